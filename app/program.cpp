@@ -1,0 +1,63 @@
+#include "app/program.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnQuitSignal(int)
+{
+  const char c = 1;
+  // write() is async-signal-safe; the notifier picks the byte up in the loop.
+  [[maybe_unused]] auto n = ::write(g_signalPipe[1], &c, 1);
+}
+
+}  // namespace
+
+void InstallQuitOnSignal()
+{
+  if (g_signalPipe[0] >= 0)
+    return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    char c;
+    [[maybe_unused]] auto n = ::read(g_signalPipe[0], &c, 1);
+    QApplication::closeAllWindows();
+    QApplication::quit();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnQuitSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+}
+
+QMainWindow* CreateStartWindow()
+{
+  auto* w = new QMainWindow;
+  w->setWindowTitle(QStringLiteral("DALVOS"));
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->resize(1024, 720);
+  return w;
+}
+
+int RunDalvos(int argc, char** argv)
+{
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("DALVOS"));
+  InstallQuitOnSignal();
+  QMainWindow* w = CreateStartWindow();
+  w->show();
+  return QApplication::exec();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+class QMainWindow;
+
+// Start and run the program; returns the exit code of the message loop.
+int RunDalvos(int argc, char** argv);
+
+// The main window shown until the application shell takes over.
+QMainWindow* CreateStartWindow();
+
+// A session that ends (logout, kill) sends SIGTERM or SIGINT: the program then
+// leaves its message loop normally so that settings are written back.
+void InstallQuitOnSignal();
