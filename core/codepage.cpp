@@ -1,0 +1,232 @@
+#include "core/codepage.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+// Upper halves (0x80-0xFF); the lower halves are ASCII in both pages.
+constexpr std::array<char16_t, 128> kWin1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,
+    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,
+    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF,
+    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
+    0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
+    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
+};
+
+constexpr std::array<char16_t, 128> kOem850High = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0,
+    0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,
+    0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,
+    0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
+    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,
+    0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
+    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+};
+
+int ReverseLookup(const std::array<char16_t, 128>& high, char32_t cp) {
+  if (cp < 0x80) return static_cast<int>(cp);
+  for (std::size_t i = 0; i < high.size(); ++i) {
+    if (high[i] == cp) return static_cast<int>(0x80 + i);
+  }
+  return -1;
+}
+
+// Reverse tables for the characters below U+0100 (the common case), built
+// once; the rest falls back to a scan of the 128 upper entries.
+struct ReverseTable {
+  std::array<int16_t, 256> low{};
+  explicit ReverseTable(const std::array<char16_t, 128>& high) {
+    for (char32_t cp = 0; cp < 256; ++cp) low[cp] = static_cast<int16_t>(ReverseLookup(high, cp));
+  }
+  int Find(const std::array<char16_t, 128>& high, char32_t cp) const {
+    return cp < 256 ? low[cp] : ReverseLookup(high, cp);
+  }
+};
+
+const ReverseTable& Win1252Reverse() {
+  static const ReverseTable table(kWin1252High);
+  return table;
+}
+
+const ReverseTable& Oem850Reverse() {
+  static const ReverseTable table(kOem850High);
+  return table;
+}
+
+std::string Decode8Bit(std::string_view bytes, const std::array<char16_t, 128>& high) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out.push_back(c);
+    } else {
+      Utf8Append(out, high[b - 0x80]);
+    }
+  }
+  return out;
+}
+
+template <typename Find>
+std::string Encode8Bit(std::string_view utf8, Find find) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    // A malformed byte decodes to U+FFFD, which neither page has: "?".
+    const char32_t cp = Utf8Decode(utf8, pos);
+    const int b = find(cp);
+    out.push_back(b < 0 ? '?' : static_cast<char>(b));
+  }
+  return out;
+}
+
+}  // namespace
+
+char32_t Win1252ToUnicode(unsigned char byte) {
+  return byte < 0x80 ? char32_t(byte) : char32_t(kWin1252High[byte - 0x80]);
+}
+
+int UnicodeToWin1252(char32_t cp) { return Win1252Reverse().Find(kWin1252High, cp); }
+
+char32_t Oem850ToUnicode(unsigned char byte) {
+  return byte < 0x80 ? char32_t(byte) : char32_t(kOem850High[byte - 0x80]);
+}
+
+int UnicodeToOem850(char32_t cp) { return Oem850Reverse().Find(kOem850High, cp); }
+
+std::string Win1252ToUtf8(std::string_view bytes) { return Decode8Bit(bytes, kWin1252High); }
+
+std::string Oem850ToUtf8(std::string_view bytes) { return Decode8Bit(bytes, kOem850High); }
+
+std::string Utf8ToWin1252(std::string_view utf8) {
+  return Encode8Bit(utf8, [](char32_t cp) { return UnicodeToWin1252(cp); });
+}
+
+std::string Utf8ToOem850(std::string_view utf8) {
+  return Encode8Bit(utf8, [](char32_t cp) { return UnicodeToOem850(cp); });
+}
+
+unsigned char OemToAnsiChar(unsigned char oem) {
+  const int b = UnicodeToWin1252(Oem850ToUnicode(oem));
+  return b < 0 ? '?' : static_cast<unsigned char>(b);
+}
+
+unsigned char AnsiToOemChar(unsigned char ansi) {
+  const int b = UnicodeToOem850(Win1252ToUnicode(ansi));
+  return b < 0 ? '?' : static_cast<unsigned char>(b);
+}
+
+std::string Oem850ToWin1252(std::string_view bytes) {
+  std::string out(bytes);
+  for (char& c : out) c = static_cast<char>(OemToAnsiChar(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Win1252ToOem850(std::string_view bytes) {
+  std::string out(bytes);
+  for (char& c : out) c = static_cast<char>(AnsiToOemChar(static_cast<unsigned char>(c)));
+  return out;
+}
+
+char32_t Utf8Decode(std::string_view s, std::size_t& pos) {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  int extra;
+  char32_t cp;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    extra = 1; cp = b0 & 0x1F; min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2; cp = b0 & 0x0F; min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3; cp = b0 & 0x07; min = 0x10000;
+  } else {
+    ++pos;
+    return kReplacementChar;
+  }
+  if (pos + extra >= s.size()) {
+    ++pos;
+    return kReplacementChar;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    const auto b = static_cast<unsigned char>(s[pos + i]);
+    if ((b & 0xC0) != 0x80) {
+      ++pos;
+      return kReplacementChar;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++pos;
+    return kReplacementChar;
+  }
+  pos += extra + 1;
+  return cp;
+}
+
+void Utf8Append(std::string& out, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacementChar;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::size_t Utf8Length(std::string_view utf8) {
+  std::size_t n = 0;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    Utf8Decode(utf8, pos);
+    ++n;
+  }
+  return n;
+}
+
+std::size_t Utf8Offset(std::string_view utf8, std::size_t n) {
+  std::size_t pos = 0;
+  while (n > 0 && pos < utf8.size()) {
+    Utf8Decode(utf8, pos);
+    --n;
+  }
+  return pos;
+}
+
+std::string Utf8Left(std::string_view utf8, std::size_t n) {
+  return std::string(utf8.substr(0, Utf8Offset(utf8, n)));
+}

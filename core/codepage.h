@@ -1,0 +1,54 @@
+#pragma once
+// Code-page conversion at the file boundary.
+//
+// Text inside the program is UTF-8. Files keep the code page they have always
+// had: Windows-1252 for INI, notes and text files, OEM code page 850 for the
+// binary records, AAF files and the atlas. Qt 6 has no converter for either,
+// so both tables live here.
+//
+// Windows-1252 leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D undefined. Like the
+// Windows converter, we map them to the C1 controls U+0081, U+008D, U+008F,
+// U+0090 and U+009D and back, so every byte of a Windows-1252 file survives a
+// round trip through UTF-8. Code page 850 defines all 256 bytes; 0x00-0x1F and
+// 0x7F are the ASCII controls, not the glyphs a DOS screen showed for them.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Whole texts. Characters the target code page lacks, and bytes that are not
+// valid UTF-8, become "?".
+std::string Win1252ToUtf8(std::string_view bytes);
+std::string Utf8ToWin1252(std::string_view utf8);
+std::string Oem850ToUtf8(std::string_view bytes);
+std::string Utf8ToOem850(std::string_view utf8);
+
+// Direct 8-bit conversion between the OEM and the Windows code page, through
+// Unicode. A byte whose character the other page lacks (box drawing, "€",
+// the typographic quotes...) becomes "?".
+unsigned char OemToAnsiChar(unsigned char oem);
+unsigned char AnsiToOemChar(unsigned char ansi);
+std::string Oem850ToWin1252(std::string_view bytes);
+std::string Win1252ToOem850(std::string_view bytes);
+
+// Single characters. The reverse look-ups give -1 for a character the page lacks.
+char32_t Win1252ToUnicode(unsigned char byte);
+int UnicodeToWin1252(char32_t cp);
+char32_t Oem850ToUnicode(unsigned char byte);
+int UnicodeToOem850(char32_t cp);
+
+// UTF-8 helpers. Malformed input (a stray continuation byte, an overlong form,
+// a surrogate, a cut-off sequence) is read as one U+FFFD per offending byte,
+// so counting and cutting never run past the text.
+constexpr char32_t kReplacementChar = 0xFFFD;
+
+// Reads the character at byte offset pos and moves pos behind it; pos must
+// lie before the end.
+char32_t Utf8Decode(std::string_view utf8, std::size_t& pos);
+void Utf8Append(std::string& out, char32_t cp);
+// Number of characters.
+std::size_t Utf8Length(std::string_view utf8);
+// Byte offset of character index n (the text's size when n reaches past it).
+std::size_t Utf8Offset(std::string_view utf8, std::size_t n);
+// The first n characters.
+std::string Utf8Left(std::string_view utf8, std::size_t n);
