@@ -137,7 +137,9 @@ TEST(CodePageTest, DirectOemAnsiConversionGoesThroughUnicode) {
 TEST(CodePageTest, EveryMappableByteConvertsBackBetweenThePages) {
   for (int b = 0; b < 256; ++b) {
     const unsigned char ansi = OemToAnsiChar(b);
-    if (ansi != '?' || b == '?') EXPECT_EQ(AnsiToOemChar(ansi), b) << b;
+    if (ansi != '?' || b == '?') {
+      EXPECT_EQ(AnsiToOemChar(ansi), b) << b;
+    }
   }
 }
 

@@ -1,0 +1,412 @@
+#include "core/file_services.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ios>
+#include <vector>
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::string S(const QString& s) { return s.toStdString(); }
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string AsciiUpper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+// Folder part and name part of a path ("" folder for a bare name).
+void SplitPath(std::string_view path, std::string& dir, std::string& name) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) {
+    dir.clear();
+    name = std::string(path);
+  } else {
+    dir = std::string(path.substr(0, slash == 0 ? 1 : slash));
+    name = std::string(path.substr(slash + 1));
+  }
+}
+
+bool SameFile(const QString& a, const QString& b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(a.toLocal8Bit().constData(), &sa) != 0) return false;
+  if (::stat(b.toLocal8Bit().constData(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool SameFileSystem(const QString& a, const QString& b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(a.toLocal8Bit().constData(), &sa) != 0) return false;
+  if (::stat(b.toLocal8Bit().constData(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev;
+}
+
+[[noreturn]] void ThrowIo(const std::string& message) { throw std::ios_base::failure(message); }
+
+}  // namespace
+
+// --- Paths -----------------------------------------------------------------
+
+std::string PathFromStored(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  if (out.size() >= 2 && IsAsciiLetter(out[0]) && out[1] == ':') out.erase(0, 2);
+  return out;
+}
+
+std::string AdjustPathBackslash(std::string_view path, int mode) {
+  std::string out = PathFromStored(path);
+  if (out.empty()) return out;
+  switch (mode) {
+    case 0:
+      if (out.back() != '/') out.push_back('/');
+      break;
+    case 1:
+      if (out.back() == '/') out.pop_back();
+      break;
+    case 2:
+      if (out.back() == '/' && out.size() > 1) out.pop_back();
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+bool DirExists(std::string_view path) {
+  const std::string p = AdjustPathBackslash(path, 2);
+  if (p.empty()) return false;
+  return QFileInfo(Q(p)).isDir();
+}
+
+std::string FindFileNoCase(std::string_view dir, std::string_view name) {
+  if (name.empty()) return {};
+  const QString qdir = dir.empty() ? QStringLiteral(".") : Q(dir);
+  const QString qname = Q(name);
+  if (QFileInfo::exists(QDir(qdir).filePath(qname))) return JoinPath(dir, name);
+  const QStringList entries =
+      QDir(qdir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& e : entries) {
+    if (e.compare(qname, Qt::CaseInsensitive) == 0) return JoinPath(dir, S(e));
+  }
+  return {};
+}
+
+std::string PathNoCase(std::string_view dir, std::string_view name) {
+  std::string found = FindFileNoCase(dir, name);
+  return found.empty() ? JoinPath(dir, name) : found;
+}
+
+std::string ShortName83(std::string_view name, int n) {
+  auto strip = [](std::string_view s) {
+    std::string out;
+    for (char c : s) {
+      if (c != ' ' && c != '.') out.push_back(c);
+    }
+    return out;
+  };
+  std::string base;
+  std::string ext;
+  bool hasExt = false;
+  const auto dot = name.rfind('.');
+  if (dot != std::string_view::npos) {
+    hasExt = true;
+    ext = strip(name.substr(dot + 1)).substr(0, 3);
+    base = strip(name.substr(0, dot));
+  } else {
+    base = strip(name);
+  }
+  if (n <= 0) {
+    base = base.substr(0, 8);
+  } else if (n <= 9) {
+    base = base.substr(0, 6) + "~" + std::to_string(n);
+  } else {
+    base = base.substr(0, 5) + "~" + std::to_string(n);
+  }
+  return hasExt ? base + "." + ext : base;
+}
+
+std::string LongPathToShort83(std::string_view path) {
+  const std::string p = PathFromStored(path);
+  std::string done;
+  std::size_t pos = 0;
+  if (!p.empty() && p[0] == '/') {
+    done = "/";
+    pos = 1;
+  }
+  while (pos < p.size()) {
+    auto slash = p.find('/', pos);
+    if (slash == std::string::npos) slash = p.size();
+    const std::string part = p.substr(pos, slash - pos);
+    pos = slash + 1;
+    if (part.empty()) continue;
+    const std::string prefix = done.empty() ? std::string() : done;
+    std::string candidate = prefix + part;
+    if (!QFileInfo::exists(Q(candidate))) {
+      if (ShortName83(part, 0) == part) return std::string(path);
+      bool found = false;
+      for (int i = 1; i <= 99 && !found; ++i) {
+        const std::string variant = prefix + ShortName83(part, i);
+        if (QFileInfo::exists(Q(variant))) {
+          candidate = variant;
+          found = true;
+        }
+      }
+      if (!found) return std::string(path);
+    }
+    done = candidate;
+    if (slash < p.size()) done.push_back('/');
+  }
+  return done;
+}
+
+// --- File names --------------------------------------------------------------
+
+std::string BackupName(std::string_view backupDir, std::string_view fileName) {
+  const std::string file = PathFromStored(fileName);
+  std::string dir;
+  std::string name;
+  SplitPath(file, dir, name);
+  std::string base = name;
+  std::string oldExt;
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos) {
+    base = name.substr(0, dot);
+    oldExt = name.substr(dot + 1);
+  }
+  const std::string newName = base + ".~" + oldExt.substr(0, 2);
+
+  // The save renames the file to its backup name, which only works within
+  // one file system; elsewhere the backup stays beside the file.
+  const std::string bdir = AdjustPathBackslash(backupDir, 2);
+  const QString fileFolder = dir.empty() ? QStringLiteral(".") : Q(dir);
+  std::string result;
+  if (!bdir.empty() && QFileInfo(Q(bdir)).isDir() && SameFileSystem(Q(bdir), fileFolder)) {
+    result = JoinPath(bdir, newName);
+  } else {
+    result = dir.empty() ? newName : JoinPath(dir, newName);
+  }
+  if (result == file) result = (dir.empty() ? base : JoinPath(dir, base)) + ".BAK";
+  return result;
+}
+
+std::string TempNameIn(std::string_view dir) {
+  const std::string name = JoinPath(AdjustPathBackslash(dir, 2), "$DALVOS$.TMP");
+  const QString q = Q(name);
+  if (QFileInfo::exists(q) || QFileInfo(q).isSymLink()) {
+    if (!QFile::remove(q)) return {};
+  }
+  return name;
+}
+
+std::string FindFreeNumberedFile(std::string_view mask) {
+  const std::string m(mask);
+  for (int i = 1; i <= 99; ++i) {
+    const int len = std::snprintf(nullptr, 0, m.c_str(), i);
+    if (len < 0) return {};
+    std::vector<char> buf(static_cast<std::size_t>(len) + 1);
+    std::snprintf(buf.data(), buf.size(), m.c_str(), i);
+    const std::string name(buf.data(), static_cast<std::size_t>(len));
+    const QFileInfo info(Q(name));
+    if (!info.exists() && !info.isSymLink()) return name;
+    if (info.isFile() && info.size() == 0 && QFile::remove(Q(name))) return name;
+  }
+  return {};
+}
+
+// --- Temporary files ---------------------------------------------------------
+
+std::string PrivateTempDir() {
+  // The runtime folder is the user's own (Qt checks its owner and mode);
+  // without one, the user's cache folder.
+  QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (base.isEmpty()) return {};
+  const QString dir = base + QStringLiteral("/DALVOS-tmp");
+  const QByteArray native = dir.toLocal8Bit();
+  if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+    if (!QDir().mkpath(dir)) return {};
+  }
+  struct stat st {};
+  if (::lstat(native.constData(), &st) != 0) return {};
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
+  if ((st.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0) return {};
+  return S(dir);
+}
+
+bool IsValidTempExt(std::string_view ext) {
+  return !ext.empty() && ext[0] == '.' && ext.size() <= 4 && AsciiUpper(std::string(ext)) != ".TMP";
+}
+
+std::string MakeTempFileName(std::string_view prefix, std::string_view ext, uint16_t unique,
+                             uint32_t flags) {
+  const std::string dir = PrivateTempDir();
+  if (dir.empty()) ThrowIo("No private temporary folder");
+  // The prefix only ever names files inside the private folder.
+  std::string pre;
+  for (char c : prefix) {
+    if (pre.size() == 3) break;
+    if (c != '/' && c != '\\' && c != '*' && c != '?' && c != '[' && c != '\0') pre.push_back(c);
+  }
+  const bool validExt = IsValidTempExt(ext);
+  const std::string useExt = validExt ? std::string(ext) : std::string(".TMP");
+
+  if (flags & (kTempDeleteOlderAnyExt | kTempDeleteOlderSameExt)) {
+    const std::string maskExt = (flags & kTempDeleteOlderAnyExt) ? std::string(".*") : useExt;
+    DeleteFilesByMask(JoinPath(dir, pre + "*" + maskExt));
+  }
+  if (flags & kTempNoNewFile) return {};
+
+  uint32_t number = unique;
+  // Bounded: every number of the 16-bit space once at most.
+  for (int attempt = 0; attempt < 0x10000; ++attempt) {
+    const uint32_t n = unique != 0 ? number : QRandomGenerator::global()->bounded(1u, 0x10000u);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", n & 0xFFFF);
+    const std::string name = JoinPath(dir, pre + hex + useExt);
+    QFile file(Q(name));
+    const bool exists = file.exists() || QFileInfo(Q(name)).isSymLink();
+    if (exists && (unique == 0 || (flags & kTempRetryWhileExists))) {
+      if (unique != 0) number = number == 0xFFFF ? 1 : number + 1;
+      continue;
+    }
+    if (exists && !file.remove()) ThrowIo("Cannot create " + name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) ThrowIo("Cannot create " + name);
+    file.close();
+    return name;
+  }
+  ThrowIo("No free temporary file name for " + pre);
+}
+
+int DeleteFilesByMask(std::string_view pathWithWildcard) {
+  const std::string p = PathFromStored(pathWithWildcard);
+  std::string dir;
+  std::string mask;
+  SplitPath(p, dir, mask);
+  if (mask.empty()) return 0;
+  QDir qdir(dir.empty() ? QStringLiteral(".") : Q(dir));
+  qdir.setNameFilters({Q(mask)});
+  qdir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+  int count = 0;
+  for (const QString& e : qdir.entryList()) {
+    if (qdir.remove(e)) ++count;
+  }
+  return count;
+}
+
+// --- Files -------------------------------------------------------------------
+
+uint32_t FileDateOf(std::string_view fileName) {
+  const QString q = Q(fileName);
+  QFile file(q);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const QDateTime t = QFileInfo(q).lastModified();
+  if (!t.isValid()) return 0;
+  const QDate d = t.date();
+  const QTime tm = t.time();
+  if (d.year() < 1980 || d.year() > 2107) return 0;
+  const uint32_t date = (uint32_t(d.year() - 1980) << 9) | (uint32_t(d.month()) << 5) | uint32_t(d.day());
+  const uint32_t time = (uint32_t(tm.hour()) << 11) | (uint32_t(tm.minute()) << 5) | uint32_t(tm.second() / 2);
+  return (date << 16) | time;
+}
+
+bool FileExistsOrCreatable(std::string_view fileName) {
+  if (fileName.empty()) return false;
+  const QString q = Q(fileName);
+  if (QFileInfo::exists(q)) return true;
+  QFile file(q);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  file.close();
+  file.remove();
+  return true;
+}
+
+void CopyFileChecked(std::string_view source, std::string_view target, const CopyProgress& progress) {
+  const QString src = Q(source);
+  const QString dst = Q(target);
+  if (src == dst || SameFile(src, dst)) ThrowIo("File cannot be copied onto itself");
+  QFile in(src);
+  if (!in.open(QIODevice::ReadOnly)) ThrowIo("Cannot open " + std::string(source));
+  const int64_t size = in.size();
+  QSaveFile out(dst);
+  out.setDirectWriteFallback(false);
+  if (!out.open(QIODevice::WriteOnly)) ThrowIo("Cannot create " + std::string(target));
+  constexpr qint64 kBlock = 32768;
+  std::vector<char> buf(kBlock);
+  int64_t copied = 0;
+  for (;;) {
+    const qint64 got = in.read(buf.data(), kBlock);
+    if (got < 0) {
+      out.cancelWriting();
+      ThrowIo("Read error in " + std::string(source));
+    }
+    if (got > 0 && out.write(buf.data(), got) != got) {
+      out.cancelWriting();
+      ThrowIo("Write error in " + std::string(target));
+    }
+    copied += got;
+    if (progress) progress(copied, size);
+    if (got < kBlock) break;
+  }
+  in.close();
+  // Stamp the temporary file before it replaces the target; nothing is
+  // written after the flush, so the time stays.
+  if (!out.flush()) {
+    out.cancelWriting();
+    ThrowIo("Write error in " + std::string(target));
+  }
+  out.setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
+  if (!out.commit()) ThrowIo("Write error in " + std::string(target));
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
+  QSaveFile file(Q(path));
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) {
+    if (error) *error = S(file.errorString());
+    return false;
+  }
+  const auto size = static_cast<qint64>(bytes.size());
+  if (size > 0 && file.write(bytes.data(), size) != size) {
+    if (error) *error = S(file.errorString());
+    file.cancelWriting();
+    return false;
+  }
+  if (!file.commit()) {
+    if (error) *error = S(file.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool IsFileRecOpen(const QFileDevice& file) { return file.isOpen(); }
+
+std::string GetFileRecName(const QFileDevice& file) { return S(file.fileName()); }

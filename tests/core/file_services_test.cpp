@@ -1,0 +1,344 @@
+#include "core/file_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ios>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FileServicesTest : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp_;
+  std::string dir_ = tmp_.path().toStdString();
+
+  std::string P(const std::string& name) const { return dir_ + "/" + name; }
+
+  void Write(const std::string& name, const std::string& bytes) const {
+    QFile f(QString::fromStdString(P(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+
+  std::string Read(const std::string& path) const {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+  }
+
+  QStringList Entries() const {
+    return QDir(tmp_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  }
+};
+
+TEST_F(FileServicesTest, AtomicWriteReplacesContentAndLeavesNoTemporaryFile) {
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic(P("a.ini"), "first", &error)) << error;
+  ASSERT_TRUE(WriteFileAtomic(P("a.ini"), std::string("se\0cond", 7), &error)) << error;
+  EXPECT_EQ(Read(P("a.ini")), std::string("se\0cond", 7));
+  EXPECT_EQ(Entries(), QStringList{"a.ini"});
+  ASSERT_TRUE(WriteFileAtomic(P("a.ini"), "", &error));
+  EXPECT_EQ(Read(P("a.ini")), "");
+}
+
+TEST_F(FileServicesTest, AtomicWriteReportsFailure) {
+  Write("plainfile", "x");
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomic(P("plainfile/inside.ini"), "data", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(WriteFileAtomic(P("no/such/folder.ini"), "data"));
+  EXPECT_EQ(Read(P("plainfile")), "x");
+}
+
+TEST(PathTest, StoredPathsLoseBackslashesAndDriveLetters) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"C:\\DALVOS\\DATEN\\", "/DALVOS/DATEN/"},
+      {"d:horo.dat", "horo.dat"},
+      {"daten\\x.dat", "daten/x.dat"},
+      {"/home/a/b", "/home/a/b"},
+      {"", ""},
+      {"1:\\x", "1:/x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PathFromStored(c.in), c.out) << c.in;
+}
+
+TEST(PathTest, AdjustsTrailingSeparator) {
+  const struct {
+    const char* path;
+    int mode;
+    const char* out;
+  } cases[] = {
+      {"/data", 0, "/data/"},   {"/data/", 0, "/data/"}, {"/data/", 1, "/data"},
+      {"/data", 1, "/data"},    {"/data/", 2, "/data"},  {"/", 2, "/"},
+      {"/", 1, ""},             {"C:\\", 2, "/"},        {"a\\b\\", 2, "a/b"},
+      {"", 0, ""},              {"", 1, ""},             {"", 2, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AdjustPathBackslash(c.path, c.mode), c.out) << c.path << " " << c.mode;
+}
+
+TEST_F(FileServicesTest, DirExistsOnlyForFolders) {
+  Write("f.txt", "x");
+  EXPECT_TRUE(DirExists(dir_));
+  EXPECT_TRUE(DirExists(dir_ + "/"));
+  EXPECT_FALSE(DirExists(P("f.txt")));
+  EXPECT_FALSE(DirExists(P("missing")));
+  EXPECT_FALSE(DirExists(""));
+}
+
+TEST_F(FileServicesTest, FindsFileNamesWithoutRegardToCase) {
+  Write("Grafik.ini", "g");
+  EXPECT_EQ(FindFileNoCase(dir_, "GRAFIK.INI"), P("Grafik.ini"));
+  EXPECT_EQ(FindFileNoCase(dir_, "grafik.ini"), P("Grafik.ini"));
+  EXPECT_EQ(FindFileNoCase(dir_, "FONT.INI"), "");
+  EXPECT_EQ(FindFileNoCase(dir_, ""), "");
+  EXPECT_EQ(PathNoCase(dir_, "GRAFIK.INI"), P("Grafik.ini"));
+  EXPECT_EQ(PathNoCase(dir_, "FONT.INI"), P("FONT.INI"));  // created as spelt
+
+  Write("orb.ini", "lower");
+  Write("ORB.INI", "upper");
+  EXPECT_EQ(FindFileNoCase(dir_, "ORB.INI"), P("ORB.INI"));  // exact spelling wins
+  EXPECT_EQ(FindFileNoCase(dir_, "orb.ini"), P("orb.ini"));
+  EXPECT_EQ(FindFileNoCase(dir_ + "/", "Orb.Ini").rfind(dir_ + "/", 0), 0u);
+}
+
+TEST(PathTest, MakesShortNames) {
+  const struct {
+    const char* name;
+    int n;
+    const char* out;
+  } cases[] = {
+      {"Langer Name.text", 0, "LangerNa.tex"},
+      {"Langer Name.text", 1, "Langer~1.tex"},
+      {"Langer Name.text", 12, "Lange~12.tex"},
+      {"kurz", 0, "kurz"},
+      {"a.b.c d", 0, "ab.cd"},
+      {"Program Files", 1, "Progra~1"},
+      {"x.", 0, "x."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShortName83(c.name, c.n), c.out) << c.name << " " << c.n;
+}
+
+TEST_F(FileServicesTest, ReplacesMissingPathPartsByExistingShortForms) {
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("Langer~1/sub"))));
+  EXPECT_EQ(LongPathToShort83(P("Langer Name/sub")), P("Langer~1/sub"));
+  EXPECT_EQ(LongPathToShort83(P("Langer~1/sub")), P("Langer~1/sub"));
+  // A part found in neither form leaves the whole path as it was.
+  EXPECT_EQ(LongPathToShort83(P("Anderer Name/sub")), P("Anderer Name/sub"));
+  EXPECT_EQ(LongPathToShort83(P("kurz/sub")), P("kurz/sub"));
+}
+
+TEST_F(FileServicesTest, NamesBackupFiles) {
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("bak"))));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("data"))));
+  EXPECT_EQ(BackupName(P("bak"), P("data/HOROSKOP.DAT")), P("bak/HOROSKOP.~DA"));
+  EXPECT_EQ(BackupName(P("bak") + "/", P("data/horo.aaf")), P("bak/horo.~aa"));
+  // No usable backup folder: beside the file.
+  EXPECT_EQ(BackupName(P("missing"), P("data/HOROSKOP.DAT")), P("data/HOROSKOP.~DA"));
+  EXPECT_EQ(BackupName("", P("data/HOROSKOP.DAT")), P("data/HOROSKOP.~DA"));
+  EXPECT_EQ(BackupName("", P("data/NOEXT")), P("data/NOEXT.~"));
+  // A name that would be the file's own gets ".BAK".
+  EXPECT_EQ(BackupName("", P("data/X.~~~")), P("data/X.BAK"));
+}
+
+TEST_F(FileServicesTest, TemporaryNameInFolderClearsAnOldScratchFile) {
+  EXPECT_EQ(TempNameIn(dir_), P("$DALVOS$.TMP"));
+  Write("$DALVOS$.TMP", "left over");
+  EXPECT_EQ(TempNameIn(dir_ + "/"), P("$DALVOS$.TMP"));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(P("$DALVOS$.TMP"))));
+}
+
+TEST_F(FileServicesTest, FindsFreeNumberedFile) {
+  const std::string mask = P("DATEN_%d.DAT");
+  EXPECT_EQ(FindFreeNumberedFile(mask), P("DATEN_1.DAT"));
+  Write("DATEN_1.DAT", "records");
+  Write("DATEN_2.DAT", "");
+  EXPECT_EQ(FindFreeNumberedFile(mask), P("DATEN_2.DAT"));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(P("DATEN_2.DAT"))));
+  for (int i = 1; i <= 99; ++i) Write("DATEN_" + std::to_string(i) + ".DAT", "x");
+  EXPECT_EQ(FindFreeNumberedFile(mask), "");
+}
+
+TEST(TempFileTest, ValidatesTemporaryExtensions) {
+  const struct {
+    const char* ext;
+    bool ok;
+  } cases[] = {{".RTF", true}, {".tmp", false}, {".TMP", false}, {"RTF", false},
+               {".HTML", false}, {".", true},   {"", false},     {".Tmp", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsValidTempExt(c.ext), c.ok) << c.ext;
+}
+
+TEST(TempFileTest, PrivateFolderBelongsToTheUserAlone) {
+  const std::string dir = PrivateTempDir();
+  ASSERT_FALSE(dir.empty());
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_NE(dir, "/tmp");
+}
+
+TEST(TempFileTest, MakesEmptyFileInPrivateFolder) {
+  // Test processes run side by side and share the folder: each test keeps
+  // to a prefix of its own.
+  const std::string dir = PrivateTempDir();
+  DeleteFilesByMask(dir + "/TQA*");
+  const std::string a = MakeTempFileName("TQA", ".RTF", 0, kTempRetryWhileExists);
+  const std::string b = MakeTempFileName("TQA", ".RTF", 0, kTempRetryWhileExists);
+  EXPECT_NE(a, b);
+  for (const auto& name : {a, b}) {
+    EXPECT_EQ(name.rfind(dir + "/TQA", 0), 0u) << name;
+    EXPECT_EQ(name.size(), dir.size() + 1 + 3 + 4 + 4) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".RTF");
+    EXPECT_EQ(QFileInfo(QString::fromStdString(name)).size(), 0);
+  }
+  const std::string t = MakeTempFileName("TQA", ".tmp", 0, 0);
+  EXPECT_EQ(t.substr(t.size() - 4), ".TMP");
+  DeleteFilesByMask(dir + "/TQA*");
+}
+
+TEST(TempFileTest, NumberedNameIsRaisedWhileTaken) {
+  const std::string dir = PrivateTempDir();
+  DeleteFilesByMask(dir + "/TQB*");
+  EXPECT_EQ(MakeTempFileName("TQB", ".RTF", 0x1A, kTempRetryWhileExists), dir + "/TQB001A.RTF");
+  EXPECT_EQ(MakeTempFileName("TQB", ".RTF", 0x1A, kTempRetryWhileExists), dir + "/TQB001B.RTF");
+  // Without the retry flag the numbered name is made afresh.
+  EXPECT_EQ(MakeTempFileName("TQB", ".RTF", 0x1A, 0), dir + "/TQB001A.RTF");
+  DeleteFilesByMask(dir + "/TQB*");
+}
+
+TEST(TempFileTest, DeletesOlderFilesOfThePrefixOnlyInThePrivateFolder) {
+  const std::string dir = PrivateTempDir();
+  DeleteFilesByMask(dir + "/TQC*");
+  QTemporaryDir elsewhere;
+  const std::string outside = elsewhere.path().toStdString() + "/TQC0001.RTF";
+  ASSERT_TRUE(WriteFileAtomic(outside, "keep"));
+  const std::string oldRtf = MakeTempFileName("TQC", ".RTF", 1, 0);
+  const std::string oldHed = MakeTempFileName("TQC", ".HED", 2, 0);
+  const std::string other = MakeTempFileName("TQD", ".RTF", 3, 0);
+
+  // Flags 12 as the header-file step uses them: delete, make nothing.
+  EXPECT_EQ(MakeTempFileName("TQC", ".HED", 0, kTempDeleteOlderSameExt | kTempNoNewFile), "");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(oldHed)));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(oldRtf)));
+
+  const std::string fresh = MakeTempFileName("TQC", ".RTF", 0, kTempDeleteOlderAnyExt | kTempRetryWhileExists);
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(fresh)));
+  if (fresh != oldRtf) {
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(oldRtf)));
+  }
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(other)));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(outside)));
+
+  // A prefix cannot reach out of the folder.
+  const std::string sneaky = MakeTempFileName("/..", ".RTF", 5, 0);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(sneaky)).absolutePath().toStdString(), dir);
+  QFile::remove(QString::fromStdString(sneaky));
+  DeleteFilesByMask(dir + "/TQC*");
+  DeleteFilesByMask(dir + "/TQD*");
+}
+
+TEST_F(FileServicesTest, DeletesFilesByMask) {
+  Write("a.rtf", "1");
+  Write("b.RTF", "2");
+  Write("c.txt", "3");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("d.rtf"))));
+  EXPECT_EQ(DeleteFilesByMask(P("*.rtf")), 2);
+  EXPECT_EQ(Entries(), (QStringList{"c.txt", "d.rtf"}));
+  EXPECT_EQ(DeleteFilesByMask(P("?.txt")), 1);
+  EXPECT_EQ(DeleteFilesByMask(dir_ + "/"), 0);
+}
+
+TEST_F(FileServicesTest, FileDateIsADosStamp) {
+  Write("f.gdf", "x");
+  QFile f(QString::fromStdString(P("f.gdf")));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2020, 5, 17), QTime(13, 45, 31)), QFileDevice::FileModificationTime));
+  f.close();
+  const uint32_t expected = (((2020u - 1980u) << 9 | 5u << 5 | 17u) << 16) | (13u << 11 | 45u << 5 | 15u);
+  EXPECT_EQ(FileDateOf(P("f.gdf")), expected);
+  // A write-protected file still has its date.
+  ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner));
+  EXPECT_EQ(FileDateOf(P("f.gdf")), expected);
+  EXPECT_EQ(FileDateOf(P("missing.gdf")), 0u);
+}
+
+TEST_F(FileServicesTest, FileExistsOrCreatableLeavesNothingBehind) {
+  Write("there", "x");
+  EXPECT_TRUE(FileExistsOrCreatable(P("there")));
+  EXPECT_TRUE(FileExistsOrCreatable(P("new.ini")));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(P("new.ini"))));
+  EXPECT_FALSE(FileExistsOrCreatable(P("no/such/dir.ini")));
+  EXPECT_FALSE(FileExistsOrCreatable(""));
+}
+
+TEST_F(FileServicesTest, CopiesInBlocksWithProgressAndKeepsTheDate) {
+  std::string data(100000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+  Write("src.dat", data);
+  const QDateTime stamp(QDate(2001, 2, 3), QTime(4, 5, 6));
+  {
+    QFile f(QString::fromStdString(P("src.dat")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+  }
+  Write("dst.dat", "old content");
+  std::vector<int64_t> calls;
+  CopyFileChecked(P("src.dat"), P("dst.dat"), [&](int64_t copied, int64_t size) {
+    EXPECT_EQ(size, 100000);
+    calls.push_back(copied);
+  });
+  EXPECT_EQ(Read(P("dst.dat")), data);
+  EXPECT_EQ(calls, (std::vector<int64_t>{32768, 65536, 98304, 100000}));
+  EXPECT_EQ(QFileInfo(QString::fromStdString(P("dst.dat"))).lastModified(), stamp);
+  EXPECT_EQ(Entries(), (QStringList{"dst.dat", "src.dat"}));
+
+  Write("empty", "");
+  CopyFileChecked(P("empty"), P("empty2"));
+  EXPECT_EQ(Read(P("empty2")), "");
+}
+
+TEST_F(FileServicesTest, RefusesToCopyAFileOntoItselfBySameOrOtherSpelling) {
+  Write("horo.dat", "precious");
+  ASSERT_EQ(::symlink(P("horo.dat").c_str(), P("link.dat").c_str()), 0);
+  for (const std::string& target : {P("horo.dat"), dir_ + "/./horo.dat", P("link.dat")}) {
+    try {
+      CopyFileChecked(P("horo.dat"), target);
+      ADD_FAILURE() << "copied onto itself: " << target;
+    } catch (const std::ios_base::failure& e) {
+      EXPECT_NE(std::string(e.what()).find("File cannot be copied onto itself"), std::string::npos);
+    }
+    EXPECT_EQ(Read(P("horo.dat")), "precious");
+  }
+}
+
+TEST_F(FileServicesTest, CopyErrorsRaiseAndKeepTheTarget) {
+  Write("dst.dat", "old");
+  EXPECT_THROW(CopyFileChecked(P("missing.dat"), P("dst.dat")), std::ios_base::failure);
+  Write("src.dat", "new");
+  EXPECT_THROW(CopyFileChecked(P("src.dat"), P("no/dir/dst.dat")), std::ios_base::failure);
+  EXPECT_EQ(Read(P("dst.dat")), "old");
+}
+
+TEST_F(FileServicesTest, ReportsOpenStateAndNameOfAFile) {
+  QFile f(QString::fromStdString(P("x.txt")));
+  EXPECT_FALSE(IsFileRecOpen(f));
+  EXPECT_EQ(GetFileRecName(f), P("x.txt"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  EXPECT_TRUE(IsFileRecOpen(f));
+}
+
+}  // namespace
