@@ -1,0 +1,59 @@
+#include "core/process.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QUrl>
+
+namespace {
+
+constexpr int kPollMs = 50;
+
+}  // namespace
+
+int RunAndWait(const std::string& program, const std::vector<std::string>& args, int /*show*/,
+               const CancelCheck& cancel) {
+  if (program.empty()) return -1;
+  QStringList qargs;
+  for (const auto& a : args) qargs << QString::fromStdString(a);
+  QProcess process;
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.setInputChannelMode(QProcess::ForwardedInputChannel);
+  process.start(QString::fromStdString(program), qargs);
+  if (!process.waitForStarted(-1)) return -1;
+  // Waits without a time limit, as long as nobody cancels.
+  while (!process.waitForFinished(kPollMs)) {
+    if (process.state() == QProcess::NotRunning) break;
+    if (cancel && cancel()) {
+      process.kill();
+      process.waitForFinished(-1);
+      return -1;
+    }
+  }
+  if (process.exitStatus() != QProcess::NormalExit) return -1;
+  return process.exitCode();
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+  std::vector<std::string> out;
+  for (const QString& part : QProcess::splitCommand(QString::fromStdString(commandLine))) {
+    out.push_back(part.toStdString());
+  }
+  return out;
+}
+
+int RunAndWait(const std::string& commandLine, int show, const CancelCheck& cancel) {
+  std::vector<std::string> parts = SplitCommandLine(commandLine);
+  if (parts.empty()) return -1;
+  const std::string program = parts.front();
+  parts.erase(parts.begin());
+  return RunAndWait(program, parts, show, cancel);
+}
+
+bool ShellOpen(const std::string& fileName) {
+  const QString name = QString::fromStdString(fileName);
+  const QFileInfo info(name);
+  if (!info.exists()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}

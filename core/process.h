@@ -1,0 +1,32 @@
+#pragma once
+// Starting other programs and opening documents.
+//
+// A program is always started directly with its argument list; no shell ever
+// sees a command line, so the text of an argument cannot turn into a second
+// command.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Polled while a started program runs; returning true ends the wait and the program.
+using CancelCheck = std::function<bool()>;
+
+// Starts program with its arguments in the current folder and waits for its
+// end. Returns its exit code; -1 when it cannot be started, when it crashed,
+// and when the wait was cancelled (the program is then killed). The Windows
+// show state has no counterpart here and is ignored.
+int RunAndWait(const std::string& program, const std::vector<std::string>& args, int show,
+               const CancelCheck& cancel = nullptr);
+
+// The same for a command line as the user writes it: split into the program
+// and its arguments at blanks, with double quotes grouping (a quote doubled
+// inside quotes stands for itself); -1 for an empty command line.
+int RunAndWait(const std::string& commandLine, int show, const CancelCheck& cancel = nullptr);
+
+// Splits a command line as RunAndWait does.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+// Opens the document in the program the desktop associates with it. False
+// when the file does not exist or no program took it.
+bool ShellOpen(const std::string& fileName);
