@@ -230,3 +230,35 @@ std::size_t Utf8Offset(std::string_view utf8, std::size_t n) {
 std::string Utf8Left(std::string_view utf8, std::size_t n) {
   return std::string(utf8.substr(0, Utf8Offset(utf8, n)));
 }
+
+WinText ToWinView(std::string_view utf8) {
+  WinText out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = Utf8Decode(utf8, pos);
+    if (cp == kReplacementChar && pos - start == 1) {
+      out.push_back(static_cast<unsigned char>(utf8[start]));
+      continue;
+    }
+    const int b = UnicodeToWin1252(cp);
+    out.push_back(b < 0 ? (kForeignChar | cp) : static_cast<uint32_t>(b));
+  }
+  return out;
+}
+
+void AppendWinChar(std::string& out, uint32_t c) {
+  if (c & kForeignChar) {
+    Utf8Append(out, c & ~kForeignChar);
+  } else {
+    Utf8Append(out, Win1252ToUnicode(static_cast<unsigned char>(c & 0xFF)));
+  }
+}
+
+std::string FromWinView(const WinText& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (uint32_t c : text) AppendWinChar(out, c);
+  return out;
+}

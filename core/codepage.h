@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <cstdint>
+#include <vector>
 
 // Whole texts. Characters the target code page lacks, and bytes that are not
 // valid UTF-8, become "?".
@@ -52,3 +54,17 @@ std::size_t Utf8Length(std::string_view utf8);
 std::size_t Utf8Offset(std::string_view utf8, std::size_t n);
 // The first n characters.
 std::string Utf8Left(std::string_view utf8, std::size_t n);
+
+// The Windows-1252 view of UTF-8 text, for the rules the program defines on
+// 8-bit characters (upper-casing, accent folding, letter tests on codes).
+// One entry per character: its Windows-1252 code (0-255), or, for a character
+// the code page lacks, kForeignChar | code point, which no 8-bit rule
+// touches and which comes back unchanged. A byte that is not part of valid
+// UTF-8 is read as the Windows-1252 character of that byte, so 8-bit text
+// that slipped through unconverted keeps its letters.
+constexpr uint32_t kForeignChar = 0x80000000u;
+using WinText = std::vector<uint32_t>;
+WinText ToWinView(std::string_view utf8);
+std::string FromWinView(const WinText& text);
+// Appends one entry of a Windows view as UTF-8.
+void AppendWinChar(std::string& out, uint32_t c);
