@@ -96,6 +96,8 @@ int FilePosit(const BlockKind& kind, EphemerisBlockFile& file, double julianDay)
     if (file.handle == nullptr) {
       throw EEphemerisError(EphemerisFileError(kind.missingText, file.name));
     }
+    // Unbuffered: the window of six records is the reader's buffer.
+    std::setvbuf(file.handle, nullptr, _IONBF, 0);
     file.block = static_cast<int>(block);
     file.size = std::fseek(file.handle, 0, SEEK_END) == 0 ? std::ftell(file.handle) : -1;
   }
