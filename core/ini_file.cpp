@@ -1,0 +1,1117 @@
+#include "core/ini_file.h"
+
+#include "core/codepage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------
+// Text helpers of the INI layer.
+// TEMPORARY stand-ins for the shared parse, format and text services; they go
+// once those services are on main.
+namespace {
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(std::string_view s)
+{
+  size_t a = 0, b = s.size();
+  while (a < b && IsBlankOrTab(s[a])) ++a;
+  while (b > a && IsBlankOrTab(s[b - 1])) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+std::string TrimRightBlanks(std::string s)
+{
+  while (!s.empty() && IsBlankOrTab(s.back())) s.pop_back();
+  return s;
+}
+
+// Remove every blank, upper-case a-z only.
+std::string NormalizeNames(std::string_view s)
+{
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s) {
+    if (c == ' ') continue;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    r += c;
+  }
+  return r;
+}
+
+std::string RemoveBlanks(std::string_view s)
+{
+  std::string r;
+  for (char c : s)
+    if (c != ' ') r += c;
+  return r;
+}
+
+std::string UpperAZ(std::string s)
+{
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// Cuts the next token off the front: delimiters before and after it go too.
+std::string CutTok(std::string& text, std::string_view delims, size_t maxLen)
+{
+  size_t i = 0;
+  while (i < text.size() && delims.find(text[i]) != std::string_view::npos) ++i;
+  size_t start = i;
+  while (i < text.size() && delims.find(text[i]) == std::string_view::npos) ++i;
+  std::string tok = text.substr(start, std::min(maxLen, i - start));
+  while (i < text.size() && delims.find(text[i]) != std::string_view::npos) ++i;
+  text.erase(0, i);
+  return tok;
+}
+
+// A whole number in decimal, or "$" with up to eight hexadecimal digits
+// (taken as the 32-bit pattern, so "$FFFFFFFF" is -1).
+bool ParseInt32(std::string_view s, int32_t& out)
+{
+  if (s.empty()) return false;
+  if (s[0] == '$') {
+    if (s.size() < 2 || s.size() > 9) return false;
+    uint32_t v = 0;
+    auto [p, ec] = std::from_chars(s.data() + 1, s.data() + s.size(), v, 16);
+    if (ec != std::errc() || p != s.data() + s.size()) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+  }
+  if (s[0] == '+') s.remove_prefix(1);
+  if (s.empty() || s[0] == '+') return false;
+  int64_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
+  if (ec != std::errc() || p != s.data() + s.size()) return false;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ParseIntRange(std::string_view s, int32_t min, int32_t max, int32_t& out)
+{
+  int32_t v;
+  if (!ParseInt32(s, v) || v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+// Hexadecimal or decimal colour number.
+bool ParseIntOrHex(std::string_view s, int32_t& out)
+{
+  std::string t = NormalizeNames(s);
+  if (ParseIntRange(t, 0, 0x2FFFFFF, out)) return true;
+  if (t.size() >= 2 && t[0] == '$') {
+    uint32_t v = 0;
+    for (size_t i = 1; i < t.size(); ++i) {
+      char c = t[i];
+      int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      if (d < 0) return false;
+      v = v * 16 + static_cast<uint32_t>(d);
+    }
+    out = static_cast<int32_t>(v);
+    return true;
+  }
+  return false;
+}
+
+// A number with "." as decimal separator, whatever the locale.
+bool ParseDouble(std::string_view s, double& out)
+{
+  std::string t = Trim(s);
+  std::string_view v = t;
+  if (!v.empty() && v[0] == '+') v.remove_prefix(1);
+  if (v.empty()) return false;
+  double d = 0;
+  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), d, std::chars_format::general);
+  if (ec != std::errc() || p != v.data() + v.size() || !std::isfinite(d)) return false;
+  out = d;
+  return true;
+}
+
+// A share: a trailing "%" or a plain value from 1 to 100 is a percentage.
+bool ParseFraction(std::string_view s, double& out)
+{
+  double v;
+  if (ParseDouble(s, v)) {
+    if (v >= 1 && v <= 100) v /= 100;
+    out = v;
+    return true;
+  }
+  std::string t = Trim(s);
+  if (!t.empty() && t.back() == '%') {
+    t.pop_back();
+    if (ParseDouble(t, v)) {
+      out = v / 100;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Mantissa and an exponent that is a multiple of three ("1.5E-3", "150").
+std::string FormatEng(double value)
+{
+  double a = std::fabs(value);
+  int n = 0;
+  if (a > 1e-37 && a < 0.1)
+    for (int guard = 0; a < 1 && guard < 20; ++guard) { a *= 1000; n -= 3; }
+  for (int guard = 0; a >= 1000 && guard < 120; ++guard) { a /= 1000; n += 3; }
+  int decimals = a > 100 ? 5 : a > 10 ? 6 : 7;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, a);
+  std::string s = buf;
+  if (value < 0) s = "-" + s;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (s == "-0" || s.empty()) s = "0";
+  if (n != 0) s += "E" + std::to_string(n);
+  return s;
+}
+
+std::string HexDollar(int32_t v)
+{
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "$%08X", static_cast<uint32_t>(v));
+  return buf;
+}
+
+std::vector<std::string> SplitComma(const std::string& s)
+{
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t p = s.find(',', start);
+    parts.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+  return parts;
+}
+
+// Case folding for section and key names: the Windows profile functions
+// compare without regard to case, umlauts and accented letters included.
+std::string FoldName(std::string_view s)
+{
+  std::string r;
+  r.reserve(s.size());
+  size_t pos = 0;
+  while (pos < s.size()) {
+    char32_t c = Utf8Decode(s, pos);
+    if (c >= U'a' && c <= U'z') c -= 0x20;
+    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 0x20;
+    else if (c == 0xFF) c = 0x178;
+    else if (c == 0x161 || c == 0x153 || c == 0x17E) c -= 1;
+    Utf8Append(r, c);
+  }
+  return r;
+}
+
+// A value or name must stay on its own line; a line break in it would make
+// new keys or sections of the rest.
+std::string OneLine(std::string s)
+{
+  for (char& c : s)
+    if (c == '\r' || c == '\n') c = ' ';
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TIniFile
+
+TIniFile::TIniFile(std::string fileName) : FileName_(std::move(fileName)) { Load(); }
+
+TIniFile::~TIniFile() { UpdateFile(); }
+
+TIniFile::Stamp TIniFile::CurrentStamp() const
+{
+  Stamp st;
+  struct stat sb {};
+  if (::stat(FileName_.c_str(), &sb) != 0) return st;
+  st.Exists = true;
+  st.Size = sb.st_size;
+  st.MTimeNs = static_cast<int64_t>(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
+  st.Inode = sb.st_ino;
+  return st;
+}
+
+TIniFile::Line TIniFile::ParseLine(std::string text)
+{
+  Line l;
+  l.Text = std::move(text);
+  std::string t = Trim(l.Text);
+  if (t.empty() || t[0] == ';') return l;
+  if (t[0] == '[') {
+    size_t e = t.find(']');
+    l.Type = Line::Section;
+    l.Folded = FoldName(Trim(t.substr(1, e == std::string::npos ? std::string::npos : e - 1)));
+    return l;
+  }
+  size_t eq = t.find('=');
+  if (eq == std::string::npos) return l;
+  std::string key = Trim(t.substr(0, eq));
+  if (key.empty()) return l;
+  l.Type = Line::Key;
+  l.Folded = FoldName(key);
+  l.Value = Trim(t.substr(eq + 1));
+  return l;
+}
+
+void TIniFile::Load()
+{
+  Lines_.clear();
+  Loaded_ = CurrentStamp();
+  std::ifstream in(FileName_, std::ios::binary);
+  if (!in) return;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  std::string text = Win1252ToUtf8(ss.str());
+  Eol_ = "\n";
+  size_t firstLf = text.find('\n');
+  if (firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r') Eol_ = "\r\n";
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t p = text.find('\n', start);
+    std::string line = text.substr(start, p == std::string::npos ? std::string::npos : p - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Lines_.push_back(ParseLine(std::move(line)));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+}
+
+void TIniFile::Refresh()
+{
+  if (CurrentStamp() == Loaded_) return;
+  Load();
+  for (const Change& c : Journal_) Apply(c);
+}
+
+void TIniFile::Apply(const Change& c)
+{
+  switch (c.Type) {
+  case Change::Write: ApplyWrite(c.Section, c.Key, c.Value); break;
+  case Change::Erase: ApplyErase(c.Section); break;
+  case Change::Delete: ApplyDelete(c.Section, c.Key); break;
+  }
+}
+
+const TIniFile::Line* TIniFile::FindKey(const std::string& section, const std::string& key) const
+{
+  std::string fs = FoldName(section), fk = FoldName(key);
+  bool in = false;
+  for (const Line& l : Lines_) {
+    if (l.Type == Line::Section) in = l.Folded == fs;
+    else if (in && l.Type == Line::Key && l.Folded == fk) return &l;
+  }
+  return nullptr;
+}
+
+void TIniFile::ApplyWrite(const std::string& section, const std::string& key,
+                          const std::string& value)
+{
+  std::string fs = FoldName(section), fk = FoldName(key);
+  bool in = false, inFirst = false;
+  size_t firstSection = SIZE_MAX, insertAfter = SIZE_MAX;
+  for (size_t i = 0; i < Lines_.size(); ++i) {
+    Line& l = Lines_[i];
+    if (l.Type == Line::Section) {
+      in = l.Folded == fs;
+      // A section that stands twice is read as one; new keys go to its first block.
+      inFirst = in && firstSection == SIZE_MAX;
+      if (inFirst) firstSection = insertAfter = i;
+      continue;
+    }
+    if (!in) continue;
+    if (l.Type == Line::Key && l.Folded == fk) {
+      l.Text = l.Text.substr(0, l.Text.find('=')) + "=" + value;
+      l.Value = Trim(value);
+      return;
+    }
+    if (inFirst && !Trim(l.Text).empty()) insertAfter = i;
+  }
+  std::string text = key + "=" + value;
+  if (firstSection != SIZE_MAX) {
+    Lines_.insert(Lines_.begin() + static_cast<ptrdiff_t>(insertAfter + 1), ParseLine(text));
+    return;
+  }
+  if (!Lines_.empty() && !Trim(Lines_.back().Text).empty()) Lines_.push_back(ParseLine(""));
+  Lines_.push_back(ParseLine("[" + section + "]"));
+  Lines_.push_back(ParseLine(text));
+}
+
+void TIniFile::ApplyErase(const std::string& section)
+{
+  std::string fs = FoldName(section);
+  bool in = false;
+  std::vector<Line> kept;
+  kept.reserve(Lines_.size());
+  for (Line& l : Lines_) {
+    if (l.Type == Line::Section) in = l.Folded == fs;
+    if (!in) kept.push_back(std::move(l));
+  }
+  Lines_ = std::move(kept);
+}
+
+void TIniFile::ApplyDelete(const std::string& section, const std::string& key)
+{
+  std::string fs = FoldName(section), fk = FoldName(key);
+  bool in = false;
+  for (size_t i = 0; i < Lines_.size(); ++i) {
+    const Line& l = Lines_[i];
+    if (l.Type == Line::Section) in = l.Folded == fs;
+    else if (in && l.Type == Line::Key && l.Folded == fk) {
+      Lines_.erase(Lines_.begin() + static_cast<ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& def)
+{
+  Refresh();
+  const Line* l = FindKey(section, key);
+  return l ? l->Value : def;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value)
+{
+  Refresh();
+  Change c{Change::Write, OneLine(section), OneLine(key), OneLine(value)};
+  const Line* l = FindKey(c.Section, c.Key);
+  if (l && l->Value == c.Value) return;
+  Apply(c);
+  Journal_.push_back(std::move(c));
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def)
+{
+  int32_t v;
+  return ParseInt32(ReadString(section, key, ""), v) ? v : def;
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)
+{
+  WriteString(section, key, std::to_string(value));
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def)
+{
+  int32_t v;
+  return ParseInt32(ReadString(section, key, ""), v) ? v != 0 : def;
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value)
+{
+  WriteString(section, key, value ? "1" : "0");
+}
+
+std::vector<std::string> TIniFile::ReadSection(const std::string& section)
+{
+  Refresh();
+  std::vector<std::string> keys;
+  std::string fs = FoldName(section);
+  bool in = false;
+  for (const Line& l : Lines_) {
+    if (l.Type == Line::Section) in = l.Folded == fs;
+    else if (in && l.Type == Line::Key) keys.push_back(Trim(l.Text.substr(0, l.Text.find('='))));
+  }
+  return keys;
+}
+
+std::vector<std::string> TIniFile::ReadSectionValues(const std::string& section)
+{
+  Refresh();
+  std::vector<std::string> lines;
+  std::string fs = FoldName(section);
+  bool in = false;
+  for (const Line& l : Lines_) {
+    if (l.Type == Line::Section) in = l.Folded == fs;
+    else if (in && l.Type == Line::Key)
+      lines.push_back(Trim(l.Text.substr(0, l.Text.find('='))) + "=" + l.Value);
+  }
+  return lines;
+}
+
+std::vector<std::string> TIniFile::ReadSections()
+{
+  Refresh();
+  std::vector<std::string> names;
+  std::vector<std::string> seen;
+  for (const Line& l : Lines_) {
+    if (l.Type != Line::Section || std::find(seen.begin(), seen.end(), l.Folded) != seen.end())
+      continue;
+    seen.push_back(l.Folded);
+    std::string t = Trim(l.Text);
+    size_t e = t.find(']');
+    names.push_back(Trim(t.substr(1, e == std::string::npos ? std::string::npos : e - 1)));
+  }
+  return names;
+}
+
+bool TIniFile::SectionExists(const std::string& section)
+{
+  Refresh();
+  std::string fs = FoldName(section);
+  return std::any_of(Lines_.begin(), Lines_.end(),
+                     [&](const Line& l) { return l.Type == Line::Section && l.Folded == fs; });
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key)
+{
+  Refresh();
+  return FindKey(section, key) != nullptr;
+}
+
+void TIniFile::EraseSection(const std::string& section)
+{
+  Refresh();
+  if (!SectionExists(section)) return;
+  Change c{Change::Erase, section, {}, {}};
+  Apply(c);
+  Journal_.push_back(std::move(c));
+}
+
+void TIniFile::DeleteKey(const std::string& section, const std::string& key)
+{
+  Refresh();
+  if (!FindKey(section, key)) return;
+  Change c{Change::Delete, section, key, {}};
+  Apply(c);
+  Journal_.push_back(std::move(c));
+}
+
+bool TIniFile::UpdateFile()
+{
+  if (Journal_.empty()) return true;
+  Refresh();
+  std::string text;
+  for (const Line& l : Lines_) {
+    text += l.Text;
+    text += Eol_;
+  }
+  // TEMPORARY: the shared atomic-write helper replaces this once it is on main.
+  QSaveFile f(QString::fromStdString(FileName_));
+  std::string bytes = Utf8ToWin1252(text);
+  if (!f.open(QIODevice::WriteOnly) ||
+      f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+      !f.commit()) {
+    LastError_ = f.errorString().toStdString();
+    return false;
+  }
+  LastError_.clear();
+  Journal_.clear();
+  Loaded_ = CurrentStamp();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// THistoryList
+
+void THistoryList::AddRecent(const std::string& text)
+{
+  Lines.insert(Lines.begin(), text);
+  Lines.erase(std::remove(Lines.begin() + 1, Lines.end(), text), Lines.end());
+  while (static_cast<int64_t>(Lines.size()) > std::max<int32_t>(Limit, 0)) Lines.pop_back();
+}
+
+// ---------------------------------------------------------------------------
+// TMyIniFile
+
+std::function<std::string(int)> TMyIniFile::PlanetTableShortName;
+
+namespace {
+
+bool EnsureFileExists(const std::string& name)
+{
+  QFileInfo fi(QString::fromStdString(name));
+  if (fi.exists()) return true;
+  if (!QDir().mkpath(fi.absolutePath())) return false;
+  std::ofstream out(name, std::ios::binary | std::ios::app);
+  return static_cast<bool>(out);
+}
+
+// A file or folder without any write permission bit is read-only even for a
+// user who could override that (the read-only attribute of the file systems
+// the settings files come from).
+bool Writable(const std::string& path)
+{
+  struct stat sb {};
+  return ::stat(path.c_str(), &sb) == 0 && (sb.st_mode & 0222) != 0 &&
+         ::access(path.c_str(), W_OK) == 0;
+}
+
+bool CanWrite(const std::string& name)
+{
+  QFileInfo fi(QString::fromStdString(name));
+  // The file is replaced by renaming a new one over it, so its folder must be
+  // writable as well.
+  return Writable(name) && Writable(fi.absolutePath().toStdString());
+}
+
+}  // namespace
+
+TMyIniFile::TMyIniFile(const std::string& fileName, uint8_t mode)
+    : TIniFile(fileName), Mode(mode)
+{
+  bool created = EnsureFileExists(fileName);
+  ReadOnly = !created || !CanWrite(fileName);
+}
+
+bool TMyIniFile::WriteAllowed()
+{
+  if (Mode != kIniWrite) return false;
+  if (ReadOnly) {
+    WriteWasBlocked_ = true;
+    return false;
+  }
+  return true;
+}
+
+void TMyIniFile::EraseSectionChecked(const std::string& section)
+{
+  if (IsWriteBlocked()) {
+    WriteWasBlocked_ = true;
+    return;
+  }
+  EraseSection(section);
+}
+
+std::string TMyIniFile::ExchangeString(const std::string& key, const std::string& value,
+                                       const std::string& def, int maxLength)
+{
+  switch (Mode) {
+  case kIniRead:
+    return Utf8Left(ReadString(Section, key, def), static_cast<size_t>(std::max(maxLength, 0)));
+  case kIniWrite:
+    if (WriteAllowed()) WriteString(Section, key, value);
+    return value;
+  default:
+    return def;
+  }
+}
+
+void TMyIniFile::ExchangeText(const std::string& key, std::string& text, const std::string& def)
+{
+  text = ExchangeString(key, text, def, 255);
+}
+
+std::string TMyIniFile::ExchangeTrimmedString(const std::string& key, const std::string& value,
+                                              const std::string& def, int maxLength)
+{
+  size_t max = static_cast<size_t>(std::max(maxLength, 0));
+  if (Mode == kIniRead) {
+    std::string r = TrimRightBlanks(ReadString(Section, key, def));
+    return Utf8Left(r.empty() ? def : r, max);
+  }
+  return ExchangeString(key, value, def, maxLength);
+}
+
+void TMyIniFile::ExchangeTrimmedText(const std::string& key, std::string& text,
+                                     const std::string& def)
+{
+  text = ExchangeTrimmedString(key, text, def, 255);
+}
+
+void TMyIniFile::ExchangeBool(const std::string& key, bool& flag, bool def)
+{
+  switch (Mode) {
+  case kIniRead: flag = ReadBool(Section, key, def); break;
+  case kIniWrite:
+    if (WriteAllowed()) WriteBool(Section, key, flag);
+    break;
+  default: flag = def;
+  }
+}
+
+void TMyIniFile::ExchangeBool(const std::string& key, uint8_t& flag, bool def)
+{
+  bool b = flag != 0;
+  ExchangeBool(key, b, def);
+  if (Mode != kIniWrite) flag = b ? 1 : 0;
+}
+
+int32_t TMyIniFile::ExchangeInteger(const std::string& key, int32_t value, int32_t min,
+                                    int32_t max, int32_t def)
+{
+  switch (Mode) {
+  case kIniRead: {
+    int32_t v;
+    return ParseIntRange(ReadString(Section, key, ""), min, max, v) ? v : def;
+  }
+  case kIniWrite:
+    if (WriteAllowed()) WriteInteger(Section, key, value);
+    return value;
+  default:
+    return def;
+  }
+}
+
+void TMyIniFile::ExchangeSmallInt(const std::string& key, int32_t& value, int32_t def)
+{
+  value = ExchangeInteger(key, value, -32768, 32767, def);
+}
+
+void TMyIniFile::ExchangeWord(const std::string& key, uint16_t& value, uint16_t def)
+{
+  value = static_cast<uint16_t>(ExchangeInteger(key, value, 0, 65535, def));
+}
+
+void TMyIniFile::ExchangeShortInt(const std::string& key, int8_t& value, int8_t def)
+{
+  value = static_cast<int8_t>(ExchangeInteger(key, value, -128, 127, def));
+}
+
+void TMyIniFile::ExchangeByte(const std::string& key, uint8_t& value, uint8_t def)
+{
+  value = static_cast<uint8_t>(ExchangeInteger(key, value, 0, 255, def));
+}
+
+void TMyIniFile::ExchangeColor(const std::string& key, int32_t& value, int32_t def)
+{
+  value = ExchangeInteger(key, value, -25, 50331647, def);
+}
+
+void TMyIniFile::ExchangeLongInt(const std::string& key, int32_t& value, int32_t def)
+{
+  value = ExchangeInteger(key, value, INT32_MIN, INT32_MAX, def);
+}
+
+void TMyIniFile::ExchangeTriState(const std::string& key, uint8_t& value)
+{
+  value = static_cast<uint8_t>(ExchangeInteger(key, value, 0, 2, 0));
+}
+
+void TMyIniFile::ExchangeDouble(const std::string& key, double& value, double def)
+{
+  switch (Mode) {
+  case kIniRead: {
+    double v;
+    value = ParseDouble(ReadString(Section, key, ""), v) ? v : def;
+    break;
+  }
+  case kIniWrite:
+    if (WriteAllowed()) WriteString(Section, key, FormatEng(value));
+    break;
+  default: value = def;
+  }
+}
+
+namespace {
+std::string PercentText(double fraction) { return FormatEng(fraction * 100) + "%"; }
+}  // namespace
+
+void TMyIniFile::ExchangePercent(const std::string& key, double& value, double def)
+{
+  switch (Mode) {
+  case kIniRead: {
+    // A missing key gives the default itself: offered as a plain number, a
+    // default of 1 (100 %) would read back as 1 %.
+    if (!ValueExists(Section, key)) {
+      value = def;
+      break;
+    }
+    double v;
+    value = ParseFraction(ReadString(Section, key, ""), v) ? v : def;
+    break;
+  }
+  case kIniWrite:
+    if (WriteAllowed()) WriteString(Section, key, PercentText(value));
+    break;
+  default: value = def;
+  }
+}
+
+void TMyIniFile::ExchangePercentPair(const std::string& key, double& a, double& b, double defA,
+                                     double defB)
+{
+  switch (Mode) {
+  case kIniRead: {
+    a = defA;
+    b = defB;
+    if (!ValueExists(Section, key)) break;
+    std::string t = ReadString(Section, key, "");
+    size_t comma = t.find(',');
+    if (comma == std::string::npos) break;
+    double x, y;
+    if (ParseFraction(t.substr(0, comma), x) && ParseFraction(t.substr(comma + 1), y)) {
+      a = x;
+      b = y;
+    }
+    break;
+  }
+  case kIniWrite:
+    if (WriteAllowed()) WriteString(Section, key, PercentText(a) + "," + PercentText(b));
+    break;
+  default:
+    a = defA;
+    b = defB;
+  }
+}
+
+void TMyIniFile::ExchangePercentPairInt(const std::string& key, int32_t& a, int32_t& b,
+                                        int32_t defA, int32_t defB)
+{
+  if (Mode == kIniDefaults) return;
+  double x = a / 100.0, y = b / 100.0;
+  ExchangePercentPair(key, x, y, defA / 100.0, defB / 100.0);
+  auto toInt = [](double f) {
+    double r = std::nearbyint(f * 100);
+    return static_cast<int32_t>(std::clamp(r, 0.0, 100.0));
+  };
+  a = toInt(x);
+  b = toInt(y);
+}
+
+void TMyIniFile::ExchangeIntPair(const std::string& key, int32_t& a, int32_t& b, int32_t defA,
+                                 int32_t defB)
+{
+  switch (Mode) {
+  case kIniRead: {
+    std::string t = RemoveBlanks(ReadString(Section, key, ""));
+    size_t comma = t.find(',');
+    int32_t x, y;
+    if (!ParseInt32(t.substr(0, comma), x)) {
+      a = defA;
+      b = defB;
+      break;
+    }
+    a = x;
+    b = (comma != std::string::npos && ParseInt32(t.substr(comma + 1), y)) ? y : defB;
+    break;
+  }
+  case kIniWrite:
+    if (WriteAllowed()) WriteString(Section, key, std::to_string(a) + "," + std::to_string(b));
+    break;
+  default:
+    a = defA;
+    b = defB;
+  }
+}
+
+namespace {
+// Up to n comma-separated numbers; a missing or invalid part is -1.
+std::vector<int32_t> ReadNumberRow(const std::string& text, size_t n)
+{
+  std::vector<int32_t> r(n, -1);
+  std::vector<std::string> parts = SplitComma(RemoveBlanks(text));
+  for (size_t i = 0; i < n && i < parts.size(); ++i) {
+    int32_t v;
+    if (ParseInt32(parts[i], v)) r[i] = v;
+  }
+  return r;
+}
+}  // namespace
+
+void TMyIniFile::ExchangeRect(const std::string& key, TIniRect& r)
+{
+  switch (Mode) {
+  case kIniRead: {
+    std::vector<int32_t> v = ReadNumberRow(ReadString(Section, key, "-1,-1,-1,-1"), 4);
+    r = TIniRect{v[0], v[1], v[2], v[3]};
+    break;
+  }
+  case kIniWrite:
+    if (WriteAllowed())
+      WriteString(Section, key,
+                  std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
+                      std::to_string(r.Right) + "," + std::to_string(r.Bottom));
+    break;
+  default: r = TIniRect{};
+  }
+}
+
+void TMyIniFile::ExchangePoint(const std::string& key, int32_t& x, int32_t& y)
+{
+  switch (Mode) {
+  case kIniRead: {
+    std::vector<int32_t> v = ReadNumberRow(ReadString(Section, key, "-1,-1"), 2);
+    x = v[0];
+    y = v[1];
+    break;
+  }
+  case kIniWrite:
+    if (WriteAllowed()) WriteString(Section, key, std::to_string(x) + "," + std::to_string(y));
+    break;
+  default:
+    x = -1;
+    y = -1;
+  }
+}
+
+uint16_t TMyIniFile::ExchangeSet(const std::string& key, const std::string& names, bool asBitMask,
+                                 uint16_t def)
+{
+  static const std::string kMarker = "][";
+  std::string raw = ReadString(Section, key, kMarker);
+  if (raw == kMarker) return def;
+  std::string value = NormalizeNames(raw);
+  std::string list = "," + NormalizeNames(names) + ",";
+  uint16_t result = 0;
+  for (int guard = 0; guard < 1024; ++guard) {
+    std::string token = CutTok(value, "[,]", 255);
+    if (token.empty()) break;
+    size_t p = list.find("," + token + ",");
+    if (p == std::string::npos) continue;
+    int n = static_cast<int>(std::count(list.begin(), list.begin() + static_cast<ptrdiff_t>(p), ','));
+    if (asBitMask) {
+      if (n < 16) result |= static_cast<uint16_t>(1u << n);
+    } else {
+      return static_cast<uint16_t>(n + 1);
+    }
+  }
+  return result;
+}
+
+void TMyIniFile::WriteSet(const std::string& key, const std::string& names, bool asBitMask,
+                          uint16_t value)
+{
+  std::string joined;
+  uint32_t counter = 1;
+  for (const std::string& name : SplitComma(names)) {
+    if (counter > value) break;
+    bool take = asBitMask ? (value & counter) != 0 : counter == value;
+    if (take) joined += (joined.empty() ? "" : ",") + name;
+    counter = asBitMask ? counter * 2 : counter + 1;
+  }
+  WriteString(Section, key, asBitMask ? "[" + joined + "]" : joined);
+}
+
+void TMyIniFile::ExchangeFlags(const std::string& key, uint16_t& bits, const std::string& names,
+                               uint16_t def)
+{
+  switch (Mode) {
+  case kIniRead: bits = ExchangeSet(key, names, true, def); break;
+  case kIniWrite:
+    if (WriteAllowed()) WriteSet(key, names, true, bits);
+    break;
+  default: bits = def;
+  }
+}
+
+int32_t TMyIniFile::ExchangeChoice(const std::string& key, int32_t value, int32_t def,
+                                   const std::string& names)
+{
+  switch (Mode) {
+  case kIniRead: return ExchangeSet(key, names, false, static_cast<uint16_t>(def));
+  case kIniWrite:
+    if (WriteAllowed()) WriteSet(key, names, false, static_cast<uint16_t>(value));
+    return value;
+  default: return def;
+  }
+}
+
+void TMyIniFile::ExchangePlanetSet(const std::string& key, std::vector<uint8_t>& selection,
+                                   const std::string& defaultNames)
+{
+  if (Mode == kIniDefaults) return;
+  if (Mode == kIniWrite && !WriteAllowed()) return;
+  std::string raw = ReadString(Section, key, "");
+  if (NormalizeNames(raw).empty()) raw = defaultNames;
+  // The stored names as tokens; names that match no table position stay.
+  std::vector<std::string> tokens;
+  for (const std::string& part : SplitComma(raw)) {
+    std::string t = Trim(part);
+    if (!NormalizeNames(t).empty()) tokens.push_back(t);
+  }
+  auto listed = [&](const std::string& folded) {
+    return std::find_if(tokens.begin(), tokens.end(), [&](const std::string& t) {
+      return NormalizeNames(t) == folded;
+    });
+  };
+  if (selection.size() < kPlanetTableSize) selection.resize(kPlanetTableSize, 0);
+  for (int pos = 0; pos < kPlanetTableSize; ++pos) {
+    std::string name = PlanetTableShortName ? PlanetTableShortName(pos) : std::string();
+    std::string folded = NormalizeNames(Utf8Left(name, 20));
+    if (folded.empty()) {
+      if (Mode == kIniRead) selection[pos] = 0;
+      continue;
+    }
+    if (Mode == kIniRead) {
+      selection[pos] = listed(folded) != tokens.end() ? 1 : 0;
+      continue;
+    }
+    bool isListed = listed(folded) != tokens.end();
+    if (selection[pos] && !isListed) tokens.push_back(Utf8Left(name, 20));
+    else if (!selection[pos] && isListed)
+      tokens.erase(std::remove_if(tokens.begin(), tokens.end(),
+                                  [&](const std::string& t) { return NormalizeNames(t) == folded; }),
+                   tokens.end());
+  }
+  if (Mode != kIniWrite) return;
+  std::string text;
+  for (const std::string& t : tokens) text += (text.empty() ? "" : ",") + t;
+  // An empty selection is written as "," so that it stays distinct from a
+  // missing key, which means the default names.
+  WriteString(Section, key, text.empty() ? "," : text);
+}
+
+namespace {
+// The text colours of the classic system colour scheme are black.
+bool ResolvesToBlack(int32_t colour)
+{
+  if (colour >= 0) return (colour & 0xFFFFFF) == 0;
+  switch (-colour) {
+  case 7:   // menu text
+  case 8:   // window text
+  case 9:   // caption text
+  case 18:  // button text
+  case 21:  // 3-D dark shadow
+  case 23:  // tool-tip text
+    return true;
+  default: return false;
+  }
+}
+}  // namespace
+
+void TMyIniFile::ExchangeFont(const std::string& prefix, TIniFont* font, int styleDefault)
+{
+  if (!font) return;
+  std::string nameDef = (styleDefault == 0 || styleDefault == 1) ? "Arial" : "";
+  font->Name = ExchangeString(prefix + "Name", font->Name, nameDef, INT_MAX);
+  int32_t size = std::abs(font->Size);
+  ExchangeSmallInt(prefix + "Size", size, 10);
+  font->Size = size;
+  ExchangeLongInt(prefix + "Farbe", font->Color, ResolvesToBlack(font->Color) ? font->Color : 0);
+  uint16_t style = (font->Bold ? 1 : 0) | (font->Italic ? 2 : 0) | (font->Underline ? 4 : 0) |
+                   (font->StrikeOut ? 8 : 0);
+  ExchangeFlags(prefix + "Style", style, "Fett,Kursiv,Unterstrichen,Durchgestrichen",
+                styleDefault == 1 ? 1 : 0);
+  font->Bold = style & 1;
+  font->Italic = style & 2;
+  font->Underline = style & 4;
+  font->StrikeOut = style & 8;
+}
+
+void TMyIniFile::ExchangeAspectDef(const std::string& key, TIniAspectDef& d)
+{
+  if (d.Kind != 0) d.Angle = d.Kind;
+  if (Mode == kIniRead) {
+    std::string t = RemoveBlanks(ReadString(Section, key, d.Abbrev + "," + FormatEng(d.Angle)));
+    size_t comma = t.find(',');
+    double v;
+    if (comma == std::string::npos || !ParseDouble(t.substr(comma + 1), v)) return;
+    d.Abbrev = Utf8Left(t.substr(0, comma), 4);
+    d.Angle = v;
+    d.Kind = v >= 0 ? 0 : static_cast<int32_t>(std::nearbyint(std::max(v, -2147483648.0)));
+  } else if (Mode == kIniWrite && WriteAllowed()) {
+    WriteString(Section, key,
+                d.Abbrev + "," + (d.Kind != 0 ? std::to_string(-std::abs(d.Kind)) : FormatEng(d.Angle)));
+  }
+}
+
+void TMyIniFile::ExchangeColourLine(const std::string& key, int32_t& colour, int32_t& width,
+                                    int32_t& style, int32_t defColour, int32_t defWidth,
+                                    int32_t defStyle)
+{
+  switch (Mode) {
+  case kIniRead: {
+    std::vector<std::string> parts = SplitComma(RemoveBlanks(ReadString(Section, key, "")));
+    int32_t c, s, w;
+    if (parts.size() >= 3 && ParseIntOrHex(parts[0], c) && ParseIntRange(parts[1], 0, 4, s) &&
+        ParseIntRange(parts[2], 0, 10, w)) {
+      colour = c;
+      style = s;
+      width = w;
+    } else {
+      colour = defColour;
+      width = defWidth;
+      style = defStyle;
+    }
+    break;
+  }
+  case kIniWrite:
+    if (WriteAllowed())
+      WriteString(Section, key,
+                  HexDollar(colour) + "," + std::to_string(style) + "," + std::to_string(width));
+    break;
+  default:
+    colour = defColour;
+    width = defWidth;
+    style = defStyle;
+  }
+}
+
+void TMyIniFile::ExchangeNumberedList(const std::string& prefix, std::vector<std::string>& list,
+                                      std::vector<std::string>& defaults)
+{
+  if (Mode == kIniRead) {
+    int highest = -1;
+    for (const std::string& k : ReadSection(Section)) {
+      int32_t n;
+      if (k.size() > prefix.size() && k.compare(0, prefix.size(), prefix) == 0 &&
+          ParseIntRange(k.substr(prefix.size()), 0, 255, n) &&
+          k.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+        highest = std::max<int>(highest, n);
+    }
+    if (highest < 0) {
+      list = defaults;
+      return;
+    }
+    list.assign(static_cast<size_t>(highest + 1), std::string());
+    for (int n = 0; n <= highest; ++n)
+      list[static_cast<size_t>(n)] = ReadString(Section, prefix + std::to_string(n), "");
+  } else if (Mode == kIniWrite && WriteAllowed()) {
+    for (size_t n = 0; n <= 255; ++n) {
+      std::string k = prefix + std::to_string(n);
+      if (n < list.size()) {
+        WriteString(Section, k, list[n]);
+        continue;
+      }
+      if (ReadString(Section, k, "").empty()) break;
+      WriteString(Section, k, "");
+    }
+  }
+}
+
+void TMyIniFile::ExchangeValueList(const std::string& prefix, std::vector<std::string>& list,
+                                   const std::vector<std::string>& defaults)
+{
+  std::string up = UpperAZ(prefix);
+  auto split = [](const std::string& line, std::string& k, std::string& v) {
+    size_t eq = line.find('=');
+    k = line.substr(0, eq);
+    v = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+  };
+  if (Mode == kIniRead) {
+    list.clear();
+    for (const std::string& line : ReadSectionValues(Section)) {
+      std::string k, v;
+      split(line, k, v);
+      if (UpperAZ(k).compare(0, up.size(), up) == 0 && !v.empty()) list.push_back(v);
+    }
+    if (list.empty()) list = defaults;
+  } else if (Mode == kIniWrite && WriteAllowed()) {
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const std::string& line : ReadSectionValues(Section)) {
+      std::string k, v;
+      split(line, k, v);
+      if (!(UpperAZ(k).compare(0, up.size(), up) == 0 && !v.empty())) kept.emplace_back(k, v);
+    }
+    EraseSection(Section);
+    for (const auto& [k, v] : kept) WriteString(Section, k, v);
+    for (size_t i = 0; i < list.size(); ++i) {
+      char num[24];
+      std::snprintf(num, sizeof num, "%2zu", i);
+      WriteString(Section, prefix + num, list[i]);
+    }
+  }
+}
