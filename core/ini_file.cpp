@@ -1,10 +1,10 @@
 #include "core/ini_file.h"
 
 #include "core/codepage.h"
+#include "core/file_services.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
@@ -508,15 +508,7 @@ bool TIniFile::UpdateFile()
     text += l.Text;
     text += Eol_;
   }
-  // TEMPORARY: the shared atomic-write helper replaces this once it is on main.
-  QSaveFile f(QString::fromStdString(FileName_));
-  std::string bytes = Utf8ToWin1252(text);
-  if (!f.open(QIODevice::WriteOnly) ||
-      f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-      !f.commit()) {
-    LastError_ = f.errorString().toStdString();
-    return false;
-  }
+  if (!WriteFileAtomic(FileName_, Utf8ToWin1252(text), &LastError_)) return false;
   LastError_.clear();
   Journal_.clear();
   Loaded_ = CurrentStamp();
