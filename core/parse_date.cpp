@@ -1,0 +1,93 @@
+// The date reader and the conversion of date texts to Julian days.
+
+#include <string>
+
+#include "core/julian.h"
+#include "core/parse.h"
+#include "core/parse_text.h"
+
+namespace {
+
+constexpr int kMinYear = -5251;
+constexpr int kMaxYear = 3200;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Takes up to max leading characters that satisfy pred, then drops blanks and tabs.
+template <typename Pred>
+std::string TakeWhile(std::string_view& t, size_t max, Pred pred) {
+  size_t i = 0;
+  while (i < t.size() && i < max && pred(t[i])) ++i;
+  std::string taken(t.substr(0, i));
+  t.remove_prefix(i);
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  return taken;
+}
+
+void DropSeparator(std::string_view& t) {
+  if (!t.empty() && (t.front() == '.' || t.front() == '/')) {
+    t.remove_prefix(1);
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  }
+}
+
+}  // namespace
+
+void ParseDateText(std::string_view text, int& day, int& month, int& year, uint8_t& calendar,
+                   int32_t& error, bool& twoDigitYear, bool& gregorianChosen) {
+  twoDigitYear = false;
+  gregorianChosen = false;
+  const std::string trimmed = TrimBlanksTabsLeft(text);
+  std::string_view t = trimmed;
+  const std::string dayText = TakeWhile(t, 2, IsDigit);
+  DropSeparator(t);
+  const std::string monthText = TakeWhile(t, 2, IsDigit);
+  DropSeparator(t);
+  std::string yearText =
+      TakeWhile(t, 5, [](char c) { return c == '-' || IsDigit(c); });
+  uint8_t letter = 0;
+  if (!t.empty()) {
+    const char c = t.front();
+    if (c == 'G' || c == 'g') letter = kCalendarGregorian;
+    if (c == 'J' || c == 'j') letter = kCalendarJulian;
+    if (letter != 0) TakeWhile(t, 1, [](char) { return true; });
+  }
+  error = 1;
+  if (!t.empty()) return;
+
+  int32_t e = 0;
+  const int d = StrToIntRange(dayText, 1, 31, e);
+  if (e != 0) return;
+  const int m = StrToIntRange(monthText, 1, 12, e);
+  if (e != 0) return;
+  // Two-digit years belong to the twentieth century: "85" is 1985, "5" stays year 5.
+  const bool twoDigits = yearText.size() == 2 && yearText.front() != '-';
+  if (twoDigits) yearText = "19" + yearText;
+  const int y = StrToIntRange(yearText, -100000, 100000, e);
+  if (e != 0) return;
+  if (y < kMinYear || y > kMaxYear) {
+    error = 2;
+    return;
+  }
+  const uint8_t cal = letter != 0 ? letter : CalendarOfDate(d, m, y);
+  day = d;
+  month = m;
+  year = y;
+  calendar = cal;
+  error = 0;
+  twoDigitYear = twoDigits;
+  gregorianChosen = letter == 0 && twoDigits && cal == kCalendarGregorian;
+}
+
+void DateTextToJDCal(std::string_view text, double& jd, uint8_t& calendar, int32_t& error,
+                     bool& twoDigitYear, bool& gregorianChosen) {
+  int d = 0, m = 0, y = 0;
+  ParseDateText(text, d, m, y, calendar, error, twoDigitYear, gregorianChosen);
+  if (error == 0) jd = DateToJD(d, m, y, calendar);
+}
+
+void DateTextToJD(std::string_view text, double& jd, int32_t& error) {
+  uint8_t calendar = 0;
+  bool twoDigits = false, gregorian = false;
+  DateTextToJDCal(text, jd, calendar, error, twoDigits, gregorian);
+}

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/julian.h"
+#include "core/parse.h"
+
+namespace {
+
+constexpr double kTol = 1e-9;
+
+struct AngleCase {
+  const char* text;
+  double value;
+};
+
+struct BadCase {
+  const char* text;
+  int32_t error;  // expected error position (or code)
+};
+
+void ExpectReads(void (*parse)(std::string_view, double&, int32_t&), const AngleCase& c) {
+  SCOPED_TRACE(c.text);
+  double v = -999;
+  int32_t e = -1;
+  parse(c.text, v, e);
+  EXPECT_EQ(e, 0);
+  EXPECT_NEAR(v, c.value, kTol);
+}
+
+void ExpectRefuses(void (*parse)(std::string_view, double&, int32_t&), const BadCase& c) {
+  SCOPED_TRACE(c.text);
+  double v = 0;
+  int32_t e = 0;
+  parse(c.text, v, e);
+  EXPECT_EQ(e, c.error);
+}
+
+TEST(NumberReader, ReadsDecimalSyntaxAndReportsFirstBadCharacter) {
+  int32_t e = -1;
+  EXPECT_DOUBLE_EQ(ReadFloatText("  -12.5e2", e), -1250);
+  EXPECT_EQ(e, 0);
+  EXPECT_DOUBLE_EQ(ReadFloatText("+.5", e), 0.5);
+  EXPECT_EQ(e, 0);
+  EXPECT_DOUBLE_EQ(ReadFloatText("3.", e), 3);
+  EXPECT_EQ(e, 0);
+  const BadCase bad[] = {{"", 1}, {"  ", 3}, {"12,5", 3}, {"1.2.3", 4}, {"12 ", 3},
+                         {"1e", 3}, {"e5", 1}, {"-", 2}, {"1e999", 1}, {"x", 1}};
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.text);
+    ReadFloatText(c.text, e);
+    EXPECT_EQ(e, c.error);
+  }
+  EXPECT_EQ(ReadIntText(" -2147483648", e), INT32_MIN);
+  EXPECT_EQ(e, 0);
+  ReadIntText("2147483648", e);
+  EXPECT_NE(e, 0);
+  ReadIntText("1.0", e);
+  EXPECT_EQ(e, 2);
+}
+
+TEST(NumberReader, IntRangeIsInclusiveAndFailsWithZero) {
+  int32_t e = -1;
+  EXPECT_EQ(StrToIntRange("31", 1, 31, e), 31);
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(StrToIntRange("32", 1, 31, e), 0);
+  EXPECT_EQ(e, 1);
+  EXPECT_EQ(StrToIntRange("abc", 1, 31, e), 0);
+  EXPECT_EQ(e, 1);
+}
+
+TEST(NumberReader, CheckedFloatAppliesFlagsInOrder) {
+  struct Case {
+    const char* text;
+    uint8_t flags;
+    double result;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"0", 3, 0, false},         // zero refused, lo returned
+      {"15", 3, 15, true},
+      {"30", 3, 30, true},        // hi itself is allowed with flags 3
+      {"30", 4, 0, false},        // ... but not with $04
+      {"-5", 0, 0, false},        // below lo
+      {"31", 0, 0, false},        // above hi
+      {"-5", 24, -5, true},       // no bounds
+      {"1e9", 24, 1e9, true},
+      {"31", 0x80, 30, false},    // a failure gives hi with $80
+      {"abc", 0x80, 30, false},
+      {"abc", 0, 0, false},
+      {"-5", 8, -5, true},        // $08 lifts only the lower bound
+      {"31", 8, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " flags " + std::to_string(c.flags));
+    int32_t e = -1;
+    EXPECT_DOUBLE_EQ(StrToFloatChecked(c.text, c.flags, e, 0, 30), c.result);
+    EXPECT_EQ(e == 0, c.ok);
+  }
+  EXPECT_TRUE(HasAllBits(0x1B, 0x18));
+  EXPECT_FALSE(HasAllBits(0x0B, 0x18));
+}
+
+TEST(NumberReader, FractionTakesPercentAndSharesUpToHundred) {
+  const AngleCase cases[] = {{"50", 0.5}, {"1", 0.01}, {"0.5", 0.5}, {"150", 150},
+                             {"100", 1}, {" 50% ", 0.5}, {"150%", 1.5}, {"0.5%", 0.005}};
+  for (const auto& c : cases) ExpectReads(StrToFraction, c);
+  double v = 7;
+  int32_t e = 0;
+  StrToFraction("x%", v, e);
+  EXPECT_NE(e, 0);
+  StrToFraction("5 0", v, e);
+  EXPECT_NE(e, 0);
+  EXPECT_EQ(v, 7);
+}
+
+TEST(AngleReader, ReadsEveryWayOfWritingAnAngle) {
+  const AngleCase cases[] = {
+      {"12\xC2\xB0" "30'15\"", 12.5041666666667},
+      {"12G30M15S", 12.5041666666667},
+      {"12g30m15s", 12.5041666666667},
+      {"12:30:15", 12.5041666666667},
+      {"12,30,15", 12.5041666666667},
+      {"123015", 12.5041666666667},
+      {"1230", 12.5},
+      {"12301", 123.016666666667},
+      {"1230150", 123 + 1 / 60.0 + 50 / 3600.0},
+      {"123 45", 123.75},
+      {"12,5", 12.0833333333333},
+      {"12.5", 12.5},
+      {"12\xC2\xB0" "30.5'", 12.5083333333333},
+      {"30'", 0.5},
+      {"12\xC2\xB0" "15\"", 12.0041666666667},
+      {"-12.5", -12.5},
+      {"+12", 12},
+      {"  7  ", 7},
+      {"12 30", 12.5},         // a blank between numbers separates like ","
+      {"123\xC2\xB0", 123},
+      {"1234.5", 1234.5},
+      {".5", 0.5},
+      {"12\xC2\xB0" "30", 12.5},
+      {"12\xC2\xB0" "30'15", 12.5041666666667},
+      {"2.5'", 2.5 / 60},
+  };
+  for (const auto& c : cases) ExpectReads(ParseNumberText, c);
+}
+
+TEST(AngleReader, RefusesMalformedAnglesAtTheOffendingToken) {
+  const BadCase cases[] = {
+      {"", 1},
+      {"   ", 1},
+      {"12.5\xC2\xB0", 5},      // a degree mark must follow an integer
+      {"123.5\xC2\xB0", 6},
+      {"12,30\xC2\xB0", 6},     // marks out of order
+      {"12,,30", 4},
+      {"+-12", 2},            // two signs
+      {"12N", 3},             // no hemisphere letters in plain numbers
+      {"1.2.3", 6},           // no number
+      {"123456789", 10},      // eight or more digits
+      {"\xC2\xB0" "12", 1},   // a mark as the first token
+      {",12", 1},
+      {"12'30\xC2\xB0", 6},
+      {"1,2,3,4", 6},         // a separator only stands for degrees or minutes
+      {"1 2 3 4 5 6 7 8", 8},  // more than seven tokens
+      {"12\xC2\xB0" "30'15\"20", 10},
+      {"12.5 30", 5},
+      {"12345 6", 6},
+      {"12X", 3},
+      {"x", 1},
+  };
+  for (const auto& c : cases) ExpectRefuses(ParseNumberText, c);
+}
+
+TEST(AngleReader, ReadsLatitudes) {
+  const AngleCase good[] = {{"48N08", 48.1333333333333}, {"48\xC2\xB0" "08'N", 48.1333333333333},
+                            {"48S08", -48.1333333333333}, {"48\xC2\xB0" "08'S", -48.1333333333333},
+                            {"S48", -48}, {"N 48", 48}, {"90N", 90}, {"-90", -90},
+                            {"48\xC2\xB0" "08'00\"N", 48.1333333333333}};
+  for (const auto& c : good) ExpectReads(ParseLatitudeText, c);
+  const BadCase bad[] = {{"100N", 1}, {"90.1", 1}, {"48W", 3}, {"N48N", 4}};
+  for (const auto& c : bad) ExpectRefuses(ParseLatitudeText, c);
+}
+
+TEST(AngleReader, ReadsAndFoldsLongitudes) {
+  const AngleCase good[] = {{"11O34", 11.5666666666667}, {"11E34", 11.5666666666667},
+                            {"11W34", -11.5666666666667}, {"350", -10}, {"360", 0},
+                            {"180", -180}, {"-180", -180}, {"11\xC2\xB0" "34'00\"W", -11.5666666666667},
+                            {"W11", -11}, {"11G34W", -11.5666666666667}};
+  for (const auto& c : good) ExpectReads(ParseLongitudeText, c);
+  const BadCase bad[] = {{"361", 1}, {"-180.5", 1}, {"11N", 3}};
+  for (const auto& c : bad) ExpectRefuses(ParseLongitudeText, c);
+}
+
+TEST(AngleReader, ReadsClockTimesWithPointAsColon) {
+  const AngleCase good[] = {{"12.30", 12.5}, {"12:30", 12.5}, {"24", 24}, {"0", 0},
+                            {"9:05:07", 9 + 5 / 60.0 + 7 / 3600.0}, {"12H30", 12.5}};
+  for (const auto& c : good) ExpectReads(ParseTimeText, c);
+  const BadCase bad[] = {{"24.01", 1}, {"-1", 1}, {"12\xC2\xB0" "30", 3}, {"", 1}};
+  for (const auto& c : bad) ExpectRefuses(ParseTimeText, c);
+}
+
+TEST(AngleReader, ReadsZoneOffsetsEastPositive) {
+  const AngleCase good[] = {{"1HE30", 1.5}, {"1HW", -1}, {"1H30W", -1.5}, {"1HO", 1},
+                            {"-2", -2}, {"1hO00:00", 1}, {"1hW30:00", -1.5}, {"24", 24},
+                            {"5h30E", 5.5}};
+  for (const auto& c : good) ExpectReads(ParseZoneText, c);
+  const BadCase bad[] = {{"25", 1}, {"1HX", 2}, {"1HW30W", 6}};
+  for (const auto& c : bad) ExpectRefuses(ParseZoneText, c);
+}
+
+TEST(AngleReader, ReadsZodiacPositionsWithGermanSigns) {
+  const AngleCase good[] = {
+      {"12Wid30", 12.5}, {"12WID30", 12.5}, {"12GWID30", 12.5}, {"12Sti30", 42.5},
+      {"L\xC3\xB6w", 120}, {"LOE", 120}, {"loe 3", 123}, {"WID12", 12}, {"12Fis", 342},
+      {"12\xC2\xB0" "30'00\"Sti", 42.5}, {"12:30:00Sti", 42.5}, {"360", 360}, {"0", 0},
+      {"5Kre", 95}, {"29Sko59", 239 + 59 / 60.0}};
+  for (const auto& c : good) ExpectReads(ParseZodiacPosText, c);
+  const BadCase bad[] = {{"L\xC3\x96W", 1},  // the capital umlaut is not a sign
+                         {"-12WID30", 4}, {"12WID30STI", 8}, {"361", 1}, {"12XYZ", 3},
+                         {"12Ar", 3}};
+  for (const auto& c : bad) ExpectRefuses(ParseZodiacPosText, c);
+}
+
+TEST(AngleReader, ReadsZodiacPositionsWithEnglishSigns) {
+  const AngleCase good[] = {{"12AR30:15", 12.5041666666667}, {"12Ar30:15", 12.5041666666667},
+                            {"0Pi0:0", 330}, {"29Sg59:59", 269 + 59 / 60.0 + 59 / 3600.0}};
+  for (const auto& c : good) ExpectReads(ParseZodiacPosTextEn, c);
+  const BadCase bad[] = {{"12Wid30", 3}, {"-12Ar", 1}, {"12:30:15", 6}};
+  for (const auto& c : bad) ExpectRefuses(ParseZodiacPosTextEn, c);
+}
+
+TEST(AngleReader, UnknownKindReadsNumbersOnly) {
+  double v = 0;
+  int32_t e = -1;
+  ParseAngleText("12 30", v, 9, e);
+  EXPECT_NE(e, 0);  // not even the blank is a separator
+  ParseAngleText("1230", v, 9, e);
+  EXPECT_EQ(e, 0);
+  EXPECT_DOUBLE_EQ(v, 12.5);
+}
+
+struct DateCase {
+  const char* text;
+  int day, month, year;
+  uint8_t calendar;
+  bool twoDigit, gregorianChosen;
+};
+
+TEST(DateReader, ReadsDatesWithCalendarAndReports) {
+  const DateCase cases[] = {
+      {"1.1.85", 1, 1, 1985, kCalendarGregorian, true, true},
+      {"1.1.85J", 1, 1, 1985, kCalendarJulian, true, false},
+      {"1.1.85g", 1, 1, 1985, kCalendarGregorian, true, false},
+      {"1.1.1985", 1, 1, 1985, kCalendarGregorian, false, false},
+      {"1.1.-5", 1, 1, -5, kCalendarJulian, false, false},
+      {"010185", 1, 1, 1985, kCalendarGregorian, true, true},
+      {"4.10.1582", 4, 10, 1582, kCalendarJulian, false, false},
+      {"15.10.1582", 15, 10, 1582, kCalendarGregorian, false, false},
+      {"10.10.1582G", 10, 10, 1582, kCalendarGregorian, false, false},
+      {"31.2.1999", 31, 2, 1999, kCalendarGregorian, false, false},
+      {"1.1.-5251", 1, 1, -5251, kCalendarJulian, false, false},
+      {"31.12.3200", 31, 12, 3200, kCalendarGregorian, false, false},
+      {" 1 / 2 / 2000 ", 1, 2, 2000, kCalendarGregorian, false, false},
+      {"\t1. 1.   1", 1, 1, 1, kCalendarJulian, false, false},
+      {"1.1.5", 1, 1, 5, kCalendarJulian, false, false},
+      {"15.3.44", 15, 3, 1944, kCalendarGregorian, true, true},
+      {"15.3.0044", 15, 3, 44, kCalendarJulian, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int d = 0, m = 0, y = 0;
+    uint8_t cal = 0;
+    int32_t e = -1;
+    bool two = !c.twoDigit, greg = !c.gregorianChosen;
+    ParseDateText(c.text, d, m, y, cal, e, two, greg);
+    ASSERT_EQ(e, 0);
+    EXPECT_EQ(d, c.day);
+    EXPECT_EQ(m, c.month);
+    EXPECT_EQ(y, c.year);
+    EXPECT_EQ(cal, c.calendar);
+    EXPECT_EQ(two, c.twoDigit);
+    EXPECT_EQ(greg, c.gregorianChosen);
+  }
+}
+
+TEST(DateReader, RefusesBadDatesAndYearsOutOfRange) {
+  const BadCase cases[] = {{"1.1.3201", 2}, {"1.1.-5252", 2}, {"1.1.99999", 2},
+                           {"1.13.2000", 1}, {"1.1.2000x", 1}, {"0.1.2000", 1},
+                           {"32.1.2000", 1}, {"", 1}, {"1.1.", 1}, {"1.1.20-00", 1},
+                           {"1.1.2000GJ", 1}, {"a.1.2000", 1}, {"1..1.2000", 1},
+                           {"1.1.123456", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int d = 0, m = 0, y = 0;
+    uint8_t cal = 77;
+    int32_t e = 0;
+    bool two = false, greg = false;
+    ParseDateText(c.text, d, m, y, cal, e, two, greg);
+    EXPECT_EQ(e, c.error);
+    EXPECT_EQ(cal, 77);  // the calendar is only set on success
+  }
+}
+
+TEST(DateReader, DateTextGivesJulianDayInItsCalendar) {
+  double jd = 0;
+  int32_t e = -1;
+  DateTextToJD("1.1.2000", jd, e);
+  EXPECT_EQ(e, 0);
+  EXPECT_DOUBLE_EQ(jd, 2451544.5);
+  DateTextToJD("31.2.1999", jd, e);
+  EXPECT_DOUBLE_EQ(jd, DateToJD(3, 3, 1999, kCalendarGregorian));
+  DateTextToJD("4.10.1582", jd, e);
+  EXPECT_DOUBLE_EQ(jd, 2299159.5);
+  DateTextToJD("15.10.1582", jd, e);
+  EXPECT_DOUBLE_EQ(jd, 2299160.5);
+  DateTextToJD("1.1.-4713", jd, e);
+  EXPECT_DOUBLE_EQ(jd, -0.5);
+  uint8_t cal = 0;
+  bool two = false, greg = false;
+  DateTextToJDCal("10.10.1582G", jd, cal, e, two, greg);
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(cal, kCalendarGregorian);
+  EXPECT_DOUBLE_EQ(jd, 2299155.5);
+  jd = 123;
+  DateTextToJD("1.13.2000", jd, e);
+  EXPECT_EQ(e, 1);
+  EXPECT_EQ(jd, 123);
+}
+
+TEST(LogCodeReader, MapsSizesToTwentyStepsPerDecade) {
+  struct Case {
+    const char* text;
+    uint8_t code;
+    bool ok;
+  };
+  const Case cases[] = {{"1300000", 122, true}, {"", 255, true},  {"  ", 255, true},
+                        {"0", 255, true},       {"1", 0, true},   {"10", 20, true},
+                        {"2147483647", 187, true}, {"-5", 0, false}, {"abc", 255, false},
+                        {"12x", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint8_t code = 0;
+    int32_t e = -1;
+    StrToLogCode(c.text, code, e);
+    EXPECT_EQ(e == 0, c.ok);
+    if (c.ok || c.code == 255) {
+      EXPECT_EQ(code, c.code);
+    }
+  }
+}
+
+TEST(HexReader, ReadsDecimalOrDollarHex) {
+  struct Case {
+    const char* text;
+    int32_t value;
+    int32_t error;
+  };
+  const Case cases[] = {{"$FF0000", 16711680, 0}, {"123", 123, 0},    {"$fg", 0, 1},
+                        {"$FG", 0, 1},            {" $ ff ", 255, 0}, {"$", 0, 1},
+                        {"$FFFFFFFF", -1, 0},     {"50331647", 0x2FFFFFF, 0},
+                        {"50331648", 0, 1},       {"-1", 0, 1},       {"", 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int32_t e = -1;
+    EXPECT_EQ(StrToIntOrHex(c.text, e), c.value);
+    EXPECT_EQ(e, c.error);
+  }
+}
+
+}  // namespace
