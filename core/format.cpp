@@ -1,13 +1,15 @@
 #include "core/format.h"
 
+#include "core/astro_math.h"
+#include "core/exceptions.h"
+
 #include <charconv>
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 namespace {
 
-// ---- TEMPORARY stand-ins (shared services not yet on main) ----
+// ---- TEMPORARY stand-ins (the numbered texts are not yet on main) ----
 const char* TmpSignAbbrev3(int n) {
   static const char* const k[] = {"Wid", "Sti", "Zwi", "Kre", "L\xC3\xB6w", "Jun",
                                   "Waa", "Sko", "Sch", "Ste", "Was", "Fis"};
@@ -18,13 +20,6 @@ const char* TmpSignAbbrevEn(int n) {
                                   "Li", "Sc", "Sg", "Cp", "Aq", "Pi"};
   return n >= 1 && n <= 12 ? k[n - 1] : "";
 }
-double TmpNormRange(double x, double lo, double hi) {
-  if (hi == lo) return x;
-  const double q = (x - lo) / (hi - lo);
-  const double f = q - std::trunc(q) + 1;
-  return lo + (hi - lo) * (f - std::trunc(f));
-}
-[[noreturn]] void TmpThrowMathError(const char* what) { throw std::domain_error(what); }
 // ---- end of stand-ins ----
 
 constexpr const char* kDegreeMark = "\xC2\xB0";
@@ -37,8 +32,6 @@ std::string PadLeft(std::string s, int width, char pad) {
   }
   return s;
 }
-
-int Wrap1To12(int n) { return ((n - 1) % 12 + 12) % 12 + 1; }
 
 }  // namespace
 
@@ -122,7 +115,7 @@ std::string FormatAngle(uint8_t precision, uint32_t flags, double x) {
   } else if (kind == kFmtLatitude) {
     signText = HemisphereLetter(1, x);
   } else {
-    if (zodiac) x = TmpNormRange(x, 0, 360);
+    if (zodiac) x = NormRange(x, 0, 360);
     if (x < 0) signText = "-";
   }
 
@@ -216,8 +209,8 @@ std::string FormatClockTime(double hours) { return FormatAngle(2, 0x0822, hours)
 std::string FormatZoneHours(double hours) { return FormatAngle(2, 0x1026, hours); }
 
 void PackAngle24(uint8_t* field, double degrees) {
-  if (!std::isfinite(degrees)) TmpThrowMathError("PackAngle24: invalid angle");
-  const auto code = static_cast<uint32_t>(std::nearbyint(TmpNormRange(degrees, 0, 360) * kAngleCodeUnits));
+  if (!std::isfinite(degrees)) throw EMathError("PackAngle24: invalid angle");
+  const auto code = static_cast<uint32_t>(std::nearbyint(NormRange(degrees, 0, 360) * kAngleCodeUnits));
   field[0] = static_cast<uint8_t>(code & 0xFF);
   field[1] = static_cast<uint8_t>((code >> 8) & 0xFF);
   field[2] = static_cast<uint8_t>((code >> 16) & 0xFF);
@@ -232,7 +225,7 @@ double UnpackAngle24(const uint8_t* field) {
 }
 
 double UnpackAngle24Signed(const uint8_t* field) {
-  return TmpNormRange(UnpackAngle24(field), -180, 180);
+  return NormRange(UnpackAngle24(field), -180, 180);
 }
 
 double LogCodeToValue(uint8_t code) {
@@ -249,7 +242,7 @@ std::string FormatLogCode(uint8_t code) {
 
 int64_t FloorToInt(double value) {
   const double f = std::floor(value);
-  if (!(f >= -9.2e18 && f <= 9.2e18)) TmpThrowMathError("FloorToInt: value out of range");
+  if (!(f >= -9.2e18 && f <= 9.2e18)) throw EMathError("FloorToInt: value out of range");
   return static_cast<int64_t>(f);
 }
 

@@ -5,15 +5,11 @@
 
 #include "core/format.h"
 #include "core/julian.h"
+#include "core/log.h"
 
-namespace {
-// ---- TEMPORARY stand-in (the log lands with the shared services) ----
-void TmpLogMsg(int /*level*/, const std::string& /*text*/) {}
-// ---- end of stand-in ----
-}  // namespace
 
 std::string DatumStr(uint16_t layout, double jd) {
-  if (std::fmod(jd, 1.0) != 0.5) TmpLogMsg(1, "DatumStr(" + FormatFloatDot(1, 4, jd) + ")");
+  if (std::fmod(jd, 1.0) != 0.5) LogMsg(1, "DatumStr(" + FormatFloatDot(1, 4, jd) + ")");
   int day = 0, month = 0, year = 0;
   if (!JDToDateAuto(jd, day, month, year)) return "";
   std::string y4 = FormatFloatDot(4, 0, year);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/parse_text.h"
+#include "core/text_services.h"
 
 namespace {
 
@@ -138,14 +138,14 @@ void StrToFraction(std::string_view text, double& value, int32_t& error) {
     value = (v >= 1 && v <= 100) ? v / 100 : v;
     return;
   }
-  const std::string t = TrimBlanksTabs(text);
+  const std::string t = TrimBlanks(text);
   if (t.empty() || t.back() != '%') return;
   v = ReadFloatText(std::string_view(t).substr(0, t.size() - 1), error);
   if (error == 0) value = v / 100;
 }
 
 void StrToLogCode(std::string_view text, uint8_t& code, int32_t& error) {
-  const std::string t = TrimBlanksTabsLeft(text);
+  const std::string t = TrimBlanksLeft(text);
   if (t.empty()) {
     code = 255;
     error = 0;
@@ -165,11 +165,7 @@ void StrToLogCode(std::string_view text, uint8_t& code, int32_t& error) {
 }
 
 int32_t StrToIntOrHex(std::string_view text, int32_t& error) {
-  std::string t;
-  for (char c : text) {
-    if (c == ' ') continue;
-    t += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  const std::string t = NormalizeText(text, kNormRemoveBlanks | kNormUpper);
   const int32_t v = StrToIntRange(t, 0, 0x2FFFFFF, error);
   if (error == 0) return v;
   error = 1;

@@ -8,45 +8,22 @@
 #include <vector>
 
 #include "core/parse.h"
-#include "core/parse_text.h"
+#include "core/astro_math.h"
+#include "core/codepage.h"
+#include "core/text_services.h"
 
 namespace {
 
-// ---- TEMPORARY stand-ins (shared services not yet on main) ----
-std::string TmpUtf8ToWin1252(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-    } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
-      const unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
-      out += cp < 0x100 ? static_cast<char>(cp) : '?';
-      i += 2;
-    } else {
-      out += '?';
-      ++i;
-      while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    }
-  }
-  return out;
-}
+// ---- TEMPORARY stand-ins (the numbered texts are not yet on main) ----
 const char* TmpSignAbbrev3(int n) {
   static const char* const k[] = {"Wid", "Sti", "Zwi", "Kre", "L\xC3\xB6w", "Jun",
-                                   "Waa", "Sko", "Sch", "Ste", "Was", "Fis"};
+                                  "Waa", "Sko", "Sch", "Ste", "Was", "Fis"};
   return n >= 1 && n <= 12 ? k[n - 1] : "";
 }
 const char* TmpSignAbbrevEn(int n) {
   static const char* const k[] = {"Ar", "Ta", "Ge", "Cn", "Le", "Vi",
                                   "Li", "Sc", "Sg", "Cp", "Aq", "Pi"};
   return n >= 1 && n <= 12 ? k[n - 1] : "";
-}
-double TmpNormRange(double x, double lo, double hi) {
-  if (hi == lo) return x;
-  const double q = (x - lo) / (hi - lo);
-  const double f = q - std::trunc(q) + 1;
-  return lo + (hi - lo) * (f - std::trunc(f));
 }
 // ---- end of stand-ins ----
 
@@ -123,7 +100,7 @@ TokenTable BuildTable(int kind) {
       break;
     case kAngleZodiac:
       for (int n = 1; n <= 12; ++n) {
-        t.push_back({static_cast<uint8_t>(32 + n), UpperAZ(TmpUtf8ToWin1252(TmpSignAbbrev3(n)))});
+        t.push_back({static_cast<uint8_t>(32 + n), UpperAZ(Utf8ToWin1252(TmpSignAbbrev3(n)))});
       }
       // The umlaut-free spelling of Leo.
       t.push_back({static_cast<uint8_t>(32 + 5), "LOE"});
@@ -230,8 +207,15 @@ int32_t Tokenize(const std::string& t, const TokenTable& table, std::vector<Toke
         if (c != ' ') compact += c;
       }
       if (compact.empty()) {
-        // Only blanks between a number or mark and the next number: the blank
-        // separator of the table, where the kind has one.
+        // Only blanks before a number. After a number they separate like ",", where
+        // the kind has the blank separator ("12 30"); after a sign or mark they
+        // vanish, so that the blank-padded fields of the writers read back
+        // ("- 0°30'00\"", "12° 30'").
+        const int prev = tokens.empty() ? 0 : tokens.back().cls;
+        if (prev < kTokInt2 || prev > kTokDecimalShort) {
+          p = q;
+          continue;
+        }
         cls = Lookup(table, " ");
         if (cls == 0) return tok.pos;
       } else {
@@ -284,7 +268,9 @@ void ParseAngleText(std::string_view text, double& value, int kind, int32_t& err
   value = 0;
   error = 0;
   const TokenTable table = BuildTable(kind);
-  const std::string t = UpperAZ(TrimBlanksTabs(TmpUtf8ToWin1252(text)));
+  // The tokens are matched on the Windows-1252 view, one byte per character, so that
+  // error positions count characters.
+  const std::string t = Utf8ToWin1252(NormalizeText(text, kNormTrimLeft | kNormTrimRight | kNormUpper));
   if (t.empty()) {
     error = 1;
     return;
@@ -465,7 +451,7 @@ void ParseTimeText(std::string_view text, double& hours, int32_t& error) {
 void ParseLongitudeText(std::string_view text, double& degrees, int32_t& error) {
   double v = 0;
   ParseChecked(text, kAngleLongitude, -180, 360, v, error);
-  if (error == 0) degrees = TmpNormRange(v, -180, 180);
+  if (error == 0) degrees = NormRange(v, -180, 180);
 }
 
 void ParseLatitudeText(std::string_view text, double& degrees, int32_t& error) {

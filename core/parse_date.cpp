@@ -4,7 +4,7 @@
 
 #include "core/julian.h"
 #include "core/parse.h"
-#include "core/parse_text.h"
+#include "core/text_services.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void ParseDateText(std::string_view text, int& day, int& month, int& year, uint8
                    int32_t& error, bool& twoDigitYear, bool& gregorianChosen) {
   twoDigitYear = false;
   gregorianChosen = false;
-  const std::string trimmed = TrimBlanksTabsLeft(text);
+  const std::string trimmed = TrimBlanksLeft(text);
   std::string_view t = trimmed;
   const std::string dayText = TakeWhile(t, 2, IsDigit);
   DropSeparator(t);

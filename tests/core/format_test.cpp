@@ -5,6 +5,7 @@
 
 #include "core/format.h"
 #include "core/julian.h"
+#include "core/parse.h"
 
 namespace {
 
@@ -160,6 +161,148 @@ TEST(NumberWriter, FloorGoesDown) {
   EXPECT_EQ(FloorToInt(2.5), 2);
   EXPECT_EQ(RoundDownToInt(-0.1), -1);
   EXPECT_ANY_THROW(FloorToInt(std::nan("")));
+}
+
+// Every text the writers produce for a date, time, zone, angle or zodiac position must
+// read back to the same value within the shown precision.
+
+struct ReadBack {
+  std::string (*write)(double);
+  void (*read)(std::string_view, double&, int32_t&);
+  double sign;       // the zone writer shows the offset with the opposite sign
+  double tolerance;  // half the last shown unit
+  const char* name;
+};
+
+std::string Degrees2(double v) { return FormatDegrees(2, v); }
+std::string Degrees1(double v) { return FormatDegrees(1, v); }
+std::string Degrees2Width3(double v) { return FormatAngle(2, 0x0029, v); }
+std::string ZodiacGerman(double v) { return FormatZodiacPos(2, 0, v); }
+std::string ZodiacGermanColons(double v) { return FormatZodiacPos(2, 2, v); }
+std::string ZodiacGerman1(double v) { return FormatZodiacPos(1, 0, v); }
+std::string ZodiacGermanHalfBlank(double v) { return FormatAngle(2, 0x6025, v); }
+std::string TimeOfTimeValue(double v) { return FormatAngle(2, 0x0C22, v); }
+std::string AafLatitude(double v) { return FormatAngle(2, 0x9004, v); }
+std::string AafLongitude(double v) { return FormatAngle(2, 0x9003, v); }
+std::string AafZone(double v) { return FormatAngle(2, 0x9426, v); }
+std::string DeltaLabel(double v) { return FormatAngle(1, 0x2446, v); }
+
+constexpr double kSecond = 0.5 / 3600 + 1e-9;
+constexpr double kMinute = 0.5 / 60 + 1e-9;
+
+TEST(ReadBack, WrittenAnglesTimesAndZonesReadBackToTheirValues) {
+  const ReadBack pairs[] = {
+      {Degrees2, ParseNumberText, 1, kSecond, "degrees"},
+      {Degrees1, ParseNumberText, 1, kMinute, "degrees, minutes"},
+      {Degrees2Width3, ParseNumberText, 1, kSecond, "degrees, three wide"},
+      {FormatLatitude, ParseLatitudeText, 1, kSecond, "latitude"},
+      {AafLatitude, ParseLatitudeText, 1, kSecond, "latitude of exchange files"},
+      {FormatClockTime, ParseTimeText, 1, kSecond, "clock time"},
+      {TimeOfTimeValue, ParseTimeText, 1, kSecond, "time of a time value"},
+      {FormatZoneHours, ParseZoneText, -1, kSecond, "zone"},
+      {AafZone, ParseZoneText, -1, kSecond, "zone of exchange files"},
+      {DeltaLabel, ParseZoneText, -1, kMinute, "zone delta"},
+  };
+  const double values[] = {0,  0.5,  1.0 / 3600, 9.0852778, 12.5041667, 13.99999, 23.75,
+                           -0.5, -1, -1.5, -8.25, -12.9999, 5.0 + 59.5 / 60, 23.9999};
+  for (const auto& p : pairs) {
+    for (double v : values) {
+      if (p.read == ParseTimeText && v < 0) continue;
+      const std::string text = p.write(v);
+      SCOPED_TRACE(std::string(p.name) + " \"" + text + "\"");
+      double back = -999;
+      int32_t e = -1;
+      p.read(text, back, e);
+      ASSERT_EQ(e, 0);
+      EXPECT_NEAR(back, p.sign * v, p.tolerance);
+    }
+  }
+}
+
+TEST(ReadBack, WrittenLongitudesReadBackFolded) {
+  std::string (*const writers[])(double) = {FormatLongitude, AafLongitude};
+  for (auto write : writers) {
+    for (double v : {0.0, 11.5666667, -11.5666667, -123.5, 179.99, -179.99, 8.25}) {
+      const std::string text = write(v);
+      SCOPED_TRACE(text);
+      double back = 0;
+      int32_t e = -1;
+      ParseLongitudeText(text, back, e);
+      ASSERT_EQ(e, 0);
+      EXPECT_NEAR(back, v, kSecond);
+    }
+  }
+}
+
+TEST(ReadBack, WrittenZodiacPositionsReadBack) {
+  const struct {
+    std::string (*write)(double);
+    void (*read)(std::string_view, double&, int32_t&);
+    double tolerance;
+  } pairs[] = {
+      {ZodiacGerman, ParseZodiacPosText, kSecond},
+      {ZodiacGermanColons, ParseZodiacPosText, kSecond},
+      {ZodiacGerman1, ParseZodiacPosText, kMinute},
+      {ZodiacGermanHalfBlank, ParseZodiacPosText, kSecond},
+      {FormatZodiacPosEn, ParseZodiacPosTextEn, kSecond},
+  };
+  for (const auto& p : pairs) {
+    for (int sign = 0; sign < 12; ++sign) {
+      for (double within : {0.0, 0.0041667, 12.5041667, 29.99}) {
+        const double v = sign * 30 + within;
+        const std::string text = p.write(v);
+        SCOPED_TRACE(text);
+        double back = 0;
+        int32_t e = -1;
+        p.read(text, back, e);
+        ASSERT_EQ(e, 0);
+        EXPECT_NEAR(back, v, p.tolerance);
+      }
+    }
+  }
+}
+
+TEST(ReadBack, WrittenDatesReadBackToTheSameDay) {
+  const struct {
+    int day, month, year;
+    uint8_t calendar;
+  } dates[] = {
+      {1, 1, 2000, kCalendarGregorian},  {29, 2, 2000, kCalendarGregorian},
+      {4, 10, 1582, kCalendarJulian},    {5, 10, 1582, kCalendarJulian},   // shown as 15.10.
+      {15, 10, 1582, kCalendarGregorian}, {31, 12, 1581, kCalendarJulian},
+      {1, 1, 1, kCalendarJulian},        {31, 12, -1, kCalendarJulian},
+      {29, 2, -1, kCalendarJulian},      {15, 3, -44, kCalendarJulian},
+      {1, 1, -4713, kCalendarJulian},    {1, 1, -5251, kCalendarJulian},
+      {31, 12, 3200, kCalendarGregorian}, {15, 3, 44, kCalendarJulian},
+      {1, 7, 99, kCalendarJulian},       {9, 9, 9, kCalendarJulian},
+      {1, 1, 1900, kCalendarGregorian},  {1, 1, 1000, kCalendarGregorian},  // shown Julian
+  };
+  for (const auto& d : dates) {
+    const double jd = DateToJD(d.day, d.month, d.year, d.calendar);
+    for (uint16_t layout : {4, 6}) {
+      // The plain year of layout 6 reads back as 19yy for the years 10..99; only the
+      // four-digit field of layout 4 keeps them.
+      if (layout == 6 && d.year >= 10 && d.year <= 99) continue;
+      const std::string text = DatumStr(layout, jd);
+      SCOPED_TRACE(text);
+      double back = 0;
+      int32_t e = -1;
+      DateTextToJD(text, back, e);
+      ASSERT_EQ(e, 0);
+      EXPECT_EQ(back, jd);
+    }
+  }
+  // And from typed text: a two-digit year, a calendar letter, a packed date.
+  for (const char* typed : {"1.1.85", "010185", "10.10.1582G", "20.10.1582J", "1.1.-5G", "31.2.1999"}) {
+    SCOPED_TRACE(typed);
+    double jd = 0, back = 0;
+    int32_t e = -1;
+    DateTextToJD(typed, jd, e);
+    ASSERT_EQ(e, 0);
+    DateTextToJD(DatumStr(6, jd), back, e);
+    ASSERT_EQ(e, 0);
+    EXPECT_EQ(back, jd);
+  }
 }
 
 }  // namespace

@@ -141,6 +141,8 @@ TEST(AngleReader, ReadsEveryWayOfWritingAnAngle) {
       {"12\xC2\xB0" "30", 12.5},
       {"12\xC2\xB0" "30'15", 12.5041666666667},
       {"2.5'", 2.5 / 60},
+      {"- 0\xC2\xB0" "30'00\"", -0.5},  // blanks after a sign or mark vanish
+      {"12\xC2\xB0 30' 15\"", 12.5041666666667},
   };
   for (const auto& c : cases) ExpectReads(ParseNumberText, c);
 }
