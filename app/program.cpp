@@ -22,12 +22,27 @@ void OnQuitSignal(int)
 
 }  // namespace
 
-void InstallQuitOnSignal()
+void InstallSignalHandlers()
 {
   if (g_signalPipe[0] >= 0)
     return;
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
     return;
+  struct sigaction sa {};
+  sa.sa_handler = OnQuitSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+}
+
+void InstallQuitOnSignal()
+{
+  InstallSignalHandlers();
+  if (g_signalPipe[0] < 0 || !qApp)
+    return;
+  // A signal that came before the loop runs waits in the pipe and is handled
+  // as soon as the loop starts.
   auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
     char c;
@@ -35,12 +50,6 @@ void InstallQuitOnSignal()
     QApplication::closeAllWindows();
     QApplication::quit();
   });
-  struct sigaction sa {};
-  sa.sa_handler = OnQuitSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &sa, nullptr);
-  ::sigaction(SIGINT, &sa, nullptr);
 }
 
 QMainWindow* CreateStartWindow()
@@ -54,6 +63,7 @@ QMainWindow* CreateStartWindow()
 
 int RunDalvos(int argc, char** argv)
 {
+  InstallSignalHandlers();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("DALVOS"));
   InstallQuitOnSignal();

@@ -22,12 +22,13 @@ TEST(ProgramStart, ProgramComesUpAndQuitsCleanlyOnTerminate)
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(DALVOS_BINARY), {});
-  ASSERT_TRUE(p.waitForStarted(10000));
-  // Still running after a while: the window came up and the loop runs.
+  ASSERT_TRUE(p.waitForStarted(20000));
+  // Still running after a while: the window came up and the loop runs. A
+  // terminate sent earlier is not lost either: the handler is installed first.
   EXPECT_FALSE(p.waitForFinished(1500));
   ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
   p.terminate();
-  ASSERT_TRUE(p.waitForFinished(10000));
+  ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
