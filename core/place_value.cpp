@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "core/codepage.h"
+#include "core/text_services.h"
 
 // ---- temporary stand-ins (removed once the shared services land) ----------
 #include "core/time_value_standins.inc"
@@ -125,10 +125,10 @@ std::string COrt::GetSizeText() const {
 }
 
 void COrt::AssignPlaceRecord(PlaceRecordBytes record) {
-    SetName(Oem850ToUtf8(RecordText(record, kNameOffset, kNameMax)));
+    SetName(OemToAnsiStr(RecordText(record, kNameOffset, kNameMax)));
     // Country codes are plain letters; the conversion only keeps a stray
-    // 8-bit byte from producing invalid UTF-8.
-    CountryCode = Oem850ToUtf8(RecordText(record, kCountryOffset, kCountryMax));
+    // 8-bit byte from producing invalid text.
+    CountryCode = OemToAnsiStr(RecordText(record, kCountryOffset, kCountryMax));
     SizeCode = record[kSizeOffset];
     SetLongitude(UnpackAngle24Signed(record.data() + kLongitudeOffset));
     SetLatitude(UnpackAngle24Signed(record.data() + kLatitudeOffset));

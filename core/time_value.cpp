@@ -6,6 +6,8 @@
 #include <ctime>
 #include <optional>
 
+#include "core/astro_math.h"
+#include "core/text_services.h"
 #include "core/zone_lookup.h"
 
 // ---- temporary stand-ins (removed once the shared services land) ----------
