@@ -4,10 +4,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/format.h"
+#include "core/parse.h"
 #include "core/text_services.h"
-
-// ---- temporary stand-ins (removed once the shared services land) ----------
-#include "core/time_value_standins.inc"
 
 namespace {
 

@@ -1,26 +1,30 @@
 #include "core/time_value.h"
 
-#include <chrono>
+#include <QDateTime>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 
 #include "core/astro_math.h"
+#include "core/exceptions.h"
+#include "core/format.h"
+#include "core/julian.h"
+#include "core/parse.h"
 #include "core/text_services.h"
 #include "core/zone_lookup.h"
 
-// ---- temporary stand-ins (removed once the shared services land) ----------
-#include "core/time_value_standins.inc"
-// ----------------------------------------------------------------------------
+// Temporary until the numbered texts land: text 28, the name of Universal Time.
+namespace {
+std::string GetText(int n) { return n == 28 ? "GMT" : std::string(); }
+}  // namespace
 
 namespace {
 
 constexpr double kJulianDayOf1900 = 2415020.5;
 constexpr std::int32_t kDateCodeOf1900 = 19000101;
 constexpr double kGregorianReformJD = 2299160.5;  // 15 October 1582, 0h UT
-constexpr std::uint8_t kJulian = 1;
-constexpr std::uint8_t kGregorian = 2;
+constexpr std::uint8_t kJulian = kCalendarJulian;
+constexpr std::uint8_t kGregorian = kCalendarGregorian;
 
 // Defaults of the clock zone in the settings, used until a source is registered.
 constexpr double kDefaultClockZoneOffset = -2.0;
@@ -53,6 +57,23 @@ double JulianDayOfDateCode(std::int32_t dateCode, std::uint8_t calendar) {
     return DateToJD(d.Day, d.Month, d.Year, calendar);
 }
 
+// The date code of the civil day that holds a Julian day. A moment that is no
+// finite number, or lies far beyond any calendar, cannot become a date; it is
+// raised as a math error like any other value that cannot be computed.
+std::int32_t DateCodeOfJD(double jd, std::uint8_t calendar) {
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    if (!JDToDate(jd, calendar, day, month, year)) throw EMathError("Ungültiger Zeitpunkt");
+    return MakeDateCode(day, month, year);
+}
+
+TCivilDate CivilDateOfJD(double jd, std::uint8_t calendar) {
+    TCivilDate d;
+    if (!JDToDate(jd, calendar, d.Day, d.Month, d.Year)) throw EMathError("Ungültiger Zeitpunkt");
+    return d;
+}
+
 std::string TwoWide(int n) {
     return FormatFloatDot(2, 0, n);
 }
@@ -67,50 +88,6 @@ void SetClockZoneSource(const CClockZoneSource* source) { g_clockZoneSource = so
 const CClockZoneSource* GetClockZoneSource() { return g_clockZoneSource; }
 
 // ---- free helpers -----------------------------------------------------------
-
-TSystemDateTime ReadSystemClock() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&t, &local);
-    TSystemDateTime r;
-    r.Year = local.tm_year + 1900;
-    r.Month = local.tm_mon + 1;
-    r.Day = local.tm_mday;
-    r.Hour = local.tm_hour;
-    r.Minute = local.tm_min;
-    r.Second = local.tm_sec;
-    r.Millisecond = static_cast<int>(ms < 0 ? ms + 1000 : ms);
-    return r;
-}
-
-TCivilDate JulianDayToCivilDate(double x, std::uint8_t calendar) {
-    // Whole four-year cycles lift negative days into the range of the formula.
-    double s = 0.0;
-    for (int guard = 0; x < 0.0 && guard < 100000; ++guard) {
-        x += 1461.0;
-        s += 4.0;
-    }
-    const double z = std::trunc(x + 0.5);
-    double b;
-    if (calendar == kJulian) {
-        b = z + 1524.0;
-    } else {
-        const double alpha = std::trunc((z - 1867216.25) / 36524.25);
-        b = z + alpha - std::trunc(alpha / 4.0) + 1525.0;
-    }
-    const double c = std::trunc((b - 122.1) / 365.25);
-    const double d = std::trunc(365.25 * c);
-    const double e = std::trunc((b - d) / 30.6001);
-    const double day = b - d - std::trunc(30.6001 * e);
-    const double month = e - 1.0 - 12.0 * std::trunc(e / 14.0);
-    double year = c - 4715.0 - std::trunc((month + 7.0) / 10.0) - s;
-    if (year <= 0.0) year -= 1.0;  // no year 0: the year before 1 is -1
-    return TCivilDate{static_cast<int>(std::nearbyint(day)), static_cast<int>(std::nearbyint(month)),
-                      static_cast<int>(std::nearbyint(year))};
-}
 
 std::int32_t MakeDateCode(int day, int month, int year) {
     const std::int32_t code = std::abs(year) * 10000 + month * 100 + day;
@@ -182,7 +159,6 @@ double CTime::GetJulianDay() const {
 
 void CTime::SetJulianDay(double jd) {
     if (jd == GetJulianDay()) return;
-    m_julianDay = jd;
     double a = HoursOfDay(jd) - m_zoneOffset;
     double d = DayStart(jd);
     if (a < 0.0) {
@@ -197,15 +173,17 @@ void CTime::SetJulianDay(double jd) {
         d += k;
         a -= 24.0 * k;
     }
-    const TCivilDate date = JulianDayToCivilDate(d, m_calendar);
+    const std::int32_t code = DateCodeOfJD(d, m_calendar);
+    m_julianDay = jd;
     m_localHour = a;
-    m_dateCode = MakeDateCode(date.Day, date.Month, date.Year);
+    m_dateCode = code;
     // The Julian day stays as given; the civil view was derived from it.
     m_dateChanged = false;
     Changed();
 }
 
 void CTime::SetJulianDayKeepLocal(double jd) {
+    if (!std::isfinite(jd)) throw EMathError("Ungültiger Zeitpunkt");
     m_julianDay = jd;
     double a = JulianDayOfDateCode(m_dateCode, kGregorian) + m_localHour / 24.0;
     if (std::fabs(jd - a) >= 1.0) {
@@ -220,10 +198,10 @@ void CTime::SetJulianDayKeepLocal(double jd) {
 }
 
 void CTime::SetUniversalTime(double jd) {
+    const std::int32_t code = DateCodeOfJD(jd, kGregorian);
     m_julianDay = jd;
     m_calendar = kGregorian;
-    const TCivilDate date = JulianDayToCivilDate(DayStart(jd), kGregorian);
-    m_dateCode = MakeDateCode(date.Day, date.Month, date.Year);
+    m_dateCode = code;
     m_zoneOffset = 0.0;
     m_localHour = HoursOfDay(jd);
     m_zoneName = GetText(28);
@@ -233,9 +211,9 @@ void CTime::SetUniversalTime(double jd) {
 
 void CTime::ChooseCalendar() {
     const double jd = GetJulianDay();
-    m_calendar = jd < kGregorianReformJD ? kJulian : kGregorian;
-    const TCivilDate date = JulianDayToCivilDate(jd, m_calendar);
-    m_dateCode = MakeDateCode(date.Day, date.Month, date.Year);
+    const std::uint8_t calendar = jd < kGregorianReformJD ? kJulian : kGregorian;
+    m_dateCode = DateCodeOfJD(jd, calendar);
+    m_calendar = calendar;
 }
 
 double CTime::GetJulianDay0h() const {
@@ -327,15 +305,15 @@ int CTime::SetZoneByName(const std::string& text) {
 }
 
 int CTime::GetDay() const {
-    return JulianDayToCivilDate(GetLocalDayJulianDay(), m_calendar).Day;
+    return CivilDateOfJD(GetLocalDayJulianDay(), m_calendar).Day;
 }
 
 int CTime::GetMonth() const {
-    return JulianDayToCivilDate(GetLocalDayJulianDay(), m_calendar).Month;
+    return CivilDateOfJD(GetLocalDayJulianDay(), m_calendar).Month;
 }
 
 int CTime::GetYear() const {
-    return JulianDayToCivilDate(GetLocalDayJulianDay(), m_calendar).Year;
+    return CivilDateOfJD(GetLocalDayJulianDay(), m_calendar).Year;
 }
 
 std::string CTime::GetCalendarText() const {
@@ -376,8 +354,7 @@ bool CTime::SetDateText(const std::string& text) {
         Changed();
         return false;
     }
-    const TCivilDate date = JulianDayToCivilDate(jd, calendar);
-    std::int32_t code = MakeDateCode(date.Day, date.Month, date.Year);
+    std::int32_t code = DateCodeOfJD(jd, calendar);
     // A date of the years 1 to 99 is shown with two digits by the short
     // layouts; typed back unchanged the reader makes it 19yy. Keep the stored
     // date then, and its Julian calendar when the reader picked Gregorian only
@@ -420,33 +397,35 @@ void CTime::UpdateTimeUnknown() {
     m_timeUnknown = m_localHour == 12.0 && IsLocalMeanTime();
 }
 
-void CTime::SetTodayFrom(const TSystemDateTime& now) {
-    SetDate(now.Day, now.Month, now.Year);
+void CTime::SetTodayFrom(const QDateTime& now) {
+    const QDate date = now.date();
+    SetDate(date.day(), date.month(), date.year());
     SetCalendar(kGregorian);
 }
 
-void CTime::SetTimeNowFrom(const TSystemDateTime& now) {
+void CTime::SetTimeNowFrom(const QDateTime& now) {
+    const QTime time = now.time();
     m_timeUnknown = false;
-    SetLocalHour(now.Hour + now.Minute / 60.0 + (now.Second + now.Millisecond / 1000.0) / 3600.0);
+    SetLocalHour(time.hour() + time.minute() / 60.0 + (time.second() + time.msec() / 1000.0) / 3600.0);
     SetZoneOffset(ClockZoneOffset());
     SetZoneName(ClockZoneName());
 }
 
-void CTime::SetToday() { SetTodayFrom(ReadSystemClock()); }
+void CTime::SetToday() { SetTodayFrom(QDateTime::currentDateTime()); }
 
-void CTime::SetTimeNow() { SetTimeNowFrom(ReadSystemClock()); }
+void CTime::SetTimeNow() { SetTimeNowFrom(QDateTime::currentDateTime()); }
 
 void CTime::SetNow() {
-    const TSystemDateTime now = ReadSystemClock();
+    const QDateTime now = QDateTime::currentDateTime();
     SetTodayFrom(now);
     SetTimeNowFrom(now);
 }
 
-double CTime::DaysSinceDateTime(const TSystemDateTime& dt) const {
-    const double day = DateToJD(dt.Day, dt.Month, dt.Year, kGregorian);
-    const double hours =
-        dt.Hour + ClockZoneOffset() + (dt.Minute + (dt.Second + dt.Millisecond / 1000.0) / 60.0) / 60.0;
-    return GetJulianDay() - (day + hours / 24.0);
+double CTime::DaysSinceDateTime(const QDateTime& dateTime) const {
+    const QTime time = dateTime.time();
+    const double hours = time.hour() + ClockZoneOffset() +
+                         (time.minute() + (time.second() + time.msec() / 1000.0) / 60.0) / 60.0;
+    return GetJulianDay() - (DateTimeToJD(dateTime) + hours / 24.0);
 }
 
 double CTime::GetCenturies() const {

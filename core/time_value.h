@@ -14,28 +14,14 @@
 #include <functional>
 #include <string>
 
-// One reading of the system clock (local civil time).
-struct TSystemDateTime {
-    int Year = 0;
-    int Month = 0;
-    int Day = 0;
-    int Hour = 0;
-    int Minute = 0;
-    int Second = 0;
-    int Millisecond = 0;
-};
+class QDateTime;
 
-// The present local date and time of the system clock.
-TSystemDateTime ReadSystemClock();
-
-// The civil date of a Julian day in a calendar (1 Julian, anything else
-// Gregorian). The year is never 0.
+// A civil date; the year is never 0.
 struct TCivilDate {
     int Day = 0;
     int Month = 0;
     int Year = 0;
 };
-TCivilDate JulianDayToCivilDate(double julianDay, std::uint8_t calendar);
 
 // Date code yyyymmdd of a civil date; years before 1 give the code of the
 // absolute year, negated (15 March -44 is -440315).
@@ -114,9 +100,10 @@ public:
     void SetToday();
     void SetTimeNow();
     void SetNow();
-    void SetTodayFrom(const TSystemDateTime& now);
-    void SetTimeNowFrom(const TSystemDateTime& now);
-    double DaysSinceDateTime(const TSystemDateTime& dateTime) const;
+    // The same from one given reading of the local system clock.
+    void SetTodayFrom(const QDateTime& now);
+    void SetTimeNowFrom(const QDateTime& now);
+    double DaysSinceDateTime(const QDateTime& dateTime) const;
 
     // Astronomy of the moment.
     double GetCenturies() const;

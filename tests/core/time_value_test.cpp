@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include <cmath>
 #include <iomanip>
 #include <ostream>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exceptions.h"
 #include "core/zone_lookup.h"
 
 namespace {
@@ -576,14 +579,7 @@ TEST(TimeValue, PresentMomentInTheClockZone) {
     clock.name = "MEZ";
     ClockZoneScope scope(&clock);
 
-    TSystemDateTime now;
-    now.Year = 2000;
-    now.Month = 1;
-    now.Day = 1;
-    now.Hour = 13;
-    now.Minute = 30;
-    now.Second = 15;
-    now.Millisecond = 500;
+    QDateTime now(QDate(2000, 1, 1), QTime(13, 30, 15, 500));
 
     CTime t = ClearedTime();
     t.SetTimeText("*");
@@ -597,8 +593,7 @@ TEST(TimeValue, PresentMomentInTheClockZone) {
     EXPECT_EQ(t.GetZoneName(), "MEZ");
     EXPECT_NEAR(t.GetJulianDay(), kJ2000 + (0.5 + 15.5 / 3600.0) / 24.0, 1e-9);
     EXPECT_NEAR(t.DaysSinceDateTime(now), 0.0, 1e-9);
-    now.Hour = 12;
-    EXPECT_NEAR(t.DaysSinceDateTime(now), 1.0 / 24.0, 1e-9);
+    EXPECT_NEAR(t.DaysSinceDateTime(now.addSecs(-3600)), 1.0 / 24.0, 1e-9);
 }
 
 TEST(TimeValue, SetNowReadsTheSystemClock) {
@@ -607,7 +602,7 @@ TEST(TimeValue, SetNowReadsTheSystemClock) {
     // The default clock zone of the settings ("MES", -2 hours).
     EXPECT_EQ(t.GetZoneName(), "MES");
     EXPECT_DOUBLE_EQ(t.GetZoneOffset(), -2.0);
-    EXPECT_NEAR(t.DaysSinceDateTime(ReadSystemClock()), 0.0, 1.0 / 1440.0);
+    EXPECT_NEAR(t.DaysSinceDateTime(QDateTime::currentDateTime()), 0.0, 1.0 / 1440.0);
 }
 
 TEST(TimeValue, AstronomyOfTheMoment) {
@@ -634,4 +629,20 @@ TEST(TimeValue, SiderealTimeSetsTheHourOfTheSameDay) {
         const double diff = std::remainder(t.LocalSiderealTime(11.5) - target, 360.0);
         EXPECT_NEAR(diff, 0.0, 1e-6) << target;
     }
+}
+
+TEST(TimeValue, MomentsThatAreNoNumberAreRefused) {
+    CTime t = ClearedTime();
+    t.SetJulianDay(kJ2000);
+    int notified = 0;
+    t.SetChangeNotification([&] { ++notified; });
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
+        EXPECT_THROW(t.SetJulianDay(bad), EMathError) << bad;
+        EXPECT_THROW(t.SetUniversalTime(bad), EMathError) << bad;
+    }
+    EXPECT_THROW(t.SetJulianDayKeepLocal(std::nan("")), EMathError);
+    EXPECT_EQ(notified, 0);
+    EXPECT_DOUBLE_EQ(t.GetJulianDay(), kJ2000);
+    EXPECT_EQ(t.GetDateCode(), 20000101);
+    EXPECT_DOUBLE_EQ(t.GetLocalHour(), 12.0);
 }
