@@ -11,15 +11,13 @@
 #include "core/julian.h"
 #include "core/parse.h"
 #include "core/text_services.h"
+#include "core/texts.h"
 #include "core/zone_lookup.h"
 
-// Temporary until the numbered texts land: text 28, the name of Universal Time.
-namespace {
-std::string GetText(int n) { return n == 28 ? "GMT" : std::string(); }
-}  // namespace
 
 namespace {
 
+constexpr std::uint16_t kTextUniversalTimeZone = 28;  // "GMT"
 constexpr double kJulianDayOf1900 = 2415020.5;
 constexpr std::int32_t kDateCodeOf1900 = 19000101;
 constexpr double kGregorianReformJD = 2299160.5;  // 15 October 1582, 0h UT
@@ -204,7 +202,7 @@ void CTime::SetUniversalTime(double jd) {
     m_dateCode = code;
     m_zoneOffset = 0.0;
     m_localHour = HoursOfDay(jd);
-    m_zoneName = GetText(28);
+    m_zoneName = GetStringFromRes(kTextUniversalTimeZone);
     m_dateChanged = false;
     Changed();
 }
@@ -291,7 +289,7 @@ int CTime::SetZoneByName(const std::string& text) {
         SetZoneOffset(-m_lmtLongitude / 15.0);
         return 2;
     }
-    if (name == GetText(28)) {
+    if (name == GetStringFromRes(kTextUniversalTimeZone)) {
         SetZoneName(name);
         SetZoneOffset(0.0);
         return 1;
