@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "calc/minor_bodies.h"
+#include "core/log.h"
 
 #if __has_include("core/texts.h")
 #include "core/texts.h"
@@ -74,9 +75,14 @@ OuterState& State() {
   return state;
 }
 
+[[noreturn]] void Raise(const std::string& message) {
+  LogMsg(1, message);
+  throw EEphemerisError(message);
+}
+
 [[noreturn]] void RaiseSeekError(const BlockKind& kind, const std::string& name, long offset) {
   // The text carries a tab before the offset.
-  throw EEphemerisError(EphemerisFileError(kind.seekText, name) + "\t" + std::to_string(offset));
+  Raise(EphemerisFileError(kind.seekText, name) + "\t" + std::to_string(offset));
 }
 
 int FilePosit(const BlockKind& kind, EphemerisBlockFile& file, double julianDay) {
@@ -93,16 +99,14 @@ int FilePosit(const BlockKind& kind, EphemerisBlockFile& file, double julianDay)
     file.Close();
     file.name = EphemerisBlockName(EphemerisDataFilePath(kind.fileId), static_cast<int>(block));
     file.handle = std::fopen(file.name.c_str(), "rb");
-    if (file.handle == nullptr) {
-      throw EEphemerisError(EphemerisFileError(kind.missingText, file.name));
-    }
-    // Unbuffered: the window of six records is the reader's buffer.
+    if (file.handle == nullptr) Raise(EphemerisFileError(kind.missingText, file.name));
+    LogFileOp(1, {reinterpret_cast<intptr_t>(file.handle), file.name}, 1, 0);
+    // Unbuffered: the window of six decoded records is the reader's buffer,
+    // and every read sees the file as it is now.
     std::setvbuf(file.handle, nullptr, _IONBF, 0);
     file.block = static_cast<int>(block);
-    file.size = std::fseek(file.handle, 0, SEEK_END) == 0 ? std::ftell(file.handle) : -1;
   }
-  // A file cut short cannot be positioned on a record it lacks.
-  if (file.size < offset + kind.recordSize || std::fseek(file.handle, offset, SEEK_SET) != 0) {
+  if (std::fseek(file.handle, offset, SEEK_SET) != 0) {
     RaiseSeekError(kind, file.name, offset);
   }
   return 0;
@@ -125,7 +129,9 @@ void ReadRecord(const BlockKind& kind, EphemerisBlockFile& file, double gridDate
   unsigned char raw[60];
   if (std::fread(raw, 1, static_cast<std::size_t>(kind.recordSize), file.handle) !=
       static_cast<std::size_t>(kind.recordSize)) {
-    RaiseSeekError(kind, file.name, offset);
+    const std::string message = "Lesen über Dateiende hinaus: " + file.name + "\t" + std::to_string(offset);
+    LogMsg(1, message);
+    throw EInOutError(message);
   }
   for (std::size_t b = 0; b < N; ++b) {
     const unsigned char* p = raw + 12 * b;
@@ -140,10 +146,12 @@ void ReadRecord(const BlockKind& kind, EphemerisBlockFile& file, double gridDate
 EphemerisBlockFile::~EphemerisBlockFile() { Close(); }
 
 void EphemerisBlockFile::Close() {
-  if (handle != nullptr) std::fclose(handle);
+  if (handle != nullptr) {
+    LogFileOp(1, {reinterpret_cast<intptr_t>(handle), name}, 3, 0);
+    std::fclose(handle);
+  }
   handle = nullptr;
   block = -10000;
-  size = 0;
 }
 
 void SetEphemerisPathResolver(EphemerisPathResolver resolver) {

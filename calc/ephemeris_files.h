@@ -10,17 +10,7 @@
 #include <functional>
 #include <string>
 
-#include <stdexcept>
-
-#if __has_include("core/exceptions.h")
 #include "core/exceptions.h"
-#else
-// Temporary stand-in until the program's exception classes are available.
-class EEphemerisError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-#endif
 
 // Maps a data-file id (423 "LRZ5_", 424 "CHI_", 440 "asteroid.dtx") to its
 // path, the way the data-file table does. Until the settings object installs
@@ -42,7 +32,6 @@ struct EphemerisBlockFile {
   std::FILE* handle = nullptr;
   int block = -10000;  // -10000: none open
   std::string name;
-  long size = 0;
   ~EphemerisBlockFile();
   void Close();
 };
@@ -50,6 +39,7 @@ struct EphemerisBlockFile {
 // Positions the file on the record of the grid date (a Julian day, ephemeris
 // time), opening the file of that date's block first. Raises
 // EEphemerisError (375/376 for "LRZ5_", 377/378 for "CHI_") on failure.
+// Reading a record beyond the end of a short file raises EInOutError.
 int lrz_file_posit(EphemerisBlockFile& file, double julianDay);
 int chi_file_posit(EphemerisBlockFile& file, double julianDay);
 

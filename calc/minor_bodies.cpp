@@ -8,27 +8,7 @@
 
 #include "calc/ephemeris_files.h"
 
-#if __has_include("core/astro_math.h")
 #include "core/astro_math.h"
-#else
-namespace {
-// Temporary stand-ins until the astronomy math library is available.
-constexpr double kRad = 0.0174532925199433;
-constexpr double kDeg = 57.2957795130823;
-double FracPart(double x) { return x - std::trunc(x); }
-double NormRange(double x, double lo, double hi) {
-  if (hi == lo) return x;
-  return lo + (hi - lo) * FracPart(FracPart((x - lo) / (hi - lo)) + 1.0);
-}
-double Norm360(double x) { return NormRange(x, 0.0, 360.0); }
-double SinDeg(double a) { return std::sin(a * kRad); }
-double CosDeg(double a) { return std::cos(a * kRad); }
-double TanDeg(double a) { return std::sin(a * kRad) / std::cos(a * kRad); }
-double ArcTanDeg(double x) { return std::atan(x) * kDeg; }
-double ArcSinDeg(double x) { return std::asin(x) * kDeg; }
-double ArcTan2Deg(double y, double x) { return (x == 0.0 && y == 0.0) ? 0.0 : std::atan2(y, x) * kDeg; }
-}  // namespace
-#endif
 
 namespace {
 

@@ -175,8 +175,8 @@ TEST_F(ShippedFiles, RefusesCodesOtherThanOuterPlanetsAndChiron) {
 }
 
 TEST_F(ShippedFiles, RefusesChironBeforeItsFirstTabulatedDay) {
-  const std::string error = ErrorOf(19, 1967000.5);
-  EXPECT_EQ(0u, error.find("chi_file_posit: fseek error " + kShipped + "CHI_19\t")) << error;
+  // The window's first record, number 835 of the block, holds no position.
+  EXPECT_EQ("chi_file_posit: fseek error " + kShipped + "CHI_19\t10020", ErrorOf(19, 1967000.5));
   EXPECT_EQ("", ErrorOf(19, 1968000.5));
 }
 
@@ -230,7 +230,7 @@ TEST_F(EphemerisFolder, MissingChironFileFailsOnlyForChiron) {
   EXPECT_EQ("chi_file_posit: file " + folder_ + "CHI_24 does not exist", ErrorOf(19, 2451545.0));
 }
 
-TEST_F(EphemerisFolder, ShortFileFailsToPositionWithTheOffset) {
+TEST_F(EphemerisFolder, ReadingBeyondTheEndOfAShortFileIsAnInputOutputError) {
   {
     std::ifstream whole(kShipped + "LRZ5_24", std::ios::binary);
     std::string head(60 * 100, '\0');
@@ -238,10 +238,17 @@ TEST_F(EphemerisFolder, ShortFileFailsToPositionWithTheOffset) {
     std::ofstream cut(folder_ + "LRZ5_24", std::ios::binary);
     cut << head;
   }
-  // The record of JD 2408000.5 is number 100, at byte 6000.
-  EXPECT_EQ("lrz_file_posit: fseek error " + folder_ + "LRZ5_24\t6000", ErrorOf(6, 2407900.5));
-  // A failed window is not kept: the next call tries the file again.
-  EXPECT_NE("", ErrorOf(6, 2407900.5));
+  // The file ends after record 99; the window of this date needs record 100.
+  double v[6] = {};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      ReadOuterPlanets(6, 2407900.5 - kEpoch, v[0], v[1], v[2], v[3], v[4], v[5]);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(folder_ + "LRZ5_24\t6000"));
+    }
+  }
+  EXPECT_EQ("", ErrorOf(6, 2407740.5));
 }
 
 TEST(EverettInterpolate, ReproducesPolynomialsOfItsOrder) {
