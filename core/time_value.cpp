@@ -14,7 +14,6 @@
 #include "core/texts.h"
 #include "core/zone_lookup.h"
 
-
 namespace {
 
 constexpr std::uint16_t kTextUniversalTimeZone = 28;  // "GMT"

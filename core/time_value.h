@@ -51,7 +51,8 @@ public:
     bool HasChangeNotification() const { return static_cast<bool>(m_onChange); }
     void Changed() const;
 
-    // Universal-Time view.
+    // Universal-Time view. A Julian day that is no finite number (or lies
+    // beyond any calendar) raises EMathError and leaves the time as it was.
     double GetJulianDay() const;
     void SetJulianDay(double julianDay);
     void SetJulianDayKeepLocal(double julianDay);
