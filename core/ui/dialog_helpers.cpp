@@ -1,0 +1,105 @@
+#include "core/ui/dialog_helpers.h"
+
+#include "core/shell_services.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+constexpr int kContextHelpTag = -1000;
+}
+
+int HelpContextOf(const QWidget* widget)
+{
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    int c = w->property("helpContext").toInt();
+    if (c != 0) return c;
+  }
+  return 0;
+}
+
+void AdjustDialogControls(QWidget* form)
+{
+  if (!form) return;
+  for (QLabel* label : form->findChildren<QLabel*>())
+    if (label->property("autoSize").toBool()) label->adjustSize();
+  for (QLineEdit* edit : form->findChildren<QLineEdit*>())
+    edit->setFixedHeight(QFontMetrics(edit->font()).height() + 10);
+  for (QToolButton* button : form->findChildren<QToolButton*>()) {
+    if (button->property("tag").toInt() != kContextHelpTag) continue;
+    QObject::connect(button, &QToolButton::clicked, button, [form] {
+      QWidget* focus = QApplication::focusWidget();
+      bool inForm = focus && form->isAncestorOf(focus);
+      ShellServices().ShowContextHelp(HelpContextOf(inForm ? focus : form));
+    });
+  }
+}
+
+void PrepareDialog(QWidget* form)
+{
+  if (!form) return;
+  if (form->property("helpContext").toInt() == 0) form->setProperty("helpContext", 1);
+  AdjustDialogControls(form);
+}
+
+void SetHelpContextAll(QWidget* form, int helpContext)
+{
+  if (!form) return;
+  form->setProperty("helpContext", helpContext);
+  for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    child->setProperty("helpContext", helpContext);
+}
+
+int TabOrderOf(const QWidget* widget)
+{
+  QVariant v = widget->property("tabOrder");
+  if (v.isValid()) return v.toInt();
+  const QWidget* parent = widget->parentWidget();
+  if (!parent) return 0;
+  int i = 0;
+  for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child == widget) return i;
+    ++i;
+  }
+  return 0;
+}
+
+QWidget* FindControlByTabOrder(const QWidget* group, int n)
+{
+  if (!group) return nullptr;
+  for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (TabOrderOf(child) == n) return child;
+  return nullptr;
+}
+
+void CheckRadioByTabOrder(QWidget* group, int n)
+{
+  if (auto* radio = qobject_cast<QRadioButton*>(FindControlByTabOrder(group, n)))
+    radio->setChecked(true);
+}
+
+int GetCheckedRadioTabOrder(const QWidget* group)
+{
+  if (!group) return 0;
+  for (QRadioButton* radio : group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+    if (radio->isChecked()) return TabOrderOf(radio);
+  return 0;
+}
+
+void FitPanelsToText(QWidget* form, QLabel* label)
+{
+  if (!form || !label) return;
+  for (QFrame* panel : form->findChildren<QFrame*>()) {
+    if (panel->metaObject() != &QFrame::staticMetaObject || !panel->property("caption").isValid())
+      continue;
+    label->setFont(panel->font());
+    label->setText(panel->property("caption").toString());
+    label->adjustSize();
+    panel->resize(label->width(), panel->height());
+  }
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Helpers that dialogs call when they are created, and small helpers for
+// groups of radio buttons.
+//
+// Qt widgets have no help context, tag or tab-order number of their own; the
+// dynamic properties "helpContext" (int), "tag" (int), "autoSize" (bool),
+// "tabOrder" (int) and, on panels, "caption" (string) stand for them. A child
+// without "tabOrder" has its place among its parent's child widgets.
+
+class QLabel;
+class QWidget;
+
+// Help context 1 when the form has none, then AdjustDialogControls.
+void PrepareDialog(QWidget* form);
+// Labels marked "autoSize" are sized anew for their font; line edits get the
+// height of their font + 10 pixels; tool buttons with the tag -1000 become
+// context-help buttons.
+void AdjustDialogControls(QWidget* form);
+// The form and each of its direct child widgets get the help context.
+void SetHelpContextAll(QWidget* form, int helpContext);
+// The help context of a widget: its own, else that of the nearest parent with one.
+int HelpContextOf(const QWidget* widget);
+
+int TabOrderOf(const QWidget* widget);
+void CheckRadioByTabOrder(QWidget* group, int n);
+// The tab order of the first checked radio button; 0 when none is checked.
+int GetCheckedRadioTabOrder(const QWidget* group);
+QWidget* FindControlByTabOrder(const QWidget* group, int n);
+// Each panel of the form (a plain QFrame with a "caption") becomes as wide as
+// its caption set in the label with the panel's font.
+void FitPanelsToText(QWidget* form, QLabel* label);

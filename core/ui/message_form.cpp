@@ -1,0 +1,147 @@
+#include "core/ui/message_form.h"
+
+#include "core/shell_services.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace {
+
+QStyle::StandardPixmap IconOf(uint8_t type)
+{
+  switch (type) {
+  case mtWarning: return QStyle::SP_MessageBoxWarning;
+  case mtError: return QStyle::SP_MessageBoxCritical;
+  case mtInformation: return QStyle::SP_MessageBoxInformation;
+  default: return QStyle::SP_MessageBoxQuestion;
+  }
+}
+
+}  // namespace
+
+TMessageForm::TMessageForm(const TMessageLayout& layout, QWidget* parent)
+    : QDialog(parent), Layout_(layout)
+{
+  setModal(true);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  QString title = QString::fromStdString(Layout_.Caption);
+  if (Layout_.Type == mtCustom && title.isEmpty()) title = QGuiApplication::applicationDisplayName();
+  setWindowTitle(title);
+  setProperty("helpContext", Layout_.HelpContext);
+
+  // The standard dialog measures in dialog units: cx is the average width of
+  // the 52 letters, cy their height.
+  QFontMetrics fm(font());
+  const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  const int cx = std::max(1, fm.horizontalAdvance(letters) / 52);
+  const int cy = std::max(1, fm.height());
+  const int hMargin = 8 * cx / 4, vMargin = 8 * cy / 8;
+  const int hSpacing = 10 * cx / 4, vSpacing = 10 * cy / 8;
+  const int buttonWidth = 50 * cx / 4, buttonHeight = 14 * cy / 8, buttonSpacing = 4 * cx / 4;
+
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+  const int screenHeight = screen ? screen->availableGeometry().height() : 768;
+  const QString text = QString::fromStdString(Layout_.Message);
+  QRect textRect = fm.boundingRect(QRect(0, 0, screenWidth / 2, 0),
+                                   Qt::TextWordWrap | Qt::AlignLeft, text);
+  const bool hasIcon = Layout_.Type <= mtConfirmation;
+  int iconTextWidth = textRect.width();
+  int textHeight = textRect.height();
+  int textLeft = hMargin;
+  if (hasIcon) {
+    iconTextWidth += 32 + hSpacing;
+    textHeight = std::max(textHeight, 32);
+    textLeft += 32 + hSpacing;
+    auto* icon = new QLabel(this);
+    icon->setObjectName("Image");
+    icon->setPixmap(style()->standardIcon(IconOf(Layout_.Type)).pixmap(32, 32));
+    icon->setGeometry(hMargin, vMargin, 32, 32);
+  }
+  const int n = static_cast<int>(Layout_.Buttons.size());
+  const int rowWidth = n > 0 ? n * buttonWidth + (n - 1) * buttonSpacing : 0;
+  const int clientWidth = std::max(iconTextWidth, rowWidth) + 2 * hMargin;
+  const int clientHeight = buttonHeight + textHeight + vSpacing + 2 * vMargin;
+  setFixedSize(clientWidth, clientHeight);
+  move((screenWidth - clientWidth) / 2, (screenHeight - clientHeight) / 2);
+
+  Message_ = new QLabel(text, this);
+  Message_->setObjectName("Message");
+  Message_->setTextFormat(Qt::PlainText);
+  Message_->setWordWrap(true);
+  Message_->setGeometry(textLeft, vMargin, textRect.width(), textRect.height());
+
+  int x = (clientWidth - rowWidth) / 2;
+  const int y = vMargin + textHeight + vSpacing;
+  for (const TMessageButton& b : Layout_.Buttons) {
+    auto* button = new QPushButton(QString::fromStdString(b.Caption), this);
+    button->setObjectName(QString::fromStdString(b.Name));
+    button->setGeometry(x, y, buttonWidth, buttonHeight);
+    button->setDefault(b.IsDefault);
+    button->setAutoDefault(false);
+    x += buttonWidth + buttonSpacing;
+    const int result = b.ModalResult;
+    if (result == mrNone)
+      connect(button, &QPushButton::clicked, this,
+              [this] { ShellServices().ShowContextHelp(Layout_.HelpContext); });
+    else
+      connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    Buttons_.push_back(button);
+  }
+}
+
+QPushButton* TMessageForm::Button(const std::string& name) const
+{
+  for (QPushButton* b : Buttons_)
+    if (b->objectName() == QString::fromStdString(name)) return b;
+  return nullptr;
+}
+
+void TMessageForm::reject()
+{
+  // Escape presses the cancel button; without one it does nothing.
+  int r = Layout_.EscapeResult();
+  if (r >= 0) done(r);
+}
+
+void TMessageForm::showEvent(QShowEvent* e)
+{
+  QDialog::showEvent(e);
+  int i = Layout_.DefaultIndex();
+  if (i >= 0) Buttons_[static_cast<size_t>(i)]->setFocus();
+}
+
+void TMessageForm::closeEvent(QCloseEvent* e)
+{
+  // The window's close box always answers "cancel".
+  e->accept();
+  done(mrCancel);
+}
+
+TMessageForm* CreateMessageForm(const std::string& caption, const std::string& message, uint8_t type,
+                                uint16_t buttons)
+{
+  return new TMessageForm(CreateMessageLayout(caption, message, type, buttons));
+}
+
+int TWidgetDialogService::ShowMessage(const TMessageLayout& layout)
+{
+  TMessageForm form(layout, QApplication::activeWindow());
+  return form.exec();
+}
+
+int TWidgetDialogService::RunModal(const std::string&, QObject*, const std::function<int()>& show)
+{
+  return show ? show() : mrCancel;
+}
+
+void InstallWidgetDialogService() { SetDialogService(std::make_unique<TWidgetDialogService>()); }

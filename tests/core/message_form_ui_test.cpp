@@ -1,0 +1,161 @@
+#include "core/ui/message_form.h"
+
+#include "core/shell_services.h"
+#include "core/ui/dialog_helpers.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs the real message box with the widget service; `act` runs once the box
+// is up. A guard closes whatever is still open, so a test can never hang.
+int RunBox(const std::function<int()>& show, const std::function<void(TMessageForm*)>& act)
+{
+  TScopedDialogService real(std::make_unique<TWidgetDialogService>());
+  bool acted = false;
+  QTimer::singleShot(0, [&] {
+    auto* form = qobject_cast<TMessageForm*>(QApplication::activeModalWidget());
+    if (!form) return;
+    acted = true;
+    act(form);
+  });
+  QTimer guard;
+  guard.setInterval(2000);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(-99);
+  });
+  guard.start();
+  int r = show();
+  EXPECT_TRUE(acted);
+  return r;
+}
+
+void PressKey(TMessageForm* form, Qt::Key key)
+{
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QApplication::sendEvent(target, &release);
+}
+
+TEST(MessageFormUiTest, EscapeAndButtonsReturnTheirResults)
+{
+  struct Case {
+    uint16_t set;
+    const char* click;  // component name, or nullptr for Escape
+    bool hidden;
+    int expected;
+  } cases[] = {
+      {mbOK | mbCancel, nullptr, false, mrCancel},
+      {mbYes | mbNo, nullptr, false, mrNo},
+      {mbYes | mbNo, nullptr, true, mrCancel},
+      {mbYes | mbNo | mbCancel, "Nein", false, mrNo},
+      {mbAbort | mbRetry | mbIgnore, "Ignore", false, mrIgnore},
+      {mbAbort | mbRetry | mbIgnore, "Abort", false, mrAbort},
+      {mbOK, "OK", false, mrOk},
+      {mbYes | mbNo | mbAll, "Alle", false, mrAll},
+  };
+  for (const Case& c : cases) {
+    int r = RunBox(
+        [&] { return ShowMessageForm("", "Frage", mtConfirmation, c.hidden, 0, "", 0, c.set); },
+        [&](TMessageForm* f) {
+          if (c.click) f->Button(c.click)->click();
+          else PressKey(f, Qt::Key_Escape);
+        });
+    EXPECT_EQ(r, c.expected) << c.set << " " << (c.click ? c.click : "Escape");
+  }
+}
+
+TEST(MessageFormUiTest, EnterPressesTheChosenDefaultAndEscapeWithoutCancelDoesNothing)
+{
+  int r = RunBox([] { return ConfirmBox("Frage", mtConfirmation, mbYes | mbNo | mbCancel, 0, "", 2); },
+                 [](TMessageForm* f) { PressKey(f, Qt::Key_Return); });
+  EXPECT_EQ(r, mrNo);
+
+  r = RunBox([] { return ConfirmBox("Frage", mtWarning, mbAbort | mbRetry | mbIgnore); },
+             [](TMessageForm* f) {
+               PressKey(f, Qt::Key_Escape);
+               EXPECT_TRUE(f->isVisible());  // still open
+               f->Button("Retry")->click();
+             });
+  EXPECT_EQ(r, mrRetry);
+}
+
+TEST(MessageFormUiTest, ShowsPreparedCaptionsAndTextAndHelpStaysOpen)
+{
+  TFakeShellServices shell;
+  SetShellServices(&shell);
+  int r = RunBox(
+      [] {
+        return ShowMessageForm("", "Datei @überschreiben?", mtConfirmation, false, 77,
+                               "&Überschreiben", 0, mbOK | mbCancel | mbHelp);
+      },
+      [](TMessageForm* f) {
+        EXPECT_EQ(f->windowTitle(), "Bestätigung");
+        EXPECT_EQ(f->MessageLabel()->text(), "Datei überschreiben?");
+        EXPECT_EQ(f->Button("OK")->text(), "&Überschreiben");
+        EXPECT_EQ(f->Button("Abbruch")->text(), "Abbrechen");
+        EXPECT_TRUE(f->Button("OK")->isDefault());
+        f->Button("Hilfe")->click();
+        EXPECT_TRUE(f->isVisible());
+        PressKey(f, Qt::Key_Escape);
+      });
+  EXPECT_EQ(r, mrCancel);
+  EXPECT_EQ(shell.HelpRequests, std::vector<int>{77});
+  SetShellServices(nullptr);
+}
+
+TEST(MessageFormUiTest, ButtonsStandInOneCentredRowBelowTheText)
+{
+  std::unique_ptr<TMessageForm> f(CreateMessageForm("", "Ein längerer Text", mtInformation,
+                                                    mbYes | mbNo | mbCancel));
+  ASSERT_EQ(f->Buttons().size(), 3u);
+  int left = f->Buttons().front()->geometry().left();
+  int right = f->width() - f->Buttons().back()->geometry().right() - 1;
+  EXPECT_LE(std::abs(left - right), 1);
+  EXPECT_GT(f->Buttons()[1]->x(), f->Buttons()[0]->x());
+  EXPECT_GE(f->Buttons()[0]->y(), f->MessageLabel()->geometry().bottom());
+  EXPECT_NE(f->findChild<QLabel*>("Image"), nullptr);
+}
+
+TEST(DialogHelpersTest, RadioGroupsByTabOrderAndHelpContexts)
+{
+  QWidget form;
+  auto* group = new QGroupBox(&form);
+  auto* a = new QRadioButton("a", group);
+  auto* b = new QRadioButton("b", group);
+  (void)a;
+  EXPECT_EQ(GetCheckedRadioTabOrder(group), 0);
+  CheckRadioByTabOrder(group, 1);
+  EXPECT_TRUE(b->isChecked());
+  EXPECT_EQ(GetCheckedRadioTabOrder(group), 1);
+  EXPECT_EQ(FindControlByTabOrder(group, 5), nullptr);
+
+  PrepareDialog(&form);
+  EXPECT_EQ(HelpContextOf(b), 1);
+  SetHelpContextAll(&form, 42);
+  EXPECT_EQ(group->property("helpContext").toInt(), 42);
+
+  TFakeShellServices shell;
+  SetShellServices(&shell);
+  auto* help = new QToolButton(&form);
+  help->setProperty("tag", -1000);
+  AdjustDialogControls(&form);
+  help->click();
+  EXPECT_EQ(shell.HelpRequests, std::vector<int>{42});
+  SetShellServices(nullptr);
+}
+
+}  // namespace
