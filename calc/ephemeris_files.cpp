@@ -6,23 +6,7 @@
 
 #include "calc/minor_bodies.h"
 #include "core/log.h"
-
-#if __has_include("core/texts.h")
 #include "core/texts.h"
-#else
-namespace {
-// Temporary stand-in until the numbered texts are available.
-std::string EphemerisFileError(int number, const std::string& name) {
-  switch (number) {
-    case 375: return "lrz_file_posit: file " + name + " does not exist";
-    case 376: return "lrz_file_posit: fseek error " + name;
-    case 377: return "chi_file_posit: file " + name + " does not exist";
-    case 378: return "chi_file_posit: fseek error " + name;
-    default: return "";
-  }
-}
-}  // namespace
-#endif
 
 namespace {
 
@@ -53,10 +37,9 @@ struct BlockKind {
   int missingText;
   int seekText;
   long recordSize;
-  int bodies;
 };
-constexpr BlockKind kLrzKind{kLrzFileId, 375, 376, 60, kOuterBodies};
-constexpr BlockKind kChiKind{kChironFileId, 377, 378, 12, 1};
+constexpr BlockKind kLrzKind{kLrzFileId, 375, 376, 60};
+constexpr BlockKind kChiKind{kChironFileId, 377, 378, 12};
 
 // Longitude, distance and z of one body in one record.
 using BodyRecord = std::array<double, 3>;

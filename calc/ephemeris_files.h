@@ -32,6 +32,9 @@ struct EphemerisBlockFile {
   std::FILE* handle = nullptr;
   int block = -10000;  // -10000: none open
   std::string name;
+  EphemerisBlockFile() = default;
+  EphemerisBlockFile(const EphemerisBlockFile&) = delete;
+  EphemerisBlockFile& operator=(const EphemerisBlockFile&) = delete;
   ~EphemerisBlockFile();
   void Close();
 };
