@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "calc/ephemeris_files.h"
-
 #include "core/astro_math.h"
 
 namespace {
