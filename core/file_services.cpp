@@ -1,5 +1,7 @@
 #include "core/file_services.h"
 
+#include "core/exceptions.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ios>
 #include <vector>
 
 namespace {
@@ -67,7 +68,7 @@ bool SameFileSystem(const QString& a, const QString& b) {
   return sa.st_dev == sb.st_dev;
 }
 
-[[noreturn]] void ThrowIo(const std::string& message) { throw std::ios_base::failure(message); }
+[[noreturn]] void ThrowIo(const std::string& message, int code = 0) { throw EInOutError(message, code); }
 
 }  // namespace
 

@@ -80,7 +80,7 @@ bool IsValidTempExt(std::string_view ext);
 // A new empty file prefix (its first three characters) + four hex digits +
 // ext (".TMP" when ext is not valid) in PrivateTempDir; unique = 0 picks the
 // number at random. See the flags above. Returns the name, or the empty text
-// with kTempNoNewFile. Throws std::ios_base::failure when the file cannot be
+// with kTempNoNewFile. Throws EInOutError when the file cannot be
 // created. Deleting only ever touches PrivateTempDir.
 std::string MakeTempFileName(std::string_view prefix, std::string_view ext, uint16_t unique,
                              uint32_t flags);
@@ -102,7 +102,7 @@ bool FileExistsOrCreatable(std::string_view fileName);
 // Copies source to target in blocks of 32768 bytes, calling progress(copied,
 // size) after each, and gives the target the source's modification time. The
 // target is written under a temporary name and renamed over at the end, so an
-// error leaves an existing target as it was. Throws std::ios_base::failure on
+// error leaves an existing target as it was. Throws EInOutError on
 // an I/O error, and with "File cannot be copied onto itself" when both name
 // the same file (by any spelling).
 using CopyProgress = std::function<void(int64_t copied, int64_t size)>;

@@ -1,5 +1,7 @@
 #include "core/file_services.h"
 
+#include "core/exceptions.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -11,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ios>
 #include <string>
 #include <vector>
 
@@ -318,7 +319,7 @@ TEST_F(FileServicesTest, RefusesToCopyAFileOntoItselfBySameOrOtherSpelling) {
     try {
       CopyFileChecked(P("horo.dat"), target);
       ADD_FAILURE() << "copied onto itself: " << target;
-    } catch (const std::ios_base::failure& e) {
+    } catch (const EInOutError& e) {
       EXPECT_NE(std::string(e.what()).find("File cannot be copied onto itself"), std::string::npos);
     }
     EXPECT_EQ(Read(P("horo.dat")), "precious");
@@ -327,9 +328,9 @@ TEST_F(FileServicesTest, RefusesToCopyAFileOntoItselfBySameOrOtherSpelling) {
 
 TEST_F(FileServicesTest, CopyErrorsRaiseAndKeepTheTarget) {
   Write("dst.dat", "old");
-  EXPECT_THROW(CopyFileChecked(P("missing.dat"), P("dst.dat")), std::ios_base::failure);
+  EXPECT_THROW(CopyFileChecked(P("missing.dat"), P("dst.dat")), EInOutError);
   Write("src.dat", "new");
-  EXPECT_THROW(CopyFileChecked(P("src.dat"), P("no/dir/dst.dat")), std::ios_base::failure);
+  EXPECT_THROW(CopyFileChecked(P("src.dat"), P("no/dir/dst.dat")), EInOutError);
   EXPECT_EQ(Read(P("dst.dat")), "old");
 }
 
