@@ -3,19 +3,11 @@
 #include <cmath>
 
 #include "calc/delta_t.h"
+#include "calc/ephemeris_files.h"
 #include "calc/lunar_theory.h"
+#include "calc/minor_bodies.h"
 #include "calc/planet_theory.h"
 #include "core/astro_math.h"
-
-#if __has_include("calc/ephemeris_files.h")
-#include "calc/ephemeris_files.h"
-#include "calc/minor_bodies.h"
-#else
-// Temporary stand-in until the file-based bodies are available.
-static int ReadOuterPlanets(int, double, double&, double&, double&, double&, double&, double&) { return -1; }
-static int KeplerBody(int, double, double&, double&, double&, double&, double&, double&) { return -1; }
-static int PlanetNode(int, double, double&, double&, double&, double&, double&, double&) { return -1; }
-#endif
 
 namespace {
 

@@ -80,27 +80,41 @@ TEST_P(EphemerisAccuracy, StaysWithinToleranceOfReference1800To2200) {
 }
 
 // Tolerances: the measured maximum over the reference moments, rounded up.
-// Venus and Mars miss five arc seconds: the classic mean elements drift
-// against the modern ephemeris by one to two arc seconds per century, and
-// near inferior conjunction or opposition the heliocentric error is seen
-// enlarged two to three times. The speeds are one-day forward differences
-// (Mercury near inferior conjunction changes its motion quickly).
-// The heliocentric Moon gets no light-time term, while the reference has the
-// heliocentric light time of about 20 arc seconds.
+// Mars misses five arc seconds by a little: the classic mean elements drift
+// against the modern ephemeris by one to three arc seconds per century, and
+// near opposition the heliocentric error is seen enlarged about three times.
+// Latitudes come from the mean elements alone (no periodic terms), hence
+// several arc seconds for Mercury and Mars, and carry no aberration (up to
+// 20" x sin(latitude): 6" for Pluto). The speeds are one-day forward
+// differences (Mercury near inferior conjunction changes its motion
+// quickly). The heliocentric Moon gets no light-time term, while the
+// reference has the heliocentric light time of about 20 arc seconds.
 INSTANTIATE_TEST_SUITE_P(
     AnalyticTheories, EphemerisAccuracy,
     ::testing::Values(TAccuracyCase{"Sun", 'G', 1, 3, 1.5, 3e-6, 0.001},
                       TAccuracyCase{"Moon", 'G', 2, 10, 2, 2e-4, 0.001},
                       TAccuracyCase{"Mercury", 'G', 3, 5, 7, 3e-4, 0.13},
-                      TAccuracyCase{"Venus", 'G', 4, 9, 4, 2e-4, 0.025},
-                      TAccuracyCase{"Mars", 'G', 5, 7.5, 6, 1e-4, 0.01},
+                      TAccuracyCase{"Venus", 'G', 4, 3.5, 4, 2e-4, 0.025},
+                      TAccuracyCase{"Mars", 'G', 5, 5.5, 6, 1e-4, 0.01},
+                      TAccuracyCase{"Jupiter", 'G', 6, 1, 1, 2e-5, 0.003},
+                      TAccuracyCase{"Saturn", 'G', 7, 1, 1.5, 1e-5, 0.002},
+                      TAccuracyCase{"Uranus", 'G', 8, 1, 1, 5e-6, 0.001},
+                      TAccuracyCase{"Neptune", 'G', 9, 1, 1, 2e-6, 0.001},
+                      TAccuracyCase{"Pluto", 'G', 10, 1, 7, 1e-5, 0.001},
+                      TAccuracyCase{"Chiron", 'G', 19, 2, 3, 2e-5, 0.002},
                       TAccuracyCase{"MeanNode", 'G', 11, 16, 0, 0.011, 0.0002},
                       TAccuracyCase{"TrueNode", 'G', 15, 22, 0, 0.1, 0.002},
                       TAccuracyCase{"EarthHeliocentric", 'H', 1, 1, 1.5, 3e-6, 0.001},
                       TAccuracyCase{"MoonHeliocentric", 'H', 2, 23, 1.5, 1e-5, 0.001},
                       TAccuracyCase{"MercuryHeliocentric", 'H', 3, 6, 7, 5e-5, 0.001},
-                      TAccuracyCase{"VenusHeliocentric", 'H', 4, 5, 3, 5e-6, 0.001},
-                      TAccuracyCase{"MarsHeliocentric", 'H', 5, 4, 4, 2e-5, 0.001}),
+                      TAccuracyCase{"VenusHeliocentric", 'H', 4, 2.5, 3, 5e-6, 0.001},
+                      TAccuracyCase{"MarsHeliocentric", 'H', 5, 3.5, 4, 2e-5, 0.001},
+                      TAccuracyCase{"JupiterHeliocentric", 'H', 6, 1, 1, 5e-6, 0.001},
+                      TAccuracyCase{"SaturnHeliocentric", 'H', 7, 1, 1, 5e-6, 0.001},
+                      TAccuracyCase{"UranusHeliocentric", 'H', 8, 1, 1, 5e-6, 0.001},
+                      TAccuracyCase{"NeptuneHeliocentric", 'H', 9, 1, 1, 5e-6, 0.001},
+                      TAccuracyCase{"PlutoHeliocentric", 'H', 10, 1, 1.5, 5e-6, 0.001},
+                      TAccuracyCase{"ChironHeliocentric", 'H', 19, 1, 1.5, 2e-5, 0.001}),
     [](const ::testing::TestParamInfo<TAccuracyCase>& i) { return std::string(i.param.name); });
 
 TEST(Ephemeris, MoonWithoutMotionBitReportsFixedTwelveDegrees) {

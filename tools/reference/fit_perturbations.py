@@ -62,7 +62,7 @@ GRID = {
     "earth": ([(8, 3, 4), (0, 8, 13), (1, 8, 10), (2, 5, 5), (3, 3, 3)], 8.0),
     "mercury": ([(4, 6, 6), (5, 4, 4), (6, 3, 3), (7, 2, 2)], 30.0),
     "venus": ([(8, 3, 4), (9, 6, 8), (10, 4, 4), (11, 3, 3)], 10.0),
-    "mars": ([(12, 4, 6), (13, 8, 10), (14, 6, 6), (15, 3, 3)], 6.0),
+    "mars": ([(12, 5, 8), (13, 10, 14), (14, 8, 8), (15, 4, 4)], 8.0),
 }
 LETTER = {"earth": "C", "mercury": "2", "venus": "3", "mars": "4"}
 FIRST, LAST = 2371190.5, 2531901.5  # 1780 .. 2220
@@ -196,8 +196,8 @@ def fit(name):
     # drift of the old mean elements against the modern ephemeris
     rate = 360.0 / ELEMENTS[name][1] * 365.25
     for (idx, _, _) in grid:
-        for j in range(1, 7):
-            for i in range(-500, 501):
+        for j in range(1, 13):
+            for i in range(-1000, 1001):
                 if abs(i * ANOMALIES[idx][1] + j * rate) < 360.0 / SLOW_PERIOD and (i, j, idx) not in cands:
                     cands.append((i, j, idx))
 
