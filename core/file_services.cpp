@@ -229,13 +229,13 @@ std::string TempNameIn(std::string_view dir) {
 }
 
 std::string FindFreeNumberedFile(std::string_view mask) {
+  // The mask holds a folder from the settings: only its first "%d" is filled
+  // in, any other "%" is a plain character (never a format for printf).
   const std::string m(mask);
+  const auto slot = m.find("%d");
+  if (slot == std::string::npos) return {};
   for (int i = 1; i <= 99; ++i) {
-    const int len = std::snprintf(nullptr, 0, m.c_str(), i);
-    if (len < 0) return {};
-    std::vector<char> buf(static_cast<std::size_t>(len) + 1);
-    std::snprintf(buf.data(), buf.size(), m.c_str(), i);
-    const std::string name(buf.data(), static_cast<std::size_t>(len));
+    const std::string name = m.substr(0, slot) + std::to_string(i) + m.substr(slot + 2);
     const QFileInfo info(Q(name));
     if (!info.exists() && !info.isSymLink()) return name;
     if (info.isFile() && info.size() == 0 && QFile::remove(Q(name))) return name;

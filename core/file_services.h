@@ -54,8 +54,9 @@ std::string BackupName(std::string_view backupDir, std::string_view fileName);
 // empty when such a file exists and cannot be deleted.
 std::string TempNameIn(std::string_view dir);
 
-// The first name mask % i (i = 1..99, the mask holds one "%d") that does not
-// exist, or exists empty and could be deleted; empty when all 99 are taken.
+// The first name of mask with its "%d" replaced by i = 1..99 that does not
+// exist, or exists empty and could be deleted; empty when all 99 are taken
+// or the mask has no "%d".
 std::string FindFreeNumberedFile(std::string_view mask);
 
 // --- Temporary files ---------------------------------------------------------

@@ -170,6 +170,13 @@ TEST_F(FileServicesTest, FindsFreeNumberedFile) {
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(P("DATEN_2.DAT"))));
   for (int i = 1; i <= 99; ++i) Write("DATEN_" + std::to_string(i) + ".DAT", "x");
   EXPECT_EQ(FindFreeNumberedFile(mask), "");
+  EXPECT_EQ(FindFreeNumberedFile(P("ohne_nummer.DAT")), "");
+}
+
+TEST_F(FileServicesTest, PercentSignsOfTheFolderStayPlainInNumberedNames) {
+  // The folder comes from the settings; "%s" or "%n" there must not act as a format.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("100%s%n"))));
+  EXPECT_EQ(FindFreeNumberedFile(P("100%s%n/DATEN_%d.DAT")), P("100%s%n/DATEN_1.DAT"));
 }
 
 TEST(TempFileTest, ValidatesTemporaryExtensions) {
