@@ -220,7 +220,9 @@ int CalcInnerPlanet(int code, double t, double& longitude, double& distance, dou
                     double& distanceRate, double& zRate) {
   if ((code >= 6 && code <= 10) || code == 19)
     return ReadOuterPlanets(code, t, longitude, distance, z, longitudeRate, distanceRate, zRate);
-  const double T = (t + kEphemerisDayZero - J2000) / DaysPerCentury;
+  // The hypothetical bodies and the planetary nodes count their centuries
+  // from J2000 in universal time.
+  const double T = (EtToUt(t) - J2000) / DaysPerCentury;
   if (code == 25 || (code >= 29 && code <= 36))
     return KeplerBody(code, T, longitude, distance, z, longitudeRate, distanceRate, zRate);
   if (code >= 42 && code <= 57)

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "calc/delta_t.h"
+#include "calc/ephemeris_files.h"
+#include "calc/minor_bodies.h"
 #include "calc/planet_theory.h"
 #include "core/astro_math.h"
 #include "reference_positions.h"
@@ -207,6 +209,34 @@ TEST(Ephemeris, UnservedCodesGiveMinusOneAndWriteNothing) {
   const TPos zero = Calc(0, 16, 2451545.0);
   EXPECT_EQ(zero.result, 0);
   EXPECT_EQ(zero.longitude, -999);
+}
+
+TEST(Ephemeris, HandsFileAndMinorBodiesToTheirSources) {
+  const double jd = 2451545.0;
+  const double t = UtToEt(jd);
+  const double T = (jd - J2000) / DaysPerCentury;
+  const int plain = kHeliocentric | kNoLightTime | kNoNutation;
+  struct TSource {
+    int code;
+    int (*source)(int, double, double&, double&, double&, double&, double&, double&);
+    double argument;
+  };
+  for (const TSource& s : {TSource{6, ReadOuterPlanets, t}, TSource{19, ReadOuterPlanets, t},
+                           TSource{29, KeplerBody, T}, TSource{25, KeplerBody, T}, TSource{42, PlanetNode, T},
+                           TSource{57, PlanetNode, T}}) {
+    double lon, dist, z, dl, dr, dz;
+    ASSERT_EQ(s.source(s.code, s.argument, lon, dist, z, dl, dr, dz), 0) << s.code;
+    const TPos p = Calc(s.code, plain, jd);
+    ASSERT_EQ(p.result, 0) << s.code;
+    // (the moment goes through Delta T and back: equal to about 1e-9 days)
+    EXPECT_NEAR(ArcSecBetween(p.longitude, Norm360(lon)), 0, 1e-4) << s.code;
+    EXPECT_NEAR(p.distance, dist, 1e-9 * dist) << s.code;
+    EXPECT_NEAR(p.speed, dl, 1e-9) << s.code;
+    // Seen from the Earth the same source gives a different place.
+    const TPos geo = Calc(s.code, kMoonMotion, jd);
+    ASSERT_EQ(geo.result, 0) << s.code;
+    EXPECT_GT(ArcSecBetween(geo.longitude, p.longitude), 1) << s.code;
+  }
 }
 
 TEST(Ephemeris, FlagBitsSwitchLightTimeAndNutation) {

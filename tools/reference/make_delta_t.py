@@ -8,7 +8,7 @@ program's table is an older edition of the same table: it keeps its own values
 at 1637, 1650, 1995 and 2000; between those years and their neighbours in the
 almanac table the difference to ephem's values is spread linearly (1637-1700
 and 1990-2000), so that the rows join the almanac values without a step.
-Run: apt-get install python3-ephem; /usr/bin/python3 make_delta_t.py
+Run: tools/reference/make_reference.sh delta-t
 """
 import ephem
 
