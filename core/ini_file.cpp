@@ -2,6 +2,10 @@
 
 #include "core/codepage.h"
 #include "core/file_services.h"
+#include "core/format.h"
+#include "core/parse.h"
+#include "core/text_services.h"
+#include "core/texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,8 +22,6 @@
 
 // ---------------------------------------------------------------------------
 // Text helpers of the INI layer.
-// TEMPORARY stand-ins for the shared parse, format and text services; they go
-// once those services are on main.
 namespace {
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
@@ -38,46 +40,10 @@ std::string TrimRightBlanks(std::string s)
   return s;
 }
 
-// Remove every blank, upper-case a-z only.
-std::string NormalizeNames(std::string_view s)
-{
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    if (c == ' ') continue;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    r += c;
-  }
-  return r;
-}
-
-std::string RemoveBlanks(std::string_view s)
-{
-  std::string r;
-  for (char c : s)
-    if (c != ' ') r += c;
-  return r;
-}
-
-std::string UpperAZ(std::string s)
-{
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-// Cuts the next token off the front: delimiters before and after it go too.
-std::string CutTok(std::string& text, std::string_view delims, size_t maxLen)
-{
-  size_t i = 0;
-  while (i < text.size() && delims.find(text[i]) != std::string_view::npos) ++i;
-  size_t start = i;
-  while (i < text.size() && delims.find(text[i]) == std::string_view::npos) ++i;
-  std::string tok = text.substr(start, std::min(maxLen, i - start));
-  while (i < text.size() && delims.find(text[i]) != std::string_view::npos) ++i;
-  text.erase(0, i);
-  return tok;
-}
+// Every blank removed, a-z upper-cased: the form in which names are matched.
+std::string NormalizeNames(std::string_view s) { return NormalizeText(s, 0x14); }
+std::string RemoveBlanks(std::string_view s) { return NormalizeText(s, 0x04); }
+std::string UpperAZ(const std::string& s) { return NormalizeText(s, 0x10); }
 
 // A whole number in decimal, or "$" with up to eight hexadecimal digits
 // (taken as the 32-bit pattern, so "$FFFFFFFF" is -1).
@@ -110,84 +76,40 @@ bool ParseIntRange(std::string_view s, int32_t min, int32_t max, int32_t& out)
   return true;
 }
 
-// Hexadecimal or decimal colour number.
 bool ParseIntOrHex(std::string_view s, int32_t& out)
 {
-  std::string t = NormalizeNames(s);
-  if (ParseIntRange(t, 0, 0x2FFFFFF, out)) return true;
-  if (t.size() >= 2 && t[0] == '$') {
-    uint32_t v = 0;
-    for (size_t i = 1; i < t.size(); ++i) {
-      char c = t[i];
-      int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-      if (d < 0) return false;
-      v = v * 16 + static_cast<uint32_t>(d);
-    }
-    out = static_cast<int32_t>(v);
-    return true;
-  }
-  return false;
+  int32_t error = 0;
+  int32_t v = StrToIntOrHex(s, error);
+  if (error != 0) return false;
+  out = v;
+  return true;
 }
 
 // A number with "." as decimal separator, whatever the locale.
 bool ParseDouble(std::string_view s, double& out)
 {
-  std::string t = Trim(s);
-  std::string_view v = t;
-  if (!v.empty() && v[0] == '+') v.remove_prefix(1);
-  if (v.empty()) return false;
-  double d = 0;
-  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), d, std::chars_format::general);
-  if (ec != std::errc() || p != v.data() + v.size() || !std::isfinite(d)) return false;
-  out = d;
+  int32_t error = 0;
+  double v = ReadFloatText(Trim(s), error);
+  if (error != 0 || !std::isfinite(v)) return false;
+  out = v;
   return true;
 }
 
-// A share: a trailing "%" or a plain value from 1 to 100 is a percentage.
 bool ParseFraction(std::string_view s, double& out)
 {
-  double v;
-  if (ParseDouble(s, v)) {
-    if (v >= 1 && v <= 100) v /= 100;
-    out = v;
-    return true;
-  }
-  std::string t = Trim(s);
-  if (!t.empty() && t.back() == '%') {
-    t.pop_back();
-    if (ParseDouble(t, v)) {
-      out = v / 100;
-      return true;
-    }
-  }
-  return false;
+  int32_t error = 0;
+  double v = 0;
+  StrToFraction(s, v, error);
+  if (error != 0 || !std::isfinite(v)) return false;
+  out = v;
+  return true;
 }
 
-// Mantissa and an exponent that is a multiple of three ("1.5E-3", "150").
-std::string FormatEng(double value)
+std::string FormatEng(double value) { return FormatEngineering(value); }
+std::string HexDollar(int32_t v) { return IntToHexDollar(v); }
+std::string CutTok(std::string& text, std::string_view delims, int maxLen)
 {
-  double a = std::fabs(value);
-  int n = 0;
-  if (a > 1e-37 && a < 0.1)
-    for (int guard = 0; a < 1 && guard < 20; ++guard) { a *= 1000; n -= 3; }
-  for (int guard = 0; a >= 1000 && guard < 120; ++guard) { a /= 1000; n += 3; }
-  int decimals = a > 100 ? 5 : a > 10 ? 6 : 7;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, a);
-  std::string s = buf;
-  if (value < 0) s = "-" + s;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0" || s.empty()) s = "0";
-  if (n != 0) s += "E" + std::to_string(n);
-  return s;
-}
-
-std::string HexDollar(int32_t v)
-{
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "$%08X", static_cast<uint32_t>(v));
-  return buf;
+  return CutToken(text, delims, maxLen);
 }
 
 std::vector<std::string> SplitComma(const std::string& s)
@@ -991,6 +913,62 @@ void TMyIniFile::ExchangeFont(const std::string& prefix, TIniFont* font, int sty
   font->Italic = style & 2;
   font->Underline = style & 4;
   font->StrikeOut = style & 8;
+}
+
+namespace {
+using CoordinateParser = void (*)(std::string_view, double&, int32_t&);
+}
+
+static void ExchangeCoordinate(TMyIniFile& ini, bool allowed, const std::string& key,
+                               double& degrees, double def, CoordinateParser parse,
+                               std::string (*format)(double))
+{
+  if (ini.Mode == kIniRead) {
+    std::string text = ini.ReadString(ini.Section, key, "");
+    int32_t error = 1;
+    double v = 0;
+    if (!text.empty()) parse(text, v, error);
+    degrees = error == 0 && std::isfinite(v) ? v : def;
+  } else if (ini.Mode == kIniWrite && allowed) {
+    ini.WriteString(ini.Section, key, Utf8Left(format(degrees), 20));
+  }
+}
+
+void TMyIniFile::ExchangeLongitude(const std::string& key, double& degrees, double def)
+{
+  bool allowed = Mode == kIniWrite && WriteAllowed();
+  ExchangeCoordinate(*this, allowed, key, degrees, def, &ParseLongitudeText, &FormatLongitude);
+}
+
+void TMyIniFile::ExchangeLatitude(const std::string& key, double& degrees, double def)
+{
+  bool allowed = Mode == kIniWrite && WriteAllowed();
+  ExchangeCoordinate(*this, allowed, key, degrees, def, &ParseLatitudeText, &FormatLatitude);
+}
+
+void TMyIniFile::ExchangeHouseSystem(const std::string& key, uint8_t& number, uint8_t def)
+{
+  auto fold = [](const std::string& t) { return NormalizeText(FoldAccentsToAscii(t), 0x14); };
+  if (Mode == kIniRead) {
+    std::string text = fold(ReadString(Section, key, HouseSystemName(def)));
+    number = 0;
+    if (text.empty()) return;
+    for (int n = 1; n <= 24; ++n)
+      if (fold(HouseSystemName(n)) == text) {
+        number = static_cast<uint8_t>(n);
+        return;
+      }
+  } else if (Mode == kIniWrite && WriteAllowed()) {
+    WriteString(Section, key, Utf8Left(HouseSystemName(number), 40));
+  }
+}
+
+void TMyIniFile::ExchangeHouseSystemDefault(const std::string& key, uint8_t& number, uint8_t def)
+{
+  if (number == 0) number = def;
+  ExchangeHouseSystem(key, number, def);
+  if (number == 0) number = def;
+  if (number == 0) number = 1;
 }
 
 void TMyIniFile::ExchangeAspectDef(const std::string& key, TIniAspectDef& d)

@@ -181,6 +181,13 @@ public:
   void ExchangePlanetSet(const std::string& key, std::vector<uint8_t>& selection,
                          const std::string& defaultNames);
   void ExchangeFont(const std::string& prefix, TIniFont* font, int styleDefault);
+  // Geographic coordinates as formatted texts (at most 20 characters).
+  void ExchangeLongitude(const std::string& key, double& degrees, double def);
+  void ExchangeLatitude(const std::string& key, double& degrees, double def);
+  // A house system 1..24 (0 none) stored by its name.
+  void ExchangeHouseSystem(const std::string& key, uint8_t& number, uint8_t def);
+  // The same, but never 0: an empty result takes the default, then 1.
+  void ExchangeHouseSystemDefault(const std::string& key, uint8_t& number, uint8_t def);
   void ExchangeAspectDef(const std::string& key, TIniAspectDef& def);
   void ExchangeColourLine(const std::string& key, int32_t& colour, int32_t& width, int32_t& style,
                           int32_t defColour, int32_t defWidth, int32_t defStyle);

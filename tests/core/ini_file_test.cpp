@@ -525,6 +525,45 @@ TEST_F(IniFileTest, NumberedAndValueListsClearOldEntries)
   EXPECT_EQ(list, defaults);
 }
 
+TEST_F(IniFileTest, CoordinatesAndHouseSystemsAsTexts)
+{
+  WriteBytes(Path(),
+             "[S]\n"
+             "laenge=kaputt\n"
+             "haus1= placidus \n"
+             "haus2=Ohne Haeuser\n"
+             "haus3=Unbekannt\n");
+  TMyIniFile ini(Path(), kIniWrite);
+  ini.Section = "S";
+  double lon = 13.4, lat = -33.5;
+  uint8_t house = 24;
+  ini.ExchangeLongitude("lon", lon, 0);
+  ini.ExchangeLatitude("lat", lat, 0);
+  ini.ExchangeHouseSystem("haus", house, 1);
+  EXPECT_EQ(ini.ReadString("S", "haus", ""), "Azimuth-Hs");
+  EXPECT_LE(ini.ReadString("S", "lon", "").size(), 20u);
+
+  ini.Mode = kIniRead;
+  lon = lat = 0;
+  ini.ExchangeLongitude("lon", lon, 0);
+  ini.ExchangeLatitude("lat", lat, 0);
+  EXPECT_NEAR(lon, 13.4, 1.0 / 3600);
+  EXPECT_NEAR(lat, -33.5, 1.0 / 3600);
+  ini.ExchangeLongitude("laenge", lon, 7.5);
+  EXPECT_EQ(lon, 7.5);
+  struct Case {
+    const char* key;
+    uint8_t expected;
+  } cases[] = {{"haus", 24}, {"haus1", 1}, {"haus2", 17}, {"haus3", 0}, {"fehlt", 5}};
+  for (const Case& c : cases) {
+    ini.ExchangeHouseSystem(c.key, house, 5);
+    EXPECT_EQ(house, c.expected) << c.key;
+  }
+  house = 0;
+  ini.ExchangeHouseSystemDefault("haus3", house, 0);
+  EXPECT_EQ(house, 1);
+}
+
 TEST(HistoryListTest, MovesRepeatedEntryToFrontAndKeepsTheLimit)
 {
   THistoryList h;
