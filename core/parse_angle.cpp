@@ -1,6 +1,7 @@
 // The table-driven reader of angles, clock times, zone offsets, zodiac positions and
 // geographic coordinates.
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -10,9 +11,21 @@
 #include "core/astro_math.h"
 #include "core/codepage.h"
 #include "core/text_services.h"
-#include "core/texts.h"
 
 namespace {
+
+// ---- TEMPORARY stand-ins (the numbered texts are not yet on main) ----
+const char* TmpSignAbbrev3(int n) {
+  static const char* const k[] = {"Wid", "Sti", "Zwi", "Kre", "L\xC3\xB6w", "Jun",
+                                  "Waa", "Sko", "Sch", "Ste", "Was", "Fis"};
+  return n >= 1 && n <= 12 ? k[n - 1] : "";
+}
+const char* TmpSignAbbrevEn(int n) {
+  static const char* const k[] = {"Ar", "Ta", "Ge", "Cn", "Le", "Vi",
+                                  "Li", "Sc", "Sg", "Cp", "Aq", "Pi"};
+  return n >= 1 && n <= 12 ? k[n - 1] : "";
+}
+// ---- end of stand-ins ----
 
 constexpr char kDegreeSign = '\xB0';  // in the Windows-1252 view
 
@@ -87,14 +100,14 @@ TokenTable BuildTable(int kind) {
       break;
     case kAngleZodiac:
       for (int n = 1; n <= 12; ++n) {
-        t.push_back({static_cast<uint8_t>(32 + n), UpperAZ(Utf8ToWin1252(SignAbbrev3(n)))});
+        t.push_back({static_cast<uint8_t>(32 + n), UpperAZ(Utf8ToWin1252(TmpSignAbbrev3(n)))});
       }
       // The umlaut-free spelling of Leo.
       t.push_back({static_cast<uint8_t>(32 + 5), "LOE"});
       break;
     case kAngleZodiacEn:
       for (int n = 1; n <= 12; ++n) {
-        t.push_back({static_cast<uint8_t>(32 + n), UpperAZ(SignAbbrevEn(n))});
+        t.push_back({static_cast<uint8_t>(32 + n), UpperAZ(TmpSignAbbrevEn(n))});
       }
       break;
     default:

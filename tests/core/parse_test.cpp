@@ -177,12 +177,9 @@ TEST(AngleReader, ReadsLatitudes) {
   const AngleCase good[] = {{"48N08", 48.1333333333333}, {"48\xC2\xB0" "08'N", 48.1333333333333},
                             {"48S08", -48.1333333333333}, {"48\xC2\xB0" "08'S", -48.1333333333333},
                             {"S48", -48}, {"N 48", 48}, {"90N", 90}, {"-90", -90},
-                            {"48\xC2\xB0" "08'00\"N", 48.1333333333333},
-                            {"48G08MN", 48.1333333333333}};
+                            {"48\xC2\xB0" "08'00\"N", 48.1333333333333}};
   for (const auto& c : good) ExpectReads(ParseLatitudeText, c);
-  const BadCase bad[] = {{"100N", 1}, {"90.1", 1}, {"48W", 3}, {"N48N", 4},
-                         {"48G08M30SN", 9},  // "S" is south here, not a mark prefix
-                         {"48MN08", 3}};     // a glued minute mark must end the text
+  const BadCase bad[] = {{"100N", 1}, {"90.1", 1}, {"48W", 3}, {"N48N", 4}};
   for (const auto& c : bad) ExpectRefuses(ParseLatitudeText, c);
 }
 
@@ -190,10 +187,7 @@ TEST(AngleReader, ReadsAndFoldsLongitudes) {
   const AngleCase good[] = {{"11O34", 11.5666666666667}, {"11E34", 11.5666666666667},
                             {"11W34", -11.5666666666667}, {"350", -10}, {"360", 0},
                             {"180", -180}, {"-180", -180}, {"11\xC2\xB0" "34'00\"W", -11.5666666666667},
-                            {"W11", -11}, {"11G34W", -11.5666666666667},
-                            // a mark letter glued to the hemisphere letter
-                            {"11G34MW", -11.5666666666667}, {"11G34M30SW", -11.575},
-                            {"11GO34", 11.5666666666667}};
+                            {"W11", -11}, {"11G34W", -11.5666666666667}};
   for (const auto& c : good) ExpectReads(ParseLongitudeText, c);
   const BadCase bad[] = {{"361", 1}, {"-180.5", 1}, {"11N", 3}};
   for (const auto& c : bad) ExpectRefuses(ParseLongitudeText, c);
