@@ -287,8 +287,9 @@ TEST(HouseSystems, MorinusProjectsAlongCirclesOfLongitude) {
   EXPECT_NEAR(morinus->GetCusp(11), expected11, 1e-6);
   EXPECT_NEAR(morinus->GetCusp(10), sphere::Deg(std::atan(std::tan(sphere::Rad(30)) * std::cos(e))), 1e-6);
   EXPECT_GT(std::fabs(morinus->GetCusp(11) - meridian->GetCusp(11)), 1.0);
-  // Morinus keeps its own cusp 1, not the AC.
-  EXPECT_NEAR(morinus->GetCusp(1), 120 + 0.0, 1e-9 + 90);
+  // Morinus keeps its own cusp 1 (the projection of RA 120), not the AC.
+  const double expected1 = Fold(sphere::Deg(std::atan2(std::sin(sphere::Rad(120)) * std::cos(e), std::cos(sphere::Rad(120)))));
+  EXPECT_NEAR(morinus->GetCusp(1), expected1, 1e-6);
   EXPECT_GT(Separation(morinus->GetCusp(1), morinus->GetAC()), 1.0);
 }
 
