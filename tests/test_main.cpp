@@ -1,12 +1,37 @@
-// Shared main of every test program: a QApplication exists for the whole run,
-// so that tests of widgets, fonts and painters can use it (offscreen).
+// Shared main of every test program. Each test process gets a fresh, private
+// home folder (configuration, data, cache and runtime folders below it), so no
+// test reads or writes the real user's settings and tests cannot see each
+// other's files. A QApplication exists for the whole run, so that tests of
+// widgets, fonts and painters can use it (offscreen).
 #include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                   : qgetenv("QT_QPA_PLATFORM"));
+  QTemporaryDir home(QDir::tempPath() + QStringLiteral("/dalvos-test-XXXXXX"));
+  if (!home.isValid())
+    return 2;
+  const QByteArray root = QFile::encodeName(home.path());
+  const auto setHome = [&](const char* var, const char* sub) {
+    const QByteArray dir = root + sub;
+    QDir().mkpath(QFile::decodeName(dir));
+    ::setenv(var, dir.constData(), 1);
+  };
+  setHome("HOME", "");
+  setHome("XDG_CONFIG_HOME", "/.config");
+  setHome("XDG_DATA_HOME", "/.local/share");
+  setHome("XDG_CACHE_HOME", "/.cache");
+  setHome("XDG_RUNTIME_DIR", "/run");
+  QFile::setPermissions(QFile::decodeName(root + "/run"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
