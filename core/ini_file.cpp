@@ -1070,14 +1070,13 @@ void TMyIniFile::ExchangeValueList(const std::string& prefix, std::vector<std::s
     }
     if (list.empty()) list = defaults;
   } else if (Mode == kIniWrite && WriteAllowed()) {
-    std::vector<std::pair<std::string, std::string>> kept;
+    // The old entries go; other keys of the section keep their places.
     for (const std::string& line : ReadSectionValues(Section)) {
       std::string k, v;
       split(line, k, v);
-      if (!(UpperAZ(k).compare(0, up.size(), up) == 0 && !v.empty())) kept.emplace_back(k, v);
+      if (UpperAZ(k).compare(0, up.size(), up) == 0 && !v.empty())
+        while (ValueExists(Section, k)) DeleteKey(Section, k);
     }
-    EraseSection(Section);
-    for (const auto& [k, v] : kept) WriteString(Section, k, v);
     for (size_t i = 0; i < list.size(); ++i) {
       char num[24];
       std::snprintf(num, sizeof num, "%2zu", i);

@@ -1,0 +1,114 @@
+#pragma once
+// The one settings object of the program.
+//
+// The main window creates it, loads it at once and frees it at the end; the
+// destructor writes every settings block back. Everything else reads its
+// fields through Parameter().
+//
+// Blocks that belong to other parts of the program (the display settings of
+// GRAFIK.INI, the planet colours, the symbol-font map, the global aspect set)
+// are reached through CParameter::Hooks(), which those parts fill in; an empty
+// hook does nothing.
+
+#include "core/ayanamsa.h"
+#include "core/data_dirs.h"
+#include "core/ini_file.h"
+#include "core/place_value.h"
+#include "core/settings_main.h"
+#include "core/texts.h"
+#include "core/time_value.h"
+#include "core/zone_lookup.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A chart layout held in the layout cache; the chart graphics derive from it.
+class TCachedLayout {
+public:
+  virtual ~TCachedLayout() = default;
+};
+
+class CParameter;
+
+// A settings block of a later part: reads, writes or resets in the given mode.
+using TSettingsBlock = std::function<void(CParameter&, uint8_t mode)>;
+
+struct TParameterHooks {
+  // After the owned objects are built (the global aspect set), and before they go.
+  std::function<void(CParameter&)> Created;
+  std::function<void(CParameter&)> Destroying;  // also closes open ephemeris files
+  // The symbol-font map from FONT.INI (read only).
+  std::function<void(CParameter&, const std::string& fontIni)> LoadSymbolFont;
+  TSettingsBlock PlanetColours;
+  // The display settings of GRAFIK.INI; the ayanamsa list that ends them is
+  // exchanged by the settings object itself.
+  TSettingsBlock DisplaySettings;
+  TSettingsBlock AspectColours;  // written at the end only
+  // The global aspect set switches to application group 1 after loading.
+  std::function<void(CParameter&)> SelectAspectGroup;
+};
+
+class CParameter : private CClockZoneSource {
+public:
+  static constexpr int kPlanetTableSize = 40;
+  static constexpr int kPlanetSelectionCount = 18;
+  static constexpr int kLayoutCacheSize = 9;
+
+  // Builds every owned object; reads nothing. Becomes the instance of Parameter().
+  CParameter();
+  // Writes every block back (unless the main INI is read-only), then frees all.
+  ~CParameter();
+  CParameter(const CParameter&) = delete;
+  CParameter& operator=(const CParameter&) = delete;
+
+  void Load();
+  void ExchangeDirectories(uint8_t mode);
+  void ExchangeAyanamsas(uint8_t mode, const std::string& section,
+                         std::vector<std::unique_ptr<TAyanamsa>>* list);
+
+  PointCode GetLunarNodeCode() const { return 11; }
+  // Position 0..39 in the planet table; codes 1..13 are their own position,
+  // others are searched in 14..39; 0 when absent.
+  int PlanetListPosition(PointCode code) const;
+  // True when a write-mode block was refused because the main INI is read-only.
+  bool SettingsNotSaved() const { return IniFile && IniFile->WriteWasBlocked(); }
+
+  static TParameterHooks& Hooks();
+
+  std::unique_ptr<TMyIniFile> IniFile;
+  std::string IniFolder;  // with a trailing "/"
+  std::array<std::string, kDataFolderCount> Folders;
+  std::string FileMask;
+  std::vector<std::unique_ptr<TCachedLayout>> LayoutCache;
+  std::vector<std::string> ChartPlaceholders;  // name=value
+  std::string LastExportFolder;
+  COrt ClockPlace;
+  CEphTime ClockTime;
+  TAyanamsa CurrentAyanamsa;
+  std::array<PointCode, kPlanetTableSize> PlanetTable{};
+  std::array<std::vector<uint8_t>, kPlanetSelectionCount> PlanetSelections;
+  std::vector<std::string> XorColours;
+  THistoryList SearchFormulas;
+  // Every block of the main INI but "Verzeichnisse", "Elemente" and "Ayanamsa".
+  TMainSettings Main;
+  TSettingsServices Services;
+  std::function<void()> DetailsNotify;
+  std::function<void()> PairNotify;
+  std::function<void()> ChartTitleHook;
+  uint8_t RhythmStartHouse = 1;
+  // Slots that the parts owning them fill (symbol-font map, aspect set...).
+  std::shared_ptr<void> SymbolFont;
+  std::shared_ptr<void> AspectSet;
+
+private:
+  void WriteBack();
+  // The system clock is read in the zone of the clock chart.
+  double ClockZoneOffset() const override { return Main.Clock.ZoneOffset; }
+  std::string ClockZoneName() const override { return Main.Clock.ZoneName; }
+};
+
+// The settings object while it exists; null before and after.
+CParameter* Parameter();
