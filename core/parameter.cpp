@@ -1,5 +1,6 @@
 #include "core/parameter.h"
 
+#include "core/dialogs.h"
 #include "core/file_services.h"
 #include "core/log.h"
 #include "core/shell_services.h"
@@ -46,7 +47,9 @@ CParameter::~CParameter()
   if (Hooks().Destroying) Hooks().Destroying(*this);
   LayoutCache.clear();
   if (IniFile && !IniFile->UpdateFile())
-    LogMsg(2, "Einstellungen nicht gespeichert: " + IniFile->FileName() + ": " + IniFile->LastError());
+    ConfirmBox("Die Einstellungen konnten nicht gespeichert werden:\n" + IniFile->FileName() +
+                   "\n" + IniFile->LastError(),
+               mtError, mbOK);
   IniFile.reset();
   TMyIniFile::PlanetTableShortName = nullptr;
   SetLogFileOpTracing(false);
@@ -62,8 +65,6 @@ void CParameter::WriteBack()
   ExchangeAyanamsas(kIniWrite, "Ayanamsa", nullptr);
   if (Hooks().PlanetColours) Hooks().PlanetColours(*this, kIniWrite);
   if (Hooks().AspectColours) Hooks().AspectColours(*this, kIniWrite);
-  if (IniFile->WriteWasBlocked())
-    LogMsg(2, "Die Einstellungsdatei ist schreibgeschützt: " + IniFile->FileName());
 }
 
 void CParameter::Load()
@@ -92,6 +93,11 @@ void CParameter::Load()
   if (Hooks().SelectAspectGroup) Hooks().SelectAspectGroup(*this);
   ClockTime.SetNow();
   ClockTime.SetUniversalTime(ClockTime.GetJulianDay());
+  // The settings are read normally but can never be saved; say so once.
+  if (IniFile->ReadOnly)
+    ConfirmBox("Die Einstellungsdatei ist schreibgeschützt; Änderungen der Einstellungen werden "
+               "nicht gespeichert:\n" + IniFile->FileName(),
+               mtWarning, mbOK);
 }
 
 void CParameter::ExchangeDirectories(uint8_t mode)

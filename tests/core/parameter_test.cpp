@@ -1,6 +1,7 @@
 #include "core/parameter.h"
 
 #include "core/data_dirs.h"
+#include "core/dialogs.h"
 #include "core/file_services.h"
 
 #include "temp_home.h"
@@ -38,6 +39,7 @@ TEST_F(ParameterTest, FirstStartWritesEveryDefaultAndTheSecondStartReadsItBack)
     mask = p.FileMask;
     clockName = p.Main.Clock.Name;
     EXPECT_EQ(p.CurrentAyanamsa.GetName(), "Standard");
+    EXPECT_EQ(p.ClockPlace.GetName(), p.Main.Clock.PlaceName);
   }
   EXPECT_EQ(Parameter(), nullptr);
 
@@ -86,12 +88,16 @@ TEST_F(ParameterTest, ReadOnlyMainIniIsReadButNeverWritten)
   QDir().mkpath(QString::fromStdString(Home.Path() + "/config/DALVOS"));
   WriteBytes(MainIni(), "[Verzeichnisse]\nDateiMaske=*.TXT\n");
   ::chmod(MainIni().c_str(), 0444);
+  TScriptedDialogScope script;
   {
     CParameter p;
     p.Load();
     EXPECT_EQ(p.FileMask, "*.TXT");
     p.FileMask = "*.AAF";
   }
+  ASSERT_EQ(script->Messages.size(), 1u);  // the user is told once
+  EXPECT_EQ(script->Messages[0].Type, mtWarning);
+  EXPECT_NE(script->Messages[0].Message.find("schreibgeschützt"), std::string::npos);
   EXPECT_EQ(ReadBytes(MainIni()), "[Verzeichnisse]\nDateiMaske=*.TXT\n");
   ::chmod(MainIni().c_str(), 0644);
 }
