@@ -310,6 +310,10 @@ double NormRange(double x, double lo, double hi)
   if (hi == lo)
     return x;
   CheckArg(x);
+  // A value already in range stays exactly as it is: the fraction formula
+  // would turn 330 into 329.99999999999994 and move it into the sign before.
+  if (hi > lo ? (x >= lo && x < hi) : (x <= lo && x > hi))
+    return x;
   double w = hi - lo;
   double r = lo + w * FracPart(FracPart((x - lo) / w) + 1);
   // Rounding can land exactly on the upper end, which belongs to the next turn.

@@ -308,6 +308,15 @@ TEST(AstroMathFolding, FoldsIntoHalfOpenRanges)
   EXPECT_NEAR(AddAngles360(350, 20), 10, 1e-12);
 }
 
+TEST(AstroMathFolding, LeavesValuesInRangeExactlyAsTheyAre)
+{
+  // Sign boundaries must stay on their sign: 330 is the first degree of Pisces.
+  for (double x : {0.0, 30.0, 330.0, 359.99999999, 123.456789})
+    EXPECT_EQ(Norm360(x), x) << x;
+  EXPECT_EQ(NormRange(-180, -180, 180), -180);
+  EXPECT_EQ(NormRange(89.5, -90, 90), 89.5);
+}
+
 TEST(AstroMathFolding, WrapsIntegersCyclically)
 {
   struct Case { int n, first, last, expected; } cases[] = {
