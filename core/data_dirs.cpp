@@ -165,8 +165,18 @@ std::string UserDataFolder()
   return WithSlash((data + "/DALVOS").toStdString());
 }
 
+namespace {
+std::string gResourceFolder;
+}
+
+void SetResourceFolder(const std::string& folder)
+{
+  gResourceFolder = folder.empty() ? std::string() : WithSlash(folder);
+}
+
 std::string ResourceFolder()
 {
+  if (!gResourceFolder.empty()) return gResourceFolder;
   if (QCoreApplication::instance()) {
     QDir bin(QCoreApplication::applicationDirPath());
     for (const char* rel : {"../resources", "../share/dalvos/resources"}) {

@@ -66,6 +66,8 @@ std::string UserDataFolder();
 // The installed resources folder with a trailing "/": <bindir>/../resources,
 // <bindir>/../share/dalvos/resources, else the one of the source tree.
 std::string ResourceFolder();
+// Fixes the resources folder (tests; empty: look again as above).
+void SetResourceFolder(const std::string& folder);
 // A shipped file by name, found below the resources folder without regard to
 // case; empty when there is none.
 std::string FindResourceFile(const std::string& name);

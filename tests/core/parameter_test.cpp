@@ -184,6 +184,30 @@ TEST_F(ParameterTest, DataFileTableMapsIdsToFoldersAndNames)
   EXPECT_EQ(DataFilePath(441), Data("WPARAM/grafik.ini"));
 }
 
+TEST_F(ParameterTest, ShippedFilesComeFromTheResourcesAndUserFilesAreCopiedOnce)
+{
+  const std::string res = Home.Path() + "/resources";
+  QDir().mkpath(QString::fromStdString(res + "/atlas"));
+  QDir().mkpath(QString::fromStdString(res + "/fonts"));
+  WriteBytes(res + "/atlas/ORTE.DTX", "orte");
+  WriteBytes(res + "/atlas/zeitzone.dtx", "zonen");
+  WriteBytes(res + "/fonts/DALVOS-2.ttf", "font");
+  SetResourceFolder(res);
+  QDir().mkpath(QString::fromStdString(Data("WPARAM")));
+  WriteBytes(Data("WPARAM/zeitzone.dtx"), "eigene");  // the user's own stays
+  {
+    CParameter p;
+    p.Load();
+    EXPECT_EQ(DataFilePath(453), res + "/fonts/DALVOS-2.ttf");  // read-only: not copied
+    EXPECT_EQ(DataFilePath(436), Data("WPARAM/orte.dtx"));
+    EXPECT_EQ(CopyShippedUserFiles(), std::vector<std::string>{});  // Load did it already
+  }
+  EXPECT_EQ(ReadBytes(Data("WPARAM/orte.dtx")), "orte");
+  EXPECT_EQ(ReadBytes(Data("WPARAM/zeitzone.dtx")), "eigene");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Data("WPARAM/DALVOS-2.ttf"))));
+  SetResourceFolder("");
+}
+
 TEST(DataFileTableTest, WithoutSettingsOnlyTheMainIniHasAPath)
 {
   ASSERT_EQ(Parameter(), nullptr);
