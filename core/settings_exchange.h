@@ -1,26 +1,12 @@
 #pragma once
-// Exchange calls that the settings blocks need beside those of TMyIniFile:
-// geographic coordinates and house systems stored as text, and small helpers
-// for the common "integer in a range on a byte field" pattern.
+// Small exchange helpers of the settings blocks beside those of TMyIniFile:
+// integers in a range on fields of any size, and exchanges that also reset
+// planet selections and line lists.
 
 #include "core/ini_file.h"
 
 #include <cstdint>
 #include <string>
-
-// Longitude and latitude as FormatLongitude / FormatLatitude texts; a text
-// that does not parse gives the default; defaults mode leaves the value.
-void ExchangeLongitude(TMyIniFile& ini, const std::string& key, double& degrees, double def);
-void ExchangeLatitude(TMyIniFile& ini, const std::string& key, double& degrees, double def);
-
-// House-system number 1..24 (0 none) stored by its name; the name is matched
-// with accents folded, blanks removed and letters upper-cased. Defaults mode
-// leaves the value.
-void ExchangeHouseSystem(TMyIniFile& ini, const std::string& key, int32_t& number, int32_t def);
-// As above, but a 0 takes the default before and after the exchange, and 1
-// when the default is 0 too.
-void ExchangeHouseSystemDefault(TMyIniFile& ini, const std::string& key, int32_t& number,
-                                int32_t def);
 
 // ExchangeInteger with a range on a field of any integer type.
 template <typename T>

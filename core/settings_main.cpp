@@ -12,15 +12,15 @@ void ExchangeClockSettings(TMyIniFile& ini, TClockSettings& s)
   ExchangeTextMax(ini, "Name", s.Name, "Uhr <Datum:2> <Zeit:1>", 40);
   ExchangeTextMax(ini, "Ort", s.PlaceName, "München", 20);
   ExchangeTextMax(ini, "Land", s.Country, "D", 5);
-  ExchangeLongitude(ini, "Laenge", s.Longitude, 11.65);
-  ExchangeLatitude(ini, "Breite", s.Latitude, 48.138889);
+  ini.ExchangeLongitude("Laenge", s.Longitude, 11.65);
+  ini.ExchangeLatitude("Breite", s.Latitude, 48.138889);
   if (ini.Mode == kIniDefaults) {
     s.Longitude = 11.65;
     s.Latitude = 48.138889;
   }
   ExchangeTextMax(ini, "ZonenName", s.ZoneName, "MES", 5);
   ini.ExchangeDouble("ZonenZeit", s.ZoneOffset, -2);
-  ExchangeHouseSystemDefault(ini, "Haussystem", s.HouseSystem, 1);
+  ini.ExchangeHouseSystemDefault("Haussystem", s.HouseSystem, 1);
   ini.ExchangeBool("StatuszeilenUhr", s.StatusBarClock, true);
   ini.ExchangeBool("TransitMitUhrZone", s.TransitsUseClockZone, false);
   ini.ExchangeWord("Wartezeit", s.WaitSeconds, 10);

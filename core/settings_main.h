@@ -47,7 +47,7 @@ struct TClockSettings {
   double Latitude = 0;       // degrees, north positive
   std::string ZoneName;
   double ZoneOffset = 0;     // hours, UT = local time + offset
-  int32_t HouseSystem = 0;
+  uint8_t HouseSystem = 0;
   bool StatusBarClock = false;
   bool TransitsUseClockZone = false;
   uint16_t WaitSeconds = 0;  // between two updates of the live clock chart

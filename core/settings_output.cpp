@@ -97,7 +97,7 @@ void ExchangeAstronomicalDetailSettings(TMyIniFile& ini, TAstronomicalDetailSett
   ini.ExchangeFlags("EinzelDaten", s.SingleData,
                     "Zivil,JD,UT,SidTime,SidTime00,RAMC,RAMC00,Delta_T,Ekliptik", 255);
   ini.ExchangeBool("HausSpitzen", s.HouseCusps, true);
-  ExchangeHouseSystem(ini, "Haussystem", s.HouseSystem, 0);
+  ini.ExchangeHouseSystem("Haussystem", s.HouseSystem, 0);
   if (ini.Mode == kIniDefaults) s.HouseSystem = 0;
   ini.ExchangeBool("12Spitzen", s.TwelveCusps, false);
 }

@@ -66,7 +66,7 @@ struct TAstronomicalDetailSettings {
   std::array<uint16_t, 3> Precision{};
   uint16_t SingleData = 0;
   bool HouseCusps = false;
-  int32_t HouseSystem = 0;
+  uint8_t HouseSystem = 0;
   bool TwelveCusps = false;
 };
 

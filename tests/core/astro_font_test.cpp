@@ -1,0 +1,205 @@
+#include "core/astro_font.h"
+
+#include "core/codepage.h"
+#include "core/ini_file.h"
+#include "temp_home.h"
+
+#include <QRawFont>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+bool FontHas(TSymbolFontFile f, char32_t cp)
+{
+  QRawFont raw(QString::fromLatin1(SymbolFontPath(f)), 12);
+  return raw.isValid() && raw.supportsCharacter(static_cast<uint>(cp));
+}
+
+TSymbolFontFile FileOfFamily(const QString& family)
+{
+  for (int f = 0; f < kSymbolFontFileCount; ++f)
+    if (family == SymbolFontFamily(static_cast<TSymbolFontFile>(f)))
+      return static_cast<TSymbolFontFile>(f);
+  return kSymbolFontFileCount;
+}
+
+TEST(SymbolTable, EverySymbolIsInTheFontItNames)
+{
+  for (const TSymbolEntry& e : SymbolTable())
+    EXPECT_TRUE(FontHas(e.Font, e.CodePoint))
+        << "kind " << int(e.Kind) << " index " << int(e.Index) << " U+" << std::hex << uint32_t(e.CodePoint);
+  for (const TAspectSymbol& a : AspectSymbolTable())
+    EXPECT_TRUE(FontHas(a.Font, a.CodePoint)) << a.Name;
+}
+
+TEST(SymbolTable, EverySignPointAndTheRetrogradeMarkHasAGlyph)
+{
+  for (int s = 1; s <= 12; ++s) EXPECT_NE(FindSymbol(kSymbolSign, s), nullptr) << s;
+  for (int c = 0; c <= 137; ++c) EXPECT_NE(FindSymbol(kSymbolPoint, c), nullptr) << c;
+  EXPECT_NE(FindSymbol(kSymbolRetrograde, 1), nullptr);
+  // Copies of the points served by linked horoscopes look like their originals.
+  EXPECT_EQ(FindSymbol(kSymbolPoint, 97)->CodePoint, FindSymbol(kSymbolPoint, 1)->CodePoint);
+  EXPECT_EQ(FindSymbol(kSymbolPoint, 135)->CodePoint, FindSymbol(kSymbolPoint, 13)->CodePoint);
+}
+
+TEST(SymbolTable, OldLayoutCharactersMapToDistinctSymbols)
+{
+  // Within the old symbol-font layout one character names one code point.
+  for (const TSymbolEntry& e : SymbolTable()) {
+    char32_t cp = LegacySymbolChar("DALVOS-Astro2", e.LegacyChar);
+    if (!e.Alternative) {
+      EXPECT_EQ(cp, e.CodePoint) << int(e.Kind) << "/" << int(e.Index);
+    }
+  }
+  for (const TAspectSymbol& a : AspectSymbolTable())
+    EXPECT_EQ(LegacySymbolChar("dalvos-astro2", a.LegacyChar), a.CodePoint) << a.Name;
+  EXPECT_EQ(LegacySymbolChar("Wingdings", 94), 0x2648u);
+  EXPECT_EQ(LegacySymbolChar("Wingdings", 105), 0x2653u);
+  EXPECT_EQ(LegacySymbolChar("Arial", 94), 0u);
+}
+
+class AstroFont : public ::testing::Test {
+protected:
+  void SetUp() override { Font.GrafikIniPath = Home.File("GRAFIK.INI"); }
+  void WriteFile(const std::string& name, const std::string& text)
+  {
+    std::ofstream(Home.File(name), std::ios::binary) << Utf8ToWin1252(text);
+  }
+  std::string Value(const std::string& file, const std::string& section, const std::string& key)
+  {
+    TIniFile ini(Home.File(file));
+    return ini.ReadString(section, key, "<missing>");
+  }
+  TempHome Home;
+  CAstroFont Font;
+};
+
+TEST_F(AstroFont, DefaultsUseTheFirstFreeFontNumbers)
+{
+  WriteFile("FONT.INI", "[FontInfo]\nFontName-1=Times\nFontName-2=Courier\n");
+  Font.LoadSymbolFont(Home.File("FONT.INI"));
+  EXPECT_EQ(Font.GetFontName(3), "Wingdings");
+  EXPECT_EQ(Font.GetFontName(4), "Arial");
+  EXPECT_EQ(Font.GetFontName(5), "");
+  EXPECT_EQ(Font.GlyphFor(24, 1), MakeGlyph(0x2648, 3));   // Aries
+  EXPECT_EQ(Font.GlyphFor(24, 12), MakeGlyph(0x2653, 3));  // Pisces
+  EXPECT_EQ(Font.GlyphFor(23, 1), MakeGlyph('R', 4));
+  EXPECT_EQ(Font.GlyphFor(26, 1), MakeGlyph(0x24EA, 3));  // Wingdings 128: circled zero
+  EXPECT_EQ(Font.GlyphFor(26, 2), MakeGlyph(0x2460, 3));  // Wingdings 129: circled one
+  EXPECT_EQ(Font.GlyphFor(24, 13), 0u);
+  EXPECT_EQ(Font.GlyphFor(24, 0), 0u);
+  EXPECT_EQ(Font.GlyphFor(23, 2), 0u);
+  EXPECT_EQ(Font.GlyphFor(27, 1), 0u);
+  EXPECT_EQ(Font.GlyphFor(25, 200), MakeGlyph('a', 1));
+  // The five default aspects, with their default pens.
+  ASSERT_EQ(Font.AspectCount(), 6);
+  EXPECT_EQ(Font.AspectName(0), "DUMMY");
+  EXPECT_EQ(Font.AspectName(1), "KONJUNKTION");
+  EXPECT_EQ(Font.AspectName(2), "QUADRAT");
+  EXPECT_EQ(Font.GetAspectColour(2), 0x0000FF);
+  EXPECT_EQ(Font.GetAspectColour(3), 0x000080);
+  EXPECT_EQ(Font.GetAspectColour(5), 0xFF0000);
+  EXPECT_EQ(Font.GetAspectColour(1), 0);
+  EXPECT_EQ(Font.GetAspectLineWidth(99), 1);
+}
+
+TEST_F(AstroFont, ReadsTheOldLayoutThroughTheSymbolTable)
+{
+  WriteFile("FONT.INI",
+            "[FontInfo]\nFontName-1=DALVOS-Astro2\nFontName-2=Times\n"
+            "[General]\nRückläufig=_,1\n"
+            "[TierkreisZeichen]\nWidder=a,1\nFische=l,1\nStier=R,7\nZwilling=\\d39,2\n"
+            "[Horoskoppunkte]\nSonne=B,1\nPluto=U+2BD3,1\nMond=\\d240,1\n"
+            "[AspektSymbole]\nKonjunktion=q,1\n sextil =r,1\nQuintil=kaputt\n");
+  Font.LoadSymbolFont(Home.File("FONT.INI"));
+  EXPECT_EQ(Font.GlyphFor(23, 1), MakeGlyph(0x211E, 1));
+  EXPECT_EQ(Font.GlyphFor(24, 1), MakeGlyph(0x2648, 1));
+  EXPECT_EQ(Font.GlyphFor(24, 12), MakeGlyph(0x2653, 1));
+  // Font 7 names no font: the character is kept, the font is not taken.
+  EXPECT_EQ(Font.GlyphFor(24, 2), MakeGlyph('R', 0));
+  EXPECT_EQ(Font.GlyphFor(24, 3), MakeGlyph('\'', 2));
+  EXPECT_EQ(Font.GlyphFor(26, 1), MakeGlyph(0x2609, 1));
+  EXPECT_EQ(Font.GlyphFor(26, 10), MakeGlyph(0x2BD3, 1));
+  // A character the old layout does not tell shows the point's own symbol.
+  EXPECT_EQ(Font.GlyphFor(26, 2), MakeGlyph(0x263D, 1));
+  EXPECT_EQ(Font.AspectName(2), "SEXTIL");
+  EXPECT_EQ(Font.GetAspectGlyph(1), MakeGlyph(0x260C, 1));
+  EXPECT_EQ(Font.GetAspectGlyph(2), MakeGlyph(0x26B9, 1));
+  // Each glyph is drawn with a shipped font that holds it.
+  for (TGlyph g : {Font.GlyphFor(24, 1), Font.GlyphFor(26, 10), Font.GetAspectGlyph(2), Font.GlyphFor(26, 1)}) {
+    TResolvedGlyph r = Font.ResolveGlyph(g);
+    TSymbolFontFile f = FileOfFamily(r.Family);
+    ASSERT_NE(f, kSymbolFontFileCount) << r.Family.toStdString();
+    EXPECT_TRUE(FontHas(f, r.Char)) << std::hex << uint32_t(r.Char);
+  }
+  EXPECT_EQ(Font.ResolveGlyph(Font.GlyphFor(24, 3)).Family, "Times");
+}
+
+TEST_F(AstroFont, ChosenSymbolsAreStoredAndNewFontNumbersNeverCollide)
+{
+  WriteFile("FONT.INI", "[FontInfo]\nFontName-1=Times\nFontName-5=Courier\n");
+  Font.LoadSymbolFont(Home.File("FONT.INI"));
+  EXPECT_EQ(Font.GetFontName(2), "Wingdings");
+  Font.SetSymbol(1, 1, 0x2648, "DejaVu Sans");
+  EXPECT_EQ(Value("FONT.INI", "FontInfo", "FontName-4"), "DejaVu Sans");
+  EXPECT_EQ(Value("FONT.INI", "TierkreisZeichen", "Widder"), "U+2648,4");
+  EXPECT_EQ(Font.GlyphFor(24, 1), MakeGlyph(0x2648, 4));
+  // The same face again, in another case and with blanks, is found.
+  Font.SetSymbol(3, 1, '\'', "  dejavu SANS ");
+  EXPECT_EQ(Value("FONT.INI", "Horoskoppunkte", "Sonne"), "\\d39,4");
+  Font.SetSymbol(3, 2, U'é', "Noto Sans Symbols");
+  EXPECT_EQ(Value("FONT.INI", "FontInfo", "FontName-6"), "Noto Sans Symbols");
+  EXPECT_EQ(Value("FONT.INI", "Horoskoppunkte", "Mond"), "\\d233,6");
+  Font.SetSymbol(9, 1, 'x', "Arial");  // no such kind: nothing happens
+  // Everything reads back after the next start.
+  CAstroFont again;
+  again.LoadSymbolFont(Home.File("FONT.INI"));
+  EXPECT_EQ(again.GlyphFor(24, 1), MakeGlyph(0x2648, 4));
+  EXPECT_EQ(again.GlyphFor(26, 1), MakeGlyph('\'', 4));
+  EXPECT_EQ(again.GlyphFor(26, 2), MakeGlyph(U'é', 6));
+  EXPECT_EQ(again.GetFontName(2), "Wingdings");
+}
+
+TEST_F(AstroFont, AspectPensSkipDefaultsAndFollowTheirAspects)
+{
+  WriteFile("FONT.INI", "");
+  Font.LoadSymbolFont(Home.File("FONT.INI"));
+  Font.SetAspectColour(1, 0x00FF00);
+  Font.SetAspectColour(2, 0);  // a plain pen at a place whose default is red
+  Font.SetAspectPen(4, 0x0302);
+  EXPECT_EQ(Font.GetAspectLineWidth(4), 3);
+  EXPECT_EQ(Font.GetAspectLineStyle(4), 2);
+  Font.SetAspectPen(4, 0xFF09);  // out of range: kept readable
+  EXPECT_EQ(Font.GetAspectPen(4), 0x0A04);
+  Font.ExchangeAspectColours(kIniWrite);
+  EXPECT_EQ(Value("GRAFIK.INI", "Aspekte-Farben-Linien", "KONJUNKTION"), "$0000FF00,0,1");
+  EXPECT_EQ(Value("GRAFIK.INI", "Aspekte-Farben-Linien", "QUADRAT"), "<missing>");
+  EXPECT_EQ(Value("GRAFIK.INI", "Aspekte-Farben-Linien", "DUMMY"), "<missing>");
+  // Aspect sets put their aspects in their own order; the pens go along.
+  Font.PlaceAspect("Trigon", 1);
+  EXPECT_EQ(Font.AspectName(1), "TRIGON");
+  EXPECT_EQ(Font.AspectName(4), "KONJUNKTION");
+  EXPECT_EQ(Font.GetAspectColour(4), 0x00FF00);
+  Font.PlaceAspect("Quintil", 8);
+  EXPECT_EQ(Font.AspectCount(), 10);
+  EXPECT_EQ(Font.AspectName(8), "QUINTIL");
+  EXPECT_EQ(Font.GetAspectGlyph(8), MakeGlyph('a', 1));
+  Font.SetAspectColour(0, 0x123456);  // index 0 is never an aspect
+  EXPECT_EQ(Font.GetAspectColour(0), 0);
+}
+
+TEST(GlyphEscape, EscapesWhatAnIniLineCannotHold)
+{
+  struct Case {
+    char32_t ch;
+    const char* text;
+  };
+  const Case cases[] = {{'a', "a"}, {'~', "~"}, {'\'', "\\d39"}, {9, "\\d9"}, {127, "\\d127"},
+                        {U'é', "\\d233"}, {U'€', "U+20AC"}, {0x2648, "U+2648"}, {0x1F728, "U+1F728"}};
+  for (const Case& c : cases) EXPECT_EQ(EscapeGlyphChar(c.ch), c.text) << std::hex << uint32_t(c.ch);
+}
+
+}  // namespace
