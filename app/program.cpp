@@ -1,5 +1,11 @@
 #include "app/program.h"
 
+#include "core/dialogs.h"
+#include "core/log.h"
+#include "core/parameter.h"
+#include "core/shell_services.h"
+#include "core/ui/message_form.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QSocketNotifier>
@@ -19,6 +25,19 @@ void OnQuitSignal(int)
   // write() is async-signal-safe; the notifier picks the byte up in the loop.
   [[maybe_unused]] auto n = ::write(g_signalPipe[1], &c, 1);
 }
+
+// What the core asks of the main window, answered until the shell exists.
+class TStartShell : public IShellServices {
+public:
+  void ShowContextHelp(int helpContext) override
+  {
+    if (helpContext != 0)
+      ConfirmBox("Es ist keine Hilfedatei installiert.", mtInformation, mbOK);
+  }
+  bool ExecuteNotesLogDialog(std::string&) override { return false; }
+};
+
+TStartShell g_startShell;
 
 }  // namespace
 
@@ -52,13 +71,19 @@ void InstallQuitOnSignal()
   });
 }
 
-QMainWindow* CreateStartWindow()
+TStartWindow::TStartWindow()
 {
-  auto* w = new QMainWindow;
-  w->setWindowTitle(QStringLiteral("DALVOS"));
-  w->setAttribute(Qt::WA_DeleteOnClose);
-  w->resize(1024, 720);
-  return w;
+  setWindowTitle(QStringLiteral("DALVOS"));
+  resize(1024, 720);
+  SetShellServices(&g_startShell);
+  Settings_ = std::make_unique<CParameter>();
+  Settings_->Load();
+}
+
+TStartWindow::~TStartWindow()
+{
+  Settings_.reset();
+  SetShellServices(nullptr);
 }
 
 int RunDalvos(int argc, char** argv)
@@ -66,8 +91,15 @@ int RunDalvos(int argc, char** argv)
   InstallSignalHandlers();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("DALVOS"));
+  InstallWidgetDialogService();
   InstallQuitOnSignal();
-  QMainWindow* w = CreateStartWindow();
-  w->show();
-  return QApplication::exec();
+  LogMsg(1, "^^^^^ Start ^^^^^");
+  int result = 0;
+  {
+    TStartWindow w;
+    w.show();
+    result = QApplication::exec();
+  }
+  LogMsg(1, "vvvvv Stop vvvvv");
+  return result;
 }

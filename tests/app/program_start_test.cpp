@@ -1,14 +1,17 @@
 #include "app/program.h"
 
-#include <QApplication>
-#include <QMainWindow>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <gtest/gtest.h>
+#include "core/parameter.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -30,20 +33,27 @@ bool CatchesTerminate(qint64 pid)
 
 }  // namespace
 
-TEST(ProgramStart, MainWindowIsTitledDalvos)
+TEST(ProgramStart, MainWindowIsTitledDalvosAndOwnsTheSettings)
 {
-  QMainWindow* w = CreateStartWindow();
+  auto w = std::make_unique<TStartWindow>();
   w->show();
   EXPECT_EQ(w->windowTitle(), QStringLiteral("DALVOS"));
   EXPECT_TRUE(w->isVisible());
-  w->close();  // deletes itself
+  ASSERT_NE(w->Settings(), nullptr);
+  EXPECT_EQ(Parameter(), w->Settings());
+  w.reset();
 }
 
-TEST(ProgramStart, ProgramComesUpAndQuitsCleanlyOnTerminate)
+TEST(ProgramStart, ProgramComesUpAndQuitsCleanlyWritingItsSettings)
 {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
   QProcess p;
   auto env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(DALVOS_BINARY), {});
   ASSERT_TRUE(p.waitForStarted(20000));
@@ -61,4 +71,8 @@ TEST(ProgramStart, ProgramComesUpAndQuitsCleanlyOnTerminate)
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  // The first run on an empty home wrote its settings with their defaults.
+  QFile ini(home.path() + QStringLiteral("/config/DALVOS/DALVOS.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(ini.readAll().contains("[Verzeichnisse]"));
 }
