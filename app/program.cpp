@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/parameter.h"
+#include "core/settings_display.h"
 #include "core/shell_services.h"
 #include "core/ui/message_form.h"
 
@@ -76,6 +77,7 @@ TStartWindow::TStartWindow()
   setWindowTitle(QStringLiteral("DALVOS"));
   resize(1024, 720);
   SetShellServices(&g_startShell);
+  InstallDisplaySettingsHooks();
   Settings_ = std::make_unique<CParameter>();
   Settings_->Load();
 }

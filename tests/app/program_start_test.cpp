@@ -75,4 +75,7 @@ TEST(ProgramStart, ProgramComesUpAndQuitsCleanlyWritingItsSettings)
   QFile ini(home.path() + QStringLiteral("/config/DALVOS/DALVOS.ini"));
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
   EXPECT_TRUE(ini.readAll().contains("[Verzeichnisse]"));
+  // The display settings and the symbol-font map went with it.
+  const QString paramDir = home.path() + QStringLiteral("/data/DALVOS");
+  EXPECT_TRUE(QDir(paramDir).exists());
 }
