@@ -430,7 +430,9 @@ def main():
         nb = name.encode("cp850")
         cnt += code.encode("ascii").ljust(4, b" ") + bytes([len(nb)]) + nb.ljust(108, b" ")
         country_rec[iso] = i
-    ttx = bytearray()
+    # zone reference 0 means "not yet determined" to the reader: record 0 is
+    # a placeholder without a country
+    ttx = bytearray(struct.pack("<hii", -1, 0, 0) + b"    \0")
     zone_ref = {}
     for iso, tz in sorted({(p["iso"], p["tz"]) for p in places}):
         first, last = table_range[tz]

@@ -1,0 +1,253 @@
+#include "atlas_fixture.h"
+
+#include "data/time_zones.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct ZoneCase
+{
+  const char* place;
+  const char* country;
+  int year, month, day;
+  double hourUT;
+  bool found;
+  const char* zone;
+  double offset;  // the program's sign: UT = local time + offset
+};
+
+// Expected values from the IANA database.
+const ZoneCase kZoneCases[] = {
+    {"Berlin", "", 2024, 1, 15, 12, true, "MEZ", -1},
+    {"Berlin", "", 2024, 7, 15, 12, true, "MESZ", -2},
+    {"Berlin", "", 1945, 7, 1, 12, true, "MHSZ", -3},  // the double summer time of 1945
+    {"Berlin", "", 1850, 1, 1, 12, false, "LMT", -1},  // before the first standard time
+    {"New York", "USA", 1970, 1, 15, 12, true, "EST", 5},
+    {"New York", "USA", 1970, 7, 15, 12, true, "EDT", 4},
+    {"New York", "USA", 2024, 1, 15, 12, true, "EST", 5},
+    {"New York", "USA", 2024, 7, 15, 12, true, "EDT", 4},
+    {"Sydney", "AUS", 2024, 1, 15, 12, true, "AEDT", -11},
+    {"Sydney", "AUS", 2024, 7, 15, 12, true, "AEST", -10},
+};
+
+class ZonesByPlaceAndDate : public ::testing::TestWithParam<ZoneCase>
+{
+};
+
+TEST_P(ZonesByPlaceAndDate, AgreesWithTheZoneDatabase)
+{
+  const ZoneCase& c = GetParam();
+  AtlasFolders f;
+  f.CopyShipped("orte.dtx");
+  COrtSet db(f.Resolver());
+  std::string name = c.place;
+  ASSERT_TRUE(db.LookupPlaceInCountry(name, c.country, '='));
+  TZoneQuery q;
+  q.placeName = db.FoundPlace.name;
+  q.country = db.FoundPlace.country;
+  q.longitude = db.FoundPlace.longitude;
+  q.latitude = db.FoundPlace.latitude;
+  q.placeKnown = true;
+  q.jdUT = JulianDay(c.year, c.month, c.day, c.hourUT);
+  q.civilYear = c.year;
+  for (int zoneRefKnown = 0; zoneRefKnown < 2; ++zoneRefKnown)
+  {
+    // once with the zone reference of the look-up, once found again from the place
+    if (zoneRefKnown == 0)
+      db.ZoneRef = 0;
+    std::string text, zone;
+    double offset = 99;
+    EXPECT_EQ(db.ZoneAtPlaceAndDate(text, zone, offset, q), c.found);
+    EXPECT_EQ(zone, c.zone);
+    EXPECT_DOUBLE_EQ(offset, c.offset);
+    EXPECT_NE(text.find("\r\nab "), std::string::npos) << text;
+    EXPECT_NE(text.find(" Uhr "), std::string::npos) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ZonesByPlaceAndDate, ::testing::ValuesIn(kZoneCases));
+
+TEST(ZonesByPlaceAndDate, PlaceAwayFromEveryAtlasEntryFallsBackToTheUserZoneFile)
+{
+  AtlasFolders f;
+  f.CopyShipped("zeitzone.dtx");
+  COrtSet db(f.Resolver());
+  TZoneQuery q;
+  q.placeName = "Berlin";
+  q.country = "d";
+  q.longitude = 40;  // far from every Berlin
+  q.latitude = 10;
+  q.placeKnown = true;
+  q.jdUT = JulianDay(2024, 1, 15, 12);
+  q.civilYear = 2024;
+  std::string text, zone;
+  double offset = 7;
+  EXPECT_FALSE(db.ZoneAtPlaceAndDate(text, zone, offset, q));
+  EXPECT_EQ(db.ZoneRef, -1);
+  EXPECT_EQ(zone, "");
+  EXPECT_EQ(offset, 0);
+  EXPECT_EQ(text.rfind("D :", 0), 0u) << text;
+  EXPECT_NE(text.find("MEZ"), std::string::npos) << text;
+}
+
+// A small atlas with a nested table and a variant zone.
+class NestedZoneTables : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    std::filesystem::create_directories(Dir());
+    std::vector<uint8_t> cnt(113, ' ');
+    cnt[0] = 'X';
+    cnt[4] = 5;
+    std::memcpy(&cnt[5], "Xland", 5);
+    WriteAll(Dir() + "/CNT_QD.55", cnt);
+  }
+  std::string Dir() const { return f.User("atlas"); }
+
+  void Zones(const std::vector<std::pair<std::string, int>>& zones)
+  {
+    std::vector<uint8_t> zon;
+    for (const auto& [name, off] : zones)
+    {
+      std::vector<uint8_t> r(49, ' ');
+      r[0] = static_cast<uint8_t>(name.size());
+      std::memcpy(&r[1], name.data(), name.size());
+      PutInt16(&r[47], static_cast<int16_t>(off));
+      zon.insert(zon.end(), r.begin(), r.end());
+    }
+    WriteAll(Dir() + "/ZON_QD.55", zon);
+  }
+
+  void Changes(const std::vector<std::pair<int, int32_t>>& changes, int first, int last)
+  {
+    std::vector<uint8_t> tta;
+    for (const auto& [zone, value] : changes)
+    {
+      uint8_t r[5];
+      r[0] = static_cast<uint8_t>(zone);
+      PutInt32(r + 1, value);
+      tta.insert(tta.end(), r, r + 5);
+    }
+    WriteAll(Dir() + "/TTA_QD.55", tta);
+    std::vector<uint8_t> ttx(30, ' ');
+    PutInt16(&ttx[0], -1);
+    PutInt16(&ttx[15], 0);
+    PutInt32(&ttx[17], first);
+    PutInt32(&ttx[21], last);
+    WriteAll(Dir() + "/TTX_QD.55", ttx);
+  }
+
+  bool Ask(double minutes, std::string& zone, double& offset)
+  {
+    COrtSet db(f.Resolver(Dir()));
+    db.ZoneRef = 1;
+    TZoneQuery q;
+    q.jdUT = minutes / 1440.0 + 1490996.0;
+    std::string text;
+    return db.ZoneAtPlaceAndDate(text, zone, offset, q);
+  }
+
+  AtlasFolders f;
+};
+
+TEST_F(NestedZoneTables, TakesTheZoneOfTheNestedTableInForce)
+{
+  Zones({{"MEZ", 60}, {"MESZ", 120}, {"OEZ", 120}});
+  // 0: MEZ from 100, refined by records 3..4; 5: OEZ from 1000
+  Changes({{0, 100}, {255, 3}, {255, 4}, {1, 100}, {0, 200}, {2, 1000}}, 0, 5);
+  const struct
+  {
+    double t;
+    bool found;
+    const char* zone;
+    double offset;
+  } cases[] = {{50, false, "LMT", -1}, {150, true, "MESZ", -2}, {200, true, "MEZ", -1},
+               {500, true, "MEZ", -1}, {1000, true, "OEZ", -2}, {99999, true, "OEZ", -2}};
+  for (const auto& c : cases)
+  {
+    std::string zone;
+    double offset = 0;
+    EXPECT_EQ(Ask(c.t, zone, offset), c.found) << c.t;
+    EXPECT_EQ(zone, c.zone) << c.t;
+    EXPECT_DOUBLE_EQ(offset, c.offset) << c.t;
+  }
+}
+
+TEST_F(NestedZoneTables, VariantZoneFindsItsNamedZoneOrReportsNotFound)
+{
+  // "XY" is a variant; with the enclosing "MEZ" it names "MXY"
+  Changes({{0, 100}, {255, 2}, {255, 3}, {1, 100}}, 0, 1);
+  Changes({{0, 100}, {255, 3}, {255, 4}, {1, 100}, {1, 200}}, 0, 2);
+  std::string zone;
+  double offset = 0;
+  Zones({{"MEZ", 60}, {"XY", 1500}, {"MXY", 180}, {"OEZ", 120}});
+  EXPECT_TRUE(Ask(300, zone, offset));
+  EXPECT_EQ(zone, "MXY");
+  EXPECT_DOUBLE_EQ(offset, -3);
+
+  // no zone of that name: not the last record of the file, but not found
+  Zones({{"MEZ", 60}, {"XY", 1500}, {"OEZ", 120}});
+  zone.clear();
+  offset = 0;
+  EXPECT_FALSE(Ask(300, zone, offset));
+  EXPECT_EQ(zone, "");
+  EXPECT_EQ(offset, 0);
+}
+
+TEST(UserZoneFile, ReadsLinesOfTheCountryAndYearAndSurvivesABackwardSkip)
+{
+  AtlasFolders f;
+  std::vector<uint8_t> file;
+  auto add = [&file](int year, const std::string& text, const std::string& cc, int skip) {
+    std::vector<uint8_t> r(49, ' ');
+    PutInt16(&r[0], static_cast<int16_t>(year));
+    r[2] = static_cast<uint8_t>(text.size());
+    std::memcpy(&r[3], text.data(), text.size());
+    r[42] = static_cast<uint8_t>(cc.size());
+    std::memcpy(&r[43], cc.data(), cc.size());
+    PutInt16(&r[47], static_cast<int16_t>(skip));
+    file.insert(file.end(), r.begin(), r.end());
+  };
+  add(0, "other country", "F", 0);  // skip pointing at itself
+  add(0, "always", "D", 5);
+  add(1990, "only 1990", "D", 5);
+  add(2024, "only 2024", "D", 1);   // skip pointing back
+  add(2030, "later", "D", 5);
+  WriteAll(f.User("zeitzone.dtx"), file);
+  COrtSet db(f.Resolver(f.User("none")));
+  db.ZoneRef = -1;
+  TZoneQuery q;
+  q.country = "d ";
+  q.civilYear = 2024;
+  std::string text, zone;
+  double offset = 0;
+  EXPECT_FALSE(db.ZoneAtPlaceAndDate(text, zone, offset, q));
+  EXPECT_EQ(text, "D :always\r\n2024:only 2024\r\n");
+
+  // no country of its own: the clock place's country
+  q.country = "";
+  q.clockCountry = "D";
+  q.civilYear = 1990;
+  EXPECT_FALSE(db.ZoneAtPlaceAndDate(text, zone, offset, q));
+  EXPECT_EQ(text, "D :always\r\n1990:only 1990\r\n");
+}
+
+TEST(ZoneList, FindsTheValueOfAShippedZoneName)
+{
+  double hours = 0;
+  const std::string path = std::string(DALVOS_RESOURCE_DIR) + "/user/zonen.dtx";
+  ASSERT_TRUE(LookupZoneList(path, "MEZ", hours));
+  EXPECT_DOUBLE_EQ(hours, -1);
+  ASSERT_TRUE(LookupZoneList(path, "EST", hours));
+  EXPECT_DOUBLE_EQ(hours, 5);
+  ASSERT_TRUE(LookupZoneList(path, "+530", hours));
+  EXPECT_DOUBLE_EQ(hours, -5.5);
+  EXPECT_FALSE(LookupZoneList(path, "mez", hours));
+  EXPECT_FALSE(LookupZoneList(path + ".missing", "MEZ", hours));
+}
+
+}  // namespace
