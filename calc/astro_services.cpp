@@ -1,0 +1,290 @@
+#include "calc/astro_services.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "calc/angle_formulas.h"
+#include "calc/ephemeris.h"
+#include "calc/horoscope.h"
+#include "core/astro_math.h"
+#include "core/format.h"
+#include "core/log.h"
+
+int WeekdayOfJulianDay(double julianDay) {
+  const double x = (std::trunc(julianDay - 0.5) + 0.5 + 1.5) / 7.0;
+  return static_cast<int>(std::nearbyint((x - std::trunc(x)) * 7.0));
+}
+
+void AxesAndLightsAt(double geoLatitude, double geoLongitude, double utHour, double julianDay0h, double& ac,
+                     double& mc, double& sun, double& moon) {
+  const double jd = julianDay0h + utHour / 24.0;
+  const double e = MeanObliquity(JulianCenturies(jd));
+  const double ramc = AddAngles360(geoLongitude, SiderealTime(julianDay0h, utHour));
+  mc = RaToLongitudeCos(ramc, CosDeg(e));
+  ac = AscendantFromMc(mc, geoLatitude, ramc, SinDeg(e));
+  double speed = 0, latitude = 0, distance = 0;
+  sun = 0;
+  moon = 0;
+  CalcPlanet(1, 0, jd, sun, speed, latitude, distance);
+  CalcPlanet(2, 0, jd, moon, speed, latitude, distance);
+}
+
+double RhythmDaysPerUnit(int unit) {
+  switch (unit) {
+    case 1: return 365.2425;
+    case 2: return 30.436875;
+    case 3: return 7.0;
+    case 4: return 1.0;
+    case 5: return 1.0 / 24.0;
+    case 6: return 1.0 / 1440.0;
+    case 7: return 1.0 / 86400.0;
+    default: return 365.2425;
+  }
+}
+
+// --- planetary day and hour -------------------------------------------------------
+
+int THorBasis::GetDayRuler() {
+  if (planetaryDay_ == 0) CalcPlanetaryHour();
+  return planetaryDay_ == 255 ? 0 : planetaryDay_ / 10;
+}
+
+int THorBasis::GetHourRuler() {
+  if (planetaryDay_ == 0) CalcPlanetaryHour();
+  return planetaryDay_ == 255 ? 0 : planetaryDay_ % 10;
+}
+
+namespace {
+
+// The moment near a start at which the Sun stands on the AC (offset 0) or
+// on the DC (offset 180), by the secant method; false when 20 evaluations
+// after the first do not bring it within 0.004 degrees.
+bool FindHorizonCrossing(double latitude, double longitude, double day0, double hour, double offset,
+                         double& moment) {
+  auto distance = [&](double d, double h) {
+    double ac, mc, sun, moon;
+    AxesAndLightsAt(latitude, longitude, h, d, ac, mc, sun, moon);
+    return NormRange(ac + offset - sun, -180.0, 180.0);
+  };
+  double d = day0, h = hour;
+  double f = distance(d, h);
+  double fp = f - 20.0;
+  double dt = 1.0;
+  int evaluations = 1;
+  while (std::fabs(f) >= 0.004) {
+    if (evaluations >= 21 || fp == f) return false;
+    dt = dt * f / (fp - f);
+    fp = f;
+    const double jd = d + h / 24.0 + dt / 24.0;
+    const double x = jd - 0.5;
+    h = (x - std::floor(x)) * 24.0;
+    d = jd - h / 24.0;
+    f = distance(d, h);
+    ++evaluations;
+    if (!std::isfinite(f) || !std::isfinite(d)) return false;
+  }
+  moment = d + h / 24.0;
+  return true;
+}
+
+}  // namespace
+
+void THorBasis::CalcPlanetaryHour() {
+  planetaryDay_ = 255;
+  if (!IsTimeKnown() || !IsPlaceKnown() || IsHeliocentric()) return;
+  const double day0 = GetTime().GetJulianDay0h();
+  const double hour = GetTime().GetUTHour();
+  const double latitude = GetOrt().GetLatitude();
+  const double longitude = GetOrt().GetLongitude();
+  double rise = 0, set = 0;
+  if (!FindHorizonCrossing(latitude, longitude, day0, hour, 0.0, rise)) return;
+  if (!FindHorizonCrossing(latitude, longitude, day0, hour, 180.0, set)) return;
+
+  static constexpr int kDayRulers[7] = {1, 2, 5, 3, 6, 4, 7};  // Sunday to Saturday
+  const int dayRuler = kDayRulers[WeekdayOfJulianDay(set + longitude / 15.0 / 24.0)];
+  const double m = day0 + hour / 24.0;
+  int w = 0;
+  if (rise < m && m <= set)
+    w = static_cast<int>(std::trunc((m - rise) / (set - rise) * 12.0));
+  else if (set <= m && m < rise)
+    w = static_cast<int>(std::trunc((m - set) / (rise - set) * 12.0)) + 12;
+  // The Chaldean order, and where each day ruler's first hour stands in it.
+  static constexpr int kChain[8] = {0, 2, 7, 6, 5, 1, 4, 3};
+  static constexpr int kOffset[8] = {0, 5, 1, 7, 6, 4, 3, 2};
+  const int hourRuler = kChain[WrapInt(w + kOffset[dayRuler], 1, 7)];
+  planetaryDay_ = static_cast<std::uint8_t>(dayRuler * 10 + hourRuler);
+}
+
+// --- divisional charts -----------------------------------------------------------
+
+double THorBasis::DivisionalLongitude(double longitude) const {
+  const double x = Norm360(longitude - HoroscopeSettings().AyanamsaAt(GetTime().GetJulianDay0h()));
+  const double s = NormRange(x, 0.0, 30.0);
+  const double S = std::nearbyint(x - s);
+  auto k = [](double a) { return std::nearbyint((a - NormRange(a, 0.0, 30.0)) / 30.0); };
+  auto t = [x](double n) { return NormRange(x, 0.0, n); };
+  auto mirrored = [&t] {
+    double u = t(60.0);
+    return u > 30.0 ? 60.0 - u : u;
+  };
+  double r = x;
+  switch (DivisionalNumber) {
+    case 2: r = NormRange(x - 15.0, 0.0, 60.0) > 30.0 ? 135.0 : 105.0; break;
+    case 3: r = 90.0 * k(3.0 * s) + S + 3.0 * s; break;
+    case 4: r = 90.0 * k(4.0 * s) + S + 4.0 * s; break;
+    case 5: {
+      const double u = mirrored();
+      r = u < 5.0 ? 15.0 : u < 10.0 ? 315.0 : u < 18.0 ? 345.0 : u < 25.0 ? 75.0 : 45.0;
+      break;
+    }
+    case 7:
+    case 9:
+    case 16:
+    case 20: r = DivisionalNumber * x; break;
+    case 10: r = (t(60.0) > 30.0 ? 240.0 : 0.0) + S + 10.0 * s; break;
+    case 12: r = S + 12.0 * s; break;
+    case 24: r = (t(60.0) < 30.0 ? 30.0 : 0.0) + 24.0 * s + 90.0; break;
+    case 27: r = S + 27.0 * s; break;
+    case 40: r = (t(60.0) > 30.0 ? 180.0 : 0.0) + 40.0 * s; break;
+    case 45: r = (t(90.0) > 30.0 ? 120.0 : 0.0) + 45.0 * s + (t(90.0) > 60.0 ? 120.0 : 0.0); break;
+    case 60: {
+      const double u = mirrored();
+      const int j = static_cast<int>(std::nearbyint((60.0 * u - NormRange(60.0 * u, 0.0, 30.0)) / 30.0));
+      static constexpr int kFifteen[] = {0,  1,  6,  7,  8,  9,  10, 11, 14, 26, 29, 30, 31,
+                                         32, 33, 34, 35, 39, 40, 42, 43, 48, 49, 51, 58};
+      r = 45.0;
+      for (int v : kFifteen)
+        if (v == j) r = 15.0;
+      if (j == 60) r = -15.0;
+      break;
+    }
+    default: break;
+  }
+  return Norm360(r);
+}
+
+// --- primary keys -----------------------------------------------------------------
+
+double THorBasis::GetPrimaryKeyRate(int key, double arc) {
+  double value = 0.0;
+  switch (key) {
+    case 1: value = 1.0; break;
+    case 2: value = 0.9855555555555555; break;
+    case 7: value = 0.9863013698630136; break;
+    case 8: value = 0.9828782606986298; break;
+    case 3: value = primaryKeys_[0]; break;
+    case 4: value = primaryKeys_[1]; break;
+    case 6: value = primaryKeys_[3]; break;
+    default: break;
+  }
+  if (value != 0.0 || arc == 0.0) return value;
+  if (key != 3 && key != 4 && key != 5 && key != 6) return 0.0;
+
+  IHoroscopeEnvironment& env = HoroscopeEnvironment();
+  std::unique_ptr<THorBasis> copy = env.CreateHoroscope(kind_);
+  if (!copy) return 0.0;
+  copy->Assign(*this);
+  CPlanBasis* sun = copy->PlanetObject(1);
+  if (key == 5) {
+    const double j0 = copy->GetCalcTime().GetJulianDay();
+    const double a0 = sun->GetRightAscension();
+    copy->GetCalcTime().SetJulianDay(j0 + arc);
+    const std::string formula = "So.RA-" + FormatAngle(2, 0x0401, Norm360(a0 + arc));
+    if (env.SearchFormelTime(formula, *copy)) value = (copy->GetCalcTime().GetJulianDay() - j0) / arc;
+  } else if (env.SearchFormelTime("So-MC", *copy)) {
+    const double l0 = sun->GetLongitude();
+    const double a0 = sun->GetRightAscension();
+    copy->GetCalcTime().SetJulianDay(copy->GetCalcTime().GetJulianDay() + 1.0);
+    if (env.SearchFormelTime("So-MC", *copy)) {
+      // Differences over one day, taken across 0 Aries the short way.
+      const double da = NormRange(sun->GetRightAscension() - a0, -180.0, 180.0);
+      const double dl = NormRange(sun->GetLongitude() - l0, -180.0, 180.0);
+      primaryKeys_[0] = da;
+      primaryKeys_[3] = dl;
+      primaryKeys_[1] = dl != 0.0 ? da / dl : 0.0;
+      value = key == 3 ? primaryKeys_[0] : key == 4 ? primaryKeys_[1] : primaryKeys_[3];
+    }
+  }
+  copy->SetStored(1);
+  return value;
+}
+
+// --- house rhythm ---------------------------------------------------------------
+
+namespace {
+
+bool RhythmUsable(THorBasis0* h) {
+  if (h == nullptr || !h->RhythmAllowed()) return false;
+  if (h->HousesDirty()) h->HouseCusp(1);
+  return h->Houses().HasCusps();
+}
+
+double UnitsPerHouse() {
+  const double u = HoroscopeSettings().RhythmUnitsPerHouse();
+  return u < 0.1 ? 7.0 : u;
+}
+
+}  // namespace
+
+double THorBasis0::RhythmRate(THorBasis0* h, int direction, double longitude) {
+  if (!RhythmUsable(h)) return 0.0;
+  const int house = h->HouseOf(longitude);
+  if (house == 0) return 0.0;
+  const double D = RhythmDaysPerUnit(HoroscopeSettings().RhythmUnit());
+  return Norm360(h->HouseCusp(Wrap1To12(house + 1)) - h->HouseCusp(house)) / UnitsPerHouse() / D * direction;
+}
+
+double THorBasis0::RhythmLongitude(THorBasis0* h, int direction, double julianDay) {
+  if (!RhythmUsable(h)) return 0.0;
+  const IHoroscopeSettings& settings = HoroscopeSettings();
+  if (direction == 0) direction = settings.RhythmDirection();
+  const double u = UnitsPerHouse();
+  const double D = RhythmDaysPerUnit(settings.RhythmUnit());
+  const int start = settings.RhythmStartHouse();
+  const double x = (julianDay - h->GetBaseJulianDay()) / u / D;
+  const double e = NormRange(x, 0.0, 12.0);
+  const int n = static_cast<int>(std::trunc(e));
+  const int g = Wrap1To12(direction * n + start);
+  const double cycles = (x - e) / 12.0 * 360.0;
+  const double cs = h->HouseCusp(start);
+  const double cg = h->HouseCusp(g);
+  if (direction == -1)
+    return NormRange(cg, cs - 360.0, cs) - cycles - (e - n) * Norm360(cg - h->HouseCusp(Wrap1To12(g - 1)));
+  return NormRange(cg, cs, cs + 360.0) + cycles + (e - n) * Norm360(h->HouseCusp(Wrap1To12(g + 1)) - cg);
+}
+
+double THorBasis0::RhythmDate(THorBasis0* h, double longitude) {
+  if (!RhythmUsable(h)) return 0.0;
+  const IHoroscopeSettings& settings = HoroscopeSettings();
+  const int a = h->HouseOf(longitude);
+  if (a == 0) return 0.0;
+  const double width = Norm360(h->HouseCusp(Wrap1To12(a + 1)) - h->HouseCusp(a));
+  if (width == 0.0) return 0.0;
+  double q = Norm360(longitude - h->HouseCusp(a)) / width;
+  if (q < 0.0 || q > 1.0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "DatumRh : HausAnt = %g", q);
+    LogMsg(1, text);
+  }
+  if (q > 1.5) return 0.0;
+  int n;
+  if (settings.RhythmDirection() == -1) {
+    n = WrapInt(12 - a, 0, 11);
+    q = 1.0 - q;
+  } else {
+    n = WrapInt(a - 1, 0, 11);
+  }
+  return h->GetBaseJulianDay() + (n + q) * RhythmDaysPerUnit(settings.RhythmUnit()) * UnitsPerHouse();
+}
+
+double THorBasis0::GetAxisOrCusp(const THorBasis0* h, int code) {
+  if (h == nullptr) return 0.0;
+  const CHaus& houses = h->Houses();
+  switch (code) {
+    case 12: return houses.GetAC();
+    case 13: return houses.GetMC();
+    case 40: return Norm360(houses.GetAC() + 180.0);
+    case 41: return Norm360(houses.GetMC() + 180.0);
+    default: return code >= 58 && code <= 69 ? houses.GetCusp(code - 57) : 0.0;
+  }
+}
