@@ -374,6 +374,7 @@ THorBasis* THorBasis::FindOrBuildLink(PointCode code) {
     }
   }
   if (!link) return nullptr;
+  link->isLink_ = 1;
   THorBasis* raw = link.get();
   links_[slot] = std::move(link);
   return raw;
@@ -382,7 +383,7 @@ THorBasis* THorBasis::FindOrBuildLink(PointCode code) {
 CPlanBasis* THorBasis::MakePoint(int listPosition, PointCode code) {
   std::unique_ptr<CPlanBasis> point;
   CPlanBasis* raw = nullptr;
-  if (InRange(code, 97, 135)) {
+  if (InRange(code, 97, 135) && isLink_ == 0) {
     if (THorBasis* link = FindOrBuildLink(code)) {
       const int position = FoldPointCode(code);
       CPlanBasis* existing = link->PointAt(position);
@@ -419,7 +420,9 @@ CPlanBasis* THorBasis::PlanetObject(int listPosition) {
 }
 
 double THorBasis::GetPointValue(int code, int selector) {
-  PlanetObject(13);
+  // Every table position first: a point asked by code is then found at its
+  // table position, and a code outside the table goes behind position 39.
+  PlanetObject(kTablePositions - 1);
   CPlanBasis* point = nullptr;
   if (code >= 0 && code <= 13) {
     point = PlanetObject(code);
@@ -550,9 +553,18 @@ void THorBasis::ComputePoint(CPlanBasis& point) {
 }
 
 void THorBasis::ComputeAll(int /*houseArgument*/, bool restrict) {
-  if (housesDirty_) RunHouseComputation();
-  const int count = std::max(kTablePositions, static_cast<int>(points_.size()));
-  for (int p = 0; p < count; ++p) {
+  if (housesDirty_) {
+    RunHouseComputation();
+    // New houses (a new house system marks only the houses) renew the
+    // points taken from them.
+    for (auto& entry : points_) {
+      CPlanBasis* point = entry.get();
+      if (point == nullptr || !point->BelongsTo(this)) continue;
+      const int code = point->GetCode();
+      if (point->IsCuspPoint() || point->IsAxisPoint() || code == 17 || code == 18) point->SetDirty(true);
+    }
+  }
+  for (int p = 0; p < static_cast<int>(points_.size()); ++p) {
     CPlanBasis* point = PlanetObject(p);
     if (point != nullptr && point->IsDirty() && !point->IsDerived() && point->BelongsTo(this)) ComputePoint(*point);
   }

@@ -144,6 +144,9 @@ class THorBasis : public THorBasis0 {
   int rememberedHouseSystem_ = 1;
   std::array<double, 4> primaryKeys_{};
   std::array<std::string, 6> codes_;
+  // Set on a horoscope built as a link: it lists the copies of links as
+  // points without an owner instead of building links of its own.
+  std::uint8_t isLink_ = 0;
 
   // The point list. An entry owns its point unless the point belongs to a
   // link, which then owns it in its own list.

@@ -60,16 +60,18 @@ void THorBasis0::RunHouseComputation() {
 }
 
 void THorBasis0::SetTime(const CTime& time) {
-  time_->Assign(time);
+  if (&time != time_.get()) time_->Assign(time);
   HookChangeEvents(true);
   time_->Changed();
 }
 
-void THorBasis0::SetBirthOrt(const COrt& place) { GetBirthOrt().Assign(place); }
+void THorBasis0::SetBirthOrt(const COrt& place) {
+  if (&place != &GetBirthOrt()) GetBirthOrt().Assign(place);
+}
 
 void THorBasis0::SetBirthTime(const CTime& time) {
   CEphTime& birth = GetBirthTime();
-  birth.Assign(time);
+  if (&time != &birth) birth.Assign(time);
   HookChangeEvents(true);
   birth.Changed();
 }
