@@ -117,12 +117,23 @@ void THorBasis::CalcPlanetaryHour() {
 
 // --- divisional charts -----------------------------------------------------------
 
+namespace {
+// Folding into [0, n) without the rounding of a fraction: the divisional
+// charts cut at whole degrees, where 30 must stay 30 and not become
+// 29.99999999999997.
+double Fold(double x, double n) {
+  double r = std::fmod(x, n);
+  if (r < 0.0) r += n;
+  return r >= n ? 0.0 : r;
+}
+}  // namespace
+
 double THorBasis::DivisionalLongitude(double longitude) const {
-  const double x = Norm360(longitude - HoroscopeSettings().AyanamsaAt(GetTime().GetJulianDay0h()));
-  const double s = NormRange(x, 0.0, 30.0);
+  const double x = Fold(longitude - HoroscopeSettings().AyanamsaAt(GetTime().GetJulianDay0h()), 360.0);
+  const double s = Fold(x, 30.0);
   const double S = std::nearbyint(x - s);
-  auto k = [](double a) { return std::nearbyint((a - NormRange(a, 0.0, 30.0)) / 30.0); };
-  auto t = [x](double n) { return NormRange(x, 0.0, n); };
+  auto k = [](double a) { return std::nearbyint((a - Fold(a, 30.0)) / 30.0); };
+  auto t = [x](double n) { return Fold(x, n); };
   auto mirrored = [&t] {
     double u = t(60.0);
     return u > 30.0 ? 60.0 - u : u;
@@ -149,7 +160,7 @@ double THorBasis::DivisionalLongitude(double longitude) const {
     case 45: r = (t(90.0) > 30.0 ? 120.0 : 0.0) + 45.0 * s + (t(90.0) > 60.0 ? 120.0 : 0.0); break;
     case 60: {
       const double u = mirrored();
-      const int j = static_cast<int>(std::nearbyint((60.0 * u - NormRange(60.0 * u, 0.0, 30.0)) / 30.0));
+      const int j = static_cast<int>(std::nearbyint((60.0 * u - Fold(60.0 * u, 30.0)) / 30.0));
       static constexpr int kFifteen[] = {0,  1,  6,  7,  8,  9,  10, 11, 14, 26, 29, 30, 31,
                                          32, 33, 34, 35, 39, 40, 42, 43, 48, 49, 51, 58};
       r = 45.0;
@@ -160,7 +171,7 @@ double THorBasis::DivisionalLongitude(double longitude) const {
     }
     default: break;
   }
-  return Norm360(r);
+  return Fold(r, 360.0);
 }
 
 // --- primary keys -----------------------------------------------------------------

@@ -1,0 +1,240 @@
+// The point classes: code properties, change words, derived values, the
+// current-time points and the points that cannot be computed.
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "calc/points.h"
+#include "core/astro_math.h"
+#include "horoscope_fixture.h"
+
+namespace {
+
+constexpr double kJd1986 = 2446636.0497;
+
+TEST(PointCodes, FoldingAndGroups) {
+  const struct {
+    int code, folded, group;
+  } cases[] = {{97, 1, 97}, {109, 13, 109}, {110, 1, 110}, {122, 13, 110}, {123, 1, 123},
+               {135, 13, 123}, {71, 71, 71}, {91, 91, 71}, {136, 136, 136}, {12, 12, 12}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FoldPointCode(c.code), c.folded) << c.code;
+    EXPECT_EQ(PointGroup(c.code), c.group) << c.code;
+  }
+}
+
+TEST(PointCodes, StaticFlags) {
+  const struct {
+    int code;
+    std::uint32_t flags;
+  } cases[] = {
+      {0, pfHelioPosition | pfZeroPoint},
+      {1, pfHelioPosition | pfEphemeris | pfPlanet | pfDailyFile},
+      {11, pfEphemeris | pfDailyFile},
+      {12, pfEphemeris | pfNeedsPlace},
+      {18, pfDerived},
+      {24, pfHelioPosition | pfEphemeris},
+      {27, pfEphemeris | pfNeedsPlace},
+      {38, pfEphemeris | pfNeedsPlace | pfTimePoint | pfCurrentTime},
+      {60, pfEphemeris | pfNeedsPlace},
+      {80, pfDerived},
+      {98, pfHelioPosition | pfEphemeris | pfPlanet | pfDailyFile},
+      {137, pfEphemeris | pfNeedsPlace},
+      {140, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PointCodeFlags(c.code), c.flags) << c.code;
+}
+
+TEST(PointCodes, DependencyAndChangeWords) {
+  const struct {
+    int code;
+    int dependOn;
+    bool place, time, auxiliary, current;  // affected by 4, 8, 16, 32
+  } cases[] = {
+      {1, 1, false, true, false, false},  {12, 2, true, true, false, false}, {58, 2, true, true, false, false},
+      {18, 1, true, true, true, true},    {0, 1, false, false, false, false}, {92, 3, true, true, true, true},
+      {24, 1, false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    auto p = CreatePoint(static_cast<PointCode>(c.code), nullptr);
+    EXPECT_EQ(p->DependOn(), c.dependOn) << c.code;
+    EXPECT_EQ(p->AffectedBy(cwBirthPlace), c.place) << c.code;
+    EXPECT_EQ(p->AffectedBy(cwBirthTime), c.time) << c.code;
+    EXPECT_EQ(p->AffectedBy(cwAuxiliaryTime), c.auxiliary) << c.code;
+    EXPECT_EQ(p->AffectedBy(cwCurrentTime), c.current) << c.code;
+    EXPECT_TRUE(p->AffectedBy(cwEverything)) << c.code;
+  }
+}
+
+TEST(PointClasses, OppositesAndHouseNumbers) {
+  const struct {
+    int code, opposite, house;
+  } cases[] = {{1, 70, 0}, {70, 1, 0}, {11, 14, 0}, {15, 16, 0}, {12, 40, 1},
+               {41, 13, 4}, {58, 64, 1}, {69, 63, 12}, {5, 0, 0}};
+  for (const auto& c : cases) {
+    auto p = CreatePoint(static_cast<PointCode>(c.code), nullptr);
+    EXPECT_EQ(p->GetOppositeCode(), c.opposite) << c.code;
+    if (auto* h = dynamic_cast<CPlanHaus*>(p.get())) {
+      EXPECT_EQ(h->HouseNumber(), c.house) << c.code;
+    }
+  }
+  EXPECT_TRUE(CreatePoint(60, nullptr)->IsCuspPoint());
+  EXPECT_TRUE(CreatePoint(41, nullptr)->IsAxisPoint());
+  EXPECT_NE(dynamic_cast<CPlanDeriv*>(CreatePoint(120, nullptr).get()), nullptr);
+}
+
+TEST(PointValues, SpeedInPercentAndDistanceValueAreLimited) {
+  const struct {
+    int code;
+    double speed;
+    double percent;
+  } cases[] = {{11, -0.053, 46.0}, {1, 0.95, 0.01}, {1, 0.94, 0.0}, {2, 16.0, 100.0}, {19, 0.1, 0.0}};
+  for (const auto& c : cases) {
+    auto p = CreatePoint(static_cast<PointCode>(c.code), nullptr);
+    p->SetSpeed(c.speed);
+    EXPECT_NEAR(p->GetSpeedPercent(), c.percent, 0.01) << c.code << " " << c.speed;
+  }
+  auto sun = CreatePoint(1, nullptr);
+  sun->SetDistance(3035.223952 / 2985.200665 + 1e-7);  // a result next to 0
+  EXPECT_NEAR(sun->GetDistanceValue(), 0.01, 1e-9);
+  sun->SetDistance(1.02);
+  EXPECT_EQ(sun->GetDistanceValue(), 0.0);
+  sun->SetDistance(0.9833);  // perihelion
+  EXPECT_NEAR(sun->GetDistanceValue(), 99.8, 0.2);
+  EXPECT_EQ(CreatePoint(12, nullptr)->GetDistanceValue(), 0.0);
+}
+
+TEST(PointValues, SpeculumOfABodyOnTheEquator) {
+  auto p = CreatePoint(3, nullptr);  // no owner: T, latitude and RAMC 0
+  p->SetLongitude(0.0);
+  p->SetLatitude(0.0);
+  p->SetDistance(1.0);
+  const auto s = p->GetSpeculum();
+  EXPECT_NEAR(s[2], 0.0, 1e-6);  // AD
+  EXPECT_NEAR(s[3], 90.0, 1e-6);  // DSA
+  EXPECT_NEAR(s[4], 90.0, 1e-6);  // NSA
+  EXPECT_NEAR(s[7], 0.0, 1e-6);  // pole
+  EXPECT_EQ(p->GetValue(7), 0.0);
+  EXPECT_EQ(p->GetValue(22), 0.0);
+}
+
+TEST(PointValues, RetrogradeAndTypicalMotion) {
+  auto acH = CreatePoint(96, nullptr);
+  acH->SetSpeed(-1.0);
+  EXPECT_FALSE(acH->IsRetrograde());
+  auto mars = CreatePoint(5, nullptr);
+  mars->SetSpeed(-0.2);
+  EXPECT_TRUE(mars->IsRetrograde());
+  EXPECT_DOUBLE_EQ(TypicalDailyMotion(17), 360 + 13.83 - 1.0222222221);
+  EXPECT_EQ(TypicalDailyMotion(64), 360.0);
+  EXPECT_EQ(TypicalDailyMotion(150), 1.0);
+  EXPECT_TRUE(HasOwnMotion(98));
+  EXPECT_FALSE(HasOwnMotion(1));
+}
+
+TEST(PointValues, MultiShift) {
+  const struct {
+    int variant;
+    double start, years;
+    int code;
+    double longitude, expected;
+  } cases[] = {
+      {0, 0, 2, 1, 100.0, 100.0},    // no shift
+      {1, 0, 2, 1, 100.0, 120.0},    // 10 degrees in the sign, twice, from 100
+      {2, 0, 2, 1, 100.0, 300.0},    // the whole longitude
+      {3, 45, 1, 2, 75.0, 60.0},     // from the start value
+      {4, 0, 1, 1, 15.0, 135.0},     // the Sun from Leo
+      {5, 0, 1, 3, 15.0, 165.0},     // Mercury from Virgo
+      {4, 0, 1, 19, 15.0, 165.0},    // Chiron from 150
+  };
+  for (const auto& c : cases) {
+    double lon = c.longitude, speed = -9;
+    MultiShiftLongitude(c.variant, c.start, c.years, c.code, lon, speed);
+    EXPECT_NEAR(lon, c.expected, 1e-9) << c.variant << " " << c.code;
+  }
+}
+
+using CurrentTimePoints = HoroscopeTest;
+
+TEST_F(CurrentTimePoints, LifeTimePointOfABirth280DaysAgo) {
+  auto h = Radix(kJd1986, 11.5755, 48.1372);
+  settings_.Time.SetJulianDay(kJd1986 + 280.0);
+  const double ac = h->HouseCusp(1);
+  EXPECT_NEAR(h->GetPointValue(92, 0), Norm360(ac + 52.115337828 * std::log(2.0)), 1e-9);
+  // Before the conception range the point is not shown.
+  settings_.Time.SetJulianDay(kJd1986 - 300.0);
+  h->RecomputePlanets(cwCurrentTime);
+  const int position = h->PointCount() - 1;
+  h->GetPointValue(92, 0);
+  EXPECT_FALSE(h->PointAt(position)->IsAvailable());
+}
+
+TEST_F(CurrentTimePoints, ProgressedAxesMoveOneDayPerYear) {
+  auto h = Radix(kJd1986, 11.5755, 48.1372);
+  settings_.Time.SetJulianDay(kJd1986 + 1461.0);
+  // Four years on: the axes of the moment four days after the birth.
+  auto later = Radix(kJd1986 + 4, 11.5755, 48.1372);
+  EXPECT_NEAR(h->GetPointValue(94, 0), later->HouseCusp(10), 1e-6);
+  EXPECT_NEAR(h->GetPointValue(93, 0), later->HouseCusp(1), 1e-6);
+  EXPECT_EQ(h->GetPointValue(95, 8), -1.0);
+}
+
+using UncomputablePoints = HoroscopeTest;
+
+TEST_F(UncomputablePoints, AreSwitchedOffNotShownAtZeroAries) {
+  // Asteroids outside their file and formula points without a formula
+  // language have no position.
+  settings_.PointTable[30] = 71;
+  auto h = Radix(2600000.5, 11.5755, 48.1372);
+  EXPECT_EQ(h->PlanetLongitude(18), 0.0);
+  h->PlanetLongitude(30);
+  EXPECT_FALSE(h->IsPointSelected(18)) << "Ceres";
+  EXPECT_FALSE(h->IsPointSelected(30)) << "formula point";
+  EXPECT_TRUE(h->IsPointSelected(1));
+}
+
+using PointReads = HoroscopeTest;
+
+TEST_F(PointReads, UnselectedDerivedPointsAreComputedToo) {
+  auto h = Radix(kJd1986, 11.5755, 48.1372);
+  h->SetPointSelected(38, false);
+  const double first = h->PlanetLongitude(38);
+  h->GetTime().SetJulianDay(kJd1986 + 0.5);
+  const double sun = h->PlanetLongitude(1), moon = h->PlanetLongitude(2), ac = h->PlanetLongitude(12);
+  const double b = Norm360(sun - ac) >= 180 ? 1 : -1;
+  EXPECT_NE(h->PlanetLongitude(38), first);
+  EXPECT_NEAR(h->PlanetLongitude(38), Norm360(ac - (sun - moon) * b), 1e-9);
+}
+
+class TDailyFile : public TTestEnvironment {
+ public:
+  int Reads = 0;
+  bool DailyPosition(int code, double, double& longitude) override {
+    ++Reads;
+    longitude = 10.0 * code;
+    return true;
+  }
+};
+
+TEST_F(PointReads, DailyFileGivesOnlyTheLongitudeAtZeroHour) {
+  TDailyFile daily;
+  SetHoroscopeEnvironment(&daily);
+  auto h = Radix(2446636.5, 11.5755, 48.1372);
+  for (int p = 0; p < 40; ++p) h->PlanetObject(p);
+  EXPECT_DOUBLE_EQ(h->PlanetObject(1)->GetLongitude(), 10.0);
+  EXPECT_TRUE(h->PlanetObject(1)->Flags() & pfLongitudeOnly);
+  const int reads = daily.Reads;
+  EXPECT_GT(reads, 0);
+  // The latitude needs the ephemeris.
+  h->PlanetObject(1)->GetLatitude();
+  EXPECT_FALSE(h->PlanetObject(1)->Flags() & pfLongitudeOnly);
+  EXPECT_NEAR(h->PlanetObject(1)->GetLongitude(), 121.77, 0.05);
+  // Away from 0h UT the file is not asked.
+  auto noon = Radix(2446637.0, 11.5755, 48.1372);
+  noon->PlanetObject(1)->GetLongitude();
+  EXPECT_EQ(daily.Reads, reads);
+  SetHoroscopeEnvironment(&env_);
+}
+
+}  // namespace
