@@ -114,6 +114,9 @@ class THorBasis0 : public CHausOwner {
   std::string GetDateText() const;
   std::string GetTimeText() const;
   void GetObliquityAndRamc(double& obliquity, double& ramc, double& centuries) const;
+  // Hooks the change notifications of the own and birth place and time. The
+  // constructors hook before a kind's own birth objects exist: a kind with
+  // its own birth time hooks again at the end of its constructor.
   void HookChangeEvents(bool on);
   int GetHouseSystem() const;
   void SetHousesDirty(bool dirty);
