@@ -210,10 +210,11 @@ TEST_F(PointReads, UnselectedDerivedPointsAreComputedToo) {
 class TDailyFile : public TTestEnvironment {
  public:
   int Reads = 0;
+  bool Covers = true;
   bool DailyPosition(int code, double, double& longitude) override {
     ++Reads;
     longitude = 10.0 * code;
-    return true;
+    return Covers;
   }
 };
 
@@ -234,6 +235,13 @@ TEST_F(PointReads, DailyFileGivesOnlyTheLongitudeAtZeroHour) {
   auto noon = Radix(2446637.0, 11.5755, 48.1372);
   noon->PlanetObject(1)->GetLongitude();
   EXPECT_EQ(daily.Reads, reads);
+  // A date the files do not cover comes from the ephemeris.
+  daily.Covers = false;
+  auto uncovered = Radix(2446636.5, 11.5755, 48.1372);
+  uncovered->PlanetObject(39);
+  EXPECT_NEAR(uncovered->PlanetObject(1)->GetLongitude(), 121.77, 0.05);
+  EXPECT_FALSE(uncovered->PlanetObject(1)->Flags() & pfLongitudeOnly);
+  EXPECT_TRUE(uncovered->PlanetObject(1)->IsAvailable());
   SetHoroscopeEnvironment(&env_);
 }
 
