@@ -1,0 +1,332 @@
+#include "data/notes_file.h"
+
+#include "core/codepage.h"
+#include "core/exceptions.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+bool IsLineBreakOrBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string TrimEndBreaks(std::string_view s)
+{
+  size_t n = s.size();
+  while (n > 0 && IsLineBreakOrBlank(s[n - 1])) --n;
+  return std::string(s.substr(0, n));
+}
+
+int32_t ParseSectionNumber(std::string_view s)
+{
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  s = s.substr(b, e - b);
+  if (s.empty() || s.size() > 5) return 0;
+  int32_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v >= 1 && v <= TNotizFile::kMaxSectionNumber ? v : 0;
+}
+
+}  // namespace
+
+TNotizFile::TNotizFile(std::string fileName) : TSectionFile(std::move(fileName))
+{
+  if (TSectionFile::IsEmpty()) return;
+  EnsureFinalLineBreak();
+  ScanIndex();
+}
+
+bool TNotizFile::IsEmpty() const { return m_table.empty(); }
+
+std::string TNotizFile::SectionHeader(int32_t n) { return "[Notiz" + std::to_string(n) + "]"; }
+
+void TNotizFile::EnsureFinalLineBreak()
+{
+  if (FileSize() == 0) return;
+  const std::string tail = GetRangeText(FileSize() - 1, FileSize() - 1);
+  if (tail == "\n") return;
+  Append(tail == "\r" ? "\n" : "\r\n");
+}
+
+void TNotizFile::ScanIndex()
+{
+  m_table.clear();
+  int col = 0;
+  int current = -1;        // index of the current entry, -1 for none
+  bool reading = false;    // a header is being read
+  bool complete = false;   // the header is complete and waits for its line end
+  std::string header;
+  LoadWindow(0);
+  // A header that turns out to be none is dropped again; the text of the
+  // section before it then runs on through that line.
+  auto dropHeader = [&](int64_t lastTextPos) {
+    m_table.pop_back();
+    current = m_table.empty() ? -1 : static_cast<int>(m_table.size()) - 1;
+    if (current >= 0) m_table[current].LastPos = lastTextPos;
+    reading = complete = false;
+  };
+  while (!AtEnd()) {
+    const unsigned char c = NextChar();
+    const int64_t pos = ReadPosition();
+    if (c == '[' && col == 0) {
+      if (reading && !complete) dropHeader(pos - 1);
+      if (current >= 0) m_table[current].LastPos = pos - 3;
+      reading = true;
+      complete = false;
+      header = "[";
+      TIndex entry;
+      entry.BracketPos = pos;
+      entry.FirstPos = pos;
+      entry.LastPos = pos - 1;
+      m_table.push_back(entry);
+      current = static_cast<int>(m_table.size()) - 1;
+    } else if (c == ']' && reading && !complete) {
+      if (header.compare(0, 6, "[Notiz") == 0) {
+        m_table[current].Number = ParseSectionNumber(std::string_view(header).substr(6));
+        complete = true;
+      } else {
+        dropHeader(pos);
+      }
+    } else if (c == '\r') {
+      if (reading && complete) {
+        m_table[current].FirstPos = pos + 2;
+        m_table[current].LastPos = pos + 1;
+        reading = complete = false;
+      } else if (reading) {
+        dropHeader(pos - 1);
+      } else if (current >= 0) {
+        m_table[current].LastPos = pos - 1;
+      }
+    } else if (reading) {
+      if (!complete) header.push_back(static_cast<char>(c));
+    } else if (c != '\n' && current >= 0) {
+      m_table[current].LastPos = pos;
+    }
+    if (c == '\r') {
+      col = -1;
+    } else if (c != '[') {
+      ++col;
+    }
+  }
+  // A header line at the very end, without its line break, has no text.
+  if (reading && !complete) dropHeader(FileSize() - 1);
+  if (reading && complete) {
+    m_table[current].FirstPos = FileSize();
+    m_table[current].LastPos = FileSize() - 1;
+  }
+}
+
+int TNotizFile::FindEntry(int32_t number) const
+{
+  if (number <= 0) return -1;
+  for (size_t i = 0; i < m_table.size(); ++i)
+    if (m_table[i].Number == number) return static_cast<int>(i);
+  return -1;
+}
+
+int64_t TNotizFile::SectionEnd(size_t i) const
+{
+  return i + 1 < m_table.size() ? m_table[i + 1].BracketPos : FileSize();
+}
+
+bool TNotizFile::ReadSection(int32_t& number, std::string& text)
+{
+  text.clear();
+  const int i = FindEntry(number);
+  if (i < 0) {
+    number = 0;
+    return false;
+  }
+  const TIndex& e = m_table[static_cast<size_t>(i)];
+  if (e.LastPos >= e.FirstPos) text = Win1252ToUtf8(GetRangeText(e.FirstPos, e.LastPos));
+  return true;
+}
+
+bool TNotizFile::ReadNote(int32_t& number, std::string& text)
+{
+  if (!ReadSection(number, text)) return false;
+  text = StripNoteHeader(text);
+  return true;
+}
+
+void TNotizFile::WriteSection(int32_t& number, std::string_view text)
+{
+  std::string win = TrimEndBreaks(Utf8ToWin1252(text));
+  if (!win.empty()) win += "\r\n";
+  const int64_t a = static_cast<int64_t>(win.size());
+
+  if (a == 0) {
+    if (number <= 0) return;
+    const int i = FindEntry(number);
+    const int32_t deleted = number;
+    number = 0;
+    if (i < 0) return;
+    const size_t k = static_cast<size_t>(i);
+    const int64_t from = m_table[k].BracketPos;
+    const int64_t to = SectionEnd(k) - 1;
+    DeleteRange(from, to);
+    const int64_t removed = to - from + 1;
+    for (size_t j = k + 1; j < m_table.size(); ++j) {
+      m_table[j].BracketPos -= removed;
+      m_table[j].FirstPos -= removed;
+      m_table[j].LastPos -= removed;
+    }
+    m_table.erase(m_table.begin() + i);
+    WriteNotesJournal("LOESCH ", deleted, {});
+    return;
+  }
+
+  if (number > 0) {
+    const int i = FindEntry(number);
+    if (i >= 0) {
+      const size_t k = static_cast<size_t>(i);
+      const int64_t from = m_table[k].FirstPos;
+      const int64_t to = SectionEnd(k) - 1;
+      ReplaceRange(win, from, to);
+      const int64_t diff = a - (to - from + 1);
+      m_table[k].LastPos = from + a - 3;
+      for (size_t j = k + 1; j < m_table.size(); ++j) {
+        m_table[j].BracketPos += diff;
+        m_table[j].FirstPos += diff;
+        m_table[j].LastPos += diff;
+      }
+      WriteNotesJournal("AENDER ", number, win);
+      return;
+    }
+    number = 0;
+  }
+
+  int32_t n = 1;
+  while (FindEntry(n) >= 0 && n < kMaxSectionNumber) ++n;
+  if (FindEntry(n) >= 0) throw EInOutError("Notizdatei " + GetFileName() + ": keine freie Notiznummer");
+  std::string head;
+  if (FileSize() > 0) {
+    const std::string tail = GetRangeText(std::max<int64_t>(FileSize() - 2, 0), FileSize() - 1);
+    if (tail != "\r\n") head = "\r\n";
+  }
+  TIndex entry;
+  entry.Number = n;
+  entry.BracketPos = FileSize() + static_cast<int64_t>(head.size());
+  head += SectionHeader(n) + "\r\n";
+  entry.FirstPos = FileSize() + static_cast<int64_t>(head.size());
+  // Header and text in one write: a new section is never left without its text.
+  Append(head + win);
+  entry.LastPos = FileSize() - 3;
+  m_table.push_back(entry);
+  number = n;
+  WriteNotesJournal("NEU    ", n, win);
+}
+
+void TNotizFile::StoreNote(int32_t& number, const std::vector<std::string>& dataLines, std::string_view text)
+{
+  WriteSection(number, ComposeNote(dataLines, text));
+}
+
+void TNotizFile::LoadIntoMemo(int32_t& number, std::string& memo, std::string& shortNote)
+{
+  std::string text;
+  ReadSection(number, text);
+  memo = StripNoteHeader(text);
+  const std::vector<std::string> lines = SplitMemoLines(memo);
+  if (lines.empty()) {
+    if (!shortNote.empty()) memo = shortNote;
+  } else {
+    shortNote = Utf8Left(lines.front(), kShortNoteLength);
+  }
+}
+
+void TNotizFile::StoreFromMemo(int32_t& number, std::string_view memo, std::string& shortNote,
+                               const std::vector<std::string>& dataLines)
+{
+  const std::vector<std::string> lines = SplitMemoLines(memo);
+  shortNote = lines.empty() ? std::string() : Utf8Left(lines.front(), kShortNoteLength);
+  const bool isNote =
+      !(lines.empty() || (lines.size() == 1 && Utf8Length(lines.front()) < kShortNoteLength + 1));
+  if (isNote) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i) text += "\r\n";
+      text += lines[i];
+    }
+    StoreNote(number, dataLines, text);
+  } else {
+    DeleteSection(number);
+    number = 0;
+  }
+}
+
+void TNotizFile::WriteNotesJournal(const char* kind, int32_t number, std::string_view winText)
+{
+  if (m_journalFile.empty()) return;
+  char num[16];
+  std::snprintf(num, sizeof num, "%3d", static_cast<int>(number));
+  const std::string rule = "###################################################\r\n";
+  std::string name = GetFileName();
+  const auto slash = name.find_last_of('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  const std::string now =
+      QDateTime::currentDateTime().toString(QStringLiteral("d.M.yyyy hh:mm:ss")).toStdString();
+  std::string block = rule + "## " + kind + num + "   " + Utf8ToWin1252(name) + "\r\n" + "## " + now + "\r\n" +
+                      rule + std::string(winText) + "\r\n";
+  // The journal only ever grows; appending to it rewrites nothing.
+  QFile f(QString::fromStdString(m_journalFile));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append) ||
+      f.write(block.data(), static_cast<qint64>(block.size())) != static_cast<qint64>(block.size()))
+    throw EInOutError("Notizprotokoll " + m_journalFile + ": " + f.errorString().toStdString(),
+                      static_cast<int>(f.error()));
+}
+
+std::vector<std::string> SplitMemoLines(std::string_view memo)
+{
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < memo.size()) {
+    size_t j = i;
+    while (j < memo.size() && memo[j] != '\r' && memo[j] != '\n') ++j;
+    lines.emplace_back(memo.substr(i, j - i));
+    if (j < memo.size() && memo[j] == '\r' && j + 1 < memo.size() && memo[j + 1] == '\n') ++j;
+    i = j + 1;
+  }
+  return lines;
+}
+
+std::string StripNoteHeader(std::string_view text)
+{
+  size_t i = 0;
+  for (int breaks = 0; breaks < 12 && i < text.size(); ++breaks) {
+    size_t j = i;
+    while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
+    if (j >= text.size()) break;  // the last line has no line break
+    const bool dashes = j > i && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i),
+                                             text.begin() + static_cast<std::ptrdiff_t>(j),
+                                             [](char c) { return c == '-'; });
+    size_t next = j + 1;
+    if (text[j] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    if (dashes) return std::string(text.substr(next));
+    i = next;
+  }
+  return std::string(text);
+}
+
+std::string ComposeNote(const std::vector<std::string>& dataLines, std::string_view text)
+{
+  std::string head;
+  for (const std::string& line : dataLines) head += line + "\r\n";
+  if (!head.empty() && head.back() == '\n')
+    head += std::string(38, '-') + "\r\n";
+  else
+    head += "\r\n" + std::string(36, '-') + "\r\n";
+  const size_t headLen = Utf8Length(head);
+  const size_t room = headLen < static_cast<size_t>(TNotizFile::kMaxNoteLength)
+                          ? TNotizFile::kMaxNoteLength - headLen
+                          : 0;
+  return head + Utf8Left(text, room);
+}

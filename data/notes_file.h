@@ -1,0 +1,84 @@
+#pragma once
+// The notes file beside a horoscope data file (same name, extension ".NTZ"):
+// a text file in the Windows code page of numbered sections, each begun by
+// a header line "[Notiz<n>]". A note is stored with the horoscope's data
+// lines and a dash line above its text, so the file stays readable alone.
+//
+// Texts passed in and out are UTF-8; the file holds Windows-1252 bytes.
+// Every change is logged into the notes journal when one is named.
+
+#include "core/section_file.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TIndex {
+  int32_t Number = 0;
+  int64_t BracketPos = 0;  // the "[" of the header
+  int64_t FirstPos = 0;    // first text byte
+  int64_t LastPos = -1;    // last text byte (FirstPos - 1 for an empty text)
+};
+
+class TNotizFile : public TSectionFile
+{
+public:
+  static constexpr int kShortNoteLength = 38;
+  static constexpr int kMaxNoteLength = 32762;
+  static constexpr int32_t kMaxSectionNumber = 32767;
+
+  // Reads the section table when the file is not empty (and gives the file
+  // its final line break when it lacks one).
+  explicit TNotizFile(std::string fileName);
+
+  // True when the table has no section.
+  bool IsEmpty() const override;
+
+  // The journal file that every change is logged to; empty for none (the
+  // settings' key "NotizProtokoll" of section "Notizen").
+  void SetJournalFile(std::string path) { m_journalFile = std::move(path); }
+
+  const std::vector<TIndex>& Sections() const { return m_table; }
+
+  // The text of section `number`; false, an empty text and number 0 when
+  // there is no such section.
+  bool ReadSection(int32_t& number, std::string& text);
+  // ReadSection without the note's header (StripNoteHeader).
+  bool ReadNote(int32_t& number, std::string& text);
+  // Writes, replaces or (for a text of blanks and line breaks only) deletes
+  // section `number`; number 0 writes a new section, whose number is given
+  // back. A deletion sets the number to 0.
+  void WriteSection(int32_t& number, std::string_view text);
+  void DeleteSection(int32_t& number) { WriteSection(number, {}); }
+  // WriteSection of the composed note (data lines, dash line, text).
+  void StoreNote(int32_t& number, const std::vector<std::string>& dataLines, std::string_view text);
+
+  // The memo is the text of the notes editor (lines separated by "\n",
+  // "\r\n" or "\r"). The short note is the record's 38-character note.
+  void LoadIntoMemo(int32_t& number, std::string& memo, std::string& shortNote);
+  void StoreFromMemo(int32_t& number, std::string_view memo, std::string& shortNote,
+                     const std::vector<std::string>& dataLines);
+
+  static std::string SectionHeader(int32_t n);
+
+private:
+  void ScanIndex();
+  void EnsureFinalLineBreak();
+  int FindEntry(int32_t number) const;
+  // First byte after section i's text: the next header's "[" or the file size.
+  int64_t SectionEnd(size_t i) const;
+  void WriteNotesJournal(const char* kind, int32_t number, std::string_view winText);
+
+  std::vector<TIndex> m_table;
+  std::string m_journalFile;
+};
+
+// The note without its header: the text after the first line made only of
+// "-" among the first 12 lines; the whole text when there is none.
+std::string StripNoteHeader(std::string_view text);
+// The data lines (each ending in CR LF), a dash line and the text, the text
+// shortened so that the whole stays within 32762 characters.
+std::string ComposeNote(const std::vector<std::string>& dataLines, std::string_view text);
+// The lines of a memo text; a final line break starts no further line.
+std::vector<std::string> SplitMemoLines(std::string_view memo);

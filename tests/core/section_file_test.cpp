@@ -1,0 +1,207 @@
+#include "core/section_file.h"
+
+#include "core/exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class SectionFileTest : public ::testing::Test {
+protected:
+  QTemporaryDir tmp_;
+  std::string P(const std::string& name) const { return tmp_.path().toStdString() + "/" + name; }
+
+  void Write(const std::string& path, const std::string& bytes) const
+  {
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+  std::string Read(const std::string& path) const
+  {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+  }
+  static std::string Pattern(size_t n)
+  {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    return s;
+  }
+};
+
+TEST_F(SectionFileTest, ReadsLargeFileAcrossWindowsAndEndsWith26)
+{
+  const std::string path = P("big.txt");
+  const std::string bytes = Pattern(70000);
+  Write(path, bytes);
+  TSectionFile f(path);
+  EXPECT_EQ(f.FileSize(), 70000);
+  std::string got;
+  std::vector<int64_t> starts;
+  while (!f.AtEnd()) {
+    got.push_back(static_cast<char>(f.NextChar()));
+    if (starts.empty() || starts.back() != f.WindowStart()) starts.push_back(f.WindowStart());
+  }
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(starts, (std::vector<int64_t>{0, 32765, 65530}));
+  EXPECT_EQ(f.NextChar(), 26);
+  EXPECT_EQ(f.ReadPosition(), 69999);
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;  // lines up to and including the one ended by the file's end
+};
+
+class SectionFileLines : public SectionFileTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(SectionFileLines, SplitsLinesAtEachKindOfLineEnd)
+{
+  const LineCase& c = GetParam();
+  const std::string path = P("lines.txt");
+  Write(path, c.bytes);
+  TSectionFile f(path);
+  std::vector<std::string> got;
+  std::string line;
+  int64_t start = 0, end = 0;
+  for (int guard = 0; guard < 100; ++guard) {
+    const int term = f.ReadLine(line, start, end);
+    got.push_back(line);
+    EXPECT_EQ(end, start + static_cast<int64_t>(line.size()) - 1);
+    if (!line.empty()) EXPECT_EQ(c.bytes.substr(static_cast<size_t>(start), line.size()), line);
+    if (term == 26) break;
+  }
+  EXPECT_EQ(got, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SectionFileLines,
+    ::testing::Values(
+        LineCase{"CrLfAndLf", std::string("A\r\nB\n\r\nC"), {"A", "B", "", "C"}},
+        // A lone CR ends the line and the B after it stays the next line's first byte.
+        LineCase{"LoneCr", std::string("A\rB\n"), {"A", "B", ""}},
+        LineCase{"LoneCrAtEnd", std::string("A\r"), {"A", ""}},
+        LineCase{"LastLineWithoutBreak", std::string("xy\r\nlast"), {"xy", "last"}},
+        LineCase{"NulEndsLine", std::string("a\0b", 3), {"a", "b"}},
+        LineCase{"EmptyFile", std::string(), {""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SectionFileTest, LastLineWithoutBreakEndsAtLastByte)
+{
+  const std::string path = P("l.txt");
+  Write(path, "one\r\ntwo");
+  TSectionFile f(path);
+  std::string line;
+  int64_t s = 0, e = 0;
+  f.ReadLine(line, s, e);
+  EXPECT_EQ(f.ReadLine(line, s, e), 26);
+  EXPECT_EQ(line, "two");
+  EXPECT_EQ(s, 5);
+  EXPECT_EQ(e, 7);
+  EXPECT_EQ(f.ReadLine(line, s, e), 26);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(e, s - 1);
+}
+
+TEST_F(SectionFileTest, ReplaceRangeGrowsShrinksAndDeletes)
+{
+  const std::string path = P("r.txt");
+  const std::string bytes = Pattern(100000);
+  struct Case {
+    std::string text;
+    int64_t from, to;
+  };
+  for (const Case& c : {Case{"0123456789", 10, 12}, Case{"", 10, 12}, Case{"xy", 99990, 99999},
+                        Case{"head", 0, 0}, Case{std::string(70000, 'z'), 5, 6}}) {
+    Write(path, bytes);
+    TSectionFile f(path);
+    f.ReplaceRange(c.text, c.from, c.to);
+    std::string expect = bytes;
+    expect.replace(static_cast<size_t>(c.from), static_cast<size_t>(c.to - c.from + 1), c.text);
+    EXPECT_EQ(Read(path), expect) << c.from << ".." << c.to;
+    EXPECT_EQ(f.FileSize(), static_cast<int64_t>(expect.size()));
+  }
+}
+
+TEST_F(SectionFileTest, DeleteOpenGapTruncateAndWriteBuffer)
+{
+  const std::string path = P("d.txt");
+  Write(path, "0123456789");
+  TSectionFile f(path);
+  f.DeleteRange(2, 4);
+  EXPECT_EQ(Read(path), "0156789");
+  f.OpenGap(1, 3);
+  EXPECT_EQ(Read(path), "0156156789");
+  f.Truncate(4);
+  EXPECT_EQ(Read(path), "0156");
+  f.SetWindow("AB");
+  f.WriteBuffer(3);
+  EXPECT_EQ(Read(path), "015AB");
+  EXPECT_EQ(f.FileSize(), 5);
+}
+
+TEST_F(SectionFileTest, AppendCreatesMissingFileAndMissingFileIsEmpty)
+{
+  const std::string path = P("new.txt");
+  TSectionFile f(path);
+  EXPECT_TRUE(f.IsEmpty());
+  f.Append("abc");
+  f.Append("de");
+  EXPECT_EQ(Read(path), "abcde");
+  EXPECT_FALSE(f.IsEmpty());
+}
+
+TEST_F(SectionFileTest, RangeTextLongerThanWindowComesBackWhole)
+{
+  const std::string path = P("g.txt");
+  const std::string bytes = Pattern(80000);
+  Write(path, bytes);
+  TSectionFile f(path);
+  EXPECT_EQ(f.GetRangeText(100, 79999), bytes.substr(100));
+  EXPECT_EQ(f.GetRangeText(5, 9), bytes.substr(5, 5));
+  EXPECT_EQ(f.GetRangeText(79990, 90000), bytes.substr(79990));
+  // Reading goes on from the start of the range.
+  EXPECT_EQ(f.NextChar(), static_cast<unsigned char>(bytes[79990]));
+}
+
+TEST_F(SectionFileTest, FailedRewriteLeavesFileWhole)
+{
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  const std::string dir = P("ro");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
+  const std::string path = dir + "/f.txt";
+  Write(path, "keep me");
+  TSectionFile f(path);
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  EXPECT_THROW(f.ReplaceRange("x", 0, 3), EInOutError);
+  EXPECT_THROW(f.Append("more"), EInOutError);
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ(Read(path), "keep me");
+  // No scratch file is left beside it.
+  EXPECT_EQ(QDir(QString::fromStdString(dir)).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(SectionFileTest, ReadingAVanishedFileThrows)
+{
+  const std::string path = P("v.txt");
+  Write(path, "abc");
+  TSectionFile f(path);
+  QFile::remove(QString::fromStdString(path));
+  EXPECT_THROW(f.LoadWindow(0), EInOutError);
+}
+
+}  // namespace
