@@ -46,7 +46,7 @@ TEST(DailyPositions, DecadeStemsAndDayRanges)
       {k2000 - 1, "199"},  // 31 December 1999
       {k2000, "200"},
       {2415020, "190"},   // 1 January 1900 (day number of JD 2415020.5)
-      {2488069, "209"},   // 31 December 2099
+      {2488068, "209"},   // 31 December 2099
   };
   for (const Case& c : cases) EXPECT_EQ(DailyFileStem(c.Day), c.Stem) << c.Day;
   EXPECT_EQ(DailyFirstDay("199"), k1990);
@@ -131,7 +131,7 @@ TEST(DailyPositions, ShippedRecordsDecodeToTheEphemerisAtMidnight)
 {
   const std::string pattern = std::string(DALVOS_RESOURCE_DIR) + "/ephemeris/eph-%s.dtx";
   TTransit t(pattern);
-  const int32_t days[] = {2415020, 2433282, k1990, k2000 - 1, k2000, 2460000, 2470123, 2488069};
+  const int32_t days[] = {2415020, 2433282, k1990, k2000 - 1, k2000, 2460000, 2470123, 2488068};
   for (int32_t d : days) {
     ASSERT_TRUE(std::filesystem::exists(DailyFileName(pattern, DailyFileStem(d)))) << d;
     for (int code = 1; code <= kDailyPointCount; ++code) {

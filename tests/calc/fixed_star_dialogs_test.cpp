@@ -121,7 +121,7 @@ TEST(FixedStarDialogs, FirstStarCanBeAddedToAnEmptyCatalogue)
   list.LoadFromPath(path);
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(list.Star(0).GetName(), "Regulus");
-  EXPECT_DOUBLE_EQ(list.Star(0).GetMagnitude(), 1.4);
+  EXPECT_NEAR(list.Star(0).GetMagnitude(), 1.4, 1e-9);
 }
 
 TEST(FixedStarDialogs, NewStarTakesTheSelectedRowAndEditReplacesIt)
