@@ -1,6 +1,7 @@
 #include "data/place_db.h"
 
 #include "core/codepage.h"
+#include "core/data_dirs.h"
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/log.h"
@@ -75,14 +76,6 @@ void TPlaceRecord::SetCoordinates(double longitude, double latitude)
   PackAngle24(lat, latitude);
 }
 
-void TFoundPlace::AssignPlaceRecord(const TPlaceRecord& rec)
-{
-  name = TrimBlanksRight(rec.name);
-  country = rec.country;
-  size = rec.size;
-  longitude = rec.Longitude();
-  latitude = rec.Latitude();
-}
 
 // ---------------------------------------------------------------- keys
 
@@ -179,7 +172,7 @@ COrtSet::~COrtSet()
 
 std::string COrtSet::PathOf(int id) const
 {
-  return m_paths ? m_paths(id) : std::string();
+  return m_paths ? m_paths(id) : DataFilePath(static_cast<int16_t>(id));
 }
 
 // ---------------------------------------------------------------- atlas cursor
@@ -663,7 +656,9 @@ bool COrtSet::LookupPlace(const std::string& name, char mode)
   }
   if (status == TStepStatus::NoFiles)
     return false;
-  FoundPlace.AssignPlaceRecord(PlaceRecord);
+  uint8_t bytes[kPlaceRecordSize];
+  PlaceRecord.ToBytes(bytes);
+  FoundPlace.AssignPlaceRecord(PlaceRecordBytes(bytes, kPlaceRecordSize));
   return true;
 }
 
@@ -676,11 +671,12 @@ bool COrtSet::LookupPlaceInCountry(std::string& name, const std::string& country
   const std::string wanted = first4(country);
   for (int i = 0; i < 20; ++i)
   {
-    if (first4(FoundPlace.country) == wanted)
+    if (first4(FoundPlace.CountryCode) == wanted)
       break;
-    if (name.empty() || FoundPlace.name.empty() || FoundPlace.name[0] != name[0])
+    const std::string found = FoundPlace.GetName();
+    if (name.empty() || found.empty() || found[0] != name[0])
       break;
-    name = FoundPlace.name;
+    name = found;
     if (!LookupPlace(name, '>'))
       break;
   }

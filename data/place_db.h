@@ -3,6 +3,7 @@
 // both kept sorted by the same place key, plus the time zones in force at a
 // place on a date and the city-file queries of the astro-cartography.
 
+#include "core/place_value.h"
 #include "data/atlas_files.h"
 
 #include <cstdint>
@@ -25,10 +26,9 @@ enum TPlaceFileId : int {
   kFileCities = 445,     // akg.dtx
 };
 
-// Full path of a data file by its id; the settings object supplies it.
+// Full path of a data file by its id; empty takes the data-file table of the
+// settings (DataFilePath).
 using TDataPathResolver = std::function<std::string(int id)>;
-
-constexpr int kPlaceRecordSize = 37;
 
 // One place record of orte.dtx and akg.dtx. In memory the name is program
 // text; on disk it is in the OEM code page.
@@ -49,18 +49,6 @@ struct TPlaceRecord
   void SetCoordinates(double longitude, double latitude);
 };
 
-// The place handed to the caller. Stands in for the place value of the core
-// layer until it is there; it carries the same fields.
-struct TFoundPlace
-{
-  std::string name;
-  std::string country;
-  uint8_t size = 0;
-  double longitude = 0;
-  double latitude = 0;
-
-  void AssignPlaceRecord(const TPlaceRecord& rec);
-};
 
 // What the zone search reads of a horoscope: its place and its moment.
 struct TZoneQuery
@@ -98,7 +86,7 @@ std::string DecodeAtlasName(const uint8_t* codes, int count);
 class COrtSet
 {
 public:
-  explicit COrtSet(TDataPathResolver paths, std::string backupDir = {});
+  explicit COrtSet(TDataPathResolver paths = {}, std::string backupDir = {});
   ~COrtSet();
   COrtSet(const COrtSet&) = delete;
   COrtSet& operator=(const COrtSet&) = delete;
@@ -109,7 +97,7 @@ public:
   TStepStatus StepPlace(TPlaceRecord& record, char mode);
 
   // User place file upkeep.
-  void InsertUserPlace(const TFoundPlace& place);
+  void InsertUserPlace(const COrt& place);
   void UnlinkUserPlace();
   void ReorganizeUserFile();
 
@@ -126,7 +114,7 @@ public:
 
   int32_t regAnzahl = 0;
   TPlaceRecord PlaceRecord;
-  TFoundPlace FoundPlace;
+  COrt FoundPlace;
   int32_t ZoneRef = 0;
   TPlaceSource PlaceSource = TPlaceSource::None;
   int32_t UserEndMark = 0;

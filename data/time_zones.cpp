@@ -2,6 +2,7 @@
 
 #include "calc/real48.h"
 #include "core/codepage.h"
+#include "core/data_dirs.h"
 #include "core/format.h"
 #include "core/text_services.h"
 #include "data/place_db.h"
@@ -69,6 +70,21 @@ bool LookupZoneList(const std::string& path, const std::string& name, double& ho
     return true;
   }
   return false;
+}
+
+std::optional<double> TZoneListLookup::FindUserZone(const std::string& name) const
+{
+  double hours = 0;
+  try
+  {
+    if (LookupZoneList(DataFilePath(kFileZonen), name, hours))
+      return hours;
+  }
+  catch (const std::exception&)
+  {
+    // an unreadable list counts as a name not found
+  }
+  return std::nullopt;
 }
 
 void COrtSet::FindAtlasZoneRef(const TZoneQuery& query)

@@ -3,9 +3,19 @@
 // (COrtSet::ZoneAtPlaceAndDate in place_db.h). This header offers the look-up
 // of a zone name in the user zone list "zonen.dtx".
 
+#include "core/zone_lookup.h"
+
 #include <string>
 
 // Value in hours (the program's sign: UT = local time + value) of the first
 // record of the zone list whose name is exactly `name`; false when the file
 // is missing or unreadable or no record has that name.
 bool LookupZoneList(const std::string& path, const std::string& name, double& hours);
+
+// The user zone list of the data-file table (id 422) for the time value;
+// the program registers one object with SetZoneLookup at start-up.
+class TZoneListLookup : public CZoneLookup
+{
+public:
+  std::optional<double> FindUserZone(const std::string& name) const override;
+};

@@ -59,11 +59,11 @@ double CosDistance(double lat1, double lon1, double lat2, double lon2)
 
 }  // namespace
 
-void COrtSet::InsertUserPlace(const TFoundPlace& place)
+void COrtSet::InsertUserPlace(const COrt& place)
 {
-  const std::string name = CutChars(TrimBlanksRight(place.name), 24);
+  const std::string name = CutChars(TrimBlanksRight(place.GetName()), 24);
   const std::string country =
-      NormalizeText(CutChars(place.country, 24), kNormUpper | kNormTrimLeft);
+      NormalizeText(CutChars(place.CountryCode, 24), kNormUpper | kNormTrimLeft);
   const std::string key = MakePlaceKey(name, country);
   SeekUserFile(key);
   if (!m_userExists)
@@ -117,8 +117,8 @@ void COrtSet::InsertUserPlace(const TFoundPlace& place)
   TPlaceRecord rec;
   rec.name = PadChars(name, 20);
   rec.country = CutChars(country, 4);
-  rec.SetCoordinates(place.longitude, place.latitude);
-  rec.size = place.size;
+  rec.SetCoordinates(place.GetLongitude(), place.GetLatitude());
+  rec.size = place.SizeCode;
   rec.prev = succ.prev;
   rec.next = pred.next;
   const auto newNo = static_cast<int16_t>(count);
@@ -332,9 +332,9 @@ bool COrtSet::NextMapCity(double centreLon, double centreLat, double poleLat, do
     if ((filter.flags & 4) &&
         !(std::fabs(CosDistance(poleLat, poleLon, lat, lon)) < std::cos((90.0 - distance) * kRad)))
       continue;
-    FoundPlace.name = TrimBlanksRight(r.name);
-    FoundPlace.latitude = lat;
-    FoundPlace.longitude = lon;
+    FoundPlace.SetName(TrimBlanksRight(r.name));
+    FoundPlace.SetLatitude(lat);
+    FoundPlace.SetLongitude(lon);
     return true;
   }
   m_city.Close();

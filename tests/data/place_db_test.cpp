@@ -44,14 +44,17 @@ TEST_P(ShippedAtlas, FindsPlaceWithinAnArcMinuteOfTheSource)
   COrtSet db(f.Resolver());
   std::string name = p.typed;
   ASSERT_TRUE(db.LookupPlaceInCountry(name, p.country, '='));
-  EXPECT_EQ(db.FoundPlace.name, p.shown);
+  EXPECT_EQ(db.FoundPlace.GetName(), p.shown);
   EXPECT_EQ(db.PlaceSource, TPlaceSource::Atlas);
-  EXPECT_LE(std::fabs(db.FoundPlace.latitude - p.lat) * 60, 1.0);
-  EXPECT_LE(std::fabs(db.FoundPlace.longitude - p.lon) * 60, 1.0);
+  EXPECT_LE(std::fabs(db.FoundPlace.GetLatitude() - p.lat) * 60, 1.0);
+  EXPECT_LE(std::fabs(db.FoundPlace.GetLongitude() - p.lon) * 60, 1.0);
   EXPECT_GT(db.ZoneRef, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, ShippedAtlas, ::testing::ValuesIn(kPlaces));
+INSTANTIATE_TEST_SUITE_P(Places, ShippedAtlas, ::testing::ValuesIn(kPlaces),
+                         [](const ::testing::TestParamInfo<SourcePlace>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
 
 TEST(PlaceKey, FoldsAccentsUpperCasesAndAppendsTheCountry)
 {
@@ -80,13 +83,13 @@ TEST(ShippedAtlasStepping, StepsToNeighboursAndBackAndStopsAtTheEnds)
   f.CopyShipped("orte.dtx");
   COrtSet db(f.Resolver());
   ASSERT_TRUE(db.LookupPlace("Berlin", '='));
-  const std::string berlin = db.FoundPlace.name;
+  const std::string berlin = db.FoundPlace.GetName();
   ASSERT_TRUE(db.LookupPlace("", '>'));
-  const std::string after = db.FoundPlace.name;
+  const std::string after = db.FoundPlace.GetName();
   EXPECT_NE(after, berlin);
-  EXPECT_GE(MakePlaceKey(after, db.FoundPlace.country), MakePlaceKey(berlin, "D"));
+  EXPECT_GE(MakePlaceKey(after, db.FoundPlace.CountryCode), MakePlaceKey(berlin, "D"));
   ASSERT_TRUE(db.LookupPlace("", '<'));
-  EXPECT_EQ(db.FoundPlace.name, berlin);
+  EXPECT_EQ(db.FoundPlace.GetName(), berlin);
 
   // the last place of the atlas: a further step keeps it
   ASSERT_TRUE(db.LookupPlace("Zzzzzzzz", '='));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -46,10 +47,10 @@ TEST_P(ZonesByPlaceAndDate, AgreesWithTheZoneDatabase)
   std::string name = c.place;
   ASSERT_TRUE(db.LookupPlaceInCountry(name, c.country, '='));
   TZoneQuery q;
-  q.placeName = db.FoundPlace.name;
-  q.country = db.FoundPlace.country;
-  q.longitude = db.FoundPlace.longitude;
-  q.latitude = db.FoundPlace.latitude;
+  q.placeName = db.FoundPlace.GetName();
+  q.country = db.FoundPlace.CountryCode;
+  q.longitude = db.FoundPlace.GetLongitude();
+  q.latitude = db.FoundPlace.GetLatitude();
   q.placeKnown = true;
   q.jdUT = JulianDay(c.year, c.month, c.day, c.hourUT);
   q.civilYear = c.year;
@@ -68,7 +69,13 @@ TEST_P(ZonesByPlaceAndDate, AgreesWithTheZoneDatabase)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ZonesByPlaceAndDate, ::testing::ValuesIn(kZoneCases));
+INSTANTIATE_TEST_SUITE_P(Shipped, ZonesByPlaceAndDate, ::testing::ValuesIn(kZoneCases),
+                         [](const ::testing::TestParamInfo<ZoneCase>& info) {
+                           std::string name = info.param.place;
+                           name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                           return name + std::to_string(info.param.year) + "_" +
+                                  std::to_string(info.param.month);
+                         });
 
 TEST(ZonesByPlaceAndDate, PlaceAwayFromEveryAtlasEntryFallsBackToTheUserZoneFile)
 {
@@ -251,3 +258,4 @@ TEST(ZoneList, FindsTheValueOfAShippedZoneName)
 }
 
 }  // namespace
+

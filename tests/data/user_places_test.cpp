@@ -6,14 +6,14 @@
 
 namespace {
 
-TFoundPlace Place(const std::string& name, double lon, double lat)
+COrt Place(const std::string& name, double lon, double lat)
 {
-  TFoundPlace p;
-  p.name = name;
-  p.country = "d";
-  p.size = 60;
-  p.longitude = lon;
-  p.latitude = lat;
+  COrt p;
+  p.SetName(name);
+  p.CountryCode = "d";
+  p.SizeCode = 60;
+  p.SetLongitude(lon);
+  p.SetLatitude(lat);
   return p;
 }
 
@@ -71,10 +71,10 @@ TEST(UserPlaceFile, InsertedPlaceIsFoundAndWinsOverTheAtlasNearby)
   db.InsertUserPlace(Place("Berlin", 13.45, 52.55));
   ASSERT_TRUE(db.LookupPlace("Kleinhintertupfing", '='));
   EXPECT_EQ(db.PlaceSource, TPlaceSource::User);
-  EXPECT_EQ(db.FoundPlace.name, "Kleinhintertupfing");
-  EXPECT_NEAR(db.FoundPlace.longitude, 11.5, 1e-4);
-  EXPECT_NEAR(db.FoundPlace.latitude, 48.5, 1e-4);
-  EXPECT_EQ(db.FoundPlace.country, "D");
+  EXPECT_EQ(db.FoundPlace.GetName(), "Kleinhintertupfing");
+  EXPECT_NEAR(db.FoundPlace.GetLongitude(), 11.5, 1e-4);
+  EXPECT_NEAR(db.FoundPlace.GetLatitude(), 48.5, 1e-4);
+  EXPECT_EQ(db.FoundPlace.CountryCode, "D");
   EXPECT_EQ(db.ZoneRef, -1);
 
   ASSERT_TRUE(db.LookupPlace("Berlin", '='));
@@ -82,7 +82,7 @@ TEST(UserPlaceFile, InsertedPlaceIsFoundAndWinsOverTheAtlasNearby)
   EXPECT_GT(db.ZoneRef, 0);
   // and the atlas Berlin is not shown a second time when stepping
   ASSERT_TRUE(db.LookupPlace("", '>'));
-  EXPECT_NE(db.FoundPlace.name, "Berlin");
+  EXPECT_NE(db.FoundPlace.GetName(), "Berlin");
 }
 
 TEST(UserPlaceFile, InsertLinksInKeyOrderAtBothEnds)
@@ -110,7 +110,7 @@ TEST(UserPlaceFile, DeletedPlaceIsNoLongerFound)
   db.UnlinkUserPlace();
   db.PlaceRecord.name.clear();
   ASSERT_TRUE(db.LookupPlace("Qqqdorf", '='));
-  EXPECT_NE(db.FoundPlace.name, "Qqqdorf");
+  EXPECT_NE(db.FoundPlace.GetName(), "Qqqdorf");
   EXPECT_EQ(ListOrder(f.User("orte.dtx")), (std::vector<std::string>{"Qqqstadt"}));
 }
 
@@ -210,7 +210,7 @@ protected:
     COrtSet db(f.Resolver(f.User("no-atlas")));
     std::vector<std::string> names;
     for (int guard = 0; guard < 20 && db.NextMapCity(lon, lat, poleLat, poleLon, filter); ++guard)
-      names.push_back(db.FoundPlace.name);
+      names.push_back(db.FoundPlace.GetName());
     return names;
   }
 
@@ -267,7 +267,7 @@ TEST_F(CityFile, MapWalkReadsTheCityFileEvenAfterAUserPlaceLookup)
   TMapCityFilter big;
   std::vector<std::string> names;
   for (int guard = 0; guard < 20 && db.NextMapCity(0, 0, 90, 0, big); ++guard)
-    names.push_back(db.FoundPlace.name);
+    names.push_back(db.FoundPlace.GetName());
   EXPECT_EQ(names, (std::vector<std::string>{"München", "Sydney"}));
 }
 
