@@ -1,0 +1,103 @@
+#include "calc/horoscope_list.h"
+
+#include <algorithm>
+
+#include <QString>
+
+namespace {
+
+bool SameNameNoCase(const std::string& a, const std::string& b) {
+  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+THoroskope& Horoskope() {
+  static THoroskope list;
+  return list;
+}
+
+const THoroskop* THoroskope::Find(const THorBasis* horoscope) const {
+  if (!horoscope) return nullptr;
+  for (const auto& e : entries_)
+    if (e->Horoscope == horoscope) return e.get();
+  return nullptr;
+}
+
+THoroskop* THoroskope::FindEntry(const THorBasis* horoscope) { return const_cast<THoroskop*>(Find(horoscope)); }
+
+void THoroskope::Register(const THorBasis* horoscope) {
+  if (!horoscope || Find(horoscope)) return;
+  auto entry = std::make_unique<THoroskop>();
+  entry->Horoscope = horoscope;
+  entries_.push_back(std::move(entry));
+}
+
+void THoroskope::Unregister(const THorBasis* horoscope) {
+  const auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const auto& e) { return e->Horoscope == horoscope; });
+  if (it == entries_.end()) return;
+  entries_.erase(it);
+  PruneFileNames();
+}
+
+const std::string* THoroskope::NameOf(const THoroskop& entry) const {
+  if (entry.NameIndex < 0 || static_cast<std::size_t>(entry.NameIndex) >= names_.size()) return nullptr;
+  const std::string& name = names_[static_cast<std::size_t>(entry.NameIndex)];
+  return name.empty() ? nullptr : &name;
+}
+
+void THoroskope::GetFilePosition(const THorBasis* horoscope, std::int32_t& position, std::string& fileName) const {
+  position = -1;
+  fileName.clear();
+  const THoroskop* entry = Find(horoscope);
+  if (!entry) return;
+  if (const std::string* name = NameOf(*entry)) {
+    fileName = *name;
+    position = entry->Position;
+  }
+}
+
+bool THoroskope::HasFile(const THorBasis* horoscope) const {
+  const THoroskop* entry = Find(horoscope);
+  return entry && NameOf(*entry);
+}
+
+void THoroskope::SetFilePosition(const THorBasis* horoscope, const std::string* fileName, std::int32_t position) {
+  if (!horoscope) return;
+  THoroskop* entry = FindEntry(horoscope);
+  if (!entry) {
+    Register(horoscope);
+    entry = FindEntry(horoscope);
+  }
+  if (!fileName || fileName->empty()) {
+    entry->NameIndex = -1;
+    entry->Position = -1;
+    return;
+  }
+  entry->Position = position;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (!names_[i].empty() && SameNameNoCase(names_[i], *fileName)) {
+      entry->NameIndex = static_cast<std::int32_t>(i);
+      return;
+    }
+  }
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i].empty()) {
+      names_[i] = *fileName;
+      entry->NameIndex = static_cast<std::int32_t>(i);
+      return;
+    }
+  }
+  names_.push_back(*fileName);
+  entry->NameIndex = static_cast<std::int32_t>(names_.size() - 1);
+}
+
+void THoroskope::PruneFileNames() {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    const bool used = std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) {
+      return e->NameIndex == static_cast<std::int32_t>(i);
+    });
+    if (!used) names_[i].clear();
+  }
+}
