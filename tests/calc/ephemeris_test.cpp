@@ -82,9 +82,9 @@ TEST_P(EphemerisAccuracy, StaysWithinToleranceOfReference1800To2200) {
 }
 
 // Tolerances: the measured maximum over the reference moments, rounded up.
-// Mars misses five arc seconds by a little: the classic mean elements drift
-// against the modern ephemeris by one to three arc seconds per century, and
-// near opposition the heliocentric error is seen enlarged about three times.
+// Near opposition a heliocentric error of Mars is seen enlarged about three
+// times; its terms are therefore fitted to the view from the Earth as well,
+// towards the smallest largest error.
 // Latitudes come from the mean elements alone (no periodic terms), hence
 // several arc seconds for Mercury and Mars, and carry no aberration (up to
 // 20" x sin(latitude): 6" for Pluto). The speeds are one-day forward
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TAccuracyCase{"Moon", 'G', 2, 10, 2, 2e-4, 0.001},
                       TAccuracyCase{"Mercury", 'G', 3, 5, 7, 3e-4, 0.13},
                       TAccuracyCase{"Venus", 'G', 4, 3.5, 4, 2e-4, 0.025},
-                      TAccuracyCase{"Mars", 'G', 5, 5.5, 6, 1e-4, 0.01},
+                      TAccuracyCase{"Mars", 'G', 5, 2, 6, 1e-4, 0.01},
                       TAccuracyCase{"Jupiter", 'G', 6, 1, 1, 2e-5, 0.003},
                       TAccuracyCase{"Saturn", 'G', 7, 1, 1.5, 1e-5, 0.002},
                       TAccuracyCase{"Uranus", 'G', 8, 1, 1, 5e-6, 0.001},
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TAccuracyCase{"MoonHeliocentric", 'H', 2, 23, 1.5, 1e-5, 0.001},
                       TAccuracyCase{"MercuryHeliocentric", 'H', 3, 6, 7, 5e-5, 0.001},
                       TAccuracyCase{"VenusHeliocentric", 'H', 4, 2.5, 3, 5e-6, 0.001},
-                      TAccuracyCase{"MarsHeliocentric", 'H', 5, 3.5, 4, 2e-5, 0.001},
+                      TAccuracyCase{"MarsHeliocentric", 'H', 5, 3, 4, 2e-5, 0.001},
                       TAccuracyCase{"JupiterHeliocentric", 'H', 6, 1, 1, 5e-6, 0.001},
                       TAccuracyCase{"SaturnHeliocentric", 'H', 7, 1, 1, 5e-6, 0.001},
                       TAccuracyCase{"UranusHeliocentric", 'H', 8, 1, 1, 5e-6, 0.001},

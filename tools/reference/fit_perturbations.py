@@ -12,7 +12,10 @@ geometric positions (mean ecliptic and equinox of date, no nutation) from
 Debian's swetest over the Swiss Ephemeris files (swe-standard-data, CC0, from
 JPL DE), 1780-2220.  From a generous grid of (perturbing planet, i, j) the
 strongest terms are kept, up to the number of terms each planet's table holds,
-and refitted.  Output: the C++ table rows for calc/planet_theory.cpp.
+and refitted.  Mars is fitted to its longitude seen from the Earth as well
+(linearised about the reference geometry, with the Earth's remaining error):
+near opposition its heliocentric error is enlarged about three times.
+Output: the C++ table rows for calc/planet_theory.cpp.
 """
 import math
 import os
@@ -67,6 +70,14 @@ GRID = {
 LETTER = {"earth": "C", "mercury": "2", "venus": "3", "mars": "4"}
 FIRST, LAST = 2371190.5, 2531901.5  # 1780 .. 2220
 SLOW_PERIOD = 40.0  # years
+# weight of the error seen from the Earth (longitude, arc seconds) beside the
+# heliocentric one: near opposition a heliocentric error of Mars is seen
+# enlarged about three times, and there the Earth's own remaining error adds
+# to it, so Mars is fitted to both
+GEO_WEIGHT = {"mars": 1.0}
+LAWSON = {"mars": 20}
+ARCSEC = 180.0 / math.pi * 3600.0
+EARTH_FIT = {}  # the Earth's reference and remaining residuals, for GEO_WEIGHT
 
 
 def fold(x):
@@ -209,26 +220,72 @@ def fit(name):
             cols.append(np.sin(arg))
         return np.stack(cols, axis=1)
 
+    # geometry of the view from the Earth: the longitude seen from the Earth
+    # changes by ga x (heliocentric longitude error) + gb x (log r error) +
+    # the Earth's own errors, cg (reference minus the Earth's fitted theory)
+    g = GEO_WEIGHT.get(name, 0.0)
+    ga = gb = np.zeros_like(t)
+    target = np.zeros_like(t)
+    if g > 0:
+        ea = EARTH_FIT
+        if not np.array_equal(ea["jd"], jd):
+            sys.exit("the Earth was not fitted at the same moments")
+        rho, rE = rdist, ea["dist"]
+        gx = rho * cosd(rlon) - rE * cosd(ea["lon"])
+        gy = rho * sind(rlon) - rE * sind(ea["lon"])
+        delta = np.hypot(gx, gy)
+        lam = np.arctan2(gy, gx) / DEG
+        ln10 = math.log(10.0) * 1e-9 * ARCSEC
+        ga = rho * cosd(rlon - lam) / delta
+        gb = rho * sind(rlon - lam) / delta * ln10
+        ce = -rE * cosd(ea["lon"] - lam) / delta * ea["el"] - rE * sind(ea["lon"] - lam) / delta * ln10 * ea["er"]
+        target = ga * res_l + gb * res_r + ce
+
     # greedy forward selection: each step takes the candidate that removes
     # most of what is left (longitude in arc seconds, log r weighted as the
-    # angle it amounts to), then all chosen terms are refitted together
+    # angle it amounts to, and for GEO_WEIGHT the longitude seen from the
+    # Earth), then all chosen terms are refitted together
     W = 4.75e-4
     A = design(cands)
-    norms = np.sqrt(np.sum(A * A, axis=0)) + 1e-30
+    nl = np.sqrt((A * A).T @ (1 + g * g * ga * ga)) + 1e-30
+    nr = np.sqrt((A * A).T @ (W * W + g * g * gb * gb)) + 1e-30
     keep = []
-    el, er = res_l.copy(), res_r.copy()
+    el, er, eg = res_l.copy(), res_r.copy(), target.copy()
+
+    gw = np.ones_like(t)
+
+    def refit(cols):
+        B = A[:, [c for n in cols for c in (2 * n, 2 * n + 1)]]
+        g2 = g * g * gw
+        if g == 0:
+            cl, *_ = np.linalg.lstsq(B, res_l, rcond=None)
+            cr, *_ = np.linalg.lstsq(B, res_r, rcond=None)
+            return cl, cr, res_l - B @ cl, res_r - B @ cr, target
+        # normal equations of the three sets of rows (heliocentric longitude,
+        # log r, longitude seen from the Earth)
+        wl, wr = 1 + g2 * ga * ga, W * W + g2 * gb * gb
+        cross = B.T @ ((g2 * ga * gb)[:, None] * B)
+        N = np.block([[B.T @ (wl[:, None] * B), cross], [cross.T, B.T @ (wr[:, None] * B)]])
+        rhs = np.concatenate([B.T @ (res_l + g2 * ga * target), B.T @ (W * W * res_r + g2 * gb * target)])
+        c = np.linalg.solve(N, rhs)
+        cl, cr = c[:B.shape[1]], c[B.shape[1]:]
+        return cl, cr, res_l - B @ cl, res_r - B @ cr, target - ga * (B @ cl) - gb * (B @ cr)
+
     for _ in range(TOTAL[name] - len(fixed)):
-        gl = (A.T @ el) / norms
-        gr = (A.T @ er) / norms
-        gain = gl[0::2] ** 2 + gl[1::2] ** 2 + W * W * (gr[0::2] ** 2 + gr[1::2] ** 2)
+        gl = (A.T @ (el + g * g * ga * eg)) / nl
+        gr = (A.T @ (W * W * er + g * g * gb * eg)) / nr
+        gain = gl[0::2] ** 2 + gl[1::2] ** 2 + gr[0::2] ** 2 + gr[1::2] ** 2
         for n in keep:
             gain[n] = -1
         best = int(np.argmax(gain))
         keep.append(best)
-        B = A[:, [c for n in keep for c in (2 * n, 2 * n + 1)]]
-        cl, *_ = np.linalg.lstsq(B, res_l, rcond=None)
-        cr, *_ = np.linalg.lstsq(B, res_r, rcond=None)
-        el, er = res_l - B @ cl, res_r - B @ cr
+        cl, cr, el, er, eg = refit(keep)
+    # the test is the largest error, not the mean square: Lawson's reweighting
+    # of the rows seen from the Earth pulls the fit towards the minimax
+    for _ in range(LAWSON.get(name, 0) if g > 0 else 0):
+        gw = gw * np.abs(eg)
+        gw = gw / np.mean(gw)
+        cl, cr, el, er, eg = refit(keep)
     keep = [cands[n] for n in keep]
     rows = []
     for n, (i, j, idx) in enumerate(keep):
@@ -249,6 +306,13 @@ def fit(name):
     sys.stderr.write("%s: %d samples, longitude residual max %.3f\" rms %.3f\", log r max %.0f rms %.0f (1e-9)\n"
                      % (name, len(t), np.max(np.abs(el)), np.sqrt(np.mean(el ** 2)), np.max(np.abs(er)),
                         np.sqrt(np.mean(er ** 2))))
+    if g > 0:
+        eg = target - ga * fl - gb * fr
+        inner = (jd >= 2378496.5) & (jd <= 2524593.5)
+        sys.stderr.write("%s: seen from the Earth, longitude residual max %.3f\" (1800-2200: %.3f\") rms %.3f\"\n"
+                         % (name, np.max(np.abs(eg)), np.max(np.abs(eg[inner])), np.sqrt(np.mean(eg ** 2))))
+    if name == "earth":
+        EARTH_FIT.update(jd=jd, lon=rlon, dist=rdist, el=el, er=er)
     return fixed + sorted(rows, key=lambda r: (r[3], r[0], r[1]))
 
 
