@@ -6,6 +6,8 @@
 #include "core/settings_display.h"
 #include "core/shell_services.h"
 #include "core/ui/message_form.h"
+#include "core/zone_lookup.h"
+#include "data/time_zones.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -39,6 +41,7 @@ public:
 };
 
 TStartShell g_startShell;
+TZoneListLookup g_zoneList;
 
 }  // namespace
 
@@ -80,10 +83,13 @@ TStartWindow::TStartWindow()
   InstallDisplaySettingsHooks();
   Settings_ = std::make_unique<CParameter>();
   Settings_->Load();
+  // Zone names typed into a time are looked up in the user zone list.
+  SetZoneLookup(&g_zoneList);
 }
 
 TStartWindow::~TStartWindow()
 {
+  SetZoneLookup(nullptr);
   Settings_.reset();
   SetShellServices(nullptr);
 }
