@@ -82,7 +82,9 @@ TEST_P(SectionFileLines, SplitsLinesAtEachKindOfLineEnd)
     const int term = f.ReadLine(line, start, end);
     got.push_back(line);
     EXPECT_EQ(end, start + static_cast<int64_t>(line.size()) - 1);
-    if (!line.empty()) EXPECT_EQ(c.bytes.substr(static_cast<size_t>(start), line.size()), line);
+    if (!line.empty()) {
+      EXPECT_EQ(c.bytes.substr(static_cast<size_t>(start), line.size()), line);
+    }
     if (term == 26) break;
   }
   EXPECT_EQ(got, c.lines);
