@@ -7,6 +7,7 @@
 #include "calc/horoscope.h"
 #include "calc/horoscope_services.h"
 #include "calc/minor_bodies.h"
+#include "calc/event_searches.h"
 #include "core/astro_math.h"
 
 namespace {
@@ -15,48 +16,6 @@ bool InRange(int code, int first, int last) { return code >= first && code <= la
 
 bool IsCurrentTimeCode(int f) { return InRange(f, 37, 39) || InRange(f, 92, 96); }
 
-// Heliocentric position of a minor body seen from the Earth. Temporary stand-in
-// for the conversion of the event searches until that lands.
-void HelioToGeoStandIn(int code, double& longitude, double& latitude, double& distance, double& longitudeRate,
-                       double& latitudeRate, double& distanceRate, double julianDay) {
-  double sunLongitude = 0, sunSpeed = 0, sunLatitude = 0, sunDistance = 0;
-  CalcPlanet(1, 0, julianDay, sunLongitude, sunSpeed, sunLatitude, sunDistance);
-  const double T = (julianDay - J2000) / DaysPerCentury;
-  const double X = sunDistance * CosDeg(sunLongitude);
-  const double Y = sunDistance * SinDeg(sunLongitude);
-  const double U = -sunSpeed * sunDistance * SinDeg(sunLongitude);
-  const double V = sunSpeed * sunDistance * CosDeg(sunLongitude);
-  const double r = distance;
-  const double x = r * CosDeg(latitude) * CosDeg(longitude);
-  const double y = r * CosDeg(latitude) * SinDeg(longitude);
-  const double z = r * SinDeg(latitude);
-  double vx, vy, vz;
-  if (InRange(code, 20, 23) || code == 25 || InRange(code, 29, 36)) {
-    vx = longitudeRate;
-    vy = latitudeRate;
-    vz = distanceRate;
-  } else {
-    const double cb = CosDeg(latitude), sb = SinDeg(latitude), cl = CosDeg(longitude), sl = SinDeg(longitude);
-    vx = distanceRate * cb * cl - longitudeRate * r * cb * sl - latitudeRate * r * sb * cl;
-    vy = distanceRate * cb * sl + longitudeRate * r * cb * cl - latitudeRate * r * sb * sl;
-    vz = distanceRate * sb + latitudeRate * r * cb;
-  }
-  double gx = x + X, gy = y + Y, gz = z;
-  const double delta = std::sqrt(gx * gx + gy * gy + gz * gz);
-  const double plane = gx * gx + gy * gy;
-  const double motion = plane != 0.0 ? (gx * (vy + V) - gy * (vx + U)) / plane / 171.0 : 0.0;
-  const double tau = 0.00578 * delta * 0.0001;
-  if (!InRange(code, 29, 36)) {
-    gx -= (vx + U) * tau;
-    gy -= (vy + V) * tau;
-    gz -= vz * tau;
-  }
-  EclipticToEquatorial(gx, gy, gz, T);
-  ApplyNutation(gx, gy, gz, T);
-  EquatorialToEcliptic(gx, gy, gz, T);
-  CartesianToPolar(gx, gy, gz, distance, latitude, longitude);
-  longitudeRate = motion;
-}
 
 // Linear scales of the distance value and the speed in percent, codes 1..10 (11).
 constexpr double kDistanceScale[10][2] = {
@@ -513,19 +472,24 @@ void ComputePosition(CPlanBasis& point, const CTime& time) {
     if (InRange(f, 20, 23)) {
       computed = CalcAsteroid(f, jd, lon, dist, lat, lonRate, distRate, zRate) == 0;
       latRate = zRate;
-    } else if (InRange(f, 42, 57)) {
-      double z = 0;
-      computed = PlanetNode(f, T, lon, dist, z, lonRate, distRate, zRate) == 0;
-      lat = dist != 0.0 ? ArcTanDeg(z / dist) : 0.0;
     } else {
+      // These give the distance in the ecliptic plane and the height z above
+      // it; the conversion to the Earth wants latitude, radius and their rates.
       double z = 0;
-      computed = KeplerBody(f, T, lon, dist, z, lonRate, distRate, zRate) == 0;
-      lat = dist != 0.0 ? ArcTanDeg(z / dist) : 0.0;
-      latRate = zRate;
+      computed = (InRange(f, 42, 57) ? PlanetNode(f, T, lon, dist, z, lonRate, distRate, zRate)
+                                     : KeplerBody(f, T, lon, dist, z, lonRate, distRate, zRate)) == 0;
+      const double plane = dist;
+      const double r2 = plane * plane + z * z;
+      lat = plane != 0.0 ? ArcTanDeg(z / plane) : 0.0;
+      latRate = r2 > 0.0 ? RadToDeg * (zRate * plane - z * distRate) / r2 : 0.0;
+      if (r2 > 0.0) {
+        dist = std::sqrt(r2);
+        distRate = (plane * distRate + z * zRate) / dist;
+      }
     }
     if (computed) {
       lon = Norm360(lon);
-      if (!helio) HelioToGeoStandIn(f, lon, lat, dist, lonRate, latRate, distRate, jd);
+      if (!helio) HelioToGeo(f, lon, lat, dist, lonRate, latRate, distRate, jd);
       point.longitude_ = lon;
       point.latitude_ = lat;
       point.speed_ = lonRate;
