@@ -5,22 +5,12 @@
 
 #include <charconv>
 #include <cmath>
+#include "core/texts.h"
+
 #include <string>
 
 namespace {
 
-// ---- TEMPORARY stand-ins (the numbered texts are not yet on main) ----
-const char* TmpSignAbbrev3(int n) {
-  static const char* const k[] = {"Wid", "Sti", "Zwi", "Kre", "L\xC3\xB6w", "Jun",
-                                  "Waa", "Sko", "Sch", "Ste", "Was", "Fis"};
-  return n >= 1 && n <= 12 ? k[n - 1] : "";
-}
-const char* TmpSignAbbrevEn(int n) {
-  static const char* const k[] = {"Ar", "Ta", "Ge", "Cn", "Le", "Vi",
-                                  "Li", "Sc", "Sg", "Cp", "Aq", "Pi"};
-  return n >= 1 && n <= 12 ? k[n - 1] : "";
-}
-// ---- end of stand-ins ----
 
 constexpr const char* kDegreeMark = "\xC2\xB0";
 constexpr double kAngleCodeUnits = 43200.0;  // 1/12 arc second
@@ -147,9 +137,9 @@ std::string FormatAngle(uint8_t precision, uint32_t flags, double x) {
     const int sign = Wrap1To12(static_cast<int>(d / 30) + 1);
     d %= 30;
     if (flags & kFmtSignGerman) {
-      signText = TmpSignAbbrev3(sign);
+      signText = SignAbbrev3(sign);
     } else if (english) {
-      signText = TmpSignAbbrevEn(sign);
+      signText = SignAbbrevEn(sign);
     } else {
       signText = std::string(1, '\x18') + static_cast<char>(sign);
     }

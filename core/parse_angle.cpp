@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cmath>
+#include "core/texts.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,18 +16,6 @@
 
 namespace {
 
-// ---- TEMPORARY stand-ins (the numbered texts are not yet on main) ----
-const char* TmpSignAbbrev3(int n) {
-  static const char* const k[] = {"Wid", "Sti", "Zwi", "Kre", "L\xC3\xB6w", "Jun",
-                                  "Waa", "Sko", "Sch", "Ste", "Was", "Fis"};
-  return n >= 1 && n <= 12 ? k[n - 1] : "";
-}
-const char* TmpSignAbbrevEn(int n) {
-  static const char* const k[] = {"Ar", "Ta", "Ge", "Cn", "Le", "Vi",
-                                  "Li", "Sc", "Sg", "Cp", "Aq", "Pi"};
-  return n >= 1 && n <= 12 ? k[n - 1] : "";
-}
-// ---- end of stand-ins ----
 
 constexpr char kDegreeSign = '\xB0';  // in the Windows-1252 view
 
@@ -100,14 +90,14 @@ TokenTable BuildTable(int kind) {
       break;
     case kAngleZodiac:
       for (int n = 1; n <= 12; ++n) {
-        t.push_back({static_cast<uint8_t>(32 + n), UpperAZ(Utf8ToWin1252(TmpSignAbbrev3(n)))});
+        t.push_back({static_cast<uint8_t>(32 + n), UpperAZ(Utf8ToWin1252(SignAbbrev3(n)))});
       }
       // The umlaut-free spelling of Leo.
       t.push_back({static_cast<uint8_t>(32 + 5), "LOE"});
       break;
     case kAngleZodiacEn:
       for (int n = 1; n <= 12; ++n) {
-        t.push_back({static_cast<uint8_t>(32 + n), UpperAZ(TmpSignAbbrevEn(n))});
+        t.push_back({static_cast<uint8_t>(32 + n), UpperAZ(SignAbbrevEn(n))});
       }
       break;
     default:
