@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder_fixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,23 +19,8 @@
 
 namespace {
 
-class SectionFileTest : public ::testing::Test {
+class SectionFileTest : public TTempFolderTest {
 protected:
-  QTemporaryDir tmp_;
-  std::string P(const std::string& name) const { return tmp_.path().toStdString() + "/" + name; }
-
-  void Write(const std::string& path, const std::string& bytes) const
-  {
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-  }
-  std::string Read(const std::string& path) const
-  {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-  }
   static std::string Pattern(size_t n)
   {
     std::string s(n, '\0');

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder_fixture.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -14,22 +16,8 @@
 
 namespace {
 
-class AafTest : public ::testing::Test {
+class AafTest : public TTempFolderTest {
 protected:
-  QTemporaryDir tmp_;
-  std::string P(const std::string& name) const { return tmp_.path().toStdString() + "/" + name; }
-  void Write(const std::string& path, const std::string& bytes) const
-  {
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-  }
-  std::string Read(const std::string& path) const
-  {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-  }
 };
 
 std::unique_ptr<TChunkHead> Parse(const std::string& text)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder_fixture.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -10,22 +12,8 @@
 
 namespace {
 
-class NotesFileTest : public ::testing::Test {
+class NotesFileTest : public TTempFolderTest {
 protected:
-  QTemporaryDir tmp_;
-  std::string P(const std::string& name) const { return tmp_.path().toStdString() + "/" + name; }
-  void Write(const std::string& path, const std::string& bytes) const
-  {
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-  }
-  std::string Read(const std::string& path) const
-  {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-  }
   std::string Section(TNotizFile& f, int32_t n)
   {
     std::string text;
