@@ -278,6 +278,38 @@ bool COrtSet::AtlasPrev()
   return true;
 }
 
+namespace {
+
+// The candidate rule of both searches: the place found is the first of the
+// run of entries that share the longest common prefix with the search key.
+struct TCandidateScan
+{
+  int prevN = 0;
+  bool havePrev = false;
+  bool haveCand = false;
+  bool passed = false;
+
+  // Takes the key of the next entry examined; true when the entry examined
+  // just before it becomes the candidate.
+  bool Step(const std::string& k, const std::string& key)
+  {
+    const int n = KeyCommonPrefix(k, key);
+    bool take = false;
+    if (havePrev && n <= prevN && !haveCand)
+      haveCand = take = true;
+    else if (n > prevN)
+      haveCand = false;
+    if (k > key)
+      passed = true;
+    prevN = n;
+    havePrev = true;
+    return take;
+  }
+  bool Done() const { return haveCand && passed; }
+};
+
+}  // namespace
+
 void COrtSet::SeekAtlas(const std::string& key)
 {
   if (!LoadAtlas())
@@ -301,34 +333,22 @@ void COrtSet::SeekAtlas(const std::string& key)
   }
   ReadBlock(lo);
   m_entry = -1;
-  int prevN = 0;
-  bool havePrev = false;
+  TCandidateScan scan;
   int64_t prevBlock = 0;
   int prevEntry = 0;
-  bool haveCand = false;
   int64_t candBlock = 0;
   int candEntry = 0;
-  bool passed = false;
-  while ((!haveCand || !passed) && AtlasNext())
+  while (!scan.Done() && AtlasNext())
   {
-    const std::string k = AtlasKey();
-    const int n = KeyCommonPrefix(k, key);
-    if (havePrev && n <= prevN && !haveCand)
+    if (scan.Step(AtlasKey(), key))
     {
-      haveCand = true;
       candBlock = prevBlock;
       candEntry = prevEntry;
     }
-    else if (n > prevN)
-      haveCand = false;
-    if (k > key)
-      passed = true;
-    prevN = n;
-    havePrev = true;
     prevBlock = m_blockNo;
     prevEntry = m_entry;
   }
-  if (!haveCand)
+  if (!scan.haveCand)
   {
     candBlock = m_blockNo;
     candEntry = std::max(m_entry, 0);
@@ -452,38 +472,24 @@ void COrtSet::SeekUserFile(const std::string& key)
   // link, so the walk is bounded by the number of records
   int64_t cur = start;
   TPlaceRecord rec = ReadUser(cur);
-  int prevN = 0;
-  bool havePrev = false;
+  TCandidateScan scan;
   int64_t prevNo = 0;
-  bool haveCand = false;
   int64_t cand = 0;
-  bool passed = false;
   for (int64_t steps = 0; steps <= count; ++steps)
   {
-    const std::string k = MakePlaceKey(rec.name, rec.country);
-    const int n = KeyCommonPrefix(k, key);
-    if (havePrev && n <= prevN && !haveCand)
-    {
-      haveCand = true;
+    if (scan.Step(MakePlaceKey(rec.name, rec.country), key))
       cand = prevNo;
-    }
-    else if (n > prevN)
-      haveCand = false;
-    if (k > key)
-      passed = true;
-    prevN = n;
-    havePrev = true;
     prevNo = cur;
-    if ((haveCand && passed) || rec.next == UserEndMark || rec.next <= 0 || rec.next >= count)
+    if (scan.Done() || rec.next == UserEndMark || rec.next <= 0 || rec.next >= count)
       break;
     cur = rec.next;
     rec = ReadUser(cur);
   }
-  if (!haveCand || cand == UserEndMark)
+  if (!scan.haveCand || cand == UserEndMark)
   {
     const int64_t tail = inFile(UserEndMark);
     const TPlaceRecord t = ReadUser(tail);
-    if (!haveCand)
+    if (!scan.haveCand)
       cand = inFile(t.prev);
   }
   m_user = ReadUser(cand);
