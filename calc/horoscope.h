@@ -24,6 +24,9 @@
 #include "calc/horoscope_services.h"
 #include "calc/points.h"
 
+struct TARec;
+class TChunkHead;
+
 class THorBasis : public THorBasis0 {
  public:
   explicit THorBasis(int kind);
@@ -56,6 +59,14 @@ class THorBasis : public THorBasis0 {
   virtual void SetToNow();
   virtual bool StepNext();
   virtual void ComputePoint(CPlanBasis& point);
+  // The horoscope-file record and the AAF exchange record
+  // (horoscope_exchange.cpp); each kind adds its own fields after the
+  // common mapping. StoreToAaf writes a new chunk chain into the variable, or
+  // rewrites the chain it already holds.
+  virtual void InitFromArec(const TARec& rec);
+  virtual void StoreToArec(TARec& rec);
+  virtual void InitFromAaf(TChunkHead& head);
+  virtual void StoreToAaf(std::unique_ptr<TChunkHead>& chunk);
   // A link built for the planet sets takes its kind parameters from the
   // direction setting; the kinds with parameters override this.
   virtual void TakeDirectionSetting(const TDirectionSetting& /*setting*/, bool /*withFormula*/) {}

@@ -1,4 +1,4 @@
-#include "data/aaf_format.h"
+#include "calc/aaf_format.h"
 
 #include "core/codepage.h"
 #include "core/exceptions.h"

@@ -1,0 +1,4 @@
+#include "calc/horoscope.h"
+#include "calc/kind_groups.h"
+
+std::unique_ptr<THorBasis> CreateProgressionKind(int /*kind*/) { return nullptr; }
