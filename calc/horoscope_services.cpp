@@ -1,6 +1,8 @@
 #include "calc/horoscope_services.h"
 
+#include "calc/global_data.h"
 #include "calc/horoscope.h"
+#include "calc/kind_factory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -103,4 +105,9 @@ TDirectionSetting UnpackDirectionSetting(const TDirectionRecordBytes& bytes) {
   return setting;
 }
 
-std::unique_ptr<THorBasis> IHoroscopeEnvironment::CreateHoroscope(int /*kind*/) { return nullptr; }
+std::unique_ptr<THorBasis> IHoroscopeEnvironment::CreateHoroscope(int kind) { return MakeHoroscope(kind); }
+
+THorBasis* IHoroscopeEnvironment::HandOverSlot(int slot) {
+  const TGlobalData* data = GlobalData();
+  return data != nullptr ? data->Get(slot) : nullptr;
+}

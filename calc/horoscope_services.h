@@ -152,7 +152,7 @@ class IHoroscopeEnvironment {
 
   // The hand-over slots: 0 current horoscope, 1 pair memory A, 2 pair memory
   // B, 3 newly computed horoscope.
-  virtual THorBasis* HandOverSlot(int /*slot*/) { return nullptr; }
+  virtual THorBasis* HandOverSlot(int slot);
 
   // Formula language: a formula for up to four horoscopes, the time at which
   // a formula of one horoscope becomes 0 (the horoscope's calculation time is
