@@ -320,7 +320,12 @@ void StoreArecData(const TArecData& d, TARec& rec) {
   }
   for (std::size_t i = 0; i < 6; ++i) ArecSetAngle(rec, kArecCusps + 3 * i, d.Cusps[i]);
   for (std::size_t i = 0; i < 9; ++i) ArecSetAngle(rec, kArecLatitudes + 3 * i, d.Latitudes[i]);
-  const double distance = std::trunc((d.SunDistance - 1.0) * kArecDistanceScale);
+  // Truncated as the files have it; a value that lies within rounding noise
+  // of a whole unit (a distance read back from a record) keeps that unit, so
+  // that reading and storing a record again never loses one.
+  const double scaled = (d.SunDistance - 1.0) * kArecDistanceScale;
+  const double whole = std::nearbyint(scaled);
+  const double distance = std::fabs(scaled - whole) < 1e-6 ? whole : std::trunc(scaled);
   ArecSetInt16(rec, kArecSunDistance,
                static_cast<std::int16_t>(std::isfinite(distance) ? std::clamp(distance, -32768.0, 32767.0) : 0.0));
   std::fill(rec.Bytes.begin() + kArecFlag, rec.Bytes.end(), std::uint8_t{0});

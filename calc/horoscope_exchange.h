@@ -1,0 +1,61 @@
+#pragma once
+// The common mapping between a horoscope and an AAF record: the writer of a
+// horoscope's data chunks that every kind shares, and the place look-up that
+// reading a record without coordinates needs from the place database.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "calc/aaf_format.h"
+#include "core/time_value.h"
+
+class THorBasis;
+
+// What WriteAafHoroscopeChunks writes as place and time.
+enum TAafChunkMode : int {
+  acmFull = 0,   // own place and time when known, and the further chunks
+  acmOwn = 1,    // own place and own time, data and coordinate lines only
+  acmBirth = 2,  // birth place and birth time, data and coordinate lines only
+};
+
+// Writes a horoscope's data into the chunk chain of the variable: the chain
+// it holds is cleared (a new head is made when it holds none), its type and
+// key are set (an empty key takes the standard key of the type), and the
+// data line, the coordinate line and, in mode acmFull, the zone, source,
+// index, note, position and house chunks follow.
+void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int mode,
+                             std::unique_ptr<TChunkHead>& chunk, THorBasis& horoscope);
+
+// Sets value n of the chunk to the text trimmed at both ends, or to "*" when
+// nothing is left.
+void SetAafValueOrStar(TChunk& chunk, int n, const std::string& text);
+
+// The place and zone of a record that carries a place name but no
+// coordinates.
+struct TAafPlaceAnswer {
+  bool PlaceFound = false;  // the database knows the place: the fields below hold it
+  std::string Name;
+  std::string Country;
+  double Longitude = 0.0;
+  double Latitude = 0.0;
+  // The zone in force at the place on the record's date. Set into the
+  // horoscope's time whatever the answer; empty and 0 when no zone is known.
+  std::string ZoneName;
+  double ZoneOffset = 0.0;
+};
+
+class IAafPlaceLookup {
+ public:
+  virtual ~IAafPlaceLookup() = default;
+  // name: the place name of the record (at most 20 characters), country: its
+  // country code (may be empty), time: the record's local date and hour.
+  virtual TAafPlaceAnswer LookUpPlace(const std::string& name, const std::string& country,
+                                      const CTime& time) = 0;
+};
+
+// The installed look-up; nullptr (no place found, no zone) until the program
+// installs one. The caller keeps ownership and installs nullptr before it
+// frees its object.
+IAafPlaceLookup* AafPlaceLookup();
+void SetAafPlaceLookup(IAafPlaceLookup* lookup);
