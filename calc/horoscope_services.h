@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/place_value.h"
+#include "core/settings_main.h"
 #include "core/texts.h"
 #include "core/time_value.h"
 
@@ -74,6 +75,25 @@ class IHoroscopeSettings {
   virtual std::vector<std::string> InfoLines() const = 0;
   // The lunar node that the node houses start from (11 or 15).
   virtual PointCode LunarNodeCode() const = 0;
+  // Section "Eingabe-Maske" (directions and keys of the derived kinds, the
+  // Multi start formula) and section "Uhrparameter" (the clock zone of
+  // transits); the defaults are those of a fresh main INI.
+  virtual TEntryDefaults EntryDefaults() const {
+    TEntryDefaults d;
+    d.SecondaryDirection = d.SolarArcDirection = d.LunarArcDirection = d.PrimaryDirection = 1;
+    d.TertiaryDirection = d.MultiDirection = 1;
+    d.SolarArcKey = d.LunarArcKey = d.PrimaryKey = d.TertiaryKey = d.MultiKey = d.SvhFixedAxis = 1;
+    d.EqualAscendant = "AC";
+    d.MultiStart = "0Wid";
+    return d;
+  }
+  virtual TClockSettings ClockSettings() const {
+    TClockSettings c;
+    c.ZoneName = "MES";
+    c.ZoneOffset = -2;
+    c.HouseSystem = 1;
+    return c;
+  }
 };
 
 // The defaults, with public fields a test or a stand-in may change.
