@@ -3,14 +3,21 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "calc/aaf_format.h"
+#include "calc/ephemeris.h"
+#include "calc/event_searches.h"
 #include "calc/horoscope_record.h"
+#include "calc/kind_groups.h"
 #include "calc/kinds_derived.h"
+#include "calc/kinds_returns.h"
 #include "core/astro_math.h"
+#include "core/exceptions.h"
 #include "horoscope_fixture.h"
+#include "reference_positions.h"
 
 namespace {
 
@@ -23,6 +30,49 @@ class TEntrySettings : public TDefaultHoroscopeSettings {
   TEntryDefaults Entry = TDefaultHoroscopeSettings().EntryDefaults();
   TEntryDefaults EntryDefaults() const override { return Entry; }
 };
+
+double SunAt(double jd) {
+  double longitude = 0, speed = 0;
+  EXPECT_EQ(GetSunPosition(jd, longitude, speed), 0);
+  return longitude;
+}
+
+double MoonAt(double jd) {
+  double longitude = 0, speed = 0;
+  EXPECT_EQ(GetMoonPosition(jd, longitude, speed), 0);
+  return longitude;
+}
+
+double PlanetAt(int code, double jd) {
+  double longitude = 0, speed = 0, latitude = 0, distance = 0;
+  EXPECT_EQ(CalcPlanet(code, kMoonMotion, jd, longitude, speed, latitude, distance), 0);
+  return longitude;
+}
+
+double Apart(double a, double b) { return std::fabs(NormRange(a - b, -180.0, 180.0)); }
+
+// Reference rows of one body between 1800 and 2200, spread over the range.
+std::vector<TReferencePosition> ReferenceRows(int code, int count) {
+  std::vector<TReferencePosition> all;
+  for (const TReferencePosition& r : LoadReferencePositions())
+    if (r.frame == 'G' && r.code == code && r.jdTT > kJd1800 && r.jdTT < kJd2200) all.push_back(r);
+  std::vector<TReferencePosition> chosen;
+  for (int i = 0; i < count; ++i) chosen.push_back(all[all.size() * (2 * i + 1) / (2 * count)]);
+  return chosen;
+}
+
+double UtOf(const TReferencePosition& r) { return EtToUt(r.jdTT - kEphemerisDayZero); }
+
+template <class Kind>
+std::unique_ptr<Kind> Born(double birthUt) {
+  auto h = std::make_unique<Kind>();
+  h->GetOrt().SetLongitude(kMunichLon);
+  h->GetOrt().SetLatitude(kMunichLat);
+  h->GetBirthTime().SetJulianDay(birthUt);
+  h->GetTime().SetJulianDay(birthUt);
+  h->SetStored(1);
+  return h;
+}
 
 class DerivedKindTest : public HoroscopeTest {
  protected:
@@ -244,6 +294,322 @@ TEST_F(DerivedKindTest, AafTextsAreReadTrimmedAndWithoutRegardToCase) {
     EXPECT_EQ(h.GetDirection(), c.direction) << c.values;
     EXPECT_EQ(h.GetKey(), c.key) << c.values;
   }
+}
+
+// --- solar return ------------------------------------------------------------
+
+// Arc seconds within which the program's Sun and Moon agree with the
+// reference (the ephemeris accuracy), in degrees.
+constexpr double kSunAccuracy = 3.0 / 3600;
+constexpr double kMoonAccuracy = 10.0 / 3600;
+
+TEST_F(DerivedKindTest, SolarReturnPutsTheSunBackOnItsBirthLongitude) {
+  const int numbers[] = {1, 2, 14, 40, -2, -15};
+  for (const TReferencePosition& r : ReferenceRows(1, 4)) {
+    for (int n : numbers) {
+      auto h = Born<THorSolar>(UtOf(r));
+      h->SetSolarNumber(n);
+      const double event = h->GetTime().GetJulianDay();
+      const int k = n > 0 ? n - 1 : n + 1;
+      EXPECT_LT(Apart(SunAt(event), SunAt(UtOf(r))), 1e-5) << "JD " << r.jdTT << " number " << n;
+      EXPECT_LT(Apart(SunAt(event), r.longitude), kSunAccuracy) << "JD " << r.jdTT << " number " << n;
+      EXPECT_NEAR(event, UtOf(r) + k * 365.25, 1.5) << "JD " << r.jdTT << " number " << n;
+      EXPECT_EQ(h->GetSolarNumber(), n);
+      EXPECT_NEAR(h->PlanetLongitude(1), r.longitude, kSunAccuracy) << "the chart shows the return";
+    }
+  }
+}
+
+TEST_F(DerivedKindTest, SolarNumberYearAndEventTimeChooseTheReturn) {
+  const double birth = kJd1986;
+  const int birthYear = 1986;
+  struct {
+    const char* what;
+    std::function<void(THorSolar&)> act;
+    int number;
+    int yearsAfterBirth;
+  } cases[] = {
+      {"number 0", [](THorSolar& h) { h.SetSolarNumber(0); }, 1, 0},
+      {"number -1", [](THorSolar& h) { h.SetSolarNumber(-1); }, -1, 0},
+      {"number -2", [](THorSolar& h) { h.SetSolarNumber(-2); }, -2, -1},
+      {"birth year", [&](THorSolar& h) { h.SetSolarYear(birthYear); }, 1, 0},
+      {"year before", [&](THorSolar& h) { h.SetSolarYear(birthYear - 1); }, -2, -1},
+      {"year 2000", [&](THorSolar& h) { h.SetSolarYear(2000); }, 15, 14},
+      {"event 13.6 years on",
+       [&](THorSolar& h) {
+         CEphTime t;
+         t.SetJulianDay(birth + 13.6 * 365.25);
+         h.SetTime(t);
+       },
+       14, 13},
+      {"event half a year before",
+       [&](THorSolar& h) {
+         CEphTime t;
+         t.SetJulianDay(birth - 180);
+         h.SetTime(t);
+       },
+       -2, -1},
+  };
+  for (const auto& c : cases) {
+    auto h = Born<THorSolar>(birth);
+    c.act(*h);
+    EXPECT_EQ(h->GetSolarNumber(), c.number) << c.what;
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), birth + c.yearsAfterBirth * 365.25, 1.5) << c.what;
+    EXPECT_LT(Apart(SunAt(h->GetTime().GetJulianDay()), SunAt(birth)), 1e-5) << c.what;
+  }
+}
+
+TEST_F(DerivedKindTest, SolarEventOnTheReturnIsNotMovedAndTitleShowsTheNumber) {
+  auto h = Born<THorSolar>(kJd1986);
+  h->SetSolarNumber(35);
+  const double event = h->GetTime().GetJulianDay();
+  CEphTime same;
+  same.Assign(h->GetTime());
+  h->SetTime(same);
+  EXPECT_EQ(h->GetTime().GetJulianDay(), event);
+  EXPECT_EQ(h->GetKindTitle(0), "35.Solar");
+  EXPECT_EQ(h->GetKindTitle(-1), "So");
+}
+
+TEST_F(DerivedKindTest, SolarRhythmCycleCountsCyclesOfTheHouseRhythm) {
+  entry_.Unit = 1;           // years
+  entry_.UnitsPerHouse = 1;  // a cycle of twelve years
+  auto h = Born<THorSolar>(kJd1986);
+  h->RhythmCycle = true;
+  CEphTime t;
+  t.SetJulianDay(kJd1986 + 30 * 365.25);
+  h->SetTime(t);
+  EXPECT_EQ(h->GetSolarNumber(), 3) << "30 years are the third cycle of 12 years";
+  EXPECT_NEAR(h->GetBaseOffset(), 2 * 12 * 365.2425, 1e-6);
+  EXPECT_NEAR(h->GetBaseJulianDay(), h->GetBirthTime().GetJulianDay() + 2 * 12 * 365.2425, 1e-6);
+}
+
+TEST_F(DerivedKindTest, SolarStepsYearByYearEvenWhenReturnsFallOnNewYear) {
+  // Born 31 December 1985, 23:50 UT: the following returns fall early on
+  // 1 January.
+  CEphTime birth;
+  birth.SetUniversalTime(2446431.5 - 10.0 / 1440);
+  auto h = Born<THorSolar>(birth.GetJulianDay());
+  h->SetSolarNumber(2);
+  ASSERT_EQ(h->GetTime().GetYear(), 1987);
+  h->RemainingSteps = 4;
+  for (int n = 3; n <= 5; ++n) {
+    ASSERT_TRUE(h->StepNext());
+    EXPECT_EQ(h->GetSolarNumber(), n);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), birth.GetJulianDay() + (n - 1) * 365.25, 1.5);
+  }
+  EXPECT_FALSE(h->StepNext());
+}
+
+TEST_F(DerivedKindTest, FailedReturnSearchIsReportedAndLeavesTheEvent) {
+  auto solar = Born<THorSolar>(kJd1986);
+  solar->SetSolarNumber(3);
+  const double event = solar->GetTime().GetJulianDay();
+  EXPECT_THROW(solar->SetSolarNumber(2000000000), EMathError);
+  EXPECT_EQ(solar->GetTime().GetJulianDay(), event);
+  EXPECT_EQ(solar->GetSolarNumber(), 3);
+
+  // A Personar record whose planet byte holds no planet.
+  auto personar = Born<THorPersonar>(kJd1986);
+  personar->SetPlanet(5);
+  personar->SetPersonarYear(1990);
+  TARec rec = StoredRecord(*personar);
+  rec[kArecKindByte] = 200;
+  THorPersonar broken;
+  broken.InitFromArec(rec);
+  const double stored = broken.GetTime().GetJulianDay();
+  EXPECT_THROW(broken.SetPersonarYear(1995), EMathError);
+  EXPECT_EQ(broken.GetTime().GetJulianDay(), stored);
+  EXPECT_EQ(broken.GetPersonarNumber(), 5);
+}
+
+// --- lunar and lunation returns ------------------------------------------------
+
+TEST_F(DerivedKindTest, LunarReturnIsTheLastOneUpToFifteenMinutesAfterTheEvent) {
+  for (const TReferencePosition& r : ReferenceRows(2, 4)) {
+    const double birth = UtOf(r);
+    auto h = Born<THorLunar>(birth);
+    CEphTime start;
+    start.SetJulianDay(birth + 1000.3);
+    h->SetTime(start);
+    const double event = h->GetTime().GetJulianDay();
+    EXPECT_LT(Apart(MoonAt(event), MoonAt(birth)), 1e-4) << "JD " << r.jdTT;
+    EXPECT_LT(Apart(MoonAt(event), r.longitude), kMoonAccuracy) << "JD " << r.jdTT;
+    EXPECT_LE(event, start.GetJulianDay() + 1.0 / 96);
+    EXPECT_GT(event, start.GetJulianDay() + 1.0 / 96 - 27.6);
+  }
+}
+
+TEST_F(DerivedKindTest, LunarReturnTenMinutesAheadIsTakenTwentyMinutesAheadIsNot) {
+  auto h = Born<THorLunar>(kJd1986);
+  CEphTime start;
+  start.SetJulianDay(kJd1986 + 500);
+  h->SetTime(start);
+  const double found = h->GetTime().GetJulianDay();
+  struct {
+    double minutesBefore;
+    double expected;
+  } cases[] = {{10, found}, {20, found - 27.32}, {0, found}};
+  for (const auto& c : cases) {
+    CEphTime t;
+    t.SetJulianDay(found - c.minutesBefore / 1440);
+    h->SetTime(t);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), c.expected, c.expected == found ? 1e-4 : 0.5) << c.minutesBefore;
+  }
+  h->RemainingSteps = 2;
+  h->SetTime(start);
+  ASSERT_TRUE(h->StepNext());
+  EXPECT_NEAR(h->GetTime().GetJulianDay(), found + 27.32, 0.5);
+  EXPECT_LT(Apart(MoonAt(h->GetTime().GetJulianDay()), MoonAt(kJd1986)), 1e-4);
+}
+
+TEST_F(DerivedKindTest, LunationReturnRepeatsTheBirthDistanceOfMoonFromSun) {
+  for (const TReferencePosition& r : ReferenceRows(2, 3)) {
+    const double birth = UtOf(r);
+    auto h = Born<THorLunation>(birth);
+    CEphTime start;
+    start.SetJulianDay(birth + 777.7);
+    h->SetTime(start);
+    const double event = h->GetTime().GetJulianDay();
+    const double elongation = Norm360(MoonAt(birth) - SunAt(birth));
+    EXPECT_LT(Apart(MoonAt(event) - SunAt(event), elongation), 1e-4) << "JD " << r.jdTT;
+    EXPECT_LE(event, start.GetJulianDay() + 1.0 / 96);
+    EXPECT_GT(event, start.GetJulianDay() + 1.0 / 96 - 29.9);
+    h->RemainingSteps = 2;
+    ASSERT_TRUE(h->StepNext());
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), event + 29.53, 0.6);
+    EXPECT_LT(Apart(MoonAt(h->GetTime().GetJulianDay()) - SunAt(h->GetTime().GetJulianDay()), elongation), 1e-4);
+  }
+}
+
+// --- Personar ------------------------------------------------------------------
+
+TEST_F(DerivedKindTest, PersonarPutsTheSunOnThePlanetsBirthLongitude) {
+  struct {
+    PointCode planet;
+    int year;
+    int number;
+  } cases[] = {{5, 1989, 4}, {2, 1986, 1}, {10, 1984, -3}, {14, 2001, 16}};
+  for (const auto& c : cases) {
+    auto h = Born<THorPersonar>(kJd1986);
+    h->SetPlanet(c.planet);
+    h->SetPersonarYear(c.year);
+    EXPECT_EQ(h->GetPersonarNumber(), c.number);
+    const double event = h->GetTime().GetJulianDay();
+    const double planet = PlanetAt(c.planet, kJd1986);
+    EXPECT_LT(Apart(SunAt(event), planet), 1e-5) << int{c.planet};
+    const int k = c.number > 0 ? c.number - 1 : c.number + 1;
+    // The search starts from an even motion of the Sun and goes to the
+    // nearest moment; the uneven motion moves it by a few days.
+    const double expected = kJd1986 + (Norm360(planet - SunAt(kJd1986)) / 360 + k) * 365.25;
+    EXPECT_NEAR(event, expected, 4.0) << int{c.planet};
+  }
+  auto h = Born<THorPersonar>(kJd1986);
+  h->SetPlanet(5);
+  h->SetPersonarYear(1988);
+  EXPECT_EQ(h->GetKindTitle(0), "3.Ma-Personar");
+}
+
+TEST_F(DerivedKindTest, PersonarWithoutPlanetNumbersButDoesNotSearch) {
+  auto h = Born<THorPersonar>(kJd1986);
+  CEphTime t;
+  t.SetJulianDay(kJd1986 + 1234.5);
+  h->SetTime(t);
+  h->SetPersonarYear(1980);
+  EXPECT_EQ(h->GetPersonarNumber(), -7);
+  EXPECT_EQ(h->GetTime().GetJulianDay(), kJd1986 + 1234.5);
+}
+
+TEST_F(DerivedKindTest, PersonarSeriesRunsThroughThePlanetsToTheTrueNode) {
+  auto h = Born<THorPersonar>(kJd1986);
+  h->SetPlanet(2);
+  h->SetPersonarYear(1990);
+  h->RemainingSteps = 30;
+  std::vector<int> planets;
+  while (h->StepNext()) {
+    planets.push_back(h->GetPlanet());
+    EXPECT_LT(Apart(SunAt(h->GetTime().GetJulianDay()), PlanetAt(h->GetPlanet(), kJd1986)), 1e-5);
+  }
+  EXPECT_EQ(planets, (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 14}));
+}
+
+// --- records and exchange records -------------------------------------------------
+
+struct TReturnSetup {
+  int kind;
+  std::function<void(THorBasis&)> set;
+};
+
+std::vector<TReturnSetup> ReturnSetups() {
+  return {
+      {1, [](THorBasis& h) { dynamic_cast<THorSolar&>(h).SetSolarNumber(-4); }},
+      {2, [](THorBasis& h) { CEphTime t; t.SetJulianDay(kJd1986 + 90); h.SetTime(t); }},
+      {28, [](THorBasis& h) { CEphTime t; t.SetJulianDay(kJd1986 + 400); h.SetTime(t); }},
+      {12,
+       [](THorBasis& h) {
+         auto& p = dynamic_cast<THorPersonar&>(h);
+         p.SetPlanet(7);
+         p.SetPersonarYear(1999);
+       }},
+  };
+}
+
+TEST_F(DerivedKindTest, EveryReturnKindRoundTripsThroughTheFileRecord) {
+  for (const TReturnSetup& s : ReturnSetups()) {
+    std::unique_ptr<THorBasis> h = CreateReturnKind(s.kind);
+    ASSERT_TRUE(h) << s.kind;
+    h->SetNames("Anna", "Meier");
+    h->GetOrt().SetLongitude(kMunichLon);
+    h->GetOrt().SetLatitude(kMunichLat);
+    h->GetBirthTime().SetJulianDay(kJd1986);
+    h->GetTime().SetJulianDay(kJd1986);
+    s.set(*h);
+    const TARec rec = StoredRecord(*h);
+    EXPECT_EQ(ArecGetInt16(rec, kArecKind), s.kind);
+    std::unique_ptr<THorBasis> back = CreateReturnKind(s.kind);
+    back->InitFromArec(rec);
+    EXPECT_EQ(StoredRecord(*back), rec) << "kind " << s.kind;
+    EXPECT_NEAR(back->GetTime().GetJulianDay(), h->GetTime().GetJulianDay(), 1e-6) << "kind " << s.kind;
+    EXPECT_NEAR(back->GetBirthTime().GetJulianDay(), kJd1986, 1e-6) << "kind " << s.kind;
+    EXPECT_EQ(back->GetKindTitle(0), h->GetKindTitle(0)) << "kind " << s.kind;
+  }
+}
+
+TEST_F(DerivedKindTest, PersonarRoundTripsThroughTheExchangeRecord) {
+  auto h = Born<THorPersonar>(kJd1986);
+  h->SetPlanet(14);
+  h->SetPersonarYear(1970);
+  std::unique_ptr<TChunkHead> head = ReparsedAaf(*h);
+  THorPersonar back;
+  back.InitFromAaf(*head);
+  EXPECT_EQ(back.GetPlanet(), 14);
+  EXPECT_EQ(back.GetPersonarNumber(), -17);
+
+  struct {
+    const char* values;
+    int planet;
+    int number;
+  } texts[] = {{"Planet= ma ,Personar=12", 5, 12}, {"Planet=So,Personar= 7 ", 1, 7},
+               {"Planet=Mars,Personar=x", 1, 1},   {"Personar=-2000", 1, -2000}, {"Personar=2001", 1, 1}, {"Personar=3.5", 1, 1}};
+  for (const auto& t : texts) {
+    auto parsed = ParseAafRecord({"#A93:*,*,*,1.1.1990,12:00,Ort,D", std::string("#INFO_DALVOS:") + t.values});
+    THorPersonar p;
+    p.InitFromAaf(*parsed);
+    EXPECT_EQ(p.GetPlanet(), t.planet) << t.values;
+    EXPECT_EQ(p.GetPersonarNumber(), t.number) << t.values;
+  }
+}
+
+TEST_F(DerivedKindTest, FactoryOfTheFamilyKnowsOnlyItsCodes) {
+  const int known[] = {1, 2, 12, 28};
+  for (int kind : known) {
+    std::unique_ptr<THorBasis> h = CreateReturnKind(kind);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->GetKind(), kind);
+    EXPECT_EQ(h->DerivedKind, 1);
+  }
+  const int unknown[] = {0, 10, 13, 14, 21, 32, -1};
+  for (int kind : unknown) EXPECT_FALSE(CreateReturnKind(kind)) << kind;
 }
 
 }  // namespace
