@@ -7,6 +7,7 @@
 #include "core/shell_services.h"
 #include "core/ui/message_form.h"
 #include "core/zone_lookup.h"
+#include "data/aaf_place_lookup.h"
 #include "data/time_zones.h"
 
 #include <QApplication>
@@ -42,6 +43,8 @@ public:
 
 TStartShell g_startShell;
 TZoneListLookup g_zoneList;
+// Exchange records that name a place without coordinates look it up here.
+TAafPlaceLookup g_aafPlaces;
 
 }  // namespace
 
@@ -85,10 +88,12 @@ TStartWindow::TStartWindow()
   Settings_->Load();
   // Zone names typed into a time are looked up in the user zone list.
   SetZoneLookup(&g_zoneList);
+  SetAafPlaceLookup(&g_aafPlaces);
 }
 
 TStartWindow::~TStartWindow()
 {
+  SetAafPlaceLookup(nullptr);
   SetZoneLookup(nullptr);
   Settings_.reset();
   SetShellServices(nullptr);

@@ -29,6 +29,18 @@ constexpr int kRecordPoints = 11;
 
 IAafPlaceLookup* g_placeLookup = nullptr;
 
+// The first n characters of a UTF-8 text.
+std::string CutChars(const std::string& text, std::size_t n) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (count == n) return text.substr(0, i);
+      ++count;
+    }
+  }
+  return text;
+}
+
 // Suspends the change notifications of a horoscope while it is filled, so
 // that nothing is recomputed half-way, and hooks them again on every way out.
 class TNotificationPause {
@@ -176,6 +188,217 @@ void THorBasis::InitFromArec(const TARec& rec) {
 
 // --- the AAF exchange record ----------------------------------------------------
 
-void THorBasis::InitFromAaf(TChunkHead& /*head*/) {}
+namespace {
 
-void THorBasis::StoreToAaf(std::unique_ptr<TChunkHead>& /*chunk*/) {}
+// A value of a value line must not hold the separator: a comma inside a name
+// or a code would shift every value after it and make the record unreadable.
+std::string AafValueText(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c == ',') c = ';';
+  return out;
+}
+
+bool IsAafPositionCode(int code) {
+  return (code >= 1 && code <= 13) || code == 15 || (code >= 19 && code <= 36) || (code >= 42 && code <= 49) ||
+         code == 136 || code == 137;
+}
+
+// Points that depend on the clock time of the chart.
+bool NeedsClockTime(int code) {
+  return code == 12 || code == 13 || code == 27 || code == 28 || code == 136 || code == 137;
+}
+
+void AppendPositionChunks(TChunkHead& head, THorBasis& h, bool timeUsable) {
+  const IHoroscopeSettings& settings = HoroscopeSettings();
+  const int scope = settings.AafPositions();
+  const int limit = settings.AafPositionsPerChunk();
+  TChunk* current = nullptr;
+  int held = 0;
+  for (int p = 1; p < 40; ++p) {
+    const int code = settings.PointAtPosition(p);
+    if (NeedsClockTime(code) && !timeUsable) continue;
+    if (IsAafPositionCode(code)) {
+      const std::string abbrev = GetAafPointAbbrev(code);
+      if (!abbrev.empty()) {
+        if (current == nullptr || held >= limit) {
+          current = head.AppendChunk(kAafLpos);
+          held = 0;
+        }
+        current->SetValue(held + 1, abbrev + FormatZodiacPosEn(h.PlanetLongitude(p)));
+        ++held;
+      }
+    }
+    if (scope == 1 && code >= 11) break;
+  }
+}
+
+}  // namespace
+
+void SetAafValueOrStar(TChunk& chunk, int n, const std::string& text) {
+  const std::string value = AafValueText(NormalizeText(text, kNormTrimLeft | kNormTrimRight));
+  chunk.SetValue(n, value.empty() ? std::string("*") : value);
+}
+
+void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int mode,
+                             std::unique_ptr<TChunkHead>& chunk, THorBasis& h) {
+  const COrt* place = nullptr;
+  const CEphTime* time = nullptr;
+  if (mode == acmBirth) {
+    place = &h.GetBirthOrt();
+    time = &h.GetBirthTime();
+  } else {
+    place = mode == acmOwn || h.IsPlaceKnown() ? &h.GetOrt() : nullptr;
+    time = mode == acmOwn || h.IsTimeKnown() ? &h.GetTime() : nullptr;
+  }
+
+  if (chunk)
+    chunk->Clear();
+  else
+    chunk = std::make_unique<TChunkHead>();
+  TChunkHead& head = *chunk;
+  head.SetKey(chunkType, key.empty() ? GetAafChunkKey(chunkType) : key);
+
+  SetAafValueOrStar(head, 1, mode == acmBirth ? std::string() : h.GetNachname());
+  SetAafValueOrStar(head, 2, mode == acmBirth ? std::string() : h.GetVorname());
+  const int kind = h.GetKind();
+  head.SetValue(3, kind == 26 || kind == 29 ? GetAafKindAbbrev(kind) : std::string("*"));
+  head.SetValue(4, time ? time->GetDateText(4) : std::string("1.1.1900"));
+  head.SetValue(5, time ? time->GetTimeText(2) : std::string("*"));
+  SetAafValueOrStar(head, 6, place ? place->GetName() : std::string());
+  SetAafValueOrStar(head, 7, place ? place->CountryCode : std::string());
+
+  TChunk* coordinates = head.AppendChunk(kAafB93);
+  coordinates->SetText("*,*,*,*,*");
+  if (time) {
+    coordinates->SetValue(1, TrimBlanks(FormatFloatDot(13, 5, time->GetJulianDay())));
+    if (time->IsLocalMeanTime())
+      coordinates->SetValue(5, "L");
+    else
+      coordinates->SetValue(4, FormatAngle(2, 0x9426, time->GetZoneOffset()));
+  }
+  if (place) {
+    coordinates->SetValue(2, FormatAngle(2, 0x9004, place->GetLatitude()));
+    coordinates->SetValue(3, FormatAngle(2, 0x9003, place->GetLongitude()));
+  }
+  if (mode != acmFull) return;
+
+  if (time && !time->GetZoneName().empty()) head.AppendChunk(kAafZnam)->SetText(time->GetZoneName());
+  if (!h.GetSource().empty()) head.AppendChunk(kAafSrc)->SetText(h.GetSource());
+  bool anyCode = false;
+  for (int i = 1; i <= 6; ++i) anyCode = anyCode || !TrimBlanksRight(h.GetCode(i)).empty();
+  if (anyCode) {
+    TChunk* index = head.AppendChunk(kAafIndex);
+    for (int i = 1; i <= 6; ++i) {
+      const std::string code = TrimBlanksRight(h.GetCode(i));
+      if (!code.empty()) index->SetValue(i, AafValueText(code));
+    }
+  }
+  if (h.LongNoteFlag && !h.LongNote.empty())
+    head.AppendChunk(kAafCom)->SetText(h.LongNote);
+  else if (!h.GetNotiz().empty())
+    head.AppendChunk(kAafCom)->SetText(h.GetNotiz());
+
+  const bool timeUsable = time != nullptr && !time->GetTimeUnknown();
+  if (HoroscopeSettings().AafPositions() != 0) AppendPositionChunks(head, h, timeUsable);
+
+  const std::string houseAbbrev = GetAafHouseAbbrev(h.GetHouseSystem());
+  if (time && !houseAbbrev.empty()) {
+    THorBasis::ComputeIfDirty(&h);
+    TChunk* houses = head.AppendChunk(kAafHpos);
+    houses->SetValue(1, houseAbbrev);
+    const int cusps[6] = {1, 2, 3, 10, 11, 12};
+    for (int i = 0; i < 6; ++i) houses->SetValue(i + 2, FormatZodiacPosEn(h.Houses().GetCusp(cusps[i])));
+  }
+}
+
+void THorBasis::InitFromAaf(TChunkHead& head) {
+  TNotificationPause pause(*this);
+  TChunkHead* effective = head.EffectiveHead();
+
+  SetNames(AafValueOrEmpty(head.GetAafVorname()), AafValueOrEmpty(head.GetAafName()));
+  SetNotiz(head.GetCommentLine());
+  LongNoteFlag = head.HasComment() ? 1 : 0;
+  // The whole comment goes with the horoscope, so that storing it again
+  // keeps every line of it.
+  LongNote = LongNoteFlag ? head.GetComment() : std::string();
+  source_ = head.GetSource();
+  for (int i = 1; i <= 6; ++i) SetCode(i, head.GetIndexCode(i));
+
+  CEphTime& time = GetTime();
+  {
+    int day = 1, month = 1, year = 1900;
+    std::uint8_t calendar = 0;
+    std::int32_t error = 0;
+    bool twoDigitYear = false, gregorianChosen = false;
+    ParseDateText(effective->GetValue(4), day, month, year, calendar, error, twoDigitYear, gregorianChosen);
+    time.SetDate(day, month, year);
+    time.SetCalendar(calendar);
+  }
+  const TAafValue hour = GetAafB93Value(&head, 1);
+  if (hour.Ok()) {
+    time.SetTimeUnknown(false);
+    time.SetLocalHour(hour.Value);
+  } else {
+    time.SetLocalHour(12.0);
+    time.SetTimeUnknown(true);
+  }
+
+  if (IsPlaceKnown()) {
+    COrt& place = GetOrt();
+    place.SetName(AafValueOrEmpty(head.GetAafPlace()));
+    place.CountryCode = AafValueOrEmpty(head.GetAafCountry());
+    place.SizeCode = 255;
+    const TAafValue longitude = GetAafB93Value(&head, 4);
+    const TAafValue latitude = GetAafB93Value(&head, 3);
+    place.SetLongitude(longitude.Ok() ? longitude.Value : 0.0);
+    place.SetLatitude(latitude.Ok() ? latitude.Value : 0.0);
+    if (longitude.Ok() && latitude.Ok()) {
+      time.SetLMTLongitude(place.GetLongitude());
+      time.SetZoneName(AafValueOrEmpty(head.GetZoneText()));
+    } else {
+      TAafPlaceAnswer answer;
+      if (IAafPlaceLookup* lookup = AafPlaceLookup())
+        answer = lookup->LookUpPlace(CutChars(place.GetName(), 20), place.CountryCode, time);
+      if (answer.PlaceFound) {
+        place.SetName(answer.Name);
+        place.SetLongitude(answer.Longitude);
+        place.SetLatitude(answer.Latitude);
+        place.CountryCode = answer.Country;
+      }
+      time.SetLMTLongitude(place.GetLongitude());
+      time.SetZoneName(answer.ZoneName);
+      time.SetZoneOffset(answer.ZoneOffset);
+    }
+  }
+
+  if (kind_ != hkSekundaer) {
+    const TAafValue jd = GetAafB93Value(&head, 2);
+    if (jd.Ok()) time.SetJulianDayKeepLocal(jd.Value);
+  }
+  CEphTime& birth = GetBirthTime();
+  if (&birth != &time) {
+    const TAafValue jd = GetAafB93Value(&head, 9);
+    if (jd.Ok()) birth.SetJulianDayKeepLocal(jd.Value);
+  }
+
+  const int system = head.GetHouseSystem();
+  SetHouseSystem(system);
+  if (system == hsEqualdef) {
+    if (auto* equal = dynamic_cast<CHausEqual*>(haus_.get()))
+      equal->SetFormulaText(FormatFloatDot(0, 4, head.GetHouseValue()));
+  }
+
+  // Positions are always computed afresh; the position and house chunks of
+  // the record are not read back.
+  SetHousesDirty(true);
+  RecomputePlanets(cwNoMark);
+  for (int i = 0; i <= 13; ++i) PlanetObject(i)->SetDirty(true);
+
+  ApplyPointSelection(SettingsSelection());
+  DataPresent = 1;
+}
+
+void THorBasis::StoreToAaf(std::unique_ptr<TChunkHead>& chunk) {
+  WriteAafHoroscopeChunks(kAafA93, std::string(), acmFull, chunk, *this);
+}

@@ -94,6 +94,11 @@ class IHoroscopeSettings {
     c.HouseSystem = 1;
     return c;
   }
+  // Point positions written into AAF records ("AAF-LPOS" of section
+  // "Horoskop-Liste"): 0 none, 1 Sun to the node, else every position; and
+  // how many values one position line holds ("AAF-LPOS-Länge").
+  virtual int AafPositions() const { return 1; }
+  virtual int AafPositionsPerChunk() const { return 20; }
 };
 
 // The defaults, with public fields a test or a stand-in may change.
@@ -118,6 +123,8 @@ class TDefaultHoroscopeSettings : public IHoroscopeSettings {
   bool SaveTemporary = false;
   std::vector<std::string> Lines;
   PointCode NodeCode = 11;
+  int AafLpos = 1;
+  int AafLposLength = 20;
 
   PointCode PointAtPosition(int position) const override;
   bool DefaultPointSelected(int position) const override;
@@ -135,6 +142,8 @@ class TDefaultHoroscopeSettings : public IHoroscopeSettings {
   bool SaveTemporaryHoroscopes() const override { return SaveTemporary; }
   std::vector<std::string> InfoLines() const override { return Lines; }
   PointCode LunarNodeCode() const override { return NodeCode; }
+  int AafPositions() const override { return AafLpos; }
+  int AafPositionsPerChunk() const override { return AafLposLength; }
 };
 
 // Installed settings; never null (the defaults when none is installed). The

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "calc/horoscope_record.h"
+#include "core/parse.h"
 #include "horoscope_fixture.h"
 
 namespace {
@@ -192,6 +193,267 @@ TEST_F(ExchangeTest, RecordOfBcYearFilledAndStoredKeepsItsBytes) {
   TARec second;
   read->StoreToArec(second);
   EXPECT_EQ(first, second);
+}
+
+// --- AAF -------------------------------------------------------------------------
+
+// The record as another program would read it from the file: written out as
+// text and parsed again.
+std::unique_ptr<TChunkHead> ThroughText(THorBasis& h) {
+  std::unique_ptr<TChunkHead> chunk;
+  h.StoreToAaf(chunk);
+  const std::string text = AafRecordText(*chunk);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  return ParseAafRecord(lines);
+}
+
+std::vector<std::string> ValuesOf(TChunkHead& head, std::uint8_t type) {
+  std::vector<std::string> values;
+  for (TChunk* c = &head; c != nullptr; c = c->Next())
+    if (c->Type() == type)
+      for (int i = 1; i <= c->ValueCount(); ++i) values.push_back(c->GetValue(i));
+  return values;
+}
+
+int ChunksOf(TChunkHead& head, std::uint8_t type) {
+  int n = 0;
+  for (TChunk* c = &head; c != nullptr; c = c->Next()) n += c->Type() == type ? 1 : 0;
+  return n;
+}
+
+TEST_F(ExchangeTest, AafRecordWrittenAndReadGivesTheSameHoroscope) {
+  std::vector<TBirthCase> cases = BirthCases();
+  cases.resize(6);  // the births without the heliocentric chart and the house systems
+  // The house systems that have a word of their own in the format.
+  for (int code : {2, 3, 5, 6, 12, 13, 14, 20, 22, 23, 24})
+    cases.push_back({"HouseSystem", "Erika", "Mustermann", "MEZ", -1.0, 12, 6, 1985, 2, 14.5, 7.0, 48.5, code, false});
+  for (const TBirthCase& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " house " + std::to_string(c.houseSystem));
+    auto original = Make(c);
+    auto head = ThroughText(*original);
+    ASSERT_TRUE(head);
+    EXPECT_FALSE(head->IsFaultyRecord());
+    EXPECT_EQ(head->GetHorKind(), 0);
+
+    auto read = std::make_unique<THorBasis>(0);
+    read->Clear();
+    read->InitFromAaf(*head);
+    EXPECT_EQ(read->GetVorname(), c.first);
+    EXPECT_EQ(read->GetNachname(), c.surname);
+    EXPECT_EQ(read->GetTime().GetDateCode(), original->GetTime().GetDateCode());
+    EXPECT_NEAR(read->GetTime().GetLocalHour(), c.localHour, 1e-9);
+    EXPECT_FALSE(read->GetTime().GetTimeUnknown());
+    EXPECT_EQ(read->GetTime().GetZoneName(), c.zone);
+    // The moment travels as a Julian day of five decimals (0.864 s); the
+    // zone offset follows from it.
+    EXPECT_NEAR(read->GetTime().GetJulianDay(), original->GetTime().GetJulianDay(), 0.5e-5);
+    EXPECT_NEAR(read->GetTime().GetZoneOffset(), original->GetTime().GetZoneOffset(), 0.5e-5 * 24);
+    EXPECT_EQ(read->GetOrt().GetName(), "Göttingen");
+    EXPECT_EQ(read->GetOrt().CountryCode, "D");
+    EXPECT_NEAR(read->GetOrt().GetLongitude(), c.longitude, 1.0 / 3600);
+    EXPECT_NEAR(read->GetOrt().GetLatitude(), c.latitude, 1.0 / 3600);
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(read->GetCode(i), original->GetCode(i)) << i;
+    EXPECT_EQ(read->GetNotiz(), original->GetNotiz());
+    EXPECT_EQ(read->GetSource(), original->GetSource());
+    EXPECT_EQ(read->GetHouseSystem(), c.houseSystem);
+    EXPECT_EQ(read->DataPresent, 1);
+    // Positions are computed afresh and agree with the original's.
+    EXPECT_NEAR(read->PlanetLongitude(2), original->PlanetLongitude(2), 1e-3);
+    EXPECT_NEAR(read->HouseCusp(10), original->HouseCusp(10), 3e-3);
+  }
+}
+
+TEST_F(ExchangeTest, AafReadingKeepsEveryLineOfTheComment) {
+  auto original = Make(BirthCases()[0]);
+  original->LongNoteFlag = 1;
+  original->LongNote = "Erste Zeile\r\nzweite Zeile";
+  auto head = ThroughText(*original);
+  auto read = std::make_unique<THorBasis>(0);
+  read->Clear();
+  read->InitFromAaf(*head);
+  EXPECT_EQ(read->GetNotiz(), "Erste Zeile");
+  EXPECT_EQ(read->LongNoteFlag, 1);
+  auto again = ThroughText(*read);
+  EXPECT_EQ(again->GetComment(), "Erste Zeile\r\nzweite Zeile");
+}
+
+struct TPositionCase {
+  const char* label;
+  int lpos, length;
+  bool timeUnknown;
+  int chunks;           // -1: one chunk per started group of `length` values
+  bool axesWritten;
+};
+
+TEST_F(ExchangeTest, AafPositionLinesFollowTheSettings) {
+  const TPositionCase cases[] = {
+      {"SunToNodeByDefault", 1, 20, false, 1, false},
+      {"NoPositions", 0, 20, false, 0, false},
+      {"FirstValueOpensItsOwnLineBelowTheLimit", 2, 30, false, -1, true},
+      {"EveryPositionLimitTwenty", 2, 20, false, -1, true},
+      {"LimitBelowOneGivesEachValueALine", 2, 0, false, -2, true},
+      {"TimeUnknownLeavesOutTheAxes", 2, 20, true, -1, false},
+  };
+  for (const TPositionCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    settings_.AafLpos = c.lpos;
+    settings_.AafLposLength = c.length;
+    auto h = Make(BirthCases()[0]);
+    h->GetTime().SetTimeUnknown(c.timeUnknown);
+    std::unique_ptr<TChunkHead> head;
+    h->StoreToAaf(head);
+    const std::vector<std::string> values = ValuesOf(*head, kAafLpos);
+    const int n = static_cast<int>(values.size());
+    const int expected = c.chunks == -1 ? (n + c.length - 1) / c.length : (c.chunks == -2 ? n : c.chunks);
+    EXPECT_EQ(ChunksOf(*head, kAafLpos), expected);
+    if (c.lpos == 1) {
+      ASSERT_EQ(n, 11);
+      EXPECT_EQ(values.back().substr(0, 2), "NN");
+    }
+    if (c.lpos == 2) {
+      EXPECT_GT(n, 20);
+    }
+    if (n > 0) {
+      EXPECT_EQ(values.front().substr(0, 2), "So");
+      // The Sun in the compact English form, parsed back.
+      double sun = -1;
+      std::int32_t error = 1;
+      ParseZodiacPosTextEn(values.front().substr(2), sun, error);
+      EXPECT_EQ(error, 0);
+      EXPECT_NEAR(sun, h->PlanetLongitude(1), 1.0 / 60);
+    }
+    bool axes = false;
+    for (const std::string& v : values) axes = axes || v.rfind("AC", 0) == 0 || v.rfind("MC", 0) == 0;
+    EXPECT_EQ(axes, c.axesWritten);
+    if (c.timeUnknown) {
+      EXPECT_EQ(head->GetValue(5), "*");
+    }
+  }
+}
+
+TEST_F(ExchangeTest, AafRecordOfUnknownPlaceWritesStars) {
+  auto h = Make(BirthCases()[0]);
+  h->SetPlaceKnown(false);
+  std::unique_ptr<TChunkHead> head;
+  h->StoreToAaf(head);
+  EXPECT_EQ(head->GetValue(6), "*");
+  EXPECT_EQ(head->GetValue(7), "*");
+  TChunk* b93 = head->Next();
+  ASSERT_NE(b93, nullptr);
+  EXPECT_EQ(b93->Type(), kAafB93);
+  EXPECT_EQ(b93->GetValue(2), "*");
+  EXPECT_EQ(b93->GetValue(3), "*");
+  EXPECT_NE(b93->GetValue(1), "*");
+}
+
+TEST_F(ExchangeTest, AafBirthModeWritesNoNamesAndOwnModeNoFurtherChunks) {
+  auto h = Make(BirthCases()[0]);
+  std::unique_ptr<TChunkHead> head;
+  WriteAafHoroscopeChunks(kAafSub, "SUB1_SO", acmBirth, head, *h);
+  EXPECT_EQ(head->Key(), "SUB1_SO");
+  EXPECT_EQ(head->Type(), kAafSub);
+  EXPECT_EQ(head->GetValue(1), "*");
+  EXPECT_EQ(head->GetValue(2), "*");
+  EXPECT_EQ(head->GetValue(6), "Göttingen");
+  EXPECT_EQ(ChunksOf(*head, kAafB93), 1);
+  EXPECT_EQ(ChunksOf(*head, kAafCom) + ChunksOf(*head, kAafLpos) + ChunksOf(*head, kAafHpos), 0);
+
+  // The variable's chain is rewritten, not appended to.
+  WriteAafHoroscopeChunks(kAafA93, "", acmOwn, head, *h);
+  EXPECT_EQ(head->Key(), "A93");
+  EXPECT_EQ(head->GetValue(1), "Meier");
+  EXPECT_EQ(ChunksOf(*head, kAafB93), 1);
+}
+
+TEST_F(ExchangeTest, AafValuesKeepTheirPlaceWhateverTheText) {
+  auto h = Make(BirthCases()[0]);
+  h->SetNames("  ", "Meier, jun.");
+  h->GetOrt().SetName(" ");
+  h->SetCode(2, "a,b");
+  auto head = ThroughText(*h);
+  EXPECT_FALSE(head->IsFaultyRecord());
+  EXPECT_EQ(head->ValueCount(), 7);
+  EXPECT_EQ(head->GetValue(1), "Meier; jun.");
+  EXPECT_EQ(head->GetValue(2), "*");
+  EXPECT_EQ(head->GetValue(6), "*");
+  EXPECT_EQ(head->GetIndexCode(2), "a;b");
+  EXPECT_EQ(head->GetIndexCode(3), "");
+}
+
+// A stand-in for the place database.
+class TFakePlaces : public IAafPlaceLookup {
+ public:
+  TAafPlaceAnswer Answer;
+  std::string AskedName, AskedCountry;
+  TAafPlaceAnswer LookUpPlace(const std::string& name, const std::string& country, const CTime&) override {
+    AskedName = name;
+    AskedCountry = country;
+    return Answer;
+  }
+};
+
+TEST_F(ExchangeTest, AafRecordWithoutCoordinatesTakesPlaceAndZoneFromTheLookUp) {
+  const std::vector<std::string> lines = {"#A93:Meier,Anna,*,15.1.2024,13:00,Ein sehr langer Ortsname am See,D",
+                                          "#B93:*,*,*,*,*"};
+  struct TCase {
+    const char* label;
+    bool installed;
+    bool found;
+    const char* place;
+    double longitude;
+    const char* zone;
+    double offset;
+  };
+  const TCase cases[] = {
+      {"Found", true, true, "Seeort", 13.4, "MEZ", -1.0},
+      {"NotFoundStillSetsTheZone", true, false, "Ein sehr langer Ortsname am See", 0.0, "", 0.0},
+      {"NoDatabase", false, false, "Ein sehr langer Ortsname am See", 0.0, "", 0.0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    TFakePlaces places;
+    places.Answer.PlaceFound = c.found;
+    if (c.found) {
+      places.Answer.Name = "Seeort";
+      places.Answer.Country = "D";
+      places.Answer.Longitude = 13.4;
+      places.Answer.Latitude = 52.5;
+    }
+    places.Answer.ZoneName = c.zone;
+    places.Answer.ZoneOffset = c.offset;
+    SetAafPlaceLookup(c.installed ? &places : nullptr);
+    auto head = ParseAafRecord(lines);
+    auto h = std::make_unique<THorBasis>(0);
+    h->Clear();
+    h->GetTime().SetZoneName("XYZ");
+    h->GetTime().SetZoneOffset(5.0);
+    h->InitFromAaf(*head);
+    SetAafPlaceLookup(nullptr);
+    if (c.installed) {
+      EXPECT_EQ(places.AskedName, "Ein sehr langer Orts");  // cut to 20 characters
+      EXPECT_EQ(places.AskedCountry, "D");
+    }
+    EXPECT_EQ(h->GetOrt().GetName(), c.place);
+    EXPECT_DOUBLE_EQ(h->GetOrt().GetLongitude(), c.longitude);
+    EXPECT_EQ(h->GetTime().GetZoneName(), c.zone);
+    EXPECT_DOUBLE_EQ(h->GetTime().GetZoneOffset(), c.offset);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), 2460324.5 + (13.0 + c.offset) / 24.0, 1e-9);
+  }
+}
+
+TEST_F(ExchangeTest, AafRecordWithoutTimeReadsNoonWithTheUnknownMark) {
+  auto head = ParseAafRecord({"#A93:Meier,Anna,*,15.1.2024,*,Ort,D", "#B93:*,52n30,13e24,-1:00,*"});
+  auto h = std::make_unique<THorBasis>(0);
+  h->Clear();
+  h->InitFromAaf(*head);
+  EXPECT_TRUE(h->GetTime().GetTimeUnknown());
+  EXPECT_DOUBLE_EQ(h->GetTime().GetLocalHour(), 12.0);
+  EXPECT_NEAR(h->GetOrt().GetLatitude(), 52.5, 1e-9);
+  EXPECT_NEAR(h->GetOrt().GetLongitude(), 13.4, 1e-9);
+  EXPECT_EQ(h->GetHouseSystem(), 1);
 }
 
 }  // namespace
