@@ -1,7 +1,6 @@
 #include "calc/kinds_radix.h"
 
 #include <cmath>
-#include <exception>
 
 #include "calc/aaf_format.h"
 #include "calc/ephemeris.h"

@@ -156,6 +156,14 @@ TEST_F(KindFactory, RecordOfAKindWithoutClassGivesFallbackRadixAndIsReported) {
     ASSERT_NE(variable, nullptr);
     EXPECT_EQ(typeid(*variable), typeid(THorRadix));
     EXPECT_EQ(variable->GetKind(), 0);
+    // The radix shows the fallback data set, not the record.
+    EXPECT_EQ(variable->GetTime().GetDay(), 1);
+    EXPECT_EQ(variable->GetTime().GetMonth(), 6);
+    EXPECT_EQ(variable->GetTime().GetYear(), 1985);
+    EXPECT_DOUBLE_EQ(variable->GetTime().GetJulianDay(), 2446217.5);
+    EXPECT_EQ(variable->GetTime().GetZoneName(), "MES");
+    EXPECT_EQ(variable->GetHouseSystem(), 1);
+    EXPECT_NE(variable->DisplayName(), "Eigene Daten");
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_NE(log_[0].find(std::to_string(kind)), std::string::npos) << log_[0];
   }
@@ -169,6 +177,8 @@ TEST_F(KindFactory, RecordOfAKnownKindIsUnderstoodSilently) {
     EXPECT_TRUE(SetHorFromArec(variable, RecordOfKind(kind)));
     ASSERT_NE(variable, nullptr);
     EXPECT_TRUE(IsExpectedClass(kind, *variable));
+    EXPECT_EQ(variable->DisplayName(), "Eigene Daten");
+    EXPECT_EQ(variable->HelioDefault, kind == 27 ? 1 : 0);
     EXPECT_TRUE(log_.empty());
   }
 }

@@ -247,6 +247,41 @@ TEST_F(RadixKinds, PlaceHoroscopeKeepsItsReferenceFileInRecordSourceAndAafValue)
   read.SetStored(1);
 }
 
+TEST_F(RadixKinds, RecordReadBackGivesTheKindWithItsOwnField) {
+  THorOrt place(26);
+  place.GetOrt().SetName("Hamburg");
+  place.GetOrt().SetLongitude(10.0);
+  place.GetOrt().SetLatitude(53.5);
+  place.GeoName = "erde";
+  place.SetSource("Quelle");
+  THorTSH tsh(29);
+  tsh.TshPlanet = 9;
+  tsh.GetTime().SetJulianDay(2451545.25);
+  tsh.GetOrt().SetLongitude(10.0);
+
+  for (THorBasis* h : {static_cast<THorBasis*>(&place), static_cast<THorBasis*>(&tsh)}) {
+    SCOPED_TRACE(h->GetKind());
+    h->SetNames("Anna", "Meier");
+    TARec rec;
+    h->StoreToArec(rec);
+    std::unique_ptr<THorBasis> read;
+    ASSERT_TRUE(SetHorFromArec(read, rec));
+    EXPECT_EQ(typeid(*read), typeid(*h));
+    EXPECT_EQ(read->DisplayName(), "Anna Meier");
+    EXPECT_DOUBLE_EQ(read->GetOrt().GetLongitude(), 10.0);
+    EXPECT_NEAR(read->GetTime().GetJulianDay(), h->GetTime().GetJulianDay(), 1e-6);
+    if (auto* p = dynamic_cast<THorOrt*>(read.get())) {
+      EXPECT_EQ(p->GeoName, "erde");
+      EXPECT_EQ(p->GetSource(), "erde");
+      EXPECT_EQ(p->GetTime().GetYear(), 1900);
+    }
+    if (auto* t = dynamic_cast<THorTSH*>(read.get())) {
+      EXPECT_EQ(t->TshPlanet, 9);
+    }
+    h->SetStored(1);
+  }
+}
+
 // --- TSH ----------------------------------------------------------------------------------
 
 TEST_F(RadixKinds, TshTitleNamesThePlanetExceptInTheAbbreviation) {
