@@ -1,0 +1,426 @@
+#include "calc/aspects.h"
+
+#include "core/astro_math.h"
+#include "core/ini_file.h"
+#include "core/parameter.h"
+#include "../core/temp_home.h"
+#include "horoscope_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A chart whose longitudes are set by the test.
+class TFixedChart : public THorBasis0 {
+public:
+  explicit TFixedChart(int kind = 0) { SetKind(kind); }
+  std::array<double, 40> Lon{};
+  double PlanetLongitude(int p) override { return p >= 0 && p < 40 ? Lon[static_cast<size_t>(p)] : 0; }
+  void Select(std::initializer_list<int> positions)
+  {
+    for (int p : positions) SetPointSelected(p, true);
+  }
+};
+
+class AspectSetTest : public ::testing::Test {
+protected:
+  void SetUp() override { Set.FilePattern = Dir.filePath("%s.INI").toStdString(); }
+  std::string File(const std::string& name) const { return Dir.filePath(QString::fromStdString(name)).toStdString(); }
+  void Write(const std::string& name, const std::string& text)
+  {
+    std::ofstream(File(name), std::ios::binary) << text;
+  }
+  std::string Read(const std::string& name)
+  {
+    std::ifstream in(File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  QTemporaryDir Dir;
+  CAspekte Set;
+};
+
+}  // namespace
+
+TEST_F(AspectSetTest, SetWithoutTwoAspectLinesGetsTheNineteenDefaults)
+{
+  const char* const cases[] = {
+      nullptr,                                       // no file at all
+      "[Aspekte]\nKonjunktion=Konj,0\n",             // one line only
+      "[Global]\nTyp=Standard-1\n[Aspekte]\n",        // empty section
+  };
+  for (const char* text : cases) {
+    CAspekte set;
+    set.FilePattern = Set.FilePattern;
+    if (text) Write("LEER.INI", text);
+    ASSERT_TRUE(set.LoadAspektSet("leer", 0));
+    ASSERT_EQ(set.Count(), 19) << (text ? text : "missing");
+    for (int i = 1; i <= 18; ++i) EXPECT_EQ(set.Aspect(i)->Code, i);
+    EXPECT_EQ(set.Aspect(12)->Name, "Septil");
+    EXPECT_DOUBLE_EQ(set.Aspect(12)->Angle, 51.4);
+    EXPECT_EQ(set.Aspect(19)->Code, acMirror);
+    EXPECT_EQ(set.Aspect(19)->Kind, akMirror);
+    EXPECT_EQ(set.Aspect(19)->Abbrev, "SPkt");
+    EXPECT_EQ(set.CurrentSetName, "LEER");
+  }
+}
+
+TEST_F(AspectSetTest, CodesFollowTheAnglesNotTheOrderOfTheList)
+{
+  Write("EIGEN.INI",
+        "[Aspekte]\nQuadrat=Quad,90\nKonjunktion=Konj,0\nZweitquadrat=Qua2,90\n"
+        "Spiegelpunkt=SPkt,-1\nSonder=Sond,-2\nSonder3=Son3,-3\nKrumm=Kru,17\n"
+        "[AspektOrben]\nQuadrat=5\nKonjunktion=8\n");
+  ASSERT_TRUE(Set.LoadAspektSet("eigen", 0));
+  const int32_t expected[] = {2, 1, 3, acMirror, acSpecial2, acSpecial3, 4};
+  ASSERT_EQ(Set.Count(), 7);
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(Set.Aspect(i)->Code, expected[i - 1]) << i;
+  EXPECT_EQ(Set.FindAspectByCode(1), 2);
+  EXPECT_EQ(Set.FindAspectByCode(0), 0);
+  EXPECT_TRUE(Set.IsAspectNumber(3, 3));
+  EXPECT_DOUBLE_EQ(Set.GetAspectOrb(2), 8);
+  EXPECT_DOUBLE_EQ(Set.GetAspectOrb(3), 0);
+  // Only the two aspects with an orb count for the spacing.
+  EXPECT_DOUBLE_EQ(Set.Aspect(1)->Spacing, 90);
+  EXPECT_DOUBLE_EQ(Set.Aspect(3)->Spacing, 360);
+  EXPECT_DOUBLE_EQ(Set.GetMinAspectSpacing(), 90);
+  EXPECT_DOUBLE_EQ(Set.GetAspectOrb(99), 0);
+  EXPECT_DOUBLE_EQ(Set.GetAspectAngle(0), 0);
+}
+
+TEST_F(AspectSetTest, NeighbouringOrbsAreScaledSoThatTheyNeverOverlap)
+{
+  Write("SEPT.INI",
+        "[Aspekte]\nSeptil=Sept,51.4\nSemiquadrat=HQua,45\n"
+        "[AspektOrben]\nSeptil=8\nSemiquadrat=6\n");
+  ASSERT_TRUE(Set.LoadAspektSet("sept", 0));
+  EXPECT_NEAR(Set.Aspect(1)->Spacing, 6.4, 1e-12);
+  EXPECT_NEAR(Set.Aspect(2)->Spacing, 6.4, 1e-12);
+  Set.SelectGroup(agRadix);
+  Set.TestAspect(0, 100, 1, 1);
+  EXPECT_NEAR(Set.GetAspectOrb(1), 8 * 6.4 / 14, 1e-9);
+  EXPECT_NEAR(Set.GetAspectOrb(1), 3.66, 0.005);
+  EXPECT_NEAR(Set.GetAspectOrb(2), 2.74, 0.005);
+  // The scaled orbs decide.
+  EXPECT_EQ(Set.TestAspect(55, 0, 1, 1), 12);
+  EXPECT_EQ(Set.TestAspect(55.2, 0, 1, 1), 0);
+  EXPECT_EQ(Set.TestAspect(47.8, 0, 1, 1), 12);
+  EXPECT_EQ(Set.TestAspect(47.7, 0, 1, 1), 8);
+}
+
+TEST_F(AspectSetTest, OrbFactorDoesNotDependOnTheOrderOfCalls)
+{
+  Write("K.INI", "[Aspekte]\nKonjunktion=Konj,0\nOpposition=Opp,180\n[AspektOrben]\nKonjunktion=4\nOpposition=4\n");
+  struct Case {
+    uint8_t Group;
+    std::vector<std::array<double, 2>> EarlierWeights;  // tests run before
+    double W1, W2, Distance;
+    int32_t Expected;
+  };
+  const Case cases[] = {
+      // In group "Spezial" 0.5 and 0.5 give factor 0: no aspect at all, also as
+      // the very first test after loading.
+      {agSpezial, {}, 0.5, 0.5, 0.5, 0},
+      {agSpezial, {{1, 1}}, 0.5, 0.5, 0.5, 0},
+      {agSpezial, {{0.5, 0.5}, {1, 1}}, 0.5, 0.5, 0.5, 0},
+      // In group 1 they give 0.25: 4 x 0.25 = 1 degree.
+      {agRadix, {}, 0.5, 0.5, 0.9, 1},
+      {agRadix, {}, 0.5, 0.5, 1.1, 0},
+      {agRadix, {{1, 1}}, 0.5, 0.5, 1.1, 0},
+      {agSpezial, {}, 1, 1, 3.9, 1},
+  };
+  for (const Case& c : cases) {
+    CAspekte set;
+    set.FilePattern = Set.FilePattern;
+    ASSERT_TRUE(set.LoadAspektSet("K", 0));
+    set.SelectGroup(c.Group);
+    for (const auto& w : c.EarlierWeights) set.TestAspect(10, 10, w[0], w[1]);
+    EXPECT_EQ(set.TestAspect(10, 10 + c.Distance, c.W1, c.W2), c.Expected)
+        << int(c.Group) << " " << c.EarlierWeights.size() << " " << c.Distance;
+  }
+  // A changed orb resets the cache: the next test scales again.
+  CAspekte set;
+  set.FilePattern = Set.FilePattern;
+  ASSERT_TRUE(set.LoadAspektSet("K", 0));
+  set.SelectGroup(agSpezial);
+  EXPECT_EQ(set.TestAspect(0, 0.5, 0.5, 0.5), 0);
+  set.SetAspectOrb(1, 2);
+  EXPECT_DOUBLE_EQ(set.GetAspectOrb(1), 2);
+  EXPECT_EQ(set.TestAspect(0, 0.5, 0.5, 0.5), 0);
+  EXPECT_EQ(set.TestAspect(0, 0.5, 1, 1), 1);
+}
+
+TEST_F(AspectSetTest, MirrorPointAddsToTheNormalAspectWhateverTheListOrder)
+{
+  const char* const files[] = {
+      "[Aspekte]\nKonjunktion=Konj,0\nSpiegelpunkt=SPkt,-1\n[AspektOrben]\nKonjunktion=2\nSpiegelpunkt=2\n",
+      "[Aspekte]\nSpiegelpunkt=SPkt,-1\nKonjunktion=Konj,0\n[AspektOrben]\nKonjunktion=2\nSpiegelpunkt=2\n",
+  };
+  for (const char* text : files) {
+    Write("M.INI", text);
+    CAspekte set;
+    set.FilePattern = Set.FilePattern;
+    ASSERT_TRUE(set.LoadAspektSet("M", 0));
+    set.SelectGroup(agRadix);
+    EXPECT_EQ(set.TestAspect(0.5, 359.5, 1, 1), 4097) << text;
+    EXPECT_EQ(set.TestAspect(10, 10.5, 1, 1), 1);
+    EXPECT_EQ(set.TestAspect(10, 350.5, 1, 1), acMirror);
+    set.MarkExact = 1;
+    EXPECT_EQ(set.TestAspect(0.5, 359.5, 1, 1), 1 | acExact | acMirror);
+    EXPECT_EQ(set.TestAspect(0, 1.5, 1, 1), 1 | acMirror);
+    EXPECT_EQ(set.TestAspect(10, 11, 1, 1), 1 | acExact);
+  }
+}
+
+TEST_F(AspectSetTest, SavedSetReadsBackWithGroupsTypeAndWeightPairs)
+{
+  ASSERT_TRUE(Set.LoadAspektSet("Klassik", 0));
+  Set.SetAspectOrb(1, 7.5);
+  Set.SetAspectOrb(19, 1.5);
+  Set.Groups = 0x11;  // Radix and Partner
+  TFixedChart a, b;
+  a.Select({1, 2});
+  b.Select({1});
+  Set.CalcAspectMatrix(&a, &b, agPartner);
+  EXPECT_EQ(Set.Type, 2);
+  Set.Weight1[2] = 0.8;
+  Set.Weight2[2] = 0.3;
+  ASSERT_TRUE(Set.SaveSetByName("MeinsetXY"));  // cut to 8 characters
+  const std::string text = Read("MeinsetX.INI");
+  EXPECT_NE(text.find("Typ=Standard-2"), std::string::npos) << text;
+  EXPECT_NE(text.find("Anwendungsgruppen=[Radix,Partner]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Spiegelpunkt=SPkt,-1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Septil=Sept,51.4"), std::string::npos) << text;
+
+  CAspekte back;
+  back.FilePattern = Set.FilePattern;
+  ASSERT_TRUE(back.LoadAspektSet("MEINSETX", 0));
+  EXPECT_EQ(back.Type, 2);
+  EXPECT_EQ(back.Groups, 0x11);
+  ASSERT_EQ(back.Count(), 19);
+  EXPECT_DOUBLE_EQ(back.Aspect(1)->Orb, 7.5);
+  EXPECT_DOUBLE_EQ(back.Aspect(19)->Orb, 1.5);
+  EXPECT_DOUBLE_EQ(back.Weight1[2], 0.8);
+  EXPECT_DOUBLE_EQ(back.Weight2[2], 0.3);
+  EXPECT_DOUBLE_EQ(back.Weight1[3], 0.5);
+}
+
+TEST_F(AspectSetTest, NamesThatLeaveTheFolderAreRefused)
+{
+  for (const char* name : {"", "../x", "a/b", "..\\x"}) {
+    EXPECT_FALSE(Set.SaveSetByName(name)) << name;
+    EXPECT_FALSE(Set.LoadAspektSet(name, 0)) << name;
+  }
+  EXPECT_FALSE(QFileInfo::exists(Dir.filePath("../x.INI")));
+}
+
+TEST_F(AspectSetTest, GroupLoadsItsSetOnlyWhenTheNameChanges)
+{
+  Write("A.INI", "[Aspekte]\nKonjunktion=Konj,0\nQuadrat=Quad,90\n[AspektOrben]\nKonjunktion=3\n");
+  Write("B.INI", "[Aspekte]\nKonjunktion=Konj,0\nTrigon=Trig,120\n[AspektOrben]\nKonjunktion=9\n");
+  Set.GroupSetNames = {"A", "A", "B", "A", "A", "A", "A"};
+  Set.SelectGroup(1);
+  EXPECT_EQ(Set.CurrentSetName, "A");
+  Set.SetAspectOrb(1, 5);  // kept while the same set stays
+  Set.SelectGroup(2);
+  EXPECT_EQ(Set.CurrentGroup, 2);
+  EXPECT_DOUBLE_EQ(Set.GetAspectOrb(1), 5);
+  Set.SelectGroup(3);
+  EXPECT_EQ(Set.CurrentSetName, "B");
+  EXPECT_DOUBLE_EQ(Set.GetAspectOrb(1), 9);
+  Set.SelectGroup(agSpezial);
+  Set.SelectGroup(1);
+  EXPECT_EQ(Set.CurrentSetName, "A");
+  Set.Weight1[5] = 0.9;
+  Set.SelectGroup(4);
+  EXPECT_DOUBLE_EQ(Set.Weight2[5], 0.9);
+}
+
+TEST_F(AspectSetTest, MatrixOfOneAndOfTwoCharts)
+{
+  Write("R.INI", "[Aspekte]\nKonjunktion=Konj,0\nQuadrat=Quad,90\n[AspektOrben]\nKonjunktion=8\nQuadrat=8\n");
+  Set.GroupSetNames = {"R", "R", "R", "R", "R", "R", "R"};
+  TFixedChart a;
+  a.Lon[1] = 10, a.Lon[2] = 101, a.Lon[3] = 14, a.Lon[4] = 190;
+  a.Select({1, 2, 3});
+  // Weights 0.5 x 0.5: orbs 2 degrees.
+  Set.CalcAspectMatrix(&a, nullptr, 0);
+  EXPECT_EQ(Set.CurrentGroup, agRadix);
+  EXPECT_EQ(Set.Type, 1);
+  EXPECT_EQ(Set.GetAspect(1, 2), 2);
+  EXPECT_EQ(Set.GetAspect(2, 1), 2);
+  EXPECT_EQ(Set.GetAspect(1, 3), 0);
+  EXPECT_EQ(Set.GetAspect(1, 4), 0);  // not selected
+  TFixedChart transit(hkTransit);
+  transit.Lon[1] = 11;
+  transit.Select({1});
+  Set.CalcAspectMatrix(&a, &transit, 0);
+  EXPECT_EQ(Set.CurrentGroup, agEreignis);
+  EXPECT_EQ(Set.Type, 2);
+  EXPECT_EQ(Set.GetAspect(1, 1), 1);
+  EXPECT_EQ(Set.GetAspect(3, 1), 0);
+  EXPECT_DOUBLE_EQ(Set.GetAspectDeviation(&a, &transit, 1, 1, 1), 1);
+  EXPECT_DOUBLE_EQ(Set.GetAspectDeviation(&a, &a, 2, 2, 1), 1);
+  Set.CalcAspectsToLongitude(&a, 0, 280);
+  EXPECT_EQ(Set.GetAspect(0, 1), 2);
+  EXPECT_EQ(Set.GetAspect(0, 3), 0);
+}
+
+TEST(AspectGroups, GroupsNamesAndWords)
+{
+  EXPECT_EQ(GetApplicationWord(2, 4), "appl.");
+  EXPECT_EQ(GetApplicationWord(1, 1), "s");
+  EXPECT_EQ(GetApplicationWord(1, 0), "separativ");
+  EXPECT_EQ(GetApplicationWord(1, 7), "separa.");
+  EXPECT_EQ(GetApplicationWord(2, 9), "applikativ");
+  EXPECT_EQ(GetApplicationWord(0, 4), "");
+  EXPECT_EQ(GetGroupName(1), "Radix");
+  EXPECT_EQ(GetGroupName(4), "Punkt-Aspekt");
+  EXPECT_EQ(GetGroupName(7), "Deutung");
+  EXPECT_EQ(GetGroupName(255), "Spezial");
+  EXPECT_EQ(GetGroupName(8), "");
+  EXPECT_TRUE(IsGroupInSet(5, 0x10));
+  EXPECT_FALSE(IsGroupInSet(0, 0xFFFF));
+  EXPECT_FALSE(IsGroupInSet(17, 0xFFFF));
+  EXPECT_EQ(StripAspectFlags(4097), 1);
+  EXPECT_EQ(StripAspectFlags(4096), 4096);
+  EXPECT_EQ(StripAspectFlags(1024 + 3), 3);
+
+  struct Case {
+    int Kind1, Kind2;  // -1: none
+    bool Rhythm;
+    uint8_t Group;
+  };
+  const Case cases[] = {
+      {0, -1, false, agRadix},   {10, -1, false, agHorary},  {13, -1, true, agHorary},
+      {1, -1, true, agRhythmus}, {0, 4, false, agPartner},    {28, 15, false, agPartner},
+      {0, 10, false, agEreignis}, {5, 0, false, agEreignis},
+  };
+  for (const Case& c : cases) {
+    TFixedChart a(c.Kind1), b(c.Kind2);
+    EXPECT_EQ(AspectGroupFor(&a, c.Kind2 < 0 ? nullptr : &b, c.Rhythm), c.Group) << c.Kind1 << " " << c.Kind2;
+  }
+}
+
+TEST_F(AspectSetTest, ApplyingAndSeparatingPairs)
+{
+  ASSERT_TRUE(Set.LoadAspektSet("std", 0));
+  struct Case {
+    double L1, L2, R1, R2;
+    int32_t Code;
+    int State;
+  };
+  const Case cases[] = {
+      {10, 12, 1, 0, 1, 2},        // faster point behind: applying conjunction
+      {14, 12, 1, 0, 1, 1},        // faster point ahead: separating
+      {14, 12, -1, 0, 1, 2},       // retrograde towards the other point
+      {359, 1, 1, 0.1, 1, 2},      // across 0 Aries
+      {10, 98, 0.5, 0, 2, 1},      // 88 degrees apart and closing: away from the square
+      {10, 102, 0.5, 0, 2, 2},     // 92 degrees apart and closing: towards it
+      {100, 12, 1, 0, 2, 2},       // 88 degrees apart and opening
+      {100, 8, 1, 0, 2, 1},
+      {10, 190.5, 0, 1, 3, 1},     // opposition, the second point moves on
+      {10, 189.5, 0, 1, 3, 2},
+      {0, 0, 0, 0, 1, 0},          // no motion at all
+      {10, 11, 1, 0, 1024, 0},     // special kinds have no state
+      {10, 11, 1, 0, 0, 0},        // no aspect
+      {10, 349, 1, 0, 4096, 2},    // mirror point: the sum 359 rises towards 360
+      {10, 349, -1, 0, 4096, 1},
+      {10, 351, 1, 0, 4096, 1},
+      {10, 11, 1, 0, 1 | acExact, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Set.ApplicationStateOf(c.L1, c.L2, c.R1, c.R2, c.Code), c.State)
+        << c.L1 << " " << c.L2 << " " << c.R1 << " " << c.R2 << " " << c.Code;
+}
+
+class AspectChartTest : public HoroscopeTest {};
+
+// A real chart: an aspect said to be applying must come closer to exactness
+// a little later, a separating one must move away.
+TEST_F(AspectChartTest, ApplicationStateAgreesWithTheChartAnHourLater)
+{
+  QTemporaryDir dir;
+  CAspekte set;
+  set.FilePattern = dir.filePath("%s.INI").toStdString();
+  ASSERT_TRUE(set.LoadAspektSet("std", 0));
+  for (int i = 1; i <= set.Count(); ++i) set.SetAspectOrb(i, 10);
+  set.Weight1.fill(1);
+  set.Weight2.fill(1);
+  for (double jd : {2447892.5, 2451545.25, 2460000.8}) {
+    auto now = Radix(jd, 13.4, 52.5);
+    auto later = Radix(jd + 1.0 / 24, 13.4, 52.5);
+    set.CalcAspectMatrix(now.get(), nullptr, agSpezial);
+    int checked = 0;
+    for (int i = 1; i <= 10; ++i)
+      for (int j = 1; j <= 10; ++j) {
+        if (i == j) continue;
+        const int32_t code = set.GetAspectCode(i, j);
+        if (code == 0 || code == acMirror) continue;
+        const double d0 = set.GetAspectDeviation(now.get(), now.get(), code, j, i);
+        const double d1 = set.GetAspectDeviation(later.get(), later.get(), code, j, i);
+        if (d0 < 0.2 || std::fabs(d1 - d0) < 1e-6) continue;
+        const int state = set.GetApplicationState(now.get(), now.get(), j, i);
+        EXPECT_EQ(state, d1 < d0 ? 2 : 1) << jd << " " << i << " " << j << " code " << code;
+        ++checked;
+      }
+    EXPECT_GT(checked, 4) << jd;
+  }
+}
+
+TEST_F(AspectChartTest, GridHasOneRowPerPointAndACellPerEarlierPoint)
+{
+  QTemporaryDir dir;
+  CAspekte set;
+  set.FilePattern = dir.filePath("%s.INI").toStdString();
+  std::ofstream(dir.filePath("G.INI").toStdString()) << "[Aspekte]\nKonjunktion=Konj,0\nNichts=Nix,-2\n"
+                                                        "[AspektOrben]\nKonjunktion=180\n";
+  ASSERT_TRUE(set.LoadAspektSet("G", 0));
+  set.Weight1.fill(1);
+  SetGlobalAspectSet(&set);
+  auto h = Radix(2451545.25, 13.4, 52.5);
+  std::vector<uint8_t> selection(40, 0);
+  selection[1] = selection[2] = selection[3] = 1;
+  h->LoadPointSelection(selection);
+  std::vector<std::string> lines;
+  BuildAspectGridText(h.get(), true, true, false, lines, false);
+  SetGlobalAspectSet(nullptr);
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string glyph{static_cast<char>(25), static_cast<char>(1)};
+  for (size_t r = 0; r < 3; ++r) {
+    size_t found = 0;
+    for (size_t at = lines[r].find(glyph); at != std::string::npos; at = lines[r].find(glyph, at + 1)) ++found;
+    EXPECT_EQ(found, r) << r;
+    EXPECT_NE(lines[r].find(std::string{static_cast<char>(26), static_cast<char>(r + 1)}), std::string::npos);
+  }
+  EXPECT_EQ(h->Mundane, 0);
+}
+
+TEST(AspectSetHooks, SettingsObjectOwnsTheGlobalSetAndSelectsTheRadixGroup)
+{
+  TempHome home;
+  const TParameterHooks saved = CParameter::Hooks();
+  InstallAspectSetHooks();
+  {
+    CParameter p;
+    ASSERT_NE(GlobalAspectSet(), nullptr);
+    p.Load();
+    EXPECT_EQ(GlobalAspectSet()->CurrentGroup, agRadix);
+    EXPECT_EQ(GlobalAspectSet()->CurrentSetName, "KLASSIK");
+    EXPECT_EQ(GetAspectCount(), 19);
+    EXPECT_EQ(GetAspectName(2), "Quadrat");
+    EXPECT_EQ(GetAspectAbbrev(19), "SPkt");
+    EXPECT_EQ(GetAspectKind(19), akMirror);
+    EXPECT_EQ(GetAspectName(20), "");
+  }
+  EXPECT_EQ(GlobalAspectSet(), nullptr);
+  CParameter::Hooks() = saved;
+}
