@@ -45,6 +45,7 @@ CParameter::~CParameter()
 {
   WriteBack();
   if (Hooks().Destroying) Hooks().Destroying(*this);
+  HarmonicLayout.reset();
   LayoutCache.clear();
   if (IniFile && !IniFile->UpdateFile())
     ConfirmBox("Die Einstellungen konnten nicht gespeichert werden:\n" + IniFile->FileName() +

@@ -11,6 +11,7 @@
 // hook does nothing.
 
 #include "core/ayanamsa.h"
+#include "core/chart_layout.h"
 #include "core/data_dirs.h"
 #include "core/ini_file.h"
 #include "core/place_value.h"
@@ -24,12 +25,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// A chart layout held in the layout cache; the chart graphics derive from it.
-class TCachedLayout {
-public:
-  virtual ~TCachedLayout() = default;
-};
 
 class CParameter;
 
@@ -77,12 +72,16 @@ public:
   bool SettingsNotSaved() const { return IniFile && IniFile->WriteWasBlocked(); }
 
   static TParameterHooks& Hooks();
+  // The layout of the current layout number, owned here (layout_cache.cpp);
+  // null while the chart graphics have installed no layout class.
+  CHorDarst* ChartLayout();
 
   std::unique_ptr<TMyIniFile> IniFile;
   std::string IniFolder;  // with a trailing "/"
   std::array<std::string, kDataFolderCount> Folders;
   std::string FileMask;
-  std::vector<std::unique_ptr<TCachedLayout>> LayoutCache;
+  std::vector<std::unique_ptr<CHorDarst>> LayoutCache;  // oldest first
+  std::unique_ptr<CHorDarst> HarmonicLayout;  // the copy a harmonic chart is drawn after
   std::vector<std::string> ChartPlaceholders;  // name=value
   std::string LastExportFolder;
   COrt ClockPlace;
