@@ -424,3 +424,53 @@ TEST(AspectSetHooks, SettingsObjectOwnsTheGlobalSetAndSelectsTheRadixGroup)
   EXPECT_EQ(GlobalAspectSet(), nullptr);
   CParameter::Hooks() = saved;
 }
+
+TEST_F(AspectSetTest, HarmonicMidpointHitsTakeTheNearerMidpoint)
+{
+  struct Case {
+    double A, B, N, H, L;
+    int16_t Hit;
+  };
+  const Case cases[] = {
+      {10, 50, 1, 1, 30, acHarmonicHit},
+      {10, 50, 1, 1, 31.5, 0},
+      {10, 250, 1, 1, 310, acHarmonicHit},  // the nearer midpoint, across 0 Aries
+      {10, 250, 1, 1, 130, 0},
+      {10, 50, 4, 1, 120, acHarmonicHit},   // a quarter of the circle away
+      {10, 50, 8, 4, 120, acHarmonicHit},   // n and h reduce to 2 and 1: half the circle
+      {10, 50, 8, 4, 80, 0},
+      {10, 50, 1, 2, 30, acHarmonicHit},    // in the second harmonic
+  };
+  for (const Case& c : cases) {
+    TFixedChart a;
+    a.Lon[1] = c.A, a.Lon[2] = c.B;
+    a.Select({1, 2});
+    Set.CalcHarmonicMidpointHits(&a, nullptr, 1, c.N, c.H, c.L);
+    EXPECT_EQ(Set.GetAspect(1, 2), c.Hit) << c.A << " " << c.B << " " << c.N << " " << c.H << " " << c.L;
+    EXPECT_EQ(Set.GetAspect(2, 1), c.Hit);
+  }
+}
+
+TEST_F(AspectSetTest, GlobalSetAnswersByIndexAndCode)
+{
+  Write("G.INI", "[Aspekte]\nQuadrat=Quad,90\nKonjunktion=Konj,0\nSpiegelpunkt=SPkt,-1\nAus=Aus,60\n"
+                 "[AspektOrben]\nQuadrat=5\nKonjunktion=8\nSpiegelpunkt=1\n");
+  ASSERT_TRUE(Set.LoadAspektSet("G", 0));
+  SetGlobalAspectSet(&Set);
+  EXPECT_DOUBLE_EQ(GetAspectOrbByCode(1), 8);
+  EXPECT_DOUBLE_EQ(GetAspectOrbByCode(2), 5);
+  EXPECT_DOUBLE_EQ(GetAspectOrbByCode(77), 0);
+  EXPECT_DOUBLE_EQ(GetGlobalAspectAngle(1), 90);
+  int32_t code = 0;
+  EXPECT_TRUE(IsAspectWithinOrb(1, code, 2, 10, 281));
+  EXPECT_EQ(code, 1);
+  EXPECT_FALSE(IsAspectWithinOrb(1, code, 0.5, 10, 281));
+  EXPECT_TRUE(IsAspectWithinOrb(3, code, 2, 10, 349));
+  EXPECT_EQ(code, acMirror);
+  EXPECT_FALSE(IsAspectWithinOrb(4, code, 2, 10, 70));  // its orb is 0: off
+  EXPECT_FALSE(IsAspectWithinOrb(9, code, 2, 10, 10));
+  EXPECT_EQ(GetAspectSymbol(2), 2);  // without a symbol-font map the code itself
+  SetGlobalAspectSet(nullptr);
+  EXPECT_EQ(GetAspectCount(), 0);
+  EXPECT_EQ(GetAspectObject(1), nullptr);
+}
