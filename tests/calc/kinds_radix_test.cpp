@@ -217,7 +217,9 @@ std::unique_ptr<TChunkHead> ParseRecord(const std::string& text) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -277,6 +279,23 @@ TEST_F(RadixKinds, RecordReadBackGivesTheKindWithItsOwnField) {
     }
     if (auto* t = dynamic_cast<THorTSH*>(read.get())) {
       EXPECT_EQ(t->TshPlanet, 9);
+    }
+
+    // The same through the text of an AAF record.
+    std::unique_ptr<TChunkHead> chunk;
+    h->StoreToAaf(chunk);
+    ASSERT_NE(chunk, nullptr);
+    const std::string text = AafRecordText(*chunk);
+    auto parsed = ParseRecord(text);
+    std::unique_ptr<THorBasis> fromAaf;
+    ASSERT_TRUE(SetHorFromAaf(fromAaf, *parsed)) << text;
+    EXPECT_EQ(typeid(*fromAaf), typeid(*h)) << text;
+    EXPECT_EQ(fromAaf->DisplayName(), "Anna Meier");
+    if (auto* p = dynamic_cast<THorOrt*>(fromAaf.get())) {
+      EXPECT_EQ(p->GeoName, "erde") << text;
+    }
+    if (auto* t = dynamic_cast<THorTSH*>(fromAaf.get())) {
+      EXPECT_EQ(t->TshPlanet, 9) << text;
     }
     h->SetStored(1);
   }
