@@ -16,10 +16,13 @@ bool IsTransitKind(int kind) { return kind == 10 || kind == 13 || kind == 32; }
 
 bool IsPrimaryKind(int kind) { return kind == 7 || (kind >= 33 && kind <= 36); }
 
-// The Multi direction carries its direction too: without it a converse
-// Multi would come back from an exchange file as a forward one.
+// The Multi direction, the transit and the solar cycle carry their
+// direction too: without it a converse chart of these kinds would come back
+// from an exchange file as a forward one. The prenatal chart is converse by
+// its kind.
 bool CarriesAafDirection(int kind) {
-  return kind == 5 || kind == 6 || kind == 8 || kind == 11 || kind == 14 || IsPrimaryKind(kind);
+  return kind == 5 || kind == 6 || kind == 8 || kind == 10 || kind == 11 || kind == 14 || kind == 32 ||
+         IsPrimaryKind(kind);
 }
 
 std::string Normalized(const std::string& text) {
