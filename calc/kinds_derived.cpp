@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "calc/aaf_format.h"
+#include "calc/horoscope_exchange.h"
 #include "calc/horoscope_record.h"
 #include "core/log.h"
 #include "core/parse.h"
@@ -157,9 +158,13 @@ void THorErgBasis::InitFromAaf(TChunkHead& head) {
 }
 
 void THorErgBasis::StoreToAaf(std::unique_ptr<TChunkHead>& chunk) {
-  THorBasis::StoreToAaf(chunk);
-  if (!chunk) chunk = std::make_unique<TChunkHead>();
+  // The record head holds the birth without names; the information chunk
+  // follows it before the sub-record, so that it belongs to the head.
+  WriteAafHoroscopeChunks(kAafA93, std::string(), acmBirth, chunk, *this);
   chunk->SetChunkNamedValue(kAafInfo, "Sub", "1");
+  std::unique_ptr<TChunkHead> event;
+  WriteAafHoroscopeChunks(kAafSub, "SUB1_" + GetAafKindAbbrev(GetKind()), acmFull, event, *this);
+  chunk->Last()->InsertAfter(std::move(event));
   WriteAafDirectionAndKey(*chunk, GetKind(), direction_, key_);
   WriteAafKindValues(*chunk);
 }

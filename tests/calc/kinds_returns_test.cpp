@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kJd1986 = 2446636.0497;  // 1986 July 30
+constexpr double kJd1986 = 2446636.0497;  // 1986 July 24, 13:11 UT
 constexpr double kMunichLon = 11.5755, kMunichLat = 48.1372;
 
 // Settings with the data-entry defaults a test chooses.
@@ -104,6 +104,25 @@ std::unique_ptr<TChunkHead> ReparsedAaf(THorBasis& h) {
     start = end + 1;
   }
   return ParseAafRecord(lines);
+}
+
+// The lines of an exchange record that survive a round trip unchanged. The
+// record keeps the Julian day to 1e-5 day, so the cusps of the house line
+// move by seconds of arc and the zone offset may come back as -0.
+std::vector<std::string> ComparableLines(TChunkHead& head) {
+  std::vector<std::string> lines;
+  const std::string text = AafRecordText(head);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line.rfind("#HPOS", 0) == 0) continue;
+    if (line.rfind("#B93", 0) == 0) line = line.substr(0, line.find(',', line.find(',', line.find(',') + 1) + 1));
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 // --- the derived-kind base ---------------------------------------------------
@@ -572,6 +591,56 @@ TEST_F(DerivedKindTest, EveryReturnKindRoundTripsThroughTheFileRecord) {
     EXPECT_NEAR(back->GetTime().GetJulianDay(), h->GetTime().GetJulianDay(), 1e-6) << "kind " << s.kind;
     EXPECT_NEAR(back->GetBirthTime().GetJulianDay(), kJd1986, 1e-6) << "kind " << s.kind;
     EXPECT_EQ(back->GetKindTitle(0), h->GetKindTitle(0)) << "kind " << s.kind;
+  }
+}
+
+TEST_F(DerivedKindTest, EveryReturnKindRoundTripsThroughTheExchangeRecord) {
+  entry_.AafLpos = 0;  // positions are computed afresh when read; the text compares exactly
+  for (const TReturnSetup& s : ReturnSetups()) {
+    std::unique_ptr<THorBasis> h = CreateReturnKind(s.kind);
+    h->SetNames("Anna", "Meier");
+    h->GetOrt().SetName("München");
+    h->GetOrt().CountryCode = "D";
+    h->GetOrt().SetLongitude(kMunichLon);
+    h->GetOrt().SetLatitude(kMunichLat);
+    h->GetBirthTime().SetJulianDay(kJd1986);
+    h->GetTime().SetJulianDay(kJd1986);
+    s.set(*h);
+    std::unique_ptr<TChunkHead> head = ReparsedAaf(*h);
+    EXPECT_EQ(head->GetHorKind(), s.kind) << "the record is recognised as its kind";
+    EXPECT_EQ(head->GetValue(1), "*") << "the head holds the birth without names";
+    std::unique_ptr<THorBasis> back = CreateReturnKind(s.kind);
+    back->InitFromAaf(*head);
+    EXPECT_EQ(back->DisplayName(), "Anna Meier");
+    EXPECT_NEAR(back->GetBirthTime().GetJulianDay(), kJd1986, 1e-5) << "kind " << s.kind;
+    EXPECT_NEAR(back->GetTime().GetJulianDay(), h->GetTime().GetJulianDay(), 1e-5) << "kind " << s.kind;
+    EXPECT_NEAR(back->GetOrt().GetLongitude(), kMunichLon, 1e-3);
+    EXPECT_NEAR(back->GetOrt().GetLatitude(), kMunichLat, 1e-3);
+    EXPECT_EQ(back->GetOrt().GetName(), "München");
+    EXPECT_EQ(back->GetKindTitle(0), h->GetKindTitle(0)) << "kind " << s.kind;
+    EXPECT_EQ(back->IsStored(), 1);
+    std::unique_ptr<TChunkHead> again;
+    back->StoreToAaf(again);
+    std::unique_ptr<TChunkHead> first;
+    h->StoreToAaf(first);
+    EXPECT_EQ(ComparableLines(*again), ComparableLines(*first)) << "kind " << s.kind;
+  }
+}
+
+TEST_F(DerivedKindTest, SolarNumberFromAnExchangeRecordFollowsTheDayDistance) {
+  struct {
+    double days;
+    int number;
+  } cases[] = {{10 * 365.25 + 1, 11}, {100, -1}, {-365.25, -2}, {200, 2}};
+  for (const auto& c : cases) {
+    THorSolar h;
+    h.GetBirthTime().SetJulianDay(kJd1986);
+    h.GetTime().SetJulianDay(kJd1986 + c.days);
+    std::unique_ptr<TChunkHead> head = ReparsedAaf(h);
+    THorSolar back;
+    back.InitFromAaf(*head);
+    EXPECT_NEAR(back.GetTime().GetJulianDay(), kJd1986 + c.days, 1e-5) << "reading does not search";
+    EXPECT_EQ(back.GetKindTitle(0), std::to_string(c.number) + ".Solar") << c.days;
   }
 }
 

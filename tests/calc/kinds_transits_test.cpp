@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kJd1986 = 2446636.0497;  // 1986 July 30
+constexpr double kJd1986 = 2446636.0497;  // 1986 July 24, 13:11 UT
 constexpr double kMunichLon = 11.5755, kMunichLat = 48.1372;
 constexpr double kSunAccuracy = 3.0 / 3600;
 
@@ -358,9 +358,13 @@ TEST_F(TransitKindTest, EveryKindRoundTripsThroughTheFileAndTheExchangeRecord) {
     EXPECT_EQ(dynamic_cast<THorErgBasis&>(*back).GetDirection(), c.direction);
 
     std::unique_ptr<TChunkHead> head = ReparsedAaf(*h);
+    EXPECT_EQ(head->GetHorKind(), c.kind) << "the record is recognised as its kind";
     std::unique_ptr<THorBasis> fromAaf = CreateTransitKind(c.kind);
     fromAaf->InitFromAaf(*head);
     auto& read = dynamic_cast<THorErgBasis&>(*fromAaf);
+    EXPECT_NEAR(read.GetBirthTime().GetJulianDay(), kJd1986, 1e-5) << "kind " << c.kind;
+    EXPECT_NEAR(read.GetTime().GetJulianDay(), kJd1986 + 4321.25, 1e-5) << "kind " << c.kind;
+    EXPECT_EQ(read.DisplayName(), "Anna Meier");
     EXPECT_EQ(read.GetKey(), c.key) << "kind " << c.kind;
     EXPECT_EQ(read.GetDirection(), c.direction) << "kind " << c.kind;
     if (c.kind == 14) {
