@@ -63,6 +63,21 @@ void GuardedSearch(CTime& time, Search&& search) {
   }
 }
 
+// Sets the event time and searches the return from it; when the search
+// fails, the horoscope keeps the event it had before, not the time given.
+template <class Search>
+void SetTimeAndSearch(THorErgBasis& h, const CTime& time, Search&& search) {
+  const CTime before(h.GetTime());
+  h.THorErgBasis::SetTime(time);
+  try {
+    search();
+  } catch (...) {
+    h.GetTime().Assign(before);
+    h.GetTime().Changed();
+    throw;
+  }
+}
+
 double RhythmUnitDays(int unit) {
   static constexpr double kDays[] = {365.2425, 30.436875, 7.0, 1.0, 1.0 / 24, 1.0 / 1440, 1.0 / 86400};
   return unit >= 1 && unit <= 7 ? kDays[unit - 1] : kDays[0];
@@ -87,8 +102,7 @@ void HandOverTime(const CTime& time) {
 THorSolar::THorSolar(int kind) : THorErgBasis(kind) { Clear(); }
 
 void THorSolar::SetTime(const CTime& time) {
-  THorErgBasis::SetTime(time);
-  RecomputeReturn();
+  SetTimeAndSearch(*this, time, [this] { RecomputeReturn(); });
 }
 
 std::string THorSolar::GetKindTitle(int width) const {
@@ -205,8 +219,7 @@ void THorSolar::ReadAafKindValues(TChunkHead& /*head*/) {
 THorLunar::THorLunar(int kind) : THorErgBasis(kind) { Clear(); }
 
 void THorLunar::SetTime(const CTime& time) {
-  THorErgBasis::SetTime(time);
-  SearchReturn();
+  SetTimeAndSearch(*this, time, [this] { SearchReturn(); });
 }
 
 void THorLunar::TakeOverBase(THorBasis0& base) {
@@ -239,8 +252,7 @@ void THorLunar::SearchReturn() {
 THorLunation::THorLunation(int kind) : THorErgBasis(kind) { Clear(); }
 
 void THorLunation::SetTime(const CTime& time) {
-  THorErgBasis::SetTime(time);
-  SearchReturn();
+  SetTimeAndSearch(*this, time, [this] { SearchReturn(); });
 }
 
 void THorLunation::TakeOverBase(THorBasis0& base) {

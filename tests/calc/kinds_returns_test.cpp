@@ -10,6 +10,7 @@
 #include "calc/aaf_format.h"
 #include "calc/ephemeris.h"
 #include "calc/event_searches.h"
+#include "calc/global_data.h"
 #include "calc/horoscope_record.h"
 #include "calc/kind_groups.h"
 #include "calc/kinds_derived.h"
@@ -390,6 +391,15 @@ TEST_F(DerivedKindTest, SolarEventOnTheReturnIsNotMovedAndTitleShowsTheNumber) {
   EXPECT_EQ(h->GetKindTitle(-1), "So");
 }
 
+TEST_F(DerivedKindTest, SolarReturnHandsItsMomentOver) {
+  TGlobalData handOver;
+  auto h = Born<THorSolar>(kJd1986);
+  h->SetSolarNumber(7);
+  EXPECT_DOUBLE_EQ(handOver.Time.GetJulianDay(), h->GetTime().GetJulianDay());
+  h->SetSolarYear(1990);
+  EXPECT_DOUBLE_EQ(handOver.Time.GetJulianDay(), h->GetTime().GetJulianDay());
+}
+
 TEST_F(DerivedKindTest, SolarRhythmCycleCountsCyclesOfTheHouseRhythm) {
   entry_.Unit = 1;           // years
   entry_.UnitsPerHouse = 1;  // a cycle of twelve years
@@ -427,6 +437,11 @@ TEST_F(DerivedKindTest, FailedReturnSearchIsReportedAndLeavesTheEvent) {
   EXPECT_THROW(solar->SetSolarNumber(2000000000), EMathError);
   EXPECT_EQ(solar->GetTime().GetJulianDay(), event);
   EXPECT_EQ(solar->GetSolarNumber(), 3);
+  // An event time far out of reach of the years is refused whole.
+  CEphTime far;
+  far.SetJulianDay(kJd1986 + 4e8);
+  EXPECT_THROW(solar->SetTime(far), EMathError);
+  EXPECT_EQ(solar->GetTime().GetJulianDay(), event);
 
   // A Personar record whose planet byte holds no planet.
   auto personar = Born<THorPersonar>(kJd1986);
