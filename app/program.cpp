@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "calc/aspects.h"
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/parameter.h"
@@ -84,6 +85,7 @@ TStartWindow::TStartWindow()
   resize(1024, 720);
   SetShellServices(&g_startShell);
   InstallDisplaySettingsHooks();
+  InstallAspectSetHooks();
   Settings_ = std::make_unique<CParameter>();
   Settings_->Load();
   // Zone names typed into a time are looked up in the user zone list.
