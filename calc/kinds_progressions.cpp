@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "calc/aaf_format.h"
 #include "calc/ephemeris.h"
 #include "calc/event_searches.h"
 #include "calc/horoscope_record.h"
@@ -190,6 +191,23 @@ void THorSekBasis::SettleEventFromRecordHour(const TARec& rec) {
     event.SetJulianDayKeepLocal(best);
     HookChangeEvents(true);
   }
+}
+
+void THorSekBasis::InitFromAaf(TChunkHead& head) {
+  THorErgBasis::InitFromAaf(head);
+  // The exchange record keeps the event itself (not the progressed date), so
+  // its Julian day holds for the secondary progression as for every kind;
+  // without it a zone name that names no known zone would move the event.
+  if (GetKind() == 6) {
+    const TAafValue julianDay = GetAafB93Value(&head, 2);
+    if (julianDay.Ok() && julianDay.Value != GetTime().GetJulianDay()) {
+      HookChangeEvents(false);
+      GetTime().SetJulianDayKeepLocal(julianDay.Value);
+      HookChangeEvents(true);
+    }
+  }
+  cachedBirthJd_ = 0.0;
+  cachedEventJd_ = 0.0;
 }
 
 void THorSekBasis::StoreToArec(TARec& rec) {

@@ -32,6 +32,9 @@ class THorSekBasis : public THorErgBasis {
   void Assign(THorBasis0& source) override;
   void InitFromArec(const TARec& rec) override;
   void StoreToArec(TARec& rec) override;
+  // The event of an AAF record is the sub-record's own moment for every
+  // progression, with the zone offset its Julian day gives.
+  void InitFromAaf(TChunkHead& head) override;
   void TakeDirectionSetting(const TDirectionSetting& setting, bool withFormula) override;
 
  protected:
