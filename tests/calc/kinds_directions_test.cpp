@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -268,6 +269,10 @@ struct TRoundTripCase {
   std::uint32_t key;
   double rate;  // kind 9
 };
+
+void PrintTo(const TRoundTripCase& c, std::ostream* os) {
+  *os << "kind " << c.kind << " direction " << c.direction << " key " << c.key << " rate " << c.rate;
+}
 
 class DirectionRoundTrip : public DirectionTest, public ::testing::WithParamInterface<TRoundTripCase> {
  protected:

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,6 +257,11 @@ struct TRoundTripCase {
   const char* zone;
   double zoneOffset;
 };
+
+void PrintTo(const TRoundTripCase& c, std::ostream* os) {
+  *os << "kind " << c.kind << " direction " << c.direction << " key " << c.key << " variant " << c.variant
+      << " zone " << c.zone;
+}
 
 class ProgressionRoundTrip : public ProgressionTest, public ::testing::WithParamInterface<TRoundTripCase> {
  protected:
