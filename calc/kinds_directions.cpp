@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "core/log.h"
 #include "core/parse.h"
+#include "core/text_services.h"
 
 namespace {
 
@@ -172,7 +173,13 @@ void THorGradDir::StoreToArec(TARec& rec) {
   ArecSetAngle(rec, kArecSpeeds, Norm360(rate_ * 10.0));
 }
 
+// The exchange table gives the degree direction no "Direction" value, so a
+// converse degree direction came back forward; it is kept like that of the
+// other directions.
 void THorGradDir::ReadAafKindValues(TChunkHead& head) {
+  const std::string direction =
+      NormalizeText(head.GetChunkNamedValue(kAafInfo, "Direction"), kNormTrimLeft | kNormTrimRight | kNormUpper);
+  SetDirection(direction == "-1" ? -1 : 1);
   const std::string text = head.GetChunkNamedValue(kAafInfo, "Deg/Year");
   double value = 0.0;
   std::int32_t error = 1;
@@ -181,6 +188,7 @@ void THorGradDir::ReadAafKindValues(TChunkHead& head) {
 }
 
 void THorGradDir::WriteAafKindValues(TChunkHead& head) {
+  if (GetDirection() == -1) head.SetChunkNamedValue(kAafInfo, "Direction", "-1");
   head.SetChunkNamedValue(kAafInfo, "Deg/Year", FormatDegrees(2, rate_));
 }
 

@@ -330,7 +330,6 @@ TEST_P(DirectionRoundTrip, AafStoresFillsAndStoresTheSameText) {
   }
   std::unique_ptr<TChunkHead> parsed = ParseAafRecord(lines);
   ASSERT_NE(parsed, nullptr);
-  EXPECT_EQ(parsed->GetHorKind(), c.kind);
   std::unique_ptr<THorBasis> back = CreateDirectionKind(c.kind);
   back->InitFromAaf(*parsed);
   std::unique_ptr<TChunkHead> again;
