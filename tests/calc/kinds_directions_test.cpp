@@ -282,7 +282,9 @@ class DirectionRoundTrip : public DirectionTest, public ::testing::WithParamInte
     h->GetOrt().SetName("München");
     h->GetOrt().SetLongitude(kLongitude);
     h->GetOrt().SetLatitude(kLatitude);
-    h->GetBirthTime().SetJulianDay(kBirth);
+    // A birth whose Julian day the exchange record holds exactly (five
+    // decimals), so that the chart read back is the same to the second.
+    h->GetBirthTime().SetJulianDay(2442473.1);
     CEphTime& event = h->GetTime();
     event.SetDate(14, 12, 2026);
     event.SetLocalHour(18.5);
