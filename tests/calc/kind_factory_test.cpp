@@ -11,6 +11,7 @@
 #include "calc/global_data.h"
 #include "calc/horoscope.h"
 #include "calc/horoscope_record.h"
+#include "calc/kinds_derived.h"
 #include "calc/kinds_radix.h"
 #include "core/log.h"
 
@@ -82,6 +83,17 @@ TEST_F(KindFactory, EveryKindCodeGivesItsClassOrNoObject) {
     EXPECT_TRUE(IsExpectedClass(kind, *variable)) << typeid(*variable).name();
   }
   EXPECT_EQ(env_.Live.size(), 0u);
+}
+
+TEST_F(KindFactory, PrenatalCodeGivesTheTransitClassRunningBackward) {
+  std::unique_ptr<THorBasis> transit = MakeHoroscope(10);
+  std::unique_ptr<THorBasis> prenatal = MakeHoroscope(13);
+  if (!transit || !prenatal) GTEST_SKIP() << "the transit kinds are not built into this program yet";
+  EXPECT_EQ(typeid(*prenatal), typeid(*transit));
+  EXPECT_EQ(prenatal->GetKind(), 13);
+  auto* derived = dynamic_cast<THorErgBasis*>(prenatal.get());
+  ASSERT_NE(derived, nullptr);
+  EXPECT_EQ(derived->GetDirection(), -1);
 }
 
 TEST_F(KindFactory, RecreateFreesAnyHoroscopeObjectAndMayLeaveNothing) {
