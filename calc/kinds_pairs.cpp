@@ -5,6 +5,7 @@
 
 #include "calc/aaf_format.h"
 #include "calc/event_searches.h"
+#include "calc/horoscope_exchange.h"
 #include "calc/horoscope_record.h"
 #include "calc/kind_groups.h"
 #include "calc/points.h"
@@ -161,6 +162,21 @@ void THorPaarBasis::InitFromAaf(TChunkHead& head) {
     AppendMember(std::move(member));
   }
   MemberCount = static_cast<std::uint8_t>(std::min(MemberListCount(), 255));
+}
+
+void THorPaarBasis::StoreToAaf(std::unique_ptr<TChunkHead>& chunk) {
+  WriteAafHoroscopeChunks(kAafA93, std::string(), acmFull, chunk, *this);
+  // The multiple kinds have no word of their own; a reader tells them from
+  // the simple ones by their more than two members.
+  int kind = GetKind();
+  if (kind == 15) kind = hkComposit;
+  if (kind == 16) kind = hkCombin;
+  chunk->SetValue(3, GetAafKindAbbrev(kind));
+  for (auto& member : members_) {
+    std::unique_ptr<TChunkHead> sub;
+    WriteAafHoroscopeChunks(kAafSub, "SUB1_PA", acmOwn, sub, *member);
+    chunk->Last()->InsertAfter(std::move(sub));
+  }
 }
 
 bool THorPaarBasis::CheckOldDayNumber(double& day) {

@@ -34,6 +34,7 @@ class THorPaarBasis : public THorBasis {
   void InitFromArec(const TARec& rec) override;
   void StoreToArec(TARec& rec) override;
   void InitFromAaf(TChunkHead& head) override;
+  void StoreToAaf(std::unique_ptr<TChunkHead>& chunk) override;
 
   virtual void SetPair(THorBasis* a, THorBasis* b);
   // Appends a copy of the horoscope; nothing for nullptr.

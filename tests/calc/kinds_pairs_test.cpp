@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calc/aaf_format.h"
 #include "calc/event_searches.h"
 #include "calc/horoscope_record.h"
 #include "calc/kind_groups.h"
@@ -505,6 +506,67 @@ TEST_F(PairKindsTest, CombinKindsKeepTheirMemberCountInTheRecord) {
   EXPECT_EQ(manyBack.MemberCount, 3);
   EXPECT_EQ(manyBack.MemberListCount(), 0);
   EXPECT_EQ(manyBack.GetKindTitle(0), "3er Combin");
+}
+
+std::unique_ptr<TChunkHead> ReadBack(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty()) lines.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return ParseAafRecord(lines);
+}
+
+TEST_F(PairKindsTest, EveryPairKindComesBackFromItsExchangeRecordWithEachMemberFromItsSubRecord) {
+  const struct {
+    int Kind;
+    int Members;
+    const char* Word;
+  } cases[] = {{3, 2, "CH"}, {4, 2, "KO"}, {17, 2, "CO"}, {15, 3, "CH"}, {16, 3, "KO"}};
+  std::vector<std::unique_ptr<THorBasis>> people;
+  people.push_back(Person("Meier", 2446636.0497, 11.5755, 48.1372, "München"));
+  people.push_back(Person("Huber", 2448000.25, 13.4, 52.52, "Berlin"));
+  people.push_back(Person("Kurz", 2440000.75, -74.0, 40.7, "New York"));
+  for (const auto& c : cases) {
+    auto pair = CreatePairKind(c.Kind);
+    auto* paar = dynamic_cast<THorPaarBasis*>(pair.get());
+    if (c.Members == 2)
+      paar->SetPair(people[0].get(), people[1].get());
+    else
+      for (int m = 0; m < c.Members; ++m) paar->AddMember(people[static_cast<std::size_t>(m)].get());
+    std::unique_ptr<TChunkHead> record;
+    pair->StoreToAaf(record);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->GetValue(3), c.Word);
+    const std::string text = AafRecordText(*record);
+    EXPECT_NE(text.find("#SUB1_PA:"), std::string::npos) << text;
+
+    auto head = ReadBack(text);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->GetHorKind(), c.Kind) << text;
+    auto back = CreatePairKind(c.Kind);
+    back->InitFromAaf(*head);
+    auto* read = dynamic_cast<THorPaarBasis*>(back.get());
+    ASSERT_EQ(read->MemberListCount(), c.Members) << c.Kind;
+    EXPECT_EQ(back->MemberCount, c.Members);
+    EXPECT_EQ(back->GetNachname(), pair->GetNachname());
+    for (int m = 0; m < c.Members; ++m) {
+      const THorBasis& from = *people[static_cast<std::size_t>(m)];
+      const THorBasis& to = *read->Member(m);
+      EXPECT_EQ(to.GetNachname(), from.GetNachname()) << c.Kind;
+      EXPECT_EQ(to.GetOrt().GetName(), from.GetOrt().GetName());
+      EXPECT_NEAR(to.GetTime().GetJulianDay(), from.GetTime().GetJulianDay(), 1e-5);
+      EXPECT_NEAR(to.GetOrt().GetLongitude(), from.GetOrt().GetLongitude(), 0.01);
+      EXPECT_NEAR(to.GetOrt().GetLatitude(), from.GetOrt().GetLatitude(), 0.01);
+    }
+    if (c.Kind != 4 && c.Kind != 16) {
+      EXPECT_LT(AngleDiff(back->PlanetLongitude(1), pair->PlanetLongitude(1)), 1e-3) << c.Kind;
+    }
+  }
 }
 
 TEST(PairDayNumbers, OldDayNumbersAreCorrectedWhereTheRoundingTellsAndDoubtedElsewhere) {
