@@ -181,6 +181,21 @@ TEST_F(PairKindsTest, CompositeHousesComeFromTheCompositeMidheavenAtTheFixedObli
             1e-9);
 }
 
+TEST_F(PairKindsTest, MidpointWithAMemberWithoutThatPointIsNoPosition) {
+  // A person entered without houses has no axes.
+  auto noHouses = Person("Ohne", 2446636.0497), full = Person("Voll", 2451545.0);
+  noHouses->SetHouseSystem(hsOhneHaeuser);
+  noHouses->PlanetLongitude(13);
+  ASSERT_FALSE(noHouses->PlanetObject(13)->IsAvailable());
+  THorComposit composite;
+  composite.SetPair(noHouses.get(), full.get());
+  composite.ComputeAll(0, true);
+  EXPECT_FALSE(composite.PlanetObject(13)->IsAvailable());
+  EXPECT_FALSE(composite.IsPointSelected(13));
+  EXPECT_TRUE(composite.PlanetObject(1)->IsAvailable());
+  EXPECT_TRUE(composite.IsPointSelected(1));
+}
+
 TEST_F(PairKindsTest, MultipleCompositeWithoutItsMembersShowsNoPositions) {
   THorXComposit composite;
   EXPECT_FALSE(composite.MembersComplete());
