@@ -218,14 +218,19 @@ void AppendPositionChunks(TChunkHead& head, THorBasis& h, bool timeUsable) {
   for (int p = 1; p < 40; ++p) {
     const int code = settings.PointAtPosition(p);
     if (NeedsClockTime(code) && !timeUsable) continue;
-    if (IsAafPositionCode(code)) {
+    // A point the chart cannot give (a place chart whose reference file
+    // lacks it) is left out rather than written as 0° Aries. The longitude is
+    // asked for first: it runs the computation that decides availability.
+    const double longitude = IsAafPositionCode(code) ? h.PlanetLongitude(p) : 0.0;
+    CPlanBasis* point = IsAafPositionCode(code) ? h.PlanetObject(p) : nullptr;
+    if (point != nullptr && point->IsAvailable()) {
       const std::string abbrev = GetAafPointAbbrev(code);
       if (!abbrev.empty()) {
         if (current == nullptr || held >= limit) {
           current = head.AppendChunk(kAafLpos);
           held = 0;
         }
-        current->SetValue(held + 1, abbrev + FormatZodiacPosEn(h.PlanetLongitude(p)));
+        current->SetValue(held + 1, abbrev + FormatZodiacPosEn(longitude));
         ++held;
       }
     }

@@ -19,6 +19,7 @@
 #include "core/astro_math.h"
 #include "core/data_dirs.h"
 #include "core/dialogs.h"
+#include "core/format.h"
 #include "core/parameter.h"
 #include "tests/core/temp_home.h"
 
@@ -209,6 +210,28 @@ TEST_F(PlaceFiles, PointsAndHousesFollowTheReferenceFileOfEachComputation) {
   std::filesystem::last_write_time(GeoSourcePath("erde"), later);
   h.GetOrt().SetLatitude(46.0);
   EXPECT_NEAR(h.PlanetLongitude(1), 20.0, 1e-9);
+  h.SetStored(1);
+}
+
+TEST_F(PlaceFiles, ExchangeRecordListsOnlyThePointsOfTheReferenceFile) {
+  Write("erde", "SO 0E00 0N00 10WID00 1\nMC 0E00 0N00 10ZWI00 1\n");
+  THorOrt h(26);
+  h.GeoName = "erde";
+  h.GetOrt().SetLongitude(0.0);
+  h.GetOrt().SetLatitude(45.0);
+  std::unique_ptr<TChunkHead> chunk;
+  h.StoreToAaf(chunk);
+  ASSERT_NE(chunk, nullptr);
+  std::vector<std::string> values;
+  for (TChunk* c = chunk.get(); c != nullptr; c = c->Next()) {
+    if (c->Type() != kAafLpos) continue;
+    for (int n = 1; n <= c->ValueCount(); ++n) values.push_back(c->GetValue(n));
+  }
+  ASSERT_FALSE(values.empty());
+  for (const std::string& v : values) {
+    EXPECT_TRUE(v.rfind(GetAafPointAbbrev(1), 0) == 0 || v.rfind(GetAafPointAbbrev(13), 0) == 0) << v;
+  }
+  EXPECT_EQ(values.front(), GetAafPointAbbrev(1) + FormatZodiacPosEn(10.0));
   h.SetStored(1);
 }
 
