@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "calc/aspects.h"
+#include "calc/parameter_settings.h"
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/parameter.h"
@@ -88,6 +89,9 @@ TStartWindow::TStartWindow()
   InstallAspectSetHooks();
   Settings_ = std::make_unique<CParameter>();
   Settings_->Load();
+  // Horoscopes read their settings from the loaded settings object.
+  HoroscopeSettings_ = std::make_unique<TParameterHoroscopeSettings>(*Settings_);
+  SetHoroscopeSettings(HoroscopeSettings_.get());
   // Zone names typed into a time are looked up in the user zone list.
   SetZoneLookup(&g_zoneList);
   SetAafPlaceLookup(&g_aafPlaces);
@@ -97,6 +101,8 @@ TStartWindow::~TStartWindow()
 {
   SetAafPlaceLookup(nullptr);
   SetZoneLookup(nullptr);
+  SetHoroscopeSettings(nullptr);
+  HoroscopeSettings_.reset();
   Settings_.reset();
   SetShellServices(nullptr);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class CParameter;
+class TParameterHoroscopeSettings;
 
 // The main window shown until the application shell takes over: it owns the
 // settings object from its creation (loaded at once) to its destruction
@@ -18,6 +19,7 @@ public:
 
 private:
   std::unique_ptr<CParameter> Settings_;
+  std::unique_ptr<TParameterHoroscopeSettings> HoroscopeSettings_;
 };
 
 // Start and run the program; returns the exit code of the message loop.
