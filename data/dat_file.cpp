@@ -1,0 +1,550 @@
+#include "data/dat_file.h"
+
+#include "calc/global_data.h"
+#include "calc/horoscope.h"
+#include "calc/horoscope_list.h"
+#include "calc/horoscope_services.h"
+#include "core/dialogs.h"
+#include "core/exceptions.h"
+#include "core/parameter.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+TRecordWriteFaultHook g_writeFault;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr size_t kCodeStride = 4;
+constexpr size_t kMaxCodeChars = 3;
+constexpr size_t kRotatedBytes = 330;
+
+std::string NotesJournal()
+{
+  if (CParameter* p = Parameter())
+    if (p->Main.Notes.HasJournal) return p->Main.Notes.JournalFile;
+  return {};
+}
+
+// A single-text name as the record's short string at byte 0.
+std::string StoredFullName(const TARec& rec) { return ArecGetString(rec, kArecName1, 20); }
+
+}  // namespace
+
+void SetRecordWriteFaultHook(TRecordWriteFaultHook hook) { g_writeFault = std::move(hook); }
+
+std::string ChangeExtension(const std::string& fileName, const std::string& extension)
+{
+  const auto slash = fileName.find_last_of('/');
+  const auto dot = fileName.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return fileName + extension;
+  return fileName.substr(0, dot) + extension;
+}
+
+std::unique_ptr<THorBasis> HoroscopeFromArec(const TARec& rec, bool* understood)
+{
+  TARec copy = rec;
+  std::unique_ptr<THorBasis> h = HoroscopeEnvironment().CreateHoroscope(ArecGetInt16(copy, kArecKind));
+  if (understood) *understood = h != nullptr;
+  if (!h) {
+    DefaultChartRecord(copy);
+    h = HoroscopeEnvironment().CreateHoroscope(ArecGetInt16(copy, kArecKind));
+    if (!h) h = std::make_unique<THorBasis>(ArecGetInt16(copy, kArecKind));
+  }
+  h->InitFromArec(copy);
+  return h;
+}
+
+TARec FaultyRecordPlaceholder()
+{
+  TARec rec;
+  ArecSetString(rec, kArecName1, 20, "FEHLERHAFTER DATENSA");
+  rec[kArecLocalDay] = 1;
+  rec[kArecLocalMonth] = 1;
+  ArecSetInt16(rec, kArecLocalYear, 1900);
+  ArecSetReal48(rec, kArecDay, 2400000.5);
+  ArecSetReal48(rec, kArecBirthDay, 2400000.5);
+  return rec;
+}
+
+CDatDatei::CDatDatei()
+{
+  classExtension_ = "DAT";
+  cache_.Kind = 1;
+}
+
+CDatDatei::~CDatDatei()
+{
+  if (open_) Close(true);
+}
+
+// --- opening and closing --------------------------------------------------------
+
+bool CDatDatei::Open(const std::string& name, int mode)
+{
+  if (open_) Close(true);
+  if (mode == 1 && !name.empty()) QFile::remove(Q(ChangeExtension(name, ".NTZ")));
+  notes_.reset();
+  if (!saving_) pendingNoteDeletions_.clear();
+  OpenBase(name, mode);
+  if (fileName_.empty()) return false;
+
+  file_.setFileName(Q(fileName_));
+  const bool exists = QFileInfo::exists(Q(fileName_));
+  writeProtected_ = IsWriteProtected();
+  if (exists) {
+    // An existing file that cannot be opened is never created anew: that
+    // would empty it.
+    if (!file_.open(writeProtected_ ? QIODevice::ReadOnly : QIODevice::ReadWrite)) return false;
+    if (file_.size() % static_cast<qint64>(kARecSize) != 0) {
+      file_.close();
+      return false;
+    }
+  } else if (writeProtected_ || !file_.open(QIODevice::ReadWrite)) {
+    return false;
+  }
+  try {
+    notes_ = std::make_unique<TNotizFile>(ChangeExtension(fileName_, ".NTZ"));
+  } catch (const EInOutError& e) {
+    ConfirmBox(e.what(), mtError, mbOK);
+    file_.close();
+    return false;
+  }
+  notes_->SetJournalFile(NotesJournal());
+  if (!RegisterAll(static_cast<int32_t>(file_.size() / static_cast<qint64>(kARecSize)))) {
+    file_.close();
+    ClearIndex();
+    return false;
+  }
+  open_ = true;
+  return true;
+}
+
+void CDatDatei::Close(bool deleteIfUnnamed)
+{
+  CHorDatei::Close(false);
+  file_.close();
+  if (deleteIfUnnamed) DeleteIfUnnamed();
+  if (!saving_) pendingNoteDeletions_.clear();
+  if (CParameter* p = Parameter()) p->Main.FileList.FileType = 1;
+}
+
+void CDatDatei::DeleteIfUnnamed()
+{
+  if (fileName_.empty()) return;
+  const bool unnamed = GetSavedName().empty() || !named_;
+  CHorDatei::DeleteIfUnnamed();
+  if (unnamed) QFile::remove(Q(ChangeExtension(fileName_, ".NTZ")));
+}
+
+// --- stored records --------------------------------------------------------------
+
+bool CDatDatei::ReadStoredRecord(int32_t id, TARec& rec)
+{
+  if (!file_.isOpen() || !file_.seek(static_cast<qint64>(id) * static_cast<qint64>(kARecSize))) return false;
+  TARec stored;
+  if (file_.read(reinterpret_cast<char*>(stored.Bytes.data()), kARecSize) != static_cast<qint64>(kARecSize))
+    return false;
+  rec = stored[kArecRotation] >= 2 ? UnrotateRecordFromFile(stored) : stored;
+  if (ArecGetInt16(rec, kArecKind) == 0) rec[kArecKindByte] = 0;
+  return true;
+}
+
+bool CDatDatei::WriteStoredRecord(int32_t id, const TARec& rec)
+{
+  if (writeProtected_) return true;
+  if (g_writeFault && g_writeFault(id)) return false;
+  const TARec stored = rec[kArecRotation] >= 2 ? RotateRecordForFile(rec) : rec;
+  if (!file_.isOpen() || !file_.seek(static_cast<qint64>(id) * static_cast<qint64>(kARecSize))) return false;
+  if (file_.write(reinterpret_cast<const char*>(stored.Bytes.data()), kARecSize) !=
+      static_cast<qint64>(kARecSize))
+    return false;
+  return file_.flush();
+}
+
+void CDatDatei::CheckRecord(TARec& rec, int n)
+{
+  if (n < 0) return;
+  StateAt(Locate(n)) |= hsChecked;
+  if (IsRecordWellFormed(rec)) return;
+  const uint8_t k = rec[kArecRotation];
+  if (k >= 2) {
+    // Perhaps a plain record with a stray byte at 331: the bytes as they
+    // stand in the file, without the rotation and the tail.
+    TARec plain = RotateRecordForFile(rec);
+    std::fill(plain.Bytes.begin() + kRotatedBytes, plain.Bytes.end(), 0);
+    if (IsRecordWellFormed(plain)) {
+      rec = plain;
+      AccessRecord(n, true, rec);
+      SetState(n, hsChanged, ssSet);
+      return;
+    }
+  }
+  rec = FaultyRecordPlaceholder();
+  StateAt(Locate(n)) |= hsFaulty;
+}
+
+bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
+{
+  if (lastPosition_ < 0 || n < 0 || n > lastPosition_) return false;
+  const int slot = Locate(n);
+  const int32_t id = IdAt(slot);
+  if (StateAt(slot) & hsCached) {
+    const int i = cache_.Find(id);
+    if (i >= 0) {
+      if (put) {
+        cache_.Items[i]->Rec = record;
+        StateAt(slot) &= static_cast<uint8_t>(~hsFaulty);
+        if (!(StateAt(slot) & hsChanged)) SetState(n, hsChanged, ssSet);
+      } else {
+        record = cache_.Items[i]->Rec;
+      }
+      return true;
+    }
+    // A cached mark without its entry: the record is read from the file again.
+    StateAt(slot) &= static_cast<uint8_t>(~hsCached);
+  }
+  if (put) {
+    if (!WriteStoredRecord(id, record)) return false;
+    StateAt(slot) &= static_cast<uint8_t>(~hsFaulty);
+    if (StateAt(slot) & hsChanged) SetState(n, hsChanged, ssClear);
+  } else {
+    if (!ReadStoredRecord(id, record)) return false;
+    StateAt(slot) &= static_cast<uint8_t>(~hsChecked);
+  }
+  if (!(StateAt(slot) & hsChecked)) CheckRecord(record, n);
+  if (StateAt(slot) & hsCached) {
+    // The check wrote a repaired record back, which cached it already.
+    const int i = cache_.Find(id);
+    if (i >= 0) cache_.Items[i]->Rec = record;
+    return true;
+  }
+
+  if (cache_.Count() >= TRamList::kMaxEntries || put) {
+    if (cache_.Count() == 0) return true;
+    const int last = cache_.Count() - 1;
+    TaRAM& entry = *cache_.Items[last];
+    const int eslot = SlotOfId(entry.Id);
+    if (eslot >= 0) {
+      uint8_t& estate = StateAt(eslot);
+      if (!(estate & hsDeleted) && (estate & hsChanged)) {
+        // A changed record that cannot be written stays in the cache.
+        if (!WriteStoredRecord(entry.Id, entry.Rec)) return true;
+        --changedCount_;
+      }
+      estate &= static_cast<uint8_t>(~(hsCached | hsChanged));
+    }
+    cache_.MoveToFront(last);
+  } else {
+    cache_.Items.insert(cache_.Items.begin(), std::make_unique<TaRAM>());
+  }
+  cache_.Items.front()->Rec = record;
+  cache_.Items.front()->Id = id;
+  StateAt(slot) |= hsCached;
+  return true;
+}
+
+bool CDatDatei::WriteRecordTo(QFile& target, int n)
+{
+  const int slot = Locate(n);
+  TARec out;
+  if (StateAt(slot) & hsFaulty) {
+    // A record that failed its checks goes into the new file as it stands
+    // in the old one; only the user's own change replaces it.
+    const int32_t id = IdAt(slot);
+    if (!file_.seek(static_cast<qint64>(id) * static_cast<qint64>(kARecSize)) ||
+        file_.read(reinterpret_cast<char*>(out.Bytes.data()), kARecSize) != static_cast<qint64>(kARecSize))
+      return false;
+  } else {
+    if (!AccessRecord(n, false, buffer_)) return false;
+    out = buffer_;
+    out[kArecRotation] &= 254;
+    if (out[kArecRotation] >= 2) out = RotateRecordForFile(out);
+  }
+  return target.write(reinterpret_cast<const char*>(out.Bytes.data()), kARecSize) ==
+         static_cast<qint64>(kARecSize);
+}
+
+bool CDatDatei::WriteBackCached(int i)
+{
+  if (i < 0 || i >= cache_.Count()) return false;
+  buffer_ = cache_.Items[i]->Rec;
+  return WriteStoredRecord(cache_.Items[i]->Id, buffer_);
+}
+
+// --- horoscopes -------------------------------------------------------------------
+
+std::unique_ptr<THorBasis> CDatDatei::GetHoroscope(int n)
+{
+  if (!AccessRecord(n, false, buffer_)) return nullptr;
+  return HoroscopeFromArec(buffer_);
+}
+
+bool CDatDatei::PutHoroscope(int n, THorBasis& horoscope)
+{
+  buffer_ = TARec{};
+  horoscope.StoreToArec(buffer_);
+  return AccessRecord(n, true, buffer_);
+}
+
+void CDatDatei::FileNotesOf(THorBasis& horoscope)
+{
+  if (!notes_) return;
+  if (!horoscope.LongNote.empty()) {
+    horoscope.NoteNumber = 0;
+    std::vector<std::string> lines;
+    horoscope.AddInfoLines(lines);
+    int32_t number = 0;
+    notes_->StoreNote(number, lines, horoscope.LongNote);
+    horoscope.NoteNumber = static_cast<uint16_t>(number);
+  }
+}
+
+void CDatDatei::DropNote(int32_t number, bool afterSave)
+{
+  if (number <= 0 || !notes_) return;
+  if (afterSave) {
+    pendingNoteDeletions_.push_back(number);
+  } else {
+    notes_->DeleteSection(number);
+  }
+}
+
+void CDatDatei::AfterSave()
+{
+  std::vector<int32_t> pending;
+  pending.swap(pendingNoteDeletions_);
+  for (int32_t number : pending) DropNote(number, false);
+}
+
+bool CDatDatei::Append(THorBasis& horoscope)
+{
+  if (IsWriteProtected()) {
+    ConfirmBox(GetFileTitle() + " ist schreibgeschützt!", mtWarning, mbOK);
+    return false;
+  }
+  const uint16_t before = horoscope.NoteNumber;
+  FileNotesOf(horoscope);
+  if (CHorDatei::Append(horoscope)) return true;
+  if (horoscope.NoteNumber != before) {
+    int32_t filed = horoscope.NoteNumber;
+    if (notes_) notes_->DeleteSection(filed);
+    horoscope.NoteNumber = before;
+  }
+  return false;
+}
+
+bool CDatDatei::Replace(THorBasis& horoscope, int n)
+{
+  if (n > lastPosition_) return Append(horoscope);
+  TARec old;
+  int32_t oldNote = 0;
+  bool wasCached = false;
+  if (AccessRecord(n, false, old)) {
+    oldNote = ArecGetUInt16(old, kArecNoteNumber);
+    wasCached = TestState(n, hsCached);
+  }
+  FileNotesOf(horoscope);
+  if (!CHorDatei::Replace(horoscope, n)) return false;
+  // The old note goes once no record of the file refers to it: at once
+  // when the record was written through, else with the next save.
+  if (oldNote != 0 && oldNote != horoscope.NoteNumber) DropNote(oldNote, wasCached);
+  return true;
+}
+
+void CDatDatei::NotifyDelete(int n)
+{
+  CHorDatei::NotifyDelete(n);
+  TARec rec;
+  if (AccessRecord(n, false, rec)) DropNote(ArecGetUInt16(rec, kArecNoteNumber), true);
+}
+
+void CDatDatei::StoreNoteText(int n, const std::string& text)
+{
+  bool understood = false;
+  TARec rec;
+  if (!AccessRecord(n, false, rec)) return;
+  std::unique_ptr<THorBasis> h = HoroscopeFromArec(rec, &understood);
+  // A record of a kind without class is kept as it is: rewriting it from
+  // the fallback horoscope would lose it.
+  if (!understood) return;
+  h->NoteNumber = 0;
+  h->LongNote = text;
+  Replace(*h, n);
+  h->SetStored(1);
+}
+
+void CDatDatei::LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable)
+{
+  CHorDatei::LoadHoroscope(n, variable);
+  if (n < 0 || n > lastPosition_) return;
+  if (!AccessRecord(n, false, buffer_)) return;
+  if (ArecGetUInt16(buffer_, kArecNoteNumber) == 0 && buffer_[kArecVersion] < kArecCurrentVersion &&
+      buffer_[kArecNote] > TNotizFile::kShortNoteLength) {
+    StoreNoteText(n, ArecGetString(buffer_, kArecNote, 79));
+    if (!AccessRecord(n, false, buffer_)) return;
+  }
+  variable = HoroscopeFromArec(buffer_);
+  Horoskope().SetFilePosition(variable.get(), &fileName_, n);
+  if (Bulk && variable->NoteNumber != 0 && notes_) {
+    int32_t number = variable->NoteNumber;
+    std::string text;
+    notes_->ReadNote(number, text);
+    variable->LongNote = text;
+  }
+}
+
+// --- notes of a record ---------------------------------------------------------------
+
+std::vector<std::string> CDatDatei::InfoLinesOf(const TARec& rec)
+{
+  CachedHoroscope = HoroscopeFromArec(rec);
+  CachedHoroscope->SetStored(1);
+  std::vector<std::string> lines;
+  CachedHoroscope->AddInfoLines(lines);
+  return lines;
+}
+
+void CDatDatei::LoadNotes(int n, std::string& memo)
+{
+  memo.clear();
+  TARec rec;
+  if (!AccessRecord(n, false, rec)) return;
+  const std::string note = ArecGetString(rec, kArecNote, 70);
+  int32_t number = ArecGetUInt16(rec, kArecNoteNumber);
+  if (number == 0 || !notes_) {
+    memo = note;
+    return;
+  }
+  const int32_t before = number;
+  std::string shortNote = ArecGetString(rec, kArecNote, TNotizFile::kShortNoteLength);
+  notes_->LoadIntoMemo(number, memo, shortNote);
+  ArecSetString(rec, kArecNote, TNotizFile::kShortNoteLength, shortNote);
+  if (number != before) {
+    ArecSetUInt16(rec, kArecNoteNumber, static_cast<uint16_t>(number));
+    if (AccessRecord(n, true, rec)) SetState(n, hsChanged, ssSet);
+  }
+}
+
+void CDatDatei::StoreNotes(int n, const std::string& memo, const std::vector<std::string>* infoLines)
+{
+  if (n < 0 || !notes_) return;
+  TARec rec;
+  if (!AccessRecord(n, false, rec)) return;
+  const std::vector<std::string> lines = infoLines ? *infoLines : InfoLinesOf(rec);
+  const int32_t before = ArecGetUInt16(rec, kArecNoteNumber);
+  const std::string shortBefore = ArecGetString(rec, kArecNote, TNotizFile::kShortNoteLength);
+  int32_t number = before;
+  std::string shortNote;
+  notes_->StoreFromMemo(number, memo, shortNote, lines);
+  if (number == before && shortNote == shortBefore) return;
+  ArecSetUInt16(rec, kArecNoteNumber, static_cast<uint16_t>(number));
+  ArecSetString(rec, kArecNote, TNotizFile::kShortNoteLength, shortNote);
+  if (AccessRecord(n, true, rec)) SetState(n, hsChanged, ssSet);
+}
+
+void CDatDatei::MoveCutNote(int n, const std::string& cutNote)
+{
+  if (!cutNote.empty()) StoreNoteText(n, cutNote);
+}
+
+// --- fields -----------------------------------------------------------------------
+
+std::string CDatDatei::GetFullName(int n)
+{
+  if (!AccessRecord(n, false, buffer_)) return {};
+  const TRecordName name = SplitRecordName(buffer_);
+  return name.First.empty() ? name.Surname : name.First + " " + name.Surname;
+}
+
+void CDatDatei::SetFullName(int n, const std::string& text)
+{
+  if (!AccessRecord(n, false, buffer_)) return;
+  if (StoredFullName(buffer_) == text) return;
+  ArecSetString(buffer_, kArecName1, 20, text);
+  if (buffer_[kArecVersion] >= kArecCurrentVersion) ArecSetString(buffer_, kArecName2, 20, "");
+  if (AccessRecord(n, true, buffer_)) SetState(n, hsChanged, ssSet);
+}
+
+std::string CDatDatei::GetName(int n)
+{
+  if (!AccessRecord(n, false, buffer_)) return {};
+  return SplitRecordName(buffer_).Surname;
+}
+
+std::string CDatDatei::GetVorname(int n)
+{
+  if (!AccessRecord(n, false, buffer_)) return {};
+  return SplitRecordName(buffer_).First;
+}
+
+void CDatDatei::SetName(int n, const std::string& surname)
+{
+  if (!AccessRecord(n, false, buffer_)) return;
+  const TRecordName name = SplitRecordName(buffer_);
+  if (name.Surname == surname) return;
+  const std::string cut = StoreRecordName(buffer_, name.First, surname);
+  if (!AccessRecord(n, true, buffer_)) return;
+  MoveCutNote(n, cut);
+  SetState(n, hsChanged, ssSet);
+}
+
+void CDatDatei::SetVorname(int n, const std::string& first)
+{
+  if (!AccessRecord(n, false, buffer_)) return;
+  const TRecordName name = SplitRecordName(buffer_);
+  if (name.First == first) return;
+  const std::string cut = StoreRecordName(buffer_, first, name.Surname);
+  if (!AccessRecord(n, true, buffer_)) return;
+  MoveCutNote(n, cut);
+  SetState(n, hsChanged, ssSet);
+}
+
+std::string CDatDatei::GetQuelle(int n)
+{
+  if (!AccessRecord(n, false, buffer_)) return {};
+  return ArecGetString(buffer_, kArecSource, 20);
+}
+
+void CDatDatei::SetQuelle(int n, const std::string& source)
+{
+  if (!AccessRecord(n, false, buffer_)) return;
+  if (ArecGetString(buffer_, kArecSource, 20) == source) return;
+  const std::string cut = SetRecordSource(buffer_, source);
+  if (!AccessRecord(n, true, buffer_)) return;
+  MoveCutNote(n, cut);
+  SetState(n, hsChanged, ssSet);
+}
+
+std::string CDatDatei::GetOrt(int n)
+{
+  if (!AccessRecord(n, false, buffer_)) return {};
+  return ArecGetString(buffer_, kArecPlace, 20);
+}
+
+std::string CDatDatei::GetIndexCode(int n, int i)
+{
+  if (i < 0 || i > 6 || !AccessRecord(n, false, buffer_)) return {};
+  if (i > 0) return ArecGetString(buffer_, kArecCode1 + kCodeStride * (i - 1), kMaxCodeChars);
+  std::string all;
+  for (int k = 0; k < 6; ++k) {
+    all += ArecGetString(buffer_, kArecCode1 + kCodeStride * k, kMaxCodeChars);
+    all += '\0';
+  }
+  return all;
+}
+
+void CDatDatei::SetIndexCode(int n, int i, const std::string& code)
+{
+  if (i >= 1 && i <= 6) {
+    if (!AccessRecord(n, false, buffer_)) return;
+    const size_t offset = kArecCode1 + kCodeStride * (i - 1);
+    if (ArecGetString(buffer_, offset, kMaxCodeChars) == code) return;
+    ArecSetString(buffer_, offset, kMaxCodeChars, code);
+    if (!AccessRecord(n, true, buffer_)) return;
+  }
+  SetState(n, hsChanged, ssSet);
+}

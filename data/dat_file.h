@@ -1,0 +1,96 @@
+#pragma once
+// The program's own horoscope data files: 340-byte records without a
+// header, the notes of the horoscopes in a notes file of the same name with
+// the extension ".NTZ".
+//
+// Every record read is checked. A faulty record stored rotated is tried
+// once more as plain bytes and written back when that repairs it; a record
+// that stays faulty is shown as a placeholder, but the file keeps its bytes:
+// the save copies such a record as it stands, and so it does a record of a
+// kind the program has no class for.
+
+#include "data/hor_file.h"
+#include "data/notes_file.h"
+
+#include <QFile>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The name with its extension replaced (or added).
+std::string ChangeExtension(const std::string& fileName, const std::string& extension);
+
+// A horoscope from a record through the kind factory. understood (when
+// given) tells whether the record's kind has a class; a record of another
+// kind becomes the fallback radix.
+std::unique_ptr<THorBasis> HoroscopeFromArec(const TARec& rec, bool* understood = nullptr);
+
+// The placeholder that stands in for a faulty record.
+TARec FaultyRecordPlaceholder();
+
+// Fault injection for tests: called before each record write to a data
+// file; true makes that write fail as if the disk had refused it.
+using TRecordWriteFaultHook = std::function<bool(int32_t id)>;
+void SetRecordWriteFaultHook(TRecordWriteFaultHook hook);
+
+class CDatDatei : public CHorDatei {
+public:
+  CDatDatei();
+  ~CDatDatei() override;
+
+  void Close(bool deleteIfUnnamed) override;
+  void DeleteIfUnnamed() override;
+  std::unique_ptr<THorBasis> GetHoroscope(int n) override;
+  bool PutHoroscope(int n, THorBasis& horoscope) override;
+  std::string GetFullName(int n) override;
+  void SetFullName(int n, const std::string& text) override;
+  std::string GetName(int n) override;
+  void SetName(int n, const std::string& surname) override;
+  std::string GetVorname(int n) override;
+  void SetVorname(int n, const std::string& first) override;
+  std::string GetQuelle(int n) override;
+  void SetQuelle(int n, const std::string& source) override;
+  std::string GetOrt(int n) override;
+  std::string GetIndexCode(int n, int i) override;
+  void SetIndexCode(int n, int i, const std::string& code) override;
+  void NotifyDelete(int n) override;
+  bool Open(const std::string& name, int mode) override;
+  bool Append(THorBasis& horoscope) override;
+  bool Replace(THorBasis& horoscope, int n) override;
+  bool WriteRecordTo(QFile& target, int n) override;
+  bool WriteBackCached(int i) override;
+  void LoadNotes(int n, std::string& memo) override;
+  void StoreNotes(int n, const std::string& memo, const std::vector<std::string>* infoLines) override;
+  void LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable) override;
+
+  // The one road to the records: get or put record n.
+  bool AccessRecord(int n, bool put, TARec& record);
+  // Turns a text into the notes of record n.
+  void StoreNoteText(int n, const std::string& text);
+
+  TNotizFile* Notes() { return notes_.get(); }
+  const TARec& RecordBuffer() const { return buffer_; }
+
+protected:
+  void AfterSave() override;
+
+private:
+  bool ReadStoredRecord(int32_t id, TARec& rec);
+  bool WriteStoredRecord(int32_t id, const TARec& rec);
+  void CheckRecord(TARec& rec, int n);
+  // The record's note section is to go: at once when nothing refers to it
+  // any more, else after the next save.
+  void DropNote(int32_t number, bool afterSave);
+  void FileNotesOf(THorBasis& horoscope);
+  void MoveCutNote(int n, const std::string& cutNote);
+  std::vector<std::string> InfoLinesOf(const TARec& rec);
+
+  std::unique_ptr<TNotizFile> notes_;
+  QFile file_;
+  TARec buffer_;
+  bool writeProtected_ = false;
+  // Note sections of deleted records, deleted once the save has dropped the
+  // records from the file.
+  std::vector<int32_t> pendingNoteDeletions_;
+};

@@ -1,0 +1,836 @@
+#include "data/hor_file.h"
+
+#include "calc/aaf_format.h"
+#include "calc/global_data.h"
+#include "calc/horoscope.h"
+#include "calc/horoscope_list.h"
+#include "calc/horoscope_services.h"
+#include "core/data_dirs.h"
+#include "core/dialogs.h"
+#include "core/exceptions.h"
+#include "core/file_services.h"
+#include "core/format.h"
+#include "core/log.h"
+#include "core/astro_math.h"
+#include "core/codepage.h"
+#include "core/parameter.h"
+#include "core/section_file.h"
+#include "core/text_services.h"
+#include "data/dat_file.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+IHorFileHost g_standInHost;
+IHorFileHost* g_host = nullptr;
+THorDateiMaker g_aafMaker = nullptr;
+TSaveFaultHook g_saveFault;
+
+bool Faulted(TSaveStep step) { return g_saveFault && g_saveFault(step); }
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string Fill(const char* mask, const std::string& text)
+{
+  std::string m(mask);
+  const auto at = m.find("%s");
+  if (at != std::string::npos) m.replace(at, 2, text);
+  return m;
+}
+
+// Without a settings object (tools, tests) backups stay beside the file.
+std::string SettingsFolder(TDataFolder folder)
+{
+  if (CParameter* p = Parameter()) return p->Folders[folder];
+  return folder == dfBackupDateien ? std::string() : UserDataFolder();
+}
+
+std::string JournalFileName()
+{
+  if (CParameter* p = Parameter()) {
+    const TNotesSettings& notes = p->Main.Notes;
+    if (notes.HasJournal) return notes.JournalFile;
+  }
+  return {};
+}
+
+// Right-aligned, without decimals.
+std::string Whole(int width, double value) { return FormatFloatDot(width, 0, value); }
+
+// The time key of the sort: day and hour in a text that sorts like the
+// number; for negative day numbers the leading characters are mirrored so
+// that earlier days still sort first.
+std::string TimeKey(THorBasis& h)
+{
+  const double jd = h.GetDateJulianDay();
+  std::string key = Whole(11, (jd * 100.0 + h.GetUtHour()) * 100.0);
+  if (jd < 0) {
+    for (size_t i = 0; i < 7 && i < key.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(key[i]);
+      key[i] = (c == ' ' || c == '-' || c == '0') ? '0' : static_cast<char>(96 - c);
+    }
+  }
+  return key;
+}
+
+int ListPositionOfCode(int code)
+{
+  for (int i = 0; i < 40; ++i)
+    if (HoroscopeSettings().PointAtPosition(i) == code) return i;
+  return -1;
+}
+
+}  // namespace
+
+IHorFileHost& HorFileHost() { return g_host ? *g_host : g_standInHost; }
+void SetHorFileHost(IHorFileHost* host) { g_host = host; }
+void SetAafDateiMaker(THorDateiMaker maker) { g_aafMaker = maker; }
+void SetSaveFaultHook(TSaveFaultHook hook) { g_saveFault = std::move(hook); }
+
+// --- record cache --------------------------------------------------------------
+
+TaRAM::TaRAM() = default;
+TaRAM::~TaRAM() = default;
+
+int TRamList::Find(int32_t id) const
+{
+  for (int i = 0; i < Count(); ++i)
+    if (Items[i]->Id == id) return i;
+  return -1;
+}
+
+void TRamList::MoveToFront(int i)
+{
+  if (i <= 0 || i >= Count()) return;
+  std::rotate(Items.begin(), Items.begin() + i, Items.begin() + i + 1);
+}
+
+// --- the class -------------------------------------------------------------------
+
+CHorDatei::CHorDatei() = default;
+CHorDatei::~CHorDatei() = default;
+
+std::string CHorDatei::GetFilePath() const
+{
+  const auto slash = fileName_.find_last_of('/');
+  return slash == std::string::npos ? std::string() : fileName_.substr(0, slash);
+}
+
+std::string CHorDatei::GetBaseName() const
+{
+  const auto slash = fileName_.find_last_of('/');
+  std::string name = slash == std::string::npos ? fileName_ : fileName_.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string CHorDatei::GetExtension() const
+{
+  const auto slash = fileName_.find_last_of('/');
+  const std::string name = slash == std::string::npos ? fileName_ : fileName_.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1, 4);
+}
+
+std::string CHorDatei::GetFileTitle() const { return GetBaseName() + "." + GetExtension(); }
+
+std::string CHorDatei::GetDescription() const { return named_ ? GetFileTitle() : "Horoskop-Daten"; }
+
+std::string CHorDatei::GetSavedName() const
+{
+  const bool noRecords = open_ ? lastRecordId_ < 0 : QFileInfo(Q(fileName_)).size() == 0;
+  if (noRecords) {
+    const std::string folder = AdjustPathBackslash(SettingsFolder(dfHoroskopDateien), 0);
+    const std::string prefix = folder + "DATEN_";
+    const std::string tail = "." + classExtension_;
+    if (fileName_.size() > prefix.size() + tail.size() && fileName_.compare(0, prefix.size(), prefix) == 0 &&
+        fileName_.compare(fileName_.size() - tail.size(), tail.size(), tail) == 0) {
+      const std::string digits =
+          fileName_.substr(prefix.size(), fileName_.size() - prefix.size() - tail.size());
+      if (!digits.empty() && digits.size() <= 2 &&
+          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const int n = std::stoi(digits);
+        if (n >= 1 && n <= 99) return {};
+      }
+    }
+  }
+  return fileName_;
+}
+
+bool CHorDatei::IsWriteProtected() const
+{
+  const QFileInfo info(Q(fileName_));
+  if (info.exists()) return !info.isWritable();
+  return !FileExistsOrCreatable(fileName_);
+}
+
+// --- index ------------------------------------------------------------------------
+
+int CHorDatei::Locate(int n) const
+{
+  int b = n / kBucketSize;
+  int s = n % kBucketSize;
+  for (int j = 0; j < b && j < kBucketCount; ++j) {
+    if (!buckets_[j]) continue;
+    s += buckets_[j]->Hidden;
+    while (s > kBucketSize - 1) {
+      s -= kBucketSize;
+      ++b;
+    }
+  }
+  if (b >= kBucketCount || !buckets_[b]) return b * kBucketSize + s;
+  int target = b * kBucketSize + s;
+  for (int k = b * kBucketSize; k < kMaxRecords; ++k) {
+    const TBucket* bucket = buckets_[k / kBucketSize].get();
+    if (bucket && (bucket->States[k % kBucketSize] & hsDeleted)) {
+      ++target;
+      continue;
+    }
+    if (k >= target) return k;
+  }
+  return target;
+}
+
+uint8_t& CHorDatei::StateAt(int slot) { return buckets_[slot / kBucketSize]->States[slot % kBucketSize]; }
+uint8_t CHorDatei::StateAt(int slot) const { return buckets_[slot / kBucketSize]->States[slot % kBucketSize]; }
+int32_t CHorDatei::IdAt(int slot) const { return buckets_[slot / kBucketSize]->Ids[slot % kBucketSize]; }
+
+int CHorDatei::SlotOfId(int32_t id) const
+{
+  if (id < 0 || id >= static_cast<int32_t>(slotOfId_.size())) return -1;
+  return slotOfId_[id];
+}
+
+bool CHorDatei::RegisterId(int32_t id)
+{
+  const int b = id / kBucketSize;
+  if (id < 0 || b >= kBucketCount) return false;
+  if (!buckets_[b]) buckets_[b] = std::make_unique<TBucket>();
+  buckets_[b]->Ids[id % kBucketSize] = id;
+  buckets_[b]->States[id % kBucketSize] = 0;
+  if (static_cast<int32_t>(slotOfId_.size()) <= id) slotOfId_.resize(id + 1, -1);
+  slotOfId_[id] = id;
+  return true;
+}
+
+bool CHorDatei::RegisterAll(int32_t count)
+{
+  if (count > kMaxRecords) {
+    // The index cannot hold the file: the file is not opened at all rather
+    // than shown in part, so nothing can be lost by a later save.
+    ConfirmBox(Fill("Datei hat über %s Horoskope! Die Aktion wird abgebrochen.", std::to_string(kMaxRecords)),
+               mtConfirmation, mbOK);
+    return false;
+  }
+  slotOfId_.reserve(count);
+  for (int32_t id = 0; id < count; ++id) RegisterId(id);
+  lastRecordId_ = count - 1;
+  lastPosition_ = lastRecordId_;
+  markedCount_ = 0;
+  return true;
+}
+
+void CHorDatei::ClearIndex()
+{
+  for (auto& b : buckets_) b.reset();
+  slotOfId_.clear();
+  lastPosition_ = -1;
+  lastRecordId_ = -1;
+  markedCount_ = 0;
+  changedCount_ = 0;
+}
+
+bool CHorDatei::TestState(int n, uint8_t bits) const { return (StateAt(Locate(n)) & bits) != 0; }
+
+void CHorDatei::SetState(int n, uint8_t bits, int mode)
+{
+  if (bits & hsDeleted) NotifyDelete(n);
+  const int slot = Locate(n);
+  uint8_t& state = StateAt(slot);
+  const uint8_t old = state;
+  if ((old & hsMarked) && (bits & hsMarked)) --markedCount_;
+  if ((old & hsChanged) && (bits & hsChanged)) --changedCount_;
+  if (bits & hsDeleted) {
+    if ((old & hsMarked) && !(bits & hsMarked)) --markedCount_;
+    if ((old & hsChanged) && !(bits & hsChanged)) --changedCount_;
+  }
+  if (mode == ssSet)
+    state = old | bits;
+  else if (mode == ssToggle)
+    state = old ^ bits;
+  else
+    state = old & static_cast<uint8_t>(~bits);
+  if ((state & hsMarked) && (bits & hsMarked)) ++markedCount_;
+  if ((state & hsChanged) && (bits & hsChanged)) ++changedCount_;
+  if (bits & hsDeleted) {
+    // A deleted entry counts neither as marked nor as changed any more.
+    if ((state & hsMarked) && (bits & hsMarked)) --markedCount_;
+    if ((state & hsChanged) && (bits & hsChanged)) --changedCount_;
+    --lastPosition_;
+    ++buckets_[slot / kBucketSize]->Hidden;
+    structureChanged_ = true;
+  }
+  HorFileHost().SetStateFlag(4, markedCount_ > 1);
+}
+
+int32_t CHorDatei::GetRecordId(int n, bool compact) const
+{
+  const int32_t id = IdAt(Locate(n));
+  if (!compact) return id;
+  int32_t smaller = 0;
+  for (int32_t k = 0; k <= lastRecordId_; ++k) {
+    const int slot = SlotOfId(k);
+    if (k < id && slot >= 0 && (StateAt(slot) & hsDeleted)) ++smaller;
+  }
+  return id - smaller;
+}
+
+int CHorDatei::PositionOfId(int32_t id) const
+{
+  const int slot = SlotOfId(id);
+  if (slot < 0 || (StateAt(slot) & hsDeleted)) return -1;
+  int hidden = 0;
+  for (int j = 0; j < slot / kBucketSize; ++j)
+    if (buckets_[j]) hidden += buckets_[j]->Hidden;
+  for (int k = (slot / kBucketSize) * kBucketSize; k < slot; ++k)
+    if (StateAt(k) & hsDeleted) ++hidden;
+  return slot - hidden;
+}
+
+std::unique_ptr<THorBasis> CHorDatei::GetMarkedHoroscope(int k)
+{
+  int seen = 0;
+  for (int n = 0; n <= lastPosition_; ++n) {
+    if (TestState(n, hsMarked) && ++seen == k) return GetHoroscope(n);
+  }
+  return nullptr;
+}
+
+// --- records ----------------------------------------------------------------------
+
+void CHorDatei::NotifyDelete(int n)
+{
+  std::unique_ptr<THorBasis> h = GetHoroscope(n);
+  WriteJournal(jtDelete, h.get(), n, {});
+}
+
+bool CHorDatei::Append(THorBasis& horoscope)
+{
+  if (IsWriteProtected()) {
+    ConfirmBox(Fill("%s ist schreibgeschützt!", GetFileTitle()), mtWarning, mbOK);
+    return false;
+  }
+  const int32_t id = lastRecordId_ + 1;
+  if (!RegisterId(id)) {
+    ConfirmBox(Fill("Datei hat über %s Horoskope! Die Aktion wird abgebrochen.", std::to_string(kMaxRecords)),
+               mtConfirmation, mbOK);
+    return false;
+  }
+  lastRecordId_ = id;
+  const int position = ++lastPosition_;
+  WriteJournal(jtNew, &horoscope, position, {});
+  if (!PutHoroscope(position, horoscope)) {
+    // The entry goes again: the file never got the record.
+    if (StateAt(SlotOfId(id)) & hsChanged) --changedCount_;
+    buckets_[id / kBucketSize]->States[id % kBucketSize] = 0;
+    slotOfId_.resize(id);
+    lastRecordId_ = id - 1;
+    --lastPosition_;
+    return false;
+  }
+  horoscope.SetStored(1);
+  if (FileWindow) FileWindow->AddEntry(position);
+  return true;
+}
+
+bool CHorDatei::Replace(THorBasis& horoscope, int n)
+{
+  if (n > lastPosition_) return Append(horoscope);
+  if (!PutHoroscope(n, horoscope)) return false;
+  if (FileWindow) FileWindow->RepaintEntry(n);
+  WriteJournal(jtReplace, &horoscope, n, {});
+  return true;
+}
+
+void CHorDatei::LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable)
+{
+  variable.reset();
+  if (n < 0 || n > lastPosition_) {
+    TARec rec;
+    ArecSetInt16(rec, kArecLocalYear, 1900);
+    rec[kArecLocalDay] = 1;
+    rec[kArecLocalMonth] = 1;
+    ArecSetReal48(rec, kArecDay, 2415020.5);
+    ArecSetReal48(rec, kArecBirthDay, 2415020.5);
+    variable = HoroscopeFromArec(rec);
+  }
+}
+
+bool CHorDatei::FlushModified()
+{
+  bool ok = true;
+  for (int i = 0; i < cache_.Count(); ++i) {
+    const int slot = SlotOfId(cache_.Items[i]->Id);
+    if (slot < 0) continue;
+    uint8_t& state = StateAt(slot);
+    if (state & hsDeleted) continue;
+    if (state & hsChanged) {
+      if (!WriteBackCached(i)) {
+        ok = false;
+        continue;  // stays changed: the next flush or the save tries again
+      }
+      state &= static_cast<uint8_t>(~hsChanged);
+      --changedCount_;
+    }
+  }
+  return ok;
+}
+
+bool CHorDatei::ReleaseMemory(int amount)
+{
+  if (amount >= 0) return true;
+  for (int i = cache_.Count() - 1; i >= 0; --i) {
+    const int slot = SlotOfId(cache_.Items[i]->Id);
+    if (slot >= 0 && !(StateAt(slot) & hsDeleted)) StateAt(slot) &= static_cast<uint8_t>(~hsCached);
+  }
+  cache_.Clear();
+  return true;
+}
+
+void CHorDatei::Close(bool deleteIfUnnamed)
+{
+  ReleaseMemory(-1);
+  ClearIndex();
+  cache_.Clear();
+  open_ = false;
+  (void)deleteIfUnnamed;  // the classes close their files first, then delete
+}
+
+void CHorDatei::DeleteIfUnnamed()
+{
+  if (fileName_.empty()) return;
+  if (GetSavedName().empty() || !named_) QFile::remove(Q(fileName_));
+}
+
+void CHorDatei::OpenBase(const std::string& name, int mode)
+{
+  if (mode == 1 && !name.empty()) QFile::remove(Q(name));
+  named_ = !name.empty();
+  if (named_) {
+    fileName_ = name;
+  } else {
+    const std::string folder = AdjustPathBackslash(SettingsFolder(dfHoroskopDateien), 0);
+    fileName_ = FindFreeNumberedFile(folder + "DATEN_%d." + classExtension_);
+  }
+  ClearIndex();
+  cache_.Clear();
+  structureChanged_ = false;
+  changedCount_ = 0;
+}
+
+// --- saving ------------------------------------------------------------------------
+
+int CHorDatei::QuerySave(bool now)
+{
+  if (!now) {
+    if (!structureChanged_ && changedCount_ <= 0) return 1;
+    const int answer = ConfirmBox(Fill("%s wurde verändert ! Änderungen speichern ?", GetBaseName()),
+                                  mtInformation, mbYes | mbNo | mbCancel);
+    if (answer != mrYes) return answer;
+  }
+  bool ok = true;
+  if (changedCount_ > 0) ok = FlushModified();
+  if (structureChanged_ || !ok) ok = Save();
+  if (!ok) return mrCancel;
+  return now ? 1 : mrYes;
+}
+
+void CHorDatei::ReportSaveFailure(const std::string& why)
+{
+  ConfirmBox("Die Datei " + GetFileTitle() + " konnte nicht gespeichert werden (" + why +
+                 "). Sie bleibt, wie sie war.",
+             mtError, mbOK);
+}
+
+bool CHorDatei::Save()
+{
+  if (IsWriteProtected()) {
+    ConfirmBox(Fill("%s ist schreibgeschützt!", GetFileTitle()), mtWarning, mbOK);
+    return false;
+  }
+  const std::string backup = BackupName(SettingsFolder(dfBackupDateien), fileName_);
+  const std::string folder = GetFilePath().empty() ? std::string(".") : GetFilePath();
+  const std::string temp = TempNameIn(folder);
+  QFile out(Q(temp));
+  if (temp.empty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    ConfirmBox("Die temporäre Datei kann nicht geöffnet werden. Die Aktion wird abgebrochen.", mtConfirmation,
+               mbOK);
+    return false;
+  }
+
+  IHorFileHost& host = HorFileHost();
+  host.ShowProgress(1, "Speichern von " + GetFileTitle() + "|Speichern abbrechen?", 0.0);
+  WriteJournal(jtOrder, nullptr, 0, {});
+  std::string order;
+  bool aborted = false;
+  bool written = true;
+  for (int n = 0; n <= lastPosition_; ++n) {
+    host.ProcessMessages();
+    order += std::to_string(n) + "\t" + std::to_string(GetRecordId(n)) + "\t" + GetFullName(n) + "\r\n";
+    if (host.AbortRequested()) {
+      aborted = true;
+      break;
+    }
+    if (!WriteRecordTo(out, n)) {
+      written = false;
+      break;
+    }
+    if (lastPosition_ > 0) host.ShowProgress(1, {}, 100.0 * n / lastPosition_);
+    if (order.size() > 10000) {
+      WriteJournal(jtText, nullptr, 0, order);
+      order.clear();
+    }
+  }
+  if (!order.empty()) WriteJournal(jtText, nullptr, 0, order);
+  host.ShowStatusText({});
+
+  if (written && !aborted) written = out.flush() && out.error() == QFileDevice::NoError;
+  if (written && !aborted) written = !Faulted(svWriteTemp);
+  out.close();
+  if (aborted || !written) {
+    QFile::remove(Q(temp));
+    if (!written) ReportSaveFailure("die temporäre Datei " + temp + " kann nicht geschrieben werden");
+    return false;
+  }
+
+  // The old version becomes the backup, then the new one takes the name. A
+  // rename within one file system is all or nothing, so at every moment the
+  // file or its backup is complete. The open file keeps reading the old
+  // version meanwhile, so a failure leaves this object as it was.
+  const std::string name = fileName_;
+  std::string why;
+  const bool hadFile = QFileInfo::exists(Q(name));
+  if (hadFile && (Faulted(svBackup) || std::rename(name.c_str(), backup.c_str()) != 0)) {
+    why = "die Sicherungskopie " + backup + " kann nicht angelegt werden";
+  } else if (Faulted(svRename) || std::rename(temp.c_str(), name.c_str()) != 0) {
+    why = "die neue Datei kann nicht umbenannt werden";
+    if (hadFile) std::rename(backup.c_str(), name.c_str());
+  }
+  if (!why.empty()) {
+    QFile::remove(Q(temp));
+    ReportSaveFailure(why);
+    return false;
+  }
+  const bool keepNamed = named_;
+  saving_ = true;
+  cache_.Clear();
+  Close(false);
+  const bool reopened = Open(name, 0);
+  named_ = keepNamed;
+  saving_ = false;
+  AfterSave();
+  if (FileWindow) FileWindow->RepaintList();
+  return reopened;
+}
+
+bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CHorDatei>& created)
+{
+  created.reset();
+  if ((kind == 1 || kind == 2) && kind != cache_.Kind) {
+    std::unique_ptr<CHorDatei> target;
+    if (kind == 1)
+      target = std::make_unique<CDatDatei>();
+    else if (g_aafMaker)
+      target = g_aafMaker();
+    if (!target || !target->Open(name, 1)) return false;
+    target->Bulk = true;
+    bool ok = true;
+    for (int n = 0; n <= lastPosition_ && ok; ++n) {
+      std::unique_ptr<THorBasis> h;
+      LoadHoroscope(n, h);
+      if (h) {
+        ok = target->Append(*h);
+        h->SetStored(1);
+      }
+    }
+    target->Bulk = false;
+    created = std::move(target);
+    return ok;
+  }
+  if (QuerySave(true) != 1) return false;
+  const std::string old = fileName_;
+  const bool hadName = named_;
+  Close(false);
+  try {
+    CopyFileChecked(old, name);
+    if (cache_.Kind == 1) {
+      const std::string notes = ChangeExtension(old, ".NTZ");
+      if (QFileInfo(Q(notes)).size() > 0) {
+        CopyFileChecked(notes, ChangeExtension(name, ".NTZ"));
+        if (!hadName) QFile::remove(Q(notes));
+      }
+    }
+  } catch (const EInOutError& e) {
+    ConfirmBox(e.what(), mtError, mbOK);
+    Open(old, 0);
+    named_ = hadName;
+    return false;
+  }
+  fileName_ = old;
+  named_ = hadName;
+  DeleteIfUnnamed();
+  return Open(name, 0);
+}
+
+// --- journal --------------------------------------------------------------------------
+
+void CHorDatei::WriteJournal(int type, THorBasis* horoscope, int position, const std::string& text)
+{
+  try {
+    WriteJournalEntry(this, type, horoscope, position, text);
+  } catch (const EInOutError& e) {
+    // The journal is a log beside the data: a journal that cannot be
+    // written never stops a change of the data itself.
+    LogMsg(1, e.what());
+  }
+}
+
+void WriteJournalEntry(CHorDatei* file, int type, THorBasis* horoscope, int position, const std::string& text)
+{
+  const std::string journal = JournalFileName();
+  if (journal.empty()) return;
+  std::string block;
+  if (type != jtText) {
+    static const char* const kWords[] = {"H_NEU  ", "H_REPL ", "H_DEL  ", "F_ORDER"};
+    const std::string rule = "###################################################\r\n";
+    const std::string name = file ? file->GetFileName() : std::string();
+    block = rule + "## " + kWords[std::clamp(type, 0, 3)];
+    if (type == jtOrder)
+      block += "      " + name + "\r\n";
+    else
+      block += FormatFloatDot(3, 0, position) + "   " + name + "\r\n";
+    block += "## " +
+             QDateTime::currentDateTime().toString(QStringLiteral("d.M.yyyy hh:mm:ss")).toStdString() +
+             "\r\n" + rule;
+    if (horoscope) {
+      std::vector<std::string> lines;
+      horoscope->AddInfoLines(lines);
+      for (const std::string& line : lines) block += line + "\r\n";
+    }
+  }
+  block += text;
+  TSectionFile(journal).Append(Utf8ToWin1252(block));
+}
+
+// --- sorting --------------------------------------------------------------------------
+
+std::string CHorDatei::SortKey(int kind, int n, int pointCode, double factor)
+{
+  switch (kind) {
+  case 0:
+    return Whole(7, GetRecordId(n) + 100000.0);
+  case 4: {
+    const int slot = Locate(n);
+    const uint8_t s = StateAt(slot);
+    const int value = 2 * ((s & hsMoveMark) ? 1 : 0) + ((s & hsMarked) ? 1 : 0) + 10;
+    return Whole(7, value * 100000.0 + n);
+  }
+  default:
+    break;
+  }
+  std::unique_ptr<THorBasis> h = GetHoroscope(n);
+  if (!h) return {};
+  switch (kind) {
+  case 1:
+    return h->DisplayName() + TimeKey(*h);
+  case 2:
+    return h->GetNachname() + h->GetVorname() + TimeKey(*h);
+  case 3:
+    return Whole(12, h->GetDateJulianDay() * 100000.0 + h->GetUtHour() * 3600.0) +
+           Whole(7, GetRecordId(n));
+  case 5: {
+    const int position = ListPositionOfCode(pointCode);
+    const double lon = position < 0 ? 0.0 : h->PlanetLongitude(position);
+    return FormatFloatDot(8, 3, Norm360(factor * lon) + 1000.0);
+  }
+  case 6:
+    return h->GetPlaceText() + TimeKey(*h);
+  default:
+    return {};
+  }
+}
+
+bool CHorDatei::Sort(int kind, bool foldCase, bool descending, int pointCode, double factor)
+{
+  structureChanged_ = true;
+  FlushModified();
+  const int count = lastPosition_ + 1;
+  if (count > kMaxSortRecords) {
+    ConfirmBox("Zu viele Horoskope (Max=101462217) Das Sortieren wird abgebrochen.", mtConfirmation, mbOK);
+    return false;
+  }
+  IHorFileHost& host = HorFileHost();
+  host.ShowProgress(1, "Sortieren : Schlüssel berechnen.|Schlüssel berechnen abbrechen?", 0.0);
+  std::vector<std::string> keys(count);
+  for (int n = 0; n < count; ++n) {
+    std::string key = SortKey(kind, n, pointCode, factor);
+    if (kind == 1 || kind == 2 || kind == 6) {
+      key = FoldAccentsToAscii(key);
+      if (foldCase) key = NormalizeText(key, kNormFoldAccents);
+    }
+    // Keys compare as the 8-bit texts of the file's code page.
+    key = Utf8ToWin1252(key);
+    keys[n] = key.substr(0, 20);
+    if (n % 100 == 0) {
+      host.ProcessMessages();
+      host.ShowProgress(1, {}, 100.0 * n / count);
+      if (host.AbortRequested()) {
+        host.ShowStatusText({});
+        return false;
+      }
+    }
+  }
+  host.ShowStatusText({});
+  host.ProcessMessages();
+
+  // A complete, stable order: records with equal keys keep their order.
+  std::vector<int> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+  });
+  std::vector<int> slotList(count);
+  std::vector<std::pair<int32_t, uint8_t>> entries(count);
+  for (int n = 0; n < count; ++n) {
+    slotList[n] = Locate(n);
+    entries[n] = {IdAt(slotList[n]), StateAt(slotList[n])};
+  }
+  for (int n = 0; n < count; ++n) {
+    const int slot = slotList[n];
+    const auto& e = entries[order[n]];
+    buckets_[slot / kBucketSize]->Ids[slot % kBucketSize] = e.first;
+    StateAt(slot) = e.second;
+    slotOfId_[e.first] = slot;
+  }
+  if (kind == 0 && lastPosition_ == lastRecordId_) structureChanged_ = false;
+  return true;
+}
+
+// --- free functions ---------------------------------------------------------------------
+
+std::unique_ptr<CHorDatei> OpenHorDatei(const std::string& name, int mode)
+{
+  int64_t size = 0;
+  if (!name.empty()) {
+    QFile f(Q(name));
+    if (f.exists()) {
+      if (!f.open(QIODevice::ReadOnly)) return nullptr;
+      size = f.size();
+    }
+  }
+  std::string ext = name;
+  const auto slash = ext.find_last_of('/');
+  if (slash != std::string::npos) ext = ext.substr(slash + 1);
+  const auto dot = ext.rfind('.');
+  ext = dot == std::string::npos ? std::string() : NormalizeText(ext.substr(dot + 1, 3), kNormUpper);
+  std::unique_ptr<CHorDatei> file;
+  if (ext == "AAF" || ext == "TXT") {
+    if (!g_aafMaker) return nullptr;
+    file = g_aafMaker();
+  } else if (size % static_cast<int64_t>(kARecSize) == 0 || mode == 1) {
+    file = std::make_unique<CDatDatei>();
+  } else {
+    return nullptr;
+  }
+  if (!file->Open(name, mode)) return nullptr;
+  return file;
+}
+
+int FindStartOfEqualRun(CHorDatei& file, int n, THorBasis& horoscope)
+{
+  int m = n;
+  while (m > 0) {
+    std::unique_ptr<THorBasis> h = file.GetHoroscope(m - 1);
+    if (!h || h->GetTime().GetJulianDay() != horoscope.GetTime().GetJulianDay() ||
+        h->GetKind() != horoscope.GetKind() || h->GetOrt().GetLongitude() != horoscope.GetOrt().GetLongitude() ||
+        h->GetOrt().GetLatitude() != horoscope.GetOrt().GetLatitude() ||
+        h->GetHouseSystem() != horoscope.GetHouseSystem())
+      break;
+    --m;
+  }
+  return m;
+}
+
+namespace {
+
+bool StoreInto(CHorDatei& file, THorBasis& horoscope, int position)
+{
+  if (position >= 0) return file.Replace(horoscope, position);
+  bool ok = file.Append(horoscope);
+  while (ok && horoscope.StepNext()) ok = file.Append(horoscope);
+  return ok;
+}
+
+}  // namespace
+
+bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int position, CHorDatei* openFile,
+                         bool keepNotes)
+{
+  if (keepNotes) {
+    if (horoscope.NoteNumber != 0 || horoscope.LongNoteFlag != 0) LoadNotesOf(horoscope);
+  } else {
+    horoscope.SetNotiz({});
+    for (int i = 1; i <= 6; ++i) horoscope.SetCode(i, {});
+    horoscope.NoteNumber = 0;
+  }
+  if (openFile && openFile->GetFileName() == fileName) return StoreInto(*openFile, horoscope, position);
+  std::unique_ptr<CHorDatei> file = OpenHorDatei(fileName, 0);
+  if (!file) {
+    ConfirmBox("Die Datei " + fileName + " kann nicht geöffnet werden.", mtError, mbOK);
+    return false;
+  }
+  bool ok = StoreInto(*file, horoscope, position);
+  if (ok) ok = file->QuerySave(true) == 1;
+  fileName = file->GetFileName();
+  file->SetNamed(true);
+  if (!ok) horoscope.SetStored(0);
+  return ok;
+}
+
+void LoadNotesOf(THorBasis& horoscope)
+{
+  std::string text;
+  int32_t position = -1;
+  std::string fileName;
+  Horoskope().GetFilePosition(&horoscope, position, fileName);
+  if (horoscope.NoteNumber != 0) {
+    const std::string notes = ChangeExtension(fileName, ".NTZ");
+    if (!fileName.empty() && QFileInfo::exists(Q(notes))) {
+      int32_t number = horoscope.NoteNumber;
+      TNotizFile(notes).ReadNote(number, text);
+    }
+  } else if (horoscope.LongNoteFlag != 0 && !fileName.empty() && QFileInfo::exists(Q(fileName))) {
+    if (g_aafMaker) {
+      std::unique_ptr<CHorDatei> aaf = g_aafMaker();
+      if (aaf->Open(fileName, 0) && position >= 0 && position <= aaf->LastPosition()) {
+        aaf->LoadNotes(position, text);
+      }
+    }
+  }
+  if (text.empty()) {
+    horoscope.NoteNumber = 0;
+    horoscope.LongNoteFlag = 0;
+  } else {
+    horoscope.LongNote = text;
+  }
+}

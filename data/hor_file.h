@@ -1,0 +1,275 @@
+#pragma once
+// A horoscope file as a list of numbered records with state bits: the
+// common part of the program's own data files (dat_file.h) and the AAF
+// exchange files. Callers see the records numbered from 0 in the order the
+// user sees them; an index maps these list positions to the records' places
+// in the file (the record ids), and a cache keeps the records used last.
+//
+// Saving rewrites the whole file into "$DALVOS$.TMP" beside it; only when
+// that file is complete does the previous version become the backup and the
+// new one take its name, so the file or its backup always holds every
+// horoscope. A failure on the way is reported and leaves the file as it was.
+//
+// Texts in and out are UTF-8.
+
+#include "calc/horoscope_record.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QFile;
+class TChunkHead;
+class THorBasis;
+
+// State bits of an index entry.
+enum : uint8_t {
+  hsMarked = 1,     // marked by the user
+  hsMoveMark = 2,   // set and cleared within the file window's "marked to the top"
+  hsChecked = 4,    // checked by its class since it was last read from the file
+  hsCached = 8,     // in the record cache
+  hsFaulty = 32,    // failed the checks; a placeholder stands in for it
+  hsDeleted = 64,   // hidden from the list
+  hsChanged = 128,  // the cached record differs from the file
+};
+
+// Modes of SetState.
+enum : int { ssClear = 0, ssSet = 1, ssToggle = 2 };
+
+// Types of the journal entries.
+enum : int { jtNew = 0, jtReplace = 1, jtDelete = 2, jtOrder = 3, jtText = 4 };
+
+// What the files ask of the main window: progress and abort of long loops,
+// and the state byte that says whether more than one record is marked. The
+// application shell installs its implementation; until then nothing is shown
+// and nothing is ever aborted.
+class IHorFileHost {
+public:
+  virtual ~IHorFileHost() = default;
+  // Flag bit 0 with a text: show the text (a part after "|" is the abort
+  // question) and the gauge; an empty text only moves the gauge; flag 0
+  // hides the gauge.
+  virtual void ShowProgress(int /*flags*/, const std::string& /*text*/, double /*percent*/) {}
+  // An empty text shows the status bar's standard hint.
+  virtual void ShowStatusText(const std::string& /*text*/) {}
+  virtual void ProcessMessages() {}
+  virtual bool AbortRequested() { return false; }
+  virtual void SetStateFlag(int /*position*/, bool /*value*/) {}
+};
+IHorFileHost& HorFileHost();
+// The caller keeps ownership; nullptr puts the stand-in back.
+void SetHorFileHost(IHorFileHost* host);
+
+// The window that shows a file.
+class IHorFileWindow {
+public:
+  virtual ~IHorFileWindow() = default;
+  virtual void AddEntry(int /*position*/) {}
+  virtual void RepaintEntry(int /*position*/) {}
+  virtual void RepaintList() {}
+};
+
+// One cached record: a data-file record or a parsed AAF record.
+struct TaRAM {
+  int32_t Id = -1;
+  TARec Rec;
+  std::unique_ptr<TChunkHead> Chunk;
+  TaRAM();
+  ~TaRAM();
+};
+
+// The record cache; the entry at the front was used last.
+struct TRamList {
+  static constexpr int kMaxEntries = 257;
+  uint8_t Kind = 0;  // 1 data file, 2 AAF file
+  std::vector<std::unique_ptr<TaRAM>> Items;
+  int Count() const { return static_cast<int>(Items.size()); }
+  // The index of the entry holding the id; -1 when none.
+  int Find(int32_t id) const;
+  void MoveToFront(int i);
+  void Clear() { Items.clear(); }
+};
+
+class CHorDatei {
+public:
+  static constexpr int kBucketSize = 128;
+  static constexpr int kBucketCount = 128;
+  static constexpr int kMaxRecords = kBucketSize * kBucketCount;  // 16384
+  static constexpr int kMaxSortRecords = 101462217;
+
+  CHorDatei();
+  virtual ~CHorDatei();
+  CHorDatei(const CHorDatei&) = delete;
+  CHorDatei& operator=(const CHorDatei&) = delete;
+
+  // --- virtual operations, in the order of the class's table ---
+  virtual void Close(bool deleteIfUnnamed);
+  virtual void DeleteIfUnnamed();
+  virtual std::unique_ptr<THorBasis> GetHoroscope(int n) = 0;
+  // False when the record could not be written.
+  virtual bool PutHoroscope(int n, THorBasis& horoscope) = 0;
+  virtual std::string GetFullName(int n) = 0;
+  virtual void SetFullName(int n, const std::string& text) = 0;
+  virtual std::string GetName(int n) = 0;
+  virtual void SetName(int n, const std::string& surname) = 0;
+  virtual std::string GetVorname(int n) = 0;
+  virtual void SetVorname(int n, const std::string& first) = 0;
+  virtual std::string GetQuelle(int n) = 0;
+  virtual void SetQuelle(int n, const std::string& source) = 0;
+  virtual std::string GetOrt(int n) = 0;
+  // i = 1..6; i = 0 gives all six, each followed by a NUL character.
+  virtual std::string GetIndexCode(int n, int i) = 0;
+  virtual void SetIndexCode(int n, int i, const std::string& code) = 0;
+  // Called before record n is deleted.
+  virtual void NotifyDelete(int n);
+  // Mode 0 opens (or creates) the file, mode 1 creates it anew. False when
+  // the file could not be opened; the object is then closed.
+  virtual bool Open(const std::string& name, int mode) = 0;
+  // False when nothing was appended (write-protected file, full index,
+  // failed write); the horoscope is marked stored only on success.
+  virtual bool Append(THorBasis& horoscope);
+  virtual bool Replace(THorBasis& horoscope, int n);
+  virtual bool ReleaseMemory(int amount);
+  // Writes record n in its stored form to the end of another open file.
+  virtual bool WriteRecordTo(QFile& target, int n) = 0;
+  // Writes cache entry i back to the file.
+  virtual bool WriteBackCached(int i) = 0;
+  // The full rewrite; false (after a message) when the file was not saved.
+  virtual bool Save();
+  // Kind 1 data file, 2 AAF. For a change of class a new object holds the
+  // new file (created comes back with it, this object stays open); else this
+  // object is saved, copied to the name and holds the copy. False when the
+  // copy could not be made.
+  virtual bool SaveAsKind(const std::string& name, int kind, std::unique_ptr<CHorDatei>& created);
+  virtual bool FlushModified();
+  // The notes editor's text of record n.
+  virtual void LoadNotes(int n, std::string& memo) = 0;
+  virtual void StoreNotes(int n, const std::string& memo, const std::vector<std::string>* infoLines) = 0;
+  virtual void LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable);
+
+  // --- naming ---
+  const std::string& GetFileName() const { return fileName_; }
+  std::string GetFilePath() const;
+  std::string GetBaseName() const;
+  std::string GetExtension() const;
+  std::string GetFileTitle() const;
+  std::string GetDescription() const;
+  std::string GetSavedName() const;
+  bool IsWriteProtected() const;
+  bool IsOpen() const { return open_; }
+  bool IsNamed() const { return named_; }
+  void SetNamed(bool named) { named_ = named; }
+  const std::string& ClassExtension() const { return classExtension_; }
+
+  // --- records and states (0 <= n <= LastPosition()) ---
+  int LastPosition() const { return lastPosition_; }
+  int Count() const { return lastPosition_ + 1; }
+  int32_t LastRecordId() const { return lastRecordId_; }
+  int MarkedCount() const { return markedCount_; }
+  int ChangedCount() const { return changedCount_; }
+  bool StructureChanged() const { return structureChanged_; }
+  bool TestState(int n, uint8_t bits) const;
+  void SetState(int n, uint8_t bits, int mode);
+  int32_t GetRecordId(int n, bool compact = false) const;
+  int PositionOfId(int32_t id) const;
+  std::unique_ptr<THorBasis> GetMarkedHoroscope(int k);
+
+  // --- saving, sorting, journal ---
+  // now: flush and save without asking. Else ask when something changed;
+  // returns the answer (mrYes, mrNo, mrCancel), 1 when nothing was asked or
+  // after a save without asking. A failed save answers mrCancel.
+  int QuerySave(bool now);
+  // False when the sort was refused or aborted (the order is then unchanged).
+  bool Sort(int kind, bool foldCase, bool descending, int pointCode, double factor);
+  std::string SortKey(int kind, int n, int pointCode, double factor);
+
+  IHorFileWindow* FileWindow = nullptr;
+  bool Bulk = false;
+  // The note operations of the data files keep a decoded horoscope here.
+  std::unique_ptr<THorBasis> CachedHoroscope;
+
+protected:
+  struct TBucket {
+    int32_t Hidden = 0;
+    int32_t Ids[kBucketSize] = {};
+    uint8_t States[kBucketSize] = {};
+  };
+
+  // The common part of Open: the named flag or a generated "DATEN_" name,
+  // an empty index and cache. Mode 1 deletes the file first.
+  void OpenBase(const std::string& name, int mode);
+  // Registers the ids 0..count-1 of a freshly opened file; false (after a
+  // message) when the file holds more records than the index can.
+  bool RegisterAll(int32_t count);
+  // Adds the entry for an id; false when the index is full.
+  bool RegisterId(int32_t id);
+  // The index slot (bucket * 128 + slot) of list position n.
+  int Locate(int n) const;
+  uint8_t& StateAt(int slot);
+  uint8_t StateAt(int slot) const;
+  int32_t IdAt(int slot) const;
+  // The index slot holding an id; -1 when none.
+  int SlotOfId(int32_t id) const;
+  void ClearIndex();
+  // Journal entries of this file; a journal that cannot be written is logged.
+  void WriteJournal(int type, THorBasis* horoscope, int position, const std::string& text);
+  // Deletions of note sections wait until the records that refer to them
+  // are gone from the file; the data files carry them out.
+  virtual void AfterSave() {}
+  // Reports a failed save and leaves the file as it was.
+  void ReportSaveFailure(const std::string& why);
+
+  std::string fileName_;
+  bool busy_ = false;
+  bool open_ = false;
+  int lastPosition_ = -1;
+  int32_t lastRecordId_ = -1;
+  int markedCount_ = 0;
+  int changedCount_ = 0;
+  std::unique_ptr<TBucket> buckets_[kBucketCount];
+  TRamList cache_;
+  bool named_ = false;
+  std::string classExtension_;
+  bool structureChanged_ = false;
+  // Set while Save closes and reopens the file.
+  bool saving_ = false;
+  // Index slot of each record id (kept beside the buckets, so that cache
+  // entries and ids find their state without a walk).
+  std::vector<int32_t> slotOfId_;
+};
+
+// The file object for a name: "AAF" or "TXT" makes an AAF file (through the
+// factory that the AAF class installs), anything else a data file, the
+// latter only when its size is a multiple of 340 or mode is 1. Empty when the
+// file cannot be opened or has the wrong size.
+std::unique_ptr<CHorDatei> OpenHorDatei(const std::string& name, int mode);
+// The AAF class registers its maker here.
+using THorDateiMaker = std::unique_ptr<CHorDatei> (*)();
+void SetAafDateiMaker(THorDateiMaker maker);
+
+// The journal block of a change (only when the settings name a journal file).
+void WriteJournalEntry(CHorDatei* file, int type, THorBasis* horoscope, int position,
+                       const std::string& text);
+
+// The smallest position m <= n such that every record from m to n - 1 equals
+// the horoscope in own time, kind, place and house system.
+int FindStartOfEqualRun(CHorDatei& file, int n, THorBasis& horoscope);
+
+// Stores a horoscope (and the rest of its series) into a file: over record
+// `position`, or appended for a negative position. With an open file of the
+// same name it stores there without saving; otherwise the file is opened,
+// stored into and saved, and its actual name comes back in fileName. False
+// when the horoscope could not be stored; it is then not marked stored.
+bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int position,
+                         CHorDatei* openFile, bool keepNotes);
+
+// Loads the notes text of a horoscope from the file it came from.
+void LoadNotesOf(THorBasis& horoscope);
+
+// Fault injection for tests: called before each step of a save; a step for
+// which it answers true fails as if the system had refused it.
+enum TSaveStep : int { svWriteTemp = 0, svBackup = 1, svRename = 2 };
+using TSaveFaultHook = std::function<bool(TSaveStep step)>;
+void SetSaveFaultHook(TSaveFaultHook hook);

@@ -1,0 +1,216 @@
+#include "data/dat_file.h"
+
+#include "calc/horoscope.h"
+#include "hor_file_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class DatFileTest : public HorFileTest {};
+
+TEST_F(DatFileTest, OpensOnlyWholeRecordFiles)
+{
+  struct Case {
+    size_t size;
+    int mode;
+    bool opens;
+    int records;
+  };
+  const Case cases[] = {
+      {0, 0, true, 0}, {340, 0, true, 1}, {680, 0, true, 2}, {341, 0, false, 0}, {339, 0, false, 0}, {341, 1, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + "/" + std::to_string(c.mode));
+    const std::string path = P("x" + std::to_string(c.size) + "_" + std::to_string(c.mode) + ".DAT");
+    std::string bytes = Bytes(People(2)) + "?";
+    bytes.resize(c.size);
+    Write(path, bytes);
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, c.mode);
+    ASSERT_EQ(f != nullptr, c.opens);
+    if (!f) {
+      EXPECT_EQ(Read(path), bytes);
+      continue;
+    }
+    EXPECT_EQ(f->Count(), c.records);
+    EXPECT_EQ(f->ClassExtension(), "DAT");
+  }
+}
+
+// An existing file that cannot be read is never replaced by an empty one.
+TEST_F(DatFileTest, UnreadableFileIsNotCreatedAnew)
+{
+  struct Case {
+    const char* what;
+    bool needsNonRoot;
+  };
+  const Case cases[] = {{"folder", false}, {"no rights", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsNonRoot && IsRoot()) continue;
+    const std::string path = P(std::string(c.what) + ".DAT");
+    std::string before;
+    if (c.needsNonRoot) {
+      before = Bytes(People(3));
+      Write(path, before);
+      QFile::setPermissions(QString::fromStdString(path), QFileDevice::Permissions());
+    } else {
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path + "/inner")));
+    }
+    CDatDatei f;
+    EXPECT_FALSE(f.Open(path, 0));
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(OpenHorDatei(path, 0), nullptr);
+    if (c.needsNonRoot) {
+      QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      EXPECT_EQ(Read(path), before);
+    } else {
+      EXPECT_TRUE(QFileInfo(QString::fromStdString(path)).isDir());
+    }
+  }
+}
+
+TEST_F(DatFileTest, ChecksRecordsRepairsRotationAndKeepsFaultyOnesOnSave)
+{
+  TARec good = Person("Anna", "Meier");
+  TARec badMonth = Person("Bad", "Month");
+  badMonth[kArecLocalMonth] = 13;
+  // Plain bytes that only carry a stray rotation amount: tried again as they stand.
+  TARec strayRotation = Person("Stray", "Rotation");
+  SetRecordSource(strayRotation, "Quelle mit 20 Zeiche");
+  strayRotation[kArecRotation] = 5;
+  TARec rotated = Person("Turned", "Seven");
+  rotated[kArecRotation] = 7;
+  TARec kind0Byte = Person("Kind", "Zero");
+  kind0Byte[kArecKindByte] = 7;
+  TARec foreign = Person("Fremde", "Art");
+  ArecSetInt16(foreign, kArecKind, 22);
+  const std::vector<TARec> stored = {good, badMonth, strayRotation, RotateRecordForFile(rotated), kind0Byte, foreign};
+  const std::string path = P("check.DAT");
+  Write(path, Bytes(stored));
+  auto f = OpenDat(path);
+
+  struct Expect {
+    int n;
+    std::string fullName;
+    uint8_t faulty;
+    uint8_t changed;
+  };
+  const Expect expects[] = {
+      {0, "Anna Meier", 0, 0},   {1, "FEHLERHAFTER DATENSA", hsFaulty, 0}, {2, "Stray Rotation", 0, hsChanged},
+      {3, "Turned Seven", 0, 0}, {4, "Kind Zero", 0, 0},                   {5, "Fremde Art", 0, 0},
+  };
+  for (const Expect& e : expects) {
+    SCOPED_TRACE(e.n);
+    EXPECT_EQ(f->GetFullName(e.n), e.fullName);
+    EXPECT_EQ(f->TestState(e.n, hsFaulty), e.faulty != 0);
+    EXPECT_EQ(f->TestState(e.n, hsChanged), e.changed != 0);
+    EXPECT_TRUE(f->TestState(e.n, hsChecked));
+  }
+  const TRecordName placeholder = SplitRecordName(FaultyRecordPlaceholder());
+  EXPECT_EQ(placeholder.First, "FEHLERHAFTER");
+  EXPECT_EQ(placeholder.Surname, "DATENSA");
+
+  // The repaired record was written back plain at once; the faulty one was not touched.
+  std::vector<std::string> onDisk = Records(Read(path));
+  TARec repaired = strayRotation;
+  std::fill(repaired.Bytes.begin() + 330, repaired.Bytes.end(), 0);
+  EXPECT_EQ(onDisk[2], Bytes(repaired));
+  EXPECT_EQ(onDisk[1], Bytes(badMonth));
+
+  f->SetState(0, hsMarked, ssSet);
+  f->Sort(4, false, true, 0, 1.0);  // any change of order makes the save rewrite
+  ASSERT_TRUE(f->Save());
+  onDisk = Records(Read(path));
+  ASSERT_EQ(onDisk.size(), 6u);
+  TARec rotatedAsSaved = rotated;
+  rotatedAsSaved[kArecRotation] = 6;
+  TARec kind0AsSaved = kind0Byte;
+  kind0AsSaved[kArecKindByte] = 0;
+  const std::set<std::string> expected = {Bytes(good),         Bytes(badMonth),     Bytes(repaired),
+                                          Bytes(RotateRecordForFile(rotatedAsSaved)), Bytes(kind0AsSaved),
+                                          Bytes(foreign)};
+  EXPECT_EQ(std::set<std::string>(onDisk.begin(), onDisk.end()), expected);
+}
+
+class DatFileNotesTest : public HorFileTest {
+protected:
+  std::string notes_ = "[Notiz1]\r\neins\r\n[Notiz2]\r\nzwei\r\n";
+  std::vector<TARec> recs_ = {Person("A", "Eins", 1950, 1), Person("B", "Zwei", 1951, 2), Person("C", "Drei")};
+  void SetUp() override
+  {
+    Write(P("n.DAT"), Bytes(recs_));
+    Write(P("n.NTZ"), notes_);
+  }
+};
+
+TEST_F(DatFileNotesTest, DeletedRecordKeepsItsNoteUntilTheDeletionIsSaved)
+{
+  {
+    auto f = OpenDat(P("n.DAT"));
+    f->SetState(0, hsDeleted, ssSet);
+    EXPECT_EQ(Read(P("n.NTZ")), notes_);
+    f->Close(false);  // the deletion is dropped
+  }
+  EXPECT_EQ(Read(P("n.NTZ")), notes_);
+  EXPECT_EQ(Read(P("n.DAT")), Bytes(recs_));
+
+  auto f = OpenDat(P("n.DAT"));
+  f->SetState(0, hsDeleted, ssSet);
+  ASSERT_TRUE(f->Save());
+  EXPECT_EQ(Read(P("n.NTZ")), "[Notiz2]\r\nzwei\r\n");
+  std::string memo;
+  f->LoadNotes(0, memo);
+  EXPECT_EQ(memo, "zwei");
+}
+
+TEST_F(DatFileNotesTest, FailedSaveKeepsTheNoteOfTheDeletedRecord)
+{
+  auto f = OpenDat(P("n.DAT"));
+  f->SetState(1, hsDeleted, ssSet);
+  SetSaveFaultHook([](TSaveStep s) { return s == svRename; });
+  EXPECT_FALSE(f->Save());
+  EXPECT_EQ(Read(P("n.NTZ")), notes_);
+  EXPECT_EQ(Read(P("n.DAT")), Bytes(recs_));
+}
+
+// A record that cannot be written is not counted as stored, and the note
+// filed for it goes again.
+TEST_F(DatFileNotesTest, FailedAppendIsReportedAndLeavesNoTrace)
+{
+  auto f = OpenDat(P("n.DAT"));
+  THorBasis h(0);
+  h.LongNote = "lange Notiz\r\nzweite Zeile";
+  h.SetStored(0);
+  SetRecordWriteFaultHook([](int32_t) { return true; });
+  EXPECT_FALSE(f->Append(h));
+  SetRecordWriteFaultHook(nullptr);
+  EXPECT_EQ(h.IsStored(), 0);
+  EXPECT_EQ(f->Count(), 3);
+  EXPECT_EQ(Read(P("n.NTZ")), notes_);
+  EXPECT_EQ(Read(P("n.DAT")), Bytes(recs_));
+
+  EXPECT_TRUE(f->Append(h));
+  EXPECT_EQ(h.IsStored(), 1);
+  EXPECT_EQ(f->Count(), 4);
+  EXPECT_EQ(h.NoteNumber, 3);
+}
+
+TEST_F(DatFileNotesTest, IndexCodeOutsideTheSixOnlyMarksChanged)
+{
+  auto f = OpenDat(P("n.DAT"));
+  f->SetIndexCode(2, 7, "XYZ");
+  EXPECT_TRUE(f->TestState(2, hsChanged));
+  EXPECT_EQ(f->GetIndexCode(2, 0), std::string(6, '\0'));
+  f->SetIndexCode(2, 3, "ABCD");
+  EXPECT_EQ(f->GetIndexCode(2, 3), "ABC");
+  EXPECT_EQ(f->GetIndexCode(2, 0), std::string("\0\0ABC\0\0\0\0", 9));
+  ASSERT_TRUE(f->FlushModified());
+  EXPECT_EQ(f->ChangedCount(), 0);
+  EXPECT_EQ(Records(Read(P("n.DAT")))[2].substr(kArecCode1 + 8, 4), std::string("\3ABC"));
+}
+
+}  // namespace
