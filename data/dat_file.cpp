@@ -290,17 +290,31 @@ bool CDatDatei::PutHoroscope(int n, THorBasis& horoscope)
   return AccessRecord(n, true, buffer_);
 }
 
-void CDatDatei::FileNotesOf(THorBasis& horoscope)
+void CDatDatei::FileNotesOf(THorBasis& horoscope, int32_t ownNote)
 {
   if (!notes_) return;
-  if (!horoscope.LongNote.empty()) {
+  std::string text = horoscope.LongNote;
+  if (text.empty() && horoscope.NoteNumber != 0) {
+    int32_t position = -1;
+    std::string from;
+    Horoskope().GetFilePosition(&horoscope, position, from);
+    if (horoscope.NoteNumber == ownNote && from == fileName_) return;  // the record keeps its own note
+    // A note number names a section of the notes file the horoscope came
+    // from: here it would name another horoscope's note (or none). A note
+    // of this very file is copied, so that no two records share a section.
+    if (from == fileName_) {
+      int32_t number = horoscope.NoteNumber;
+      notes_->ReadNote(number, text);
+    }
     horoscope.NoteNumber = 0;
-    std::vector<std::string> lines;
-    horoscope.AddInfoLines(lines);
-    int32_t number = 0;
-    notes_->StoreNote(number, lines, horoscope.LongNote);
-    horoscope.NoteNumber = static_cast<uint16_t>(number);
   }
+  if (text.empty()) return;
+  horoscope.NoteNumber = 0;
+  std::vector<std::string> lines;
+  horoscope.AddInfoLines(lines);
+  int32_t number = 0;
+  notes_->StoreNote(number, lines, text);
+  horoscope.NoteNumber = static_cast<uint16_t>(number);
 }
 
 void CDatDatei::DropNote(int32_t number, bool afterSave)
@@ -327,13 +341,13 @@ bool CDatDatei::Append(THorBasis& horoscope)
     return false;
   }
   const uint16_t before = horoscope.NoteNumber;
-  FileNotesOf(horoscope);
+  FileNotesOf(horoscope, 0);
   if (CHorDatei::Append(horoscope)) return true;
-  if (horoscope.NoteNumber != before) {
+  if (horoscope.NoteNumber != before && horoscope.NoteNumber != 0) {
     int32_t filed = horoscope.NoteNumber;
     if (notes_) notes_->DeleteSection(filed);
-    horoscope.NoteNumber = before;
   }
+  horoscope.NoteNumber = before;
   return false;
 }
 
@@ -347,8 +361,16 @@ bool CDatDatei::Replace(THorBasis& horoscope, int n)
     oldNote = ArecGetUInt16(old, kArecNoteNumber);
     wasCached = TestState(n, hsCached);
   }
-  FileNotesOf(horoscope);
-  if (!CHorDatei::Replace(horoscope, n)) return false;
+  const uint16_t before = horoscope.NoteNumber;
+  FileNotesOf(horoscope, oldNote);
+  if (!CHorDatei::Replace(horoscope, n)) {
+    if (horoscope.NoteNumber != before && horoscope.NoteNumber != 0) {
+      int32_t filed = horoscope.NoteNumber;
+      notes_->DeleteSection(filed);
+    }
+    horoscope.NoteNumber = before;
+    return false;
+  }
   // The old note goes once no record of the file refers to it: at once
   // when the record was written through, else with the next save.
   if (oldNote != 0 && oldNote != horoscope.NoteNumber) DropNote(oldNote, wasCached);
@@ -389,11 +411,13 @@ void CDatDatei::LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable)
   }
   variable = HoroscopeFromArec(buffer_);
   Horoskope().SetFilePosition(variable.get(), &fileName_, n);
-  if (Bulk && variable->NoteNumber != 0 && notes_) {
-    int32_t number = variable->NoteNumber;
+  // The note number as the record holds it, whatever the kind makes of it.
+  if (Bulk && ArecGetUInt16(buffer_, kArecNoteNumber) != 0 && notes_) {
+    int32_t number = ArecGetUInt16(buffer_, kArecNoteNumber);
     std::string text;
     notes_->ReadNote(number, text);
     variable->LongNote = text;
+    variable->NoteNumber = static_cast<uint16_t>(number);
   }
 }
 

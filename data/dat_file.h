@@ -82,7 +82,9 @@ private:
   // The record's note section is to go: at once when nothing refers to it
   // any more, else after the next save.
   void DropNote(int32_t number, bool afterSave);
-  void FileNotesOf(THorBasis& horoscope);
+  // Files the horoscope's notes text as a new note of this file; ownNote is
+  // the note of the record that the horoscope replaces (0 for none).
+  void FileNotesOf(THorBasis& horoscope, int32_t ownNote);
   void MoveCutNote(int n, const std::string& cutNote);
   std::vector<std::string> InfoLinesOf(const TARec& rec);
 

@@ -807,6 +807,27 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
   return ok;
 }
 
+bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append)
+{
+  std::unique_ptr<CHorDatei> target = OpenHorDatei(targetName, append ? 0 : 1);
+  if (!target) {
+    LogMsg(1, "Fehler bei \"TEditForm.Write_To\"; Datei :" + targetName);
+    return false;
+  }
+  target->SetNamed(true);
+  source.Bulk = true;
+  bool ok = true;
+  for (int n = 0; n <= source.LastPosition() && ok; ++n) {
+    if (!source.TestState(n, hsMarked)) continue;
+    std::unique_ptr<THorBasis> h;
+    source.LoadHoroscope(n, h);
+    ok = h && target->Append(*h);
+    if (h) h->SetStored(1);
+  }
+  source.Bulk = false;
+  return ok && target->QuerySave(true) == 1;
+}
+
 void LoadNotesOf(THorBasis& horoscope)
 {
   std::string text;

@@ -265,6 +265,12 @@ int FindStartOfEqualRun(CHorDatei& file, int n, THorBasis& horoscope);
 bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int position,
                          CHorDatei* openFile, bool keepNotes);
 
+// Copies the marked records of a file, with their notes, to the end of
+// another file (created anew unless append) and saves that file. False when
+// any record could not be copied or the target not be saved: a move then
+// keeps its originals.
+bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append);
+
 // Loads the notes text of a horoscope from the file it came from.
 void LoadNotesOf(THorBasis& horoscope);
 

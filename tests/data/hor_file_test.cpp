@@ -3,6 +3,8 @@
 #include "calc/horoscope.h"
 
 #include "hor_file_fixture.h"
+#include "core/parameter.h"
+#include "tests/core/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +299,164 @@ TEST_F(HorFileSaveTest, ReadOnlyFolderReportsAndKeepsTheFile)
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   EXPECT_EQ(Read(path), Bytes(recs));
   EXPECT_FALSE(dialogs_->Messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class HorFileCopyTest : public HorFileTest {};
+
+// Copying marked records into another file tells whether every record
+// arrived and the target was saved; only then may a move delete the
+// originals.
+TEST_F(HorFileCopyTest, MoveWhoseWriteFailedKeepsTheOriginals)
+{
+  enum Fault { None, RecordWrite, TargetInTheWay };
+  for (Fault fault : {None, RecordWrite, TargetInTheWay}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    const std::vector<TARec> recs = {Person("A", "Eins", 1950, 1), Person("B", "Zwei"), Person("C", "Drei")};
+    Write(P("src.DAT"), Bytes(recs));
+    Write(P("src.NTZ"), "[Notiz1]\r\nNotiz von Eins\r\n");
+    QDir(QString::fromStdString(P("dst.DAT"))).removeRecursively();
+    QFile::remove(QString::fromStdString(P("dst.DAT")));
+    if (fault == TargetInTheWay) {
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("dst.DAT/x"))));
+    }
+    auto src = OpenDat(P("src.DAT"));
+    src->SetState(0, hsMarked, ssSet);
+    src->SetState(2, hsMarked, ssSet);
+    if (fault == RecordWrite) SetRecordWriteFaultHook([](int32_t) { return true; });
+    const bool copied = WriteMarkedTo(*src, P("dst.DAT"), false);
+    SetRecordWriteFaultHook(nullptr);
+    EXPECT_EQ(copied, fault == None);
+    if (copied) {
+      for (int n = src->LastPosition(); n >= 0; --n)
+        if (src->TestState(n, hsMarked)) src->SetState(n, hsDeleted, ssSet);
+      ASSERT_TRUE(src->Save());
+      auto dst = OpenDat(P("dst.DAT"));
+      ASSERT_EQ(dst->Count(), 2);
+      std::string memo;
+      dst->LoadNotes(0, memo);
+      EXPECT_EQ(memo, "Notiz von Eins");
+      EXPECT_EQ(src->Count(), 1);
+      continue;
+    }
+    EXPECT_EQ(src->Count(), 3);
+    EXPECT_EQ(src->MarkedCount(), 2);
+    EXPECT_EQ(Read(P("src.DAT")), Bytes(recs));
+    EXPECT_EQ(Read(P("src.NTZ")), "[Notiz1]\r\nNotiz von Eins\r\n");
+  }
+}
+
+TEST_F(HorFileCopyTest, FailedStoreIsReportedAndTheHoroscopeStaysUnstored)
+{
+  enum Fault { None, FolderInTheWay, RecordWrite };
+  for (Fault fault : {None, FolderInTheWay, RecordWrite}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    const std::string path = P("store" + std::to_string(fault) + ".DAT");
+    if (fault == FolderInTheWay) {
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path + "/x")));
+    }
+    if (fault == RecordWrite) SetRecordWriteFaultHook([](int32_t) { return true; });
+    THorBasis h(0);
+    h.SetStored(0);
+    std::string name = path;
+    dialogs_->Messages.clear();
+    const bool ok = SaveHoroscopeToFile(h, name, -1, nullptr, true);
+    SetRecordWriteFaultHook(nullptr);
+    EXPECT_EQ(ok, fault == None);
+    EXPECT_EQ(h.IsStored(), fault == None ? 1 : 0);
+    EXPECT_EQ(dialogs_->Messages.empty(), fault == None);
+    if (fault == None) {
+      EXPECT_EQ(Records(Read(path)).size(), 1u);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class HorFileQueryTest : public HorFileTest {};
+
+// The save question: Yes saves, No and Cancel leave the file; nothing is
+// asked while nothing changed.
+TEST_F(HorFileQueryTest, AsksOnlyAfterChangesAndSavesOnYes)
+{
+  struct Case {
+    bool change;
+    int answer;
+    int result;
+    bool saved;
+  };
+  const Case cases[] = {{false, 0, 1, false}, {true, mrYes, mrYes, true}, {true, mrNo, mrNo, false},
+                        {true, mrCancel, mrCancel, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::vector<TARec> recs = People(4);
+    Write(P("q.DAT"), Bytes(recs));
+    auto f = OpenDat(P("q.DAT"));
+    if (c.change) f->SetState(1, hsDeleted, ssSet);
+    dialogs_->Messages.clear();
+    dialogs_->Answers = {c.answer};
+    EXPECT_EQ(f->QuerySave(false), c.result);
+    EXPECT_EQ(dialogs_->Messages.size(), c.change ? 1u : 0u);
+    if (c.change) EXPECT_EQ(dialogs_->Messages[0].Message, "q wurde verändert ! Änderungen speichern ?");
+    EXPECT_EQ(Records(Read(P("q.DAT"))).size(), c.saved ? 3u : 4u);
+  }
+}
+
+TEST_F(HorFileQueryTest, SaveAsCopiesTheFileWithItsNotes)
+{
+  Write(P("orig.DAT"), Bytes({Person("A", "Eins", 1950, 1), Person("B", "Zwei")}));
+  Write(P("orig.NTZ"), "[Notiz1]\r\nNotiz\r\n");
+  auto f = OpenDat(P("orig.DAT"));
+  f->SetState(1, hsDeleted, ssSet);
+  std::unique_ptr<CHorDatei> created;
+  ASSERT_TRUE(f->SaveAsKind(P("copy.DAT"), 1, created));
+  EXPECT_EQ(created, nullptr);
+  EXPECT_EQ(f->GetFileName(), P("copy.DAT"));
+  EXPECT_EQ(f->Count(), 1);
+  EXPECT_EQ(Records(Read(P("copy.DAT"))).size(), 1u);
+  EXPECT_EQ(Read(P("copy.NTZ")), "[Notiz1]\r\nNotiz\r\n");
+  EXPECT_EQ(Read(P("orig.NTZ")), "[Notiz1]\r\nNotiz\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+class HorFileSettingsTest : public HorFileTest {
+protected:
+  TempHome home_;
+  HorFileSettingsTest() { SetProgramArguments({}); }
+  ~HorFileSettingsTest() override { SetProgramArguments({}); }
+};
+
+// With the settings' backup folder and journal: the backup goes into that
+// folder and every change and the new order are logged.
+TEST_F(HorFileSettingsTest, SaveUsesBackupFolderAndJournal)
+{
+  CParameter params;
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("bak"))));
+  params.Folders[dfBackupDateien] = P("bak/");
+  params.Main.Notes.HasJournal = true;
+  params.Main.Notes.JournalFile = P("journal.txt");
+  Write(P("j.DAT"), Bytes(People(3)));
+  {
+    auto f = OpenDat(P("j.DAT"));
+    THorBasis h(0);
+    ASSERT_TRUE(f->Append(h));
+    f->SetState(1, hsDeleted, ssSet);
+    ASSERT_TRUE(f->Save());
+    EXPECT_EQ(f->Count(), 3);
+  }
+  EXPECT_EQ(Records(Read(P("bak/j.~DA"))).size(), 4u);
+  const std::string journal = Read(P("journal.txt"));
+  for (const char* piece : {"## H_NEU    3   ", "## H_DEL    1   ", "## F_ORDER      ", "0\t0\tVorname0 Name0\r\n",
+                            "1\t2\tVorname2 Name2\r\n"})
+    EXPECT_NE(journal.find(piece), std::string::npos) << piece;
 }
 
 }  // namespace
