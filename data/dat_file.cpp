@@ -1,9 +1,9 @@
 #include "data/dat_file.h"
 
-#include "calc/global_data.h"
 #include "calc/horoscope.h"
 #include "calc/horoscope_list.h"
 #include "calc/horoscope_services.h"
+#include "calc/kind_factory.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
 #include "core/parameter.h"
@@ -46,15 +46,9 @@ std::string ChangeExtension(const std::string& fileName, const std::string& exte
 
 std::unique_ptr<THorBasis> HoroscopeFromArec(const TARec& rec, bool* understood)
 {
-  TARec copy = rec;
-  std::unique_ptr<THorBasis> h = HoroscopeEnvironment().CreateHoroscope(ArecGetInt16(copy, kArecKind));
-  if (understood) *understood = h != nullptr;
-  if (!h) {
-    DefaultChartRecord(copy);
-    h = HoroscopeEnvironment().CreateHoroscope(ArecGetInt16(copy, kArecKind));
-    if (!h) h = std::make_unique<THorBasis>(ArecGetInt16(copy, kArecKind));
-  }
-  h->InitFromArec(copy);
+  std::unique_ptr<THorBasis> h;
+  const bool ok = SetHorFromArec(h, rec);
+  if (understood) *understood = ok;
   return h;
 }
 
