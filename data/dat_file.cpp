@@ -337,6 +337,9 @@ bool CDatDatei::Append(THorBasis& horoscope)
   const uint16_t before = horoscope.NoteNumber;
   FileNotesOf(horoscope, 0);
   if (CHorDatei::Append(horoscope)) return true;
+  // A write that broke off must not leave part of a record at the end.
+  const qint64 whole = static_cast<qint64>(lastRecordId_ + 1) * static_cast<qint64>(kARecSize);
+  if (file_.isOpen() && !writeProtected_ && file_.size() > whole) file_.resize(whole);
   if (horoscope.NoteNumber != before && horoscope.NoteNumber != 0) {
     int32_t filed = horoscope.NoteNumber;
     if (notes_) notes_->DeleteSection(filed);

@@ -338,14 +338,28 @@ bool CHorDatei::Append(THorBasis& horoscope)
   }
   lastRecordId_ = id;
   const int position = ++lastPosition_;
-  WriteJournal(jtNew, &horoscope, position, {});
-  if (!PutHoroscope(position, horoscope)) {
-    // The entry goes again: the file never got the record.
+  // The entry goes again when the record does not reach the file (a failed
+  // write, or a horoscope that cannot compute what the record keeps).
+  const auto rollBack = [&] {
     if (StateAt(SlotOfId(id)) & hsChanged) --changedCount_;
+    const int c = cache_.Find(id);
+    if (c >= 0) cache_.Items.erase(cache_.Items.begin() + c);
     buckets_[id / kBucketSize]->States[id % kBucketSize] = 0;
     slotOfId_.resize(id);
     lastRecordId_ = id - 1;
     --lastPosition_;
+  };
+  WriteJournal(jtNew, &horoscope, position, {});
+  bool written = false;
+  try {
+    written = PutHoroscope(position, horoscope);
+  } catch (...) {
+    rollBack();
+    throw;
+  }
+  if (!written) {
+    rollBack();
+    ReportWriteFailure();
     return false;
   }
   horoscope.SetStored(1);
@@ -356,7 +370,10 @@ bool CHorDatei::Append(THorBasis& horoscope)
 bool CHorDatei::Replace(THorBasis& horoscope, int n)
 {
   if (n > lastPosition_) return Append(horoscope);
-  if (!PutHoroscope(n, horoscope)) return false;
+  if (!PutHoroscope(n, horoscope)) {
+    ReportWriteFailure();
+    return false;
+  }
   if (FileWindow) FileWindow->RepaintEntry(n);
   WriteJournal(jtReplace, &horoscope, n, {});
   return true;
@@ -453,6 +470,11 @@ int CHorDatei::QuerySave(bool now)
   if (structureChanged_ || !ok) ok = Save();
   if (!ok) return mrCancel;
   return now ? 1 : mrYes;
+}
+
+void CHorDatei::ReportWriteFailure()
+{
+  ConfirmBox("Das Horoskop kann nicht in " + GetFileTitle() + " gespeichert werden.", mtError, mbOK);
 }
 
 void CHorDatei::ReportSaveFailure(const std::string& why)

@@ -220,6 +220,8 @@ protected:
   virtual void AfterSave() {}
   // Reports a failed save and leaves the file as it was.
   void ReportSaveFailure(const std::string& why);
+  // Reports a record that could not be written.
+  void ReportWriteFailure();
 
   std::string fileName_;
   bool busy_ = false;

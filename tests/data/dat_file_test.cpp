@@ -182,7 +182,8 @@ TEST_F(DatFileNotesTest, FailedSaveKeepsTheNoteOfTheDeletedRecord)
 TEST_F(DatFileNotesTest, FailedAppendIsReportedAndLeavesNoTrace)
 {
   auto f = OpenDat(P("n.DAT"));
-  THorBasis h(0);
+  std::unique_ptr<THorBasis> radix = Radix("Neu", "Mensch");
+  THorBasis& h = *radix;
   h.LongNote = "lange Notiz\r\nzweite Zeile";
   h.SetStored(0);
   SetRecordWriteFaultHook([](int32_t) { return true; });
@@ -211,6 +212,96 @@ TEST_F(DatFileNotesTest, IndexCodeOutsideTheSixOnlyMarksChanged)
   ASSERT_TRUE(f->FlushModified());
   EXPECT_EQ(f->ChangedCount(), 0);
   EXPECT_EQ(Records(Read(P("n.DAT")))[2].substr(kArecCode1 + 8, 4), std::string("\3ABC"));
+}
+
+}  // namespace
+
+namespace {
+
+class DatRoundTripTest : public HorFileTest {
+protected:
+  TDefaultHoroscopeSettings settings_;
+  void SetUp() override { SetHoroscopeSettings(&settings_); }
+  void TearDown() override { SetHoroscopeSettings(nullptr); }
+};
+
+struct TPersonCase {
+  const char* First;
+  const char* Surname;
+  const char* Source;
+  const char* Place;
+  const char* Zone;
+  double Longitude, Latitude, JulianDay;
+  int HouseSystem;
+  const char* LongNote;
+};
+
+// Every kind the factory knows, with names, places and notes that test the
+// record's corners, goes into a data file, is saved, read back and stored
+// again: the record comes out byte for byte as it went in.
+TEST_F(DatRoundTripTest, EveryKindReadsBackAsItWasStored)
+{
+  const TPersonCase people[] = {
+      {"Anna Maria", "Müller-Lüdenscheidt", "Geburtsurkunde", "München", "MEZ", 11.5755, 48.1372, 2446636.0497, 1,
+       ""},
+      {"", "Ötzi", "Quelle mit mehr als zwanzig Zeichen", "Nuuk", "WGST", -51.7216, 64.1835, 2451545.25, 7,
+       "Notiz über\r\nzwei Zeilen"},
+      {"Jo", "A", "", "Sydney", "AEST", 151.2093, -33.8688, 2415385.75, 17, ""},
+  };
+  std::vector<int> kinds;
+  for (int kind = 0; kind <= 127; ++kind)
+    if (MakeHoroscope(kind)) kinds.push_back(kind);
+  ASSERT_FALSE(kinds.empty());
+
+  const std::string path = P("rt.DAT");
+  {
+    CDatDatei f;
+    ASSERT_TRUE(f.Open(path, 1));
+    for (int kind : kinds) {
+      for (const TPersonCase& p : people) {
+        std::unique_ptr<THorBasis> h = MakeHoroscope(kind);
+        h->SetNames(p.First, p.Surname);
+        // The place horoscope keeps a text of its own where the source would be.
+        if (kind != 26) h->SetSource(p.Source);
+        h->GetOrt().SetName(p.Place);
+        h->GetOrt().SetLongitude(p.Longitude);
+        h->GetOrt().SetLatitude(p.Latitude);
+        h->GetTime().SetZoneName(p.Zone);
+        h->GetTime().SetJulianDay(p.JulianDay);
+        h->SetHouseSystem(p.HouseSystem);
+        h->LongNote = p.LongNote;
+        ASSERT_TRUE(f.Append(*h)) << kind;
+      }
+    }
+    f.SetState(0, hsMarked, ssSet);
+    f.Sort(4, false, false, 0, 1.0);  // a change of order, so that the save rewrites
+    ASSERT_TRUE(f.Save());
+  }
+
+  CDatDatei f;
+  ASSERT_TRUE(f.Open(path, 0));
+  ASSERT_EQ(f.Count(), static_cast<int>(kinds.size() * std::size(people)));
+  f.Bulk = true;
+  for (int n = 0; n < f.Count(); ++n) {
+    TARec stored;
+    ASSERT_TRUE(f.AccessRecord(n, false, stored));
+    std::unique_ptr<THorBasis> h;
+    f.LoadHoroscope(n, h);
+    ASSERT_NE(h, nullptr);
+    const int kind = ArecGetInt16(stored, kArecKind);
+    SCOPED_TRACE("kind " + std::to_string(kind) + " record " + std::to_string(n));
+    // The sort moved the first record to the end.
+    const TPersonCase& p = people[((n + 1) % f.Count()) % std::size(people)];
+    EXPECT_EQ(h->GetKind(), kind == 27 ? 0 : kind);
+    EXPECT_EQ(f.GetFullName(n), std::string(p.First).empty() ? std::string(p.Surname)
+                                                              : std::string(p.First) + " " + p.Surname);
+    EXPECT_EQ(h->GetSource(), kind == 26 ? std::string() : std::string(p.Source).substr(0, 39));
+    EXPECT_EQ(h->LongNote, p.LongNote);
+    TARec again;
+    h->StoreToArec(again);
+    EXPECT_EQ(again, stored);
+    h->SetStored(1);
+  }
 }
 
 }  // namespace

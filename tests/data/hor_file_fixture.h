@@ -1,6 +1,8 @@
 #pragma once
 // Data files built record by record for the tests of the horoscope files.
+#include "calc/horoscope.h"
 #include "calc/horoscope_record.h"
+#include "calc/kind_factory.h"
 #include "core/dialogs.h"
 #include "data/dat_file.h"
 
@@ -46,6 +48,18 @@ protected:
     TARec rec;
     StoreArecData(d, rec);
     return rec;
+  }
+
+  // A radix of a moment that the ephemeris covers.
+  static std::unique_ptr<THorBasis> Radix(const std::string& first, const std::string& surname)
+  {
+    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+    h->SetNames(first, surname);
+    h->GetOrt().SetLongitude(16.37);
+    h->GetOrt().SetLatitude(48.21);
+    h->GetTime().SetJulianDay(2451545.25);
+    h->SetStored(0);
+    return h;
   }
 
   static std::string Bytes(const TARec& rec) { return std::string(rec.Bytes.begin(), rec.Bytes.end()); }

@@ -168,8 +168,8 @@ TEST_F(HorFileIndexTest, TooManyRecordsRefuseTheOperationAndLoseNothing)
   Write(full, Bytes(People(1)) + std::string((CHorDatei::kMaxRecords - 1) * kARecSize, '\0'));
   auto f = OpenDat(full);
   ASSERT_EQ(f->Count(), CHorDatei::kMaxRecords);
-  THorBasis h(0);
-  h.SetStored(0);
+  std::unique_ptr<THorBasis> radix = Radix("Neu", "Mensch");
+  THorBasis& h = *radix;
   dialogs_->Messages.clear();
   EXPECT_FALSE(f->Append(h));
   EXPECT_EQ(f->Count(), CHorDatei::kMaxRecords);
@@ -359,8 +359,8 @@ TEST_F(HorFileCopyTest, FailedStoreIsReportedAndTheHoroscopeStaysUnstored)
       ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path + "/x")));
     }
     if (fault == RecordWrite) SetRecordWriteFaultHook([](int32_t) { return true; });
-    THorBasis h(0);
-    h.SetStored(0);
+    std::unique_ptr<THorBasis> radix = Radix("Neu", "Mensch");
+    THorBasis& h = *radix;
     std::string name = path;
     dialogs_->Messages.clear();
     const bool ok = SaveHoroscopeToFile(h, name, -1, nullptr, true);
@@ -402,7 +402,9 @@ TEST_F(HorFileQueryTest, AsksOnlyAfterChangesAndSavesOnYes)
     dialogs_->Answers = {c.answer};
     EXPECT_EQ(f->QuerySave(false), c.result);
     EXPECT_EQ(dialogs_->Messages.size(), c.change ? 1u : 0u);
-    if (c.change) EXPECT_EQ(dialogs_->Messages[0].Message, "q wurde verändert ! Änderungen speichern ?");
+    if (c.change) {
+      EXPECT_EQ(dialogs_->Messages[0].Message, "q wurde verändert ! Änderungen speichern ?");
+    }
     EXPECT_EQ(Records(Read(P("q.DAT"))).size(), c.saved ? 3u : 4u);
   }
 }
@@ -446,8 +448,8 @@ TEST_F(HorFileSettingsTest, SaveUsesBackupFolderAndJournal)
   Write(P("j.DAT"), Bytes(People(3)));
   {
     auto f = OpenDat(P("j.DAT"));
-    THorBasis h(0);
-    ASSERT_TRUE(f->Append(h));
+    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+    ASSERT_TRUE(f->Append(*h));
     f->SetState(1, hsDeleted, ssSet);
     ASSERT_TRUE(f->Save());
     EXPECT_EQ(f->Count(), 3);
