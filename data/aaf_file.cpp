@@ -1,5 +1,16 @@
 #include "data/aaf_file.h"
 
+#include "calc/horoscope.h"
+#include "calc/horoscope_list.h"
+#include "calc/horoscope_record.h"
+#include "calc/kind_factory.h"
+#include "core/codepage.h"
+#include "core/dialogs.h"
+#include "core/exceptions.h"
+#include "core/parameter.h"
+
+#include <QFile>
+
 TAafRecordCheck CheckAafRecordContent(TChunkHead& record)
 {
   if (record.IsDeletedRecord()) {
@@ -24,4 +35,397 @@ std::string AafStoredRecordText(std::string_view text)
   std::string out(text.substr(0, end));
   out += "\r\n\r\n";
   return out;
+}
+
+// --- the file class ---------------------------------------------------------------
+
+namespace {
+
+
+// A value of a value line must not hold the separator or a line break: a
+// comma would shift every later value, and the record would fail its checks
+// the next time it is read.
+std::string SafeValue(std::string_view text)
+{
+  std::string out(text);
+  for (char& c : out) {
+    if (c == ',') c = ';';
+    else if (static_cast<unsigned char>(c) < 32) c = ' ';
+  }
+  return out;
+}
+
+std::unique_ptr<CHorDatei> MakeAafDatei() { return std::make_unique<CAafDatei>(); }
+
+// OpenHorDatei makes AAF objects through the maker registered here.
+const bool g_registered = [] {
+  SetAafDateiMaker(&MakeAafDatei);
+  return true;
+}();
+
+}  // namespace
+
+CAafDatei::CAafDatei()
+{
+  (void)g_registered;
+  classExtension_ = "AAF";
+  cache_.Kind = 2;
+}
+
+CAafDatei::~CAafDatei()
+{
+  if (open_) CloseFile(true);
+}
+
+bool CAafDatei::Open(const std::string& name, int mode)
+{
+  // Reading the record table shows progress and lets the window handle its
+  // messages; an access from there meanwhile is refused.
+  TBusyScope busy(busy_);
+  if (!busy.Entered()) return false;
+  if (open_) CloseFile(true);
+  OpenBase(name, mode);
+  if (fileName_.empty()) return false;
+  writeProtected_ = IsWriteProtected();
+  IHorFileHost& host = HorFileHost();
+  TAafProgress progress = [&host](int flag, const std::string& text, int percent) {
+    if (flag == 0)
+      host.ShowProgress(0, {}, 100.0);
+    else
+      host.ShowProgress(1, flag == 1 ? text : std::string(), percent);
+    host.ProcessMessages();
+  };
+  try {
+    file_ = std::make_unique<TAafFile>(fileName_, progress);
+  } catch (const EInOutError& e) {
+    file_.reset();
+    ConfirmBox(e.what(), mtError, mbOK);
+    return false;
+  }
+  if (!RegisterAll(file_->RecordCount())) {
+    file_.reset();
+    ClearIndex();
+    return false;
+  }
+  open_ = true;
+  return true;
+}
+
+void CAafDatei::Close(bool deleteIfUnnamed)
+{
+  // Never from under a running access: it still uses the file and cache.
+  if (busy_) return;
+  CloseFile(deleteIfUnnamed);
+}
+
+void CAafDatei::CloseFile(bool deleteIfUnnamed)
+{
+  CHorDatei::Close(false);
+  file_.reset();
+  if (deleteIfUnnamed) DeleteIfUnnamed();
+  if (CParameter* p = Parameter()) p->Main.FileList.FileType = 2;
+}
+
+bool CAafDatei::WriteToFile(int32_t id, TChunkHead& record)
+{
+  if (writeProtected_) return true;
+  if (!file_) return false;
+  try {
+    file_->WriteRecord(id, record);
+  } catch (const EInOutError& e) {
+    ConfirmBox(e.what(), mtError, mbOK);
+    return false;
+  }
+  return true;
+}
+
+TChunkHead* CAafDatei::AccessRecord(int n, bool put, std::unique_ptr<TChunkHead> record)
+{
+  if (lastPosition_ < 0 || n < 0 || n > lastPosition_ || !file_) return nullptr;
+  if (put && !record) return nullptr;
+  TBusyScope busy(busy_);
+  if (!busy.Entered()) return nullptr;
+  const int slot = Locate(n);
+  const int32_t id = IdAt(slot);
+
+  if (StateAt(slot) & hsCached) {
+    const int i = cache_.Find(id);
+    if (i >= 0) {
+      cache_.MoveToFront(i);
+      TaRAM& entry = *cache_.Items.front();
+      if (put) {
+        entry.Chunk = std::move(record);
+        StateAt(Locate(n)) &= static_cast<uint8_t>(~hsFaulty);
+      }
+      return entry.Chunk.get();
+    }
+    // A cached mark without its entry: the record is read from the file again.
+    StateAt(slot) &= static_cast<uint8_t>(~hsCached);
+  }
+
+  std::unique_ptr<TChunkHead> rec;
+  if (put) {
+    // A file holding more records than an AAF file may could never be
+    // opened again.
+    if (id >= kAafMaxRecords) {
+      ConfirmBox("Datei \"" + GetFileTitle() + "\" enthält mehr als " + std::to_string(kAafMaxRecords - 1) +
+                     " Horoskope",
+                 mtError, mbOK);
+      return nullptr;
+    }
+    if (id > file_->RecordCount() && !writeProtected_) return nullptr;
+    if (!WriteToFile(id, *record)) return nullptr;
+    rec = std::move(record);
+    StateAt(slot) &= static_cast<uint8_t>(~hsFaulty);
+    if (StateAt(slot) & hsChanged) SetState(n, hsChanged, ssClear);
+  } else {
+    try {
+      rec = file_->ReadRecord(id);
+    } catch (const EInOutError& e) {
+      ConfirmBox(e.what(), mtError, mbOK);
+      return nullptr;
+    }
+    if (!rec) {
+      // An entry without a record in the file stands as a faulty record.
+      rec = std::make_unique<TChunkHead>();
+      rec->SetText("#");
+    }
+  }
+  StateAt(slot) &= static_cast<uint8_t>(~hsChecked);
+  CheckAafRecord(*rec, n);
+
+  if (cache_.Count() >= TRamList::kMaxEntries) {
+    const int last = cache_.Count() - 1;
+    TaRAM& entry = *cache_.Items[last];
+    const int eslot = SlotOfId(entry.Id);
+    bool evict = true;
+    if (eslot >= 0) {
+      uint8_t& estate = StateAt(eslot);
+      if (!(estate & hsDeleted) && (estate & hsChanged)) {
+        // A changed record that cannot be written stays in the cache.
+        if (writeProtected_ || (entry.Chunk && WriteToFile(entry.Id, *entry.Chunk)))
+          --changedCount_;
+        else
+          evict = false;
+      }
+      if (evict) estate &= static_cast<uint8_t>(~(hsCached | hsChanged));
+    }
+    if (evict)
+      cache_.MoveToFront(last);
+    else
+      cache_.Items.insert(cache_.Items.begin(), std::make_unique<TaRAM>());
+  } else {
+    cache_.Items.insert(cache_.Items.begin(), std::make_unique<TaRAM>());
+  }
+  TaRAM& front = *cache_.Items.front();
+  front.Chunk = std::move(rec);
+  front.Id = id;
+  StateAt(slot) |= hsCached;
+  return front.Chunk.get();
+}
+
+void CAafDatei::CheckAafRecord(TChunkHead& record, int n)
+{
+  if (n < 0) return;
+  const int slot = Locate(n);
+  StateAt(slot) |= hsChecked;
+  if (CheckAafRecordContent(record) != TAafRecordCheck::Sound) StateAt(slot) |= hsFaulty;
+}
+
+TChunkHead* CAafDatei::EditableRecord(int n)
+{
+  TChunkHead* rec = AccessRecord(n, false);
+  if (!rec || TestState(n, hsFaulty)) return nullptr;
+  return rec;
+}
+
+void CAafDatei::MarkChanged(int n)
+{
+  if (!TestState(n, hsChanged)) SetState(n, hsChanged, ssSet);
+}
+
+// --- horoscopes ---------------------------------------------------------------------
+
+std::unique_ptr<THorBasis> CAafDatei::GetHoroscope(int n)
+{
+  TChunkHead* rec = AccessRecord(n, false);
+  if (!rec) return nullptr;
+  std::unique_ptr<THorBasis> h;
+  if (!SetHorFromAaf(h, *rec)) {
+    // A kind without class: the fallback radix shows, the record stays as
+    // it is in the file.
+    StateAt(Locate(n)) |= hsFaulty;
+  }
+  return h;
+}
+
+bool CAafDatei::PutHoroscope(int n, THorBasis& horoscope)
+{
+  horoscope.SetHeliocentric(false);
+  std::unique_ptr<TChunkHead> chain;
+  horoscope.StoreToAaf(chain);
+  if (!chain) return false;
+  return AccessRecord(n, true, std::move(chain)) != nullptr;
+}
+
+bool CAafDatei::Replace(THorBasis& horoscope, int n)
+{
+  if (n >= 0 && n <= lastPosition_) MarkChanged(n);
+  return CHorDatei::Replace(horoscope, n);
+}
+
+void CAafDatei::LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable)
+{
+  CHorDatei::LoadHoroscope(n, variable);
+  if (n < 0 || n > lastPosition_) return;
+  variable = GetHoroscope(n);
+  if (!variable) return;
+  Horoskope().SetFilePosition(variable.get(), &fileName_, n);
+  if (Bulk && variable->HasNotes()) {
+    TChunkHead* rec = AccessRecord(n, false);
+    variable->LongNote = rec && rec->HasComment() ? rec->GetComment() : std::string();
+  }
+}
+
+// --- fields -------------------------------------------------------------------------------
+
+std::string CAafDatei::GetFullName(int n)
+{
+  TChunkHead* rec = AccessRecord(n, false);
+  if (!rec) return {};
+  const std::string first = rec->GetAafVorname();
+  const std::string last = rec->GetAafName();
+  return first.empty() ? last : first + " " + last;
+}
+
+void CAafDatei::SetFullName(int n, const std::string& text)
+{
+  const TRecordName parts = SplitFullName(text);
+  SetName(n, parts.Surname);
+  SetVorname(n, parts.First);
+}
+
+std::string CAafDatei::GetName(int n)
+{
+  TChunkHead* rec = AccessRecord(n, false);
+  return rec ? rec->GetAafName() : std::string();
+}
+
+void CAafDatei::SetName(int n, const std::string& surname)
+{
+  TChunkHead* rec = EditableRecord(n);
+  const std::string v = SafeValue(surname);
+  if (!rec || rec->GetAafName() == v) return;
+  rec->SetAafName(v);
+  MarkChanged(n);
+}
+
+std::string CAafDatei::GetVorname(int n)
+{
+  TChunkHead* rec = AccessRecord(n, false);
+  return rec ? rec->GetAafVorname() : std::string();
+}
+
+void CAafDatei::SetVorname(int n, const std::string& first)
+{
+  TChunkHead* rec = EditableRecord(n);
+  const std::string v = SafeValue(first);
+  if (!rec || rec->GetAafVorname() == v) return;
+  rec->SetAafVorname(v);
+  MarkChanged(n);
+}
+
+std::string CAafDatei::GetQuelle(int n)
+{
+  TChunkHead* rec = AccessRecord(n, false);
+  return rec ? rec->GetSource() : std::string();
+}
+
+void CAafDatei::SetQuelle(int n, const std::string& source)
+{
+  TChunkHead* rec = EditableRecord(n);
+  if (!rec || rec->GetSource() == source) return;
+  rec->SetSource(source);
+  MarkChanged(n);
+}
+
+std::string CAafDatei::GetOrt(int n)
+{
+  TChunkHead* rec = AccessRecord(n, false);
+  return rec ? rec->GetAafPlace() : std::string();
+}
+
+std::string CAafDatei::GetIndexCode(int n, int i)
+{
+  TChunkHead* rec = AccessRecord(n, false);
+  if (!rec) return {};
+  if (i != 0) return i >= 1 && i <= 6 ? rec->GetIndexCode(i) : std::string();
+  std::string all;
+  for (int k = 1; k <= 6; ++k) {
+    all += rec->GetIndexCode(k);
+    all += '\0';
+  }
+  return all;
+}
+
+void CAafDatei::SetIndexCode(int n, int i, const std::string& code)
+{
+  if (i < 1 || i > 6) return;
+  TChunkHead* rec = EditableRecord(n);
+  const std::string v = SafeValue(code);
+  if (!rec || rec->GetIndexCode(i) == v) return;
+  rec->SetIndexCode(i, v);
+  MarkChanged(n);
+}
+
+// --- notes ------------------------------------------------------------------------------------
+
+void CAafDatei::LoadNotes(int n, std::string& memo)
+{
+  TChunkHead* rec = AccessRecord(n, false);
+  memo = rec && rec->HasComment() ? rec->GetComment() : std::string();
+}
+
+void CAafDatei::StoreNotes(int n, const std::string& memo, const std::vector<std::string>* /*infoLines*/)
+{
+  if (n < 0) return;
+  TChunkHead* rec = EditableRecord(n);
+  if (!rec) return;
+  std::string text = memo;
+  if (Utf8Length(text) > kMaxCommentLength) text = Utf8Left(text, kMaxCommentLength);
+  rec->SetComment(text);
+  MarkChanged(n);
+}
+
+// --- saving -------------------------------------------------------------------------------------
+
+bool CAafDatei::WriteRecordTo(QFile& target, int n)
+{
+  if (!file_) return false;
+  const int slot = Locate(n);
+  const int32_t id = IdAt(slot);
+  textBuffer_.clear();
+  const int i = (StateAt(slot) & hsCached) ? cache_.Find(id) : -1;
+  if (i >= 0 && (StateAt(slot) & hsChanged) && !(StateAt(slot) & hsFaulty) && cache_.Items[i]->Chunk) {
+    // Only the user's change rewrites a record from its chunks.
+    cache_.Items[i]->Chunk->WriteTo(textBuffer_, 0);
+    textBuffer_ = Utf8ToOem850(textBuffer_);
+  } else {
+    // Records never read, only looked at, or standing as placeholders go
+    // into the new file as they stand in the old one.
+    if (id >= file_->RecordCount()) return false;
+    try {
+      textBuffer_ = file_->GetRecordText(id);
+    } catch (const EInOutError&) {
+      return false;
+    }
+  }
+  const std::string out = AafStoredRecordText(textBuffer_);
+  return target.write(out.data(), static_cast<qint64>(out.size())) == static_cast<qint64>(out.size());
+}
+
+bool CAafDatei::WriteBackCached(int i)
+{
+  if (i < 0 || i >= cache_.Count() || !cache_.Items[i]->Chunk) return false;
+  return WriteToFile(cache_.Items[i]->Id, *cache_.Items[i]->Chunk);
 }

@@ -10,10 +10,13 @@
 // another program put there.
 
 #include "calc/aaf_format.h"
+#include "data/hor_file.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the check of a record as read found.
 enum class TAafRecordCheck : uint8_t { Sound, Deleted, Faulty };
@@ -49,4 +52,72 @@ public:
 private:
   bool& m_flag;
   bool m_entered;
+};
+
+// An AAF exchange file (also opened for names ending in ".TXT"). The record
+// ids are the record numbers of the file; the notes of a horoscope are the
+// comment (COM) of its record.
+//
+// Every record is reached through AccessRecord, guarded by the busy flag. A
+// record read is checked once; a deleted or faulty one shows as its
+// placeholder and gets state bit 32. Placeholders are never written: their
+// fields and notes cannot be changed, and the save copies the record's own
+// bytes. Only a whole horoscope stored over the entry replaces the record.
+class CAafDatei : public CHorDatei
+{
+public:
+  // The longest comment the notes editor stores.
+  static constexpr size_t kMaxCommentLength = 31767;
+
+  CAafDatei();
+  ~CAafDatei() override;
+
+  void Close(bool deleteIfUnnamed) override;
+  std::unique_ptr<THorBasis> GetHoroscope(int n) override;
+  bool PutHoroscope(int n, THorBasis& horoscope) override;
+  std::string GetFullName(int n) override;
+  void SetFullName(int n, const std::string& text) override;
+  std::string GetName(int n) override;
+  void SetName(int n, const std::string& surname) override;
+  std::string GetVorname(int n) override;
+  void SetVorname(int n, const std::string& first) override;
+  std::string GetQuelle(int n) override;
+  void SetQuelle(int n, const std::string& source) override;
+  std::string GetOrt(int n) override;
+  std::string GetIndexCode(int n, int i) override;
+  void SetIndexCode(int n, int i, const std::string& code) override;
+  // EAafOverSizeError (too many records) passes on; other failures answer
+  // false after a message.
+  bool Open(const std::string& name, int mode) override;
+  bool Replace(THorBasis& horoscope, int n) override;
+  bool WriteRecordTo(QFile& target, int n) override;
+  bool WriteBackCached(int i) override;
+  void LoadNotes(int n, std::string& memo) override;
+  void StoreNotes(int n, const std::string& memo, const std::vector<std::string>* infoLines) override;
+  void LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable) override;
+
+  // The one road to the records. A get answers the record of position n,
+  // which stays in the cache (the caller may change it in place, never frees
+  // it). A put hands the record over to the cache and, when n is not cached,
+  // writes it to the file at once. nullptr when the list is empty, n lies
+  // outside it, another access is running (busy), or the record could not
+  // be read or written.
+  TChunkHead* AccessRecord(int n, bool put, std::unique_ptr<TChunkHead> record = nullptr);
+
+  TAafFile* File() { return file_.get(); }
+
+private:
+  void CloseFile(bool deleteIfUnnamed);
+  void CheckAafRecord(TChunkHead& record, int n);
+  // The cached record of n for a change of a field; nullptr for a
+  // placeholder, which must never reach the file.
+  TChunkHead* EditableRecord(int n);
+  void MarkChanged(int n);
+  // Writes the record as record id of the file; false (after a message) when
+  // that failed. Nothing is written to a write-protected file.
+  bool WriteToFile(int32_t id, TChunkHead& record);
+
+  std::unique_ptr<TAafFile> file_;
+  std::string textBuffer_;
+  bool writeProtected_ = false;
 };

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_folder_fixture.h"
+#include "calc/horoscope.h"
+#include "calc/kind_factory.h"
+#include "core/exceptions.h"
+#include "hor_file_fixture.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -79,6 +86,361 @@ TEST(BusyScope, SecondOperationIsRefusedAndTheFirstKeepsTheFlag)
     EXPECT_TRUE(busy);  // the refused one does not clear what the first holds
   }
   EXPECT_FALSE(busy);
+}
+
+// --- the file class ---------------------------------------------------------------
+
+class AafFileTest : public HorFileTest {
+protected:
+  std::unique_ptr<CAafDatei> OpenAaf(const std::string& path)
+  {
+    auto f = std::make_unique<CAafDatei>();
+    EXPECT_TRUE(f->Open(path, 0));
+    return f;
+  }
+
+  // A radix as the data entry leaves it.
+  static std::unique_ptr<THorBasis> Person(int kind, const std::string& first, const std::string& surname)
+  {
+    std::unique_ptr<THorBasis> h = MakeHoroscope(kind);
+    if (!h) return nullptr;
+    h->SetNames(first, surname);
+    h->SetSource("Geburtsurkunde");
+    h->SetCode(1, "AB");
+    h->GetOrt().SetName("Köln");
+    h->GetOrt().CountryCode = "D";
+    h->GetOrt().SetLongitude(6.95);
+    h->GetOrt().SetLatitude(50.9333333333);
+    CEphTime& t = h->GetTime();
+    t.SetDate(14, 7, 1971);
+    t.SetLocalHour(9.5);
+    t.SetZoneName("MEZ");
+    t.SetZoneOffset(-1);
+    h->SetHouseSystem(5);
+    h->SetStored(1);
+    return h;
+  }
+};
+
+const std::string kPlain1 =
+    "#A93:Meier,Anna,*,1.2.1960,12:30,Ort,D\r\n#B93:2436966.97917,48N08,11E35,-1:00,*\r\n#ZNAM:MEZ\r\n\r\n";
+const std::string kPlain2 = "#A93:Huber,Sepp,*,3.4.1950,6:00,Graz,A\r\n#COM:erste Zeile\r\nzweite Zeile\r\n\r\n";
+
+TEST_F(AafFileTest, ListsRecordsInFileOrderAndTxtFilesOpenAsAaf)
+{
+  const std::string path = P("liste.TXT");
+  Write(path, kPlain1 + kPlain2 + "#A93:Zorn,,*,5.6.1970,*,P,D\r\n#IX_DALVOS:A,B,,,,\r\n\r\n");
+  std::unique_ptr<CHorDatei> f = OpenHorDatei(path, 0);
+  ASSERT_TRUE(f);
+  auto* aaf = dynamic_cast<CAafDatei*>(f.get());
+  ASSERT_NE(aaf, nullptr);
+  ASSERT_EQ(f->Count(), 3);
+  EXPECT_EQ(f->GetFullName(0), "Anna Meier");
+  EXPECT_EQ(f->GetFullName(1), "Sepp Huber");
+  EXPECT_EQ(f->GetFullName(2), "Zorn");
+  EXPECT_EQ(f->GetOrt(1), "Graz");
+  EXPECT_EQ(f->GetIndexCode(2, 0), std::string("A\0B\0\0\0\0\0", 8));
+  std::string memo;
+  f->LoadNotes(1, memo);
+  EXPECT_EQ(memo.rfind("erste Zeile\r\nzweite Zeile", 0), 0u) << memo;
+
+  const std::string empty = P("leer.AAF");
+  Write(empty, "");
+  std::unique_ptr<CHorDatei> g = OpenHorDatei(empty, 0);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->Count(), 0);
+  EXPECT_EQ(g->GetFullName(0), "");
+}
+
+// Only the user's change rewrites a record. A record never read, one only
+// looked at, a deleted or faulty one and one with keys of other programs
+// (even longer than the read window, with a sub-record the record tree
+// would drop) are saved exactly as they stand.
+TEST_F(AafFileTest, SaveRewritesOnlyChangedRecordsAndKeepsEveryOtherByte)
+{
+  const std::string foreign = "#A93:Fremd,Franz,*,1.1.1980,10:00,Bern,CH\r\n#XPROG_KEY:  eigen , Werte \r\n"
+                              "#SUB3_SO:tiefer,Satz,*,1.1.1981,*,^,^\r\n#COM:" +
+                              std::string(40000, 'x') + "\r\n\r\n";
+  const std::string faulty = "#A93:Kaputt,Karl,*,1.1.1980,10:00,Ort\r\n#COM:sechs Werte\r\n\r\n";
+  const std::string control = "#A93:Steuer\x01zeichen,K,*,1.1.1980,10:00,Ort,D\r\n\r\n";
+  const std::string deleted = "#A93:#Weg,Wilhelm,*,1.1.1980,10:00,Ort,D\r\n#SRC:alt\r\n\r\n";
+  const std::string original = kPlain1 + foreign + faulty + control + deleted + kPlain2;
+  const std::string path = P("gemischt.AAF");
+  Write(path, original);
+
+  {  // saved without reading anything
+    auto f = OpenAaf(path);
+    ASSERT_TRUE(f->Save());
+    EXPECT_EQ(Read(path), original);
+  }
+
+  auto f = OpenAaf(path);
+  ASSERT_EQ(f->Count(), 6);
+  for (int n = 0; n < 6; ++n) (void)f->GetFullName(n);
+  EXPECT_EQ(f->GetFullName(1), "Franz Fremd");
+  struct Expect {
+    int n;
+    std::string name;
+    bool faulty;
+  };
+  for (const Expect& e : {Expect{0, "Anna Meier", false}, Expect{2, "FEHLERHAFTER DATENSATZ", true},
+                          Expect{3, "FEHLERHAFTER DATENSATZ", true}, Expect{4, "#GELÖSCHTER DATENSATZ", true}}) {
+    EXPECT_EQ(f->GetFullName(e.n), e.name) << e.n;
+    EXPECT_EQ(f->TestState(e.n, hsFaulty), e.faulty) << e.n;
+  }
+  // A placeholder takes no change: it would be written over the record.
+  f->SetName(2, "Repariert");
+  f->StoreNotes(3, "Notiz", nullptr);
+  EXPECT_FALSE(f->TestState(2, hsChanged));
+  EXPECT_FALSE(f->TestState(3, hsChanged));
+  EXPECT_EQ(Read(path), original);
+
+  f->SetName(5, "Hubert");
+  EXPECT_TRUE(f->TestState(5, hsChanged));
+  ASSERT_TRUE(f->Save());
+  const std::string changed = "#A93:Hubert,Sepp,*,3.4.1950,6:00,Graz,A\r\n#COM:erste Zeile\r\nzweite Zeile\r\n\r\n";
+  EXPECT_EQ(Read(path), kPlain1 + foreign + faulty + control + deleted + changed);
+  // Saved again after the reopen: nothing moves.
+  for (int n = 0; n < f->Count(); ++n) (void)f->GetFullName(n);
+  ASSERT_TRUE(f->Save());
+  EXPECT_EQ(Read(path), kPlain1 + foreign + faulty + control + deleted + changed);
+}
+
+// Whether a kind's own record names the kind again: the file can only keep
+// what the kind writes.
+bool RecordKeepsItsKind(THorBasis& h)
+{
+  std::unique_ptr<TChunkHead> chain;
+  h.StoreToAaf(chain);
+  if (!chain) return false;
+  std::vector<std::string> lines;
+  const std::string text = AafRecordText(*chain);
+  for (size_t a = 0, b; a < text.size(); a = b + 2) {
+    b = text.find("\r\n", a);
+    if (b == std::string::npos) b = text.size();
+    lines.push_back(text.substr(a, b - a));
+  }
+  auto back = ParseAafRecord(lines);
+  return back && back->GetHorKind() == h.GetKind();
+}
+
+// The record a horoscope writes, without the computed positions (their
+// last digit may turn with the rounding of the stored moment).
+std::string DataLines(THorBasis& h)
+{
+  std::unique_ptr<TChunkHead> chain;
+  h.StoreToAaf(chain);
+  if (!chain) return {};
+  const std::string text = AafRecordText(*chain);
+  std::string out;
+  for (size_t a = 0, b; a < text.size(); a = b + 2) {
+    b = text.find("\r\n", a);
+    if (b == std::string::npos) b = text.size();
+    const std::string line = text.substr(a, b - a);
+    if (line.find("#LPOS:") == std::string::npos && line.find("#HPOS:") == std::string::npos) out += line + "\n";
+  }
+  return out;
+}
+
+// Every kind that has a class (and writes a record that names it) goes
+// into an AAF file and comes back the same.
+TEST_F(AafFileTest, RoundTripsHoroscopesOfEveryKindThroughAFile)
+{
+  const std::string path = P("runde.AAF");
+  std::vector<int> kinds;
+  for (int kind = 0; kind <= 36; ++kind) {
+    std::unique_ptr<THorBasis> h = Person(kind, "Vor" + std::to_string(kind), "Nach" + std::to_string(kind));
+    // Code 27 only makes a radix (code 0) with the place unknown.
+    if (h && h->GetKind() == kind && RecordKeepsItsKind(*h)) kinds.push_back(kind);
+    if (h) h->SetStored(1);
+  }
+  ASSERT_FALSE(kinds.empty());
+  RecordProperty("kinds", static_cast<int>(kinds.size()));
+  std::vector<std::string> written;
+  {
+    auto f = std::make_unique<CAafDatei>();
+    ASSERT_TRUE(f->Open(path, 1));
+    for (int kind : kinds) {
+      std::unique_ptr<THorBasis> h = Person(kind, "Vor" + std::to_string(kind), "Nach" + std::to_string(kind));
+      if (kind == 0) h->SetHeliocentric(true);
+      h->SetStored(0);
+      ASSERT_TRUE(f->Append(*h)) << kind;
+      EXPECT_FALSE(h->IsHeliocentric());  // stored geocentric and left so
+      EXPECT_TRUE(h->IsStored());
+      written.push_back(DataLines(*h));
+    }
+    ASSERT_TRUE(f->Save());
+  }
+  auto f = OpenAaf(path);
+  ASSERT_EQ(f->Count(), static_cast<int>(kinds.size()));
+  for (int n = 0; n < f->Count(); ++n) {
+    SCOPED_TRACE("kind " + std::to_string(kinds[n]));
+    EXPECT_FALSE(f->TestState(n, hsFaulty));
+    std::unique_ptr<THorBasis> h;
+    f->LoadHoroscope(n, h);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->GetNachname(), "Nach" + std::to_string(kinds[n]));
+    EXPECT_EQ(h->GetVorname(), "Vor" + std::to_string(kinds[n]));
+    // Read back and stored again, the horoscope writes the same record.
+    EXPECT_EQ(DataLines(*h), written[n]);
+    h->SetStored(1);
+  }
+}
+
+TEST_F(AafFileTest, NotesAreTheCommentCutToItsLimit)
+{
+  const std::string path = P("notiz.AAF");
+  Write(path, kPlain1);
+  auto f = OpenAaf(path);
+  f->StoreNotes(0, std::string(40000, 'n'), nullptr);
+  EXPECT_TRUE(f->TestState(0, hsChanged));
+  std::string memo;
+  f->LoadNotes(0, memo);
+  EXPECT_EQ(memo, std::string(CAafDatei::kMaxCommentLength, 'n'));
+  ASSERT_TRUE(f->Save());
+  auto g = OpenAaf(path);
+  g->LoadNotes(0, memo);
+  while (!memo.empty() && (memo.back() == '\r' || memo.back() == '\n')) memo.pop_back();
+  EXPECT_EQ(memo, std::string(CAafDatei::kMaxCommentLength, 'n'));
+}
+
+// Names, codes and sources never break the value line of the record.
+TEST_F(AafFileTest, FieldChangesKeepTheRecordReadable)
+{
+  const std::string path = P("felder.AAF");
+  Write(path, kPlain1);
+  auto f = OpenAaf(path);
+  f->SetFullName(0, "Eva, Maria Schmidt");
+  f->SetIndexCode(0, 2, "x,y");
+  f->SetQuelle(0, "Amt, Kirchenbuch");
+  ASSERT_TRUE(f->Save());
+  auto g = OpenAaf(path);
+  EXPECT_FALSE(g->TestState(0, hsFaulty));
+  EXPECT_EQ(g->GetName(0), "Schmidt");
+  EXPECT_EQ(g->GetIndexCode(0, 2), "x;y");
+  EXPECT_EQ(g->GetQuelle(0), "Amt, Kirchenbuch");
+}
+
+TEST_F(AafFileTest, FailedSaveIsReportedAndLosesNothing)
+{
+  const std::string path = P("sicher.AAF");
+  Write(path, kPlain1 + kPlain2);
+  auto f = OpenAaf(path);
+  f->SetName(0, "Neu");
+  dialogs_->Answers.push_back(mrOk);
+  SetSaveFaultHook([](TSaveStep step) { return step == svRename; });
+  EXPECT_FALSE(f->Save());
+  EXPECT_EQ(dialogs_->Messages.size(), 1u);
+  EXPECT_EQ(Read(path), kPlain1 + kPlain2);
+  EXPECT_TRUE(f->TestState(0, hsChanged));
+  EXPECT_EQ(f->GetName(0), "Neu");
+  SetSaveFaultHook(nullptr);
+  ASSERT_TRUE(f->Save());
+  auto g = OpenAaf(path);
+  EXPECT_EQ(g->GetName(0), "Neu");
+  EXPECT_EQ(g->GetName(1), "Huber");
+}
+
+// A record written while its folder is gone: the write is reported, the
+// caller keeps the horoscope, and the file is as it was.
+TEST_F(AafFileTest, FailedRecordWriteIsReportedAndLosesNothing)
+{
+  const std::string dir = P("ordner");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
+  const std::string path = dir + "/f.AAF";
+  Write(path, kPlain1 + kPlain2);
+  auto f = OpenAaf(path);
+  std::unique_ptr<THorBasis> h = Person(0, "Neue", "Person");
+  ASSERT_TRUE(h);
+  h->SetStored(0);
+  ASSERT_TRUE(QDir().rename(QString::fromStdString(dir), QString::fromStdString(P("weg"))));
+  dialogs_->Answers.push_back(mrOk);
+  EXPECT_FALSE(f->Replace(*h, 1));
+  EXPECT_FALSE(h->IsStored());
+  EXPECT_EQ(dialogs_->Messages.size(), 1u);
+  ASSERT_TRUE(QDir().rename(QString::fromStdString(P("weg")), QString::fromStdString(dir)));
+  EXPECT_EQ(Read(path), kPlain1 + kPlain2);
+  EXPECT_EQ(f->GetName(1), "Huber");
+  h->SetStored(1);
+}
+
+// An exchange file may hold 16381 records; one more could never be opened
+// again, so the append is refused instead.
+TEST_F(AafFileTest, AppendBeyondTheRecordLimitIsRefused)
+{
+  std::string bytes;
+  for (int i = 0; i < kAafMaxRecords; ++i) bytes += "#A93:a,b,*,1.1.2000,*,*,*\r\n\r\n";
+  const std::string path = P("voll.AAF");
+  Write(path, bytes);
+  auto f = OpenAaf(path);
+  ASSERT_EQ(f->Count(), kAafMaxRecords);
+  std::unique_ptr<THorBasis> h = Person(0, "Zu", "Viel");
+  h->SetStored(0);
+  dialogs_->Answers.push_back(mrOk);
+  EXPECT_FALSE(f->Append(*h));
+  EXPECT_EQ(f->Count(), kAafMaxRecords);
+  EXPECT_EQ(dialogs_->Messages.size(), 1u);
+  EXPECT_EQ(Read(path), bytes);
+  h->SetStored(1);
+}
+
+// An access that begins while another one of the same file runs (from a
+// message box or the progress display of the first) is refused at once.
+TEST_F(AafFileTest, AccessDuringAnotherAccessIsRefused)
+{
+  const std::string dir = P("b");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
+  const std::string path = dir + "/busy.AAF";
+  Write(path, kPlain1 + kPlain2);
+  auto f = OpenAaf(path);
+  struct TNested : IDialogService {
+    CAafDatei* file = nullptr;
+    std::vector<std::string> names;
+    int ShowMessage(const TMessageLayout&) override
+    {
+      names.push_back(file->GetFullName(1));
+      file->Close(false);  // must not pull the file from under the access
+      return mrOk;
+    }
+    int RunModal(const std::string&, QObject*, const std::function<int()>&) override { return mrCancel; }
+  };
+  auto nested = std::make_unique<TNested>();
+  TNested* probe = nested.get();
+  probe->file = f.get();
+  {
+    TScopedDialogService scope(std::move(nested));
+    std::unique_ptr<THorBasis> h = Person(0, "Neue", "Person");
+    h->SetStored(0);
+    // The write fails (the folder is gone) and says so in a message box.
+    ASSERT_TRUE(QDir().rename(QString::fromStdString(dir), QString::fromStdString(P("c"))));
+    EXPECT_FALSE(f->Replace(*h, 0));
+    ASSERT_TRUE(QDir().rename(QString::fromStdString(P("c")), QString::fromStdString(dir)));
+    h->SetStored(1);
+    ASSERT_EQ(probe->names.size(), 1u);
+    EXPECT_EQ(probe->names[0], "");
+  }
+  ASSERT_TRUE(f->IsOpen());
+  EXPECT_EQ(f->GetFullName(1), "Sepp Huber");
+
+  // During the opening, whose progress display lets the window work.
+  struct THost : IHorFileHost {
+    CAafDatei* file = nullptr;
+    int nestedOpens = 0;
+    int refused = 0;
+    void ProcessMessages() override
+    {
+      ++nestedOpens;
+      if (!file->Open(file->GetFileName(), 0)) ++refused;
+    }
+  } host;
+  host.file = f.get();
+  SetHorFileHost(&host);
+  EXPECT_TRUE(f->Open(path, 0));
+  SetHorFileHost(nullptr);
+  EXPECT_GT(host.nestedOpens, 0);
+  EXPECT_EQ(host.refused, host.nestedOpens);
+  ASSERT_EQ(f->Count(), 2);
+  EXPECT_EQ(f->GetFullName(1), "Sepp Huber");
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "calc/horoscope.h"
 #include "core/codepage.h"
 #include "core/exceptions.h"
-#include "temp_folder_fixture.h"
+#include "data/dat_file.h"
+#include "hor_file_fixture.h"
 
 #include <cstdint>
 #include <random>
@@ -122,7 +124,65 @@ int ExerciseAafRecords(const std::string& path)
   return file.RecordCount();
 }
 
-class FileFuzzTest : public TTempFolderTest {
+// Everything the file window asks of a file, for every record.
+void ExerciseFileObject(CHorDatei& f)
+{
+  for (int n = 0; n < f.Count(); ++n) {
+    (void)f.GetFullName(n);
+    (void)f.GetName(n);
+    (void)f.GetVorname(n);
+    (void)f.GetQuelle(n);
+    (void)f.GetOrt(n);
+    (void)f.GetIndexCode(n, 0);
+    std::string memo;
+    f.LoadNotes(n, memo);
+    std::unique_ptr<THorBasis> h = f.GetHoroscope(n);
+    if (h) h->SetStored(1);
+  }
+}
+
+// One mutation of a data file: bytes of records changed, lengths of its
+// short strings out of range, its rotation byte, or a size that is no
+// multiple of the record.
+std::string MutateDat(std::mt19937& rng, std::string s)
+{
+  auto pick = [&](size_t n) { return n == 0 ? size_t{0} : std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  const size_t records = s.size() / kARecSize;
+  if (records == 0) return s;
+  const size_t base = pick(records) * kARecSize;
+  switch (pick(6)) {
+    case 0:
+      for (int i = 0, n = 1 + static_cast<int>(pick(20)); i < n; ++i) s[base + pick(kARecSize)] = static_cast<char>(pick(256));
+      break;
+    case 1:  // short-string lengths beyond their fields
+      for (size_t off : {size_t{0}, size_t{60}, size_t{101}, size_t{146}}) s[base + off] = static_cast<char>(200 + pick(56));
+      break;
+    case 2:  // rotation amount
+      s[base + 331] = static_cast<char>(pick(256));
+      break;
+    case 3:  // kind code
+      s[base + 189] = static_cast<char>(pick(256));
+      s[base + 190] = static_cast<char>(pick(256));
+      break;
+    case 4:  // a whole record of one byte
+      std::fill(s.begin() + static_cast<long>(base), s.begin() + static_cast<long>(base + kARecSize), static_cast<char>(pick(256)));
+      break;
+    default:  // a size that is no multiple of the record
+      if (pick(2) == 0)
+        s.resize(s.size() - 1 - pick(kARecSize - 1));
+      else
+        s += std::string(1 + pick(kARecSize - 1), 'x');
+      break;
+  }
+  return s;
+}
+
+struct TMalformedCase {
+  const char* Name;
+  std::string Bytes;
+};
+
+class FileFuzzTest : public HorFileTest {
 protected:
   // Opens the bytes as an AAF file and reads it whole; the file must stay
   // as it was. Errors the program reports (too many records, input and
@@ -139,12 +199,47 @@ protected:
       ADD_FAILURE() << what << ": unexpected " << e.what();
     }
     EXPECT_EQ(Read(path), bytes) << what;
+    // And through the file class, as the file window reads it.
+    try {
+      std::unique_ptr<CHorDatei> f = OpenHorDatei(path, 0);
+      ASSERT_TRUE(f) << what;
+      ExerciseFileObject(*f);
+      EXPECT_EQ(f->ChangedCount(), 0) << what;
+    } catch (const EAafOverSizeError&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << what << ": unexpected " << e.what();
+    }
+    EXPECT_EQ(Read(path), bytes) << what;
   }
-};
 
-struct TMalformedCase {
-  const char* Name;
-  std::string Bytes;
+  // Opens the bytes as a data file and reads every record. A file of the
+  // wrong size is refused; otherwise a record changes on disk only by the
+  // repair of a record stored with a stray rotation byte: its own bytes,
+  // plain, with the rotation tail cleared.
+  void CheckDatBytes(const std::string& bytes, const std::string& what)
+  {
+    const std::string path = P("fuzz.DAT");
+    Write(path, bytes);
+    try {
+      std::unique_ptr<CHorDatei> f = OpenHorDatei(path, 0);
+      if (bytes.size() % kARecSize != 0) {
+        EXPECT_FALSE(f) << what;
+      }
+      if (f) ExerciseFileObject(*f);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << what << ": unexpected " << e.what();
+    }
+    const std::string after = Read(path);
+    ASSERT_EQ(after.size(), bytes.size()) << what;
+    for (size_t k = 0; k * kARecSize < bytes.size(); ++k) {
+      const std::string was = bytes.substr(k * kARecSize, kARecSize);
+      const std::string now = after.substr(k * kARecSize, kARecSize);
+      if (now == was) continue;
+      std::string repaired = was;
+      std::fill(repaired.begin() + 330, repaired.end(), '\0');
+      EXPECT_EQ(now, repaired) << what << " record " << k;
+    }
+  }
 };
 
 TEST_F(FileFuzzTest, MalformedAafInputsAreReadWithoutChange)
@@ -195,6 +290,28 @@ TEST_F(FileFuzzTest, RandomMutationsOfAafFilesNeverCrashOrChangeTheFile)
     for (int k = 0; k < rounds; ++k) s = Mutate(rng, s);
     CheckAafBytes(s, "mutation " + std::to_string(i));
     if (HasFailure()) break;  // the first failing case says enough
+  }
+}
+
+TEST_F(FileFuzzTest, MalformedAndMutatedDataFilesNeverCrashOrChangeTheirRecords)
+{
+  std::string seed = Bytes(People(6));
+  const std::vector<TMalformedCase> cases = {
+      {"Empty", ""},
+      {"OneByteShort", seed.substr(0, seed.size() - 1)},
+      {"OneByteLong", seed + "x"},
+      {"Zeros", std::string(3 * kARecSize, '\0')},
+      {"Ones", std::string(3 * kARecSize, '\xff')},
+      {"AafInADataFile", kSeedAaf.substr(0, kARecSize * (kSeedAaf.size() / kARecSize))},
+  };
+  for (const auto& c : cases) CheckDatBytes(c.Bytes, c.Name);
+  std::mt19937 rng(1214);
+  for (int i = 0; i < 300; ++i) {
+    std::string s = seed;
+    const int rounds = 1 + static_cast<int>(rng() % 3);
+    for (int k = 0; k < rounds; ++k) s = MutateDat(rng, s);
+    CheckDatBytes(s, "mutation " + std::to_string(i));
+    if (HasFailure()) break;
   }
 }
 
