@@ -287,6 +287,28 @@ TEST_F(AafFileTest, RoundTripsHoroscopesOfEveryKindThroughAFile)
   }
 }
 
+// The cache keeps at most 257 records; a changed record that leaves it is
+// written to the file then, and saving afterwards keeps the change.
+TEST_F(AafFileTest, ChangedRecordLeavingTheCacheIsWrittenToTheFile)
+{
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += "#A93:Name" + std::to_string(i) + ",V,*,1.1.2000,*,*,*\r\n\r\n";
+  const std::string path = P("cache.AAF");
+  Write(path, bytes);
+  auto f = OpenAaf(path);
+  f->SetName(0, "Neu");
+  EXPECT_EQ(Read(path), bytes);  // only in the cache so far
+  for (int n = 1; n < 300; ++n) (void)f->GetName(n);
+  EXPECT_FALSE(f->TestState(0, hsCached));
+  EXPECT_FALSE(f->TestState(0, hsChanged));
+  EXPECT_EQ(f->ChangedCount(), 0);
+  const std::string written = Read(path);
+  EXPECT_EQ(written.rfind("#A93:Neu,V,*,1.1.2000,*,*,*\r\n\r\n#A93:Name1,", 0), 0u);
+  EXPECT_EQ(f->GetName(0), "Neu");
+  ASSERT_TRUE(f->Save());
+  EXPECT_EQ(Read(path), written);
+}
+
 TEST_F(AafFileTest, NotesAreTheCommentCutToItsLimit)
 {
   const std::string path = P("notiz.AAF");
