@@ -81,6 +81,7 @@ bool CAafDatei::Open(const std::string& name, int mode)
 {
   // Reading the record table shows progress and lets the window handle its
   // messages; an access from there meanwhile is refused.
+  if (NestedInSave()) return false;
   TBusyScope busy(busy_);
   if (!busy.Entered()) return false;
   if (open_) CloseFile(true);
@@ -114,7 +115,7 @@ bool CAafDatei::Open(const std::string& name, int mode)
 void CAafDatei::Close(bool deleteIfUnnamed)
 {
   // Never from under a running access: it still uses the file and cache.
-  if (busy_) return;
+  if (busy_ || NestedInSave()) return;
   CloseFile(deleteIfUnnamed);
 }
 
@@ -398,6 +399,15 @@ void CAafDatei::StoreNotes(int n, const std::string& memo, const std::vector<std
 }
 
 // --- saving -------------------------------------------------------------------------------------
+
+bool CAafDatei::Save()
+{
+  if (busy_ || saveRunning_) return false;
+  saveRunning_ = true;
+  const bool ok = CHorDatei::Save();
+  saveRunning_ = false;
+  return ok;
+}
 
 bool CAafDatei::WriteRecordTo(QFile& target, int n)
 {

@@ -90,6 +90,9 @@ public:
   // false after a message.
   bool Open(const std::string& name, int mode) override;
   bool Replace(THorBasis& horoscope, int n) override;
+  // A save started from a message handler while this file is being opened
+  // or saved is refused: it would write the half-built list over the file.
+  bool Save() override;
   bool WriteRecordTo(QFile& target, int n) override;
   bool WriteBackCached(int i) override;
   void LoadNotes(int n, std::string& memo) override;
@@ -108,6 +111,8 @@ public:
 
 private:
   void CloseFile(bool deleteIfUnnamed);
+  // True while a save runs, except for its own closing and reopening.
+  bool NestedInSave() const { return saveRunning_ && !saving_; }
   void CheckAafRecord(TChunkHead& record, int n);
   // The cached record of n for a change of a field; nullptr for a
   // placeholder, which must never reach the file.
@@ -120,4 +125,5 @@ private:
   std::unique_ptr<TAafFile> file_;
   std::string textBuffer_;
   bool writeProtected_ = false;
+  bool saveRunning_ = false;
 };

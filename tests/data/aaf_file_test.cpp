@@ -463,6 +463,30 @@ TEST_F(AafFileTest, AccessDuringAnotherAccessIsRefused)
   EXPECT_EQ(host.refused, host.nestedOpens);
   ASSERT_EQ(f->Count(), 2);
   EXPECT_EQ(f->GetFullName(1), "Sepp Huber");
+
+  // A save, an opening or a closing from a message handler, while the file
+  // is being opened or saved, would write a half-built list over the file.
+  f->SetName(1, "Hubert");
+  struct TSaveHost : IHorFileHost {
+    CAafDatei* file = nullptr;
+    int calls = 0;
+    int refused = 0;
+    void ProcessMessages() override
+    {
+      ++calls;
+      if (!file->Save()) ++refused;
+      if (!file->Open(file->GetFileName(), 0)) ++refused;
+      file->Close(true);
+    }
+  } saveHost;
+  saveHost.file = f.get();
+  SetHorFileHost(&saveHost);
+  EXPECT_TRUE(f->Save());
+  SetHorFileHost(nullptr);
+  EXPECT_GT(saveHost.calls, 0);
+  EXPECT_EQ(saveHost.refused, 2 * saveHost.calls);
+  ASSERT_TRUE(f->IsOpen());
+  EXPECT_EQ(Read(path), kPlain1 + "#A93:Hubert,Sepp,*,3.4.1950,6:00,Graz,A\r\n#COM:erste Zeile\r\nzweite Zeile\r\n\r\n");
 }
 
 }  // namespace
