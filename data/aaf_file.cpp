@@ -65,6 +65,8 @@ const bool g_registered = [] {
 
 }  // namespace
 
+void InstallAafFileClass() { SetAafDateiMaker(&MakeAafDatei); }
+
 CAafDatei::CAafDatei()
 {
   (void)g_registered;

@@ -54,6 +54,11 @@ private:
   bool m_entered;
 };
 
+// Makes OpenHorDatei open ".AAF" and ".TXT" names as AAF files. Runs by
+// itself wherever this file's code is linked in; the program calls it at
+// start so that it never depends on that.
+void InstallAafFileClass();
+
 // An AAF exchange file (also opened for names ending in ".TXT"). The record
 // ids are the record numbers of the file; the notes of a horoscope are the
 // comment (COM) of its record.
