@@ -205,8 +205,9 @@ TChunkHead* CAafDatei::AccessRecord(int n, bool put, std::unique_ptr<TChunkHead>
     if (eslot >= 0) {
       uint8_t& estate = StateAt(eslot);
       if (!(estate & hsDeleted) && (estate & hsChanged)) {
-        // A changed record that cannot be written stays in the cache.
-        if (writeProtected_ || (entry.Chunk && WriteToFile(entry.Id, *entry.Chunk)))
+        // A changed record that cannot be written stays in the cache; a
+        // placeholder is never written.
+        if ((estate & hsFaulty) || writeProtected_ || (entry.Chunk && WriteToFile(entry.Id, *entry.Chunk)))
           --changedCount_;
         else
           evict = false;
@@ -273,8 +274,13 @@ bool CAafDatei::PutHoroscope(int n, THorBasis& horoscope)
 
 bool CAafDatei::Replace(THorBasis& horoscope, int n)
 {
-  if (n >= 0 && n <= lastPosition_) MarkChanged(n);
-  return CHorDatei::Replace(horoscope, n);
+  const bool within = n >= 0 && n <= lastPosition_;
+  const bool wasChanged = within && TestState(n, hsChanged);
+  if (within) MarkChanged(n);
+  const bool ok = CHorDatei::Replace(horoscope, n);
+  // A refused put leaves the record as it was, placeholder or not.
+  if (within && !ok && !wasChanged && TestState(n, hsChanged)) SetState(n, hsChanged, ssClear);
+  return ok;
 }
 
 void CAafDatei::LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable)
@@ -439,5 +445,7 @@ bool CAafDatei::WriteRecordTo(QFile& target, int n)
 bool CAafDatei::WriteBackCached(int i)
 {
   if (i < 0 || i >= cache_.Count() || !cache_.Items[i]->Chunk) return false;
+  const int slot = SlotOfId(cache_.Items[i]->Id);
+  if (slot >= 0 && (StateAt(slot) & hsFaulty)) return true;  // a placeholder never reaches the file
   return WriteToFile(cache_.Items[i]->Id, *cache_.Items[i]->Chunk);
 }

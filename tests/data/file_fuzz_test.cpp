@@ -323,6 +323,7 @@ TEST_F(FileFuzzTest, TooManyRecordsIsReportedAndTheFileStays)
   const std::string path = P("big.AAF");
   Write(path, s);
   EXPECT_THROW(TAafFile f(path), EAafOverSizeError);
+  EXPECT_THROW(OpenHorDatei(path, 0), EAafOverSizeError);
   EXPECT_EQ(Read(path), s);
 }
 
