@@ -129,14 +129,14 @@ void CAafDatei::CloseFile(bool deleteIfUnnamed)
   if (CParameter* p = Parameter()) p->Main.FileList.FileType = 2;
 }
 
-bool CAafDatei::WriteToFile(int32_t id, TChunkHead& record)
+bool CAafDatei::WriteToFile(int32_t id, TChunkHead& record, bool report)
 {
   if (writeProtected_) return true;
   if (!file_) return false;
   try {
     file_->WriteRecord(id, record);
   } catch (const EInOutError& e) {
-    ConfirmBox(e.what(), mtError, mbOK);
+    if (report) ConfirmBox(e.what(), mtError, mbOK);
     return false;
   }
   return true;
@@ -177,7 +177,8 @@ TChunkHead* CAafDatei::AccessRecord(int n, bool put, std::unique_ptr<TChunkHead>
       return nullptr;
     }
     if (id > file_->RecordCount() && !writeProtected_) return nullptr;
-    if (!WriteToFile(id, *record)) return nullptr;
+    // The caller of the put reports the failure.
+    if (!WriteToFile(id, *record, false)) return nullptr;
     rec = std::move(record);
     StateAt(slot) &= static_cast<uint8_t>(~hsFaulty);
     if (StateAt(slot) & hsChanged) SetState(n, hsChanged, ssClear);

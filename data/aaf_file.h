@@ -123,9 +123,10 @@ private:
   // placeholder, which must never reach the file.
   TChunkHead* EditableRecord(int n);
   void MarkChanged(int n);
-  // Writes the record as record id of the file; false (after a message) when
-  // that failed. Nothing is written to a write-protected file.
-  bool WriteToFile(int32_t id, TChunkHead& record);
+  // Writes the record as record id of the file; false (after a message when
+  // report is set) when that failed. Nothing is written to a write-protected
+  // file.
+  bool WriteToFile(int32_t id, TChunkHead& record, bool report = true);
 
   std::unique_ptr<TAafFile> file_;
   std::string textBuffer_;

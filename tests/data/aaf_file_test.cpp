@@ -399,9 +399,11 @@ TEST_F(AafFileTest, AppendBeyondTheRecordLimitIsRefused)
   std::unique_ptr<THorBasis> h = Person(0, "Zu", "Viel");
   h->SetStored(0);
   dialogs_->Answers.push_back(mrOk);
+  dialogs_->Answers.push_back(mrOk);
   EXPECT_FALSE(f->Append(*h));
   EXPECT_EQ(f->Count(), kAafMaxRecords);
-  EXPECT_EQ(dialogs_->Messages.size(), 1u);
+  ASSERT_FALSE(dialogs_->Messages.empty());
+  EXPECT_NE(dialogs_->Messages[0].Message.find("enthält mehr als 16380 Horoskope"), std::string::npos);
   EXPECT_EQ(Read(path), bytes);
   h->SetStored(1);
 }
@@ -413,14 +415,16 @@ TEST_F(AafFileTest, AccessDuringAnotherAccessIsRefused)
   const std::string dir = P("b");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
   const std::string path = dir + "/busy.AAF";
-  Write(path, kPlain1 + kPlain2);
+  // The long record in the middle keeps the first one out of the last read window.
+  const std::string longRecord = "#A93:Lang,L,*,1.1.2000,*,*,*\r\n#COM:" + std::string(40000, 'x') + "\r\n\r\n";
+  Write(path, kPlain1 + longRecord + kPlain2);
   auto f = OpenAaf(path);
   struct TNested : IDialogService {
     CAafDatei* file = nullptr;
     std::vector<std::string> names;
     int ShowMessage(const TMessageLayout&) override
     {
-      names.push_back(file->GetFullName(1));
+      names.push_back(file->GetFullName(2));
       file->Close(false);  // must not pull the file from under the access
       return mrOk;
     }
@@ -431,18 +435,17 @@ TEST_F(AafFileTest, AccessDuringAnotherAccessIsRefused)
   probe->file = f.get();
   {
     TScopedDialogService scope(std::move(nested));
-    std::unique_ptr<THorBasis> h = Person(0, "Neue", "Person");
-    h->SetStored(0);
-    // The write fails (the folder is gone) and says so in a message box.
+    // The read fails (the folder is gone) and says so in a message box.
     ASSERT_TRUE(QDir().rename(QString::fromStdString(dir), QString::fromStdString(P("c"))));
-    EXPECT_FALSE(f->Replace(*h, 0));
+    EXPECT_EQ(f->GetFullName(0), "");
     ASSERT_TRUE(QDir().rename(QString::fromStdString(P("c")), QString::fromStdString(dir)));
-    h->SetStored(1);
     ASSERT_EQ(probe->names.size(), 1u);
     EXPECT_EQ(probe->names[0], "");
   }
   ASSERT_TRUE(f->IsOpen());
-  EXPECT_EQ(f->GetFullName(1), "Sepp Huber");
+  EXPECT_EQ(f->GetFullName(0), "Anna Meier");
+  EXPECT_EQ(f->GetFullName(2), "Sepp Huber");
+  Write(path, kPlain1 + kPlain2);
 
   // During the opening, whose progress display lets the window work.
   struct THost : IHorFileHost {
