@@ -9,6 +9,7 @@
 #include "core/shell_services.h"
 #include "core/ui/message_form.h"
 #include "core/zone_lookup.h"
+#include "data/aaf_file.h"
 #include "data/aaf_place_lookup.h"
 #include "data/time_zones.h"
 
@@ -87,6 +88,7 @@ TStartWindow::TStartWindow()
   SetShellServices(&g_startShell);
   InstallDisplaySettingsHooks();
   InstallAspectSetHooks();
+  InstallAafFileClass();
   Settings_ = std::make_unique<CParameter>();
   Settings_->Load();
   // Horoscopes read their settings from the loaded settings object.

@@ -154,6 +154,9 @@ void THorPaarBasis::InitFromAaf(TChunkHead& head) {
   Clear();
   THorBasis::InitFromAaf(head);
   head.Analyse();
+  // A pair written without a place (an SVH before its members came) reads
+  // back without one, not at 0°N 0°E.
+  if (GetAafB93Value(&head, 3).Unknown && GetAafB93Value(&head, 4).Unknown) SetPlaceKnown(false);
   for (TChunkHead* sub = head.FirstChild(); sub != nullptr; sub = sub->NextSibling()) {
     if (!IsMemberSubRecord(*sub)) continue;
     std::unique_ptr<THorBasis> member = HoroscopeEnvironment().CreateHoroscope(hkRadix);
