@@ -12,13 +12,6 @@ namespace {
 
 bool InRange(int code, int first, int last) { return code >= first && code <= last; }
 
-std::vector<std::uint8_t> DefaultSelection() {
-  const IHoroscopeSettings& settings = HoroscopeSettings();
-  std::vector<std::uint8_t> selection(40, 0);
-  for (int p = 0; p < 40; ++p) selection[static_cast<std::size_t>(p)] = settings.DefaultPointSelected(p) ? 1 : 0;
-  return selection;
-}
-
 constexpr int kTablePositions = 40;
 
 // The first n characters of a UTF-8 text.
@@ -37,7 +30,7 @@ std::string CutChars(const std::string& text, std::size_t n) {
 
 THorBasis::THorBasis(int kind) {
   kind_ = kind;
-  LoadPointSelection(DefaultSelection());
+  LoadPointSelection(SettingsPointSelection());
   HoroscopeEnvironment().RegisterHoroscope(*this);
   SetHeliocentric(false);
   HookChangeEvents(true);
@@ -242,7 +235,7 @@ void THorBasis::Clear() {
   TimeFromPositionAllowed = 0;
   ProgressedOrDirected = 0;
   HoroscopeEnvironment().ResetFilePosition(*this);
-  LoadPointSelection(DefaultSelection());
+  LoadPointSelection(SettingsPointSelection());
   SetHouseSystem(1);
   SetHeliocentric(false);
   DivisionalNumber = 0;
@@ -653,4 +646,11 @@ bool THorBasis::SameBirthData(THorBasis* other) {
          GetBirthTime().GetUTHour() == other->GetBirthTime().GetUTHour() &&
          GetBirthOrt().GetLongitude() == other->GetBirthOrt().GetLongitude() &&
          GetBirthOrt().GetLatitude() == other->GetBirthOrt().GetLatitude();
+}
+
+std::vector<std::uint8_t> SettingsPointSelection() {
+  const IHoroscopeSettings& settings = HoroscopeSettings();
+  std::vector<std::uint8_t> selection(40, 0);
+  for (int p = 0; p < 40; ++p) selection[static_cast<std::size_t>(p)] = settings.DefaultPointSelected(p) ? 1 : 0;
+  return selection;
 }

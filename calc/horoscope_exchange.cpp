@@ -15,13 +15,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> SettingsSelection() {
-  const IHoroscopeSettings& settings = HoroscopeSettings();
-  std::vector<std::uint8_t> selection(40, 0);
-  for (int p = 0; p < 40; ++p) selection[static_cast<std::size_t>(p)] = settings.DefaultPointSelected(p) ? 1 : 0;
-  return selection;
-}
-
 // The record keeps the longitudes, latitudes and speeds of list positions 1
 // to 11; the points are read as they stand, without the divisional or
 // mundane view of the display.
@@ -182,7 +175,7 @@ void THorBasis::InitFromArec(const TARec& rec) {
 
   RecordFlag = d.Flag ? 1 : 0;
   NoteNumber = d.NoteNumber;
-  ApplyPointSelection(SettingsSelection());
+  ApplyPointSelection(SettingsPointSelection());
   DataPresent = 1;
 }
 
@@ -400,7 +393,7 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
   RecomputePlanets(cwNoMark);
   for (int i = 0; i <= 13; ++i) PlanetObject(i)->SetDirty(true);
 
-  ApplyPointSelection(SettingsSelection());
+  ApplyPointSelection(SettingsPointSelection());
   DataPresent = 1;
 }
 

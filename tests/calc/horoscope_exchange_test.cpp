@@ -1,4 +1,5 @@
 // A horoscope written into a file record or an AAF record and read back.
+#include "tests/calc/aaf_text.h"
 #include "calc/horoscope_exchange.h"
 
 #include <cmath>
@@ -199,16 +200,6 @@ TEST_F(ExchangeTest, RecordOfBcYearFilledAndStoredKeepsItsBytes) {
 
 // The record as another program would read it from the file: written out as
 // text and parsed again.
-std::unique_ptr<TChunkHead> ThroughText(THorBasis& h) {
-  std::unique_ptr<TChunkHead> chunk;
-  h.StoreToAaf(chunk);
-  const std::string text = AafRecordText(*chunk);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  return ParseAafRecord(lines);
-}
 
 std::vector<std::string> ValuesOf(TChunkHead& head, std::uint8_t type) {
   std::vector<std::string> values;
@@ -233,7 +224,7 @@ TEST_F(ExchangeTest, AafRecordWrittenAndReadGivesTheSameHoroscope) {
   for (const TBirthCase& c : cases) {
     SCOPED_TRACE(std::string(c.label) + " house " + std::to_string(c.houseSystem));
     auto original = Make(c);
-    auto head = ThroughText(*original);
+    auto head = ThroughAafText(*original);
     ASSERT_TRUE(head);
     EXPECT_FALSE(head->IsFaultyRecord());
     EXPECT_EQ(head->GetHorKind(), 0);
@@ -270,13 +261,13 @@ TEST_F(ExchangeTest, AafReadingKeepsEveryLineOfTheComment) {
   auto original = Make(BirthCases()[0]);
   original->LongNoteFlag = 1;
   original->LongNote = "Erste Zeile\r\nzweite Zeile";
-  auto head = ThroughText(*original);
+  auto head = ThroughAafText(*original);
   auto read = std::make_unique<THorBasis>(0);
   read->Clear();
   read->InitFromAaf(*head);
   EXPECT_EQ(read->GetNotiz(), "Erste Zeile");
   EXPECT_EQ(read->LongNoteFlag, 1);
-  auto again = ThroughText(*read);
+  auto again = ThroughAafText(*read);
   EXPECT_EQ(again->GetComment(), "Erste Zeile\r\nzweite Zeile");
 }
 
@@ -373,7 +364,7 @@ TEST_F(ExchangeTest, AafValuesKeepTheirPlaceWhateverTheText) {
   h->SetNames("  ", "Meier, jun.");
   h->GetOrt().SetName(" ");
   h->SetCode(2, "a,b");
-  auto head = ThroughText(*h);
+  auto head = ThroughAafText(*h);
   EXPECT_FALSE(head->IsFaultyRecord());
   EXPECT_EQ(head->ValueCount(), 7);
   EXPECT_EQ(head->GetValue(1), "Meier; jun.");

@@ -14,6 +14,7 @@
 #include "calc/kinds_derived.h"
 #include "calc/kinds_radix.h"
 #include "core/log.h"
+#include "tests/calc/aaf_text.h"
 
 namespace {
 
@@ -195,17 +196,6 @@ TEST_F(KindFactory, RecordOfAKnownKindIsUnderstoodSilently) {
   }
 }
 
-std::unique_ptr<TChunkHead> ParseRecord(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return ParseAafRecord(lines);
-}
 
 TEST_F(KindFactory, AafRecordBecomesTheHoroscopeOfItsKind) {
   struct TCase {
@@ -219,7 +209,7 @@ TEST_F(KindFactory, AafRecordBecomesTheHoroscopeOfItsKind) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
-    auto head = ParseRecord(c.Text);
+    auto head = ParseAafText(c.Text);
     std::unique_ptr<THorBasis> variable;
     EXPECT_TRUE(SetHorFromAaf(variable, *head));
     ASSERT_NE(variable, nullptr);

@@ -7,12 +7,12 @@
 #include <limits>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/calc/aaf_text.h"
 #include "calc/aaf_format.h"
 #include "calc/angle_formulas.h"
 #include "calc/event_searches.h"
@@ -324,13 +324,7 @@ TEST_P(DirectionRoundTrip, AafStoresFillsAndStoresTheSameText) {
   h->StoreToAaf(chunk);
   ASSERT_NE(chunk, nullptr);
   const std::string text = AafRecordText(*chunk);
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  std::unique_ptr<TChunkHead> parsed = ParseAafRecord(lines);
+  std::unique_ptr<TChunkHead> parsed = ParseAafText(text);
   ASSERT_NE(parsed, nullptr);
   std::unique_ptr<THorBasis> back = CreateDirectionKind(c.kind);
   back->InitFromAaf(*parsed);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/calc/aaf_text.h"
 #include "calc/aaf_format.h"
 #include "calc/event_searches.h"
 #include "calc/horoscope_record.h"
@@ -523,18 +524,6 @@ TEST_F(PairKindsTest, CombinKindsKeepTheirMemberCountInTheRecord) {
   EXPECT_EQ(manyBack.GetKindTitle(0), "3er Combin");
 }
 
-std::unique_ptr<TChunkHead> ReadBack(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty()) lines.push_back(line);
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
-  return ParseAafRecord(lines);
-}
 
 TEST_F(PairKindsTest, EveryPairKindComesBackFromItsExchangeRecordWithEachMemberFromItsSubRecord) {
   const struct {
@@ -560,7 +549,7 @@ TEST_F(PairKindsTest, EveryPairKindComesBackFromItsExchangeRecordWithEachMemberF
     const std::string text = AafRecordText(*record);
     EXPECT_NE(text.find("#SUB1_PA:"), std::string::npos) << text;
 
-    auto head = ReadBack(text);
+    auto head = ParseAafText(text);
     ASSERT_TRUE(head);
     EXPECT_EQ(head->GetHorKind(), c.Kind) << text;
     auto back = CreatePairKind(c.Kind);

@@ -22,6 +22,7 @@
 #include "core/format.h"
 #include "core/parameter.h"
 #include "tests/core/temp_home.h"
+#include "tests/calc/aaf_text.h"
 
 namespace {
 
@@ -235,19 +236,6 @@ TEST_F(PlaceFiles, ExchangeRecordListsOnlyThePointsOfTheReferenceFile) {
   h.SetStored(1);
 }
 
-std::unique_ptr<TChunkHead> ParseRecord(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return ParseAafRecord(lines);
-}
 
 TEST_F(RadixKinds, PlaceHoroscopeKeepsItsReferenceFileInRecordSourceAndAafValue) {
   THorOrt h(26);
@@ -261,7 +249,7 @@ TEST_F(RadixKinds, PlaceHoroscopeKeepsItsReferenceFileInRecordSourceAndAafValue)
   read.InitFromArec(rec);
   EXPECT_EQ(read.GeoName, "Referenzdatei_mit_la");
 
-  std::unique_ptr<TChunkHead> chunk = ParseRecord("#A93:O,X,OH,1.1.1900,*,P,D");
+  std::unique_ptr<TChunkHead> chunk = ParseAafText("#A93:O,X,OH,1.1.1900,*,P,D");
   h.GeoName = "erde";
   h.StoreToAaf(chunk);
   ASSERT_NE(chunk, nullptr);
@@ -309,7 +297,7 @@ TEST_F(RadixKinds, RecordReadBackGivesTheKindWithItsOwnField) {
     h->StoreToAaf(chunk);
     ASSERT_NE(chunk, nullptr);
     const std::string text = AafRecordText(*chunk);
-    auto parsed = ParseRecord(text);
+    auto parsed = ParseAafText(text);
     std::unique_ptr<THorBasis> fromAaf;
     ASSERT_TRUE(SetHorFromAaf(fromAaf, *parsed)) << text;
     EXPECT_EQ(typeid(*fromAaf), typeid(*h)) << text;
@@ -494,13 +482,13 @@ TEST_F(RadixKinds, TshPlanetTravelsInRecordByteAndAafValue) {
   };
   for (const TAafCase c : {TAafCase{"Planet=Ma", 5}, TAafCase{"Planet= ur ", 8}, TAafCase{"Planet=AC", 1},
                            TAafCase{"Planet=So/Mo", 1}, TAafCase{"X=1", 1}}) {
-    auto head = ParseRecord(std::string("#A93:T,X,TSH,1.1.2000,*,P,D\n#INFO_DALVOS:") + c.Info);
+    auto head = ParseAafText(std::string("#A93:T,X,TSH,1.1.2000,*,P,D\n#INFO_DALVOS:") + c.Info);
     THorTSH read(29);
     read.InitFromAaf(*head);
     EXPECT_EQ(read.TshPlanet, c.Planet) << c.Info;
     read.SetStored(1);
   }
-  std::unique_ptr<TChunkHead> chunk = ParseRecord("#A93:T,X,TSH,1.1.2000,*,P,D");
+  std::unique_ptr<TChunkHead> chunk = ParseAafText("#A93:T,X,TSH,1.1.2000,*,P,D");
   h.StoreToAaf(chunk);
   ASSERT_NE(chunk, nullptr);
   EXPECT_EQ(chunk->GetChunkNamedValue(kAafInfo, "Planet"), "Ne");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/calc/aaf_text.h"
 #include "calc/aaf_format.h"
 #include "calc/ephemeris.h"
 #include "calc/event_searches.h"
@@ -92,20 +93,6 @@ TARec StoredRecord(THorBasis& h) {
   return rec;
 }
 
-std::unique_ptr<TChunkHead> ReparsedAaf(THorBasis& h) {
-  std::unique_ptr<TChunkHead> head;
-  h.StoreToAaf(head);
-  std::vector<std::string> lines;
-  std::string text = AafRecordText(*head);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return ParseAafRecord(lines);
-}
 
 // The lines of an exchange record that survive a round trip unchanged. The
 // record keeps the Julian day to 1e-5 day, so the cusps of the house line
@@ -283,7 +270,7 @@ TEST_F(DerivedKindTest, AafNamedValuesCarryDirectionAndKeyOfTheKind) {
     THorErgBasis h(c.kind);
     h.SetDirection(c.direction);
     h.SetKey(c.key);
-    std::unique_ptr<TChunkHead> head = ReparsedAaf(h);
+    std::unique_ptr<TChunkHead> head = ThroughAafText(h);
     EXPECT_EQ(head->GetChunkNamedValue(kAafInfo, "Sub"), "1");
     EXPECT_EQ(head->GetChunkNamedValue(kAafInfo, c.name), c.text) << "kind " << c.kind;
     THorErgBasis back(c.kind);
@@ -621,7 +608,7 @@ TEST_F(DerivedKindTest, EveryReturnKindRoundTripsThroughTheExchangeRecord) {
     h->GetBirthTime().SetJulianDay(kJd1986);
     h->GetTime().SetJulianDay(kJd1986);
     s.set(*h);
-    std::unique_ptr<TChunkHead> head = ReparsedAaf(*h);
+    std::unique_ptr<TChunkHead> head = ThroughAafText(*h);
     EXPECT_EQ(head->GetHorKind(), s.kind) << "the record is recognised as its kind";
     EXPECT_EQ(head->GetValue(1), "*") << "the head holds the birth without names";
     std::unique_ptr<THorBasis> back = CreateReturnKind(s.kind);
@@ -651,7 +638,7 @@ TEST_F(DerivedKindTest, SolarNumberFromAnExchangeRecordFollowsTheDayDistance) {
     THorSolar h;
     h.GetBirthTime().SetJulianDay(kJd1986);
     h.GetTime().SetJulianDay(kJd1986 + c.days);
-    std::unique_ptr<TChunkHead> head = ReparsedAaf(h);
+    std::unique_ptr<TChunkHead> head = ThroughAafText(h);
     THorSolar back;
     back.InitFromAaf(*head);
     EXPECT_NEAR(back.GetTime().GetJulianDay(), kJd1986 + c.days, 1e-5) << "reading does not search";
@@ -663,7 +650,7 @@ TEST_F(DerivedKindTest, PersonarRoundTripsThroughTheExchangeRecord) {
   auto h = Born<THorPersonar>(kJd1986);
   h->SetPlanet(14);
   h->SetPersonarYear(1970);
-  std::unique_ptr<TChunkHead> head = ReparsedAaf(*h);
+  std::unique_ptr<TChunkHead> head = ThroughAafText(*h);
   THorPersonar back;
   back.InitFromAaf(*head);
   EXPECT_EQ(back.GetPlanet(), 14);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/calc/aaf_text.h"
 #include "calc/aaf_format.h"
 #include "calc/ephemeris.h"
 #include "calc/event_searches.h"
@@ -85,20 +86,6 @@ TARec StoredRecord(THorBasis& h) {
   return rec;
 }
 
-std::unique_ptr<TChunkHead> ReparsedAaf(THorBasis& h) {
-  std::unique_ptr<TChunkHead> head;
-  h.StoreToAaf(head);
-  std::vector<std::string> lines;
-  const std::string text = AafRecordText(*head);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return ParseAafRecord(lines);
-}
 
 // --- transit and prenatal chart --------------------------------------------------
 
@@ -357,7 +344,7 @@ TEST_F(TransitKindTest, EveryKindRoundTripsThroughTheFileAndTheExchangeRecord) {
     EXPECT_EQ(StoredRecord(*back), rec) << "kind " << c.kind << " key " << c.key;
     EXPECT_EQ(dynamic_cast<THorErgBasis&>(*back).GetDirection(), c.direction);
 
-    std::unique_ptr<TChunkHead> head = ReparsedAaf(*h);
+    std::unique_ptr<TChunkHead> head = ThroughAafText(*h);
     EXPECT_EQ(head->GetHorKind(), c.kind) << "the record is recognised as its kind";
     std::unique_ptr<THorBasis> fromAaf = CreateTransitKind(c.kind);
     fromAaf->InitFromAaf(*head);
