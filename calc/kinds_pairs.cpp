@@ -305,6 +305,16 @@ void THorCompoBasis::ComputeAll(int /*houseArgument*/, bool restrict) {
   if (restrict) RestrictPointSelection();
 }
 
+void THorCompoBasis::ComputeMidpointsAndHouses(bool restrict) {
+  if (ComputeMidpoints()) {
+    if (HousesDirty()) RunHouseComputation();
+    CopyHousesToPoints();
+  } else {
+    MarkPointsUnavailable();
+  }
+  if (restrict) RestrictPointSelection();
+}
+
 void THorCompoBasis::ReadRecordMembers(const TARec& rec, int count, bool moonDecides) {
   const double mc = Norm360(ArecGetAngle(rec, kCusp4) + 180.0);
   const bool oldVersion = rec[kArecVersion] == 11;
@@ -391,15 +401,7 @@ void THorCompoBasis::StoreToArec(TARec& rec) {
 
 THorComposit::THorComposit(int kind) : THorCompoBasis(kind) {}
 
-void THorComposit::ComputeAll(int /*houseArgument*/, bool restrict) {
-  if (ComputeMidpoints()) {
-    if (HousesDirty()) RunHouseComputation();
-    CopyHousesToPoints();
-  } else {
-    MarkPointsUnavailable();
-  }
-  if (restrict) RestrictPointSelection();
-}
+void THorComposit::ComputeAll(int /*houseArgument*/, bool restrict) { ComputeMidpointsAndHouses(restrict); }
 
 // ---------------------------------------------------------------- THorXComposit
 
@@ -548,15 +550,7 @@ void THorSVH::StoreToArec(TARec& rec) {
 
 void THorSVH::SetToNow() { SetHouseSystem(hsSVH); }
 
-void THorSVH::ComputeAll(int /*houseArgument*/, bool restrict) {
-  if (ComputeMidpoints()) {
-    if (HousesDirty()) RunHouseComputation();
-    CopyHousesToPoints();
-  } else {
-    MarkPointsUnavailable();
-  }
-  if (restrict) RestrictPointSelection();
-}
+void THorSVH::ComputeAll(int /*houseArgument*/, bool restrict) { ComputeMidpointsAndHouses(restrict); }
 
 // ---------------------------------------------------------------- THorCombin
 

@@ -73,6 +73,9 @@ class THorCompoBasis : public THorPaarBasis {
   // The midpoints of every own point that is dirty, from the members'
   // points at the same list position; false when there is no member.
   bool ComputeMidpoints();
+  // The midpoints, then houses of their own and the cusp and axis points
+  // taken from them (the composite and the SVH).
+  void ComputeMidpointsAndHouses(bool restrict);
   // Cusp and axis points from the house object.
   void CopyHousesToPoints();
   // The right ascension of the composite MC.
