@@ -28,3 +28,24 @@ inline std::unique_ptr<TChunkHead> ThroughAafText(THorBasis& h) {
   h.StoreToAaf(head);
   return ParseAafText(AafRecordText(*head));
 }
+
+// A horoscope written to an exchange record, read back from its text into
+// another chart and written again.
+struct TAafRoundTrip {
+  std::string Text;
+  std::unique_ptr<TChunkHead> Parsed;
+  std::string Again;
+};
+
+inline TAafRoundTrip AafRoundTrip(THorBasis& h, THorBasis& back) {
+  TAafRoundTrip trip;
+  std::unique_ptr<TChunkHead> chunk;
+  h.StoreToAaf(chunk);
+  trip.Text = AafRecordText(*chunk);
+  trip.Parsed = ParseAafText(trip.Text);
+  back.InitFromAaf(*trip.Parsed);
+  std::unique_ptr<TChunkHead> again;
+  back.StoreToAaf(again);
+  trip.Again = AafRecordText(*again);
+  return trip;
+}

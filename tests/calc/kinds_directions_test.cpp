@@ -320,29 +320,20 @@ TEST_P(DirectionRoundTrip, RecordStoresFillsAndStoresTheSameBytes) {
 TEST_P(DirectionRoundTrip, AafStoresFillsAndStoresTheSameText) {
   const TRoundTripCase& c = GetParam();
   auto h = Build(c);
-  std::unique_ptr<TChunkHead> chunk;
-  h->StoreToAaf(chunk);
-  ASSERT_NE(chunk, nullptr);
-  const std::string text = AafRecordText(*chunk);
-  std::unique_ptr<TChunkHead> parsed = ParseAafText(text);
-  ASSERT_NE(parsed, nullptr);
   std::unique_ptr<THorBasis> back = CreateDirectionKind(c.kind);
-  back->InitFromAaf(*parsed);
-  std::unique_ptr<TChunkHead> again;
-  back->StoreToAaf(again);
-  ASSERT_NE(again, nullptr);
+  const TAafRoundTrip trip = AafRoundTrip(*h, *back);
+  ASSERT_NE(trip.Parsed, nullptr);
   auto* erg = dynamic_cast<THorErgBasis*>(back.get());
   EXPECT_EQ(erg->GetDirection(), c.direction);
   if (c.kind != 9) { EXPECT_EQ(erg->GetKey(), c.key); }
   if (auto* degree = dynamic_cast<THorGradDir*>(back.get())) { EXPECT_NEAR(degree->GetRate(), c.rate, 0.005); }
   h->SetStored(1);
   back->SetStored(1);
-  // The birth stands in the record head and the event in a sub-record; until
-  // the derived base writes both, there is nothing to round-trip.
-  if (text.find("#SUB1_") == std::string::npos) GTEST_SKIP() << "no sub-record written: " << text;
-  EXPECT_EQ(parsed->GetHorKind(), c.kind);
+  // The birth stands in the record head and the event in a sub-record.
+  EXPECT_NE(trip.Text.find("#SUB1_"), std::string::npos) << trip.Text;
+  EXPECT_EQ(trip.Parsed->GetHorKind(), c.kind);
   EXPECT_NEAR(back->GetBirthTime().GetJulianDay(), h->GetBirthTime().GetJulianDay(), 1e-5);
-  EXPECT_EQ(AafRecordText(*again), text);
+  EXPECT_EQ(trip.Again, trip.Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, DirectionRoundTrip,
