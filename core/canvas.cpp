@@ -73,11 +73,7 @@ int TCanvas::PixelsPerInch() const
   return dpi > 0 ? dpi : 96;
 }
 
-void TCanvas::FontChanged()
-{
-  QtFont_.reset();
-  Metrics_.reset();
-}
+void TCanvas::FontChanged() { Current_ = nullptr; }
 
 void TCanvas::SetFont(const TCanvasFont& font)
 {
@@ -124,9 +120,16 @@ void TCanvas::SetFontWidth(int32_t width)
 
 void TCanvas::SetFontEscapement(int32_t tenths) { Font_.Escapement = tenths; }
 
-const QFont& TCanvas::QtFont() const
+const QFont& TCanvas::QtFont() const { return Metrics(), Current_->Font; }
+
+const QFontMetricsF& TCanvas::Metrics() const
 {
-  if (QtFont_) return *QtFont_;
+  if (Current_) return Current_->Metrics;
+  for (const TResolvedFont& r : Resolved_)
+    if (r.Height == Font_.Height && r.Style == Font_.Style && r.Width == Font_.Width && r.Name == Font_.Name) {
+      Current_ = &r;
+      return r.Metrics;
+    }
   QFont f(QString::fromStdString(Font_.Name));
   // Runs are drawn one call each and measured alone: kerning across calls
   // would make a line's width depend on where its runs break.
@@ -153,20 +156,31 @@ const QFont& TCanvas::QtFont() const
     if (average > 0)
       f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * Font_.Width / average)), 1, 4000));
   }
-  QtFont_ = f;
-  return *QtFont_;
-}
-
-const QFontMetricsF& TCanvas::Metrics() const
-{
-  if (!Metrics_) Metrics_.emplace(QtFont(), Device_);
-  return *Metrics_;
+  // Entries are never moved once a pointer to them is out: keep room.
+  if (Resolved_.size() == Resolved_.capacity()) {
+    if (Resolved_.size() >= 64) Resolved_.clear();
+    Resolved_.reserve(64);
+  }
+  Resolved_.push_back({Font_.Name, Font_.Height, Font_.Style, Font_.Width, f, QFontMetricsF(f, Device_), {}});
+  Current_ = &Resolved_.back();
+  return Current_->Metrics;
 }
 
 int TCanvas::TextWidth(std::string_view text) const
 {
   if (text.empty()) return 0;
-  return static_cast<int>(std::lround(Metrics().horizontalAdvance(ToQString(text))));
+  Metrics();
+  auto& widths = Current_->Widths;
+  const bool cache = text.size() <= 32;
+  if (cache) {
+    if (auto it = widths.find(std::string(text)); it != widths.end()) return it->second;
+  }
+  const int w = static_cast<int>(std::lround(Current_->Metrics.horizontalAdvance(ToQString(text))));
+  if (cache) {
+    if (widths.size() > 4096) widths.clear();
+    widths.emplace(text, w);
+  }
+  return w;
 }
 
 int TCanvas::Ascent() const { return static_cast<int>(std::lround(Metrics().ascent())); }

@@ -20,9 +20,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class QPaintDevice;
 class QPainter;
@@ -167,8 +168,21 @@ private:
   TCanvasBrush Brush_;
   THorzAlign HorzAlign_ = THorzAlign::Left;
   TVertAlign VertAlign_ = TVertAlign::Top;
-  mutable std::optional<QFont> QtFont_;
-  mutable std::optional<QFontMetricsF> Metrics_;
+  // The fonts a list switches between (styles, symbol fonts, smaller
+  // pieces) are few: each is resolved once per canvas.
+  struct TResolvedFont {
+    std::string Name;
+    int32_t Height;
+    uint8_t Style;
+    int32_t Width;
+    QFont Font;
+    QFontMetricsF Metrics;
+    // Lists measure the same short texts over and over (digits, masks,
+    // symbols, names).
+    mutable std::unordered_map<std::string, int> Widths;
+  };
+  mutable std::vector<TResolvedFont> Resolved_;
+  mutable const TResolvedFont* Current_ = nullptr;
 };
 
 // The Qt colour of a colour value (system colours from the palette).
