@@ -316,10 +316,14 @@ int32_t DrawMarkupText(TCanvas& canvas, int x, int y, std::string_view text)
         s.Run += ' ';
       } else {
         const TResolvedGlyph glyph = map->ResolveGlyph(s.Glyph);
+        // The symbols come from fonts whose ascents differ widely from the
+        // text's (Noto Sans Symbols reaches far higher): a glyph sits on
+        // the text's base line instead of hanging from the top of its cell.
+        const int baseline = drawY + canvas.Ascent();
         canvas.SetFontName(glyph.Family.toStdString());
         canvas.SetFontCharSet(1);
         const std::string ch = Utf8(glyph.Char);
-        if (!measuring) canvas.TextOut(x, drawY + Round(0.126 * std::abs(canvas.FontHeight())), ch);
+        if (!measuring) canvas.TextOut(x, baseline - canvas.Ascent(), ch);
         if (!StartupScreenActive) x += MeasureTextWidth(canvas, ch);
         canvas.SetFontName(defaultFont.Name);
         canvas.SetFontColour(s.DefaultColour);

@@ -83,6 +83,8 @@ void PaintListColumns(TStringList& lines, QWidget& paintBox, QScrollArea& scroll
       DrawTabbedText(canvas, x, r * layout.RowHeight + kListMargin, tabs, ListLineText(lines, line));
     ++r;
   }
-  MarkupDrawFlags = 0;
+  // The last column's bars are drawn while the colour flags still hold, as
+  // those of the columns before it are.
   FinishColumn(canvas, layout);
+  MarkupDrawFlags = 0;
 }

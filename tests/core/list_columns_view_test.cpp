@@ -232,6 +232,30 @@ TEST_F(ListColumns, ColumnsAreSeparatedAndFramedColumnByColumn)
   EXPECT_EQ(image.pixelColor(140, 12 + 2 * kRowHeight), QColor(255, 0, 0));
 }
 
+TEST_F(ListColumns, BarsLookAlikeInEveryColumn)
+{
+  // A green bar from row 1 to row 3 in each of two columns.
+  MakeLines(16, false);
+  Lines_.Put(1, Name(1) + "\t" + MakeLineTag('T', 'E', 0));
+  Lines_.Put(3, Name(3) + "\t" + MakeLineTag('B', 'E', 0));
+  Lines_.Put(9, Name(9) + "\t" + MakeLineTag('T', 'E', 0));
+  Lines_.Put(11, Name(11) + "\t" + MakeLineTag('B', 'E', 0));
+  Tabs_.AddInt(80);
+  SizeView(8);
+  LayoutListColumns(Lines_, *Box_, Scroll_, Layout_);
+  ASSERT_EQ(Layout_.ColumnCount, 2);
+  QImage image = MakeImage(Box_->width(), Box_->height());
+  {
+    TCanvas c(image);
+    c.SetFont(PinnedFont());
+    PaintListColumns(Lines_, *Box_, Scroll_, Layout_, Tabs_, c);
+  }
+  // The bars stand at x 12 + 80 and 140 + 80; their fronts in the colour of
+  // "E" in both columns.
+  EXPECT_EQ(image.pixelColor(92, 12 + 2 * kRowHeight), QColor(0, 128, 0));
+  EXPECT_EQ(image.pixelColor(220, 12 + 2 * kRowHeight), QColor(0, 128, 0));
+}
+
 TEST_F(ListColumns, MetafileGetsOneColumnWithItsFrames)
 {
   MakeLines(6, true);

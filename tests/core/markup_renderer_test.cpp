@@ -223,12 +223,11 @@ TEST_F(MarkupRenderer, SymbolsSitLowerAndAdvanceByTheirGlyph)
   EXPECT_EQ(calls[1].At.x(), W("a"));
   EXPECT_EQ(calls[2].At.x(), W("a") + GlyphWidth(24, 1));
   EXPECT_EQ(width, W("a") + GlyphWidth(24, 1) + W("b"));
-  // The glyph's cell starts 0.126 of the font height (16 px: 2) lower.
-  TCanvas c(Image_, TCanvas::kMeasureOnly);
-  TCanvasFont f = PinnedFont();
-  f.Name = Glyph(24, 1).first;
-  c.SetFont(f);
-  EXPECT_EQ(calls[1].At.y() - c.Ascent(), 2);
+  // The glyph stands on the text's base line, whatever its font's ascent.
+  EXPECT_EQ(calls[1].At.y(), calls[0].At.y());
+  const std::vector<TDrawCall> lowered = Record("a" + Style('L') + "b" + Symbol(25, 2));
+  ASSERT_EQ(lowered.size(), 3u);
+  EXPECT_EQ(lowered[2].At.y(), lowered[1].At.y());
 
   // A symbol without a glyph is one blank.
   EXPECT_EQ(Runs(Record("a" + Symbol(24, 13) + "b")), (std::vector<std::string>{"a", " b"}));
