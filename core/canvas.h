@@ -72,7 +72,8 @@ struct TCanvasBrush {
 class TCanvas {
 public:
   // Draws on the device through a painter of its own, active while the
-  // canvas lives (a QImage, a printer job, a metafile being recorded).
+  // canvas lives (a QImage, a printer job, a metafile being recorded). A
+  // device that refuses a painter leaves a canvas that only measures.
   explicit TCanvas(QPaintDevice& device);
   // Draws through the caller's active painter, as in a paint event.
   explicit TCanvas(QPainter& painter);

@@ -24,10 +24,10 @@ void FindListHeader(TStringList& lines, TListLayout& layout)
   layout.RepeatLine = -1;
   const int n = lines.GetCount();
   int i = 0;
-  while (i < n && BeginsWithMark(lines.Get(i), kPieceHeader)) ++i;
+  while (i < n && BeginsWithMark(ListLineText(lines, i), kPieceHeader)) ++i;
   if (i >= n) return;
   layout.HeaderLineCount = i;
-  if (BeginsWithMark(lines.Get(i), kPieceRepeatLine)) layout.RepeatLine = i;
+  if (BeginsWithMark(ListLineText(lines, i), kPieceRepeatLine)) layout.RepeatLine = i;
 }
 
 int32_t ListColumnCount(int32_t lines, int32_t rows, bool repeat)

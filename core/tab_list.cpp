@@ -186,6 +186,7 @@ int32_t Measure(TCanvas& canvas, TTabListe& tabs, TStringList& lines, const char
       if (!complete) {
         // The line ends inside a code: what is left has no column.
         left = DrawMarkupText(canvas, -1, -1, std::string_view(text).substr(pos));
+        MarkupSkipStops = 0;  // a span in it must not reach the next line
         break;
       }
       cell.assign(text, pos, end - pos);
