@@ -215,7 +215,7 @@ TEST_F(MarkupRenderer, SymbolsTakeTheirColoursAndTheDefaultComesBackAfter)
   }
 }
 
-TEST_F(MarkupRenderer, SymbolsSitLowerAndAdvanceByTheirGlyph)
+TEST_F(MarkupRenderer, SymbolsSitOnTheBaseLineAndAdvanceByTheirGlyph)
 {
   int32_t width = 0;
   const std::vector<TDrawCall> calls = Record("a" + Symbol(24, 1) + "b", 0, 0, &width);
