@@ -2,6 +2,7 @@
 
 #include "calc/aspects.h"
 #include "calc/parameter_settings.h"
+#include "chart/chart_layouts.h"
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/parameter.h"
@@ -89,6 +90,7 @@ TStartWindow::TStartWindow()
   InstallDisplaySettingsHooks();
   InstallAspectSetHooks();
   InstallAafFileClass();
+  InstallChartLayoutClass();
   Settings_ = std::make_unique<CParameter>();
   Settings_->Load();
   // Horoscopes read their settings from the loaded settings object.
