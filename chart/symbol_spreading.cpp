@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+constexpr double kDistanceTolerance = 1e-9;
+
+}  // namespace
+
 CAusgleich::CAusgleich(int count)
     : Desired_(static_cast<size_t>(std::max(count, 0)), 0.0),
       Result_(Desired_.size(), 0.0),
@@ -38,7 +44,9 @@ bool CAusgleich::SpreadSymbols(bool circular, double low, double high)
         if (!Active_[k]) continue;
         double dist = std::fabs(rj - Result_[k]);
         if (circular) dist = std::fabs(NormRange(dist, -span / 2, span / 2));
-        if (dist >= MinDistance) continue;
+        // A pair set apart lies the minimum apart up to the last bits of a
+        // double; that is kept, or a settled cluster would count as moving.
+        if (dist >= MinDistance - kDistanceTolerance) continue;
         moved = true;
         double delta = Desired_[k] - dj;
         if (circular) delta = NormRange(delta, -span / 2, span / 2);
