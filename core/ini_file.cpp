@@ -40,6 +40,19 @@ std::string OneLine(std::string s)
   return s;
 }
 
+// A file is kept in Windows-1252 as long as every character fits; otherwise it
+// is written whole in UTF-8 behind the byte-order mark, which also tells the
+// reader how to take it.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool FitsWin1252(std::string_view utf8)
+{
+  size_t pos = 0;
+  while (pos < utf8.size())
+    if (UnicodeToWin1252(Utf8Decode(utf8, pos)) < 0) return false;
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -91,7 +104,8 @@ void TIniFile::Load()
   if (!in) return;
   std::ostringstream ss;
   ss << in.rdbuf();
-  std::string text = Win1252ToUtf8(ss.str());
+  std::string raw = ss.str();
+  std::string text = raw.rfind(kUtf8Bom, 0) == 0 ? raw.substr(kUtf8Bom.size()) : Win1252ToUtf8(raw);
   Eol_ = "\n";
   size_t firstLf = text.find('\n');
   if (firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r') Eol_ = "\r\n";
@@ -318,7 +332,8 @@ bool TIniFile::UpdateFile()
     text += l.Text;
     text += Eol_;
   }
-  if (!WriteFileAtomic(FileName_, Utf8ToWin1252(text), &LastError_)) return false;
+  const std::string bytes = FitsWin1252(text) ? Utf8ToWin1252(text) : std::string(kUtf8Bom) + text;
+  if (!WriteFileAtomic(FileName_, bytes, &LastError_)) return false;
   LastError_.clear();
   Journal_.clear();
   Loaded_ = CurrentStamp();

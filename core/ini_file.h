@@ -3,7 +3,8 @@
 // written by our own code.
 //
 // `TIniFile` holds the file's lines in memory (UTF-8 inside, Windows-1252 on
-// disk). Sections and keys are found without regard to letter case, umlauts
+// disk; a file that holds a character outside Windows-1252 is written whole
+// in UTF-8 behind the byte-order mark, and read back as such). Sections and keys are found without regard to letter case, umlauts
 // included; a key that is missing gives the caller's default. Lines we do not
 // touch (comments, blank lines, keys of other programs) keep their place and
 // their text. Changes are collected and written by `UpdateFile` (and by the
