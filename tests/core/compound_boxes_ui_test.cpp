@@ -321,3 +321,50 @@ TEST(GraphEdit, TextOrThePaintHandlerDrawsTheContent)
 }
 
 }  // namespace
+
+namespace {
+
+// A form whose logic would trip over controls that are already gone.
+class TWatchingForm : public TCompoundForm {
+public:
+  TWatchingForm()
+  {
+    resize(150, 60);
+    Edit = new QLineEdit(this);
+    Edit->setGeometry(5, 20, 100, 25);
+    Hidden = new QLabel("verborgen", this);
+    Hidden->hide();
+    connect(Edit, &QLineEdit::editingFinished, this, [this] { Edit->text(); ++Left; });
+  }
+  QLineEdit* Edit;
+  QLabel* Hidden;
+  int Left = 0;
+};
+
+TEST(CompoundGroupBox, AdoptsTheFormsControlsAndTellsTheFormWhenItGoes)
+{
+  QWidget page;
+  auto* box = new TCompoundGroupBox(&page);
+  auto form = std::make_unique<TWatchingForm>();
+  TWatchingForm* f = form.get();
+  QObject* closedBy = nullptr;
+  f->OnClose = [&](QObject* sender) { closedBy = sender; };
+  box->SetForm(std::move(form));
+  EXPECT_EQ(box->size(), QSize(150, 60));
+  EXPECT_EQ(f->Edit->parentWidget(), box);
+  EXPECT_EQ(f->Edit->geometry(), QRect(5, 20, 100, 25));
+  EXPECT_TRUE(f->Hidden->isHidden());
+  EXPECT_TRUE(f->children().isEmpty());
+  page.show();
+  page.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+  EXPECT_TRUE(f->Edit->isVisible());
+  f->Edit->setFocus();
+  // The box goes while its edit has the focus: the form hears of it, with the
+  // box as sender.
+  const QObject* const boxAddress = box;
+  delete box;
+  EXPECT_EQ(closedBy, boxAddress);
+}
+
+}  // namespace
