@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,32 @@ TEST_F(IniFileTest, UnchangedValuesLeaveTheFileAlone)
   ::stat(Path().c_str(), &after);
   EXPECT_EQ(before.st_ino, after.st_ino);
   EXPECT_EQ(ReadBytes(Path()), "[A]\nk = 5\n");
+}
+
+TEST_F(IniFileTest, TextOutsideWindows1252IsWrittenInUtf8BehindTheMark)
+{
+  struct Case {
+    const char* Value;
+    std::string Bytes;  // the file as written
+  };
+  const Case cases[] = {
+      {"München", "[A]\nk=M\xFCnchen\n"},
+      {"/home/anna/Гороскопы/Łódź.DAT", "\xEF\xBB\xBF[A]\nk=/home/anna/Гороскопы/Łódź.DAT\n"},
+  };
+  for (const Case& c : cases) {
+    std::remove(Path().c_str());
+    {
+      TIniFile ini(Path());
+      ini.WriteString("A", "k", c.Value);
+    }
+    EXPECT_EQ(ReadBytes(Path()), c.Bytes) << c.Value;
+    TIniFile again(Path());
+    EXPECT_EQ(again.ReadString("A", "k", ""), c.Value);
+    // Once every character fits again, the file goes back to Windows-1252.
+    again.WriteString("A", "k", "Köln");
+    ASSERT_TRUE(again.UpdateFile());
+    EXPECT_EQ(ReadBytes(Path()), "[A]\nk=K\xF6ln\n");
+  }
 }
 
 TEST_F(IniFileTest, ValuesWithLineBreaksCannotAddKeys)
