@@ -347,8 +347,9 @@ void TExtBasis::ExchangeChild(TMyIniFile& ini, uint8_t mode, const std::string& 
   if (IsUsable(r)) {
     sub->setGeometry(FromStored(r));
   } else {
-    QRect free = shell ? shell->GetClientArea()
-                       : (area ? QRect(QPoint(0, 0), area->viewport()->size()) : QRect());
+    const QRect free = shell ? shell->GetClientArea()
+                             : (area ? QRect(QPoint(0, 0), area->viewport()->size()) : QRect());
+    if (free.isEmpty()) return;  // not in an MDI area yet: nothing to place it in
     sub->setGeometry(free);
     auto* d = dynamic_cast<IDefaultPlacement*>(sub);
     if (!d) d = dynamic_cast<IDefaultPlacement*>(sub->widget());
@@ -445,10 +446,16 @@ void ReleaseExtBasis(QObject* component)
   helper->ExchangeState(kIniWrite);
   if (!IsForm(component)) return;
   // The helpers of the form's controls and actions go with it; other forms
-  // keep theirs.
+  // keep theirs. The controls of a child window stand in the widget that its
+  // MDI frame shows.
+  const auto* sub = qobject_cast<const QMdiSubWindow*>(component);
+  const QObject* content = sub ? sub->widget() : nullptr;
   std::vector<QObject*> parts;
-  for (const auto& [c, h] : TExtBasisRegistry::Map())
-    if (!IsForm(c) && OwnerForm(c) == component) parts.push_back(h->Component());
+  for (const auto& [c, h] : TExtBasisRegistry::Map()) {
+    if (IsForm(c)) continue;
+    const QObject* owner = OwnerForm(c);
+    if (owner == component || (content && owner == content)) parts.push_back(h->Component());
+  }
   for (QObject* c : parts) ReleaseExtBasis(c);
 }
 

@@ -377,6 +377,38 @@ TEST_F(ExtBasisTest, MenuCheckMarkIsKept)
   }
 }
 
+TEST_F(ExtBasisTest, ChildWindowTakesTheHelpersOfItsControlsButNotOfOtherWindows)
+{
+  StartRun();
+  {
+    TFrame f;
+    f.Main.show();
+    auto* content = new QWidget;
+    content->setObjectName("EditForm");
+    auto* list = new QTextEdit(content);
+    auto* tools = new QAction("Werkzeuge", content);
+    QMdiSubWindow* sub = f.AddChild("Datei", content);
+    QDialog search(content);  // a window of its own inside the child's objects
+    AttachExtBasis(sub, 0, 412, "Datei", 0);
+    AttachExtBasis(list, 0, 417, "Liste", kEbFont);
+    AttachExtBasis(tools, 0, 417, "Werkzeuge", kEbCheck);
+    AttachExtBasis(&search, 0, 416, "dlgSuche", 0);
+    QFont font = list->font();
+    font.setPointSize(15);
+    list->setFont(font);
+    tools->setChecked(true);
+    ReleaseExtBasis(sub);
+    EXPECT_EQ(ExtBasisOf(list), nullptr);
+    EXPECT_EQ(ExtBasisOf(tools), nullptr);
+    EXPECT_NE(ExtBasisOf(&search), nullptr);
+    ReleaseExtBasis(&search);
+  }
+  EndRun();
+  EXPECT_EQ(Read("Horoskop-Liste", "ListeFontSize"), "15");
+  EXPECT_EQ(Read("Horoskop-Liste", "WerkzeugeCheck"), "1");
+  EXPECT_NE(Read("Dialoge", "dlgSuchePosition"), "<fehlt>");
+}
+
 TEST_F(ExtBasisTest, WithoutSettingsObjectTheMainIniIsWrittenAtOnce)
 {
   {
