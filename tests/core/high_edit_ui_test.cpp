@@ -64,6 +64,27 @@ TEST_F(HighEditTest, ParagraphsKeepTheirTabStops)
   EXPECT_DOUBLE_EQ(b.blockFormat().tabPositions()[0].position, 2268 / 15.0);
 }
 
+TEST_F(HighEditTest, AParagraphMarkBringsItsFormatAlongToTheCaretsParagraph)
+{
+  // As in RTF, the paragraph words belong to the paragraph mark: the
+  // paragraph that the inserted mark ends takes them, one without a mark
+  // keeps its own.
+  Edit.InsertRtf(kHead + "\\pard\\plain \\qr ohne Absatzmarke}");
+  EXPECT_EQ(Edit.toPlainText(), "Anfangohne AbsatzmarkeEnde");
+  EXPECT_EQ(Edit.document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+            Qt::AlignLeft);
+  Edit.MoveCaretToEnd();
+  Edit.InsertRtf(kHead + "\\par\\pard\\plain \\f4 Erster\\par}");
+  Edit.InsertRtf(kHead + "\\pard\\plain \\qc\\tqr\\tx2268 Mitte\\tab rechts\\par}");
+  const QTextBlock b = Edit.document()->findBlockByNumber(2);
+  EXPECT_EQ(b.text(), "Mitte\trechts");
+  EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  ASSERT_EQ(b.blockFormat().tabPositions().size(), 1);
+  EXPECT_EQ(b.blockFormat().tabPositions()[0].type, QTextOption::RightTab);
+  EXPECT_EQ(Edit.document()->findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+            Qt::AlignLeft);
+}
+
 TEST_F(HighEditTest, PiecesOfThePreviewFollowEachOtherAtTheEnd)
 {
   Edit.clear();
