@@ -1,6 +1,7 @@
 #include "core/ui/message_form.h"
 
 #include "core/shell_services.h"
+#include "core/text_services.h"
 #include "core/ui/dialog_helpers.h"
 
 #include <QApplication>
@@ -99,7 +100,7 @@ TEST(MessageFormUiTest, ShowsPreparedCaptionsAndTextAndHelpStaysOpen)
   SetShellServices(&shell);
   int r = RunBox(
       [] {
-        return ShowMessageForm("", "Datei @überschreiben?", mtConfirmation, false, 77,
+        return ShowMessageForm("", RemoveAcceleratorMarks("Datei @überschreiben?"), mtConfirmation, false, 77,
                                "&Überschreiben", 0, mbOK | mbCancel | mbHelp);
       },
       [](TMessageForm* f) {
