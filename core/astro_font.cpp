@@ -268,7 +268,7 @@ const char* SymbolFontFamily(TSymbolFontFile f)
 {
   switch (f) {
   case kNotoSymbols: return "Noto Sans Symbols";
-  case kNotoSymbols2: return "Noto Sans Symbols 2";
+  case kNotoSymbols2: return "Noto Sans Symbols2";
   default: return "DejaVu Sans";
   }
 }
