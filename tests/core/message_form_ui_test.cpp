@@ -94,6 +94,18 @@ TEST(MessageFormUiTest, EnterPressesTheChosenDefaultAndEscapeWithoutCancelDoesNo
   EXPECT_EQ(r, mrRetry);
 }
 
+TEST(MessageFormUiTest, NamesAndPathsFromTheUserAreShownAsTyped)
+{
+  const std::string path = "/home/ana@example.org/Málaga/København <1>.DAT";
+  int r = RunBox([&] { return ConfirmBox("Die Datei " + path + " kann nicht geöffnet werden.", mtError, mbOK); },
+                 [&](TMessageForm* f) {
+                   EXPECT_EQ(f->MessageLabel()->text().toStdString(),
+                             "Die Datei " + path + " kann nicht geöffnet werden.");
+                   f->Button("OK")->click();
+                 });
+  EXPECT_EQ(r, mrOk);
+}
+
 TEST(MessageFormUiTest, ShowsPreparedCaptionsAndTextAndHelpStaysOpen)
 {
   TFakeShellServices shell;
