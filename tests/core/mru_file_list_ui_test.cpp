@@ -214,6 +214,9 @@ TEST_F(MRURegistryTest, MissingOrUnreadableRegistryGivesAnEmptyList)
     list->AddFile("/vorher.DAT");
     EXPECT_TRUE(list->LoadFromRegistry()) << variant;
     EXPECT_TRUE(list->Entries().empty()) << variant;
+    // A list that cannot be stored says so.
+    list->AddFile("/neu.DAT");
+    EXPECT_EQ(list->SaveToRegistry(), variant != 1) << variant;
   }
   EXPECT_TRUE(script->Messages.empty());
   // Without names nothing is read or written.
