@@ -1,0 +1,82 @@
+#pragma once
+// Group boxes that embed a form designed on its own.
+//
+// A `TCompoundForm` builds its controls with their designed places; the box
+// takes the form's size and adopts every control of it (the form itself is
+// never shown). The form keeps its pointers to the controls and its logic; it
+// goes before the adopted controls when the box is destroyed, after its close
+// handler was told.
+//
+// `TCompoundRowsBox` adds the row layout that the period and line-property
+// boxes share: a label and an editor per row, labels at LabelLeft, editors at
+// EditLeft with EditWidth and EditHeight, the k-th label at LabelTop +
+// k * LabelDistance and the k-th editor at EditTop + k * LabelDistance, in the
+// order of the form's controls, with the fonts LabelFont and EditFont. Every
+// setter does nothing when the value is unchanged.
+
+#include <QFont>
+#include <QGroupBox>
+
+#include <functional>
+#include <memory>
+
+class TCompoundForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TCompoundForm(QWidget* parent = nullptr);
+  // Called, with the box as sender, when the box that embeds the form goes.
+  std::function<void(QObject* sender)> OnClose;
+};
+
+class TCompoundGroupBox : public QGroupBox {
+  Q_OBJECT
+public:
+  explicit TCompoundGroupBox(QWidget* parent = nullptr);
+  ~TCompoundGroupBox() override;
+
+  void SetForm(std::unique_ptr<TCompoundForm> form);
+  TCompoundForm* Form() const { return Form_.get(); }
+
+private:
+  std::unique_ptr<TCompoundForm> Form_;
+};
+
+class TCompoundRowsBox : public TCompoundGroupBox {
+  Q_OBJECT
+public:
+  explicit TCompoundRowsBox(QWidget* parent = nullptr);
+
+  int LabelLeft() const { return LabelLeft_; }
+  int LabelTop() const { return LabelTop_; }
+  int LabelDistance() const { return LabelDistance_; }
+  int EditLeft() const { return EditLeft_; }
+  int EditTop() const { return EditTop_; }
+  int EditWidth() const { return EditWidth_; }
+  int EditHeight() const { return EditHeight_; }
+  const QFont& LabelFont() const { return LabelFont_; }
+  const QFont& EditFont() const { return EditFont_; }
+  void SetLabelLeft(int v);
+  void SetLabelTop(int v);
+  void SetLabelDistance(int v);
+  void SetEditLeft(int v);
+  void SetEditTop(int v);
+  void SetEditWidth(int v);
+  void SetEditHeight(int v);
+  void SetLabelFont(const QFont& f);
+  void SetEditFont(const QFont& f);
+
+protected:
+  // Places the rows anew.
+  void ApplyRows();
+  // Which adopted controls are editors of a row.
+  virtual bool IsEditor(const QWidget* w) const = 0;
+  // Whether hidden rows keep their place.
+  virtual bool CountsHiddenRows() const { return true; }
+
+private:
+  void SetInt(int& field, int v);
+
+  int LabelLeft_ = 8, LabelTop_ = 24, LabelDistance_ = 30;
+  int EditLeft_ = 100, EditTop_ = 22, EditWidth_ = 170, EditHeight_ = 25;
+  QFont LabelFont_, EditFont_;
+};

@@ -1,0 +1,479 @@
+#include "core/ui/ext_basis.h"
+
+#include "core/color_value.h"
+#include "core/data_dirs.h"
+#include "core/ini_file.h"
+#include "core/parameter.h"
+#include "core/texts.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+// Window states as stored.
+enum : uint8_t { kStateNormal = 0, kStateMinimised = 1, kStateMaximised = 2 };
+
+class TExtBasisRegistry {
+public:
+  static std::unordered_map<const QObject*, std::unique_ptr<TExtBasis>>& Map()
+  {
+    static std::unordered_map<const QObject*, std::unique_ptr<TExtBasis>> map;
+    return map;
+  }
+
+  static void Connect(TExtBasis& helper)
+  {
+    QObject* c = helper.Component_;
+    helper.Destroyed_ = QObject::connect(c, &QObject::destroyed, [c] { Map().erase(c); });
+  }
+
+  static void Disconnect(TExtBasis& helper) { QObject::disconnect(helper.Destroyed_); }
+
+  static std::unique_ptr<TExtBasis> Take(const QObject* component)
+  {
+    auto it = Map().find(component);
+    if (it == Map().end()) return nullptr;
+    std::unique_ptr<TExtBasis> helper = std::move(it->second);
+    Map().erase(it);
+    Disconnect(*helper);
+    return helper;
+  }
+};
+
+namespace {
+
+// A window of its own: the forms of the program. Menus are popup windows of
+// Qt but belong to the form that holds them.
+bool IsForm(const QObject* o)
+{
+  const auto* w = qobject_cast<const QWidget*>(o);
+  if (!w) return false;
+  if (qobject_cast<const QMainWindow*>(w) || qobject_cast<const QMdiSubWindow*>(w) ||
+      qobject_cast<const QDialog*>(w))
+    return true;
+  if (auto* sub = qobject_cast<const QMdiSubWindow*>(w->parentWidget()); sub && sub->widget() == w)
+    return true;
+  return w->isWindow() && !qobject_cast<const QMenu*>(w);
+}
+
+const QObject* OwnerForm(const QObject* o)
+{
+  for (const QObject* p = o ? o->parent() : nullptr; p; p = p->parent())
+    if (IsForm(p)) return p;
+  return nullptr;
+}
+
+QRect ScreenArea(const QWidget* w)
+{
+  QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return s ? s->geometry() : QRect(0, 0, 1024, 768);
+}
+
+QRect FreeScreenArea(const QWidget* w)
+{
+  QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+uint8_t StateOf(const QWidget* w)
+{
+  if (w->windowState() & Qt::WindowMinimized) return kStateMinimised;
+  if (w->windowState() & Qt::WindowMaximized) return kStateMaximised;
+  return kStateNormal;
+}
+
+void ApplyState(QWidget* w, uint8_t state)
+{
+  Qt::WindowStates s = w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+  if (state == kStateMinimised) s |= Qt::WindowMinimized;
+  else if (state == kStateMaximised) s |= Qt::WindowMaximized;
+  w->setWindowState(s);
+}
+
+// The place as stored: left, top, height, width.
+TIniRect ToStored(const QRect& r) { return TIniRect{r.left(), r.top(), r.height(), r.width()}; }
+QRect FromStored(const TIniRect& r) { return QRect(r.Left, r.Top, r.Bottom, r.Right); }
+bool IsUsable(const TIniRect& r) { return r.Left >= 0 && r.Top >= 0 && r.Right > 0 && r.Bottom > 0; }
+
+// 9/10 of the free area, a twentieth in from its top left corner.
+QRect NineTenths(const QRect& area)
+{
+  return QRect(area.left() + area.width() / 20, area.top() + area.height() / 20,
+               area.width() * 9 / 10, area.height() * 9 / 10);
+}
+
+IExtBasisShell* ShellOf(QMdiArea* area)
+{
+  return area ? dynamic_cast<IExtBasisShell*>(area->window()) : nullptr;
+}
+
+TIniFont ToIniFont(const QWidget* w)
+{
+  const QFont f = w->font();
+  TIniFont r;
+  r.Name = f.family().toStdString();
+  r.Size = f.pointSize() > 0 ? f.pointSize() : 10;
+  r.Color = QColorToColorValue(w->palette().color(QPalette::Text));
+  r.Bold = f.bold();
+  r.Italic = f.italic();
+  r.Underline = f.underline();
+  r.StrikeOut = f.strikeOut();
+  return r;
+}
+
+void ApplyIniFont(QWidget* w, const TIniFont& r)
+{
+  QFont f = w->font();
+  if (!r.Name.empty()) f.setFamily(QString::fromStdString(r.Name));
+  f.setPointSize(r.Size > 0 ? r.Size : 10);
+  f.setBold(r.Bold);
+  f.setItalic(r.Italic);
+  f.setUnderline(r.Underline);
+  f.setStrikeOut(r.StrikeOut);
+  w->setFont(f);
+  QPalette p = w->palette();
+  const QColor c = ColorValueToQColor(r.Color);
+  p.setColor(QPalette::Text, c);
+  p.setColor(QPalette::WindowText, c);
+  w->setPalette(p);
+}
+
+// Keeps the place a window had in its normal state.
+class TPlaceTracker : public QObject {
+public:
+  TPlaceTracker(QWidget* window, QRect* normal) : Normal_(normal)
+  {
+    window->installEventFilter(this);
+    if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+      *Normal_ = window->geometry();
+  }
+  bool eventFilter(QObject* o, QEvent* e) override
+  {
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize) {
+      auto* w = static_cast<QWidget*>(o);
+      if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        *Normal_ = w->geometry();
+    }
+    return false;
+  }
+
+private:
+  QRect* Normal_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TExtBasis::TExtBasis(QObject* component, int32_t fileId, int32_t sectionText, std::string prefix,
+                     uint8_t options)
+    : Component_(component), FileId_(fileId), SectionText_(sectionText),
+      Prefix_(std::move(prefix)), Options_(options)
+{
+  if (!component) return;
+  ClassName_ = std::string(component->metaObject()->className()).substr(0, 20);
+  QWidget* w = Widget();
+  if (qobject_cast<QMainWindow*>(component)) Kind_ = 1;
+  else if (SubWindow()) Kind_ = 2;
+  else if (qobject_cast<QDialog*>(component)) Kind_ = 3;
+  else if (w && (options & (kEbLeft | kEbTop)) == (kEbLeft | kEbTop) &&
+           !(options & (kEbWidth | kEbHeight)))
+    Kind_ = 4;
+  if (Kind_ == 1 || Kind_ == 2) Options_ |= kEbLeft | kEbTop | kEbWidth | kEbHeight;
+  else if (Kind_ == 3) Options_ |= kEbLeft | kEbTop;
+  if (Kind_ == 1 || Kind_ == 2) Watch();
+}
+
+TExtBasis::~TExtBasis() = default;
+
+void TExtBasis::Watch()
+{
+  QWidget* window = Kind_ == 2 ? SubWindow() : Widget();
+  if (window) Tracker_ = std::make_unique<TPlaceTracker>(window, &Normal_);
+}
+
+QWidget* TExtBasis::Widget() const { return qobject_cast<QWidget*>(Component_.data()); }
+
+QMdiSubWindow* TExtBasis::SubWindow() const
+{
+  QWidget* w = Widget();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
+  if (auto* sub = w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
+      sub && sub->widget() == w)
+    return sub;
+  return nullptr;
+}
+
+QWidget* TExtBasis::GetControlFont() const { return Widget(); }
+
+bool TExtBasis::GetMenuChecked() const
+{
+  auto* a = qobject_cast<QAction*>(Component_.data());
+  return a && a->isChecked();
+}
+
+void TExtBasis::SetMenuChecked(bool checked)
+{
+  if (auto* a = qobject_cast<QAction*>(Component_.data())) {
+    a->setCheckable(true);
+    a->setChecked(checked);
+  }
+}
+
+bool TExtBasis::TakeFreshFlag()
+{
+  const bool fresh = Fresh_;
+  Fresh_ = false;
+  return fresh;
+}
+
+std::string TExtBasis::SectionName() const
+{
+  if (SectionText_ != 0) return GetStringFromRes(static_cast<uint16_t>(SectionText_));
+  const QObject* owner = IsForm(Component_) ? Component_.data() : OwnerForm(Component_);
+  return owner ? owner->objectName().toStdString() : std::string();
+}
+
+QRect TExtBasis::NormalPlace() const
+{
+  const QWidget* w = Kind_ == 2 ? SubWindow() : Widget();
+  if (!w) return {};
+  if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) return w->geometry();
+  if (Kind_ == 1 && w->normalGeometry().isValid()) return w->normalGeometry();
+  return Normal_.isValid() ? Normal_ : w->geometry();
+}
+
+void TExtBasis::ExchangeState(uint8_t mode)
+{
+  if (!Component_ || Options_ == 0) return;
+  const std::string prefix = Prefix_ == ";" ? Component_->objectName().toStdString() : Prefix_;
+  const int16_t id = FileId_ == 0 ? int16_t{kMainIniFileId} : static_cast<int16_t>(FileId_);
+  CParameter* settings = Parameter();
+  std::unique_ptr<TMyIniFile> own;
+  TMyIniFile* ini = nullptr;
+  if (id == kMainIniFileId && settings && settings->IniFile) {
+    ini = settings->IniFile.get();
+  } else {
+    const std::string path = DataFilePath(id);
+    if (path.empty()) return;
+    own = std::make_unique<TMyIniFile>(path, mode);
+    ini = own.get();
+  }
+  // The settings object's INI serves every block; leave it as it was found.
+  const uint8_t oldMode = ini->Mode;
+  const std::string oldSection = ini->Section;
+  ini->Mode = mode;
+  ini->Section = SectionName();
+
+  if (Options_ & kEbCheck) {
+    bool checked = GetMenuChecked();
+    ini->ExchangeBool(prefix + "Check", checked, checked);
+    if (mode == kIniRead) SetMenuChecked(checked);
+  }
+  if (Options_ & kEbFont) {
+    if (QWidget* w = GetControlFont()) {
+      TIniFont font = ToIniFont(w);
+      ini->ExchangeFont(prefix + "Font", &font, (Options_ & kEbBoldDefault) ? 1 : 0);
+      if (mode == kIniRead) ApplyIniFont(w, font);
+    }
+  }
+  if (Widget()) {
+    switch (Kind_) {
+    case 1: ExchangeFrame(*ini, mode, prefix); break;
+    case 2: ExchangeChild(*ini, mode, prefix); break;
+    case 3:
+    case 4: ExchangeDialog(*ini, mode, prefix); break;
+    default: ExchangeParts(*ini, mode, prefix); break;
+    }
+  }
+
+  ini->Mode = oldMode;
+  ini->Section = oldSection;
+}
+
+void TExtBasis::ExchangeFrame(TMyIniFile& ini, uint8_t mode, const std::string& prefix)
+{
+  QWidget* w = Widget();
+  uint8_t state = StateOf(w);
+  TIniRect r = ToStored(NormalPlace());
+  ini.ExchangeTriState("Maximiert", state);
+  ini.ExchangeRect(prefix + "Position", r);
+  if (mode != kIniRead) return;
+  if (r.Left == -1 && r.Top == -1 && r.Right == -1 && r.Bottom == -1) state = kStateMaximised;
+  const QRect area = FreeScreenArea(w);
+  if (IsUsable(r)) {
+    w->setGeometry(FromStored(r));
+  } else {
+    w->setGeometry(area);
+    if (auto* d = dynamic_cast<IDefaultPlacement*>(w)) d->SetDefaultPlacement(area);
+    else w->setGeometry(NineTenths(area));
+  }
+  ApplyState(w, state);
+}
+
+void TExtBasis::ExchangeChild(TMyIniFile& ini, uint8_t mode, const std::string& prefix)
+{
+  QMdiSubWindow* sub = SubWindow();
+  QMdiArea* area = sub->mdiArea();
+  const bool onlyChild = area && area->subWindowList().size() == 1 &&
+                         area->subWindowList().first() == sub;
+  uint8_t state = StateOf(sub);
+  TIniRect r = ToStored(NormalPlace());
+  if (onlyChild) ini.ExchangeTriState("FensterMaximiert", state);
+  ini.ExchangeRect(prefix + "Position", r);
+  if (mode != kIniRead) return;
+
+  IExtBasisShell* shell = ShellOf(area);
+  bool childrenMaximised = false;
+  if (shell) {
+    childrenMaximised = shell->ChildrenMaximised();
+  } else if (area) {
+    for (QMdiSubWindow* other : area->subWindowList())
+      if (other != sub && other->isMaximized()) childrenMaximised = true;
+  }
+  if (childrenMaximised) return;
+
+  if (IsUsable(r)) {
+    sub->setGeometry(FromStored(r));
+  } else {
+    const QRect free = shell ? shell->GetClientArea()
+                             : (area ? QRect(QPoint(0, 0), area->viewport()->size()) : QRect());
+    if (free.isEmpty()) return;  // not in an MDI area yet: nothing to place it in
+    sub->setGeometry(free);
+    auto* d = dynamic_cast<IDefaultPlacement*>(sub);
+    if (!d) d = dynamic_cast<IDefaultPlacement*>(sub->widget());
+    if (d) d->SetDefaultPlacement(free);
+    else sub->setGeometry(NineTenths(free));
+  }
+  if (onlyChild) ApplyState(sub, state);
+}
+
+void TExtBasis::ExchangeDialog(TMyIniFile& ini, uint8_t mode, const std::string& prefix)
+{
+  QWidget* w = Widget();
+  QRect place(w->pos(), w->size());
+  // Nothing stored yet: a window opens in the middle of the screen.
+  if (mode == kIniRead && w->isWindow()) {
+    const QRect screen = ScreenArea(w);
+    place.moveTo(screen.left() + (screen.width() - w->width()) / 2,
+                 screen.top() + (screen.height() - w->height()) / 2);
+  }
+  int32_t x = place.left(), y = place.top();
+  ini.ExchangePoint(prefix + "Position", x, y);
+  if (mode != kIniRead) return;
+  if (w->property("centerOnShow").toBool()) return;
+  if (x == -1 && y == -1) {
+    x = place.left();
+    y = place.top();
+  }
+  w->move(x, y);
+}
+
+void TExtBasis::ExchangeParts(TMyIniFile& ini, uint8_t mode, const std::string& prefix)
+{
+  QWidget* w = Widget();
+  QRect place(w->pos(), w->size());
+  const QRect screen = ScreenArea(w);
+  if (mode == kIniRead && w->isWindow())
+    place.moveTo(screen.left() + (screen.width() - w->width()) / 2,
+                 screen.top() + (screen.height() - w->height()) / 2);
+  int32_t left = place.left(), top = place.top(), width = place.width(),
+          height = place.height();
+  if (Options_ & kEbLeft) ini.ExchangeSmallInt(prefix + "Links", left, (screen.width() - width) / 2);
+  if (Options_ & kEbTop) ini.ExchangeSmallInt(prefix + "Oben", top, place.top());
+  if (Options_ & kEbWidth) ini.ExchangeSmallInt(prefix + "Breite", width, place.width());
+  if (Options_ & kEbHeight) ini.ExchangeSmallInt(prefix + "Höhe", height, place.height());
+  if (mode != kIniRead) return;
+  if (Options_ & (kEbLeft | kEbTop)) w->move(left, top);
+  if (Options_ & (kEbWidth | kEbHeight)) w->resize(std::max(0, width), std::max(0, height));
+}
+
+void TExtBasis::MoveToPaintBox(QWidget* paintBox)
+{
+  QWidget* old = Widget();
+  if (!paintBox || !old || old == paintBox) return;
+  if (KeepsFont() && !old->isWindow() && !paintBox->isWindow()) {
+    QFont f = paintBox->font();
+    f.setFamily(old->font().family());
+    if (old->font().pointSize() > 0) f.setPointSize(old->font().pointSize());
+    f.setBold(old->font().bold());
+    f.setItalic(old->font().italic());
+    f.setUnderline(old->font().underline());
+    f.setStrikeOut(old->font().strikeOut());
+    paintBox->setFont(f);
+  }
+  auto& map = TExtBasisRegistry::Map();
+  std::unique_ptr<TExtBasis> self = TExtBasisRegistry::Take(old);
+  if (!self) return;
+  if (ExtBasisOf(paintBox)) ReleaseExtBasis(paintBox);
+  Component_ = paintBox;
+  ClassName_ = std::string(paintBox->metaObject()->className()).substr(0, 20);
+  Fresh_ = true;
+  TExtBasisRegistry::Connect(*self);
+  map[paintBox] = std::move(self);
+}
+
+// ---------------------------------------------------------------------------
+
+TExtBasis* AttachExtBasis(QObject* component, int32_t fileId, int32_t sectionText,
+                          const std::string& prefix, uint8_t options)
+{
+  if (!component) return nullptr;
+  ReleaseExtBasis(component);
+  auto helper = std::make_unique<TExtBasis>(component, fileId, sectionText, prefix, options);
+  TExtBasis* raw = helper.get();
+  TExtBasisRegistry::Connect(*helper);
+  TExtBasisRegistry::Map()[component] = std::move(helper);
+  raw->ExchangeState(kIniRead);
+  return raw;
+}
+
+void ReleaseExtBasis(QObject* component)
+{
+  std::unique_ptr<TExtBasis> helper = TExtBasisRegistry::Take(component);
+  if (!helper) return;
+  helper->ExchangeState(kIniWrite);
+  if (!IsForm(component)) return;
+  // The helpers of the form's controls and actions go with it; other forms
+  // keep theirs. The controls of a child window stand in the widget that its
+  // MDI frame shows.
+  const auto* sub = qobject_cast<const QMdiSubWindow*>(component);
+  const QObject* content = sub ? sub->widget() : nullptr;
+  std::vector<QObject*> parts;
+  for (const auto& [c, h] : TExtBasisRegistry::Map()) {
+    if (IsForm(c)) continue;
+    const QObject* owner = OwnerForm(c);
+    if (owner == component || (content && owner == content)) parts.push_back(h->Component());
+  }
+  for (QObject* c : parts) ReleaseExtBasis(c);
+}
+
+TExtBasis* ExtBasisOf(const QObject* component)
+{
+  auto& map = TExtBasisRegistry::Map();
+  auto it = map.find(component);
+  return it == map.end() ? nullptr : it->second.get();
+}
+
+void TransferExtBasis(QObject* from, QWidget* to)
+{
+  if (!from || !to || from == to) return;
+  if (TExtBasis* helper = ExtBasisOf(from)) helper->MoveToPaintBox(to);
+}
+
+bool TakeExtBasisFreshFlag(QObject* control)
+{
+  TExtBasis* helper = ExtBasisOf(control);
+  return helper && helper->TakeFreshFlag();
+}
