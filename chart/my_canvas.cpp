@@ -9,6 +9,8 @@
 #include "core/parameter.h"
 #include "core/settings_display.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -61,6 +63,30 @@ int32_t ColourSlot(int slot)
 {
   const TDisplayState* d = Display();
   return d && slot >= 0 && slot < kColourSlotCount ? d->Colours.Slots[static_cast<size_t>(slot)] : 0;
+}
+
+// The box a glyph fills: the em square of its font, as wide as the font is
+// stretched. The symbol fonts have text cells far taller than their glyphs
+// (Noto Sans Symbols twice its em), so fitting the cell into the symbol box
+// would shrink a glyph and stretch it sideways.
+void GlyphBox(const TCanvas& canvas, bool hasGlyph, int& height, int& width)
+{
+  height = width = 0;
+  if (!hasGlyph) return;
+  const QFont& f = canvas.QtFont();
+  const int em = std::max(0, f.pixelSize());
+  const int stretch = f.stretch() > 0 ? f.stretch() : 100;
+  height = em;
+  width = Round(em * stretch / 100.0);
+}
+
+// The middle of a glyph's ink from the top left of its text cell, where
+// TCanvas::TextOut puts its point: the glyph is centred as the eye sees it.
+QPointF InkCentre(const TCanvas& canvas, const std::string& ch)
+{
+  const QRectF ink = QFontMetricsF(canvas.QtFont(), &canvas.Device()).tightBoundingRect(QString::fromStdString(ch));
+  if (ink.isEmpty()) return {canvas.TextWidth(ch) / 2.0, canvas.TextHeight(ch) / 2.0};
+  return {ink.center().x(), canvas.Ascent() + ink.center().y()};
 }
 
 }  // namespace
@@ -375,8 +401,8 @@ void TMyCanvas::DrawGlyph(int code, int kind, double x, double y, double angle, 
   ToDevice(px, py);
 
   const std::string ch = GlyphChar(glyph) != 0 ? Utf8Char(resolved.Char) : std::string();
-  int th = ch.empty() ? 0 : Canvas_.TextHeight(ch);
-  int tw = ch.empty() ? 0 : Canvas_.TextWidth(ch);
+  int th = 0, tw = 0;
+  GlyphBox(Canvas_, !ch.empty(), th, tw);
   if (r == 0 && tw != 0) {
     r = fontWidth == 0 || h == 0 ? static_cast<double>(th) / tw : static_cast<double>(th) / tw * w / h;
     if (cached) *cached = r;
@@ -389,8 +415,7 @@ void TMyCanvas::DrawGlyph(int code, int kind, double x, double y, double angle, 
       g.Height = -fontHeight;
       g.Width = fontWidth;
       Canvas_.SetFont(g);
-      th = Canvas_.TextHeight(ch);
-      tw = Canvas_.TextWidth(ch);
+      GlyphBox(Canvas_, !ch.empty(), th, tw);
     } else {
       th = fontHeight;
       // An unmeasured glyph without a cached ratio is taken as square.
@@ -398,9 +423,11 @@ void TMyCanvas::DrawGlyph(int code, int kind, double x, double y, double angle, 
     }
   }
 
+  // The glyph turns about its centre, which falls on the point.
+  const QPointF centre = ch.empty() ? QPointF(tw / 2.0, th / 2.0) : InkCentre(Canvas_, ch);
   const double c = std::cos(-angle * kDegToRad), s = std::sin(-angle * kDegToRad);
-  const int left = Round(px - (tw * c + th * s) / 2);
-  const int top = Round(py - (-tw * s + th * c) / 2);
+  const int left = Round(px - (centre.x() * c + centre.y() * s));
+  const int top = Round(py - (-centre.x() * s + centre.y() * c));
   if (!ch.empty()) {
     Canvas_.SetTextAlign(THorzAlign::Left, TVertAlign::Top);
     Canvas_.TextOut(left, top, ch);

@@ -130,8 +130,8 @@ public:
   int TextWidthLogical(std::string_view text) const;
   int TextHeightLogical(std::string_view text) const;
 
-  // A symbol glyph filling the symbol box, centred on (x, y) and turned by
-  // angle degrees (clockwise on the screen). Signs and points take their own
+  // A symbol glyph whose em square fills the symbol box, its ink centred on
+  // (x, y) and turned by angle degrees (clockwise on the screen). Signs and points take their own
   // colours when the symbol colour mode asks for it; the pen and font colour
   // are then colour slot 40 afterwards.
   void DrawGlyph(int code, int kind, double x, double y, double angle, const THorBasis0* horoscope);

@@ -233,6 +233,28 @@ TEST_F(ChartCanvasTest, GlyphsKeepTheCurrentColourWithoutColourMode)
   }
 }
 
+TEST_F(ChartCanvasTest, GlyphsKeepTheirShapeWhateverTheirFontsTextCell)
+{
+  // The Sun and the ascendant come from fonts whose text cells are far
+  // taller than their glyphs; in a square box a round glyph stays round
+  // and fills most of the box's height.
+  My_->SetSymbolSize(100, 100);  // 48 pixels
+  for (int point : {1, 12, 13}) {
+    Image_.fill(Qt::white);
+    My_->SetColor(0);
+    My_->DrawGlyph(point, gkPoint, 2400, 2400, 0, nullptr);
+    const std::vector<QPoint> ink = InkPixels(Snapshot());
+    ASSERT_FALSE(ink.empty()) << point;
+    QRect box(ink.front(), ink.front());
+    for (const QPoint& p : ink) box |= QRect(p, p);
+    EXPECT_NEAR(static_cast<double>(box.width()) / box.height(), 1.0, 0.15) << point;
+    EXPECT_GE(box.height(), 30) << point;
+    EXPECT_LE(box.height(), 49) << point;
+    EXPECT_NEAR(box.center().x(), 248, 2) << point;
+    EXPECT_NEAR(box.center().y(), 248, 2) << point;
+  }
+}
+
 TEST_F(ChartCanvasTest, FirstGlyphOfASignMeasuresItsRatioOnce)
 {
   My_->SetSymbolSize(50, 0);  // proportional: the ratio sets the width
@@ -275,7 +297,9 @@ TEST_F(RecordedCanvasTest, MarkupTextsDrawRunByRun)
     for (size_t i = 0; i < texts.size(); ++i) {
       EXPECT_EQ(texts[i].Text, c.Runs[i]) << i;
       EXPECT_EQ(texts[i].Pen.color(), c.Colours[i]) << i;
-      if (i > 0) EXPECT_GT(texts[i].A.x(), texts[i - 1].A.x()) << i;
+      if (i > 0) {
+        EXPECT_GT(texts[i].A.x(), texts[i - 1].A.x()) << i;
+      }
     }
     EXPECT_EQ(RecCanvas_->FontColour(), c1);
   }
