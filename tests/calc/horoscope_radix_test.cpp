@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "calc/ephemeris.h"
+#include "calc/astro/ephemeris.h"
 #include "core/astro_math.h"
-#include "horoscope_fixture.h"
-#include "reference_positions.h"
+#include "tests/calc/horoscope_fixture.h"
+#include "tests/calc/astro/reference_positions.h"
 
 namespace {
 
