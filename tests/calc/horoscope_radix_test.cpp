@@ -3,6 +3,7 @@
 // house formulas.
 
 #include <cmath>
+#include <iomanip>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,11 @@ struct TBirth {
   double jdTT;  // a moment of the reference table
   double longitude, latitude;
 };
+
+void PrintTo(const TBirth& b, std::ostream* os) {
+  *os << std::fixed << std::setprecision(4) << "JD " << b.jdTT << " TT at " << b.longitude << " E "
+      << b.latitude << " N";
+}
 
 class RadixBirths : public HoroscopeTest, public ::testing::WithParamInterface<TBirth> {};
 

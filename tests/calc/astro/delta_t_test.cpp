@@ -17,6 +17,8 @@ struct TDeltaTCase {
   double tolerance;
 };
 
+void PrintTo(const TDeltaTCase& c, std::ostream* os) { *os << "year " << c.year << ": " << c.seconds << " s"; }
+
 class DeltaTValues : public ::testing::TestWithParam<TDeltaTCase> {};
 
 TEST_P(DeltaTValues, MatchesTableAndFormulas) {

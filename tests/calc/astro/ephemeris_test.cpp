@@ -68,6 +68,11 @@ struct TAccuracyCase {
   double speed;             // degrees per day
 };
 
+void PrintTo(const TAccuracyCase& c, std::ostream* os) {
+  *os << (c.frame == 'H' ? "heliocentric" : "geocentric") << " code " << c.code << " within " << c.longitude
+      << " arcsec in longitude";
+}
+
 class EphemerisAccuracy : public ::testing::TestWithParam<TAccuracyCase> {};
 
 TEST_P(EphemerisAccuracy, StaysWithinToleranceOfReference1800To2200) {

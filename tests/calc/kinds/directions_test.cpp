@@ -79,6 +79,11 @@ struct TUniformCase {
   double rate;  // kind 9
 };
 
+void PrintTo(const TUniformCase& c, std::ostream* os) {
+  *os << "kind " << c.kind << " direction " << c.direction << " key " << c.key << " age " << c.ageYears << " rate "
+      << c.rate;
+}
+
 class UniformDirection : public DirectionTest, public ::testing::WithParamInterface<TUniformCase> {};
 
 TEST_P(UniformDirection, MovesEveryPointAxisAndCuspByTheArc) {
@@ -218,6 +223,10 @@ struct TPrimaryCase {
   double ageYears;
   double arc;
 };
+
+void PrintTo(const TPrimaryCase& c, std::ostream* os) {
+  *os << "direction " << c.direction << " key " << c.key << " age " << c.ageYears << " arc " << c.arc;
+}
 
 class PrimaryDirection : public DirectionTest, public ::testing::WithParamInterface<TPrimaryCase> {};
 

@@ -3,6 +3,7 @@
 // through the horoscope record and AAF.
 
 #include <cmath>
+#include <iomanip>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -57,6 +58,11 @@ struct TSecondaryCase {
   int direction;
   double toleranceArcSec;
 };
+
+void PrintTo(const TSecondaryCase& c, std::ostream* os) {
+  *os << std::fixed << std::setprecision(4) << "code " << c.code << " at JD " << c.jdTT << " TT, age "
+      << std::setprecision(0) << c.ageYears << " direction " << c.direction;
+}
 
 class SecondaryAgainstReference : public ProgressionTest,
                                   public ::testing::WithParamInterface<TSecondaryCase> {};
