@@ -289,9 +289,18 @@ bool CHaus::ComputeSystemCusps(double ramc, double phi, double e) {
       // other side and the colatitude.
       double r = ramc;
       double p = phi;
+      bool fromOppositePoint = false;
       if (system_ == hsAzimuth) {
         r = Norm360(ramc + 180);
         p = NormRange(90 - phi, -90, 90);
+        // Azimuth counts from the horizon point beneath the MC. The turned
+        // formula counts from the point beneath the equator's culmination
+        // (the south point at northern latitudes, the north point on the
+        // equator and south of it). Where the MC culminates on the other side
+        // of the zenith, which happens within the obliquity of the equator,
+        // a cusp lies on the vertical circle of the supplementary azimuth.
+        const double mcDeclination = ArcSinDeg(SinDeg(e) * SinDeg(mc_));
+        fromOppositePoint = (phi > 0) == (mcDeclination > phi);
       }
       // Both angles are wanted in [0, 180) only, so the direction of their
       // components stands for the quotient: on the meridian of 0 Aries the
@@ -300,7 +309,7 @@ bool CHaus::ComputeSystemCusps(double ramc, double phi, double e) {
       const double d = NormRange(ArcTan2Deg(CosDeg(e), SinDeg(e) * SinDeg(r)), 0, 180);
       const double f = p + d;
       for (int k = 2; k <= 6; ++k) {
-        const double a = 30.0 * (k - 1);
+        const double a = fromOppositePoint ? 180 - 30.0 * (k - 1) : 30.0 * (k - 1);
         const double o = NormRange(
             ArcTan2Deg(SinDeg(f) * SinDeg(a), CosDeg(b) * CosDeg(f) * SinDeg(a) + SinDeg(b) * CosDeg(a)), 0, 180);
         SetCusp(CuspOfStep(k), Norm360(mc_ + o));

@@ -112,8 +112,12 @@ Cusps Reference(std::uint8_t code, const FakeHoroscope& h) {
     }
     case hsAzimuth: {
       // Vertical circles through the horizon's divisions, counted from the
-      // horizon point below the MC towards the east.
-      const Vec below = sphere::Unit(sky.q + (-sphere::Dot(sky.q, sky.zenith)) * sky.zenith);
+      // horizon point below the MC towards the east. Within the obliquity of
+      // the equator the MC may culminate on the far side of the zenith, and
+      // that point is then the north point north of the equator, the south
+      // point south of it.
+      const Vec m = sphere::Ecliptic(mc, eps);
+      const Vec below = sphere::Unit(m + (-sphere::Dot(m, sky.zenith)) * sky.zenith);
       auto cusp = [&](int k) {
         const double t = sphere::Rad(30.0 * k);
         const Vec p = std::cos(t) * below + std::sin(t) * sky.east;
@@ -189,13 +193,14 @@ constexpr Moment kMoments[] = {
     {"66N_ramc240", 66, 240, 23.45},   {"66N_ramc75", 66, 75, 23.45},
 };
 
-constexpr std::uint8_t kComputedSystems[] = {
+// int, not the code's byte type, so that a case prints as a number.
+constexpr int kComputedSystems[] = {
     hsPlacidus, hsGOH, hsZodiakal, hsEqualDefiniert, hsRegiomontan, hsACHaeuser, hsMCHaeuser,
     hsSonnenHaeuser, hsMondHaeuser, hsKnotenHaeuser, hsCampanus, hsTopozentrisch, hsMorinus,
     hsMeridian, hsErdhaeuser, hsVehlowAC, hsVehlowSo, hsAlcabitius, hsPorphyrios, hsAzimuth,
 };
 
-class EveryHouseSystem : public ::testing::TestWithParam<std::tuple<std::uint8_t, Moment>> {};
+class EveryHouseSystem : public ::testing::TestWithParam<std::tuple<int, Moment>> {};
 
 TEST_P(EveryHouseSystem, CuspsMeetTheSystemsCirclesOnTheEcliptic) {
   const auto [code, moment] = GetParam();
@@ -206,13 +211,13 @@ TEST_P(EveryHouseSystem, CuspsMeetTheSystemsCirclesOnTheEcliptic) {
   h.sun = 263.5;
   h.moon = 17.25;
   h.node = 301.75;
-  auto houses = CreateHaus(code, &h);
+  auto houses = CreateHaus(static_cast<std::uint8_t>(code), &h);
   houses->CalcHouses();
   ASSERT_TRUE(houses->HasCusps());
   ASSERT_TRUE(houses->HasAxes());
   EXPECT_LT(Separation(houses->GetMC(), sphere::Mc(h.ramc, h.eps)), 1e-3);
   EXPECT_LT(Separation(houses->GetAC(), sphere::Ascendant(h.ramc, h.phi, h.eps)), 1e-3);
-  const Cusps expected = Reference(code, h);
+  const Cusps expected = Reference(static_cast<std::uint8_t>(code), h);
   for (int n = 1; n <= 12; ++n) {
     ASSERT_TRUE(std::isfinite(expected[n])) << "cusp " << n;
     const double cusp = houses->GetCusp(n);
@@ -223,7 +228,7 @@ TEST_P(EveryHouseSystem, CuspsMeetTheSystemsCirclesOnTheEcliptic) {
   }
 }
 
-std::string MomentName(const ::testing::TestParamInfo<std::tuple<std::uint8_t, Moment>>& info) {
+std::string MomentName(const ::testing::TestParamInfo<std::tuple<int, Moment>>& info) {
   return "code" + std::to_string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).label;
 }
 
@@ -541,6 +546,35 @@ TEST(HouseSystems, CuspsReturnWhenThePlaceLeavesThePolarRegion) {
   houses->CalcHouses();
   EXPECT_TRUE(houses->HasCusps());
   EXPECT_NEAR(houses->GetCusp(11), 79.806, 1e-3);
+}
+
+TEST(HouseSystems, AzimuthHousesRunInOrderFromTheMcNearAndSouthOfTheEquator) {
+  // Near the equator the MC culminates north or south of the zenith as the
+  // sidereal time goes round; far south it always culminates north.
+  for (const double phi : {-35.0, -10.0, 0.0, 10.0}) {
+    for (double ramc = 0; ramc < 360; ramc += 15) {
+      FakeHoroscope h;
+      h.phi = phi;
+      h.ramc = ramc;
+      const double mc = sphere::Mc(ramc, h.eps);
+      // With the MC in the zenith every vertical circle runs through it.
+      if (std::fabs(sphere::Declination(sphere::Ecliptic(mc, h.eps)) - phi) < 0.5) continue;
+      auto houses = CreateHaus(hsAzimuth, &h);
+      houses->CalcHouses();
+      ASSERT_TRUE(houses->HasCusps()) << "latitude " << phi << " RAMC " << ramc;
+      EXPECT_LT(Separation(houses->GetCusp(10), mc), 1e-9) << "latitude " << phi << " RAMC " << ramc;
+      const Cusps expected = Reference(hsAzimuth, h);
+      double round = 0;
+      for (int n = 1; n <= 12; ++n) {
+        EXPECT_LT(Separation(houses->GetCusp(n), expected[n]), 1e-3)
+            << "latitude " << phi << " RAMC " << ramc << " cusp " << n << " is " << houses->GetCusp(n)
+            << ", expected " << expected[n];
+        round += Fold(houses->GetCusp(n % 12 + 1) - houses->GetCusp(n));
+      }
+      // Cusp 1 to cusp 12 and back to 1 once round the zodiac.
+      EXPECT_NEAR(round, 360, 1e-6) << "latitude " << phi << " RAMC " << ramc;
+    }
+  }
 }
 
 TEST(HouseSystems, FailedVertexLeavesAzimuthHousesWithoutCusps) {
