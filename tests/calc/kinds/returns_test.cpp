@@ -141,6 +141,10 @@ struct TClearCase {
   std::uint32_t expectedKey;
 };
 
+void PrintTo(const TClearCase& c, std::ostream* os) {
+  *os << "kind " << c.kind << ": direction " << c.expectedDirection << " key " << c.expectedKey;
+}
+
 class DerivedClearTest : public DerivedKindTest, public ::testing::WithParamInterface<TClearCase> {};
 
 TEST_P(DerivedClearTest, ClearTakesDirectionAndKeyOfTheKindFromTheSettings) {
@@ -424,10 +428,12 @@ TEST_F(DerivedKindTest, FailedReturnSearchIsReportedAndLeavesTheEvent) {
   EXPECT_THROW(solar->SetSolarNumber(2000000000), EMathError);
   EXPECT_EQ(solar->GetTime().GetJulianDay(), event);
   EXPECT_EQ(solar->GetSolarNumber(), 3);
-  // An event time far out of reach of the years is refused whole.
+  // An event time far out of reach of the years cannot even be given: the
+  // time refuses a year its date code cannot hold, before any search starts.
   CEphTime far;
-  far.SetJulianDay(kJd1986 + 4e8);
-  EXPECT_THROW(solar->SetTime(far), EMathError);
+  far.Assign(solar->GetTime());
+  EXPECT_THROW(far.SetJulianDay(kJd1986 + 4e8), EMathError);
+  solar->SetTime(far);
   EXPECT_EQ(solar->GetTime().GetJulianDay(), event);
 
   // A Personar record whose planet byte holds no planet.
