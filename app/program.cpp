@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "calc/aspects.h"
+#include "calc/kinds/kind_factory.h"
 #include "calc/parameter_settings.h"
 #include "core/dialogs.h"
 #include "core/log.h"
@@ -89,6 +90,7 @@ TStartWindow::TStartWindow()
   InstallDisplaySettingsHooks();
   InstallAspectSetHooks();
   InstallAafFileClass();
+  InstallHoroscopeKinds();
   Settings_ = std::make_unique<CParameter>();
   Settings_->Load();
   // Horoscopes read their settings from the loaded settings object.
