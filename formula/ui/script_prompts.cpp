@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/codepage.h"
 #include "core/dialogs.h"
@@ -52,10 +53,16 @@ void TdlgAbfrage::ClearLines()
 void TdlgAbfrage::AddLine(const std::string& text)
 {
   if (Labels_.empty()) {
-    // The cell of one character of the fixed font.
-    const QFontMetrics metrics(font());
-    ColumnWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('A')));
-    LineHeight_ = std::max(1, metrics.height());
+    // The cell of one character of the fixed font, bold or not. Advances
+    // are fractions of a pixel: a cell of the rounded-down width would cut
+    // the end off every longer run.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetricsF regular(font());
+    const QFontMetricsF strong(bold);
+    ColumnWidth_ = std::max(1, static_cast<int>(std::ceil(std::max(regular.horizontalAdvance(QLatin1Char('A')),
+                                                                    strong.horizontalAdvance(QLatin1Char('A'))))));
+    LineHeight_ = std::max(1, static_cast<int>(std::ceil(std::max(regular.height(), strong.height()))));
   }
   if (Lines_ == kAbfrageLines) {
     std::vector<QLabel*> kept;
@@ -93,8 +100,8 @@ void TdlgAbfrage::AddLine(const std::string& text)
       label->setCursor(Qt::PointingHandCursor);
       label->installEventFilter(this);
     }
-    label->adjustSize();
-    label->move(run.Column * ColumnWidth_, top);
+    // Runs stand on the grid of character cells.
+    label->setGeometry(run.Column * ColumnWidth_, top, static_cast<int>(Utf8Length(run.Text)) * ColumnWidth_, LineHeight_);
     label->show();
     Labels_.push_back(label);
   }
