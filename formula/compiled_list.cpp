@@ -1,8 +1,19 @@
 #include "formula/compiled_list.h"
 
+#include <cstring>
+
 #include "formula/formula_scanner.h"
 
 namespace {
+
+double ReadDouble(const uint8_t* p)
+{
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(p[i]) << (8 * i);
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 struct TChildRange {
   int Min = 0;
@@ -121,6 +132,12 @@ class TListCheck {
         return MaxReference_ < 0 || (reference >= 1 && reference <= MaxReference_);
       }
       case fkHorData: return p[0] >= 1 && p[0] <= 7 && p[1] <= 3;
+      case fkFix: {
+        // A star's place as a catalogue record can hold it.
+        const double rightAscension = ReadDouble(p + 1);
+        const double declination = ReadDouble(p + 9);
+        return rightAscension >= 0 && rightAscension <= 360 && declination >= -90 && declination <= 90;
+      }
       case fkSystemValue: return p[0] >= 1 && p[0] <= 10 && p[1] <= 3;
       case fkHerr:
       case fkNebenherr:

@@ -295,33 +295,52 @@ std::vector<TAspectName> CurrentAspectNames()
   return list;
 }
 
-int MatchAspect(const std::string& key)
+// Every text that names an aspect of the current set, with the number of
+// the first aspect it names. Built when the set's names change, which is
+// looked at once per formula.
+const std::unordered_map<std::string, int>& AspectKeys(bool refresh)
 {
-  // Rebuilt when the set or its names change; one look at the names is far
-  // cheaper than folding them again for every token.
   static std::vector<std::pair<std::string, std::string>> raw;
-  static std::vector<TAspectName> names;
+  static std::unordered_map<std::string, int> keys;
+  if (!refresh) return keys;
   const int count = GetAspectCount();
   bool same = static_cast<int>(raw.size()) == count;
   for (int i = 1; same && i <= count; ++i)
     same = raw[static_cast<size_t>(i - 1)].first == GetAspectAbbrev(i) &&
            raw[static_cast<size_t>(i - 1)].second == GetAspectName(i);
-  if (!same) {
-    raw.clear();
-    for (int i = 1; i <= count; ++i) raw.emplace_back(GetAspectAbbrev(i), GetAspectName(i));
-    names = CurrentAspectNames();
-  }
-  for (const TAspectName& a : names) {
-    if (key == a.Abbrev) return a.Index;
-    if (a.Abbrev == "QUKX" && (key == "QUX" || key == "QCX")) return a.Index;
-    if (key.size() >= 3) {
-      if (a.Abbrev == "HSEX" && (IsPrefixOf(key, "SEMSEXTIL") || IsPrefixOf(key, "HSEXTIL"))) return a.Index;
-      if (a.Abbrev == "HQUA" && IsPrefixOf(key, "HQUADRAT")) return a.Index;
-      if (a.Abbrev == "AHQU" && IsPrefixOf(key, "AHQUADRAT")) return a.Index;
+  if (same) return keys;
+  raw.clear();
+  for (int i = 1; i <= count; ++i) raw.emplace_back(GetAspectAbbrev(i), GetAspectName(i));
+  keys.clear();
+  const std::vector<TAspectName> names = CurrentAspectNames();
+  // From the last aspect to the first, so that the first one that matches
+  // keeps the key.
+  for (auto a = names.rbegin(); a != names.rend(); ++a) {
+    const auto prefixes = [&](const std::string& word, size_t minimum) {
+      for (size_t n = minimum; n <= word.size(); ++n) keys[word.substr(0, n)] = a->Index;
+    };
+    prefixes(a->Name, 2);
+    if (a->Abbrev == "HSEX") {
+      prefixes("SEMSEXTIL", 3);
+      prefixes("HSEXTIL", 3);
+    } else if (a->Abbrev == "HQUA") {
+      prefixes("HQUADRAT", 3);
+    } else if (a->Abbrev == "AHQU") {
+      prefixes("AHQUADRAT", 3);
+    } else if (a->Abbrev == "QUKX") {
+      keys["QUX"] = a->Index;
+      keys["QCX"] = a->Index;
     }
-    if (key.size() >= 2 && IsPrefixOf(key, a.Name)) return a.Index;
+    if (!a->Abbrev.empty()) keys[a->Abbrev] = a->Index;
   }
-  return -1;
+  return keys;
+}
+
+int MatchAspect(const std::string& key)
+{
+  const auto& keys = AspectKeys(false);
+  const auto it = keys.find(key);
+  return it == keys.end() ? -1 : it->second;
 }
 
 }  // namespace
@@ -354,6 +373,7 @@ int FormelPlanetPosition(int code)
 
 void CFormelScanner::SetSource(std::string_view utf8)
 {
+  AspectKeys(true);
   Source_ = ToWinView(utf8);
   Positions.clear();
   GroupOffset = 0;
@@ -499,8 +519,13 @@ void CFormelScanner::ClassifyName(int first, int last)
   const std::string key = FoldView(b, e, false);
   // The token text: upper case of a-z only, as the memory cells key names.
   std::string original;
-  for (const uint32_t* p = b; p != e; ++p) AppendWinChar(original, *p);
-  Token_.Text = NormalizeText(original, kNormUpper);
+  Token_.Text.clear();
+  bool digits = false;
+  for (const uint32_t* p = b; p != e; ++p) {
+    AppendWinChar(original, *p);
+    AppendWinChar(Token_.Text, *p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+    digits = digits || (*p >= '0' && *p <= '9');
+  }
   TFormelToken& t = Token_;
   const TVocabulary& v = Vocabulary();
   auto take = [&t](uint8_t kind, uint8_t type, uint16_t index) {
@@ -525,30 +550,33 @@ void CFormelScanner::ClassifyName(int first, int last)
     for (int s = 1; s <= 12; ++s)
       if (IsPrefixOf(key, v.SignNames[static_cast<size_t>(s)])) return take(fkSign, vtSign, static_cast<uint16_t>(s));
 
-  int32_t error = 0;
-  const int whole = StrToIntRange(original, 0, 513, error);
-  if (error == 0) {
-    take(fkInteger, vtWhole, static_cast<uint16_t>(whole));
-    t.Value = whole;
-    return;
-  }
-  double value = ReadFloatText(original, error);
-  if (error == 0 && std::isfinite(value)) {
-    take(fkReal, vtReal, 0);
-    t.Value = value;
-    return;
-  }
-  ParseNumberText(original, value, error);
-  if (error == 0 && std::isfinite(value)) {
-    take(fkAngle, vtReal, 0);
-    t.Value = value;
-    return;
-  }
-  ParseZodiacPosText(original, value, error);
-  if (error == 0 && std::isfinite(value)) {
-    take(fkZodiacPos, vtReal, 0);
-    t.Value = value;
-    return;
+  // Every way of writing a number has a digit in it.
+  if (digits) {
+    int32_t error = 0;
+    const int whole = StrToIntRange(original, 0, 513, error);
+    if (error == 0) {
+      take(fkInteger, vtWhole, static_cast<uint16_t>(whole));
+      t.Value = whole;
+      return;
+    }
+    double value = ReadFloatText(original, error);
+    if (error == 0 && std::isfinite(value)) {
+      take(fkReal, vtReal, 0);
+      t.Value = value;
+      return;
+    }
+    ParseNumberText(original, value, error);
+    if (error == 0 && std::isfinite(value)) {
+      take(fkAngle, vtReal, 0);
+      t.Value = value;
+      return;
+    }
+    ParseZodiacPosText(original, value, error);
+    if (error == 0 && std::isfinite(value)) {
+      take(fkZodiacPos, vtReal, 0);
+      t.Value = value;
+      return;
+    }
   }
   if (auto it = v.Functions.find(key); it != v.Functions.end())
     return take(it->second.Kind, it->second.Type, it->second.Index);

@@ -313,6 +313,10 @@ TEST_F(FormulaEvaluatorTest, DamagedListsAreThePlainError)
       {std::string{28, 11, 13, 32}, {}},               // sign 13
       {std::string{28, 29, 28, 49, 1, 0, 32, 32}, {}},  // "<" with one operand
       {std::string{28, 38, 1, 9, 28, 49, 1, 0, 32, 32}, {}},  // a bare list
+      // a star whose right ascension no catalogue record can hold
+      {std::string{28, 18, 0} + std::string("\x00\x00\x00\x00\x00\x00\xf0\x7f", 8) + std::string(8, '\0') +
+           std::string{0, 0, 32},
+       {}},
   };
   for (const TCase& c : cases) {
     F.Reset();

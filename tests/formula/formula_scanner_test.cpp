@@ -64,6 +64,9 @@ TEST_F(FormulaScannerTest, NamesNumbersAndSignsBecomeTheirKinds)
     }
   }
   EXPECT_DOUBLE_EQ(Tokens("12Wid30")[0].Value, 12.5);
+  FormelGlobals().NoRecompile = false;
+  EXPECT_TRUE(Tokens("NORECOMPILE")[0].NoRecompile);
+  EXPECT_TRUE(FormelGlobals().NoRecompile);  // the text compiler reads it
   EXPECT_DOUBLE_EQ(Tokens("12G30")[0].Value, 12.5);
 }
 
