@@ -11,7 +11,11 @@ CFormel::~CFormel()
 {
   for (auto& horoscope : Derived_) THorBasis0::SetStoredSafe(horoscope.get(), 1);
   Derived_.clear();
-  FormelGlobals().MainFactors.reset();
+  TFormelGlobals& globals = FormelGlobals();
+  if (globals.MainFactorsOwner == this || globals.MainFactorsOwner == nullptr) {
+    globals.MainFactors.reset();
+    globals.MainFactorsOwner = nullptr;
+  }
 }
 
 void CFormel::Reset()

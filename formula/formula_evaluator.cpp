@@ -118,7 +118,8 @@ void CFormel::Evaluate()
   ErrorFlag_ = false;
   CheckList();
   try {
-    if (ReferencesChanged_) {
+    const TFormelGlobals& globals = FormelGlobals();
+    if (ReferencesChanged_ || !globals.MainFactors || globals.MainFactorsOwner != this) {
       BuildMainFactorTable();
       ComputeFactorTable();
       ReferencesChanged_ = false;
@@ -137,6 +138,7 @@ void CFormel::BuildMainFactorTable()
 {
   std::unique_ptr<TFactorTable>& table = FormelGlobals().MainFactors;
   if (!table) table = std::make_unique<TFactorTable>();
+  FormelGlobals().MainFactorsOwner = this;
   if (!table->BuildFromReferences(References_)) FormelPlainError();
   // A formula of its own reads the four base horoscopes only.
   for (const TFactorEntry& e : table->Entries())

@@ -8,10 +8,14 @@
 
 #include "formula/factor_table.h"
 
+class CFormel;
+
 struct TFormelGlobals {
-  // The main factor table; none until a formula builds or loads one. The
-  // destructor of a formula object frees it.
+  // The main factor table; none until a formula builds or loads one, and
+  // the formula object it belongs to. An object evaluates only on a table
+  // of its own; its destructor frees it.
   std::unique_ptr<TFactorTable> MainFactors;
+  const CFormel* MainFactorsOwner = nullptr;
   bool ErrorFlag = false;
   bool NoRecompile = false;
 };

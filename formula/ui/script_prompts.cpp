@@ -191,8 +191,12 @@ int AbfrageWait()
 void AbfrageDetach()
 {
   if (TdlgAbfrage* screen = Screen().data()) {
+    // A screen that is showing may have its modal loop on the stack: it
+    // goes once that loop has ended.
+    const bool showing = screen->isVisible();
     screen->hide();
-    screen->deleteLater();
+    if (showing) screen->deleteLater();
+    else delete screen;
   }
   Screen() = nullptr;
 }

@@ -2,7 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "../data/atlas_fixture.h"
 #include "calc/global_data.h"
+#include "calc/horoscope_exchange.h"
+#include "data/aaf_place_lookup.h"
 #include "calc/horoscope.h"
 #include "core/dialogs.h"
 #include "core/julian.h"
@@ -275,6 +278,18 @@ TEST_F(FormulaEvaluatorTest, FactorsAreReadOncePerHoroscopeChange)
   F.SetHoroscopes(&Chart);
   EXPECT_TRUE(F.EvalBoolean(error));
   EXPECT_EQ(Chart.Reads, reads + 2);
+  // The factor table is the program's: another formula object that fills
+  // it in between does not lend this one its factors.
+  {
+    CFormel other;
+    other.SetSource("MO + SO + MA");
+    other.Compile(2);
+    other.SetHoroscopes(&Chart);
+    EXPECT_EQ(other.EvalNumber(), 22);
+  }
+  Chart.Set(2, 30);
+  EXPECT_FALSE(F.EvalBoolean(error));
+  EXPECT_TRUE(F.EvalBoolean(error) == false && !error);
 }
 
 // List positions are not bytes: a list of more than 255 bytes is walked
@@ -353,6 +368,40 @@ TEST_F(FormulaEvaluatorTest, FixedStarIsPrecessedToTheChartDate)
   EXPECT_EQ(F.Result().Type, vtStar);
   EXPECT_NEAR(F.Result().Value2, -5.47, 0.05);
   EXPECT_NEAR(Eval("FIX.breite(Aldebaran)"), -5.47, 0.05);
+}
+
+TEST_F(FormulaEvaluatorTest, TextFillsTheMainHoroscopeWithPlaceAndZone)
+{
+  AtlasFolders folders;
+  folders.CopyShipped("orte.dtx");
+  folders.CopyShipped("zeitzone.dtx");
+  folders.CopyShipped("zonen.dtx");
+  TAafPlaceLookup places(folders.Resolver());
+  SetAafPlaceLookup(&places);
+  THorBasis main(0);
+  main.Clear();
+  main.SetStored(1);
+  ASSERT_TRUE(Compile("TEXT2HOROSKOP(\"Muster,Erika,x,14.7.1989,12:30,Berlin,D,erste, zweite\")"));
+  F.SetHoroscopes(&main);
+  EXPECT_EQ(F.EvalNumber(), 0);
+  EXPECT_FALSE(FormelGlobals().ErrorFlag);
+  EXPECT_EQ(main.GetNachname(), "Muster");
+  EXPECT_EQ(main.GetVorname(), "Erika");
+  EXPECT_EQ(main.GetOrt().GetName(), "Berlin");
+  EXPECT_NEAR(main.GetOrt().GetLongitude(), 13.41, 0.02);
+  EXPECT_EQ(main.GetTime().GetZoneName(), "MESZ");
+  EXPECT_EQ(main.GetTime().GetZoneOffset(), -2);
+  EXPECT_EQ(main.GetTime().GetDay(), 14);
+  EXPECT_NEAR(main.GetTime().GetLocalHour(), 12.5, 1e-9);
+  EXPECT_EQ(main.GetNotiz(), "erste, zweite");
+  // A place the atlas does not know fills no coordinates and sets "ERROR".
+  ASSERT_TRUE(Compile("TEXT2HOROSKOP(\"Muster,Erika,x,14.7.1989,12:30,Qxyzzyhausen,D\")"));
+  F.SetHoroscopes(&main);
+  F.EvalNumber();
+  EXPECT_EQ(F.Result().Type, vtNoValue);
+  EXPECT_TRUE(FormelGlobals().ErrorFlag);
+  EXPECT_EQ(main.GetOrt().GetLongitude(), 0);
+  SetAafPlaceLookup(nullptr);
 }
 
 TEST_F(FormulaEvaluatorTest, PairMemoryTakesACopyOfTheMainHoroscope)

@@ -59,6 +59,13 @@ TEST_F(ScriptPromptsTest, TheTwentySecondLineScrollsTheScreen)
   EXPECT_EQ(last->y(), 20 * screen->LineHeight());
   EXPECT_EQ(screen->height(), 21 * screen->LineHeight());
   EXPECT_GE(screen->width(), 20 * screen->ColumnWidth());
+  // A detached screen is forgotten: the next line makes a new one.
+  AbfrageDetach();
+  EXPECT_EQ(AbfrageScreen(), nullptr);
+  EXPECT_EQ(AbfrageWait(), 0);
+  AbfrageShow("neu");
+  ASSERT_NE(AbfrageScreen(), nullptr);
+  EXPECT_EQ(AbfrageScreen()->LineCount(), 1);
 }
 
 TEST_F(ScriptPromptsTest, LinesAreCutAtColumnEighty)
