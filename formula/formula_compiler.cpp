@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calc/fixed_stars.h"
+#include "core/codepage.h"
 #include "core/exceptions.h"
 #include "formula/formel.h"
 
@@ -158,7 +159,7 @@ void CFormel::Compile(int mode)
   ErrorMessage_.clear();
   ResetCompileState();
   try {
-    if (Scanner_.Source().size() > static_cast<size_t>(kMaxFormulaLength)) FailAt(7, -1, Source_.substr(0, 20));
+    if (Scanner_.Source().size() > static_cast<size_t>(kMaxFormulaLength)) FailAt(7, -1, Utf8Left(Source_, 20));
     PrecompileGroups();
     ResetCompileState();
     Scanner_.SetRange(0, static_cast<int>(Scanner_.Source().size()));
