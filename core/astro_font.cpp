@@ -175,23 +175,38 @@ const std::vector<TSymbolEntry> kSymbols = {
     {kSymbolRetrograde, 1, 'R', kDejaVuSans, 'R', true},
 };
 
+// Aspects by the names of the aspect sets. Where no astrological glyph is in
+// common use (the quintile, septile and novile families) a plain letter
+// stands for the aspect: capital for the first member of a family, small for
+// its multiples. The older spellings that a FONT.INI may use follow the set
+// names and share their glyphs.
 const std::vector<TAspectSymbol> kAspects = {
     {"KONJUNKTION", 0x260C, kDejaVuSans, 'q'},
-    {"OPPOSITION", 0x260D, kDejaVuSans, 'p'},
     {"QUADRAT", 0x25A1, kDejaVuSans, 't'},
+    {"OPPOSITION", 0x260D, kDejaVuSans, 'p'},
     {"TRIGON", 0x25B3, kDejaVuSans, 'u'},
     {"SEXTIL", 0x26B9, kNotoSymbols, 'r'},
+    {"SEMISEXTIL", 0x26BA, kNotoSymbols, 's'},
+    {"QUINKUNX", 0x26BB, kNotoSymbols, 'v'},
+    {"SEMIQUADRAT", 0x2220, kDejaVuSans, 'w'},
+    {"SESQUIQUADRAT", 0x26BC, kNotoSymbols, 'x'},
+    {"QUINTIL", 'Q', kDejaVuSans, 'y'},
+    {"BIQUINTIL", 0x2BCE, kNotoSymbols2, 'z'},
+    {"SEPTIL", 'S', kDejaVuSans, '{'},
+    {"BISEPTIL", 's', kDejaVuSans, 229},
+    {"TRISEPTIL", 't', kDejaVuSans, 230},
+    {"NONIL", 'N', kDejaVuSans, '|'},
+    {"BINONIL", 'n', kDejaVuSans, 231},
+    {"DECIL", 0x22A5, kDejaVuSans, '}'},
+    {"TRIDECIL", 'T', kDejaVuSans, 227},
+    {"SPIEGELPUNKT", 0x2BCC, kNotoSymbols2, 228},
     {"HALBSEXTIL", 0x26BA, kNotoSymbols, 's'},
     {"QUINCUNX", 0x26BB, kNotoSymbols, 'v'},
     {"HALBQUADRAT", 0x2220, kDejaVuSans, 'w'},
     {"ANDERTHALBQUADRAT", 0x26BC, kNotoSymbols, 'x'},
-    {"QUINTIL", 'Q', kDejaVuSans, 'y'},
-    {"BIQUINTIL", 0x2BCE, kNotoSymbols2, 'z'},
-    {"SEPTIL", 'S', kDejaVuSans, '{'},
     {"NOVIL", 'N', kDejaVuSans, '|'},
     {"DEZIL", 0x22A5, kDejaVuSans, '}'},
     {"TRIDEZIL", 'T', kDejaVuSans, 227},
-    {"SPIEGELPUNKT", 0x2BCC, kNotoSymbols2, 228},
 };
 
 std::string Upper(const std::string& s)
@@ -253,7 +268,7 @@ const char* SymbolFontFamily(TSymbolFontFile f)
 {
   switch (f) {
   case kNotoSymbols: return "Noto Sans Symbols";
-  case kNotoSymbols2: return "Noto Sans Symbols 2";
+  case kNotoSymbols2: return "Noto Sans Symbols2";
   default: return "DejaVu Sans";
   }
 }
@@ -426,6 +441,15 @@ void CAstroFont::ReadGlyph(const std::string& value, const std::string& def, TSy
     used = def;
     if (!ParseGlyphText(def, ch, font, valid)) return;
   }
+  // The default character of a point (c + 127 of the old symbol font) is a
+  // circled digit in the fonts that stand in for it: a point FONT.INI does
+  // not set shows its own symbol.
+  const TSymbolEntry* own = kind == kSymbolPoint ? FindSymbol(kind, index) : nullptr;
+  if (own && used == def) {
+    glyph = MakeGlyph(own->CodePoint, static_cast<uint8_t>(valid ? font : GlyphFont(glyph)));
+    Note("kein gültiger Fonteintrag");
+    return;
+  }
   // A font number that names no font keeps the glyph's previous font.
   int keep = valid ? font : GlyphFont(glyph);
   glyph = MakeGlyph(MapChar(ch, keep, kind, index, {}), static_cast<uint8_t>(keep));
@@ -461,6 +485,7 @@ void CAstroFont::LoadSymbolFont(const std::string& fontIniPath)
     Fonts_.push_back({n, face});
   };
   const int wingdings = first, arial = first + 1;
+  SymbolFontNumber_ = wingdings;
   put(wingdings, "Wingdings");
   put(arial, "Arial");
   EnsureSymbolFontsLoaded(SymbolFontFilePath);
@@ -478,7 +503,8 @@ void CAstroFont::LoadSymbolFont(const std::string& fontIniPath)
               kSymbolPoint, c, Points_[c]);
   }
   std::vector<std::string> lines = ini.ReadSectionValues("AspektSymbole");
-  if (lines.empty())
+  const bool defaultAspects = lines.empty();
+  if (defaultAspects)
     lines = {"Konjunktion=q,1", "Quadrat=t,1", "Opposition=p,1", "Trigon=u,1", "Sextil=r,1"};
   AspectNames_.clear();
   AspectRecords_.clear();
@@ -499,8 +525,17 @@ void CAstroFont::LoadSymbolFont(const std::string& fontIniPath)
     }
     if (used == def) Note("kein gültiger Fonteintrag");
     TAspectRecord& r = AspectRecords_[i];
-    if (valid) r.Font = static_cast<uint8_t>(font);
-    r.Char = MapChar(ch, r.Font, kSymbolAspect, 0, name);
+    const TAspectSymbol* own = FindAspectSymbol(name);
+    if (own && (defaultAspects || used == def)) {
+      // The built-in letters name characters of the old symbol font, and
+      // the fallback i + 127 a circled digit: an aspect the file does not
+      // set shows its own symbol.
+      r.Char = own->CodePoint;
+      r.Font = static_cast<uint8_t>(SymbolFontNumber_);
+    } else {
+      if (valid) r.Font = static_cast<uint8_t>(font);
+      r.Char = MapChar(ch, r.Font, kSymbolAspect, 0, name);
+    }
     AspectNames_[i] = name;
   }
   AspectNames_[0] = "DUMMY";
@@ -620,10 +655,14 @@ void CAstroFont::PlaceAspect(const std::string& name, int index)
   if (index >= AspectCount()) SetAspectCount(index + 1);
   if (pos < 0) {
     // An aspect FONT.INI does not know: a new last place that carries its
-    // name, so that the swap below brings the name to the index.
+    // name and its own symbol, so that the swap below brings both to the index.
     SetAspectCount(AspectCount() + 1);
     pos = AspectCount() - 1;
     AspectNames_[pos] = n;
+    if (const TAspectSymbol* own = FindAspectSymbol(n)) {
+      AspectRecords_[pos].Char = own->CodePoint;
+      AspectRecords_[pos].Font = static_cast<uint8_t>(SymbolFontNumber_);
+    }
   }
   std::swap(AspectNames_[pos], AspectNames_[index]);
   std::swap(AspectRecords_[pos], AspectRecords_[index]);

@@ -136,6 +136,9 @@ private:
 
   std::string FontIniPath_;
   std::vector<TFontEntry> Fonts_;
+  // The number of the old symbol font ("Wingdings") in the font list; the
+  // symbols of the table are drawn under it. 0 before loading.
+  int SymbolFontNumber_ = 0;
   TGlyph Retrograde_ = 0;
   TGlyph Signs_[13] = {};
   TGlyph Points_[138] = {};

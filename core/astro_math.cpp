@@ -375,16 +375,17 @@ double RaToLongitudeCos(double angle, double k)
   return ScaleTanAngle(angle, Divide(1, k));
 }
 
+// The quotient c / d with its half-turn rule is the direction of (d, c); as a
+// direction it also has the limit where d is 0 (RAMC 0 on the equator gives
+// 90, not a division by zero). Only when both vanish, the ecliptic lying in
+// the horizon, is there no ascendant.
 double AscendantFromRamc(double ramc, double geoLatitude, double obliquity)
 {
   double c = CosDeg(ramc);
   double d = -(SinDeg(obliquity) * TanDeg(geoLatitude) + CosDeg(obliquity) * SinDeg(ramc));
-  double l = ArcTanDeg(Divide(c, d));
-  if (l < 0)
-    l += 180;
-  if (c < 0)
-    l += 180;
-  return l;
+  if (c == 0 && d == 0)
+    RaiseMath("Gleitkommadivision durch Null");
+  return Norm360(ArcTan2Deg(c, Checked(d)));
 }
 
 // The textbook form M = atan(tan(pole) / cos H), c = atan(tan H cos M /

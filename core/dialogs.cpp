@@ -104,12 +104,15 @@ TMessageLayout BuildMessageForm(const std::string& caption, const std::string& m
                                 const std::string& buttonCaptions, int defaultButton,
                                 uint16_t buttons)
 {
-  std::string text = NormalizeText(message, 0x4B);
-  text.erase(std::remove(text.begin(), text.end(), '@'), text.end());
+  // A message carries names, places and paths as the user typed them: only
+  // bytes that really are OEM are converted, and an "@" stays (a stored text
+  // with accelerator marks is cleaned by its caller, RemoveAcceleratorMarks).
+  std::string text = NormalizeText(OemLettersToAnsi(message),
+                                   kNormTrimLeft | kNormTrimRight | kNormHalveBlanks);
 
   // Stored texts mark accelerators with "@". In button captions the first,
   // third, ... "@" become "&" and the others vanish, so "@Ja@" keeps one mark.
-  std::string captions = NormalizeText(buttonCaptions, 0x40);
+  std::string captions = OemLettersToAnsi(buttonCaptions);
   std::string marked;
   bool odd = true;
   for (char c : captions) {

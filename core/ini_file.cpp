@@ -31,6 +31,53 @@ std::string FoldName(std::string_view s)
   return r;
 }
 
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
+
+// Every character has a Windows-1252 byte (and the text is valid UTF-8).
+bool FitsWin1252(std::string_view text)
+{
+  size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t c = Utf8Decode(text, pos);
+    if (c == kReplacementChar || UnicodeToWin1252(c) < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A file is written in Windows-1252, as the program always wrote it, while
+// every character fits; otherwise whole in UTF-8 behind the byte-order mark,
+// so that a Polish or Cyrillic folder name never becomes "?".
+std::string EncodeIniText(std::string_view text)
+{
+  if (FitsWin1252(text)) return Utf8ToWin1252(text);
+  return kUtf8Mark + std::string(text);
+}
+
+// A file that begins with the byte-order mark is UTF-8, any other Windows-1252.
+// A byte that is no valid UTF-8 in a marked file is read as its Windows-1252
+// character, so the text inside is always sound UTF-8.
+std::string DecodeIniBytes(std::string_view bytes)
+{
+  if (bytes.substr(0, kUtf8Mark.size()) != kUtf8Mark) return Win1252ToUtf8(bytes);
+  bytes.remove_prefix(kUtf8Mark.size());
+  std::string text;
+  text.reserve(bytes.size());
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t start = pos;
+    const char32_t c = Utf8Decode(bytes, pos);
+    if (c == kReplacementChar && bytes.substr(start, pos - start) != "\xEF\xBF\xBD")
+      Utf8Append(text, Win1252ToUnicode(static_cast<unsigned char>(bytes[start])));
+    else
+      text.append(bytes.substr(start, pos - start));
+  }
+  return text;
+}
+
+namespace {
+
 // A value or name must stay on its own line; a line break in it would make
 // new keys or sections of the rest.
 std::string OneLine(std::string s)
@@ -87,22 +134,33 @@ void TIniFile::Load()
 {
   Lines_.clear();
   Loaded_ = CurrentStamp();
+  Eol_ = "\n";
   std::ifstream in(FileName_, std::ios::binary);
   if (!in) return;
   std::ostringstream ss;
   ss << in.rdbuf();
-  std::string text = Win1252ToUtf8(ss.str());
-  Eol_ = "\n";
-  size_t firstLf = text.find('\n');
-  if (firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r') Eol_ = "\r\n";
+  const std::string text = DecodeIniBytes(ss.str());
+  // CR LF, a lone LF and a lone CR each end a line, as in the section file.
+  // Every line keeps its own line end, so lines we do not touch are written
+  // back byte for byte; new lines take the first line end of the file.
+  bool eolSeen = false;
   size_t start = 0;
   while (start < text.size()) {
-    size_t p = text.find('\n', start);
-    std::string line = text.substr(start, p == std::string::npos ? std::string::npos : p - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    Lines_.push_back(ParseLine(std::move(line)));
-    if (p == std::string::npos) break;
-    start = p + 1;
+    size_t p = text.find_first_of("\r\n", start);
+    Line l = ParseLine(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) {
+      Lines_.push_back(std::move(l));
+      break;
+    }
+    size_t next = p + 1;
+    if (text[p] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    l.Eol = text.substr(p, next - p);
+    if (!eolSeen) {
+      Eol_ = l.Eol;
+      eolSeen = true;
+    }
+    Lines_.push_back(std::move(l));
+    start = next;
   }
 }
 
@@ -316,9 +374,9 @@ bool TIniFile::UpdateFile()
   std::string text;
   for (const Line& l : Lines_) {
     text += l.Text;
-    text += Eol_;
+    text += l.Eol.empty() ? Eol_ : l.Eol;
   }
-  if (!WriteFileAtomic(FileName_, Utf8ToWin1252(text), &LastError_)) return false;
+  if (!WriteFileAtomic(FileName_, EncodeIniText(text), &LastError_)) return false;
   LastError_.clear();
   Journal_.clear();
   Loaded_ = CurrentStamp();

@@ -2,8 +2,9 @@
 // Settings files in the INI format of the Windows profile functions, read and
 // written by our own code.
 //
-// `TIniFile` holds the file's lines in memory (UTF-8 inside, Windows-1252 on
-// disk). Sections and keys are found without regard to letter case, umlauts
+// `TIniFile` holds the file's lines in memory (UTF-8 inside; on disk
+// Windows-1252, or UTF-8 behind a byte-order mark when a character does not
+// fit that code page). Sections and keys are found without regard to letter case, umlauts
 // included; a key that is missing gives the caller's default. Lines we do not
 // touch (comments, blank lines, keys of other programs) keep their place and
 // their text. Changes are collected and written by `UpdateFile` (and by the
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TIniFile {
@@ -61,6 +63,7 @@ private:
     std::string Folded;  // folded section name or key; empty for other lines
     enum Kind : uint8_t { Other, Section, Key } Type = Other;
     std::string Value;   // trimmed value of a key line
+    std::string Eol;     // its line end as read ("\r\n", "\n" or "\r"); empty for new lines
   };
   struct Change {
     enum Kind : uint8_t { Write, Erase, Delete } Type;
@@ -88,10 +91,14 @@ private:
   std::vector<Line> Lines_;
   std::vector<Change> Journal_;
   Stamp Loaded_;
-  std::string Eol_ = "\n";
-  bool FinalEol_ = true;
+  std::string Eol_ = "\n";  // the line end of new lines: the file's first one
   std::string LastError_;
 };
+
+// The bytes of a settings file from its text and back (see ini_file.cpp):
+// Windows-1252 while every character fits, else UTF-8 with the byte-order mark.
+std::string EncodeIniText(std::string_view text);
+std::string DecodeIniBytes(std::string_view bytes);
 
 // Rectangle of four signed numbers as the window states store them.
 struct TIniRect {

@@ -87,10 +87,6 @@ void CParameter::Load()
   if (Hooks().DisplaySettings) Hooks().DisplaySettings(*this, kIniRead);
   ExchangeAyanamsas(kIniRead, "Ayanamsa", nullptr);
   ExchangeMainSettings(*IniFile, kIniRead, Main, Services);
-  ClockPlace.SetName(Main.Clock.PlaceName);
-  ClockPlace.CountryCode = Main.Clock.Country;
-  ClockPlace.SetLongitude(Main.Clock.Longitude);
-  ClockPlace.SetLatitude(Main.Clock.Latitude);
   if (Hooks().SelectAspectGroup) Hooks().SelectAspectGroup(*this);
   ClockTime.SetNow();
   ClockTime.SetUniversalTime(ClockTime.GetJulianDay());

@@ -84,7 +84,6 @@ public:
   std::unique_ptr<CHorDarst> HarmonicLayout;  // the copy a harmonic chart is drawn after
   std::vector<std::string> ChartPlaceholders;  // name=value
   std::string LastExportFolder;
-  COrt ClockPlace;
   CEphTime ClockTime;
   TAyanamsa CurrentAyanamsa;
   std::array<PointCode, kPlanetTableSize> PlanetTable{};
@@ -93,6 +92,9 @@ public:
   THistoryList SearchFormulas;
   // Every block of the main INI but "Verzeichnisse", "Elemente" and "Ayanamsa".
   TMainSettings Main;
+  // The clock chart's place is the one value of section "Uhrparameter", so
+  // that a change made here is the one written back at the end.
+  COrt& ClockPlace = Main.Clock.Place;
   TSettingsServices Services;
   std::function<void()> DetailsNotify;
   std::function<void()> PairNotify;

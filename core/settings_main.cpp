@@ -10,14 +10,19 @@ void ExchangeClockSettings(TMyIniFile& ini, TClockSettings& s)
 {
   ini.Section = "Uhrparameter";
   ExchangeTextMax(ini, "Name", s.Name, "Uhr <Datum:2> <Zeit:1>", 40);
-  ExchangeTextMax(ini, "Ort", s.PlaceName, "München", 20);
-  ExchangeTextMax(ini, "Land", s.Country, "D", 5);
-  ini.ExchangeLongitude("Laenge", s.Longitude, 11.65);
-  ini.ExchangeLatitude("Breite", s.Latitude, 48.138889);
+  std::string name = s.Place.GetName();
+  ExchangeTextMax(ini, "Ort", name, "München", 20);
+  s.Place.SetName(name);
+  ExchangeTextMax(ini, "Land", s.Place.CountryCode, "D", 5);
+  double longitude = s.Place.GetLongitude(), latitude = s.Place.GetLatitude();
+  ini.ExchangeLongitude("Laenge", longitude, 11.65);
+  ini.ExchangeLatitude("Breite", latitude, 48.138889);
   if (ini.Mode == kIniDefaults) {
-    s.Longitude = 11.65;
-    s.Latitude = 48.138889;
+    longitude = 11.65;
+    latitude = 48.138889;
   }
+  s.Place.SetLongitude(longitude);
+  s.Place.SetLatitude(latitude);
   ExchangeTextMax(ini, "ZonenName", s.ZoneName, "MES", 5);
   ini.ExchangeDouble("ZonenZeit", s.ZoneOffset, -2);
   ini.ExchangeHouseSystemDefault("Haussystem", s.HouseSystem, 1);

@@ -9,6 +9,7 @@
 // settings_lists.h, settings_output.h) in the order the file keeps them.
 
 #include "core/ini_file.h"
+#include "core/place_value.h"
 #include "core/settings_lists.h"
 #include "core/settings_output.h"
 
@@ -41,10 +42,9 @@ struct TSettingsServices {
 // Section "Uhrparameter": the place, zone and house system of the live clock chart.
 struct TClockSettings {
   std::string Name;          // display name with placeholders
-  std::string PlaceName;     // the clock place: name, country and coordinates
-  std::string Country;
-  double Longitude = 0;      // degrees, east positive
-  double Latitude = 0;       // degrees, north positive
+  // The clock place (name, country code, coordinates): the settings object's
+  // ClockPlace, read and written here and nowhere else.
+  COrt Place;
   std::string ZoneName;
   double ZoneOffset = 0;     // hours, UT = local time + offset
   uint8_t HouseSystem = 0;

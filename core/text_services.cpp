@@ -404,5 +404,35 @@ void MenuCaptionFromText(std::string& text) {
       out.push_back(c);
     }
   }
-  text = NormalizeText(out, kNormOemToAnsi);
+  text = OemLettersToAnsi(out);
+}
+
+std::string OemLettersToAnsi(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t c = Utf8Decode(text, pos);
+    if (c != kReplacementChar || text.substr(start, pos - start) == "\xEF\xBF\xBD") {
+      out.append(text.substr(start, pos - start));
+      continue;
+    }
+    // A byte outside valid UTF-8: an OEM code.
+    uint32_t code = static_cast<unsigned char>(text[start]);
+    for (const auto& p : kOemAnsiPairs) {
+      if (code == p[0]) {
+        code = p[1];
+        break;
+      }
+    }
+    AppendWinChar(out, code);
+  }
+  return out;
+}
+
+std::string RemoveAcceleratorMarks(std::string_view storedText) {
+  std::string out(storedText);
+  out.erase(std::remove(out.begin(), out.end(), '@'), out.end());
+  return out;
 }

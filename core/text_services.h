@@ -78,5 +78,18 @@ std::string JoinShortened(std::string_view first, std::string_view separator, st
 bool IsLocalTimeZoneName(std::string_view text);
 
 // Menu caption from a stored text: the first "@" marks the accelerator ("&"),
-// further ones go; then the OEM letters are turned into Windows ones.
+// further ones go; then OEM letters become Windows letters (OemLettersToAnsi).
 void MenuCaptionFromText(std::string& text);
+
+// The OEM-to-Windows step of texts shown to the user. Program text is UTF-8
+// and never OEM: only bytes that are not valid UTF-8, which can only be 8-bit
+// text that came in unconverted, are read as OEM codes (the German letters
+// and "°" to their Windows letters, any other such byte as its Windows-1252
+// character). Valid UTF-8 stays as it is, so "Málaga" or "København" typed
+// by the user is never turned into "Mßlaga" or "K°benhavn".
+std::string OemLettersToAnsi(std::string_view text);
+
+// Removes the accelerator marks ("@") of a stored text that is to be shown
+// without them. Texts from the user (names, places, paths, mail addresses)
+// never go through it.
+std::string RemoveAcceleratorMarks(std::string_view storedText);

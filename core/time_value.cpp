@@ -20,6 +20,7 @@ constexpr std::uint16_t kTextUniversalTimeZone = 28;  // "GMT"
 constexpr double kJulianDayOf1900 = 2415020.5;
 constexpr std::int32_t kDateCodeOf1900 = 19000101;
 constexpr double kGregorianReformJD = 2299160.5;  // 15 October 1582, 0h UT
+constexpr double kUnixEpochJD = 2440587.5;        // 1 January 1970, 0h UT
 constexpr std::uint8_t kJulian = kCalendarJulian;
 constexpr std::uint8_t kGregorian = kCalendarGregorian;
 
@@ -394,14 +395,26 @@ void CTime::UpdateTimeUnknown() {
     m_timeUnknown = m_localHour == 12.0 && IsLocalMeanTime();
 }
 
+namespace {
+
+// A reading of the system clock as the wall clock of the settings' clock zone
+// shows it. The reading carries its own zone (the machine's), so the moment is
+// the true one whatever zone the machine runs in.
+QDateTime InClockZone(const QDateTime& reading) {
+    const qint64 ms = reading.toMSecsSinceEpoch() - std::llround(ClockZoneOffset() * 3600000.0);
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+}  // namespace
+
 void CTime::SetTodayFrom(const QDateTime& now) {
-    const QDate date = now.date();
+    const QDate date = InClockZone(now).date();
     SetDate(date.day(), date.month(), date.year());
     SetCalendar(kGregorian);
 }
 
 void CTime::SetTimeNowFrom(const QDateTime& now) {
-    const QTime time = now.time();
+    const QTime time = InClockZone(now).time();
     m_timeUnknown = false;
     SetLocalHour(time.hour() + time.minute() / 60.0 + (time.second() + time.msec() / 1000.0) / 3600.0);
     SetZoneOffset(ClockZoneOffset());
@@ -419,10 +432,7 @@ void CTime::SetNow() {
 }
 
 double CTime::DaysSinceDateTime(const QDateTime& dateTime) const {
-    const QTime time = dateTime.time();
-    const double hours = time.hour() + ClockZoneOffset() +
-                         (time.minute() + (time.second() + time.msec() / 1000.0) / 60.0) / 60.0;
-    return GetJulianDay() - (DateTimeToJD(dateTime) + hours / 24.0);
+    return GetJulianDay() - (kUnixEpochJD + static_cast<double>(dateTime.toMSecsSinceEpoch()) / 86400000.0);
 }
 
 double CTime::GetCenturies() const {

@@ -97,13 +97,16 @@ public:
     bool SetTimeText(const std::string& text);
     void UpdateTimeUnknown();
 
-    // The system clock, in the clock zone of the settings.
+    // The present moment from the system clock, shown in the clock zone of
+    // the settings (date and hour as a clock in that zone shows them).
     void SetToday();
     void SetTimeNow();
     void SetNow();
-    // The same from one given reading of the local system clock.
+    // The same from one given reading of the system clock; the reading's own
+    // zone (the machine's) only says which moment it is.
     void SetTodayFrom(const QDateTime& now);
     void SetTimeNowFrom(const QDateTime& now);
+    // Days from the moment of a system date-time to this time.
     double DaysSinceDateTime(const QDateTime& dateTime) const;
 
     // Astronomy of the moment.

@@ -87,8 +87,10 @@ TEST_F(AstroFont, DefaultsUseTheFirstFreeFontNumbers)
   EXPECT_EQ(Font.GlyphFor(24, 1), MakeGlyph(0x2648, 3));   // Aries
   EXPECT_EQ(Font.GlyphFor(24, 12), MakeGlyph(0x2653, 3));  // Pisces
   EXPECT_EQ(Font.GlyphFor(23, 1), MakeGlyph('R', 4));
-  EXPECT_EQ(Font.GlyphFor(26, 1), MakeGlyph(0x24EA, 3));  // Wingdings 128: circled zero
-  EXPECT_EQ(Font.GlyphFor(26, 2), MakeGlyph(0x2460, 3));  // Wingdings 129: circled one
+  // Points FONT.INI does not set show their own symbols, not the circled
+  // digits the old symbol font has at c + 127.
+  EXPECT_EQ(Font.GlyphFor(26, 1), MakeGlyph(0x2609, 3));  // Sun
+  EXPECT_EQ(Font.GlyphFor(26, 2), MakeGlyph(0x263D, 3));  // Moon
   EXPECT_EQ(Font.GlyphFor(24, 13), 0u);
   EXPECT_EQ(Font.GlyphFor(24, 0), 0u);
   EXPECT_EQ(Font.GlyphFor(23, 2), 0u);
@@ -104,6 +106,46 @@ TEST_F(AstroFont, DefaultsUseTheFirstFreeFontNumbers)
   EXPECT_EQ(Font.GetAspectColour(5), 0xFF0000);
   EXPECT_EQ(Font.GetAspectColour(1), 0);
   EXPECT_EQ(Font.GetAspectLineWidth(99), 1);
+}
+
+// No FONT.INI is shipped: a fresh start draws every point and every aspect of
+// the aspect sets with its own symbol, in a shipped font that holds it.
+TEST_F(AstroFont, FreshStartShowsEveryPointAndAspectWithItsOwnSymbol)
+{
+  Font.LoadSymbolFont(Home.File("FONT.INI"));  // there is none
+  const struct {
+    int code;
+    char32_t symbol;
+  } points[] = {{0, U'♈'}, {1, U'☉'}, {2, U'☽'}, {3, U'☿'}, {4, U'♀'}, {5, U'♂'}, {6, U'♃'},
+                {7, U'♄'}, {8, U'♅'}, {9, U'♆'}, {10, U'♇'}, {11, U'☊'}, {12, U'Ⓐ'}, {13, U'Ⓜ'},
+                {14, U'☋'}, {19, U'⚷'}, {20, U'⚳'}, {24, U'⚸'}, {29, U'⯠'}, {40, U'Ⓓ'}};
+  for (const auto& p : points)
+    EXPECT_EQ(GlyphChar(Font.GlyphFor(26, static_cast<uint8_t>(p.code))), p.symbol) << p.code;
+  for (int c = 0; c <= 137; ++c) {
+    const TGlyph g = Font.GlyphFor(26, static_cast<uint8_t>(c));
+    EXPECT_EQ(GlyphChar(g), FindSymbol(kSymbolPoint, c)->CodePoint) << c;
+    EXPECT_EQ(Font.GetFontName(GlyphFont(g)), "Wingdings") << c;
+  }
+  // The aspect set places its aspects by name, in its own order.
+  const struct {
+    const char* name;
+    char32_t symbol;
+  } aspects[] = {{"Konjunktion", U'☌'}, {"Quadrat", U'□'}, {"Opposition", U'☍'}, {"Trigon", U'△'},
+                 {"Sextil", U'⚹'}, {"Semisextil", U'⚺'}, {"Quinkunx", U'⚻'}, {"Semiquadrat", U'∠'},
+                 {"Sesquiquadrat", U'⚼'}, {"Quintil", U'Q'}, {"Biquintil", U'⯎'}, {"Septil", U'S'},
+                 {"BiSeptil", U's'}, {"TriSeptil", U't'}, {"Nonil", U'N'}, {"BiNonil", U'n'},
+                 {"Decil", U'⊥'}, {"TriDecil", U'T'}, {"Spiegelpunkt", U'⯌'}};
+  int i = 0;
+  for (const auto& a : aspects) Font.PlaceAspect(a.name, ++i);
+  i = 0;
+  for (const auto& a : aspects) {
+    const TGlyph g = Font.GetAspectGlyph(++i);
+    EXPECT_EQ(GlyphChar(g), a.symbol) << a.name;
+    const TResolvedGlyph r = Font.ResolveGlyph(g);
+    const TSymbolFontFile f = FileOfFamily(r.Family);
+    ASSERT_NE(f, kSymbolFontFileCount) << a.name;
+    EXPECT_TRUE(FontHas(f, r.Char)) << a.name;
+  }
 }
 
 TEST_F(AstroFont, ReadsTheOldLayoutThroughTheSymbolTable)
@@ -128,6 +170,8 @@ TEST_F(AstroFont, ReadsTheOldLayoutThroughTheSymbolTable)
   EXPECT_EQ(Font.AspectName(2), "SEXTIL");
   EXPECT_EQ(Font.GetAspectGlyph(1), MakeGlyph(0x260C, 1));
   EXPECT_EQ(Font.GetAspectGlyph(2), MakeGlyph(0x26B9, 1));
+  // An unusable value shows the aspect's own symbol, not the fallback digit.
+  EXPECT_EQ(Font.GetAspectGlyph(3), MakeGlyph('Q', 3));
   // Each glyph is drawn with a shipped font that holds it.
   for (TGlyph g : {Font.GlyphFor(24, 1), Font.GlyphFor(26, 10), Font.GetAspectGlyph(2), Font.GlyphFor(26, 1)}) {
     TResolvedGlyph r = Font.ResolveGlyph(g);
@@ -186,7 +230,7 @@ TEST_F(AstroFont, AspectPensSkipDefaultsAndFollowTheirAspects)
   Font.PlaceAspect("Quintil", 8);
   EXPECT_EQ(Font.AspectCount(), 10);
   EXPECT_EQ(Font.AspectName(8), "QUINTIL");
-  EXPECT_EQ(Font.GetAspectGlyph(8), MakeGlyph('a', 1));
+  EXPECT_EQ(Font.GetAspectGlyph(8), MakeGlyph('Q', 1));  // its letter, not the new-record "a"
   Font.SetAspectColour(0, 0x123456);  // index 0 is never an aspect
   EXPECT_EQ(Font.GetAspectColour(0), 0);
 }

@@ -126,7 +126,6 @@ TEST(AstroMathErrors, DomainErrorsRaiseInsteadOfGivingNaN)
     {"arc sine below -1", [] { return ArcSinDeg(-2); }},
     {"arc cosine outside", [] { return ArcCosDeg(-1.5); }},
     {"arc sine of NaN", [=] { return ArcSinDeg(nan); }},
-    {"ascendant with zero divisor", [] { return AscendantFromRamc(0, 48, 0); }},
     {"longitude from zero cosine", [] { return RaToLongitudeCos(30, 0); }},
     {"mean of zero angles", [] { return CompositeMeanAngle(0, 10, 20); }},
     {"empty integer range", [] { return double(WrapInt(5, 3, 2)); }},
@@ -363,6 +362,15 @@ TEST(AstroMathAngles, LongitudeFromRightAscension)
 TEST(AstroMathAngles, AscendantIsTheEclipticPointRisingInTheEast)
 {
   EXPECT_NEAR(AscendantFromRamc(30, 48, 23.44), 136.12, 0.005);
+  // Where the quotient's divisor vanishes the ascendant is its limit value:
+  // RAMC 0 on the equator, or with the ecliptic in the equator.
+  const struct { double ramc, phi, e, asc; } limits[] = {
+    {0, 0, 23.44, 90}, {0, 48, 0, 90}, {180, 0, 0, 270}, {0, -35, 0, 90},
+  };
+  for (const auto& l : limits) {
+    EXPECT_NEAR(AngleDiff(AscendantFromRamc(l.ramc, l.phi, l.e), l.asc), 0, 1e-9) << l.ramc << " " << l.phi;
+    EXPECT_NEAR(AngleDiff(AscendantFromRamc(l.ramc + 1e-7, l.phi, l.e), l.asc), 0, 1e-5) << "next to it";
+  }
   for (double phi : {-55.0, -20.0, 0.0, 35.0, 48.0, 60.0})
     for (double ramc = 3; ramc < 360; ramc += 31) {
       double asc = AscendantFromRamc(ramc, phi, 23.44);

@@ -1,4 +1,5 @@
 #include "core/dialogs.h"
+#include "core/text_services.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,7 @@ TEST(MessageFormTest, ButtonCaptionsReplaceFromTheLeftAndEmptyPiecesKeepTheStand
       {mbYes | mbNo | mbCancel, "\tZweiter", {"&Ja", "Zweiter", "Abbrechen"}},
       {mbOK, "Eins\tZwei\tDrei", {"Eins"}},
       {mbYes, "\x81" "ber", {"über"}},  // OEM "ü" becomes the Windows letter
+      {mbYes | mbNo, "@Málaga@\t@København@", {"&Málaga", "&København"}},  // UTF-8 is no OEM text
   };
   for (const Case& c : cases) {
     TMessageLayout l = BuildMessageForm("", "m", mtConfirmation, false, 0, c.captions, 0, c.set);
@@ -83,11 +85,22 @@ TEST(MessageFormTest, ButtonCaptionsReplaceFromTheLeftAndEmptyPiecesKeepTheStand
   }
 }
 
-TEST(MessageFormTest, MessageIsTrimmedCollapsedAndLosesItsAccelerators)
+TEST(MessageFormTest, MessageIsTrimmedAndCollapsedAndShowsUserTextAsTyped)
 {
-  TMessageLayout l = BuildMessageForm("", "  \tDatei  @speichern?\x84 \t", mtWarning, false, 0, "",
-                                      0, mbOK);
-  EXPECT_EQ(l.Message, "Datei speichern?ä");
+  const struct {
+    std::string message;
+    std::string shown;
+  } cases[] = {
+      {"  \tDatei  speichern?\x84 \t", "Datei speichern?ä"},  // a raw OEM byte is converted
+      {"Die Datei Málaga.DAT kann nicht geöffnet werden.", "Die Datei Málaga.DAT kann nicht geöffnet werden."},
+      {"K\xC3\xB8" "benhavn.DAT ist schreibgeschützt!", "København.DAT ist schreibgeschützt!"},
+      {"Notiz für ana@example.org", "Notiz für ana@example.org"},
+      {"/home/ana/Łódź-Гороскопы/a.DAT", "/home/ana/Łódź-Гороскопы/a.DAT"},
+      // A stored text with accelerator marks is cleaned by its caller.
+      {RemoveAcceleratorMarks("Datei @speichern?"), "Datei speichern?"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(BuildMessageForm("", c.message, mtWarning, false, 0, "", 0, mbOK).Message, c.shown) << c.message;
 }
 
 TEST(MessageFormTest, DefaultButtonByPosition)

@@ -2,6 +2,8 @@
 
 #include "temp_home.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -562,6 +564,86 @@ TEST_F(IniFileTest, CoordinatesAndHouseSystemsAsTexts)
   house = 0;
   ini.ExchangeHouseSystemDefault("haus3", house, 0);
   EXPECT_EQ(house, 1);
+}
+
+// Files edited on old Macs or cut together by hand end lines with a lone CR.
+TEST_F(IniFileTest, LoneCrEndsALineAndEveryLineKeepsItsOwnLineEnd)
+{
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* section;
+    const char* key;     // written with "neu"
+    std::string after;   // the whole file after the write
+    const char* k;       // key "k" of section "S" then
+  } cases[] = {
+      {"key after a lone CR is overwritten, not added twice",
+       "[S]\n\rk=1\n", "S", "k", "[S]\n\rk=neu\n", "neu"},
+      {"key under a header ended by a lone CR stays in its section",
+       "[S]\rk=1\r\n", "T", "x", "[S]\rk=1\r\n\r[T]\rx=neu\r", "1"},
+      {"CR at the end of the file is kept",
+       "[S]\r\nk=v\r", "S", "m", "[S]\r\nk=v\rm=neu\r\n", "v"},
+      {"mixed line ends stay as they were",
+       "[S]\nk=1\r\nl=2\rm=3\n", "S", "l", "[S]\nk=1\r\nl=neu\rm=3\n", "1"},
+      {"CR LF stays CR LF where the first line ends in LF",
+       "[A]\nx=1\n[S]\r\nk=1\r\n", "S", "k", "[A]\nx=1\n[S]\r\nk=neu\r\n", "neu"},
+      {"a last line without an end gets the file's line end",
+       "[S]\r\nk=1", "S", "k", "[S]\r\nk=neu\r\n", "neu"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(Path(), c.file);
+    {
+      TIniFile ini(Path());
+      for (const std::string& key : ini.ReadSection("S"))
+        EXPECT_EQ(key.find_first_of("\r\n"), std::string::npos) << c.what;
+      ini.WriteString(c.section, c.key, "neu");
+      ASSERT_TRUE(ini.UpdateFile()) << c.what;
+    }
+    EXPECT_EQ(ReadBytes(Path()), c.after) << c.what;
+    TIniFile again(Path());
+    EXPECT_EQ(again.ReadString(c.section, c.key, ""), "neu") << c.what;
+    EXPECT_EQ(again.ReadString("S", "k", ""), c.k) << c.what;
+    // A second save of the same settings changes no byte.
+    again.WriteString(c.section, c.key, "anders");
+    again.WriteString(c.section, c.key, "neu");
+    ASSERT_TRUE(again.UpdateFile());
+    EXPECT_EQ(ReadBytes(Path()), c.after) << c.what;
+  }
+}
+
+TEST_F(IniFileTest, CharactersOutsideWindows1252AreWrittenAsUtf8WithItsMark)
+{
+  struct Case {
+    const char* value;
+    std::string bytes;  // the file after writing the value
+  } cases[] = {
+      {"/home/ana/Müller", "[V]\nH=/home/ana/M\xFCller\n"},
+      {"/home/ana/Łódź-Гороскопы", "\xEF\xBB\xBF[V]\nH=/home/ana/Łódź-Гороскопы\n"},
+      {"Győr €", "\xEF\xBB\xBF[V]\nH=Győr €\n"},
+      {"5 €", "[V]\nH=5 \x80\n"},  // the euro sign has a Windows-1252 byte
+  };
+  for (const Case& c : cases) {
+    QFile::remove(QString::fromStdString(Path()));
+    {
+      TIniFile ini(Path());
+      ini.WriteString("V", "H", c.value);
+    }
+    EXPECT_EQ(ReadBytes(Path()), c.bytes) << c.value;
+    TIniFile back(Path());
+    EXPECT_EQ(back.ReadString("V", "H", ""), c.value);
+  }
+  // Once every character fits again, the file goes back to Windows-1252.
+  {
+    TIniFile ini(Path());
+    ini.WriteString("V", "H", "Köln");
+  }
+  EXPECT_EQ(ReadBytes(Path()), "[V]\nH=K\xF6ln\n");
+  // A marked file is read as UTF-8; a byte that is no UTF-8 there is read as
+  // its Windows-1252 character.
+  WriteBytes(Path(), "\xEF\xBB\xBF[V]\r\nH=Gda\xC5\x84sk\r\nK=K\xF6ln\r\n");
+  TIniFile marked(Path());
+  EXPECT_EQ(marked.ReadString("V", "H", ""), "Gdańsk");
+  EXPECT_EQ(marked.ReadString("V", "K", ""), "Köln");
 }
 
 TEST(HistoryListTest, MovesRepeatedEntryToFrontAndKeepsTheLimit)

@@ -1,5 +1,7 @@
 #include "core/log.h"
 
+#include "temp_home.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,10 +66,36 @@ TEST_F(LogCapture, TraceCallsWriteNothing)
   EXPECT_TRUE(lines.empty());
 }
 
-TEST(Log, DefaultSinkDiscardsEverything)
+// The program writes no log: with the default sink nothing reaches the
+// console, the home folder or the working folder, at any level.
+TEST(Log, DefaultSinkWritesNothingAnywhere)
 {
-  // Nothing observable: the call must simply not fail with any level.
-  for (int level = 0; level < 256; ++level)
-    LogMsg(static_cast<uint8_t>(level), "x");
-  SUCCEED();
+  TempHome home;
+  const auto entries = [](const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  };
+  const QStringList workBefore = entries(QDir::currentPath());
+
+  // A sink installed for a while goes again, and the default one is back.
+  std::vector<std::string> seen;
+  TLogSink original = SetLogSink([&](std::string_view t) { seen.emplace_back(t); });
+  LogMsg(2, "gesehen");
+  SetLogSink(original);
+
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  SetLogFileOpTracing(true);
+  for (int level = 0; level < 256; ++level) {
+    const auto l = static_cast<uint8_t>(level);
+    LogMsg(l, "x");
+    LogMsgIf(l, false, "x");
+    LogFileOp(l, {3, "/tmp/a.dat"}, 2, 1);
+    LogNote(l, 0, "x");
+  }
+  SetLogFileOpTracing(false);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(seen, std::vector<std::string>{"gesehen"});
+  EXPECT_TRUE(entries(QString::fromStdString(home.Path())).isEmpty());
+  EXPECT_EQ(entries(QDir::currentPath()), workBefore);
 }

@@ -1,6 +1,7 @@
 #include "core/ui/message_form.h"
 
 #include "core/shell_services.h"
+#include "core/text_services.h"
 #include "core/ui/dialog_helpers.h"
 
 #include <QApplication>
@@ -93,13 +94,25 @@ TEST(MessageFormUiTest, EnterPressesTheChosenDefaultAndEscapeWithoutCancelDoesNo
   EXPECT_EQ(r, mrRetry);
 }
 
+TEST(MessageFormUiTest, NamesAndPathsFromTheUserAreShownAsTyped)
+{
+  const std::string path = "/home/ana@example.org/Málaga/København <1>.DAT";
+  int r = RunBox([&] { return ConfirmBox("Die Datei " + path + " kann nicht geöffnet werden.", mtError, mbOK); },
+                 [&](TMessageForm* f) {
+                   EXPECT_EQ(f->MessageLabel()->text().toStdString(),
+                             "Die Datei " + path + " kann nicht geöffnet werden.");
+                   f->Button("OK")->click();
+                 });
+  EXPECT_EQ(r, mrOk);
+}
+
 TEST(MessageFormUiTest, ShowsPreparedCaptionsAndTextAndHelpStaysOpen)
 {
   TFakeShellServices shell;
   SetShellServices(&shell);
   int r = RunBox(
       [] {
-        return ShowMessageForm("", "Datei @überschreiben?", mtConfirmation, false, 77,
+        return ShowMessageForm("", RemoveAcceleratorMarks("Datei @überschreiben?"), mtConfirmation, false, 77,
                                "&Überschreiben", 0, mbOK | mbCancel | mbHelp);
       },
       [](TMessageForm* f) {

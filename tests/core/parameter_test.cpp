@@ -39,7 +39,9 @@ TEST_F(ParameterTest, FirstStartWritesEveryDefaultAndTheSecondStartReadsItBack)
     mask = p.FileMask;
     clockName = p.Main.Clock.Name;
     EXPECT_EQ(p.CurrentAyanamsa.GetName(), "Standard");
-    EXPECT_EQ(p.ClockPlace.GetName(), p.Main.Clock.PlaceName);
+    EXPECT_EQ(p.ClockPlace.GetName(), "München");
+    EXPECT_EQ(p.ClockPlace.CountryCode, "D");
+    EXPECT_NEAR(p.ClockPlace.GetLongitude(), 11.65, 1e-9);
   }
   EXPECT_EQ(Parameter(), nullptr);
 
@@ -83,6 +85,71 @@ TEST_F(ParameterTest, ChangedSettingsAreWrittenOnlyAtTheEnd)
   EXPECT_EQ(TIniFile(MainIni()).ReadString("Verzeichnisse", "DateiMaske", ""), "*.AAF");
 }
 
+TEST_F(ParameterTest, ChangedClockPlaceIsTheOneSavedAndReadAtTheNextStart)
+{
+  {
+    CParameter p;
+    p.Load();
+    p.ClockPlace.SetName("Berlin");
+    p.ClockPlace.CountryCode = "D";
+    p.ClockPlace.SetLongitude(13.4);
+    p.ClockPlace.SetLatitude(52.5167);
+  }
+  TIniFile ini(MainIni());
+  EXPECT_EQ(ini.ReadString("Uhrparameter", "Ort", ""), "Berlin");
+  CParameter p;
+  p.Load();
+  EXPECT_EQ(p.ClockPlace.GetName(), "Berlin");
+  EXPECT_NEAR(p.ClockPlace.GetLongitude(), 13.4, 1e-4);
+  EXPECT_NEAR(p.ClockPlace.GetLatitude(), 52.5167, 1e-4);
+}
+
+TEST_F(ParameterTest, FoldersAndNamesOutsideWindows1252SurviveTheNextStart)
+{
+  struct Case {
+    const char* folder;
+    bool utf8;  // the file needs the UTF-8 form
+  } cases[] = {{"Łódź-Horoskope", true}, {"Гороскопы", true}, {"Müller Straße", false}};
+  for (const Case& c : cases) {
+    const std::string folder = Home.Path() + "/" + c.folder + "/";
+    QDir().mkpath(QString::fromStdString(folder));
+    {
+      CParameter p;
+      p.Load();
+      p.Folders[dfHoroskopDateien] = folder;
+      p.Main.Windows.LastFile = folder + c.folder + ".DAT";
+    }
+    EXPECT_EQ(ReadBytes(MainIni()).rfind("\xEF\xBB\xBF", 0) == 0, c.utf8) << c.folder;
+    CParameter p;
+    p.Load();
+    EXPECT_EQ(p.Folders[dfHoroskopDateien], folder);
+    EXPECT_EQ(p.Main.Windows.LastFile, folder + c.folder + ".DAT");
+  }
+}
+
+TEST_F(ParameterTest, MainIniWrittenInWindows1252ReadsAsBefore)
+{
+  QDir().mkpath(QString::fromStdString(Home.Path() + "/config/DALVOS"));
+  QDir().mkpath(QString::fromStdString(Home.Path() + "/Horoskope f\xC3\xBCr J\xC3\xBCrgen"));
+  const std::string old = "[Verzeichnisse]\r\nHoroskopDateien=" + Home.Path() +
+                          "/Horoskope f\xFCr J\xFCrgen/\r\n[Uhrparameter]\r\nOrt=K\xF8" "benhavn\r\nLand=DK\r\n";
+  WriteBytes(MainIni(), old);
+  {
+    CParameter p;
+    p.Load();
+    EXPECT_EQ(p.Folders[dfHoroskopDateien], Home.Path() + "/Horoskope für Jürgen/");
+    EXPECT_EQ(p.ClockPlace.GetName(), "København");
+  }
+  // Written back in its own code page and with its own line ends.
+  const std::string now = ReadBytes(MainIni());
+  EXPECT_NE(now.rfind("[Verzeichnisse]\r\nHoroskopDateien=", 0), std::string::npos);
+  EXPECT_NE(now.find("/Horoskope f\xFCr J\xFCrgen/\r\n"), std::string::npos);
+  EXPECT_NE(now.find("Ort=K\xF8" "benhavn\r\n"), std::string::npos);
+  size_t bareLf = 0;
+  for (size_t i = 0; i < now.size(); ++i) bareLf += now[i] == '\n' && (i == 0 || now[i - 1] != '\r');
+  EXPECT_EQ(bareLf, 0u);
+}
+
 TEST_F(ParameterTest, ReadOnlyMainIniIsReadButNeverWritten)
 {
   QDir().mkpath(QString::fromStdString(Home.Path() + "/config/DALVOS"));
@@ -108,10 +175,10 @@ TEST_F(ParameterTest, ClockTimeIsNowInUniversalTime)
   p.Load();
   EXPECT_EQ(p.ClockTime.GetZoneOffset(), 0);
   EXPECT_EQ(p.ClockTime.GetZoneName(), "GMT");
-  // The system clock is read in the clock chart's zone ("MES", -2 h by default).
-  QDateTime local = QDateTime::currentDateTime();
-  double wall = 2440587.5 + local.toSecsSinceEpoch() / 86400.0 + local.offsetFromUtc() / 86400.0;
-  EXPECT_NEAR(p.ClockTime.GetJulianDay(), wall + p.Main.Clock.ZoneOffset / 24, 2.0 / 86400);
+  // The true moment of the system clock, whatever zone the machine or the
+  // clock chart ("MES", -2 h by default) runs in.
+  const double now = 2440587.5 + static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 86400000.0;
+  EXPECT_NEAR(p.ClockTime.GetJulianDay(), now, 2.0 / 86400);
 }
 
 TEST_F(ParameterTest, PlanetListPositionLooksUpConfigurablePositions)

@@ -99,9 +99,9 @@ const std::vector<Check>& DefaultChecks()
 {
   static const std::vector<Check> checks = {
       {"clock name", [](const TMainSettings& s) { return s.Clock.Name; }, "Uhr <Datum:2> <Zeit:1>"},
-      {"clock place", [](const TMainSettings& s) { return s.Clock.PlaceName + "/" + s.Clock.Country; }, "München/D"},
-      {"clock longitude", [](const TMainSettings& s) { return Str(s.Clock.Longitude); }, "11.65"},
-      {"clock latitude", [](const TMainSettings& s) { return Str(std::round(s.Clock.Latitude * 1e4) / 1e4); }, "48.1389"},
+      {"clock place", [](const TMainSettings& s) { return s.Clock.Place.GetName() + "/" + s.Clock.Place.CountryCode; }, "München/D"},
+      {"clock longitude", [](const TMainSettings& s) { return Str(s.Clock.Place.GetLongitude()); }, "11.65"},
+      {"clock latitude", [](const TMainSettings& s) { return Str(std::round(s.Clock.Place.GetLatitude() * 1e4) / 1e4); }, "48.1389"},
       {"clock zone", [](const TMainSettings& s) { return s.Clock.ZoneName + Str(s.Clock.ZoneOffset); }, "MES-2"},
       {"clock houses", [](const TMainSettings& s) { return Str(s.Clock.HouseSystem); }, "1"},
       {"clock wait", [](const TMainSettings& s) { return Str(s.Clock.WaitSeconds) + Str(s.Clock.StatusBarClock) + Str(s.Clock.TransitsUseClockZone); }, "1010"},
@@ -198,8 +198,8 @@ TEST_F(SettingsBlocks, WrittenSettingsReadBackUnchanged)
             "[Aspekte]\nTreppe=0\n[Aspektorben]\nPartner=MEIN\n");
   TMainSettings s = Read("in.ini");
   const std::vector<Check> checks = {
-      {"clock", [](const TMainSettings& t) { return t.Clock.Name + t.Clock.PlaceName + t.Clock.Country + t.Clock.ZoneName + Str(t.Clock.ZoneOffset) + Str(t.Clock.WaitSeconds); }, "JetztWienAMEZ-130"},
-      {"clock coordinates", [](const TMainSettings& t) { return Str(std::round(t.Clock.Longitude * 1e4) / 1e4) + "/" + Str(t.Clock.Latitude); }, "16.3667/48.2"},
+      {"clock", [](const TMainSettings& t) { return t.Clock.Name + t.Clock.Place.GetName() + t.Clock.Place.CountryCode + t.Clock.ZoneName + Str(t.Clock.ZoneOffset) + Str(t.Clock.WaitSeconds); }, "JetztWienAMEZ-130"},
+      {"clock coordinates", [](const TMainSettings& t) { return Str(std::round(t.Clock.Place.GetLongitude() * 1e4) / 1e4) + "/" + Str(t.Clock.Place.GetLatitude()); }, "16.3667/48.2"},
       {"clock houses by name", [](const TMainSettings& t) { return HouseSystemName(t.Clock.HouseSystem); }, "Campanus"},
       {"search", [](const TMainSettings& t) { return t.Search.Text + Str(t.Search.FieldNo) + Join(t.Search.Formulas.Lines); }, "Müller3Ma in H10|"},
       {"windows", [](const TMainSettings& t) { return Str(t.Windows.FileWindowView) + Str(t.Windows.DetailsPage) + t.Windows.LastFile + Str(t.Windows.LastFilePosition) + Str(t.Windows.RecentFilesMax); }, "17/x/Y.DAT129"},
@@ -263,7 +263,7 @@ TEST_F(SettingsBlocks, OutOfRangeValuesAreRepairedOnReading)
       {"Fenster", "DetailSeite", "12", [](const TMainSettings& s) { return Str(s.Windows.DetailsPage); }, "1"},
       {"Fenster", "FileMenuMax", "0", [](const TMainSettings& s) { return Str(s.Windows.RecentFilesMax); }, "4"},
       {"Uhrparameter", "Haussystem", "gibt es nicht", [](const TMainSettings& s) { return Str(s.Clock.HouseSystem); }, "1"},
-      {"Uhrparameter", "Laenge", "Ost", [](const TMainSettings& s) { return Str(s.Clock.Longitude); }, "11.65"},
+      {"Uhrparameter", "Laenge", "Ost", [](const TMainSettings& s) { return Str(s.Clock.Place.GetLongitude()); }, "11.65"},
       {"Halbsummen", "Achsen", "0.001", [](const TMainSettings& s) { return Str(s.Midpoints.AxisOrb); }, "4"},
       {"Halbsummen", "Orbis", "0", [](const TMainSettings& s) { return Str(s.Midpoints.Orb); }, "0.5"},
       {"Gesamtliste", "Teiler", "361", [](const TMainSettings& s) { return Str(s.OverallList.Divisor); }, "1"},

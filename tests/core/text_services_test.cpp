@@ -244,13 +244,32 @@ TEST(MiscTextTest, MakesMenuCaptions) {
       {"Ho@roskop @neu", "Ho&roskop neu"},
       {"ohne", "ohne"},
       {"@@x", "&x"},
-      {"@Gr\xE2\x80\x9D\xC3\xA1" "e", "&Größe"},  // OEM codes of ö and ß read as Windows text
+      {"@Gr\x94\xE1" "e", "&Größe"},  // raw OEM codes of ö and ß
+      {"@Málaga.DAT", "&Málaga.DAT"},   // UTF-8 text is never OEM
+      {"K\xC3\xB8" "benhavn", "København"},
   };
   for (const auto& c : cases) {
     std::string text = c.in;
     MenuCaptionFromText(text);
     EXPECT_EQ(text, c.out) << c.in;
   }
+}
+
+TEST(MiscTextTest, OnlyBytesOutsideUtf8AreReadAsOemLetters) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"M\x81ller 5\xF8", "Müller 5°"},                // raw OEM bytes
+      {"Gr\x94\xE1" "e", "Größe"},                      // 0xE1 starts no valid sequence here
+      {"M\xC3\xA1laga K\xC3\xB8" "benhavn", "Málaga København"},  // á and ø are no OEM ß and °
+      {"\xE2\x80\x9E\xE2\x84\xA2", "„™"},             // nor are „ and ™ OEM ä and Ö
+      {"caf\xE9", "café"},                              // another raw byte: its Windows letter
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                 // a real replacement character stays
+      {"Łódź-Гороскопы", "Łódź-Гороскопы"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OemLettersToAnsi(c.in), c.out) << c.in;
+  EXPECT_EQ(RemoveAcceleratorMarks("Ho@roskop @neu"), "Horoskop neu");
 }
 
 }  // namespace

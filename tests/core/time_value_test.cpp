@@ -573,27 +573,64 @@ TEST(TimeValue, CopiesDoNotReportToTheSourceOwner) {
     EXPECT_EQ(sourceNotified, 0);
 }
 
-TEST(TimeValue, PresentMomentInTheClockZone) {
+TEST(TimeValue, PresentMomentIsTheTrueMomentShownInTheClockZone) {
+    // One moment, 1 January 2000 12:30:15.5 UT, read from machines that run in
+    // other zones: the time is the same moment, shown as a clock in the
+    // settings' zone ("MEZ", -1 h) shows it.
     FakeClockZone clock;
     clock.offset = -1.0;
     clock.name = "MEZ";
     ClockZoneScope scope(&clock);
 
-    QDateTime now(QDate(2000, 1, 1), QTime(13, 30, 15, 500));
+    const struct {
+        const char* machine;
+        QTime wallClock;
+        int offsetSeconds;
+    } readings[] = {
+        {"UTC", QTime(12, 30, 15, 500), 0},
+        {"New York", QTime(7, 30, 15, 500), -5 * 3600},
+        {"Berlin", QTime(13, 30, 15, 500), 3600},
+        {"Tokio", QTime(21, 30, 15, 500), 9 * 3600},
+    };
+    for (const auto& r : readings) {
+        const QDateTime now(QDate(2000, 1, 1), r.wallClock, Qt::OffsetFromUTC, r.offsetSeconds);
+        CTime t = ClearedTime();
+        t.SetTimeText("*");
+        t.SetTodayFrom(now);
+        t.SetTimeNowFrom(now);
+        EXPECT_EQ(t.GetDateCode(), 20000101) << r.machine;
+        EXPECT_EQ(t.GetCalendar(), 2) << r.machine;
+        EXPECT_FALSE(t.GetTimeUnknown()) << r.machine;
+        EXPECT_NEAR(t.GetLocalHour(), 13.5 + 15.5 / 3600.0, 1e-9) << r.machine;
+        EXPECT_DOUBLE_EQ(t.GetZoneOffset(), -1.0) << r.machine;
+        EXPECT_EQ(t.GetZoneName(), "MEZ") << r.machine;
+        EXPECT_NEAR(t.GetJulianDay(), kJ2000 + (0.5 + 15.5 / 3600.0) / 24.0, 1e-9) << r.machine;
+        EXPECT_NEAR(t.DaysSinceDateTime(now), 0.0, 1e-9) << r.machine;
+        EXPECT_NEAR(t.DaysSinceDateTime(now.addSecs(-3600)), 1.0 / 24.0, 1e-9) << r.machine;
+    }
+}
 
-    CTime t = ClearedTime();
-    t.SetTimeText("*");
-    t.SetTodayFrom(now);
-    t.SetTimeNowFrom(now);
-    EXPECT_EQ(t.GetDateCode(), 20000101);
-    EXPECT_EQ(t.GetCalendar(), 2);
-    EXPECT_FALSE(t.GetTimeUnknown());
-    EXPECT_NEAR(t.GetLocalHour(), 13.5 + 15.5 / 3600.0, 1e-12);
-    EXPECT_DOUBLE_EQ(t.GetZoneOffset(), -1.0);
-    EXPECT_EQ(t.GetZoneName(), "MEZ");
-    EXPECT_NEAR(t.GetJulianDay(), kJ2000 + (0.5 + 15.5 / 3600.0) / 24.0, 1e-9);
-    EXPECT_NEAR(t.DaysSinceDateTime(now), 0.0, 1e-9);
-    EXPECT_NEAR(t.DaysSinceDateTime(now.addSecs(-3600)), 1.0 / 24.0, 1e-9);
+TEST(TimeValue, PresentDateIsTheDateInTheClockZone) {
+    // Shortly before midnight UT it is already the next day on a clock two
+    // hours east, and still the day before on one five hours west.
+    const QDateTime now(QDate(2024, 6, 30), QTime(23, 15), Qt::UTC);
+    const struct {
+        double offset;
+        std::int32_t dateCode;
+        double hour;
+    } cases[] = {{-2.0, 20240701, 1.25}, {0.0, 20240630, 23.25}, {5.0, 20240630, 18.25}};
+    for (const auto& c : cases) {
+        FakeClockZone clock;
+        clock.offset = c.offset;
+        clock.name = "Z";
+        ClockZoneScope scope(&clock);
+        CTime t = ClearedTime();
+        t.SetTodayFrom(now);
+        t.SetTimeNowFrom(now.toOffsetFromUtc(-3 * 3600));  // the machine's zone does not matter
+        EXPECT_EQ(t.GetDateCode(), c.dateCode) << c.offset;
+        EXPECT_NEAR(t.GetLocalHour(), c.hour, 1e-9) << c.offset;
+        EXPECT_NEAR(t.DaysSinceDateTime(now), 0.0, 1e-9) << c.offset;
+    }
 }
 
 TEST(TimeValue, SetNowReadsTheSystemClock) {
@@ -603,6 +640,9 @@ TEST(TimeValue, SetNowReadsTheSystemClock) {
     EXPECT_EQ(t.GetZoneName(), "MES");
     EXPECT_DOUBLE_EQ(t.GetZoneOffset(), -2.0);
     EXPECT_NEAR(t.DaysSinceDateTime(QDateTime::currentDateTime()), 0.0, 1.0 / 1440.0);
+    // The true moment, whatever zone the machine runs in.
+    const double unixNow = 2440587.5 + static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 86400000.0;
+    EXPECT_NEAR(t.GetJulianDay(), unixNow, 2.0 / 86400.0);
 }
 
 TEST(TimeValue, AstronomyOfTheMoment) {
