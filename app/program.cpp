@@ -13,6 +13,8 @@
 #include "data/aaf_file.h"
 #include "data/aaf_place_lookup.h"
 #include "data/time_zones.h"
+#include "formula/formel.h"
+#include "formula/ui/script_prompts.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -103,6 +105,9 @@ TStartWindow::TStartWindow()
 
 TStartWindow::~TStartWindow()
 {
+  // The formula object may hold derived horoscopes: it goes while the
+  // settings they read are still there.
+  FreeSharedFormel();
   SetAafPlaceLookup(nullptr);
   SetZoneLookup(nullptr);
   SetHoroscopeSettings(nullptr);
@@ -117,6 +122,7 @@ int RunDalvos(int argc, char** argv)
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("DALVOS"));
   InstallWidgetDialogService();
+  InstallScriptPrompts();
   InstallQuitOnSignal();
   LogMsg(1, "^^^^^ Start ^^^^^");
   int result = 0;
