@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "calc/aspects.h"
+#include "calc/kinds/kind_factory.h"
 #include "calc/parameter_settings.h"
 #include "chart/chart_layouts.h"
 #include "core/dialogs.h"
@@ -13,6 +14,8 @@
 #include "data/aaf_file.h"
 #include "data/aaf_place_lookup.h"
 #include "data/time_zones.h"
+#include "formula/formel.h"
+#include "formula/ui/script_prompts.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -90,6 +93,7 @@ TStartWindow::TStartWindow()
   InstallDisplaySettingsHooks();
   InstallAspectSetHooks();
   InstallAafFileClass();
+  InstallHoroscopeKinds();
   InstallChartLayoutClass();
   Settings_ = std::make_unique<CParameter>();
   Settings_->Load();
@@ -103,6 +107,9 @@ TStartWindow::TStartWindow()
 
 TStartWindow::~TStartWindow()
 {
+  // The formula object may hold derived horoscopes: it goes while the
+  // settings they read are still there.
+  FreeSharedFormel();
   SetAafPlaceLookup(nullptr);
   SetZoneLookup(nullptr);
   SetHoroscopeSettings(nullptr);
@@ -117,6 +124,7 @@ int RunDalvos(int argc, char** argv)
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("DALVOS"));
   InstallWidgetDialogService();
+  InstallScriptPrompts();
   InstallQuitOnSignal();
   LogMsg(1, "^^^^^ Start ^^^^^");
   int result = 0;

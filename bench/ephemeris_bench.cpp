@@ -4,8 +4,8 @@
 // the Moon do not hide the work.
 #include <benchmark/benchmark.h>
 
-#include "calc/ephemeris.h"
-#include "calc/minor_bodies.h"
+#include "calc/astro/ephemeris.h"
+#include "calc/astro/minor_bodies.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "calc/ephemeris_files.h"
-#include "calc/minor_bodies.h"
+#include "calc/astro/ephemeris_files.h"
+#include "calc/astro/minor_bodies.h"
 
 namespace {
 

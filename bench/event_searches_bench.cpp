@@ -3,7 +3,7 @@
 // is no eclipse).
 #include <benchmark/benchmark.h>
 
-#include "calc/event_searches.h"
+#include "calc/astro/event_searches.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "calc/angle_formulas.h"
-#include "calc/ephemeris.h"
+#include "calc/astro/angle_formulas.h"
+#include "calc/astro/ephemeris.h"
 #include "calc/horoscope.h"
 #include "core/astro_math.h"
 #include "core/format.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "calc/real48.h"
+#include "calc/astro/real48.h"
 #include "core/astro_math.h"
 #include "core/data_dirs.h"
 #include "core/exceptions.h"

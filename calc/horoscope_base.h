@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/house_systems.h"
+#include "calc/astro/house_systems.h"
 #include "core/place_value.h"
 #include "core/texts.h"
 #include "core/time_value.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "calc/real48.h"
+#include "calc/astro/real48.h"
 #include "core/codepage.h"
 #include "core/format.h"
 

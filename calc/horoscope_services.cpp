@@ -2,7 +2,6 @@
 
 #include "calc/global_data.h"
 #include "calc/horoscope.h"
-#include "calc/kind_factory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +26,7 @@ IHoroscopeEnvironment& DefaultEnvironment() {
 }
 
 IHoroscopeEnvironment* g_environment = nullptr;
+THoroscopeFactory g_factory = nullptr;
 
 }  // namespace
 
@@ -105,7 +105,11 @@ TDirectionSetting UnpackDirectionSetting(const TDirectionRecordBytes& bytes) {
   return setting;
 }
 
-std::unique_ptr<THorBasis> IHoroscopeEnvironment::CreateHoroscope(int kind) { return MakeHoroscope(kind); }
+std::unique_ptr<THorBasis> IHoroscopeEnvironment::CreateHoroscope(int kind) {
+  return g_factory != nullptr ? g_factory(kind) : nullptr;
+}
+
+void SetHoroscopeFactory(THoroscopeFactory factory) { g_factory = factory; }
 
 THorBasis* IHoroscopeEnvironment::HandOverSlot(int slot) {
   const TGlobalData* data = GlobalData();

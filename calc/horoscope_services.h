@@ -204,6 +204,11 @@ class IHoroscopeEnvironment {
 IHoroscopeEnvironment& HoroscopeEnvironment();
 void SetHoroscopeEnvironment(IHoroscopeEnvironment* environment);
 
+// The kind factory sits above the model (calc/kinds) and installs itself here
+// at program start; until then the default CreateHoroscope builds nothing.
+using THoroscopeFactory = std::unique_ptr<THorBasis> (*)(int kind);
+void SetHoroscopeFactory(THoroscopeFactory factory);
+
 // Counters of the expensive work, for tests and the benchmark: ephemeris
 // computations of single points and house computations.
 struct THorComputationCounters {

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "calc/angle_formulas.h"
-#include "calc/ephemeris.h"
+#include "calc/astro/angle_formulas.h"
+#include "calc/astro/ephemeris.h"
+#include "calc/astro/event_searches.h"
+#include "calc/astro/minor_bodies.h"
 #include "calc/horoscope.h"
 #include "calc/horoscope_services.h"
-#include "calc/minor_bodies.h"
-#include "calc/event_searches.h"
 #include "core/astro_math.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "calc/daily_positions.h"
+#include "calc/astro/daily_positions.h"
 #include "calc/horoscope_base.h"
 #include "calc/points.h"
 

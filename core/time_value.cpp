@@ -56,13 +56,15 @@ double JulianDayOfDateCode(std::int32_t dateCode, std::uint8_t calendar) {
 }
 
 // The date code of the civil day that holds a Julian day. A moment that is no
-// finite number, or lies far beyond any calendar, cannot become a date; it is
-// raised as a math error like any other value that cannot be computed.
+// finite number, or lies in a year beyond what the date code holds, cannot
+// become a date; it is raised as a math error like any other value that
+// cannot be computed.
 std::int32_t DateCodeOfJD(double jd, std::uint8_t calendar) {
     int day = 0;
     int month = 0;
     int year = 0;
-    if (!JDToDate(jd, calendar, day, month, year)) throw EMathError("Ungültiger Zeitpunkt");
+    if (!JDToDate(jd, calendar, day, month, year) || std::abs(year) > kMaxDateCodeYear)
+        throw EMathError("Ungültiger Zeitpunkt");
     return MakeDateCode(day, month, year);
 }
 
@@ -86,6 +88,8 @@ void SetClockZoneSource(const CClockZoneSource* source) { g_clockZoneSource = so
 const CClockZoneSource* GetClockZoneSource() { return g_clockZoneSource; }
 
 // ---- free helpers -----------------------------------------------------------
+
+static_assert(kMaxDateCodeYear * 10000LL + 1231 <= INT32_MAX, "the last day of the year must fit the date code");
 
 std::int32_t MakeDateCode(int day, int month, int year) {
     const std::int32_t code = std::abs(year) * 10000 + month * 100 + day;

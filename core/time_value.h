@@ -24,7 +24,9 @@ struct TCivilDate {
 };
 
 // Date code yyyymmdd of a civil date; years before 1 give the code of the
-// absolute year, negated (15 March -44 is -440315).
+// absolute year, negated (15 March -44 is -440315). The code holds the years
+// up to kMaxDateCodeYear either side of the era.
+inline constexpr int kMaxDateCodeYear = 214748;
 std::int32_t MakeDateCode(int day, int month, int year);
 TCivilDate DecodeDateCode(std::int32_t dateCode);
 
@@ -51,8 +53,9 @@ public:
     bool HasChangeNotification() const { return static_cast<bool>(m_onChange); }
     void Changed() const;
 
-    // Universal-Time view. A Julian day that is no finite number (or lies
-    // beyond any calendar) raises EMathError and leaves the time as it was.
+    // Universal-Time view. A Julian day that is no finite number (or lies in
+    // a year the date code cannot hold) raises EMathError and leaves the time
+    // as it was.
     double GetJulianDay() const;
     void SetJulianDay(double julianDay);
     void SetJulianDayKeepLocal(double julianDay);

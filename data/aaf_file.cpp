@@ -3,7 +3,7 @@
 #include "calc/horoscope.h"
 #include "calc/horoscope_list.h"
 #include "calc/horoscope_record.h"
-#include "calc/kind_factory.h"
+#include "calc/kinds/kind_factory.h"
 #include "core/codepage.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"

@@ -1,6 +1,6 @@
 #include "data/time_zones.h"
 
-#include "calc/real48.h"
+#include "calc/astro/real48.h"
 #include "core/codepage.h"
 #include "core/data_dirs.h"
 #include "core/format.h"

@@ -3,7 +3,7 @@
 // catalogue star with the two star settings ("Einstellung für Fixsterne"),
 // and the editor of one star ("Fixstern").
 
-#include "calc/fixed_stars.h"
+#include "calc/astro/fixed_stars.h"
 
 #include <QDialog>
 

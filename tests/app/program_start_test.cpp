@@ -1,5 +1,9 @@
 #include "app/program.h"
 
+#include "calc/horoscope.h"
+#include "calc/horoscope_services.h"
+#include "calc/kinds/kind_factory.h"
+#include "calc/kinds/progressions.h"
 #include "core/parameter.h"
 
 #include <QApplication>
@@ -41,6 +45,28 @@ TEST(ProgramStart, MainWindowIsTitledDalvosAndOwnsTheSettings)
   EXPECT_TRUE(w->isVisible());
   ASSERT_NE(w->Settings(), nullptr);
   EXPECT_EQ(Parameter(), w->Settings());
+  w.reset();
+}
+
+// The horoscope model builds the horoscopes it links to (progressed points of
+// a radix) through the kinds, which only the program start wires up.
+TEST(ProgramStart, ARadixTakesItsProgressedPointsFromASecondaryProgression)
+{
+  SetHoroscopeFactory(nullptr);
+  auto w = std::make_unique<TStartWindow>();
+  std::unique_ptr<THorBasis> radix = MakeHoroscope(0);
+  ASSERT_NE(radix, nullptr);
+  radix->Clear();
+  radix->GetOrt().SetLongitude(11.5);
+  radix->GetOrt().SetLatitude(48.1);
+  radix->GetTime().SetJulianDay(2446636.0497);
+  radix->SetStored(1);
+  radix->GetPointValue(97, 0);
+  THorBasis0* link = radix->Link(lsProgressed);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetKind(), 6);
+  EXPECT_NE(dynamic_cast<THorSekundaer*>(link), nullptr);
+  radix.reset();
   w.reset();
 }
 

@@ -95,6 +95,8 @@ struct KindCase {
   std::string effectiveName;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.record); }
+
 class AafKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(AafKinds, RecognisesTheKind)
@@ -136,6 +138,8 @@ struct CheckCase {
   std::string record;
   bool faulty;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.record); }
 
 class AafChecks : public ::testing::TestWithParam<CheckCase> {};
 

@@ -3,14 +3,15 @@
 // house formulas.
 
 #include <cmath>
+#include <iomanip>
 #include <map>
 
 #include <gtest/gtest.h>
 
-#include "calc/ephemeris.h"
+#include "calc/astro/ephemeris.h"
 #include "core/astro_math.h"
-#include "horoscope_fixture.h"
-#include "reference_positions.h"
+#include "tests/calc/horoscope_fixture.h"
+#include "tests/calc/astro/reference_positions.h"
 
 namespace {
 
@@ -54,6 +55,11 @@ struct TBirth {
   double jdTT;  // a moment of the reference table
   double longitude, latitude;
 };
+
+void PrintTo(const TBirth& b, std::ostream* os) {
+  *os << std::fixed << std::setprecision(4) << "JD " << b.jdTT << " TT at " << b.longitude << " E "
+      << b.latitude << " N";
+}
 
 class RadixBirths : public HoroscopeTest, public ::testing::WithParamInterface<TBirth> {};
 

@@ -72,6 +72,8 @@ struct RoundTripCase {
   void (*change)(TArecData&);
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.label; }
+
 class RecordRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 // Store, read, store again: the second record must be byte for byte the first,
@@ -184,6 +186,11 @@ struct NameCase {
   std::size_t keptFirst;
   std::size_t keptSurname;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << "names of " << std::string(c.first).size() << " and " << std::string(c.surname).size() << " bytes keep "
+      << c.keptFirst << " and " << c.keptSurname;
+}
 
 class RecordNameLengths : public testing::TestWithParam<NameCase> {};
 

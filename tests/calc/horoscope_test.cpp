@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "calc/ephemeris_files.h"
+#include "calc/astro/ephemeris_files.h"
 #include "core/astro_math.h"
 #include "core/exceptions.h"
 #include "horoscope_fixture.h"

@@ -54,6 +54,8 @@ struct LineCase {
   std::vector<std::string> lines;  // lines up to and including the one ended by the file's end
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.bytes); }
+
 class SectionFileLines : public SectionFileTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(SectionFileLines, SplitsLinesAtEachKindOfLineEnd)

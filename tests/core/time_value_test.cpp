@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/exceptions.h"
+#include "core/julian.h"
 #include "core/zone_lookup.h"
 
 namespace {
@@ -668,6 +669,43 @@ TEST(TimeValue, SiderealTimeSetsTheHourOfTheSameDay) {
         EXPECT_DOUBLE_EQ(t.GetJulianDay0h(), day) << target;
         const double diff = std::remainder(t.LocalSiderealTime(11.5) - target, 360.0);
         EXPECT_NEAR(diff, 0.0, 1e-6) << target;
+    }
+}
+
+TEST(TimeValue, YearsTheDateCodeCannotHoldAreRefused) {
+    // The last day either side of the era that the date code holds, at noon,
+    // and the first day beyond it.
+    const double lastDay = DateToJD(31, 12, kMaxDateCodeYear, kCalendarGregorian) + 0.5;
+    const double firstDay = DateToJD(1, 1, -kMaxDateCodeYear, kCalendarGregorian) + 0.5;
+    const struct {
+        double jd;
+        std::int32_t dateCode;  // 0: refused
+    } cases[] = {
+        {lastDay, 2147481231},
+        {lastDay + 1, 0},
+        {firstDay, -2147480101},
+        {firstDay - 1, 0},
+        {kJ2000 + 4e8, 0},
+        {kJ2000 - 4e8, 0},
+    };
+    for (const auto& c : cases) {
+        CTime t = ClearedTime();
+        t.SetJulianDay(kJ2000);
+        int notified = 0;
+        t.SetChangeNotification([&] { ++notified; });
+        if (c.dateCode == 0) {
+            EXPECT_THROW(t.SetJulianDay(c.jd), EMathError) << std::setprecision(12) << c.jd;
+            EXPECT_THROW(t.SetUniversalTime(c.jd), EMathError) << std::setprecision(12) << c.jd;
+            EXPECT_EQ(notified, 0);
+            EXPECT_DOUBLE_EQ(t.GetJulianDay(), kJ2000);
+            EXPECT_EQ(t.GetDateCode(), 20000101);
+        } else {
+            t.SetJulianDay(c.jd);
+            EXPECT_EQ(t.GetDateCode(), c.dateCode);
+            EXPECT_DOUBLE_EQ(t.GetLocalHour(), 12.0);
+            t.SetUniversalTime(c.jd);
+            EXPECT_EQ(t.GetDateCode(), c.dateCode);
+        }
     }
 }
 

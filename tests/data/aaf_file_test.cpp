@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calc/horoscope.h"
-#include "calc/kind_factory.h"
+#include "calc/kinds/kind_factory.h"
 #include "core/exceptions.h"
 #include "hor_file_fixture.h"
 

@@ -27,6 +27,8 @@ struct TLookUpCase
   double hour;   // local hour of the record
 };
 
+void PrintTo(const TLookUpCase& c, std::ostream* os) { *os << c.record; }
+
 const TLookUpCase kCases[] = {
     {"BerlinInWinter", "#A93:Meier,Anna,*,15.1.2024,13:00,Berlin,D", true, "Berlin", "D", 13.41, 52.52, "MEZ", -1, 2460324.5, 13},
     {"BerlinInSummer", "#A93:Meier,Anna,*,15.7.2024,13:00,berlin,", true, "Berlin", "D", 13.41, 52.52, "MESZ", -2, 2460506.5, 13},

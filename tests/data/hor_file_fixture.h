@@ -2,7 +2,7 @@
 // Data files built record by record for the tests of the horoscope files.
 #include "calc/horoscope.h"
 #include "calc/horoscope_record.h"
-#include "calc/kind_factory.h"
+#include "calc/kinds/kind_factory.h"
 #include "core/dialogs.h"
 #include "data/dat_file.h"
 

@@ -16,6 +16,11 @@ struct SourcePlace
   double lon;
 };
 
+void PrintTo(const SourcePlace& p, std::ostream* os)
+{
+  *os << p.typed << (*p.country ? " " : "") << p.country << ": " << p.shown;
+}
+
 // Coordinates as GeoNames gives them; the atlas keeps whole arc minutes.
 const SourcePlace kPlaces[] = {
     {"München", "", "München", 48.13743, 11.57549},

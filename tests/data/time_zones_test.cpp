@@ -20,6 +20,12 @@ struct ZoneCase
   double offset;  // the program's sign: UT = local time + offset
 };
 
+void PrintTo(const ZoneCase& c, std::ostream* os)
+{
+  *os << c.place << (*c.country ? " " : "") << c.country << " " << c.day << "." << c.month << "." << c.year << " "
+      << c.hourUT << "h UT: " << c.zone << " " << c.offset;
+}
+
 // Expected values from the IANA database.
 const ZoneCase kZoneCases[] = {
     {"Berlin", "", 2024, 1, 15, 12, true, "MEZ", -1},

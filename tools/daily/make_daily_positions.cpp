@@ -7,8 +7,8 @@
 // Needs the outer-planet files of resources/ephemeris (found by the
 // ephemeris itself).
 
-#include "calc/daily_positions.h"
-#include "calc/ephemeris.h"
+#include "calc/astro/daily_positions.h"
+#include "calc/astro/ephemeris.h"
 #include "core/format.h"
 
 #include <QCoreApplication>

@@ -21,7 +21,7 @@ from pathlib import Path
 EPHE_PATH = "/usr/share/libswe/ephe"
 ROOT = Path(__file__).resolve().parents[2]
 OUT = ROOT / "resources" / "ephemeris"
-TEST_DATA = ROOT / "tests" / "calc" / "data"
+TEST_DATA = ROOT / "tests" / "calc" / "astro" / "data"
 
 # The outer-planet files hold 1250 records 80 days apart per block of
 # 100000 days; blocks 19 and 27 are shipped so that every date of blocks

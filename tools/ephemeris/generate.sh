@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Swiss Ephemeris tool and its CC0 data from Debian, then writes
-# resources/ephemeris/ and the reference CSVs of tests/calc/data/.
+# resources/ephemeris/ and the reference CSVs of tests/calc/astro/data/.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if ! command -v swetest >/dev/null || [ ! -d /usr/share/libswe/ephe ]; then

@@ -15,7 +15,7 @@ strongest terms are kept, up to the number of terms each planet's table holds,
 and refitted.  Mars is fitted to its longitude seen from the Earth as well
 (linearised about the reference geometry, with the Earth's remaining error):
 near opposition its heliocentric error is enlarged about three times.
-Output: the C++ table rows for calc/planet_theory.cpp.
+Output: the C++ table rows for calc/astro/planet_theory.cpp.
 """
 import math
 import os

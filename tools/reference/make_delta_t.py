@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Prints the yearly Delta T table 1637-2000 (hundredths of a second) for
-calc/delta_t.cpp.
+calc/astro/delta_t.cpp.
 
 Source: the classic yearly table of the astronomical almanacs, as carried by
 Debian's python3-ephem (ephem.delta_t at 1 January of each year).  The

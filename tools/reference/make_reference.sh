@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Generators of the ephemeris data, all from public sources:
-#   make_reference.sh csv            rewrites tests/calc/data/reference.csv
+#   make_reference.sh csv            rewrites tests/calc/astro/data/reference.csv
 #                                    (swetest over the Swiss Ephemeris files,
 #                                    swe-standard-data, CC0, from JPL DE)
 #   make_reference.sh delta-t        prints the yearly Delta T table of
-#                                    calc/delta_t.cpp (python3-ephem)
+#                                    calc/astro/delta_t.cpp (python3-ephem)
 #   make_reference.sh perturbations  prints the perturbation tables of
-#                                    calc/planet_theory.cpp (least-squares fit
+#                                    calc/astro/planet_theory.cpp (least-squares fit
 #                                    against swetest; takes a few minutes)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -21,7 +21,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 export SE_EPHE_PATH=/usr/share/libswe/ephe
 case "${1:-csv}" in
-  csv) /usr/bin/python3 "$ROOT/tools/reference/make_reference.py" "$ROOT/tests/calc/data/reference.csv" ;;
+  csv) /usr/bin/python3 "$ROOT/tools/reference/make_reference.py" "$ROOT/tests/calc/astro/data/reference.csv" ;;
   delta-t) /usr/bin/python3 "$ROOT/tools/reference/make_delta_t.py" ;;
   perturbations) /usr/bin/python3 "$ROOT/tools/reference/fit_perturbations.py" ;;
   *) echo "usage: $0 [csv|delta-t|perturbations]" >&2; exit 2 ;;

@@ -1,0 +1,788 @@
+#include "calc/astro/house_systems.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "calc/astro/house_formula_hook.h"
+#include "sphere_reference.h"
+
+namespace {
+
+using sphere::Fold;
+using sphere::Separation;
+using sphere::Vec;
+
+struct FakeHoroscope : CHausOwner {
+  double phi = 48;
+  double ramc = 30;
+  double eps = 23.44;
+  double sun = 0;
+  double moon = 0;
+  double node = 0;
+  double GetGeoLatitude() override { return phi; }
+  double GetRamc() override { return ramc; }
+  double GetObliquity() override { return eps; }
+  double PlanetLongitude(int listPosition) override {
+    return listPosition == 1 ? sun : listPosition == 2 ? moon : 0;
+  }
+  double LunarNodeLongitude() override { return node; }
+};
+
+using Cusps = std::array<double, 13>;  // index 1..12
+
+// Cusps 10, 11, 12, 1, 2, 3 given, the rest opposite.
+Cusps Complete(double c10, double c11, double c12, double c1, double c2, double c3) {
+  Cusps c{};
+  c[10] = c10;
+  c[11] = c11;
+  c[12] = c12;
+  c[1] = c1;
+  c[2] = c2;
+  c[3] = c3;
+  for (int n : {4, 5, 6}) c[n] = Fold(c[n + 6] + 180);
+  for (int n : {7, 8, 9}) c[n] = Fold(c[n - 6] + 180);
+  return c;
+}
+
+Cusps Equal(double start) {
+  Cusps c{};
+  for (int n = 1; n <= 12; ++n) c[n] = Fold(start + 30.0 * (n - 1));
+  return c;
+}
+
+// Placidus: a cusp's meridian distance is its share of its own semi-arc.
+double PlacidusReference(double ramc, double phi, double eps, double share, bool below) {
+  const double mc = sphere::Mc(ramc, eps);
+  const double ac = sphere::Ascendant(ramc, phi, eps);
+  auto f = [&](double lon) {
+    const Vec v = sphere::Ecliptic(lon, eps);
+    const double dsa = sphere::Deg(
+        std::acos(-std::tan(sphere::Rad(phi)) * std::tan(sphere::Rad(sphere::Declination(v)))));
+    const double md = Fold(sphere::RightAscension(v) - ramc);
+    return below ? md - (dsa + share * (180 - dsa)) : md - share * dsa;
+  };
+  if (below) return sphere::Root(f, ac + 0.01, ac + Fold(mc + 180 - ac) - 0.01);
+  return sphere::Root(f, mc + 0.01, mc + Fold(ac - mc) - 0.01);
+}
+
+Cusps Reference(std::uint8_t code, const FakeHoroscope& h) {
+  const double ramc = h.ramc;
+  const double phi = h.phi;
+  const double eps = h.eps;
+  const double mc = sphere::Mc(ramc, eps);
+  const double ac = sphere::Ascendant(ramc, phi, eps);
+  const sphere::Sky sky(ramc, phi);
+  switch (code) {
+    case hsPlacidus:
+      return Complete(mc, PlacidusReference(ramc, phi, eps, 1.0 / 3, false),
+                      PlacidusReference(ramc, phi, eps, 2.0 / 3, false), ac,
+                      PlacidusReference(ramc, phi, eps, 1.0 / 3, true),
+                      PlacidusReference(ramc, phi, eps, 2.0 / 3, true));
+    case hsGOH: {
+      // Ascendants of the moments that trisect the MC degree's semi-arc.
+      const double decl = sphere::Declination(sphere::Ecliptic(mc, eps));
+      const double dsa =
+          sphere::Deg(std::acos(-std::tan(sphere::Rad(phi)) * std::tan(sphere::Rad(decl))));
+      auto asc = [&](double part) { return sphere::Ascendant(ramc + part * dsa, phi, eps); };
+      return Complete(mc, asc(-2.0 / 3), asc(-1.0 / 3), ac, asc(1.0 / 3), asc(2.0 / 3));
+    }
+    case hsRegiomontan: {
+      // Circles through the north and south points and the equator's
+      // thirty-degree divisions.
+      auto cusp = [&](int k) {
+        return sphere::EastOfMc(sphere::Cross(sky.north, sphere::EquatorPoint(ramc + 30.0 * k)), ramc, eps);
+      };
+      return Complete(mc, cusp(1), cusp(2), ac, cusp(4), cusp(5));
+    }
+    case hsCampanus: {
+      // Circles through the north and south points and the prime vertical's
+      // divisions.
+      auto cusp = [&](int k) {
+        const double t = sphere::Rad(30.0 * k);
+        const Vec p = std::cos(t) * sky.zenith + std::sin(t) * sky.east;
+        return sphere::EastOfMc(sphere::Cross(sky.north, p), ramc, eps);
+      };
+      return Complete(mc, cusp(1), cusp(2), ac, cusp(4), cusp(5));
+    }
+    case hsAzimuth: {
+      // Vertical circles through the horizon's divisions, counted from the
+      // horizon point below the MC towards the east. Within the obliquity of
+      // the equator the MC may culminate on the far side of the zenith, and
+      // that point is then the north point north of the equator, the south
+      // point south of it.
+      const Vec m = sphere::Ecliptic(mc, eps);
+      const Vec below = sphere::Unit(m + (-sphere::Dot(m, sky.zenith)) * sky.zenith);
+      auto cusp = [&](int k) {
+        const double t = sphere::Rad(30.0 * k);
+        const Vec p = std::cos(t) * below + std::sin(t) * sky.east;
+        return sphere::EastOfMc(sphere::Cross(sky.zenith, p), ramc, eps);
+      };
+      return Complete(mc, cusp(1), cusp(2), sphere::Vertex(ramc, phi, eps, false), cusp(4), cusp(5));
+    }
+    case hsTopozentrisch: {
+      // Ascendants under the topocentric poles.
+      const double t = std::tan(sphere::Rad(phi));
+      const double p1 = sphere::Deg(std::atan(t / 3));
+      const double p2 = sphere::Deg(std::atan(2 * t / 3));
+      auto cusp = [&](int k, double pole) { return sphere::Ascendant(ramc + 30.0 * k - 90, pole, eps); };
+      return Complete(mc, cusp(1, p1), cusp(2, p2), ac, cusp(4, p2), cusp(5, p1));
+    }
+    case hsAlcabitius: {
+      // The AC's semi-arcs in right ascension trisected on hour circles.
+      const double ra = sphere::RightAscension(sphere::Ecliptic(ac, eps));
+      const double day = Fold(ra - ramc);
+      const double night = 180 - day;
+      auto lon = [&](double r) { return sphere::LongitudeOfRa(r, eps); };
+      return Complete(mc, lon(ramc + day / 3), lon(ramc + 2 * day / 3), ac, lon(ra + night / 3),
+                      lon(ra + 2 * night / 3));
+    }
+    case hsPorphyrios: {
+      const double upper = Fold(ac - mc);
+      const double lower = Fold(mc + 180 - ac);
+      return Complete(mc, mc + upper / 3, mc + 2 * upper / 3, ac, ac + lower / 3, ac + 2 * lower / 3);
+    }
+    case hsMorinus: {
+      // The equator's divisions carried along circles of longitude: the
+      // ecliptic longitude of the equator point itself.
+      auto cusp = [&](int k) {
+        const Vec p = sphere::EquatorPoint(ramc + 30.0 * k);
+        const double e = sphere::Rad(eps);
+        return Fold(sphere::Deg(std::atan2(p.y * std::cos(e) + p.z * std::sin(e), p.x)));
+      };
+      return Complete(cusp(0), cusp(1), cusp(2), cusp(3), cusp(4), cusp(5));
+    }
+    case hsMeridian: {
+      auto cusp = [&](int k) { return sphere::LongitudeOfRa(ramc + 30.0 * k, eps); };
+      return Complete(mc, cusp(1), cusp(2), cusp(3), cusp(4), cusp(5));
+    }
+    case hsZodiakal: return Equal(0);
+    case hsEqualDefiniert: return Equal(mc);
+    case hsACHaeuser: return Equal(ac);
+    case hsMCHaeuser: return Equal(mc + 90);
+    case hsSonnenHaeuser: return Equal(h.sun);
+    case hsMondHaeuser: return Equal(h.moon);
+    case hsKnotenHaeuser: return Equal(h.node);
+    case hsErdhaeuser: return Equal(180);
+    case hsVehlowAC: return Equal(ac - 15);
+    case hsVehlowSo: return Equal(h.sun - 15);
+    default: return Cusps{};
+  }
+}
+
+struct Moment {
+  const char* label;
+  double phi;
+  double ramc;
+  double eps;
+};
+
+// Three latitudes, two sidereal times each. Several put a Regiomontanus or
+// topocentric cusp on the oblique ascension 90 or 270, where the cusp formula
+// divides by cos(H); RAMC 0 makes the Campanus quotient divide by sin(RAMC).
+void PrintTo(const Moment& m, std::ostream* os) { *os << m.label; }
+
+constexpr Moment kMoments[] = {
+    {"48N_ramc30", 48, 30, 23.44},     {"48N_ramc200", 48, 200, 23.44},   {"48N_ramc0", 48, 0, 23.44},
+    {"35S_ramc180", -35, 180, 23.438}, {"35S_ramc300", -35, 300, 23.438},
+    {"66N_ramc240", 66, 240, 23.45},   {"66N_ramc75", 66, 75, 23.45},
+};
+
+// int, not the code's byte type, so that a case prints as a number.
+constexpr int kComputedSystems[] = {
+    hsPlacidus, hsGOH, hsZodiakal, hsEqualDefiniert, hsRegiomontan, hsACHaeuser, hsMCHaeuser,
+    hsSonnenHaeuser, hsMondHaeuser, hsKnotenHaeuser, hsCampanus, hsTopozentrisch, hsMorinus,
+    hsMeridian, hsErdhaeuser, hsVehlowAC, hsVehlowSo, hsAlcabitius, hsPorphyrios, hsAzimuth,
+};
+
+class EveryHouseSystem : public ::testing::TestWithParam<std::tuple<int, Moment>> {};
+
+TEST_P(EveryHouseSystem, CuspsMeetTheSystemsCirclesOnTheEcliptic) {
+  const auto [code, moment] = GetParam();
+  FakeHoroscope h;
+  h.phi = moment.phi;
+  h.ramc = moment.ramc;
+  h.eps = moment.eps;
+  h.sun = 263.5;
+  h.moon = 17.25;
+  h.node = 301.75;
+  auto houses = CreateHaus(static_cast<std::uint8_t>(code), &h);
+  houses->CalcHouses();
+  ASSERT_TRUE(houses->HasCusps());
+  ASSERT_TRUE(houses->HasAxes());
+  EXPECT_LT(Separation(houses->GetMC(), sphere::Mc(h.ramc, h.eps)), 1e-3);
+  EXPECT_LT(Separation(houses->GetAC(), sphere::Ascendant(h.ramc, h.phi, h.eps)), 1e-3);
+  const Cusps expected = Reference(static_cast<std::uint8_t>(code), h);
+  for (int n = 1; n <= 12; ++n) {
+    ASSERT_TRUE(std::isfinite(expected[n])) << "cusp " << n;
+    const double cusp = houses->GetCusp(n);
+    EXPECT_GE(cusp, 0) << "cusp " << n;
+    EXPECT_LT(cusp, 360) << "cusp " << n;
+    EXPECT_LT(Separation(cusp, expected[n]), 1e-3) << "cusp " << n << " is " << cusp << ", expected "
+                                                   << expected[n];
+  }
+}
+
+std::string MomentName(const ::testing::TestParamInfo<std::tuple<int, Moment>>& info) {
+  return "code" + std::to_string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).label;
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreePlacesTwoTimes, EveryHouseSystem,
+                         ::testing::Combine(::testing::ValuesIn(kComputedSystems), ::testing::ValuesIn(kMoments)),
+                         MomentName);
+
+}  // namespace
+
+namespace {
+
+struct Expected {
+  int cusp;
+  double longitude;
+};
+
+void ExpectCusps(const CHaus& houses, std::initializer_list<Expected> cusps) {
+  for (const Expected& e : cusps) {
+    EXPECT_NEAR(houses.GetCusp(e.cusp), e.longitude, 1e-3) << "cusp " << e.cusp;
+  }
+}
+
+TEST(HouseSystems, KnownCuspsAtRamc30Latitude48) {
+  FakeHoroscope h;  // RAMC 30, latitude 48, obliquity 23.44
+  auto goh = CreateHaus(hsGOH, &h);
+  goh->CalcHouses();
+  EXPECT_NEAR(goh->GetMC(), 32.181, 1e-3);
+  EXPECT_NEAR(goh->GetAC(), 136.119, 1e-3);
+  ExpectCusps(*goh, {{10, 32.181}, {11, 79.806}, {12, 110.240}, {1, 136.119}, {2, 161.378}, {3, 186.831}});
+
+  auto campanus = CreateHaus(hsCampanus, &h);
+  campanus->CalcHouses();
+  ExpectCusps(*campanus, {{10, 32.181}, {11, 61.844}, {12, 99.407}, {1, 136.119}, {2, 164.677}, {3, 188.240}});
+
+  // The azimuth houses start at the antivertex, not at the AC.
+  auto azimuth = CreateHaus(hsAzimuth, &h);
+  azimuth->CalcHouses();
+  ExpectCusps(*azimuth, {{1, 96.624}, {7, 276.624}, {10, 32.181}});
+  EXPECT_NEAR(azimuth->GetAC(), 136.119, 1e-3);
+}
+
+TEST(HouseSystems, RegiomontanusCuspOnObliqueAscension90IsExact) {
+  // Cusp 12 at RAMC 30 lies on the circle of oblique ascension 90, where
+  // the pole formula divides by cos(H).
+  FakeHoroscope h;
+  auto regio = CreateHaus(hsRegiomontan, &h);
+  regio->CalcHouses();
+  EXPECT_NEAR(regio->GetCusp(12), 110.937, 1e-3);
+  EXPECT_NEAR(regio->GetCusp(6), 290.937, 1e-3);
+}
+
+TEST(HouseSystems, MorinusProjectsAlongCirclesOfLongitude) {
+  // tan(cusp) = tan(b) cos(e); the meridian houses divide by cos(e) instead.
+  FakeHoroscope h;
+  auto morinus = CreateHaus(hsMorinus, &h);
+  auto meridian = CreateHaus(hsMeridian, &h);
+  morinus->CalcHouses();
+  meridian->CalcHouses();
+  const double e = sphere::Rad(h.eps);
+  const double expected11 = sphere::Deg(std::atan(std::tan(sphere::Rad(60)) * std::cos(e)));
+  EXPECT_NEAR(morinus->GetCusp(11), expected11, 1e-6);
+  EXPECT_NEAR(morinus->GetCusp(10), sphere::Deg(std::atan(std::tan(sphere::Rad(30)) * std::cos(e))), 1e-6);
+  EXPECT_GT(std::fabs(morinus->GetCusp(11) - meridian->GetCusp(11)), 1.0);
+  // Morinus keeps its own cusp 1 (the projection of RA 120), not the AC.
+  const double expected1 = Fold(sphere::Deg(std::atan2(std::sin(sphere::Rad(120)) * std::cos(e), std::cos(sphere::Rad(120)))));
+  EXPECT_NEAR(morinus->GetCusp(1), expected1, 1e-6);
+  EXPECT_GT(Separation(morinus->GetCusp(1), morinus->GetAC()), 1.0);
+}
+
+TEST(HouseSystems, EqualHousesStartWhereTheirCodeSays) {
+  FakeHoroscope h;
+  h.sun = 263.5;
+  h.moon = 17.25;
+  h.node = 301.75;
+  const double ac = 136.119;
+  const double mc = 32.181;
+  const struct {
+    std::uint8_t code;
+    double start;
+  } cases[] = {
+      {hsZodiakal, 0},           {hsEqualDefiniert, mc},        {hsACHaeuser, ac},  {hsMCHaeuser, mc + 90},
+      {hsSonnenHaeuser, 263.5},  {hsMondHaeuser, 17.25},        {hsKnotenHaeuser, 301.75},
+      {hsErdhaeuser, 180},       {hsVehlowAC, ac - 15},         {hsVehlowSo, 248.5},
+  };
+  for (const auto& c : cases) {
+    auto houses = CreateHaus(c.code, &h);
+    houses->CalcHouses();
+    ASSERT_TRUE(houses->HasCusps()) << int(c.code);
+    for (int n = 1; n <= 12; ++n) {
+      EXPECT_LT(Separation(houses->GetCusp(n), Fold(c.start + 30.0 * (n - 1))), 1e-3)
+          << "code " << int(c.code) << " cusp " << n;
+    }
+    EXPECT_NEAR(houses->GetAC(), ac, 1e-3);
+    EXPECT_NEAR(houses->GetMC(), mc, 1e-3);
+  }
+}
+
+TEST(HouseSystems, ClassAndFlagsFollowTheSystemCode) {
+  FakeHoroscope h;
+  const struct {
+    std::uint8_t code;
+    std::uint8_t storedCode;
+    bool cusps;
+    bool axes;
+    bool acCusp;
+    bool mcCusp;
+  } cases[] = {
+      {hsPlacidus, hsPlacidus, true, true, true, true},
+      {hsAzimuth, hsAzimuth, true, true, false, true},
+      {hsMorinus, hsMorinus, true, true, false, true},
+      {hsMeridian, hsMeridian, true, true, false, true},
+      {hsACHaeuser, hsACHaeuser, true, true, true, false},
+      {hsMCHaeuser, hsMCHaeuser, true, true, false, true},
+      {hsZodiakal, hsZodiakal, true, true, false, false},
+      {hsHauptachsen, hsHauptachsen, false, true, true, true},
+      {hsOhneHaeuser, hsOhneHaeuser, false, false, false, false},
+      {hsNone, hsOhneHaeuser, false, false, false, false},
+      {hsSVH, hsOhneHaeuser, false, false, false, false},
+      {25, hsOhneHaeuser, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    auto houses = CreateHaus(c.code, &h);
+    EXPECT_EQ(houses->SystemCode(), c.storedCode) << int(c.code);
+    EXPECT_EQ(houses->HasCusps(), c.cusps) << int(c.code);
+    EXPECT_EQ(houses->HasAxes(), c.axes) << int(c.code);
+    EXPECT_EQ(houses->WritesAcCusp(), c.acCusp) << int(c.code);
+    EXPECT_EQ(houses->WritesMcCusp(), c.mcCusp) << int(c.code);
+  }
+  EXPECT_NE(dynamic_cast<CHausEqual*>(CreateHaus(hsEqualdef, &h).get()), nullptr);
+  EXPECT_NE(dynamic_cast<CHausMeridian*>(CreateHaus(hsMorinus, &h).get()), nullptr);
+  EXPECT_NE(dynamic_cast<CHausLeer*>(CreateHaus(hsHauptachsen, &h).get()), nullptr);
+}
+
+TEST(HouseSystems, SystemNamesAreTheNumberedTexts) {
+  EXPECT_EQ(CHaus(hsPlacidus, nullptr).GetSystemName(), "Placidus");
+  EXPECT_EQ(CHaus(hsAzimuth, nullptr).GetSystemName(), "Azimuth-Hs");
+  EXPECT_EQ(CHausLeer(hsOhneHaeuser, nullptr).GetSystemName(), "ohne Häuser");
+  EXPECT_EQ(CHaus(hsNone, nullptr).GetSystemName(), "");
+}
+
+TEST(HouseSystems, AxesOnlyObjectsAnswerTheAxesAndZeroElsewhere) {
+  FakeHoroscope h;
+  CHausLeer axes(hsHauptachsen, &h);
+  axes.CalcHouses();
+  EXPECT_NEAR(axes.GetCusp(1), 136.119, 1e-3);
+  EXPECT_NEAR(axes.GetCusp(7), 316.119, 1e-3);
+  EXPECT_NEAR(axes.GetCusp(10), 32.181, 1e-3);
+  EXPECT_NEAR(axes.GetCusp(4), 212.181, 1e-3);
+  EXPECT_EQ(axes.GetCusp(2), 0);
+  EXPECT_EQ(axes.GetCusp(0), 0);
+  EXPECT_EQ(axes.HouseOf(100), 0);
+
+  CHausLeer none(hsOhneHaeuser, &h);
+  none.CalcHouses();
+  for (int n = 1; n <= 12; ++n) EXPECT_EQ(none.GetCusp(n), 0) << n;
+  EXPECT_EQ(none.GetAC(), 0);
+  EXPECT_EQ(none.GetMC(), 270);
+}
+
+TEST(HouseSystems, WithoutOwnerNothingIsComputed) {
+  CHaus houses(hsPlacidus, nullptr);
+  houses.SetCusp(2, 77);
+  houses.CalcHouses();
+  EXPECT_EQ(houses.GetCusp(2), 77);
+  CHausEqual equal(hsSonnenHaeuser, nullptr);
+  equal.CalcHouses();
+  EXPECT_EQ(equal.StartLongitude(), 0);
+}
+
+TEST(HouseSystems, SetCuspStoresOppositeCuspsThroughTheirPartner) {
+  CHaus houses(hsPlacidus, nullptr);
+  houses.SetCusp(8, 10);
+  EXPECT_DOUBLE_EQ(houses.GetCusp(2), 190);
+  EXPECT_DOUBLE_EQ(houses.GetCusp(8), 10);
+  houses.SetCusp(3, 355);
+  EXPECT_DOUBLE_EQ(houses.GetCusp(9), 175);
+  houses.SetCusp(13, 1);
+  houses.SetCusp(0, 1);
+  EXPECT_EQ(houses.GetCusp(13), 0);
+  EXPECT_DOUBLE_EQ(houses.GetCusp(2), 190);
+}
+
+class HouseOfPlacidus : public ::testing::TestWithParam<int> {};
+
+TEST_P(HouseOfPlacidus, LongitudesOnAndAroundEachCusp) {
+  FakeHoroscope h;
+  auto houses = CreateHaus(hsPlacidus, &h);
+  houses->CalcHouses();
+  const int n = GetParam();
+  const double cusp = houses->GetCusp(n);
+  const int before = n == 1 ? 12 : n - 1;
+  // On cusp 1 the AC still closes house 12 (tested first, end included).
+  EXPECT_EQ(houses->HouseOf(cusp), n == 1 ? 12 : n);
+  EXPECT_EQ(houses->HouseOf(Fold(cusp + 1e-6)), n);
+  EXPECT_EQ(houses->HouseOf(Fold(cusp - 1e-6)), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCusp, HouseOfPlacidus, ::testing::Range(1, 13));
+
+TEST(HouseSystems, HouseOfAcrossZeroAries) {
+  FakeHoroscope h;
+  auto houses = CreateHaus(hsErdhaeuser, &h);  // cusp 7 at 0 Aries
+  houses->CalcHouses();
+  EXPECT_EQ(houses->HouseOf(0), 7);
+  EXPECT_EQ(houses->HouseOf(359.9999), 6);
+  EXPECT_EQ(houses->HouseOf(29.9999), 7);
+}
+
+TEST(HouseSystems, CuspRulersFromTheSignOnTheCusp) {
+  FakeHoroscope h;
+  auto houses = CreateHaus(hsZodiakal, &h);  // cusp n in sign n
+  houses->CalcHouses();
+  EXPECT_EQ(houses->GetCuspRuler(8, kRulerRowClassic), 5);   // Scorpio: Mars
+  EXPECT_EQ(houses->GetCuspRuler(8, kRulerRowModern), 10);   // Scorpio: Pluto
+  EXPECT_EQ(houses->GetCuspRuler(11, kRulerRowModern), 8);   // Aquarius: Uranus
+  EXPECT_EQ(houses->GetCuspRuler(12, kRulerRowClassic), 6);  // Pisces: Jupiter
+  EXPECT_EQ(houses->GetCuspRuler(0, kRulerRowClassic), 0);
+  EXPECT_EQ(houses->GetCuspRuler(13, kRulerRowClassic), 0);
+  CHausLeer none(hsHauptachsen, &h);
+  none.CalcHouses();
+  EXPECT_EQ(none.GetCuspRuler(1, kRulerRowClassic), 0);
+}
+
+TEST(HouseSystems, AssignCopiesCuspsAxesAndFlags) {
+  FakeHoroscope h;
+  auto source = CreateHaus(hsCampanus, &h);
+  source->CalcHouses();
+  CHausLeer target(hsOhneHaeuser, nullptr);
+  target.Assign(*source);
+  EXPECT_EQ(target.SystemCode(), hsCampanus);
+  EXPECT_TRUE(target.HasCusps());
+  EXPECT_TRUE(target.HasAxes());
+  for (int n = 1; n <= 12; ++n) EXPECT_EQ(target.GetCusp(n), source->GetCusp(n)) << n;
+  EXPECT_EQ(target.GetAC(), source->GetAC());
+
+  target.Clear();
+  EXPECT_EQ(target.SystemCode(), 0);
+  EXPECT_FALSE(target.HasCusps());
+  EXPECT_FALSE(target.HasAxes());
+  EXPECT_EQ(target.GetCusp(1), 0);
+  EXPECT_EQ(target.GetMC(), 0);
+}
+
+// ---------------------------------------------------------------- polar and failed computations
+
+TEST(HouseSystems, PolarLatitudesLeaveGohAndPlacidusWithAxesOnly) {
+  // At 70 N the MC degree of RAMC 90 never sets (no semi-arc to divide), and
+  // at RAMC 0 no point of the ecliptic east of the meridian has the share of
+  // its semi-arc that Placidus asks for.
+  const struct {
+    std::uint8_t code;
+    double ramc;
+  } cases[] = {{hsGOH, 90}, {hsPlacidus, 0}};
+  for (const auto& c : cases) {
+    FakeHoroscope h;
+    h.phi = 70;
+    h.ramc = c.ramc;
+    auto houses = CreateHaus(c.code, &h);
+    houses->CalcHouses();
+    EXPECT_FALSE(houses->HasCusps()) << int(c.code);
+    EXPECT_TRUE(houses->HasAxes()) << int(c.code);
+    EXPECT_EQ(houses->GetCusp(1), houses->GetAC()) << int(c.code);
+    EXPECT_EQ(houses->GetCusp(10), houses->GetMC()) << int(c.code);
+    EXPECT_EQ(houses->GetCusp(2), 0) << int(c.code);
+    EXPECT_EQ(houses->HouseOf(10), 0) << int(c.code);
+  }
+}
+
+TEST(HouseSystems, PlacidusAtThePolarCircleMatchesTheSemiArcs) {
+  // Just inside the polar circle the semi-arcs near the solstices approach
+  // 0 and 180 degrees; the iteration must still find the cusp on its arc.
+  FakeHoroscope h;
+  h.phi = 66.5;
+  for (double ramc = 0; ramc < 360; ramc += 15) {
+    h.ramc = ramc;
+    auto houses = CreateHaus(hsPlacidus, &h);
+    houses->CalcHouses();
+    ASSERT_TRUE(houses->HasCusps()) << "ramc " << ramc;
+    const Cusps expected = Reference(hsPlacidus, h);
+    for (int n : {11, 12, 2, 3}) {
+      EXPECT_LT(Separation(houses->GetCusp(n), expected[n]), 1e-3)
+          << "ramc " << ramc << " cusp " << n << " is " << houses->GetCusp(n) << ", expected " << expected[n];
+    }
+  }
+}
+
+TEST(HouseSystems, NoNanCuspAnywhereUpToThePole) {
+  FakeHoroscope h;
+  for (std::uint8_t code = 1; code <= kLastHouseSystem; ++code) {
+    for (double phi : {66.0, 67.0, 75.0, 85.0, 89.9, 90.0, -80.0, -90.0}) {
+      for (double ramc = 0; ramc < 360; ramc += 15) {
+        h.phi = phi;
+        h.ramc = ramc;
+        auto houses = CreateHaus(code, &h);
+        houses->CalcHouses();
+        for (int n = 1; n <= 12; ++n) {
+          const double c = houses->GetCusp(n);
+          ASSERT_TRUE(std::isfinite(c) && c >= 0 && c < 360)
+              << "code " << int(code) << " phi " << phi << " ramc " << ramc << " cusp " << n << " = " << c;
+        }
+      }
+    }
+  }
+}
+
+TEST(HouseSystems, CuspsReturnWhenThePlaceLeavesThePolarRegion) {
+  FakeHoroscope h;
+  h.phi = 70;
+  h.ramc = 90;
+  auto houses = CreateHaus(hsGOH, &h);
+  houses->CalcHouses();
+  ASSERT_FALSE(houses->HasCusps());
+  h.phi = 48;
+  h.ramc = 30;
+  houses->CalcHouses();
+  EXPECT_TRUE(houses->HasCusps());
+  EXPECT_NEAR(houses->GetCusp(11), 79.806, 1e-3);
+}
+
+TEST(HouseSystems, AzimuthHousesRunInOrderFromTheMcNearAndSouthOfTheEquator) {
+  // Near the equator the MC culminates north or south of the zenith as the
+  // sidereal time goes round; far south it always culminates north.
+  for (const double phi : {-35.0, -10.0, 0.0, 10.0}) {
+    for (double ramc = 0; ramc < 360; ramc += 15) {
+      FakeHoroscope h;
+      h.phi = phi;
+      h.ramc = ramc;
+      const double mc = sphere::Mc(ramc, h.eps);
+      // With the MC in the zenith every vertical circle runs through it.
+      if (std::fabs(sphere::Declination(sphere::Ecliptic(mc, h.eps)) - phi) < 0.5) continue;
+      auto houses = CreateHaus(hsAzimuth, &h);
+      houses->CalcHouses();
+      ASSERT_TRUE(houses->HasCusps()) << "latitude " << phi << " RAMC " << ramc;
+      EXPECT_LT(Separation(houses->GetCusp(10), mc), 1e-9) << "latitude " << phi << " RAMC " << ramc;
+      const Cusps expected = Reference(hsAzimuth, h);
+      double round = 0;
+      for (int n = 1; n <= 12; ++n) {
+        EXPECT_LT(Separation(houses->GetCusp(n), expected[n]), 1e-3)
+            << "latitude " << phi << " RAMC " << ramc << " cusp " << n << " is " << houses->GetCusp(n)
+            << ", expected " << expected[n];
+        round += Fold(houses->GetCusp(n % 12 + 1) - houses->GetCusp(n));
+      }
+      // Cusp 1 to cusp 12 and back to 1 once round the zodiac.
+      EXPECT_NEAR(round, 360, 1e-6) << "latitude " << phi << " RAMC " << ramc;
+    }
+  }
+}
+
+TEST(HouseSystems, FailedVertexLeavesAzimuthHousesWithoutCusps) {
+  // With no obliquity the prime vertical has no defined meeting point.
+  FakeHoroscope h;
+  h.eps = 0;
+  auto houses = CreateHaus(hsAzimuth, &h);
+  houses->CalcHouses();
+  EXPECT_FALSE(houses->HasCusps());
+  EXPECT_TRUE(houses->HasAxes());
+  EXPECT_EQ(houses->GetCusp(1), houses->GetAC());
+  EXPECT_NE(houses->GetCusp(1), 179);
+}
+
+// ---------------------------------------------------------------- formula start
+
+struct FakeFormula : THouseFormulaHook {
+  double result = 0;
+  int error = 0;
+  int calls = 0;
+  std::string lastText;
+  CHausOwner* lastHoroscope = nullptr;
+  void EvalFormel(const std::string& text, CHausOwner& horoscope, int& errorCode, double& value) override {
+    ++calls;
+    lastText = text;
+    lastHoroscope = &horoscope;
+    errorCode = error;
+    value = error > 0 ? 0 : result;
+  }
+};
+
+class FormulaHouses : public ::testing::Test {
+ protected:
+  void SetUp() override { SetHouseFormulaHook(&formula); }
+  void TearDown() override { SetHouseFormulaHook(nullptr); }
+  FakeFormula formula;
+  FakeHoroscope h;
+};
+
+TEST_F(FormulaHouses, StartFollowsTheFormulaOnlyWhenItsTextChanges) {
+  CHausEqual houses(hsEqualdef, &h);
+  houses.SetFormulaText("So + 10");
+  formula.result = 273.5;
+  houses.CalcHouses();
+  EXPECT_EQ(formula.calls, 1);
+  EXPECT_EQ(formula.lastText, "So + 10");
+  EXPECT_EQ(formula.lastHoroscope, &h);
+  EXPECT_DOUBLE_EQ(houses.GetCusp(1), 273.5);
+  EXPECT_NEAR(houses.GetCusp(4), 3.5, 1e-9);
+
+  formula.result = 100;
+  houses.CalcHouses();
+  EXPECT_EQ(formula.calls, 1);
+  EXPECT_DOUBLE_EQ(houses.GetCusp(1), 273.5);
+
+  houses.SetFormulaText("Mo");
+  houses.CalcHouses();
+  EXPECT_EQ(formula.calls, 2);
+  EXPECT_DOUBLE_EQ(houses.GetCusp(1), 100);
+  EXPECT_EQ(houses.LastFormulaText(), "Mo");
+}
+
+TEST_F(FormulaHouses, SyntaxErrorStartsAtZeroAries) {
+  CHausEqual houses(hsEqualdef, &h);
+  houses.SetFormulaText("So +");
+  formula.error = 4;
+  houses.CalcHouses();
+  EXPECT_DOUBLE_EQ(houses.GetCusp(1), 0);
+  EXPECT_TRUE(houses.HasCusps());
+}
+
+TEST_F(FormulaHouses, WithoutEvaluatorTheStartStays) {
+  SetHouseFormulaHook(nullptr);
+  CHausEqual houses(hsEqualdef, &h);
+  houses.SetFormulaText("So");
+  houses.CalcHouses();
+  EXPECT_EQ(houses.StartLongitude(), 0);
+  EXPECT_EQ(houses.LastFormulaText(), "");
+  SetHouseFormulaHook(&formula);
+  formula.result = 45;
+  houses.CalcHouses();
+  EXPECT_DOUBLE_EQ(houses.GetCusp(1), 45);
+}
+
+TEST_F(FormulaHouses, AssignAndClearCarryStartAndTexts) {
+  CHausEqual source(hsEqualdef, &h);
+  source.SetFormulaText("Ve");
+  formula.result = 12;
+  source.CalcHouses();
+  CHausEqual copy(hsEqualdef, &h);
+  copy.Assign(source);
+  EXPECT_EQ(copy.StartLongitude(), 12);
+  EXPECT_EQ(copy.FormulaText(), "Ve");
+  EXPECT_EQ(copy.LastFormulaText(), "Ve");
+  copy.CalcHouses();
+  EXPECT_EQ(formula.calls, 1);
+  EXPECT_NEAR(copy.GetCusp(1), 12, 1e-9);
+
+  copy.Clear();
+  EXPECT_EQ(copy.StartLongitude(), 0);
+  EXPECT_EQ(copy.FormulaText(), "");
+  EXPECT_EQ(copy.LastFormulaText(), "");
+}
+
+// ---------------------------------------------------------------- SVH
+
+struct FakePair : CHausSVHOwner {
+  std::unique_ptr<CHaus> members[2];
+  int refreshed[2] = {0, 0};
+  bool recompute = true;
+  std::uint8_t orientation = 1;
+  double GetGeoLatitude() override { return 0; }
+  double GetRamc() override { return 0; }
+  double GetObliquity() override { return 23.44; }
+  double PlanetLongitude(int) override { return 0; }
+  double LunarNodeLongitude() override { return 0; }
+  CHaus* SvhMemberHouses(int member) override { return members[member].get(); }
+  void SvhRefreshMemberHouses(int member) override { ++refreshed[member]; }
+  bool SvhRecomputeFlag() override { return recompute; }
+  void SetSvhRecomputeFlag(bool on) override { recompute = on; }
+  std::uint8_t SvhOrientation() override { return orientation; }
+  void SetSvhOrientation(std::uint8_t state) override { orientation = state; }
+};
+
+std::unique_ptr<CHaus> MemberWithCusps(std::initializer_list<double> cusps) {
+  auto houses = std::make_unique<CHaus>(hsPorphyrios, nullptr);
+  int n = 1;
+  for (double c : cusps) houses->SetCusp(n++, c);
+  return houses;
+}
+
+TEST(SvhHouses, TwoEqualMembersGiveTheirOwnHouses) {
+  FakeHoroscope h;
+  FakePair pair;
+  for (auto& m : pair.members) {
+    m = CreateHaus(hsPlacidus, &h);
+    m->CalcHouses();
+  }
+  CHausSVH svh(&pair);
+  svh.CalcHouses();
+  ASSERT_TRUE(svh.HasCusps());
+  for (int n = 1; n <= 12; ++n) EXPECT_NEAR(svh.GetCusp(n), pair.members[0]->GetCusp(n), 1e-9) << n;
+  EXPECT_NEAR(svh.GetAC(), pair.members[0]->GetAC(), 1e-9);
+  EXPECT_NEAR(svh.GetMC(), pair.members[0]->GetMC(), 1e-9);
+  EXPECT_FALSE(pair.recompute);
+  EXPECT_EQ(pair.orientation, 0);
+  EXPECT_EQ(pair.refreshed[0], 1);
+  EXPECT_EQ(pair.refreshed[1], 1);
+  EXPECT_EQ(svh.SystemCode(), hsSVH);
+}
+
+TEST(SvhHouses, MidpointsTakeTheShorterArc) {
+  FakePair pair;
+  pair.members[0] = MemberWithCusps({350, 20, 50, 80, 110, 140});
+  pair.members[1] = MemberWithCusps({10, 40, 70, 100, 130, 160});
+  CHausSVH svh(&pair);
+  svh.CalcHouses();
+  ExpectCusps(svh, {{1, 0}, {2, 30}, {3, 60}, {4, 90}, {5, 120}, {6, 150}, {7, 180}, {10, 270}});
+  EXPECT_NEAR(svh.GetMC(), 270, 1e-9);
+}
+
+TEST(SvhHouses, TurnedAxisFollowsTheFixedAxis) {
+  // The members' midpoints put the IC (5) before the AC (85).
+  const std::initializer_list<double> first = {0, 30, 60, 90, 120, 150};
+  const std::initializer_list<double> second = {170, 200, 230, 280, 310, 340};
+
+  FakePair acFixed;
+  acFixed.orientation = 1;
+  acFixed.members[0] = MemberWithCusps(first);
+  acFixed.members[1] = MemberWithCusps(second);
+  CHausSVH a(&acFixed);
+  a.CalcHouses();
+  ExpectCusps(a, {{1, 85}, {2, 115}, {3, 145}, {4, 185}, {5, 215}, {6, 245}});
+  EXPECT_NEAR(a.GetAC(), 85, 1e-9);
+  EXPECT_NEAR(a.GetMC(), 5, 1e-9);
+  EXPECT_EQ(acFixed.orientation, 1);
+
+  FakePair mcFixed;
+  mcFixed.orientation = 10;
+  mcFixed.members[0] = MemberWithCusps(first);
+  mcFixed.members[1] = MemberWithCusps(second);
+  CHausSVH m(&mcFixed);
+  m.CalcHouses();
+  ExpectCusps(m, {{1, 265}, {2, 295}, {3, 325}, {4, 5}, {5, 35}, {6, 65}});
+  EXPECT_NEAR(m.GetAC(), 265, 1e-9);
+  EXPECT_NEAR(m.GetMC(), 185, 1e-9);
+  EXPECT_EQ(mcFixed.orientation, 10);
+}
+
+TEST(SvhHouses, NothingHappensWithoutTheRecomputeFlagOrMemberCusps) {
+  FakeHoroscope h;
+  FakePair pair;
+  pair.recompute = false;
+  pair.members[0] = MemberWithCusps({10, 40, 70, 100, 130, 160});
+  pair.members[1] = MemberWithCusps({10, 40, 70, 100, 130, 160});
+  CHausSVH svh(&pair);
+  svh.SetCusp(2, 77);
+  svh.CalcHouses();
+  EXPECT_EQ(svh.GetCusp(2), 77);
+  EXPECT_EQ(pair.refreshed[0], 0);
+
+  pair.recompute = true;
+  pair.members[1] = CreateHaus(hsHauptachsen, &h);
+  pair.members[1]->CalcHouses();
+  svh.CalcHouses();
+  EXPECT_FALSE(svh.HasCusps());
+  EXPECT_TRUE(svh.HasAxes());
+  EXPECT_TRUE(pair.recompute);
+}
+
+}  // namespace
