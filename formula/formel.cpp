@@ -1,6 +1,6 @@
 #include "formula/formel.h"
 
-#include "calc/fixed_stars.h"
+#include "calc/astro/fixed_stars.h"
 #include "calc/horoscope_base.h"
 #include "core/codepage.h"
 #include "formula/formula_state.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "calc/fixed_stars.h"
+#include "calc/astro/fixed_stars.h"
 #include "core/codepage.h"
 #include "core/exceptions.h"
 #include "formula/formel.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "calc/aspects.h"
-#include "calc/fixed_stars.h"
+#include "calc/astro/fixed_stars.h"
 #include "calc/horoscope_base.h"
 #include "calc/points.h"
 #include "core/astro_math.h"

@@ -7,7 +7,7 @@
 #include "calc/global_data.h"
 #include "calc/horoscope.h"
 #include "calc/horoscope_exchange.h"
-#include "calc/kind_factory.h"
+#include "calc/kinds/kind_factory.h"
 #include "core/codepage.h"
 #include "core/dialogs.h"
 #include "core/julian.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/fixed_stars.h"
+#include "calc/astro/fixed_stars.h"
 #include "formula_fixture.h"
 
 namespace {

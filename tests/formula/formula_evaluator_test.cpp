@@ -9,7 +9,7 @@
 #include "calc/horoscope.h"
 #include "core/dialogs.h"
 #include "core/julian.h"
-#include "calc/fixed_stars.h"
+#include "calc/astro/fixed_stars.h"
 #include "formula/factor_table.h"
 #include "formula/formula_evaluator_support.h"
 #include "formula_fixture.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/fixed_stars.h"
+#include "calc/astro/fixed_stars.h"
 #include "core/codepage.h"
 #include "core/dialogs.h"
 #include "formula/compiled_list.h"
