@@ -145,6 +145,8 @@ TEST_F(ChartCanvasTest, ArcsRunCounterClockwiseAndAFullTurnIsAnOutline)
       // downward: the lower right quarter stays empty.
       {0, 90, {135, 180, 225, 270, 315}, {20, 45, 70}},
       {-90, 0, {90, 135, 180, 225}, {300, 315, 330}},
+      // Far below zero: whole turns up in one step, not one by one.
+      {-360010, -359650, {0, 45, 90, 135, 180, 225, 270, 315}, {}},
   };
   for (const Case& c : cases) {
     Image_.fill(Qt::white);
