@@ -144,6 +144,26 @@ uint8_t Bound(int32_t value, int32_t def)
   return static_cast<uint8_t>(std::clamp(def, 0, 255));
 }
 
+// Two built-in flag bytes do not mean what the names of their bits say, as
+// their charts show. The sidereal layout's outer zodiac ring carries the
+// unnamed bit 1 where the ring is the sidereal one (Ayanamsa, 16): read so,
+// it shows the signs shifted by the ayanamsa beside the tropical ones
+// instead of the same ring twice. The dial's degree ring carries bit 2
+// (Egypt) beside Horoskop2, but it marks the dial's divisions (0, 120 and
+// 240 at the dial's scale), which the terms would replace; it shows them.
+// Layout files name their flags and are read as written.
+int32_t BuiltInZodiacFlags(int32_t bits)
+{
+  return bits & 0x02 ? (bits & ~0x02) | kVariantAyanamsa : bits;
+}
+
+int32_t BuiltInDegreeFlags(int32_t bits) { return bits & ~kVariantEgypt; }
+
+int32_t BuiltInPlanetFlags(int32_t bits)
+{
+  return bits & kVariantCenterFace ? (bits & ~kVariantCenterFace) | kVariantSideWay : bits;
+}
+
 // The ring a label ring names in "Bezug": the kind's section word followed by
 // its number, the run of digits at the end. 0 when it names none.
 int ReferencedRing(const std::string& value, uint16_t sectionWord)
@@ -251,7 +271,7 @@ bool CGdfLayout::ReadLayoutFile(const std::string& folder, const std::string& na
     e->C = r.Small(symbol + n, r.NextIf(def));
     const int32_t dd = r.NextIf(def), ee = r.NextIf(def);
     r.Pair(T(txFontSizeXY) + n, e->D, e->E, dd, ee);
-    e->Flags = r.Flags(attribute + n, txZodiacFlags, r.NextIf(def));
+    e->Flags = r.Flags(attribute + n, txZodiacFlags, BuiltInZodiacFlags(r.NextIf(def)));
     if (make && Sum({e->A, e->B, e->C, e->D, e->E, e->Flags}) != 0) Append(std::move(e));
   });
   section(txGradKreise, [&](const std::string& n, bool def, bool make) {
@@ -265,7 +285,7 @@ bool CGdfLayout::ReadLayoutFile(const std::string& folder, const std::string& na
     const uint8_t bx = Bound(x, lo), by = Bound(y, hi);
     e->Lower = std::min(bx, by);
     e->Upper = std::max(bx, by);
-    e->Flags = r.Flags(attribute + n, txDegreeFlags, r.NextIf(def));
+    e->Flags = r.Flags(attribute + n, txDegreeFlags, BuiltInDegreeFlags(r.NextIf(def)));
     if (make && Sum({e->A, e->B, e->C, e->Lower, e->Upper, e->Flags}) != 0) Append(std::move(e));
   });
   section(txPlanetenSaetze, [&](const std::string& n, bool def, bool make) {
@@ -273,7 +293,7 @@ bool CGdfLayout::ReadLayoutFile(const std::string& folder, const std::string& na
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
     r.Pair(striche + n, e->A, e->B, a, b);
     e->C = r.Small(symbol + n, r.NextIf(def));
-    e->Flags = r.Flags(attribute + n, txPlanetFlags, r.NextIf(def));
+    e->Flags = r.Flags(attribute + n, txPlanetFlags, BuiltInPlanetFlags(r.NextIf(def)));
     if (make && Sum({e->A, e->B, e->C, e->Flags}) != 0) Append(std::move(e));
   });
   section(txFixsternKreise, [&](const std::string& n, bool def, bool make) {

@@ -41,6 +41,8 @@ bool IsShippedDataFolder(TDataFolder folder);
 
 // Data-file ids.
 enum : int16_t { kFirstDataFileId = 422, kMainIniFileId = 443, kLastDataFileId = 453 };
+// The layout file of the Indian square chart that ships with the program.
+inline constexpr int16_t kSquareChartLayoutFileId = 454;
 
 // The folder and file name of an id ("%s" is filled in by the caller); the
 // main INI path for 443; the empty text for an id without entry. Every id but

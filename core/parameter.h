@@ -27,6 +27,7 @@
 #include <vector>
 
 class CParameter;
+class TUebergabe;
 
 // A settings block of a later part: reads, writes or resets in the given mode.
 using TSettingsBlock = std::function<void(CParameter&, uint8_t mode)>;
@@ -98,7 +99,9 @@ public:
   TSettingsServices Services;
   std::function<void()> DetailsNotify;
   std::function<void()> PairNotify;
-  std::function<void()> ChartTitleHook;
+  // The chart-type notification: the painter tells whether it draws a wheel
+  // (0) or a square chart (1).
+  std::function<void(TUebergabe& kind)> ChartTitleHook;
   uint8_t RhythmStartHouse = 1;
   // Slots that the parts owning them fill (symbol-font map, aspect set...).
   std::shared_ptr<void> SymbolFont;

@@ -152,6 +152,25 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// Three flag bytes of the tables are read as the charts they draw need
+// them: a zodiac ring's unnamed bit 1 as Ayanamsa (the sidereal ring of
+// layout 8), a degree ring's Egypt bit not at all (the dial's divisions of
+// layout 13), a planet ring's CenterFace as SideWay (the outer ring of
+// layouts 9 and 12).
+TBuiltIn AsRead(TBuiltIn b)
+{
+  for (TValues& z : b.Zodiac)
+    if (z[5] & 2) z[5] = (z[5] & ~2) | 16;
+  for (TValues& g : b.Degree) g[5] &= ~4;
+  for (TValues& p : b.Planets)
+    if (p[3] & 1) p[3] = (p[3] & ~1) | 2;
+  return b;
+}
+
+}  // namespace
+
 TEST_F(ChartLayoutTest, BuiltInLayoutsAreTheTablesOfTheirNumbers)
 {
   for (const TBuiltIn& b : BuiltIns()) {
@@ -159,14 +178,15 @@ TEST_F(ChartLayoutTest, BuiltInLayoutsAreTheTablesOfTheirNumbers)
     // The table spells the whole default string: every byte is taken.
     EXPECT_EQ(Spell(b), DefaultLayoutBytes(b.Number));
     const auto d = Read(b.Number);
+    const TBuiltIn read = AsRead(b);
     EXPECT_EQ(d->Flags, b.Flags);
     EXPECT_EQ(d->Count(lkFunction), b.Function.empty() ? 0 : 1);
     if (!b.Function.empty()) {
       EXPECT_EQ(ValuesOf(*d, lkFunction, 1), b.Function);
     }
-    EXPECT_EQ(AllOf(*d, lkZodiac), b.Zodiac);
-    EXPECT_EQ(AllOf(*d, lkDegreeRing), b.Degree);
-    EXPECT_EQ(AllOf(*d, lkPlanetRing), b.Planets);
+    EXPECT_EQ(AllOf(*d, lkZodiac), read.Zodiac);
+    EXPECT_EQ(AllOf(*d, lkDegreeRing), read.Degree);
+    EXPECT_EQ(AllOf(*d, lkPlanetRing), read.Planets);
     EXPECT_EQ(AllOf(*d, lkStarRing), b.Stars);
     EXPECT_EQ(AllOf(*d, lkHouseRing), b.Houses);
     EXPECT_EQ(AllOf(*d, lkAxisSet), b.Axes);
@@ -361,7 +381,9 @@ TEST_F(ChartLayoutTest, RhythmRingFromAHouseRingOrBesideThePlanets)
       {1, "[PlanetenSaetze]\nStriche1=0,195\n", 0, false, {}},
       {8, "", 0, true, {127, 92, 166, 0}},
       // A sidereal zodiac ring gives no C: the next one does.
-      {8, "[TierKreise]\nAttribute1=[Ayanamsa]\n", 0, true, {127, 92, 200, 0}},
+      {8, "[TierKreise]\nAttribute1=[Ayanamsa]\nAttribute2=[]\n", 0, true, {127, 92, 200, 0}},
+      // The built-in outer ring of layout 8 is sidereal itself.
+      {8, "[TierKreise]\nAttribute1=[Ayanamsa]\n", 0, true, {127, 92, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.Number << " " << c.File << " mask " << c.Mask);
