@@ -395,6 +395,17 @@ bool HasSquareElement(const CGdfLayout& layout)
 
 }  // namespace
 
+double WheelRotation(int mode, double ac, double mc)
+{
+  switch (mode) {
+  case -1: return ac + 180;
+  case -2: return RoundHalfEven((ac + 180) / 30) * 30.0;
+  case -3: return RoundHalfEven((ac + 180) / 90) * 90.0;
+  case -10: return mc - 90;
+  default: return mode;
+  }
+}
+
 std::string DivisionalChartName(int n)
 {
   static constexpr auto kNames = DivisionalNames();
@@ -461,16 +472,7 @@ void PaintChartWheel(TMyCanvas& canvas, THorBasis* h1, THorBasis* h2, const CHor
   const bool square = HasSquareElement(*l);
   SetDivisionalChartTitle(square, h1->DivisionalNumber);
 
-  const int32_t mode = settings->LayoutW[static_cast<size_t>(index)];
-  const double ac = h1->HouseCusp(1), mc = h1->HouseCusp(10);
-  double r1 = mode;
-  switch (mode) {
-  case -1: r1 = ac + 180; break;
-  case -2: r1 = RoundHalfEven((ac + 180) / 30) * 30.0; break;
-  case -3: r1 = RoundHalfEven((ac + 180) / 90) * 90.0; break;
-  case -10: r1 = mc - 90; break;
-  default: break;
-  }
+  double r1 = WheelRotation(settings->LayoutW[static_cast<size_t>(index)], h1->HouseCusp(1), h1->HouseCusp(10));
   if (state.Layout == kMundaneLayout) r1 = MundaneOf(h1, r1);
   state.Rotation = {r1, state.Layout == kDialLayout ? 270.0 : r1, r1};
 

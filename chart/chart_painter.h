@@ -30,6 +30,12 @@ void PaintChartWheel(TMyCanvas& canvas, THorBasis* h1, THorBasis* h2, const CHor
 void PaintChartLayout(TMyCanvas& canvas, THorBasis* h1, THorBasis* h2, bool secondPass, const CHorDarst* layout,
                       THorBasis* h3 = nullptr);
 
+// The rotation R1 of the first ring by the rotation mode of the display
+// settings ("w0-"): -1 the AC on the left, -2 the sign boundary nearest to
+// it, -3 the nearest cardinal point, -10 the MC at the top; any other value
+// is the rotation itself (0 puts 0 Aries on the right).
+double WheelRotation(int mode, double ac, double mc);
+
 // The name of a divisional chart ("Navamsha" for 9), empty for a number
 // that has none.
 std::string DivisionalChartName(int divisionalNumber);

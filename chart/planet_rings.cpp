@@ -184,8 +184,10 @@ void PaintPlanetRing(TMyCanvas& canvas, const CPlanetDef& ring, const CBeschrift
   TicksAndConnectors(canvas, ring, items, rotation, s);
   if (label) {
     SetLabelFont(canvas);
+    // Without symbols a label stands at its point's tick.
     for (const CAusgleichItem& item : items)
-      PaintPositionLabel(canvas, item.Longitude, ArcTan2Deg(item.Y, item.X), label->A);
+      PaintPositionLabel(canvas, item.Longitude, ring.C != 0 ? ArcTan2Deg(item.Y, item.X) : rotation - item.Angle,
+                         label->A);
     SetChartFont(canvas);
   }
 }
