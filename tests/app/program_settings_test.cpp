@@ -2,7 +2,7 @@
 
 #include "calc/horoscope.h"
 #include "calc/horoscope_services.h"
-#include "calc/kind_factory.h"
+#include "calc/kinds/kind_factory.h"
 #include "calc/parameter_settings.h"
 #include "core/parameter.h"
 #include "core/temp_home.h"
