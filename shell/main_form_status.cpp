@@ -95,7 +95,9 @@ void TMainForm::Timer2Timer()
   QCoreApplication::processEvents();
   TClockPaintBox* box = pnStatusBar->PaintBox1;
   const int w = box->MeasureText(text);
-  const int bar = pnStatusBar->width();
+  // Before the window is first shown the bar is not laid out yet; it will
+  // span the window.
+  const int bar = pnStatusBar->isVisible() ? pnStatusBar->width() : width();
   pnStatusBar->SetClockWidth(3 * w < 2 * bar ? w + 10 : 2 * bar / 3);
   box->SetText(text);
 }
