@@ -61,11 +61,11 @@ QPixmap SplashPicture(int width, int height)
   signs.setPixelSize(static_cast<int>(r * 0.15));
   p.setFont(signs);
   for (int s = 0; s < 12; ++s) {
-    const double a = M_PI - s * M_PI / 6;  // Aries rising on the left
+    const double a = M_PI + s * M_PI / 6;  // Aries rising on the left, the signs counter-clockwise
     p.setPen(gold);
     p.drawLine(QPointF(c.x() + std::cos(a) * r * 0.78, c.y() - std::sin(a) * r * 0.78),
                QPointF(c.x() + std::cos(a) * r, c.y() - std::sin(a) * r));
-    const double m = a - M_PI / 12;
+    const double m = a + M_PI / 12;
     const QPointF at(c.x() + std::cos(m) * r * 0.89, c.y() - std::sin(m) * r * 0.89);
     p.setPen(QColor(245, 225, 170));
     p.drawText(QRectF(at.x() - r * 0.1, at.y() - r * 0.1, r * 0.2, r * 0.2), Qt::AlignCenter,

@@ -68,7 +68,7 @@ QToolButton* SpeedButton(QWidget* panel, const char* name, const QString& hint, 
   b->setObjectName(name);
   b->setToolTip(hint);
   b->setIcon(icon);
-  b->setIconSize(QSize(16, 16));
+  b->setIconSize(QSize(20, 20));
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
   b->setGeometry(left, 3, 20, 20);
@@ -128,7 +128,18 @@ TToolPanel::TToolPanel(QWidget* parent) : QWidget(parent)
                           Wheel(p, {14.5, 10}, 4.8);
                         }),
                         468);
-  sbHelp = SpeedButton(this, "sbHelp", QString(), style->standardIcon(QStyle::SP_DialogHelpButton), 600);
+  sbHelp = SpeedButton(this, "sbHelp", QString(), Picture([](QPainter& p) {
+                         p.setPen(Qt::NoPen);
+                         p.setBrush(QColor(40, 90, 170));
+                         p.drawEllipse(QPointF(10, 10), 8.5, 8.5);
+                         QFont f = p.font();
+                         f.setBold(true);
+                         f.setPixelSize(14);
+                         p.setFont(f);
+                         p.setPen(Qt::white);
+                         p.drawText(QRectF(0, 0, 20, 20), Qt::AlignCenter, "?");
+                       }),
+                       600);
   sbHelp->setProperty("tag", kHelpButtonTag);
   sbChart->setEnabled(false);
   Edit1->installEventFilter(this);
