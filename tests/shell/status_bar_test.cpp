@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QProgressBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 
 namespace {
 
@@ -162,4 +163,49 @@ TEST_F(MainFormTest, ClockPanelFitsTheClockTextOrTakesTwoThirdsOfTheBar)
   EXPECT_GT(bar.ClockWidth(), 0);
   EXPECT_TRUE(Main->Timer().isActive());
   EXPECT_EQ(Main->Timer().interval(), 1000);
+}
+
+TEST_F(StatusBarTest, SavingAndSortingAFileShowProgressAndStopOnEscape)
+{
+  std::vector<std::string> names;
+  for (int i = 0; i < 250; ++i) names.push_back("Name" + std::to_string(999 - i));
+  TFakeFile* file = FileWindowWith(names);
+  auto* window = Add<TWindowWithEscape>();
+  window->setFocus();
+
+  // Escape pressed while the keys are computed; the question is answered Yes.
+  std::string shownWhileRunning;
+  bool gaugeShown = false;
+  QTimer::singleShot(0, window, [&] {
+    shownWhileRunning = Hint().toStdString();
+    gaugeShown = !Gauge().isHidden();
+    QTest::keyClick(window, Qt::Key_Escape);
+  });
+  Dialogs->Answers = {mrYes};
+  EXPECT_FALSE(file->File->Sort(2, true, false, 0, 1));
+  EXPECT_EQ(shownWhileRunning, " Sortieren : Schlüssel berechnen. (ESC für Abbruch)");
+  EXPECT_TRUE(gaugeShown);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message, "Schlüssel berechnen abbrechen?");
+  EXPECT_EQ(file->File->GetName(0), "Name999") << "the order is unchanged";
+  EXPECT_EQ(Hint(), " Drücken Sie F1 für Hilfe");
+  EXPECT_TRUE(Gauge().isHidden());
+  // Without Escape the sort runs through.
+  EXPECT_TRUE(file->File->Sort(2, true, false, 0, 1));
+  EXPECT_EQ(file->File->GetName(0), "Name750");
+
+  // A save stopped on Escape leaves the file on disk as it was.
+  const std::string path = file->File->GetFileName();
+  const std::string before = ReadBytes(path);
+  QTimer::singleShot(0, window, [&] {
+    shownWhileRunning = Hint().toStdString();
+    QTest::keyClick(window, Qt::Key_Escape);
+  });
+  Dialogs->Answers = {mrYes};
+  EXPECT_FALSE(file->File->Save());
+  EXPECT_EQ(shownWhileRunning, " Speichern von test.DAT (ESC für Abbruch)");
+  EXPECT_EQ(Dialogs->Messages.back().Message, "Speichern abbrechen?");
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_TRUE(file->File->Save());
+  EXPECT_NE(ReadBytes(path), before);
 }
