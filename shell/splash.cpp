@@ -167,17 +167,18 @@ void TSplash::closeEvent(QCloseEvent* event)
 void TSplash::Release(std::function<void()> whenGone)
 {
   WhenGone_ = std::move(whenGone);
-  const qint64 shown = Shown_.isValid() ? Shown_.elapsed() : kMinimumMs + 1;
-  if (shown > kMinimumMs) {
-    Finish();
-    return;
-  }
-  QTimer::singleShot(static_cast<int>(kMinimumMs + 1 - shown), this, [this] { Finish(); });
+  Finish();
 }
 
 void TSplash::Finish()
 {
   if (Finished_) return;
+  const qint64 shown = Shown_.isValid() ? Shown_.elapsed() : kMinimumMs + 1;
+  if (shown <= kMinimumMs) {
+    // A coarse timer may fire early; the splash is held until the time is up.
+    QTimer::singleShot(static_cast<int>(kMinimumMs + 1 - shown), Qt::PreciseTimer, this, [this] { Finish(); });
+    return;
+  }
   Finished_ = true;
   hide();
   if (g_active == this) g_active = nullptr;
