@@ -118,7 +118,9 @@ void TMainForm::BuildFrame()
   menListFiles->SetMaximum(4);
   menListFiles->SetUseSubmenu(false);
   menListFiles->SetSubmenuName("Reopen");
-  menListFiles->SetFileMenu(n1);
+  // The entries go in front of "&Beenden", that is right after the
+  // separator N1 (the menu merges the list's own separator into it).
+  menListFiles->SetFileMenu(beenden);
   menListFiles->AutoSaveKey = "LastFiles";
   menListFiles->SetMaxLength(40);
   menListFiles->AutoSave = false;

@@ -8,7 +8,9 @@
 // layers and the windows ask of the program: IMainWindow (the windows),
 // IHorFileHost (progress of the horoscope files), IShellServices (help),
 // IExtBasisShell (window placement) and IHoroscopeEnvironment (the save
-// question, the list of live horoscopes, daily positions).
+// question, the list of live horoscopes, daily positions; the formula
+// operations keep their stand-in answers until the formula language
+// offers them here).
 //
 // The constructor is the create handler, the destructor the destroy handler;
 // closing the window runs the close query first.

@@ -112,9 +112,20 @@ void TMainForm::BringToFront(IChildWindow* window)
 void TMainForm::OnSubWindowActivated(QMdiSubWindow* window)
 {
   if (Destroying_) return;
-  // The area reports no active window while the frame is inactive; the
-  // active child stays what it was.
-  if (!window && !ChildList().isEmpty()) return;
+  if (!window) {
+    // The area reports no active window while the frame is inactive (the
+    // active child stays what it was) and while its last child goes, which
+    // is only over once the event is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (Destroying_ || MdiArea_->currentSubWindow()) return;
+          LastActivated_ = nullptr;
+          UpdateMenuState(meActiveChild);
+        },
+        Qt::QueuedConnection);
+    if (MdiArea_->currentSubWindow()) return;
+  }
   if (window == LastActivated_) return;
   LastActivated_ = window;
   if (IChildWindow* child = ChildWindowOf(window)) ChildWindowActivated(child);

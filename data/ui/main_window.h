@@ -70,7 +70,11 @@ enum : int {
 enum : int { spNewText = 1 };
 
 // A document window of the main window's MDI area. The window is the
-// QMdiSubWindow itself or the widget it shows.
+// QMdiSubWindow itself or the widget it shows; the MDI window carries
+// Qt::WA_DeleteOnClose, so that a closed window goes and the next one becomes
+// active. The main window frees windows with delete (its close query frees
+// the file window, its end every child): a window stores its state and lets
+// its horoscopes go (save question) in its destructor.
 class IChildWindow {
 public:
   virtual ~IChildWindow() = default;

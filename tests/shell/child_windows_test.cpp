@@ -315,3 +315,24 @@ TEST_F(MainFormTest, HotKeysOfTheMainWindowServeTheChildren)
                               QKeyCombination(Qt::AltModifier, Qt::Key_F2), QKeyCombination(Qt::Key_F2)})
     EXPECT_TRUE(Main->HotKeyTable()->Holds(key));
 }
+
+TEST_F(MainFormTest, ClosingTheLastChildDisablesTheCommandsThatNeedOne)
+{
+  auto* chart = Add<TFakeChart>();
+  auto* details = Add<TFakeDetails>();
+  EXPECT_TRUE(Main->Action("menHoroskop")->isEnabled());
+  delete details;
+  QApplication::processEvents();
+  EXPECT_TRUE(Main->Action("menHoroskop")->isEnabled());
+  EXPECT_EQ(Main->FindChildWindow(fcActiveOnly, ckAny), chart);
+  EXPECT_FALSE(Main->ToolPanel()->sbChart->isEnabled()) << "the chart window is active again";
+  // Closed by the user: the window goes by itself.
+  QPointer<TFakeChart> going = chart;
+  chart->close();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(going.isNull());
+  EXPECT_FALSE(Main->Action("menHoroskop")->isEnabled());
+  EXPECT_FALSE(Main->Action("menTransitliste")->isEnabled());
+  EXPECT_TRUE(Main->ToolPanel()->sbChart->isEnabled());
+}

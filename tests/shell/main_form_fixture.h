@@ -34,6 +34,7 @@
 template <class TContract>
 class TFakeWindow : public QMdiSubWindow, public TContract {
 public:
+  TFakeWindow() { setAttribute(Qt::WA_DeleteOnClose); }
   QMdiSubWindow* MdiWindow() override { return this; }
 };
 

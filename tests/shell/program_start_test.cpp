@@ -59,9 +59,15 @@ TEST_F(MainFormTest, ShownWindowHidesExactlyTheItemsNotInUse)
   for (const char* name : {"menBeenden", "menSolar", "menAnschlu", "menHoroskop"})
     EXPECT_TRUE(Main->Action(name)->isVisible()) << name;
   EXPECT_EQ(Main->windowTitle(), "DALVOS");
-  // The recent-files list follows the separator of the file menu.
-  EXPECT_EQ(Main->RecentFiles()->FileMenu(), Main->Action("N1"));
+  // The recent files follow the separator N1 of the file menu.
   EXPECT_EQ(Main->RecentFiles()->Maximum(), 4);
+  Main->RecentFiles()->AddFile(Home.File("Klienten.DAT"));
+  QStringList items;
+  for (QAction* a : Main->FileMenu()->actions())
+    if (!a->isSeparator()) items << a->text();
+  EXPECT_EQ(items, (QStringList{"&1 Klienten.DAT", "&Beenden"}));
+  const QList<QAction*> actions = Main->FileMenu()->actions();
+  EXPECT_EQ(actions.indexOf(Main->Action("N1")), 0);
   EXPECT_EQ(Main->RecentFiles()->AutoSaveName, DataFilePath(kMainIniFileId));
 }
 
