@@ -2,6 +2,7 @@
 
 #include "core/data_dirs.h"
 #include "core/ui/message_form.h"
+#include "formula/ui/script_prompts.h"
 #include "shell/program_run.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ int RunDalvos(int argc, char** argv)
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("DALVOS"));
   InstallWidgetDialogService();
+  InstallScriptPrompts();
   InstallQuitOnSignal();
   // The window closes the run itself once its close query allows it.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -19,6 +19,7 @@
 #include "core/zone_lookup.h"
 #include "data/ui/detail_windows.h"
 #include "data/ui/file_window.h"
+#include "formula/formel.h"
 #include "shell/program_modules.h"
 #include "shell/splash.h"
 #include "shell/status_bar.h"
@@ -51,6 +52,7 @@ TMainForm::TMainForm()
   SetHorFileHost(this);
   SetShellServices(this);
   SetHoroscopeEnvironment(this);
+  SetFormelMainWindow(this);
   FormCreate();
 }
 
@@ -291,6 +293,9 @@ void TMainForm::FormDestroy()
   for (int slot = gsWork; slot <= gsNew; ++slot)
     if (THorBasis* h = GlobalData_->Get(slot)) h->Release();
 
+  // The formula object may hold derived horoscopes, which read the
+  // settings as they go.
+  FreeSharedFormel();
   SpareCanvas = nullptr;
   MeasureCanvas_.reset();
   SetAafPlaceLookup(nullptr);
@@ -302,6 +307,7 @@ void TMainForm::FormDestroy()
   MarkupLineElements.reset();
   Transit_.reset();
 
+  SetFormelMainWindow(nullptr);
   SetHoroscopeEnvironment(nullptr);
   SetShellServices(nullptr);
   SetHorFileHost(nullptr);

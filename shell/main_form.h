@@ -22,6 +22,7 @@
 #include "data/hor_file.h"
 #include "data/time_zones.h"
 #include "data/ui/main_window.h"
+#include "formula/formula_host.h"
 #include "shell/timer_jobs.h"
 
 #include <QMainWindow>
@@ -54,7 +55,8 @@ class TMainForm : public QMainWindow,
                   public IHorFileHost,
                   public IShellServices,
                   public IExtBasisShell,
-                  public IHoroscopeEnvironment {
+                  public IHoroscopeEnvironment,
+                  public IFormelMainWindow {
   Q_OBJECT
 public:
   TMainForm();

@@ -1,0 +1,26 @@
+#pragma once
+// Helpers shared by the files of the evaluator.
+
+#include <cstdint>
+
+#include "core/time_value.h"
+
+struct TFormelValue;
+
+// "Fehler beim Berechnen der Formel": a fault of types or ranges.
+[[noreturn]] void FormelPlainError();
+// "Fehler %d beim Berechnen der Formel" with the number.
+[[noreturn]] void FormelNumberedError(int number);
+// Error 15 carrying the number of the missing horoscope.
+[[noreturn]] void FormelMissingHoroscope(int horoscope);
+
+// Sets value, integer and type (second value cleared), then by mode:
+// 1 value := integer; 2 a value in [0, 32767) gives the rounded integer
+// (halves to even) and, without a fraction, the type whole number; 3 value
+// := the start longitude of sign integer.
+void SetFormelValue(TFormelValue& r, double value, int integer, uint8_t type, int mode);
+void SetFormelBoolean(TFormelValue& r, bool value);
+
+// The settings' clock, which formulas read and move; a clock of its own
+// while no settings object exists.
+CEphTime& FormelClock();

@@ -1,0 +1,424 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../data/atlas_fixture.h"
+#include "calc/global_data.h"
+#include "calc/horoscope_exchange.h"
+#include "data/aaf_place_lookup.h"
+#include "calc/horoscope.h"
+#include "core/dialogs.h"
+#include "core/julian.h"
+#include "calc/astro/fixed_stars.h"
+#include "formula/factor_table.h"
+#include "formula/formula_evaluator_support.h"
+#include "formula_fixture.h"
+
+namespace {
+
+using FormulaEvaluatorTest = FormulaTest;
+
+TEST_F(FormulaEvaluatorTest, MidpointTakesTheShorterArc)
+{
+  struct TCase {
+    double Sun;
+    double Moon;
+    double Midpoint;
+  };
+  // Two exact opposites cancel out: the direction counts as 0 and the
+  // midpoint is the one a quarter turn behind it.
+  const TCase cases[] = {{350, 10, 0}, {10, 190, 280}, {100, 200, 150}, {300, 60, 0}, {20, 40, 30}};
+  for (const TCase& c : cases) {
+    Chart.Set(1, c.Sun);
+    Chart.Set(2, c.Moon);
+    EXPECT_NEAR(Eval("SO/MO"), c.Midpoint, 1e-9) << c.Sun << "/" << c.Moon;
+  }
+  Chart.Set(1, 0);
+  Chart.Set(2, 120);
+  Chart.Set(3, 240);
+  const double m = Eval("SO/MO/ME");
+  EXPECT_NEAR(std::fabs(std::remainder(m - 120, 120)), 0, 1e-9);
+  EXPECT_EQ(F.Result().Integer, 3);
+}
+
+struct TBoolCase {
+  const char* Text;
+  double Sun;
+  double Moon;
+  bool Result;
+};
+
+TEST_F(FormulaEvaluatorTest, RelationsHoldOrNot)
+{
+  const TBoolCase cases[] = {
+      {"SO IN WIDDER", 0, 0, true},         {"SO IN WIDDER", 29.9, 0, true},      {"SO IN WIDDER", 30, 0, false},
+      {"SO IN FISCHE", 359, 0, true},       {"SO IN [350:10]", 355, 0, true},     {"SO IN [350:10]", 5, 0, true},
+      {"SO IN [350:10]", 20, 0, false},     {"SO IN H2", 45, 0, true},            {"SO IN H12", 359, 0, true},
+      {"SO KON MO", 10, 17.9, true},        {"SO KON MO", 10, 18.1, false},       {"SO KON:2 MO", 10, 11.9, true},
+      {"SO KON:2 MO", 10, 12.1, false},     {"SO QUA MO", 10, 283, true},         {"SO ASPEKT:45:2 MO", 10, 56, true},
+      {"SO ASPEKT:45:2 MO", 10, 58, false}, {"SO ASPEKT:45 MO", 10, 55.9, true},  {"SO = 17", 10, 0, true},
+      {"SO = 19", 10, 0, false},            {"SO == 10", 10, 0, true},            {"SO == 10", 10.1, 0, false},
+      // Two points of one horoscope are equal when they are the same point.
+      {"SO = MO", 10, 10, false},           {"SO = SO", 10, 0, true},             {"HERR(H10) = SA", 0, 0, true},
+      {"HAUS(SO) = 1", 5, 0, true},
+      {"SO < MO", 10, 11, true},            {"SO > MO", 10, 11, false},           {"3 = 3.0", 0, 0, true},
+      {"SO RX", 0, 0, false},               {"NOT SO IN WIDDER", 40, 0, true},    {"SO IN WIDDER XOR MO IN WIDDER", 5, 5, false},
+      {"SO IN WIDDER XOR MO IN WIDDER", 5, 45, true},
+      {"SO IN WIDDER AND (MO IN STIER OR MO IN ZWILLING)", 5, 65, true},
+      {"\"ab\" IN \"xAbc\"", 0, 0, true},   {"\"Ab  \" = \"aB\"", 0, 0, true},    {"ZEICHEN(SO) = STIER", 45, 0, true},
+      {".T. AND .F.", 0, 0, false},         {"SO AND MO", 1, 0, true},
+  };
+  for (const TBoolCase& c : cases) {
+    Chart.Set(1, c.Sun);
+    Chart.Set(2, c.Moon);
+    EXPECT_EQ(EvalBool(c.Text), c.Result) << c.Text << " at " << c.Sun << "/" << c.Moon;
+  }
+  // The speed decides "RX" when the point is directly before it.
+  Chart.Set(5, 100);
+  Chart.Set(5, -0.2, 8);
+  EXPECT_TRUE(EvalBool("MA RX"));
+  EXPECT_FALSE(EvalBool("(MA) RX"));
+}
+
+TEST_F(FormulaEvaluatorTest, AspectOrbsAreWeightedUnlessGiven)
+{
+  Aspects.Weight1[1] = 0.5;  // the Sun's weight as left operand
+  Chart.Set(1, 10);
+  Chart.Set(2, 13.9);  // 8 x 0.5 = 4
+  EXPECT_TRUE(EvalBool("SO KON MO"));
+  Chart.Set(2, 14.1);
+  EXPECT_FALSE(EvalBool("SO KON MO"));
+  EXPECT_TRUE(EvalBool("SO KON:5 MO"));
+  Aspects.Weight1[12] = 0.25;  // the AC weighs a house-1 operand
+  Chart.SetCusps({10, 40, 70, 100, 130, 160});
+  Chart.Set(2, 11.9);
+  EXPECT_TRUE(EvalBool("H1 KON MO"));  // 8 x 0.25 = 2
+  Chart.Set(2, 12.1);
+  EXPECT_FALSE(EvalBool("H1 KON MO"));
+}
+
+struct TNumberCase {
+  const char* Text;
+  double Value;
+  int Type;
+};
+
+TEST_F(FormulaEvaluatorTest, NumbersSignsAndHouses)
+{
+  Chart.Set(1, 45);
+  Chart.Set(2, 200);
+  Chart.SetCusps({10, 40, 70, 100, 130, 160});
+  const TNumberCase cases[] = {
+      {"370 MOD 360", 10, vtWhole},     {"(-10) MOD 360", 350, vtWhole}, {"7 % 2", 3.5, vtReal},
+      {"1 % 0", 0, vtWhole},            {"2 * 3 + 1", 7, vtWhole},     {"SO + 0.5", 45.5, vtReal},
+      {"-SO", -45, vtReal},             {"SO - MO", -155, vtReal},     {"12Wid30", 12.5, vtReal},
+      {"ZEICHEN(SO)", 30, vtSign},      {"ZEICHEN(SO, 11)", 0, vtSign}, {"ZEICHEN(WIDDER, -1)", 330, vtSign},
+      {"HAUS(H12, 1)", 10, vtHouse},    {"HAUS(SO)", 40, vtHouse},     {"HAUS(SO, -1)", 10, vtHouse},
+      {"HAUS(MO, 3)", 280, vtHouse},    {"HERR(H10)", 0, vtPoint},     {"DISPOSITOR(SO)", 0, vtPoint},
+      {"H10", 280, vtHouse},            {"IC", 100, vtHouse},          {"ORD(SO)", 45, vtPoint},
+  };
+  Chart.Set(4, 123);  // Venus rules Taurus and Libra
+  Chart.Set(7, 77);   // Saturn rules Capricorn
+  for (const TNumberCase& c : cases) {
+    double expected = c.Value;
+    const std::string text = c.Text;
+    if (text == "HERR(H10)") expected = 77;       // cusp 10 at 340: Capricorn
+    if (text == "DISPOSITOR(SO)") expected = 123;  // the Sun in Taurus
+    EXPECT_NEAR(Eval(c.Text), expected, 1e-9) << c.Text;
+    EXPECT_EQ(F.Result().Type, c.Type) << c.Text;
+  }
+  Eval("HAUS(H12, 1)");
+  EXPECT_EQ(F.Result().Integer, 1);
+  Eval("ZEICHEN(SO, 11)");
+  EXPECT_EQ(F.Result().Integer, 1);
+  Eval("HERR(H10)");
+  EXPECT_EQ(F.Result().Integer, 7);
+  // No sign lies wholly inside house 1 of equal houses.
+  EXPECT_EQ(Eval("NEBENHERR(H1)"), 0);
+  EXPECT_EQ(F.Result().Integer, 0);
+}
+
+TEST_F(FormulaEvaluatorTest, MemoryCellsKeepValueAndType)
+{
+  Eval("M[1] := 5");
+  EXPECT_EQ(Eval("M[1]"), 5);
+  EXPECT_EQ(F.Result().Type, vtWhole);
+  Chart.Set(1, 77.5);
+  Eval("M[2] := SO");
+  EXPECT_EQ(Eval("M[2]"), 77.5);
+  EXPECT_EQ(F.Result().Type, vtPoint);
+  EXPECT_EQ(F.Result().Integer, 1);
+  EXPECT_EQ(F.Memory().GetValue(2), 77.5);
+  EXPECT_EQ(EvalError("M[513]"), 0);
+  Eval("DEFINE(\"Zaehler\")");
+  Eval("Zaehler := 3");
+  EXPECT_EQ(Eval("Zaehler + 1"), 4);
+}
+
+TEST_F(FormulaEvaluatorTest, TextsAndTextVariables)
+{
+  Eval("STRING[3] := \"Hallo\" + \" \" + NAME");
+  EXPECT_EQ(F.GetTextVariable(3), "Hallo Erika Muster");
+  EXPECT_EQ(F.ResultText(), "Hallo Erika Muster");
+  Eval("IX");
+  EXPECT_EQ(F.ResultText(), "AAABBBCCCDDDEEEFFF");
+  Eval("IX[2]");
+  EXPECT_EQ(F.ResultText(), "BBB");
+  EXPECT_EQ(EvalError("STRING[11]"), 0);
+  EXPECT_EQ(EvalError("IX[7]"), 0);
+  EXPECT_EQ(EvalError("1 + \"a\""), 0);
+  Eval("STRING[1] := \"ab\"");
+  Eval("FILLTEXT(1, 7)");
+  EXPECT_EQ(F.GetTextVariable(1), "  ab   ");
+  EXPECT_EQ(F.Result().Integer, 7);
+  Eval("FILLTEXT(1, 300)");
+  EXPECT_EQ(F.GetTextVariable(1), "ab");
+  F.ClearTextVariables();
+  EXPECT_EQ(F.GetTextVariable(1), "");
+}
+
+// The pool holds five texts: a sum of six literals joins each one at once,
+// a sum that nests six deep needs them all at the same moment.
+TEST_F(FormulaEvaluatorTest, ASixthTextAtOnceIsErrorThirteen)
+{
+  Eval("\"a\" + \"b\" + \"c\" + \"d\" + \"e\" + \"f\"");
+  EXPECT_EQ(F.ResultText(), "abcdef");
+  Eval("(\"a\" = \"a\") AND (\"b\" = \"b\") AND (\"c\" = \"c\") AND (\"d\" = \"d\")");
+  EXPECT_EQ(F.Result().Integer, 1);
+  EXPECT_EQ(EvalError("\"a\" + (\"b\" + (\"c\" + (\"d\" + (\"e\" + \"f\"))))"), 13);
+  EXPECT_EQ(EvalError("\"a\" + (\"b\" + (\"c\" + (\"d\" + \"e\")))"), -1);
+}
+
+TEST_F(FormulaEvaluatorTest, TextFunctionsSetTheErrorFlagInsteadOfRaising)
+{
+  EXPECT_NEAR(Eval("TEXT2DATUM(\"1.1.2000\")"), 2451544.5, 1e-9);
+  EXPECT_NEAR(Eval("TEXT2DATUM(\"aktuell\")"), TodayJD(), 1e-9);
+  EXPECT_EQ(Eval("TEXT2ZAHL(\"12.25\")"), 12.25);
+  EXPECT_FALSE(FormelGlobals().ErrorFlag);
+  EXPECT_FALSE(EvalBool("ERROR"));
+  Eval("TEXT2DATUM(\"kein Datum\")");
+  EXPECT_EQ(F.Result().Type, vtNoValue);
+  EXPECT_TRUE(FormelGlobals().ErrorFlag);
+  EXPECT_TRUE(EvalBool("ERROR"));
+  Eval("ERROR := 0");
+  EXPECT_FALSE(EvalBool("ERROR"));
+  Eval("TEXT2ZAHL(\"zwölf\")");
+  EXPECT_TRUE(EvalBool("ERROR"));
+  Eval("ERROR := 0");
+  // The main horoscope here is no full horoscope: neither fills anything.
+  Eval("TEXT2HOROSKOP(\"Muster,Erika,,1.1.2000,12:00,Berlin,D\")");
+  EXPECT_TRUE(FormelGlobals().ErrorFlag);
+  FormelGlobals().ErrorFlag = false;
+  Eval("FILLPAARSPEICHER(\"A\")");
+  EXPECT_TRUE(FormelGlobals().ErrorFlag);
+}
+
+TEST_F(FormulaEvaluatorTest, MissingHoroscopesAndDatesRaiseTheirNumbers)
+{
+  int code = -1;
+  EXPECT_EQ(EvalError("SO.B", &code), 15);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(EvalError("NAME.C", &code), 15);
+  EXPECT_EQ(code, 3);
+  Chart.SetTimeKnown(false);
+  EXPECT_EQ(EvalError("TAG"), 11);
+  Chart.SetPlaceKnown(false);
+  EXPECT_EQ(EvalError("ORT"), 12);
+  EXPECT_EQ(EvalError("SO.TRANSIT KON MO"), 14);
+  TFakeChart a;
+  a.Set(1, 33);
+  EXPECT_EQ(Eval("SO.A", &a), 33);
+  try {
+    EXPECT_TRUE(Compile("SO"));
+    F.SetHoroscopes(nullptr);
+    F.EvalNumber();
+    ADD_FAILURE() << "no horoscope, no error";
+  } catch (const EFunkError& e) {
+    EXPECT_EQ(e.Position(), 15);
+    EXPECT_EQ(e.Code(), 0);
+    EXPECT_EQ(e.Message(), "Fehler 15 beim Berechnen der Formel");
+  }
+}
+
+TEST_F(FormulaEvaluatorTest, HoroscopeDataAndSystemValues)
+{
+  Chart.GetTime().SetDate(14, 7, 1989);
+  Chart.GetOrt().SetName("Hamburg");
+  Chart.GetOrt().SetLongitude(10);
+  EXPECT_EQ(Eval("TAG"), 14);
+  EXPECT_EQ(Eval("MONAT + JAHR"), 1996);
+  Eval("ORT");
+  EXPECT_EQ(F.ResultText(), "Hamburg");
+  EXPECT_EQ(Eval("ORT.laenge"), 10);
+  Eval("DATUMANFANG := 2451545");
+  EXPECT_EQ(F.SearchStart, 2451545);
+  EXPECT_EQ(Eval("DATUMANFANG + 1"), 2451546);
+  Eval("EVENTSORT := 9");
+  EXPECT_EQ(F.EventSort, 1);
+  Eval("EVENTSORT := 3");
+  EXPECT_EQ(Eval("EVENTSORT"), 3);
+  Chart.GetBirthTime().SetJulianDay(2451545.0);
+  Eval("ALTER := 10");
+  EXPECT_NEAR(Eval("ALTER"), 10, 1e-9);
+  EXPECT_NEAR(FormelClock().GetJulianDay(), 2451545.0 + 3652.5, 1e-6);
+}
+
+TEST_F(FormulaEvaluatorTest, FactorsAreReadOncePerHoroscopeChange)
+{
+  Chart.Set(1, 10);
+  Chart.Set(2, 20);
+  ASSERT_TRUE(Compile("SO KON MO"));
+  F.SetHoroscopes(&Chart);
+  bool error = false;
+  EXPECT_FALSE(F.EvalBoolean(error));
+  const int reads = Chart.Reads;
+  Chart.Set(2, 12);
+  EXPECT_FALSE(F.EvalBoolean(error));  // the table still holds 20
+  EXPECT_EQ(Chart.Reads, reads);
+  F.SetHoroscopes(&Chart);
+  EXPECT_TRUE(F.EvalBoolean(error));
+  EXPECT_EQ(Chart.Reads, reads + 2);
+  // The factor table is the program's: another formula object that fills
+  // it in between does not lend this one its factors.
+  {
+    CFormel other;
+    other.SetSource("MO + SO + MA");
+    other.Compile(2);
+    other.SetHoroscopes(&Chart);
+    EXPECT_EQ(other.EvalNumber(), 22);
+  }
+  Chart.Set(2, 30);
+  EXPECT_FALSE(F.EvalBoolean(error));
+  EXPECT_TRUE(F.EvalBoolean(error) == false && !error);
+}
+
+// List positions are not bytes: a list of more than 255 bytes is walked
+// to its end.
+TEST_F(FormulaEvaluatorTest, ListsOverTwoHundredFiftyFiveBytesEvaluate)
+{
+  Chart.Set(1, 1.5);
+  Chart.Set(2, 2);
+  std::string text = "SO";
+  for (int i = 1; i < 60; ++i) text += i % 2 ? " + MO" : " + SO";
+  ASSERT_TRUE(Compile(text));
+  ASSERT_GT(F.CompiledList().size(), 255u);
+  F.SetHoroscopes(&Chart);
+  EXPECT_DOUBLE_EQ(F.EvalNumber(), 30 * 1.5 + 30 * 2);
+}
+
+// Stored lists are checked before they are walked: a damaged one is the
+// plain error, never a read past its end.
+TEST_F(FormulaEvaluatorTest, DamagedListsAreThePlainError)
+{
+  ASSERT_TRUE(Compile("SO KON MO"));
+  const std::string list = F.CompiledList();
+  const std::string references = F.ReferenceTable();
+  struct TCase {
+    std::string List;
+    std::string References;
+  };
+  const TCase cases[] = {
+      {list.substr(0, list.size() - 1), references},  // no closing frame
+      {list + std::string(1, 32), references},        // a byte too many
+      {std::string{28, 12, 3, 0, 32}, references},    // reference 3 of 2
+      {std::string{28, 12, 0, 0, 32}, references},    // reference 0
+      {list, references.substr(0, 7)},                 // a cut table
+      {std::string{28, 99, 32}, {}},                   // no such opcode
+      {std::string{28, 55, 9, 'a', 32}, {}},           // a text past the end
+      {std::string{28, 11, 13, 32}, {}},               // sign 13
+      {std::string{28, 29, 28, 49, 1, 0, 32, 32}, {}},  // "<" with one operand
+      {std::string{28, 38, 1, 9, 28, 49, 1, 0, 32, 32}, {}},  // a bare list
+      // a star whose right ascension no catalogue record can hold
+      {std::string{28, 18, 0} + std::string("\x00\x00\x00\x00\x00\x00\xf0\x7f", 8) + std::string(8, '\0') +
+           std::string{0, 0, 32},
+       {}},
+  };
+  for (const TCase& c : cases) {
+    F.Reset();
+    F.SetCompiled(c.List, c.References);
+    F.SetHoroscopes(&Chart);
+    try {
+      F.EvalNumber();
+      ADD_FAILURE() << "walked a damaged list of " << c.List.size() << " bytes";
+    } catch (const EFunkError& e) {
+      EXPECT_EQ(e.Position(), 0);
+      EXPECT_EQ(e.Message(), "Fehler beim Berechnen der Formel");
+    }
+  }
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += std::string{28, 37};
+  deep += std::string{28, 49, 1, 0, 32};
+  deep += std::string(300, 32);
+  F.SetCompiled(deep, {});
+  EXPECT_THROW(F.EvalNumber(), EFunkError);
+  F.SetCompiled(list, references);
+  Chart.Set(1, 1);
+  Chart.Set(2, 2);
+  bool error = true;
+  EXPECT_TRUE(F.EvalBoolean(error));
+}
+
+TEST_F(FormulaEvaluatorTest, FixedStarIsPrecessedToTheChartDate)
+{
+  F.StarCatalogue().SetSearchPath(std::string(DALVOS_RESOURCE_DIR) + "/fixstars/fixstern.dtx");
+  Chart.GetTime().SetJulianDay(2451545.0);
+  const double longitude = Eval("FIX(Aldebaran)");
+  // Aldebaran stood at about 9°47' Gemini in 2000.
+  EXPECT_NEAR(longitude, 69.79, 0.05);
+  EXPECT_EQ(F.Result().Type, vtStar);
+  EXPECT_NEAR(F.Result().Value2, -5.47, 0.05);
+  EXPECT_NEAR(Eval("FIX.breite(Aldebaran)"), -5.47, 0.05);
+}
+
+TEST_F(FormulaEvaluatorTest, TextFillsTheMainHoroscopeWithPlaceAndZone)
+{
+  AtlasFolders folders;
+  folders.CopyShipped("orte.dtx");
+  folders.CopyShipped("zeitzone.dtx");
+  folders.CopyShipped("zonen.dtx");
+  TAafPlaceLookup places(folders.Resolver());
+  SetAafPlaceLookup(&places);
+  THorBasis main(0);
+  main.Clear();
+  main.SetStored(1);
+  ASSERT_TRUE(Compile("TEXT2HOROSKOP(\"Muster,Erika,x,14.7.1989,12:30,Berlin,D,erste, zweite\")"));
+  F.SetHoroscopes(&main);
+  EXPECT_EQ(F.EvalNumber(), 0);
+  EXPECT_FALSE(FormelGlobals().ErrorFlag);
+  EXPECT_EQ(main.GetNachname(), "Muster");
+  EXPECT_EQ(main.GetVorname(), "Erika");
+  EXPECT_EQ(main.GetOrt().GetName(), "Berlin");
+  EXPECT_NEAR(main.GetOrt().GetLongitude(), 13.41, 0.02);
+  EXPECT_EQ(main.GetTime().GetZoneName(), "MESZ");
+  EXPECT_EQ(main.GetTime().GetZoneOffset(), -2);
+  EXPECT_EQ(main.GetTime().GetDay(), 14);
+  EXPECT_NEAR(main.GetTime().GetLocalHour(), 12.5, 1e-9);
+  EXPECT_EQ(main.GetNotiz(), "erste, zweite");
+  // A place the atlas does not know fills no coordinates and sets "ERROR".
+  ASSERT_TRUE(Compile("TEXT2HOROSKOP(\"Muster,Erika,x,14.7.1989,12:30,Qxyzzyhausen,D\")"));
+  F.SetHoroscopes(&main);
+  F.EvalNumber();
+  EXPECT_EQ(F.Result().Type, vtNoValue);
+  EXPECT_TRUE(FormelGlobals().ErrorFlag);
+  EXPECT_EQ(main.GetOrt().GetLongitude(), 0);
+  SetAafPlaceLookup(nullptr);
+}
+
+TEST_F(FormulaEvaluatorTest, PairMemoryTakesACopyOfTheMainHoroscope)
+{
+  TGlobalData global;
+  THorBasis main(0);
+  main.Clear();
+  main.SetNachname("Muster");
+  main.SetStored(1);
+  ASSERT_TRUE(Compile("FILLPAARSPEICHER(\"b\")"));
+  F.SetHoroscopes(&main);
+  EXPECT_EQ(F.EvalNumber(), 0);
+  EXPECT_FALSE(FormelGlobals().ErrorFlag);
+  ASSERT_NE(global.Get(gsPairB), nullptr);
+  EXPECT_NE(global.Get(gsPairB), &main);
+  EXPECT_EQ(global.Get(gsPairB)->GetNachname(), "Muster");
+  global.Get(gsPairB)->SetStored(1);
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "formula/ui/script_prompts.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "core/dialogs.h"
+#include "core/ui/message_form.h"
+#include "formula_fixture.h"
+
+namespace {
+
+QLabel* LabelWithText(TdlgAbfrage* screen, const QString& text)
+{
+  for (QLabel* label : screen->Labels())
+    if (label->text() == text) return label;
+  return nullptr;
+}
+
+class ScriptPromptsTest : public FormulaTest {
+ protected:
+  void SetUp() override
+  {
+    FormulaTest::SetUp();
+    InstallScriptPrompts();
+  }
+  void TearDown() override
+  {
+    AbfrageFree();
+    UninstallScriptPrompts();
+    FormulaTest::TearDown();
+  }
+  TScriptedDialogScope Script;
+};
+
+TEST_F(ScriptPromptsTest, TheTwentySecondLineScrollsTheScreen)
+{
+  EXPECT_EQ(AbfrageWait(), 0);  // no screen yet
+  AbfrageShow("   ");
+  EXPECT_EQ(AbfrageScreen(), nullptr);  // an empty line makes no screen
+  for (int n = 1; n <= 22; ++n) AbfrageShow("Zeile " + std::to_string(n) + "  ");
+  TdlgAbfrage* screen = AbfrageScreen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->LineCount(), 21);
+  EXPECT_EQ(LabelWithText(screen, "Zeile 1"), nullptr);
+  QLabel* second = LabelWithText(screen, "Zeile 2");
+  QLabel* last = LabelWithText(screen, "Zeile 22");
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(second->y(), 0);
+  EXPECT_EQ(last->y(), 20 * screen->LineHeight());
+  EXPECT_EQ(screen->height(), 21 * screen->LineHeight());
+  EXPECT_GE(screen->width(), 20 * screen->ColumnWidth());
+  // A detached screen is forgotten: the next line makes a new one.
+  AbfrageDetach();
+  EXPECT_EQ(AbfrageScreen(), nullptr);
+  EXPECT_EQ(AbfrageWait(), 0);
+  AbfrageShow("neu");
+  ASSERT_NE(AbfrageScreen(), nullptr);
+  EXPECT_EQ(AbfrageScreen()->LineCount(), 1);
+}
+
+TEST_F(ScriptPromptsTest, LinesAreCutAtColumnEighty)
+{
+  AbfrageShow(std::string(100, 'x'));
+  AbfrageShow("~Ja~J ~Nein~N");
+  TdlgAbfrage* screen = AbfrageScreen();
+  ASSERT_EQ(screen->Labels().size(), 4u);
+  EXPECT_EQ(screen->Labels()[0]->text(), QString(80, 'x'));
+  EXPECT_EQ(screen->width(), 80 * screen->ColumnWidth());
+  QLabel* no = LabelWithText(screen, "Nein");
+  ASSERT_NE(no, nullptr);
+  EXPECT_EQ(no->x(), 3 * screen->ColumnWidth());
+  EXPECT_EQ(no->y(), screen->LineHeight());
+  EXPECT_TRUE(no->font().bold());
+}
+
+TEST_F(ScriptPromptsTest, AClickedWordOrAPressedKeyIsTheAnswer)
+{
+  AbfrageShow("Bitte ~Ja~J oder ~Nein~N !");
+  Script->DialogHandlers["TdlgAbfrage"] = [](QObject* dialog) {
+    auto* screen = qobject_cast<TdlgAbfrage*>(dialog);
+    QTest::mouseClick(LabelWithText(screen, "Nein"), Qt::LeftButton);
+    return mrOk;
+  };
+  EXPECT_EQ(AbfrageWait(), 'N');
+  EXPECT_EQ(AbfrageScreen()->LineCount(), 0);  // the lines went with the screen
+  // Clicking plain text answers nothing.
+  AbfrageShow("Weiter ~mit Taste~W");
+  Script->DialogHandlers["TdlgAbfrage"] = [](QObject* dialog) {
+    auto* screen = qobject_cast<TdlgAbfrage*>(dialog);
+    QTest::mouseClick(LabelWithText(screen, "Weiter "), Qt::LeftButton);
+    QTest::mouseClick(LabelWithText(screen, "mit Taste"), Qt::LeftButton);
+    return mrOk;
+  };
+  EXPECT_EQ(AbfrageWait(), 'W' + 1000);
+  AbfrageShow("Taste?");
+  Script->DialogHandlers["TdlgAbfrage"] = [](QObject* dialog) {
+    QTest::keyClick(qobject_cast<QWidget*>(dialog), 'x');
+    return mrOk;
+  };
+  EXPECT_EQ(AbfrageWait(), 'x');
+  EXPECT_EQ(Script->Dialogs, (std::vector<std::string>{"TdlgAbfrage", "TdlgAbfrage", "TdlgAbfrage"}));
+}
+
+// The real modal run: a key closes the screen, and hiding it empties it.
+TEST_F(ScriptPromptsTest, TheShownScreenClosesOnAKey)
+{
+  TScopedDialogService real(std::make_unique<TWidgetDialogService>());
+  AbfrageShow("Eine Taste, bitte");
+  QTimer::singleShot(0, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) QTest::keyClick(w, 'q');
+  });
+  QTimer guard;
+  guard.setInterval(3000);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(0);
+  });
+  guard.start();
+  EXPECT_EQ(AbfrageWait(), 'q');
+  EXPECT_FALSE(AbfrageScreen()->isVisible());
+  EXPECT_FALSE(AbfrageScreen()->Showing());
+  EXPECT_TRUE(AbfrageScreen()->Labels().empty());
+}
+
+TEST_F(ScriptPromptsTest, InputTakesItsDefaultBehindTheBar)
+{
+  QString shown;
+  Script->DialogHandlers["TdlgInput"] = [&shown](QObject* dialog) {
+    auto* input = qobject_cast<TdlgInput*>(dialog);
+    shown = input->stPrompt->text() + "|" + input->edInput->text();
+    return mrOk;
+  };
+  EXPECT_EQ(InputExecute("Ihr @Name:|Muster"), "Muster");
+  EXPECT_EQ(shown, "Ihr &Name:|Muster");
+  EXPECT_EQ(InputExecute("Ohne Vorgabe"), "");
+  EXPECT_EQ(shown, "Ohne Vorgabe|");
+  Script->DialogHandlers["TdlgInput"] = [](QObject* dialog) {
+    qobject_cast<TdlgInput*>(dialog)->edInput->setText("Neu");
+    return mrCancel;
+  };
+  EXPECT_EQ(InputExecute("Name:|Muster"), "");
+}
+
+TEST_F(ScriptPromptsTest, ChoiceGivesTheNumberOfTheItem)
+{
+  using namespace std::string_literals;
+  const std::string packed = "\0\1\1@rot\1\0\2\2grün\2\0\3\3blau\3\0\0"s;
+  std::vector<QString> items;
+  Script->DialogHandlers["TdlgAuswahl"] = [&items](QObject* dialog) {
+    auto* choice = qobject_cast<TdlgAuswahl*>(dialog);
+    items.clear();
+    for (QRadioButton* radio : choice->rgAuswahl->findChildren<QRadioButton*>()) items.push_back(radio->text());
+    EXPECT_EQ(choice->Selected(), 1);
+    choice->rgAuswahl->findChildren<QRadioButton*>()[2]->click();
+    EXPECT_EQ(choice->rgAuswahl->title(), "&Farbe");
+    EXPECT_EQ(choice->btOK->text(), "&Nehmen");
+    return mrOk;
+  };
+  EXPECT_EQ(AuswahlExecute("@Farbe", packed, "&Nehmen", ""), 3);
+  EXPECT_EQ(items, (std::vector<QString>{"&rot", "grün", "blau"}));
+  Script->DialogHandlers.erase("TdlgAuswahl");
+  EXPECT_EQ(AuswahlExecuteDefault("Farbe", packed), 0);
+}
+
+// Formulas reach the prompts and the message box through the services.
+TEST_F(ScriptPromptsTest, FormulasAskThroughThePrompts)
+{
+  Script->Answers = {mrNo, mrOk};
+  EXPECT_EQ(Eval("DIALOG(\"Frage\", \"Weiter?\", \"@Ja\", \"@Nein\")"), 2);
+  ASSERT_EQ(Script->Messages.size(), 1u);
+  const TMessageLayout& box = Script->Messages[0];
+  EXPECT_EQ(box.Caption, "DALVOS-Abfrage");
+  EXPECT_EQ(box.Message, "Frage\nWeiter?");
+  ASSERT_EQ(box.Buttons.size(), 2u);
+  EXPECT_EQ(box.Buttons[0].Caption, "&Ja");
+  EXPECT_EQ(box.Buttons[1].Caption, "Nein");  // one accelerator for the row
+  EXPECT_EQ(Eval("DIALOG(\"Hinweis\", \"\", \"OK\", \"\")"), 1);
+  EXPECT_EQ(Script->Messages[1].Buttons.size(), 1u);
+  EXPECT_EQ(Eval("DIALOG(\"Frage\", \"\", \"Ja\", \"Nein\")"), 0);  // Escape
+
+  Script->DialogHandlers["TdlgAuswahl"] = [](QObject* dialog) {
+    qobject_cast<TdlgAuswahl*>(dialog)->Select(2);
+    return mrOk;
+  };
+  EXPECT_EQ(Eval("AUSWAHL(\"Farbe\", \"rot\", \"grün\")"), 2);
+
+  AbfrageShow("~Ja~J ~Nein~N");
+  Script->DialogHandlers["TdlgAbfrage"] = [](QObject* dialog) {
+    QTest::mouseClick(LabelWithText(qobject_cast<TdlgAbfrage*>(dialog), "Ja"), Qt::LeftButton);
+    return mrOk;
+  };
+  EXPECT_EQ(Eval("READKEY"), 'J');
+
+  // The default stands in the edit: OK without typing stores it.
+  QString edit;
+  Script->DialogHandlers["TdlgInput"] = [&edit](QObject* dialog) {
+    edit = qobject_cast<TdlgInput*>(dialog)->edInput->text();
+    return mrOk;
+  };
+  EXPECT_EQ(Eval("TEXTINPUT(4, \"Name\", \"Muster\")"), 6);
+  EXPECT_EQ(edit, "Muster");
+  EXPECT_EQ(F.GetTextVariable(4), "Muster");
+  Script->DialogHandlers.erase("TdlgInput");
+  EXPECT_EQ(Eval("TEXTINPUT(4, \"Name\", \"Muster\")"), 0);
+  EXPECT_EQ(F.GetTextVariable(4), "");
+}
+
+}  // namespace
