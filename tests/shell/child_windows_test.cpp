@@ -252,6 +252,13 @@ TEST_F(MainFormTest, PairMemoriesAreFilledFromTheActiveFileWindowOnly)
   ASSERT_NE(Main->HandOver().Get(gsPairB), nullptr);
   EXPECT_EQ(Main->ToolPanel()->Edit2->text(), "Anna Erste  Radix");
   EXPECT_TRUE(Main->ToolPanel()->sbNeben->isEnabled());
+
+  // A formula that fills pair memory B has its field refreshed.
+  ASSERT_EQ(FormelMainWindow(), static_cast<IFormelMainWindow*>(Main.get()));
+  Main->HandOver().Store(gsPairB, Person("Bert", "Formel"));
+  FormelMainWindow()->ShowPairMemoryNames(2);
+  EXPECT_EQ(Main->ToolPanel()->Edit2->text(), "Bert Formel  Radix");
+  EXPECT_EQ(edit1->text(), "Anna Zweite  Radix");
 }
 
 TEST_F(MainFormTest, ToolPanelIsLaidOutAtThirtyThreePixelsWithTheHelpButtonRight)
