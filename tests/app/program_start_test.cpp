@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "shell/main_form.h"
 
 #include "calc/horoscope.h"
 #include "calc/horoscope_services.h"
@@ -39,7 +40,7 @@ bool CatchesTerminate(qint64 pid)
 
 TEST(ProgramStart, MainWindowIsTitledDalvosAndOwnsTheSettings)
 {
-  auto w = std::make_unique<TStartWindow>();
+  auto w = std::make_unique<TMainForm>();
   w->show();
   EXPECT_EQ(w->windowTitle(), QStringLiteral("DALVOS"));
   EXPECT_TRUE(w->isVisible());
@@ -53,7 +54,7 @@ TEST(ProgramStart, MainWindowIsTitledDalvosAndOwnsTheSettings)
 TEST(ProgramStart, ARadixTakesItsProgressedPointsFromASecondaryProgression)
 {
   SetHoroscopeFactory(nullptr);
-  auto w = std::make_unique<TStartWindow>();
+  auto w = std::make_unique<TMainForm>();
   std::unique_ptr<THorBasis> radix = MakeHoroscope(0);
   ASSERT_NE(radix, nullptr);
   radix->Clear();
