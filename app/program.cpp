@@ -14,6 +14,7 @@
 #include "data/aaf_place_lookup.h"
 #include "data/time_zones.h"
 #include "formula/formel.h"
+#include "formula/formula_services.h"
 #include "formula/ui/script_prompts.h"
 
 #include <QApplication>
@@ -123,6 +124,7 @@ int RunDalvos(int argc, char** argv)
   QApplication::setApplicationName(QStringLiteral("DALVOS"));
   InstallWidgetDialogService();
   InstallScriptPrompts();
+  InstallFormulaServices();
   InstallQuitOnSignal();
   LogMsg(1, "^^^^^ Start ^^^^^");
   int result = 0;
@@ -131,6 +133,7 @@ int RunDalvos(int argc, char** argv)
     w.show();
     result = QApplication::exec();
   }
+  UninstallFormulaServices();
   LogMsg(1, "vvvvv Stop vvvvv");
   return result;
 }

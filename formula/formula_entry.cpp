@@ -64,7 +64,12 @@ class TFormelSlot {
   bool MappingMode_ = false;
 };
 
-int CompileError(const CFormel& f) { return f.HasError() ? f.ErrorColumn() : 0; }
+// A compile error never reads as success, whatever column it names.
+int CompileError(const CFormel& f)
+{
+  if (!f.HasError()) return 0;
+  return f.ErrorColumn() != 0 ? f.ErrorColumn() : -1;
+}
 
 }  // namespace
 
@@ -114,6 +119,17 @@ int CheckFormel(const std::string& text)
   int error = 0;
   CheckFormel(text, error);
   return error;
+}
+
+int CompileNumericFormel(const std::string& text, std::string& list, std::string& references)
+{
+  TFormelSlot f;
+  f->Reset();
+  f->SetSource(text);
+  f->CompileNumeric();
+  list = f->CompiledList();
+  references = f->ReferenceTable();
+  return CompileError(*f);
 }
 
 void CheckBoolFormel(const std::string& text, int& error)

@@ -33,6 +33,10 @@ void EvalFormelWithLatitude(const std::string& text, THorBasis0* main, THorBasis
 // Compiles a numeric formula only; the error as above.
 void CheckFormel(const std::string& text, int& error);
 int CheckFormel(const std::string& text);
+// Compiles a numeric formula on the shared object, also one that reads as a
+// plain position, and gives its compiled list and reference table; the
+// error column, or 0.
+int CompileNumericFormel(const std::string& text, std::string& list, std::string& references);
 // Compiles a condition only; 0, or the error column.
 void CheckBoolFormel(const std::string& text, int& error);
 // A stored compiled list with its reference table; evaluated when a
