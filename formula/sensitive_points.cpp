@@ -93,11 +93,19 @@ std::string CutMarkup(const std::string& markup)
   return MarkupFromCache(std::string_view(cached).substr(0, keep));
 }
 
+// A name or formula as the cache holds it: at most 255 bytes, and no
+// control character, which the cache refuses when it is read back.
 std::string CutText(const std::string& text)
 {
-  const std::string cached = TextToCache(text);
-  if (cached.size() <= kShortStringMax) return text;
-  return TextFromCache(std::string_view(cached).substr(0, kShortStringMax));
+  std::string cached = TextToCache(text);
+  bool changed = cached.size() > kShortStringMax;
+  if (changed) cached.resize(kShortStringMax);
+  for (char& c : cached) {
+    if (static_cast<uint8_t>(c) >= 32) continue;
+    c = ' ';
+    changed = true;
+  }
+  return changed ? TextFromCache(cached) : text;
 }
 
 std::string CutBytes(const std::string& bytes) { return bytes.substr(0, std::min(bytes.size(), kShortStringMax)); }
@@ -186,7 +194,9 @@ bool TSensitiverPunkt::ParseDefinition(const std::string& source)
   const size_t eq = line.find('=');
   if (eq == std::string::npos) return false;
   SetName(TrimBlanks(line.substr(0, eq)));
-  std::string value = line.substr(eq + 1);
+  // The settings file gives values trimmed; a line written with blanks
+  // round its "=" reads the same.
+  std::string value = TrimBlanksLeft(line.substr(eq + 1));
   Selected_ = 0;
   if (value.compare(0, 2, "*,") == 0) {
     Selected_ = 1;

@@ -109,7 +109,7 @@ TdlgSensitivePunkte::TdlgSensitivePunkte(QWidget* parent) : QDialog(parent)
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(tabBook);
   outer->addLayout(buttons);
-  resize(460, 320);
+  resize(520, 320);
 
   IdleTimer_ = new QTimer(this);
   IdleTimer_->setInterval(0);
