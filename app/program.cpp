@@ -14,6 +14,7 @@
 #include "data/aaf_place_lookup.h"
 #include "data/time_zones.h"
 #include "formula/formel.h"
+#include "formula/formula_entry.h"
 #include "formula/formula_services.h"
 #include "formula/ui/script_prompts.h"
 
@@ -94,7 +95,9 @@ TStartWindow::TStartWindow()
   InstallAspectSetHooks();
   InstallAafFileClass();
   InstallHoroscopeKinds();
+  InstallFormulaServices();
   Settings_ = std::make_unique<CParameter>();
+  Settings_->Services.CheckFormula = [](const std::string& formula) { return CheckFormel(formula); };
   Settings_->Load();
   // Horoscopes read their settings from the loaded settings object.
   HoroscopeSettings_ = std::make_unique<TParameterHoroscopeSettings>(*Settings_);
@@ -109,6 +112,7 @@ TStartWindow::~TStartWindow()
   // The formula object may hold derived horoscopes: it goes while the
   // settings they read are still there.
   FreeSharedFormel();
+  UninstallFormulaServices();
   SetAafPlaceLookup(nullptr);
   SetZoneLookup(nullptr);
   SetHoroscopeSettings(nullptr);
@@ -124,7 +128,6 @@ int RunDalvos(int argc, char** argv)
   QApplication::setApplicationName(QStringLiteral("DALVOS"));
   InstallWidgetDialogService();
   InstallScriptPrompts();
-  InstallFormulaServices();
   InstallQuitOnSignal();
   LogMsg(1, "^^^^^ Start ^^^^^");
   int result = 0;
@@ -133,7 +136,6 @@ int RunDalvos(int argc, char** argv)
     w.show();
     result = QApplication::exec();
   }
-  UninstallFormulaServices();
   LogMsg(1, "vvvvv Stop vvvvv");
   return result;
 }
