@@ -3,6 +3,8 @@
 #include "calc/aspects.h"
 #include "calc/kinds/kind_factory.h"
 #include "calc/parameter_settings.h"
+#include "chart/chart_layouts.h"
+#include "chart/my_canvas.h"
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/parameter.h"
@@ -95,7 +97,10 @@ TStartWindow::TStartWindow()
   InstallAspectSetHooks();
   InstallAafFileClass();
   InstallHoroscopeKinds();
+  InstallChartLayoutClass();
   InstallFormulaServices();
+  // The chart draws a formula point by the display form of its formula.
+  SetFormulaDisplayHook(FormelDisplayMarkup);
   Settings_ = std::make_unique<CParameter>();
   Settings_->Services.CheckFormula = [](const std::string& formula) { return CheckFormel(formula); };
   Settings_->Load();
@@ -112,6 +117,7 @@ TStartWindow::~TStartWindow()
   // The formula object may hold derived horoscopes: it goes while the
   // settings they read are still there.
   FreeSharedFormel();
+  SetFormulaDisplayHook(nullptr);
   UninstallFormulaServices();
   SetAafPlaceLookup(nullptr);
   SetZoneLookup(nullptr);
