@@ -6,6 +6,7 @@
 #include "calc/horoscope_exchange.h"
 #include "calc/horoscope_list.h"
 #include "calc/parameter_settings.h"
+#include "chart/my_canvas.h"
 #include "core/canvas.h"
 #include "core/data_dirs.h"
 #include "core/dialogs.h"
@@ -20,6 +21,8 @@
 #include "data/ui/detail_windows.h"
 #include "data/ui/file_window.h"
 #include "formula/formel.h"
+#include "formula/formula_entry.h"
+#include "formula/formula_services.h"
 #include "shell/program_modules.h"
 #include "shell/splash.h"
 #include "shell/status_bar.h"
@@ -53,7 +56,25 @@ TMainForm::TMainForm()
   SetShellServices(this);
   SetHoroscopeEnvironment(this);
   SetFormelMainWindow(this);
+  // Time searches report in the status bar.
+  SetFormelSearchProgress([this](int, const std::string& text) { ShowProgress(spNewText, text, 0); });
   FormCreate();
+}
+
+TFormulaResult TMainForm::EvalFormel(const std::string& text, THorBasis* h1, THorBasis* h2, THorBasis* h3,
+                                     THorBasis* h4)
+{
+  return FormelEnvironmentEval(text, h1, h2, h3, h4);
+}
+
+bool TMainForm::SearchFormelTime(const std::string& text, THorBasis& horoscope)
+{
+  return FormelEnvironmentSearchTime(text, horoscope);
+}
+
+std::string TMainForm::ExpandHoroscopePlaceholders(const std::string& text, THorBasis& horoscope)
+{
+  return FormelEnvironmentExpand(text, horoscope);
 }
 
 TMainForm::~TMainForm()
@@ -149,6 +170,7 @@ void TMainForm::FormCreate()
   GlobalData_ = std::make_unique<TGlobalData>();
 
   Settings_ = std::make_unique<CParameter>();
+  Settings_->Services.CheckFormula = [](const std::string& formula) { return CheckFormel(formula); };
   Settings_->Load();
   HoroscopeSettings_ = std::make_unique<TParameterHoroscopeSettings>(*Settings_);
   SetHoroscopeSettings(HoroscopeSettings_.get());
@@ -296,6 +318,9 @@ void TMainForm::FormDestroy()
   // The formula object may hold derived horoscopes, which read the
   // settings as they go.
   FreeSharedFormel();
+  SetFormelSearchProgress(nullptr);
+  SetFormulaDisplayHook(nullptr);
+  UninstallFormulaServices();
   SpareCanvas = nullptr;
   MeasureCanvas_.reset();
   SetAafPlaceLookup(nullptr);

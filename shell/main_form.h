@@ -133,6 +133,10 @@ public:
   void ResetFilePosition(THorBasis& horoscope) override;
   void CopyFilePosition(THorBasis& target, const THorBasis& source) override;
   bool DailyPosition(int code, double julianDay, double& longitude) override;
+  TFormulaResult EvalFormel(const std::string& text, THorBasis* h1, THorBasis* h2, THorBasis* h3,
+                            THorBasis* h4) override;
+  bool SearchFormelTime(const std::string& text, THorBasis& horoscope) override;
+  std::string ExpandHoroscopePlaceholders(const std::string& text, THorBasis& horoscope) override;
 
   // --- commands of the menu tree and the file commands ---
   // They come with the menu tree; until then they do nothing.
