@@ -22,6 +22,7 @@
 #include "chart/chart_layouts.h"
 #include "chart/chart_painter.h"
 #include "chart/rhythm_ring.h"
+#include "core/astro_math.h"
 #include "core/layout_cache.h"
 #include "tests/chart/chart_fixture.h"
 
@@ -159,6 +160,73 @@ protected:
     WriteFixsternFile(path, stars);
     return path;
   }
+
+  // A layout file of the test's own, offered for a layout number: the given
+  // sections, every other section empty.
+  CHorDarst* FixtureLayout(int number, const std::string& name, const std::string& sections)
+  {
+    std::string text = sections;
+    for (const char* section : {"Global", "TierKreise", "GradKreise", "PlanetenSaetze", "FixsternKreise",
+                                "HaeuserSysteme", "AchsenSaetze", "GradStrichKreise", "Kreise", "Beschriftung",
+                                "Texte"})
+      if (sections.find(std::string("[") + section + "]") == std::string::npos)
+        text += std::string("[") + section + "]\n" + (std::string(section) == "Global" ? "" : "Anzahl=0\n");
+    WriteBytes(Settings_->Folders[dfGrafikdefinitionen] + name + ".gdf", text);
+    Settings_->Main.Layouts.Files[static_cast<size_t>(number - 1)] = name;
+    return Layout(number);
+  }
+
+  // Paints as Paint does onto a device that records every call, one device
+  // unit a logical unit: the chart centre is (2400, 2400).
+  std::vector<TChartCall> Record(CHorDarst* layout, THorBasis* h1, THorBasis* h2 = nullptr, THorBasis* h3 = nullptr)
+  {
+    TChartRecordingDevice device;
+    {
+      TCanvas canvas(device);
+      TMyCanvas my(canvas);
+      my.SetMapping(0, 0, 4800, 4800, 0, 0, 4800, 4800);
+      my.BackgroundColour = kBackground;
+      my.HitList = HitList;
+      MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
+      canvas.SetBrush({kBackground, TBrushStyle::Solid});
+      PaintChartWheel(my, h1, h2 ? h2 : h1, layout, h3 ? h3 : h2 ? h2 : h1);
+      canvas.SetBrush({kBackground, TBrushStyle::Solid});
+      PaintAspectLines(my, h1, h2, false, layout, h3);
+      canvas.SetBrush({kBackground, TBrushStyle::Solid});
+      PaintRhythmRing(my, h1, h2, false, layout, h3);
+    }
+    return device.Engine.Calls;
+  }
+  static std::vector<TChartCall> Only(const std::vector<TChartCall>& calls, TChartCall::Kind kind)
+  {
+    std::vector<TChartCall> r;
+    for (const TChartCall& c : calls)
+      if (c.What == kind) r.push_back(c);
+    return r;
+  }
+  // A point of the recorded chart at radius r (logical units) and angle t.
+  static QPointF Rec(double r, double t)
+  {
+    return {2400 + r * std::cos(t * kPi / 180), 2400 + r * std::sin(t * kPi / 180)};
+  }
+  static bool Near(QPointF a, QPointF b, double d = 3) { return std::hypot(a.x() - b.x(), a.y() - b.y()) <= d; }
+  // The recorded lines that join the two points (either way round).
+  static std::vector<TChartCall> LinesBetween(const std::vector<TChartCall>& calls, QPointF a, QPointF b,
+                                              double d = 3)
+  {
+    std::vector<TChartCall> r;
+    for (const TChartCall& c : calls)
+      if (c.What == TChartCall::LineCall && ((Near(c.A, a, d) && Near(c.B, b, d)) || (Near(c.A, b, d) && Near(c.B, a, d))))
+        r.push_back(c);
+    return r;
+  }
+  // The radius and chart angle of a recorded point.
+  static double RadiusOf(QPointF p) { return std::hypot(p.x() - 2400, p.y() - 2400); }
+  static double AngleOf(QPointF p) { return Norm360(std::atan2(p.y() - 2400, p.x() - 2400) * 180 / kPi); }
+  static double AngleDistance(double a, double b) { return std::fabs(NormRange(a - b, -180, 180)); }
+  static QString TextOf(const TChartCall& c) { return c.Text; }
+
+  TGrafObjects* HitList = nullptr;
 
   static void Keep(const std::string& name, const QImage& image, bool failed)
   {

@@ -2,6 +2,10 @@
 // layouts as the user sees them, painted for a known birth.
 #include "tests/chart/chart_painter_fixture.h"
 
+#include "chart/layout_elements.h"
+#include "chart/planet_rings.h"
+#include "core/values.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,6 +34,227 @@ TEST_F(WheelTest, EveryLayoutPaintsWithNothingCutAtTheEdge)
     EXPECT_EQ(edge, 0);
     EXPECT_GT(ink, 5000);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The classic layout with the AC on the left, as a user sees it: its circles,
+// the thick AC line, the sign boundaries with each sign's glyph in its own
+// colour between them, the house numbers, the planets' ticks and glyphs.
+TEST_F(WheelTest, ClassicLayoutShowsItsRingsWhereTheyBelong)
+{
+  Display().Display.LayoutW[0] = -1;
+  const QImage image = PaintLayout(1, &Radix(), nullptr, "classic");
+  const double ac = Radix().HouseCusp(1);
+  const double r1 = ac + 180;
+  EXPECT_DOUBLE_EQ(PainterState().Rotation[0], r1);
+
+  // Nothing outside the chart square, nothing far outside the outer circle
+  // (a sign glyph may touch it).
+  for (const QPoint& p : InkPixels(image, Rgb(kBackground))) {
+    ASSERT_TRUE(QRect(8, 8, 480, 480).contains(p)) << p.x() << "," << p.y();
+    ASSERT_LE(std::hypot(p.x() - kCentre.x(), p.y() - kCentre.y()), 246) << p.x() << "," << p.y();
+  }
+
+  // The circles, all the way round (a glyph may cover one here and there).
+  for (const int radius : {239, 238, 200, 195, 113, 70}) {
+    int inked = 0;
+    for (int a = 0; a < 360; a += 5) inked += InkNear(image, At(radius, a + 2.5), 1, Rgb(kBackground));
+    EXPECT_GE(inked, 68) << radius;
+  }
+
+  // The AC line: three pixels wide from the centre out to radius 195 on the
+  // left, not beyond it into the zodiac.
+  for (const int radius : {20, 60, 100, 150, 190}) {
+    const QPoint p = At(radius, 180);
+    for (int dy = -1; dy <= 1; ++dy) EXPECT_EQ(image.pixel(p.x(), p.y() + dy), Rgb(kPenColour)) << radius << " " << dy;
+    EXPECT_TRUE(IsBackground(image, {p.x(), p.y() - 3})) << radius;
+    EXPECT_TRUE(IsBackground(image, {p.x(), p.y() + 3})) << radius;
+  }
+  EXPECT_TRUE(IsBackground(image, At(215, 180) + QPoint(0, 0)) || !ColourNear(image, At(215, 180), kPenColour, 0));
+
+  // Sign boundaries between radii 206 and 237 with background beside them,
+  // and each sign's glyph in its colour in the middle of its sign, counter-
+  // clockwise from Aries.
+  for (int sign = 1; sign <= 12; ++sign) {
+    SCOPED_TRACE(sign);
+    const double boundary = r1 - 30.0 * (sign - 1);
+    for (const int radius : {208, 222, 235}) EXPECT_TRUE(InkNear(image, At(radius, boundary), 2, Rgb(kBackground))) << radius;
+    EXPECT_TRUE(IsBackground(image, At(210, boundary + 7)));
+    EXPECT_TRUE(IsBackground(image, At(210, boundary - 7)));
+    EXPECT_TRUE(ColourNear(image, At(220, boundary - 15), SignColour(sign), 5));
+    EXPECT_FALSE(ColourNear(image, At(220, boundary - 15), SignColour(sign % 12 + 1), 12));
+  }
+
+  // House numbers at radius 92 in the middle of each house; house 1 lies
+  // below the AC.
+  for (int house = 1; house <= 12; ++house) {
+    const double c = Radix().HouseCusp(house), next = Radix().HouseCusp(house % 12 + 1);
+    const double middle = r1 - c - Norm360(next - c) / 2;
+    EXPECT_TRUE(InkNear(image, At(92, middle), 3, Rgb(kBackground))) << house;
+  }
+  const double firstMiddle = r1 - ac - Norm360(Radix().HouseCusp(2) - ac) / 2;
+  EXPECT_GT(At(92, firstMiddle).y(), kCentre.y() + 5);
+  EXPECT_LT(At(92, firstMiddle).x(), kCentre.x());
+
+  // Each shown planet: its tick from 186 to 195 at its longitude, its glyph
+  // inside radius 173.
+  const CPlanetDef* ring = dynamic_cast<const CPlanetDef*>(AsGdfLayout(Layout(1))->GetElement(lkPlanetRing, 1));
+  ASSERT_NE(ring, nullptr);
+  EXPECT_NEAR(ring->A * 239.0 / 2400, 186, 0.5);
+  EXPECT_NEAR(ring->B * 239.0 / 2400, 195, 0.5);
+  int planets = 0;
+  for (int p = 1; p < 40; ++p) {
+    if (!Radix().IsPointSelected(p) || p == 12 || p == 13) continue;
+    ++planets;
+    const double t = r1 - Radix().PlanetLongitude(p);
+    EXPECT_TRUE(InkNear(image, At(188, t), 2, Rgb(kBackground))) << p;
+    EXPECT_TRUE(InkNear(image, At(193, t), 2, Rgb(kBackground))) << p;
+  }
+  EXPECT_GE(planets, 10);
+  for (const CAusgleichItem& item : PlacePlanetSymbols(*ring, 1, 1, &Radix()))
+    EXPECT_LE(std::hypot(item.X, item.Y), 173 * 2400.0 / 239 + 1) << int(item.PointIndex);
+}
+
+// The rotation of the first ring by the rotation mode; the painted wheel
+// takes it over, and the dial turns its second ring to 0 at the top.
+TEST_F(WheelTest, RotationModesPutTheAxesWhereTheyAsk)
+{
+  struct Case {
+    int Mode;
+    double Ac, Mc, Rotation;
+  } const cases[] = {
+      {-1, 0, 270, 180},        // 0 Aries on the left
+      {-2, 45, 315, 240},       // 225 / 30 = 7.5 rounds to 8: 0 Gemini on the left
+      {-2, 75, 350, 240},       // 255 / 30 = 8.5 rounds to 8 as well
+      {-3, 100, 10, 270},       // the cardinal point nearest the AC on the left
+      {-10, 100, 10, -80},      // the MC at the top
+      {0, 100, 10, 0},
+      {270, 100, 10, 270},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(WheelRotation(c.Mode, c.Ac, c.Mc), c.Rotation) << c.Mode << " " << c.Ac;
+  }
+  // 0 Cancer at the bottom with 0 Aries on the left: t = 180 - 90.
+  EXPECT_DOUBLE_EQ(Norm360(WheelRotation(-1, 0, 270) - 90), 90);
+  EXPECT_DOUBLE_EQ(Norm360(WheelRotation(-10, 100, 10) - 10), 270);
+
+  Display().Display.LayoutW[0] = -10;
+  Paint(Layout(1), &Radix());
+  EXPECT_DOUBLE_EQ(Norm360(PainterState().Rotation[0] - Radix().HouseCusp(10)), 270);
+  Display().Display.DegreeDivisor = 4;
+  Paint(Layout(13), &Radix());
+  EXPECT_DOUBLE_EQ(PainterState().Rotation[1], 270);
+}
+
+// The dial's three labels at its divisor, and its second ring running at
+// the divisor times the longitude from the top.
+TEST_F(WheelTest, DialLabelsFollowTheDivisor)
+{
+  Display().Display.DegreeDivisor = 4;
+  Second_ = MakeRadix(2460000.5, 11.5755, 48.1372);
+  const auto calls = Record(Layout(13), &Radix(), Second_.get());
+  QStringList texts;
+  for (const TChartCall& c : Only(calls, TChartCall::TextCall)) texts << c.Text;
+  EXPECT_TRUE(texts.contains("0  90")) << texts.join("|").toStdString();
+  EXPECT_TRUE(texts.contains("30"));
+  EXPECT_TRUE(texts.contains("60"));
+
+  // A divisor of 0 counts as 1 instead of dividing by it.
+  Display().Display.DegreeDivisor = 0;
+  texts.clear();
+  for (const TChartCall& c : Only(Record(Layout(13), &Radix(), Second_.get()), TChartCall::TextCall)) texts << c.Text;
+  EXPECT_TRUE(texts.contains("0  360")) << texts.join("|").toStdString();
+  EXPECT_TRUE(texts.contains("120"));
+  EXPECT_TRUE(texts.contains("240"));
+}
+
+// A degree ring of 12 to 36 divisions at factor 1: 360 / 36 = 10 is the last
+// multiple of 10, so 36 lines 10 degrees apart, labelled 0 to 350.
+TEST_F(WheelTest, DegreeRingTakesTheRoundestStep)
+{
+  Display().Display.LayoutW[0] = 0;
+  CHorDarst* layout = FixtureLayout(1, "gradring",
+                                    "[Kreise]\nAnzahl=1\nKreis1=240,1\n[GradKreise]\nAnzahl=1\nStriche1=200,210\nBeschriftung1=220\n"
+                                    "AnzMinMax1=12,36\nAttribute1=[]\n");
+  const auto calls = Record(layout, &Radix());
+  int lines = 0;
+  for (int d = 0; d < 36; ++d) lines += !LinesBetween(calls, Rec(2100, -10.0 * d), Rec(2000, -10.0 * d)).empty();
+  EXPECT_EQ(lines, 36);
+  EXPECT_TRUE(LinesBetween(calls, Rec(2100, -5), Rec(2000, -5)).empty());
+  QStringList texts;
+  for (const TChartCall& c : Only(calls, TChartCall::TextCall)) texts << c.Text;
+  EXPECT_TRUE(texts.contains("0"));
+  EXPECT_TRUE(texts.contains("350"));
+  EXPECT_FALSE(texts.contains("360"));
+  EXPECT_FALSE(texts.contains("5"));
+}
+
+// The placeholders the painter leaves for the texts: the divisional
+// chart's name for a square chart only, and the harmonic's circle.
+TEST_F(WheelTest, ChartPlaceholdersNameTheChart)
+{
+  auto value = [&](const std::string& key) -> std::string {
+    for (const std::string& line : Parameter()->ChartPlaceholders)
+      if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return "(none)";
+  };
+  int notified = -1;
+  Parameter()->ChartTitleHook = [&](TUebergabe& kind) { notified = kind.Value; };
+  SetDivisionalChartTitle(true, 9);
+  EXPECT_EQ(value("GRAFIKTYP"), "Navamsha");
+  EXPECT_EQ(notified, 1);
+  SetDivisionalChartTitle(true, 8);
+  EXPECT_EQ(value("GRAFIKTYP"), "(none)");
+  SetDivisionalChartTitle(false, 9);
+  EXPECT_EQ(value("GRAFIKTYP"), "(none)");
+  EXPECT_EQ(notified, 0);
+  Parameter()->ChartTitleHook = {};
+
+  Paint(Layout(1), &Radix());
+  EXPECT_EQ(value("GRADKREIS"), "<>");
+  Display().Display.HarmonicDivisor = 4;
+  Paint(Layout(1), &Radix());
+  EXPECT_EQ(value("GRADKREIS"), "90°-Kreis");
+  Display().Display.HarmonicDivisor = 7;
+  Paint(Layout(1), &Radix());
+  EXPECT_EQ(value("GRADKREIS"), "51.4°-Kreis");
+}
+
+}  // namespace
+
+namespace {
+
+// No built-in layout has a ring of the third horoscope: a layout file with
+// one shows the third horoscope's planets on it, at their own longitudes.
+TEST_F(WheelTest, ThirdHoroscopeRingShowsTheThirdHoroscope)
+{
+  CHorDarst* layout = FixtureLayout(9, "drei",
+                                    "[TierKreise]\nAnzahl=1\nStriche1=150,185\nSymbol1=167\nFontSizeXY1=50,50\n"
+                                    "Attribute1=[]\n"
+                                    "[PlanetenSaetze]\nAnzahl=3\nStriche1=140,150\nSymbol1=125\nAttribute1=[SideWay]\n"
+                                    "Striche2=185,192\nSymbol2=202\nAttribute2=[SideWay,Horoskop2]\n"
+                                    "Striche3=215,222\nSymbol3=231\nAttribute3=[SideWay,Horoskop3]\n"
+                                    "[Kreise]\nAnzahl=2\nKreis1=240,1\nKreis2=150,1\n");
+  Second_ = MakeRadix(2460000.5, 11.5755, 48.1372);
+  auto third = MakeRadix(2452000.5, 11.5755, 48.1372);
+  const auto calls = Record(layout, &Radix(), Second_.get(), third.get());
+  const double r = PainterState().Rotation[2];
+  int ticks = 0, misplaced = 0;
+  for (int p = 1; p <= 10; ++p) {
+    ticks += !LinesBetween(calls, Rec(2150, r - third->PlanetLongitude(p)), Rec(2220, r - third->PlanetLongitude(p)), 2).empty();
+    // The first horoscope's positions are not on that ring.
+    bool shared = false;
+    for (int q = 1; q < 40; ++q)
+      shared = shared || (third->IsPointSelected(q) &&
+                          std::fabs(NormRange(third->PlanetLongitude(q) - Radix().PlanetLongitude(p), -180, 180)) < 1);
+    if (!shared)
+      misplaced += !LinesBetween(calls, Rec(2150, r - Radix().PlanetLongitude(p)), Rec(2220, r - Radix().PlanetLongitude(p)), 2).empty();
+  }
+  EXPECT_EQ(ticks, 10);
+  EXPECT_EQ(misplaced, 0);
 }
 
 }  // namespace
