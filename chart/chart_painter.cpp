@@ -470,14 +470,18 @@ void PaintChartWheel(TMyCanvas& canvas, THorBasis* h1, THorBasis* h2, const CHor
   state.SymbolSize = settings->SymbolSize[static_cast<size_t>(index)];
 
   const bool square = HasSquareElement(*l);
-  SetDivisionalChartTitle(square, h1->DivisionalNumber);
+  // The square chart's cells make a divisional number of 0 the rasi chart
+  // (1) only after the title is set; the title takes it as such already, so
+  // that the first painting of a chart is titled as every later one.
+  const int divisional = square && h1->DivisionalNumber == 0 ? 1 : h1->DivisionalNumber;
+  SetDivisionalChartTitle(square, divisional);
 
   double r1 = WheelRotation(settings->LayoutW[static_cast<size_t>(index)], h1->HouseCusp(1), h1->HouseCusp(10));
   if (state.Layout == kMundaneLayout) r1 = MundaneOf(h1, r1);
   state.Rotation = {r1, state.Layout == kDialLayout ? 270.0 : r1, r1};
 
   canvas.SetOrigin(2400, 2400);
-  SetDivisionalChartTitle(square, h1->DivisionalNumber);
+  SetDivisionalChartTitle(square, divisional);
   canvas.ClearGapPoints();
   TCanvas& c = canvas.Canvas();
   const TCanvasBrush brush = c.Brush();
