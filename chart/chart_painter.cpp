@@ -200,8 +200,10 @@ void TWalk::Degrees(const CGradkreisDef& e)
 
 void TWalk::Circle(const CKreisDef& e)
 {
-  if (Skipped(e.A) || e.B == 0) return;
-  C.SetPen(0, e.B);
+  // A width below 0 (only a broken layout file has one) draws no circle
+  // either, and no pen is wider than the chart.
+  if (Skipped(e.A) || e.B <= 0) return;
+  C.SetPen(0, std::min(e.B, 2400));
   if (e.HasVariant(kCircleSquare))
     C.FrameRect(e.A, e.A, -e.A, -e.A);
   else

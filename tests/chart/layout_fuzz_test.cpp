@@ -1,8 +1,9 @@
 // Layout files as outside input, seeded and bounded: random ".gdf" texts over
 // random default strings are read, scaled and queried element by element.
 // Nothing fails, the counts match the elements, and a scaled layout fits the
-// chart radius.
+// chart radius. Random layout files are also painted as charts.
 #include "chart/chart_layouts.h"
+#include "tests/chart/chart_painter_fixture.h"
 
 #include "core/layout_cache.h"
 
@@ -158,4 +159,48 @@ TEST(LayoutFuzzTest, RandomLayoutFilesReadScaleAndAnswerEveryQuery)
     if (done % 50 == 0) ListLayoutFiles(folder, 1 + fuzz.Pick(14), "FUZZ", list, index);
   }
   EXPECT_GT(done, 50);
+}
+
+namespace {
+
+class LayoutPaintFuzzTest : public ChartPainterTest {};
+
+}  // namespace
+
+// Random layout files painted as charts: installed for a random layout
+// number, with a random chart function, harmonic, dial divisor, rhythm and
+// opposition display, for one to three horoscopes. Nothing fails or hangs.
+TEST_F(LayoutPaintFuzzTest, RandomLayoutsPaint)
+{
+  LayoutFuzz fuzz(20261215);
+  Second_ = MakeRadix(2460000.5, 11.5755, 48.1372);
+  auto third = MakeRadix(2452000.5, -74.006, 40.7128);
+  WriteChartStars({"Aldebaran", "Regulus", "Spica", "Antares"}, {{"Nah\\ Eins", 100}, {"Nah\\-Zwei", 101}});
+  Settings_->Main.Midpoints.AxisOrb = 4;
+  PainterState().PointLongitude = 123;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int done = 0;
+  for (; done < 400 && (done < 30 || std::chrono::steady_clock::now() < deadline); ++done) {
+    const std::string text = fuzz.File();
+    SCOPED_TRACE(::testing::Message() << "round " << done << "\n" << text);
+    const int number = 1 + fuzz.Pick(14);
+    const std::string name = "fz" + std::to_string(done);
+    WriteBytes(Settings_->Folders[dfGrafikdefinitionen] + name + ".gdf", text);
+    Settings_->Main.Layouts.Files[static_cast<size_t>(number - 1)] = name;
+    TDisplaySettings& s = Display().Display;
+    s.Function = static_cast<uint8_t>(fuzz.Pick(7));
+    s.HarmonicDivisor = fuzz.Pick(4) ? 1 : fuzz.Pick(13) - 1;
+    s.DegreeDivisor = fuzz.Pick(6) - 1;
+    s.RhythmDisplay = fuzz.Pick(3);
+    s.RhythmNumber = fuzz.Pick(3) ? 7 : fuzz.Pick(40) / 3.0;
+    s.OppositionView = static_cast<uint8_t>(fuzz.Pick(4));
+    s.StartHouseRotation = static_cast<uint8_t>(fuzz.Pick(14));
+    s.DrawAcMc = fuzz.Pick(2);
+    s.ShowRetrograde = fuzz.Pick(2);
+    s.LayoutW[static_cast<size_t>(GetLayoutSettingsIndex(number))] = fuzz.Pick(3) ? -1 - fuzz.Pick(3) : fuzz.Pick(720) - 360;
+    Radix().DivisionalNumber = fuzz.Pick(3) ? 0 : fuzz.Pick(61);
+    const int horoscopes = 1 + fuzz.Pick(3);
+    Paint(Layout(number), &Radix(), horoscopes >= 2 ? Second_.get() : nullptr, horoscopes >= 3 ? third.get() : nullptr);
+  }
+  EXPECT_GE(done, 30);
 }
