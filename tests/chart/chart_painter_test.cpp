@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
+#include <map>
+
 namespace {
 
 class WheelTest : public ChartPainterTest {};
@@ -255,6 +259,136 @@ TEST_F(WheelTest, ThirdHoroscopeRingShowsTheThirdHoroscope)
   }
   EXPECT_EQ(ticks, 10);
   EXPECT_EQ(misplaced, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// House numbers as the ring's flags ask: decimal, Roman, the axes by name,
+// beside the cusp; a number radius of 0 draws none.
+TEST_F(WheelTest, HouseNumbersFollowTheRingFlags)
+{
+  struct Case {
+    const char* Attribute;
+    int Radius;
+    std::vector<QString> Expected;  // houses 1, 2, 4, 10
+  } const cases[] = {
+      {"[]", 92, {"1", "2", "4", "10"}},
+      {"[Roman]", 92, {"I", "II", "IV", "X"}},
+      {"[AC-MC]", 92, {"AC", "2", "IC", "MC"}},
+      {"[Roman,AC-MC]", 92, {"AC", "II", "IC", "MC"}},
+      {"[]", 0, {}},
+  };
+  Display().Display.LayoutW[0] = -1;
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Attribute);
+    CHorDarst* layout = FixtureLayout(1, "haus" + std::to_string(++round),
+                                      "[Kreise]\nAnzahl=1\nKreis1=240,1\n[HaeuserSysteme]\nAnzahl=1\nStriche1=70,195\n"
+                                      "Beschriftung1=" + std::to_string(c.Radius) + "\nAttribute1=" + c.Attribute + "\n");
+    const auto calls = Record(layout, &Radix());
+    QStringList texts;
+    for (const TChartCall& t : Only(calls, TChartCall::TextCall)) texts << t.Text;
+    if (c.Expected.empty()) {
+      EXPECT_TRUE(texts.isEmpty()) << texts.join(" ").toStdString();
+      continue;
+    }
+    EXPECT_EQ(texts.size(), 12);
+    for (const QString& e : c.Expected) EXPECT_TRUE(texts.contains(e)) << e.toStdString() << ": " << texts.join(" ").toStdString();
+    // Cusp lines from 70 to 195 at every cusp.
+    const double r1 = PainterState().Rotation[0];
+    for (int house = 1; house <= 12; ++house)
+      EXPECT_FALSE(LinesBetween(calls, Rec(700, r1 - Radix().HouseCusp(house)), Rec(1950, r1 - Radix().HouseCusp(house)), 3).empty()) << house;
+  }
+}
+
+// Axes with arrows: AC and MC stop 40 short of the outer radius, where their
+// arrow heads begin; DC and IC run the whole way and carry none.
+TEST_F(WheelTest, AxisArrowsOnAcAndMc)
+{
+  Display().Display.LayoutW[0] = -1;
+  CHorDarst* layout = FixtureLayout(1, "achsen",
+                                    "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
+                                    "[AchsenSaetze]\nAnzahl=1\nStriche1=50,200\nAttribute1=[Pfeil]\n");
+  const auto calls = Record(layout, &Radix());
+  const double r1 = PainterState().Rotation[0];
+  const double ac = r1 - Radix().HouseCusp(1), mc = r1 - Radix().HouseCusp(10);
+  for (const double t : {ac, mc}) {
+    const auto axis = LinesBetween(calls, Rec(500, t), Rec(1960, t), 3);
+    ASSERT_EQ(axis.size(), 1u);
+    EXPECT_GE(axis[0].Pen.widthF(), 3);
+    for (const double side : {-2.0, 2.0})
+      for (const double from : {2000.0, 1920.0, 1960.0}) EXPECT_EQ(LinesBetween(calls, Rec(from, t), Rec(1840, t + side), 3).size(), 1u);
+  }
+  for (const double t : {ac + 180, mc + 180}) {
+    EXPECT_EQ(LinesBetween(calls, Rec(500, t), Rec(2000, t), 3).size(), 1u);
+    EXPECT_TRUE(LinesBetween(calls, Rec(2000, t), Rec(1840, t + 2), 3).empty());
+  }
+}
+
+// A degree ring with Egypt draws the terms: per sign and ruler one arc at
+// each of its radii in the ruler's colour, 24 arcs per ruler.
+TEST_F(WheelTest, TermRingDrawsEachRulersArcs)
+{
+  CHorDarst* layout = FixtureLayout(1, "terme",
+                                    "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
+                                    "[GradKreise]\nAnzahl=1\nStriche1=200,210\nBeschriftung1=0\nAnzMinMax1=12,36\n"
+                                    "Attribute1=[Egypt]\n");
+  const auto calls = Record(layout, &Radix());
+  std::map<QRgb, int> arcs;
+  for (const TChartCall& c : calls)
+    if (c.What == TChartCall::PathCall || c.What == TChartCall::EllipseCall) ++arcs[c.Pen.color().rgb()];
+  for (const int32_t colour : {0x008000, 0xFF00FF, 0xFFFF00, 0x0000FF, 0xFF0000})
+    EXPECT_EQ(arcs[Rgb(colour)], 24) << std::hex << colour;
+  // No division lines or numbers instead.
+  EXPECT_TRUE(Only(calls, TChartCall::TextCall).empty());
+}
+
+// The sidereal zodiac ring of layout 8 stands shifted by the ayanamsa
+// against the tropical one.
+TEST_F(WheelTest, SiderealRingOfTheAyanamsaLayout)
+{
+  const CGdfLayout* l = AsGdfLayout(Layout(8));
+  ASSERT_EQ(l->Count(lkZodiac), 2);
+  const auto* outer = dynamic_cast<const CTierkreisDef*>(l->GetElement(lkZodiac, 1));
+  const auto* inner = dynamic_cast<const CTierkreisDef*>(l->GetElement(lkZodiac, 2));
+  ASSERT_NE(outer, nullptr);
+  ASSERT_NE(inner, nullptr);
+  if (outer->A < inner->A) std::swap(outer, inner);
+  EXPECT_TRUE(outer->HasVariant(kVariantAyanamsa));
+  EXPECT_FALSE(inner->HasVariant(kVariantAyanamsa));
+  const auto calls = Record(Layout(8), &Radix());
+  const double r1 = PainterState().Rotation[0];
+  const double ayanamsa = Parameter()->CurrentAyanamsa.GetValueAt(Radix().GetDateJulianDay());
+  ASSERT_GT(ayanamsa, 20);
+  for (int k = 0; k < 12; ++k) {
+    EXPECT_EQ(LinesBetween(calls, Rec(outer->A, r1 - 30 * k - ayanamsa), Rec(outer->B, r1 - 30 * k - ayanamsa), 3).size(), 1u) << k;
+    EXPECT_EQ(LinesBetween(calls, Rec(inner->A, r1 - 30 * k), Rec(inner->B, r1 - 30 * k), 3).size(), 1u) << k;
+  }
+}
+
+// A free text of three lines aligned to the bottom ends just above its
+// anchor; centred horizontally each line stands about the anchor.
+TEST_F(WheelTest, BottomAlignedTextEndsAboveItsAnchor)
+{
+  CHorDarst* layout = FixtureLayout(1, "texte",
+                                    "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
+                                    "[Texte]\nAnzahl=1\nPosition1=100,0\nText1=Eins\x14LZweite Zeile\x14LDrei\n"
+                                    "Attribute1=[MitteH,Unten]\n");
+  const auto calls = Record(layout, &Radix());
+  std::map<QString, TChartCall> lines;
+  for (const TChartCall& t : Only(calls, TChartCall::TextCall)) lines[t.Text] = t;
+  ASSERT_EQ(lines.size(), 3u);
+  const QPointF anchor = Rec(1000, 0);
+  const QFontMetricsF metrics(lines["Drei"].Font);
+  EXPECT_LT(lines["Eins"].A.y(), lines["Zweite Zeile"].A.y());
+  EXPECT_LT(lines["Zweite Zeile"].A.y(), lines["Drei"].A.y());
+  // The last line's base line lies above the anchor by about its descent.
+  EXPECT_LE(lines["Drei"].A.y(), anchor.y());
+  EXPECT_GE(lines["Drei"].A.y(), anchor.y() - metrics.height());
+  for (const auto& [text, call] : lines)
+    EXPECT_NEAR(call.A.x() + QFontMetricsF(call.Font).horizontalAdvance(text) / 2, anchor.x(), 2) << text.toStdString();
 }
 
 }  // namespace
