@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 namespace {
 
 class PlanetRingTest : public ChartPainterTest {
@@ -143,6 +145,93 @@ TEST_F(PlanetRingTest, PointsLeftOutAndSymbolsRegistered)
   }
   EXPECT_TRUE(Only(calls, TChartCall::TextCall).empty());
   HitList = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A retrograde point with "Rx-Anzeigen" on: a smaller glyph moved up and
+// left of the symbol centre, the retrograde mark small down and right; off,
+// the glyph stands full size at the centre.
+TEST_F(PlanetRingTest, RetrogradeMarkBesideASmallerGlyph)
+{
+  int retrograde = 0;
+  for (int p = 1; p <= 10 && retrograde == 0; ++p)
+    if (Radix().PlanetObject(p)->IsRetrograde()) retrograde = p;
+  ASSERT_NE(retrograde, 0) << "the known birth has a retrograde planet";
+  OnlyPoints(Radix(), {{retrograde, Radix().PlanetLongitude(retrograde)}});
+  CHorDarst* layout = Layout(1);
+  auto texts = [&] {
+    std::vector<TChartCall> r;
+    for (const TChartCall& t : Only(Record(layout, &Radix()), TChartCall::TextCall))
+      if (RadiusOf(t.A) > 1200 && RadiusOf(t.A) < 1900) r.push_back(t);  // the ring's alone
+    return r;
+  };
+  Display().Display.ShowRetrograde = false;
+  const auto plain = texts();
+  ASSERT_EQ(plain.size(), 1u);
+  Display().Display.ShowRetrograde = true;
+  const auto marked = texts();
+  ASSERT_EQ(marked.size(), 2u);
+  const TChartCall& glyph = marked[0];
+  const TChartCall& mark = marked[1];
+  EXPECT_LT(glyph.Font.pixelSize(), plain[0].Font.pixelSize());
+  EXPECT_LT(mark.Font.pixelSize(), glyph.Font.pixelSize());
+  // Up-left of the plain glyph, and the mark down-right of it.
+  EXPECT_LT(glyph.A.x() + QFontMetricsF(glyph.Font).horizontalAdvance(glyph.Text) / 2,
+            plain[0].A.x() + QFontMetricsF(plain[0].Font).horizontalAdvance(plain[0].Text) / 2);
+  EXPECT_GT(mark.A.x(), glyph.A.x());
+  EXPECT_GT(mark.A.y(), glyph.A.y());
+}
+
+// A label ring linked to the planet ring: each point's degrees, its sign
+// and minutes at the label radius on the line of its symbol.
+TEST_F(PlanetRingTest, PositionLabelsBesideTheSymbols)
+{
+  OnlyPoints(Radix(), {{1, 34.0 + 5.0 / 60}, {4, 200.5}});
+  Display().Display.LayoutW[0] = 0;
+  CHorDarst* layout = FixtureLayout(1, "beschr",
+                                    "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
+                                    "[PlanetenSaetze]\nAnzahl=1\nStriche1=190,200\nSymbol1=170\nAttribute1=[]\n"
+                                    "[Beschriftung]\nAnzahl=1\nPosition1=120\nBezug1=PlanetenSaetze1\n");
+  OnlyPoints(Radix(), {{1, 34.0 + 5.0 / 60}, {4, 200.5}});
+  const auto calls = Record(layout, &Radix());
+  Paint(layout, &Radix(), nullptr, nullptr, "labels");
+  QStringList texts;
+  for (const TChartCall& t : Only(calls, TChartCall::TextCall)) {
+    const double r = RadiusOf(t.A);
+    if (r > 900 && r < 1500) texts << t.Text;
+  }
+  // Degrees, sign, minutes of each.
+  ASSERT_EQ(texts.size(), 6) << texts.join("|").toStdString();
+  for (const QString& part : {"4", "5", "20", "30"}) EXPECT_TRUE(texts.contains(part)) << part.toStdString();
+}
+
+// The dragged symbol: grey while it moves, the chart background when it is
+// erased; the canvas keeps its text colour.
+TEST_F(PlanetRingTest, DragSymbolGreyThenErased)
+{
+  CHorDarst* layout = Layout(1);
+  const CPlanetDef& ring = Ring(layout);
+  PainterState().Rotation = {180, 180, 180};
+  OnlyPoints(Radix(), {{1, 0}});
+  const auto items = PlacePlanetSymbols(ring, 1, 1, &Radix());
+  ASSERT_EQ(items.size(), 1u);
+  My_->SetOrigin(2400, 2400);
+  My_->SetFontColor(0x123456);
+  Image_.fill(Rgb(kBackground));
+  PaintDragSymbol(1, *My_, ring, 1, items[0]);
+  const QImage grey = Snapshot();
+  EXPECT_EQ(My_->GetFontColor(), 0x123456);
+  const QPoint centre = AtLogical(std::hypot(items[0].X, items[0].Y), 180);
+  EXPECT_TRUE(ColourNear(grey, centre, 0x808080, 12));
+  PaintDragSymbol(3, *My_, ring, 1, items[0]);
+  const QImage erased = Snapshot();
+  for (int y = centre.y() - 15; y <= centre.y() + 15; ++y)
+    for (int x = centre.x() - 15; x <= centre.x() + 15; ++x)
+      ASSERT_FALSE(erased.pixel(x, y) == Rgb(0x808080)) << x << "," << y;
+  EXPECT_EQ(My_->GetFontColor(), 0x123456);
 }
 
 }  // namespace
