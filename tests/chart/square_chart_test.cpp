@@ -90,6 +90,15 @@ TEST_F(SquareChartTest, CellsRunClockwiseFromTheTopLeftCorner)
 // right corner, and the chart titled as the rasi chart.
 TEST_F(SquareChartTest, ShippedLayoutDrawsTheRasiChart)
 {
+  // The program's start put the file into the layout folder, offered for
+  // the classic layout.
+  std::vector<std::string> offered;
+  int index = -1;
+  ListLayoutFiles(1, "INDISCH", offered, index);
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "INDISCH"), offered.end());
+  EXPECT_GE(index, 0);
+  ListLayoutFiles(2, "", offered, index);
+  EXPECT_EQ(std::find(offered.begin(), offered.end(), "INDISCH"), offered.end());
   CHorDarst* layout = SquareLayout();
   const auto [a, b] = HalfWidths(layout);
   ASSERT_GT(a, 0);
