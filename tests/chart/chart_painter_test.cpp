@@ -392,3 +392,53 @@ TEST_F(WheelTest, BottomAlignedTextEndsAboveItsAnchor)
 }
 
 }  // namespace
+
+namespace {
+
+// A second house system: a ring marked for it shows its cusps; a layout
+// without such a ring marks them with short lines in the outer third of the
+// house ring chosen for the first horoscope, beside its own cusps.
+TEST_F(WheelTest, SecondHouseSystemBesideTheOwnCusps)
+{
+  Display().Display.LayoutW[0] = 0;
+  TSecondHouseSystem& second = PainterState().SecondHouses;
+  second.Available = true;
+  for (int k = 0; k < 12; ++k) second.Cusps[static_cast<size_t>(k)] = 5 + 30.0 * k;
+  const std::string common = "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
+                             "[PlanetenSaetze]\nAnzahl=1\nStriche1=186,195\nSymbol1=173\nAttribute1=[]\n";
+  CHorDarst* own = FixtureLayout(1, "zweites",
+                                 common + "[HaeuserSysteme]\nAnzahl=2\nStriche1=70,200\nBeschriftung1=0\nAttribute1=[]\n"
+                                          "Striche2=30,60\nBeschriftung2=0\nAttribute2=[Haussyst2]\n");
+  auto calls = Record(own, &Radix());
+  const double r1 = PainterState().Rotation[0];
+  for (int k = 0; k < 12; ++k) {
+    const double t = r1 - second.Cusps[static_cast<size_t>(k)];
+    EXPECT_EQ(LinesBetween(calls, Rec(300, t), Rec(600, t), 3).size(), 1u) << k;
+    EXPECT_TRUE(LinesBetween(calls, Rec((2 * 2000 + 700) / 3.0, t), Rec(2000, t), 3).empty()) << k;
+  }
+  CHorDarst* marked = FixtureLayout(1, "marken",
+                                    common + "[HaeuserSysteme]\nAnzahl=1\nStriche1=70,200\nBeschriftung1=0\nAttribute1=[]\n");
+  calls = Record(marked, &Radix());
+  ASSERT_EQ(ChartLayoutValues().Rings[1][0], 1);
+  for (int k = 0; k < 12; ++k) {
+    const double t = r1 - second.Cusps[static_cast<size_t>(k)];
+    EXPECT_EQ(LinesBetween(calls, Rec((2 * 2000 + 700) / 3.0, t), Rec(2000, t), 3).size(), 1u) << k;
+    // The own cusp from 70 outward (open around the symbols it meets).
+    const double cusp = r1 - Radix().HouseCusp(k + 1);
+    bool found = false;
+    for (const TChartCall& c : Only(calls, TChartCall::LineCall))
+      found = found || ((Near(c.A, Rec(700, cusp)) || Near(c.B, Rec(700, cusp))) &&
+                        AngleDistance(AngleOf(Near(c.A, Rec(700, cusp)) ? c.B : c.A), Norm360(cusp)) < 0.5);
+    EXPECT_TRUE(found) << k;
+  }
+  // Without a second system, no marks.
+  second.Available = false;
+  calls = Record(marked, &Radix());
+  for (int k = 0; k < 12; ++k) {
+    const double t = r1 - second.Cusps[static_cast<size_t>(k)];
+    EXPECT_TRUE(LinesBetween(calls, Rec((2 * 2000 + 700) / 3.0, t), Rec(2000, t), 3).empty()) << k;
+  }
+  second = {};
+}
+
+}  // namespace
