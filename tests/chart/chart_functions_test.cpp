@@ -98,6 +98,24 @@ TEST_F(ChartFunctionTest, OppositionsAsStrokesOnlyWithAnInnerCircle)
   // Other aspects stay chords.
   EXPECT_EQ(LinesBetween(calls, Rec(f.F1, Angle(3)), Rec(f.F1, Angle(5)), 2).size(), 1u);
   Paint(inner, &Radix(), nullptr, nullptr, "oppositions");
+
+  // "Opp-Darst" 2: the strokes reach past the inner circle by the chord of
+  // 12 degrees, where two lines from the circle 12 degrees aside meet them.
+  Display().Display.OppositionView = 2;
+  calls = Record(inner, &Radix());
+  const double g = std::nearbyint(ri * 2 * std::sin(6 * kPi / 180));
+  for (const int p : {4, 5}) {
+    EXPECT_EQ(LinesBetween(calls, Rec(f.F1, Angle(p)), Rec(ri + g, Angle(p)), 2).size(), 1u) << p;
+    for (const double side : {-12.0, 12.0})
+      EXPECT_EQ(LinesBetween(calls, Rec(ri, Angle(p) + side), Rec(ri + g, Angle(p)), 2).size(), 1u) << p << " " << side;
+  }
+  EXPECT_TRUE(LinesBetween(calls, Rec(f.F1, Angle(4)), Rec(f.F1, Angle(5)), 2).empty());
+  // Any other value draws nothing for the opposition.
+  Display().Display.OppositionView = 3;
+  calls = Record(inner, &Radix());
+  EXPECT_TRUE(LinesBetween(calls, Rec(f.F1, Angle(4)), Rec(f.F1, Angle(5)), 2).empty());
+  EXPECT_TRUE(LinesBetween(calls, Rec(f.F1, Angle(4)), Rec(ri, Angle(4)), 2).empty());
+  EXPECT_EQ(LinesBetween(calls, Rec(f.F1, Angle(3)), Rec(f.F1, Angle(5)), 2).size(), 1u);
 }
 
 // The midpoint tree with four axes and harmonic 1: four dashed spokes 90
@@ -206,6 +224,35 @@ TEST_F(ChartFunctionTest, MundaneLayoutShowsAspectLinesOnly)
   const auto calls = Record(layout, &Radix());
   EXPECT_EQ(inside(calls), 0);
   for (const TChartCall& t : Only(calls, TChartCall::TextCall)) EXPECT_GT(RadiusOf(t.A), f->A - 5) << t.Text.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The point aspect: a free point 120 degrees from the Sun gets its tick and
+// a chord to the Sun; a point aspected by nothing gets no chord.
+TEST_F(ChartFunctionTest, PointAspectJoinsTheFreePointToWhatItAspects)
+{
+  Display().Display.Function = kFunctionPointAspects;
+  CHorDarst* layout = Layout(2);
+  const TFunctionArea area = AreaOf(layout);
+  const double sun = Radix().PlanetLongitude(1);
+  PainterState().PointLongitude = Norm360(sun + 120);
+  const auto calls = Record(layout, &Radix());
+  Paint(layout, &Radix(), nullptr, nullptr, "point-aspect");
+  const double r1 = PainterState().Rotation[0];
+  const double point = r1 - PainterState().PointLongitude;
+  EXPECT_FALSE(LinesBetween(calls, Rec(area.F1, point), Rec(area.F2, point), 2).empty());
+  EXPECT_EQ(LinesBetween(calls, Rec(area.F1, point), Rec(area.F1, Angle(1)), 2).size(), 1u);
+  int chords = 0;
+  for (const TChartCall& c : Only(calls, TChartCall::LineCall))
+    chords += std::fabs(RadiusOf(c.A) - area.F1) < 3 && std::fabs(RadiusOf(c.B) - area.F1) < 3 && !Near(c.A, c.B, 5);
+  // Every chord starts at the free point.
+  for (const TChartCall& c : Only(calls, TChartCall::LineCall))
+    if (std::fabs(RadiusOf(c.A) - area.F1) < 3 && std::fabs(RadiusOf(c.B) - area.F1) < 3 && !Near(c.A, c.B, 5))
+      EXPECT_TRUE(Near(c.A, Rec(area.F1, point), 3) || Near(c.B, Rec(area.F1, point), 3));
+  EXPECT_GE(chords, 1);
 }
 
 }  // namespace
