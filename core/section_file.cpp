@@ -163,6 +163,9 @@ void TSectionFile::AppendBytes(std::string_view bytes)
 {
   QFile file(Q(m_fileName));
   const bool existed = file.exists();
+  // A file that vanished under the object is not made anew from the bytes
+  // that were meant for its end.
+  if (!existed && m_fileSize > 0) throw EInOutError("Schreiben " + m_fileName + ": die Datei fehlt", 2);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) ThrowIo("Schreiben " + m_fileName, file);
   const int64_t old = file.size();
   const int64_t half = static_cast<int64_t>(bytes.size()) / 2;
@@ -183,7 +186,9 @@ void TSectionFile::AppendBytes(std::string_view bytes)
 
 void TSectionFile::Patch(int64_t offset, std::string_view head, int64_t resumeAt)
 {
-  RefreshSize();
+  const QFileInfo info(Q(m_fileName));
+  if (!info.exists() && m_fileSize > 0) throw EInOutError("Schreiben " + m_fileName + ": die Datei fehlt", 2);
+  m_fileSize = info.exists() ? info.size() : 0;
   const int64_t size = m_fileSize;
   offset = std::max<int64_t>(offset, 0);
   resumeAt = std::max(resumeAt, offset);
@@ -280,7 +285,7 @@ void TSectionFile::Truncate(int64_t offset)
 void TSectionFile::Append(std::string_view text)
 {
   m_window.assign(text);
-  RefreshSize();
+  if (QFileInfo::exists(Q(m_fileName))) RefreshSize();
   const int64_t at = m_fileSize;
   AppendBytes(text);
   m_windowStart = at;
