@@ -119,7 +119,7 @@ TSectionFile::TSectionFile(std::string fileName) : m_fileName(std::move(fileName
     if (!RollBack(m_fileName, undo))
       throw EInOutError("Die unterbrochene Änderung von " + m_fileName + " kann nicht zurückgenommen werden (" +
                         undo + ")");
-    LogMsg(1, "Unterbrochene Änderung zurückgenommen: " + m_fileName);
+    LogMsg(0, "Unterbrochene Änderung zurückgenommen: " + m_fileName);
   }
   RefreshSize();
 }

@@ -90,6 +90,19 @@ int ListPositionOfCode(int code)
   return -1;
 }
 
+// Appends one horoscope of a copy into another file. One that cannot be
+// computed (a date beyond the ephemeris) is left out like one that the file
+// cannot hold, and the copy goes on with the next.
+bool AppendOrLeaveOut(CHorDatei& target, THorBasis& horoscope, std::vector<std::string>& leftOut)
+{
+  try {
+    return target.Append(horoscope);
+  } catch (const Exception& e) {
+    leftOut.push_back(horoscope.DisplayName() + " (" + e.what() + ")");
+    return false;
+  }
+}
+
 }  // namespace
 
 IHorFileHost& HorFileHost() { return g_host ? *g_host : g_standInHost; }
@@ -505,7 +518,7 @@ void ReportLeftOut(const std::vector<std::string>& names, const std::string& tar
   const size_t shown = std::min<size_t>(names.size(), 20);
   for (size_t i = 0; i < shown; ++i) list += "\n" + names[i];
   if (names.size() > shown) list += "\n...";
-  for (const std::string& name : names) LogMsg(1, "Nicht übernommen nach " + target + ": " + name);
+  for (const std::string& name : names) LogMsg(0, "Nicht übernommen nach " + target + ": " + name);
   ConfirmBox(std::to_string(names.size()) + (names.size() == 1 ? " Horoskop konnte" : " Horoskope konnten") +
                  " nicht nach " + target + " übernommen werden:" + list,
              mtError, mbOK);
@@ -612,7 +625,11 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     else if (g_aafMaker)
       target = g_aafMaker();
     if (!target || !target->Open(name, 1)) return false;
+    // The notes travel with the horoscopes: this file reads them with each
+    // horoscope it loads.
     target->Bulk = true;
+    const bool wasBulk = Bulk;
+    Bulk = true;
     // A horoscope that the other format cannot hold is left out; the others
     // are copied all the same.
     std::vector<std::string> leftOut;
@@ -621,12 +638,13 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
       std::unique_ptr<THorBasis> h;
       LoadHoroscope(n, h);
       if (h) {
-        target->Append(*h);
+        AppendOrLeaveOut(*target, *h, leftOut);
         h->SetStored(1);
       }
     }
     target->collectedFailures_ = nullptr;
     target->Bulk = false;
+    Bulk = wasBulk;
     ReportLeftOut(leftOut, target->GetFileTitle());
     created = std::move(target);
     return leftOut.empty();
@@ -887,7 +905,7 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
     if (!source.TestState(n, hsMarked)) continue;
     std::unique_ptr<THorBasis> h;
     source.LoadHoroscope(n, h);
-    if (!h || !target->Append(*h)) ok = false;
+    if (!h || !AppendOrLeaveOut(*target, *h, leftOut)) ok = false;
     if (h) h->SetStored(1);
   }
   target->CollectFailures(nullptr);

@@ -237,7 +237,7 @@ void COrtSet::ReorganizeUserFile()
     // A broken list: the walk is cut there and the old file stays as it is
     // rather than giving way to one without its tail; every walk of the
     // look-up is bounded, so it stays readable.
-    LogMsg(1, "Die Verkettung von " + path + " ist bei Satz " + std::to_string(cur) +
+    LogMsg(0, "Die Verkettung von " + path + " ist bei Satz " + std::to_string(cur) +
                   " unterbrochen; die Datei wird nicht neu geordnet.");
     fresh.Close();
     old.Close();
