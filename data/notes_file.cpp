@@ -94,9 +94,16 @@ std::string TNotizFile::SectionHeader(int32_t n) { return "[Notiz" + std::to_str
 void TNotizFile::EnsureFinalLineBreak()
 {
   if (FileSize() == 0) return;
-  const std::string tail = GetRangeText(FileSize() - 1, FileSize() - 1);
+  const int64_t size = FileSize();
+  const std::string tail = GetRangeText(size - 1, size - 1);
   if (tail == "\n") return;
   Append(tail == "\r" ? "\n" : "\r\n");
+  // A header on the last line now ends its line where its (empty) text
+  // begins.
+  if (!m_table.empty() && m_table.back().FirstPos >= size) {
+    m_table.back().FirstPos = FileSize();
+    m_table.back().LastPos = FileSize() - 1;
+  }
 }
 
 void TNotizFile::ScanIndex()
@@ -202,6 +209,8 @@ bool TNotizFile::ReadNote(int32_t& number, std::string& text)
 
 void TNotizFile::WriteSection(int32_t& number, std::string_view text)
 {
+  // Another reader of the file may have given it its final line break.
+  RefreshSize();
   std::string win = EscapeHeaderLines(TrimEndBreaks(Utf8ToWin1252(text)));
   if (!win.empty()) win += "\r\n";
   const int64_t a = static_cast<int64_t>(win.size());
@@ -223,6 +232,9 @@ void TNotizFile::WriteSection(int32_t& number, std::string_view text)
       m_table[j].LastPos -= removed;
     }
     m_table.erase(m_table.begin() + i);
+    // A file that now ends in a lone CR gets its LF here, not from the next
+    // reader: the kept table follows it.
+    EnsureFinalLineBreak();
     WriteNotesJournal("LOESCH ", deleted, {});
     return;
   }
@@ -231,11 +243,22 @@ void TNotizFile::WriteSection(int32_t& number, std::string_view text)
     const int i = FindEntry(number);
     if (i >= 0) {
       const size_t k = static_cast<size_t>(i);
-      const int64_t from = m_table[k].FirstPos;
+      // The header's own line end is written anew as CR LF with the text:
+      // after a lone CR a text that begins with LF would join the header's
+      // line end and lose its first line break on the next reading.
+      int64_t from = m_table[k].FirstPos;
+      if (from > m_table[k].BracketPos) {
+        const std::string end = GetRangeText(std::max(from - 2, m_table[k].BracketPos), from - 1);
+        if (end.size() == 2 && end == "\r\n")
+          from -= 2;
+        else if (!end.empty() && (end.back() == '\r' || end.back() == '\n'))
+          from -= 1;
+      }
       const int64_t to = SectionEnd(k) - 1;
-      ReplaceRange(win, from, to);
-      const int64_t diff = a - (to - from + 1);
-      m_table[k].LastPos = from + a - 3;
+      ReplaceRange("\r\n" + win, from, to);
+      const int64_t diff = a + 2 - (to - from + 1);
+      m_table[k].FirstPos = from + 2;
+      m_table[k].LastPos = from + 2 + a - 3;
       for (size_t j = k + 1; j < m_table.size(); ++j) {
         m_table[j].BracketPos += diff;
         m_table[j].FirstPos += diff;
