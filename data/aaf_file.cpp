@@ -366,6 +366,12 @@ std::string CAafDatei::GetFullName(int n)
 
 void CAafDatei::SetFullName(int n, const std::string& text)
 {
+  if (!AccessRecord(n, false)) return;
+  if (TestState(n, hsFaulty)) {
+    // One refusal for the one change the user made.
+    if (GetFullName(n) != text) RefuseFaultyEdit(n);
+    return;
+  }
   const TRecordName parts = SplitFullName(text);
   SetName(n, parts.Surname);
   SetVorname(n, parts.First);
@@ -458,9 +464,10 @@ void CAafDatei::LoadNotes(int n, std::string& memo)
 
 void CAafDatei::StoreNotes(int n, const std::string& memo, const std::vector<std::string>* /*infoLines*/)
 {
-  if (n < 0) return;
+  if (n < 0 || !AccessRecord(n, false)) return;
   std::string text = memo;
   if (Utf8Length(text) > kMaxCommentLength) text = Utf8Left(text, kMaxCommentLength);
+  // A placeholder has no note: only a typed one is refused.
   if (TestState(n, hsFaulty) && text.find_first_not_of(" \t\r\n") == std::string::npos) return;
   EditRecord(n, [&](TChunkHead& rec) {
     rec.SetComment(text);

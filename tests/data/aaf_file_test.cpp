@@ -190,8 +190,9 @@ TEST_F(AafFileTest, SaveRewritesOnlyChangedRecordsAndKeepsEveryOtherByte)
   }
   // A placeholder takes no change: it would be written over the record.
   f->SetName(2, "Repariert");
+  f->SetFullName(2, "Karl Repariert");
   f->StoreNotes(3, "Notiz", nullptr);
-  EXPECT_EQ(dialogs_->Messages.size(), 2u);
+  EXPECT_EQ(dialogs_->Messages.size(), 3u);
   EXPECT_FALSE(f->TestState(2, hsChanged));
   EXPECT_FALSE(f->TestState(3, hsChanged));
   EXPECT_EQ(Read(path), original);
