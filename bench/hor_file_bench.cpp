@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "calc/horoscope_record.h"
+#include "core/julian.h"
 #include "core/section_file.h"
 #include "data/aaf_file.h"
 #include "data/dat_file.h"
@@ -30,7 +31,8 @@ std::string MakeFile(const QTemporaryDir& dir, int records = kRecords)
     d.Place = "Wien";
     d.DayJd = 2415020.5 + i;
     d.BirthDayJd = d.DayJd;
-    d.LocalYear = 1900 + i / 365;
+    JDToDateAuto(d.DayJd, d.LocalDay, d.LocalMonth, d.LocalYear);
+    d.Zone = "MEZ";
     d.LocalHour = 12.0;
     d.UtHour = 11.0;
     d.HouseSystem = 1;
