@@ -53,15 +53,16 @@ int FuzzSeconds()
   return s ? std::max(0, std::atoi(s)) : 0;
 }
 
-// Runs one input after the other: a fixed number in CTest, for the given
-// time in the long mode. check answers an empty text when the input passed.
+// Runs one input after the other: a fixed number in CTest; in the long mode
+// at least as many and then more until its time is up. check answers an
+// empty text when the input passed.
 void RunInputs(const char* target, int bounded, const std::function<std::string(int)>& check)
 {
   const int seconds = FuzzSeconds();
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   int count = 0;
   for (;; ++count) {
-    if (seconds > 0 ? std::chrono::steady_clock::now() >= end : count >= bounded) break;
+    if (count >= bounded && (seconds == 0 || std::chrono::steady_clock::now() >= end)) break;
     const std::string failure = check(count);
     ASSERT_TRUE(failure.empty()) << target << ", input " << count << ": " << failure;
   }
