@@ -176,6 +176,50 @@ TEST_F(NotesFileTest, EveryKindOfLineEndReadsAlikeInMemoryAndInAFreshScan)
   }
 }
 
+// Writes after a lone CR: a text that begins with a line break keeps it
+// (the header's line end is not joined with it), and a deletion that leaves
+// the file ending in a lone CR does not let the next append change the
+// sections before it.
+TEST_F(NotesFileTest, WritesAfterALoneCrKeepEveryLineBreak)
+{
+  const std::string path = P("cr.NTZ");
+  auto agree = [&](TNotizFile& kept) {
+    TNotizFile fresh(path);
+    ASSERT_EQ(fresh.Sections().size(), kept.Sections().size());
+    for (size_t i = 0; i < kept.Sections().size(); ++i) {
+      EXPECT_EQ(fresh.Sections()[i].FirstPos, kept.Sections()[i].FirstPos) << i;
+      EXPECT_EQ(fresh.Sections()[i].LastPos, kept.Sections()[i].LastPos) << i;
+    }
+  };
+  auto fresh = [&](int32_t n) {
+    TNotizFile again(path);
+    return Section(again, n);
+  };
+  {
+    Write(path, "[Notiz1]\reins\r[Notiz2]\rzwei");
+    TNotizFile f(path);
+    int32_t one = 1;
+    f.WriteSection(one, "\nneu");
+    agree(f);
+    EXPECT_EQ(Section(f, 1), "\nneu");
+    EXPECT_EQ(fresh(1), "\nneu");
+    EXPECT_EQ(Section(f, 2), "zwei");
+  }
+  {
+    Write(path, "[Notiz1]\reins\r[Notiz2]\rzwei");
+    TNotizFile f(path);
+    int32_t two = 2;
+    f.DeleteSection(two);
+    agree(f);
+    int32_t n = 0;
+    f.WriteSection(n, "drei");
+    agree(f);
+    EXPECT_EQ(Section(f, 1), "eins");
+    EXPECT_EQ(fresh(1), "eins");
+    EXPECT_EQ(fresh(n), "drei");
+  }
+}
+
 TEST_F(NotesFileTest, BlankTextDeletesAndUnknownNumberReadsAsNone)
 {
   const std::string path = P("b.NTZ");
