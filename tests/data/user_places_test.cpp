@@ -237,8 +237,9 @@ TEST(UserPlaceFile, DamagedChainsNeitherHoldTheClosingNorLoseTheFile)
     for (int i = 0; i < 10; ++i)  // enough appended places for a rebuild
       AppendRecord(file, "Rest", 3, 3, "D", 255, 0, 0);
     WriteAll(f.User("orte.dtx"), file);
-    // In a process of its own first: a closing that hangs is stopped after
-    // a few seconds instead of holding the whole test run.
+    // In a process of its own first: a closing that hangs is stopped after a
+    // minute (far beyond what it needs on any machine) instead of holding the
+    // whole test run and leaving its process behind.
     const pid_t child = fork();
     if (child == 0)
     {
@@ -250,14 +251,17 @@ TEST(UserPlaceFile, DamagedChainsNeitherHoldTheClosingNorLoseTheFile)
     }
     ASSERT_GT(child, 0);
     int status = -1;
-    for (int tick = 0; tick < 100 && waitpid(child, &status, WNOHANG) == 0; ++tick)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (waitpid(child, &status, WNOHANG) == 0)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0)
     {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
       FAIL() << "closing the place database did not end";
     }
+    ASSERT_EQ(ended, child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::vector<std::string> log;
     const TLogSink previous = SetLogSink([&](std::string_view t) { log.emplace_back(t); });

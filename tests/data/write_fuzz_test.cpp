@@ -10,7 +10,8 @@
 //   header and key lines: the table kept in memory and a fresh reading of
 //   the file agree, and every text reads back as written;
 // - user place files whose links run into themselves or in circles: closing
-//   the place database ends within seconds and leaves a readable file.
+//   the place database ends and leaves a readable file; look-ups in damaged
+//   zone tables end.
 //
 // The inputs are seeded, so a failure repeats. In CTest each target runs a
 // few seconds; DALVOS_FUZZ_SECONDS=<n> runs each for n seconds.
@@ -514,11 +515,15 @@ TEST_F(WriteFuzzTest, NotesInMemoryAgreeWithAFreshReadingAndReadBackAsWritten)
 
 // --- user place and zone files ---------------------------------------------------------------------
 
-// Runs work in a process of its own and waits at most five seconds for it:
-// a look-up or a closing that never ends is stopped instead of holding the
-// whole run. work answers its exit code; an empty text means it ended with 0.
-std::string InChildWithinSeconds(const std::function<int()>& work)
+// Runs work in a process of its own and stops it when it has not ended
+// after a minute: a look-up or a closing that never ends fails its input and
+// leaves no process behind, instead of holding the whole run until CTest
+// gives up on it. The minute is far beyond what any input needs, even on a
+// slow sanitizer build; no input is judged by its speed. work answers its
+// exit code; an empty text means it ended with 0.
+std::string InChildUnlessItHangs(const std::function<int()>& work)
 {
+  constexpr int kWatchdogSeconds = 60;
   const pid_t child = fork();
   if (child == 0) {
     int code = 3;
@@ -530,13 +535,16 @@ std::string InChildWithinSeconds(const std::function<int()>& work)
   }
   if (child < 0) return "no process";
   int status = -1;
-  for (int tick = 0; tick < 2500 && waitpid(child, &status, WNOHANG) == 0; ++tick)
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  if (waitpid(child, &status, WNOHANG) == 0) {
+  if (ended == 0) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    return "did not end within 5 seconds";
+    return "did not end within " + std::to_string(kWatchdogSeconds) + " seconds";
   }
+  if (ended < 0) return "lost its process";
   if (!WIFEXITED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
   if (WEXITSTATUS(status) != 0) return "an unexpected error, code " + std::to_string(WEXITSTATUS(status));
   return {};
@@ -573,7 +581,7 @@ TEST(PlaceFileFuzz, ClosingThePlaceDatabaseEndsAndLeavesAReadableFile)
     WriteAll(f.User("orte.dtx"), file);
     const std::string atlas = pick(2) ? std::string() : f.User("no-atlas");
     // Errors reading a damaged file are answers; the closing must end.
-    const std::string failure = InChildWithinSeconds([&] {
+    const std::string failure = InChildUnlessItHangs([&] {
       {
         COrtSet db(f.Resolver(atlas), f.Backup());
         try {
@@ -685,7 +693,7 @@ TEST(PlaceFileFuzz, ZoneLookUpsInDamagedZoneFilesEnd)
       q.clockCountry = "D";
       queries.push_back(q);
     }
-    const std::string failure = InChildWithinSeconds([&] {
+    const std::string failure = InChildUnlessItHangs([&] {
       COrtSet db(f.Resolver(atlas));
       for (const TZoneQuery& q : queries) {
         try {
