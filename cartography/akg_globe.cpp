@@ -152,8 +152,9 @@ void TAKGGlobe::GetViewBounds(double& lonMin, double& latMin, double& latMax, do
     s += n - 90;
     n = 90;
   }
-  latMin = -s;
-  latMax = -n;
+  // s and n are the northern and the southern edge, negated.
+  latMin = -n;
+  latMax = -s;
 }
 
 // ---------------------------------------------------------------- labels
@@ -217,12 +218,16 @@ void TAKGGlobe::DrawExtras(TCanvas& canvas)
   TCanvas& measure = output ? screen : canvas;
   const double scale = output ? kPrintScale : 1.0;
   const TCanvasBrush brush{Color(), TBrushStyle::Solid};
-  for (const TAkgLabel& label : Labels_.Items) {
+  for (TAkgLabel& label : Labels_.Items) {
     if (!label.Line) continue;
     const std::string text = LabelText(*label.Line, label.Half == 2 ? kLabelSecondHalf : kLabelFirstHalf);
     const int h = RoundInt(MeasureTextHeight(measure, "W") * scale);
     const int w = RoundInt(MeasureTextWidth(measure, text) * scale);
-    const int x = label.X, y = label.Y;
+    // A label put at the middle of a run that ends at the map's edge would
+    // stick out of it: the box is moved in, the least needed.
+    const int x = std::max(DrawRect.Left, std::min(label.X, DrawRect.Right - w - 3));
+    const int y = std::max(DrawRect.Top, std::min(label.Y, DrawRect.Bottom - h));
+    label.Box = QRect(QPoint(x, y), QPoint(x + w + 2, y + h - 1));
     canvas.SetPen({kGlobeBlack, 1, TPenStyle::Clear});
     canvas.SetBrush({kLabelFill, TBrushStyle::Solid});
     canvas.Rectangle(x, y, x + w + 3, y + h);

@@ -22,7 +22,7 @@ int32_t TAkgLabels::Overlap(const TAkgLabel& label, size_t count, const TGlobeRe
 TAkgLabel& TAkgLabels::Place(TGlobeAkgObject& line, int half, int32_t width, int32_t height, int32_t row,
                              const std::vector<QPoint>& run, const TGlobeRect& drawRect)
 {
-  Items.push_back({half, width, height, -1, row, &line});
+  Items.push_back({half, width, height, -1, row, &line, {}});
   const size_t earlier = Items.size() - 1;
   TAkgLabel& label = Items.back();
   if (run.empty()) return label;

@@ -6,6 +6,7 @@
 #include "cartography/globe_projector.h"
 
 #include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,8 @@ struct TAkgLabel {
   int32_t X = -1;  // -1: not placed
   int32_t Y = 0;
   TGlobeAkgObject* Line = nullptr;
+  // The box last drawn, held inside the drawn area.
+  QRect Box;
 };
 
 class TAkgLabels {

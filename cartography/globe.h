@@ -69,6 +69,9 @@ public:
 
   std::function<void(QMouseEvent&)> OnMouseDown, OnMouseMove, OnMouseUp;
 
+  // The last point the cursor was moved to.
+  QPoint CursorPoint;
+
 protected:
   void Repaint() override;
   void ScrollRangesChanged() override;
@@ -86,9 +89,6 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void scrollContentsBy(int, int) override {}
-
-  // The last point handed to MoveCursor.
-  QPoint CursorPoint;
 
 private:
   void OutputTo(QPainter& painter, bool print, int fontResolution);

@@ -17,7 +17,7 @@ int32_t Trunc32(double v)
   return static_cast<int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 
-int16_t Trunc16(double v) { return static_cast<int16_t>(std::clamp(std::trunc(v), -32768.0, 32767.0)); }
+int16_t Round16(double v) { return static_cast<int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0)); }
 
 using TMatrix = double[3][3];
 
@@ -57,9 +57,12 @@ TSpherePoint GeoTo3D(TMapPoint p, TGlobeProjection mode)
 {
   if (mode == TGlobeProjection::gpMercator)
     return {static_cast<int16_t>(p.Lon), static_cast<int16_t>(p.Lat), 0};
+  // Rounded, not cut toward zero: a cut moves every point up to a minute
+  // toward the sphere's centre, and the map then reads places back from the
+  // screen a minute or two off.
   const double lon = p.Lon * kMinutesToRadians, lat = p.Lat * kMinutesToRadians;
-  return {Trunc16(kSphereRadius * std::cos(lat) * std::cos(lon)), Trunc16(kSphereRadius * std::sin(lat)),
-          Trunc16(kSphereRadius * std::cos(lat) * std::sin(lon))};
+  return {Round16(kSphereRadius * std::cos(lat) * std::cos(lon)), Round16(kSphereRadius * std::sin(lat)),
+          Round16(kSphereRadius * std::cos(lat) * std::sin(lon))};
 }
 
 TMapPoint GeoFrom3D(TSpherePoint p, TGlobeProjection mode)
@@ -143,10 +146,14 @@ bool TGlobeProjector::ScreenToGeo(int x, int y, TMapPoint& point) const
     point = kNoMapPoint;
     return false;
   }
-  const double v[3] = {dx, dy, -std::trunc(std::sqrt(q))};
-  int16_t s[3];
-  for (int i = 0; i < 3; ++i) s[i] = Trunc16(Inverse[i][0] * v[0] + Inverse[i][1] * v[1] + Inverse[i][2] * v[2]);
-  point = GeoFrom3D({s[0], s[1], s[2]}, Projection);
+  // The pixel goes back through the inverse matrix in full precision: the
+  // place under the cursor is read to the minute when the zoom allows it.
+  const double v[3] = {dx, dy, -std::sqrt(q)};
+  double s[3];
+  for (int i = 0; i < 3; ++i) s[i] = Inverse[i][0] * v[0] + Inverse[i][1] * v[1] + Inverse[i][2] * v[2];
+  constexpr double kToMinutes = 10800.0 / std::numbers::pi;
+  point.Lat = RoundInt(std::atan2(s[1], std::hypot(s[0], s[2])) * kToMinutes);
+  point.Lon = RoundInt(std::atan2(s[2], s[0]) * kToMinutes);
   return true;
 }
 

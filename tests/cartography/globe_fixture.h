@@ -49,6 +49,13 @@ inline bool OrthographicPixel(double lat, double lon, double lat0, double lon0, 
   return cosc > 0;
 }
 
+// Pictures for the eye: written only when DALVOS_TEST_PICTURES names a folder.
+inline void SavePicture(const QImage& image, const char* name)
+{
+  const QString folder = qEnvironmentVariable("DALVOS_TEST_PICTURES");
+  if (!folder.isEmpty()) image.save(folder + "/" + name);
+}
+
 // A map file built byte by byte.
 class TMapBytes {
 public:

@@ -289,7 +289,9 @@ TEST_F(GlobeTest, ShippedMapIsFoundAndReadByTheProgram)
     most = std::max<int>(most, g.PointCount);
     if (g.Name == "Berlin") berlin = &g;
     if (g.Name == "Deutschland" && g.ContainsPoint(13 * 60 + 25, 52 * 60 + 31)) germany = &g;
-    if (g.Kind == kKindArea) EXPECT_EQ(g.DrawKind, g.GroupType == kGroupLakes ? kDrawLake : kDrawCountry);
+    if (g.Kind == kKindArea) {
+      EXPECT_EQ(g.DrawKind, g.GroupType == kGroupLakes ? kDrawLake : kDrawCountry);
+    }
   }
   EXPECT_LE(most, 4894);
   ASSERT_NE(berlin, nullptr);
