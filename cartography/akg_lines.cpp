@@ -6,7 +6,7 @@
 #include "core/place_value.h"
 #include "core/texts.h"
 #include "core/time_value.h"
-#include "formula/formula_host.h"
+#include "formula/placeholders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -397,7 +397,7 @@ std::string LabelText(const TGlobeAkgObject& line, int form)
     return std::string{static_cast<char>(kMarkupPoint), static_cast<char>(line.PointCode)};
   case kLabelSymbolText:
     if (line.PointCode != 0) return LabelText(line, kLabelSymbol);
-    return ExpandFormulaPlaceholders(line.Name, nullptr, nullptr, nullptr);
+    return ExpandHoroscopePlaceholders(line.Name, nullptr);
   case kLabelListLine:
     return PlanetShort(line.PointCode) + ": " + letter(0) + "C-/" + letter(1) + "C-Linie";
   default: return {};

@@ -190,3 +190,43 @@ TEST_F(GlobeTest, MetafileAndClipboardCarryTheMap)
   ASSERT_TRUE(mime->hasImage());
   EXPECT_EQ(qvariant_cast<QImage>(mime->imageData()).size(), QSize(500, 400));
 }
+
+TEST_F(GlobeTest, PrintedMapCarriesLinesAndLabelsWithinItsRectangle)
+{
+  // The map of a 500-pixel control printed at twice its scale into a
+  // rectangle of a page: lines and labels inside the rectangle, the margin
+  // of the page untouched.
+  auto g = ShippedGlobe(500, 500, TGlobeProjection::gpSpherical);
+  auto h = BerlinRadix();
+  g->SetBirthPlace(52.52, 13.41);
+  g->SetXRotation(50);
+  g->SetYRotation(-10);
+  g->SetDrawGrid(TDrawGrid::dgBehind);
+  AddPlanetLines(*g, *h, kAkgLewis);
+  g->RedrawMap();
+  QImage page(1200, 1200, QImage::Format_RGB32);
+  page.fill(qRgb(1, 2, 3));
+  g->View.OutputRect = {100, 100, 1100, 1100};
+  g->View.OutputScale = 2.0;
+  {
+    QPainter painter(&page);
+    g->PrintTo(painter);
+  }
+  SavePicture(page, "globe-print.png");
+  const QRect inside(100, 100, 1000, 1000);
+  ASSERT_GE(g->Labels().Items.size(), 20u);
+  for (const TAkgLabel& l : g->Labels().Items) EXPECT_TRUE(inside.contains(l.Box)) << l.Box.x() << "," << l.Box.y();
+  // Nothing beyond the rectangle but the control's own client area, which
+  // the print fills with its colour.
+  for (const QPoint p : {QPoint(1150, 50), QPoint(50, 1150), QPoint(1150, 1150), QPoint(1105, 600), QPoint(600, 1105)})
+    EXPECT_EQ(page.pixel(p) & 0xFFFFFF, qRgb(1, 2, 3) & 0xFFFFFF) << p.x() << "," << p.y();
+  // The Sun's lines in their colour on the printed globe.
+  int sun = 0;
+  for (int y = 100; y < 1100; ++y)
+    for (int x = 100; x < 1100; ++x) sun += (page.pixel(x, y) & 0xFFFFFF) == (qRgb(0xC0, 0, 0) & 0xFFFFFF);
+  EXPECT_GT(sun, 500);
+  // The screen's labels come back with the next screen drawing.
+  g->MapChanged();
+  g->RedrawMap();
+  for (const TAkgLabel& l : g->Labels().Items) EXPECT_TRUE(QRect(0, 0, 500, 500).contains(l.Box));
+}
