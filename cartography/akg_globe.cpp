@@ -22,6 +22,14 @@ struct TFontKeeper {
   ~TFontKeeper() { C.SetFont(Saved); }
 };
 
+// The drawn width of a label: its symbol in the symbol font, not the code
+// bytes in the text font.
+int32_t LabelWidth(TCanvas& canvas, const std::string& text)
+{
+  TFontKeeper keep(canvas);
+  return DrawMarkupText(canvas, -1, -1, text);
+}
+
 }  // namespace
 
 TAKGGlobe::TAKGGlobe(QWidget* parent) : TGlobe(parent) {}
@@ -195,7 +203,7 @@ void TAKGGlobe::PlaceLabel(TGlobeAkgObject& line, int half, const std::vector<QP
   {
     TFontKeeper keep(*Canvas);
     Canvas->SetFont(LabelFont_);
-    width = MeasureTextWidth(*Canvas, LabelText(line, half == 2 ? kLabelSecondHalf : kLabelFirstHalf));
+    width = LabelWidth(*Canvas, LabelText(line, half == 2 ? kLabelSecondHalf : kLabelFirstHalf));
   }
   Labels_.Place(line, half, width, LabelTextHeight_, line.LabelRow, run, DrawRect);
 }
@@ -222,7 +230,7 @@ void TAKGGlobe::DrawExtras(TCanvas& canvas)
     if (!label.Line) continue;
     const std::string text = LabelText(*label.Line, label.Half == 2 ? kLabelSecondHalf : kLabelFirstHalf);
     const int h = RoundInt(MeasureTextHeight(measure, "W") * scale);
-    const int w = RoundInt(MeasureTextWidth(measure, text) * scale);
+    const int w = RoundInt(LabelWidth(measure, text) * scale);
     // A label put at the middle of a run that ends at the map's edge would
     // stick out of it: the box is moved in, the least needed.
     const int x = std::max(DrawRect.Left, std::min(label.X, DrawRect.Right - w - 3));

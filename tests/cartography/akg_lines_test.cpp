@@ -408,9 +408,15 @@ TEST_F(GlobeTest, DrawnMapShowsTheLinesAndTheirLabels)
   }
   EXPECT_GT(first, 10);
   EXPECT_GT(second, 10);
-  // A label box is the light grey of the labels.
-  const TAkgLabel& l = labels.Items.front();
-  EXPECT_EQ(image.pixel(l.X + l.Width / 2, l.Y + l.Height - 2) & 0xFFFFFF, qRgb(230, 230, 230) & 0xFFFFFF);
+  // A label box is the light grey of the labels, left of its text and
+  // below its corner mark; it ends where its text ends.
+  for (const TAkgLabel& l : labels.Items) {
+    EXPECT_EQ(image.pixel(l.Box.left() + 1, l.Box.bottom()) & 0xFFFFFF, qRgb(230, 230, 230) & 0xFFFFFF);
+    bool ink = false;
+    for (int y = l.Box.top(); y <= l.Box.bottom(); ++y)
+      for (int x = l.Box.right() - 8; x <= l.Box.right(); ++x) ink |= qGray(image.pixel(x, y)) < 100;
+    EXPECT_TRUE(ink) << "the text of " << LabelText(*l.Line, kLabelName) << " ends short of its box";
+  }
 }
 
 TEST_F(GlobeTest, CrossHairStaysOnTheGlobeAndInvertsWhatItCovers)
