@@ -154,6 +154,17 @@ TEST_F(GlobeTest, BirthLinesRunThroughTheBirthplace)
   ASSERT_EQ(g->Overlay(kLineOverlay)->ObjectCount(), 1);
   for (const TTraceSample& s : TraceSamples(*static_cast<TGlobeAkgObject*>(g->Overlay(kLineOverlay)->Object(0)), -1))
     EXPECT_TRUE(Apart(s.Longitude, 13.41) < 0.01 || Apart(s.Longitude, 193.41) < 0.01) << s.Longitude;
+  // The geogram of the MC, the point on the birthplace meridian, is that
+  // meridian: its pole lies on the equator, 90 degrees east or west.
+  for (const int method : {kAkgGeogram, kAkgGeogram0}) {
+    ClearLines(*g);
+    LineSetOfPoint(*g, {13, "MC", 0, mc, 0}, h->GetObliquity(), mc, h->GetOrt(), h->GetTime(), method, false);
+    ASSERT_EQ(g->Overlay(kLineOverlay)->ObjectCount(), 1);
+    const auto& geogram = *static_cast<TGlobeAkgObject*>(g->Overlay(kLineOverlay)->Object(0));
+    EXPECT_EQ(geogram.HalfLetters, "GG");
+    EXPECT_NEAR(geogram.GetPoleLatitude(), 0, 0.02) << "method " << method;
+    EXPECT_NEAR(Apart(geogram.GetPoleLongitude(), 13.41), 90, 0.02) << "method " << method;
+  }
   // A local-space line joins the birthplace and the point's zenith.
   ClearLines(*g);
   auto* ls = AddLocalSpaceLine(*g, 1, "So", 100, -20, 0);
