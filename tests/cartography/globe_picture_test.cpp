@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // The block of 3 by 3 pixels around a point has the colour throughout.
@@ -229,4 +231,30 @@ TEST_F(GlobeTest, PrintedMapCarriesLinesAndLabelsWithinItsRectangle)
   g->MapChanged();
   g->RedrawMap();
   for (const TAkgLabel& l : g->Labels().Items) EXPECT_TRUE(QRect(0, 0, 500, 500).contains(l.Box));
+}
+
+TEST_F(GlobeTest, DrawingReportsItsProgressByGroupAndHundreds)
+{
+  auto g = ShippedGlobe(300, 300, TGlobeProjection::gpSpherical);
+  g->SetDrawGrid(TDrawGrid::dgBehind);
+  auto h = BerlinRadix();
+  AddPlanetLines(*g, *h, kAkgLewis);
+  std::vector<std::string> texts;
+  g->OnDrawInfo = [&] { texts.push_back(g->InfoText); };
+  g->MapChanged();
+  g->RedrawMap();
+  ASSERT_GE(texts.size(), 5u);
+  const auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  EXPECT_EQ(texts.front(), "Zeichnen der Längen- und Breitengrade");
+  EXPECT_TRUE(has("Zeichnen der Länder (0-100)"));
+  EXPECT_TRUE(has("Zeichnen der Länder (100-200)"));
+  // The borders follow the 1618 countries; the lake and the capitals come
+  // last in the map's group.
+  const int objects = g->Overlay(0)->ObjectCount();
+  EXPECT_TRUE(has("Zeichnen von Grenzen (1618-" + std::to_string(std::min(1718, objects - 1)) + ")"));
+  EXPECT_TRUE(has("Zeichnen von Seen (1979-" + std::to_string(std::min(2079, objects - 1)) + ")"));
+  EXPECT_TRUE(has("Zeichnen von Orten (1980-" + std::to_string(std::min(2080, objects - 1)) + ")"));
+  EXPECT_TRUE(has("Zeichnen der Astrolinien (0-19)"));
+  // Done: the text is emptied.
+  EXPECT_EQ(texts.back(), "");
 }
