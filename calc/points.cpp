@@ -495,6 +495,12 @@ void ComputePosition(CPlanBasis& point, const CTime& time) {
       point.speed_ = lonRate;
       point.distance_ = dist;
     }
+  } else if (point.GetCode() == 0) {
+    // The zero point of Aries stands at 0 degrees whatever a kind did to it
+    // before (a direction moves every point by its arc).
+    point.longitude_ = 0.0;
+    point.latitude_ = 0.0;
+    point.speed_ = 0.0;
   } else if (f == 24) {
     // Mean lunar apogee (Lilith), a polynomial of its own.
     const double T = time.GetCenturies();
