@@ -1,10 +1,12 @@
 #include "app/program.h"
+#include "shell/main_form.h"
 
 #include "calc/aspects.h"
 #include "calc/horoscope.h"
 #include "calc/horoscope_services.h"
 #include "calc/kinds/kind_factory.h"
 #include "calc/kinds/progressions.h"
+#include "core/astro_math.h"
 #include "core/data_dirs.h"
 #include "core/parameter.h"
 #include "../core/temp_home.h"
@@ -43,7 +45,7 @@ bool CatchesTerminate(qint64 pid)
 
 TEST(ProgramStart, MainWindowIsTitledDalvosAndOwnsTheSettings)
 {
-  auto w = std::make_unique<TStartWindow>();
+  auto w = std::make_unique<TMainForm>();
   w->show();
   EXPECT_EQ(w->windowTitle(), QStringLiteral("DALVOS"));
   EXPECT_TRUE(w->isVisible());
@@ -57,7 +59,7 @@ TEST(ProgramStart, MainWindowIsTitledDalvosAndOwnsTheSettings)
 TEST(ProgramStart, ARadixTakesItsProgressedPointsFromASecondaryProgression)
 {
   SetHoroscopeFactory(nullptr);
-  auto w = std::make_unique<TStartWindow>();
+  auto w = std::make_unique<TMainForm>();
   std::unique_ptr<THorBasis> radix = MakeHoroscope(0);
   ASSERT_NE(radix, nullptr);
   radix->Clear();
@@ -105,7 +107,7 @@ TEST(ProgramStart, AFreshInstallFindsTheAspectsOfTheRadix)
   TempHome home;
   std::string klassik;
   {
-    auto w = std::make_unique<TStartWindow>();
+    auto w = std::make_unique<TMainForm>();
     klassik = OrbSetFile("KLASSIK");
     for (const char* name : kGroupSets)
       EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(OrbSetFile(name)))) << name;
@@ -121,7 +123,7 @@ TEST(ProgramStart, AFreshInstallFindsTheAspectsOfTheRadix)
   // as any missing set, with the default aspects and no orbs.
   ASSERT_TRUE(QFile::remove(QString::fromStdString(klassik)));
   {
-    auto w = std::make_unique<TStartWindow>();
+    auto w = std::make_unique<TMainForm>();
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(OrbSetFile("UHR"))));
     std::unique_ptr<THorBasis> radix = Munich1986();
     CAspekte* set = GlobalAspectSet();
@@ -130,6 +132,27 @@ TEST(ProgramStart, AFreshInstallFindsTheAspectsOfTheRadix)
     EXPECT_EQ(set->GetAspectOrb(1), 0.0);
     EXPECT_EQ(set->GetAspectCode(1, 3), 0);
   }
+}
+
+// Formula points are computed by the formula language, which the program
+// start installs into the horoscope model.
+TEST(ProgramStart, AFormulaPointIsTheValueOfItsFormula)
+{
+  auto w = std::make_unique<TMainForm>();
+  std::unique_ptr<THorBasis> radix = MakeHoroscope(0);
+  ASSERT_NE(radix, nullptr);
+  radix->GetOrt().SetLongitude(11.5);
+  radix->GetOrt().SetLatitude(48.1);
+  radix->GetTime().SetJulianDay(2446636.0497);
+  radix->SetStored(1);
+  // The first formula point is the midpoint of Sun and Moon on a fresh start.
+  ASSERT_EQ(HoroscopeSettings().FormulaText(71), "So/Mo");
+  const double sun = radix->PlanetLongitude(1);
+  const double moon = radix->PlanetLongitude(2);
+  const double midpoint = Norm360(sun + NormRange(moon - sun, -180, 180) / 2);
+  EXPECT_NEAR(radix->GetPointValue(71, 0), midpoint, 1e-9);
+  radix.reset();
+  w.reset();
 }
 
 TEST(ProgramStart, ProgramComesUpAndQuitsCleanlyWritingItsSettings)
