@@ -231,6 +231,28 @@ TEST_F(PointReading, ChangesAfterAFirstReadRenewEveryPointThatDependsOnThem) {
   }
 }
 
+// The house-rhythm points count through the houses of the chart's own
+// house system: after a change of system they are those of a chart made
+// with the new one, not those of the old houses.
+TEST_F(PointReading, HouseRhythmPointsFollowAChangeOfHouseSystem) {
+  std::unique_ptr<THorBasis> h = Chart(0, 1);
+  double placidus[3];
+  for (int code : {37, 38, 39}) placidus[code - 37] = ByCode(*h, code).Longitude;
+  h->SetHouseSystem(5);
+  std::unique_ptr<THorBasis> fresh = Chart(0, 5);
+  int moved = 0;
+  for (int code : {37, 38, 39}) {
+    const TReading changed = ByCode(*h, code);
+    const TReading made = ByCode(*fresh, code);
+    ASSERT_TRUE(changed.Available) << code;
+    EXPECT_NEAR(NormRange(changed.Longitude - made.Longitude, -180, 180), 0.0, 1e-9) << code;
+    if (std::fabs(NormRange(changed.Longitude - placidus[code - 37], -180, 180)) > 0.01) ++moved;
+  }
+  EXPECT_GT(moved, 0) << "the two house systems give the same rhythm points";
+  h->SetStored(1);
+  fresh->SetStored(1);
+}
+
 // The life-time point stands on the AC of the chart as it is, fresh or
 // moved, whichever point was read before.
 TEST_F(PointReading, LifeTimePointStartsFromTheCurrentAc) {
