@@ -260,15 +260,37 @@ TEST_F(PointReading, LifeTimePointStartsFromTheCurrentAc) {
     const double b = kClockJd - h.GetBirthTime().GetJulianDay() + 280.0;
     return Norm360(h.PlanetLongitude(12) + 52.115337828 * std::log(b / 280.0));
   };
-  std::unique_ptr<THorBasis> h = Chart(0);
-  const double fresh = h->GetPointValue(92, 0);
-  EXPECT_NEAR(fresh, expected(*h), 1e-9);
-  h->GetOrt().SetLongitude(kNewYorkLon);
-  h->GetOrt().SetLatitude(kNewYorkLat);
-  const double moved = h->GetPointValue(92, 0);
-  EXPECT_GT(std::fabs(NormRange(moved - fresh, -180, 180)), 10.0);
-  EXPECT_NEAR(moved, expected(*h), 1e-9);
+  // Read by code behind the table, and at a table position where a user
+  // put it, each way first.
+  const struct {
+    const char* Name;
+    bool InTable, ByCode;
+  } ways[] = {{"behind the table", false, true}, {"in the table, by code", true, true},
+              {"in the table, by position", true, false}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.Name);
+    TDefaultHoroscopeSettings settings;
+    settings.Selection.fill(true);
+    settings.Time.SetJulianDay(kClockJd);
+    if (way.InTable) settings.PointTable[20] = 92;
+    SetHoroscopeSettings(&settings);
+    auto read = [&](THorBasis& chart) {
+      return way.ByCode || !way.InTable ? chart.GetPointValue(92, 0) : chart.PlanetLongitude(20);
+    };
+    std::unique_ptr<THorBasis> chart = Chart(0);
+    const double fresh = read(*chart);
+    EXPECT_NEAR(fresh, expected(*chart), 1e-9);
+    chart->GetOrt().SetLongitude(kNewYorkLon);
+    chart->GetOrt().SetLatitude(kNewYorkLat);
+    const double moved = read(*chart);
+    EXPECT_GT(std::fabs(NormRange(moved - fresh, -180, 180)), 10.0);
+    EXPECT_NEAR(moved, expected(*chart), 1e-9);
+    chart->SetStored(1);
+    chart.reset();
+    SetHoroscopeSettings(&settings_);
+  }
   // Without axes there is no AC to start from.
+  std::unique_ptr<THorBasis> h = Chart(0);
   h->SetHouseSystem(17);
   h->GetPointValue(92, 0);
   CPlanBasis* point = nullptr;
