@@ -101,8 +101,8 @@ void TDateEdit97::SetDate(double date)
 {
   if (Date_ && *Date_ == date) return;
   Date_ = date;
-  setModified(true);
   setText(DateOfValue(date).toString(QStringLiteral("d.M.yyyy")));
+  setModified(true);
   if (OnDateChange) OnDateChange(this);
 }
 
