@@ -61,13 +61,21 @@ std::string GetControlText(const QWidget* control)
 void SetControlText(QWidget* control, const std::string& text)
 {
   const QString t = QString::fromStdString(text);
+  // A text the program puts into a field is never cut by the field's typing
+  // limit (Qt would cut it).
+  auto fit = [&t](QLineEdit* edit) {
+    if (edit && edit->maxLength() < t.size()) edit->setMaxLength(static_cast<int>(t.size()));
+  };
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    fit(edit);
     edit->setText(t);
   } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-    if (combo->isEditable())
+    if (combo->isEditable()) {
+      fit(combo->lineEdit());
       combo->setEditText(t);
-    else
+    } else {
       combo->setCurrentIndex(combo->findText(t));
+    }
   }
 }
 

@@ -1,0 +1,355 @@
+#include "entry_form_fixture.h"
+
+#include "calc/kinds/returns.h"
+#include "core/format.h"
+#include "data/place_db.h"
+
+#include <cmath>
+
+namespace {
+
+void SetBirth(CTime& time, int day, int month, int year, double hour)
+{
+  time.SetDate(day, month, year);
+  time.SetLocalHour(hour);
+  time.SetZoneName("MEZ");
+  time.SetZoneOffset(-1);
+}
+
+}  // namespace
+
+TEST_F(EntryFormTest, SurnameMayTake40CharactersAloneAndShares39WithTheFirstName)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  struct Case {
+    const char* FirstName;
+    const char* Hint;
+    int MaxLength;
+  };
+  const Case cases[] = {
+      {"", "Nachname - maximal 40 Buchstaben", 40},
+      {"Anna", "Nachname - maximal 35 Buchstaben (Vorname und Nachname zusammen maximal 39 Zeichen)", 35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FirstName);
+    Form.edVorname->setText(c.FirstName);
+    Form.edQuelle->setFocus();
+    Form.edNachname->setFocus();
+    EXPECT_EQ(Form.Hint, c.Hint);
+    EXPECT_EQ(Form.edNachname->maxLength(), c.MaxLength);
+  }
+  // A longer surname already there is never cut by the limit.
+  EntryHoroscope->SetNames("Anna", std::string(38, 'x'));
+  Form.Support->LoadAll();
+  Form.edQuelle->setFocus();
+  Form.edNachname->setFocus();
+  EXPECT_EQ(Form.edNachname->text().size(), 38);
+  EXPECT_TRUE(Form.Support->StoreAll());
+  EXPECT_EQ(EntryHoroscope->GetNachname(), std::string(38, 'x'));
+}
+
+TEST_F(EntryFormTest, FirstNameHintOfARadixClearsAllFields)
+{
+  Form.SetupForKind(0);
+  EntryHoroscope->SetNames("Anna", "Meier");
+  Form.Support->LoadAll();
+  Form.ShowAndActivate();
+  ASSERT_TRUE(Form.edVorname->hasFocus());
+  ASSERT_EQ(Form.Hint.rfind("#S#~Falle Felder löschen#L##T#Vorname - maximal", 0), 0u) << Form.Hint;
+  auto* clear = qobject_cast<QToolButton*>(Form.HintControls.at(0));
+  ASSERT_NE(clear, nullptr);
+  EXPECT_EQ(ControlTag(clear), 1070);
+  clear->click();
+  EXPECT_EQ(Form.Cleared, 1);
+  EXPECT_EQ(Form.edNachname->text(), "");
+  EXPECT_EQ(EntryHoroscope->GetName(), "");
+}
+
+TEST_F(EntryFormTest, LetterAInTheDateIsTodayAndMovesOn)
+{
+  Form.SetupForKind(0);
+  SetBirth(EntryHoroscope->GetTime(), 12, 5, 1950, 14.5);
+  Form.Support->LoadAll();
+  Form.ShowAndActivate();
+  EXPECT_EQ(Form.edDatum->text(), "12. 5.1950");
+  TEntryTestForm::Type(Form.edDatum, "a");
+  EXPECT_EQ(Form.edDatum->text(), "10. 3.2024");
+  EXPECT_EQ(EntryHoroscope->GetTime().GetDay(), 10);
+  EXPECT_EQ(EntryHoroscope->GetTime().GetYear(), 2024);
+  EXPECT_TRUE(Form.edZeit->hasFocus());
+  // A refused date shows the stored one again.
+  TEntryTestForm::Type(Form.edDatum, "31.13.2000");
+  EXPECT_FALSE(Form.Date->Store());
+  EXPECT_EQ(Form.edDatum->text(), "10. 3.2024");
+}
+
+TEST_F(EntryFormTest, LetterUInTheBirthTimeMeansUnknownUntilATimeIsTyped)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  TEntryTestForm::Type(Form.edZeit, "u");
+  EXPECT_EQ(Form.edZeit->text(), "*");
+  EXPECT_EQ(Form.edZeitzone->currentText(), "LMT");
+  EXPECT_FALSE(Form.edZeitzone->isEnabled());
+  EXPECT_EQ(Form.cbHaussystem->currentText(), "ohne Häuser");
+  EXPECT_FALSE(Form.cbHaussystem->isEnabled());
+  EXPECT_EQ(EntryHoroscope->GetHouseSystem(), 17);
+  EXPECT_TRUE(EntryHoroscope->GetTime().IsLocalMeanTime());
+  EXPECT_FALSE(Form.edZeit->hasFocus()) << "the shortcut completes the field";
+  EXPECT_TRUE(Form.Support->StoreAll());
+  EXPECT_TRUE(EntryHoroscope->GetTime().GetTimeUnknown());
+
+  TEntryTestForm::Type(Form.edZeit, "1");
+  EXPECT_TRUE(Form.edZeitzone->isEnabled());
+  EXPECT_TRUE(Form.cbHaussystem->isEnabled());
+  QTest::keyClicks(Form.edZeit, "4:30");
+  EXPECT_TRUE(Form.Support->StoreAll());
+  EXPECT_FALSE(EntryHoroscope->GetTime().GetTimeUnknown());
+  EXPECT_NEAR(EntryHoroscope->GetTime().GetLocalHour(), 14.5, 1e-9);
+}
+
+TEST_F(EntryFormTest, TimeShortcutsOfTheBirthTimeAskForTheirInputHelps)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  struct Case {
+    const char* Letter;
+    int Help;
+  };
+  const Case cases[] = {{"a", ihTimeFromAC}, {"l", ihTimeFromMoon}, {"M", ihTimeFromMC}, {"s", ihTimeFromSun}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Letter);
+    Form.InputHelps.clear();
+    TEntryTestForm::Type(Form.edZeit, c.Letter);
+    EXPECT_TRUE(Form.InputHelps.empty()) << "asked only after the handler returned";
+    Form.Deliver();
+    EXPECT_EQ(Form.InputHelps, std::vector<int>{c.Help});
+    EXPECT_TRUE(Form.edZeit->hasFocus());
+  }
+  // "Z" takes the present time of the clock zone and moves on.
+  TEntryTestForm::Type(Form.edZeit, "z");
+  EXPECT_NEAR(EntryHoroscope->GetTime().GetLocalHour(), 12.0, 1e-9);
+  EXPECT_EQ(Form.edZeit->text().toStdString(), EntryHoroscope->GetTime().GetTimeText(2));
+  EXPECT_EQ(Form.edZeitzone->currentText(), "MES");
+  EXPECT_FALSE(Form.edZeit->hasFocus());
+}
+
+TEST_F(EntryFormTest, LetterMInAnEventTimeIsRefusedWhenStored)
+{
+  Form.SetupForKind(10, true);
+  Form.ShowAndActivate();
+  const QString before = Form.edZeit->text();
+  TEntryTestForm::Type(Form.edZeit, "m");
+  Form.Deliver();
+  EXPECT_EQ(Form.edZeit->text(), "m");
+  EXPECT_TRUE(Form.InputHelps.empty());
+  Form.edQuelle->setFocus();  // the next store refuses it and keeps the focus there
+  EXPECT_EQ(Form.Support->LastRefusal, Form.Time);
+  EXPECT_TRUE(Form.edZeit->hasFocus());
+  EXPECT_EQ(Form.edZeit->text(), before);
+  TEntryTestForm::Type(Form.edZeit, "m");
+  EXPECT_FALSE(Form.Support->StoreAll());
+  EXPECT_EQ(Form.Support->LastRefusal, Form.Time);
+}
+
+TEST_F(EntryFormTest, EventDateTakesAnAgeWithinTheYearsOfTheBirthOrADate)
+{
+  Form.SetupForKind(10, true);
+  SetBirth(EntryHoroscope->GetBirthTime(), 12, 5, 1950, 14.5);
+  Form.Support->LoadAll();
+  const double birth = EntryHoroscope->GetBirthTime().GetJulianDay();
+  Form.edDatum->setText("35.5");
+  EXPECT_TRUE(Form.Date->Store());
+  EXPECT_NEAR(EntryHoroscope->GetTime().GetJulianDay(), birth + 35.5 * 365.25, 1e-6);
+  EXPECT_DOUBLE_EQ(Settings.Parameter->ClockTime.GetJulianDay(), EntryHoroscope->GetTime().GetJulianDay());
+  EXPECT_EQ(EntryHoroscope->GetTime().GetYear(), 1985);
+
+  // 1300 lies beyond the last age (1250 for this birth): it is a date text,
+  // and no date.
+  const double before = EntryHoroscope->GetTime().GetJulianDay();
+  Form.edDatum->setText("1300");
+  EXPECT_FALSE(Form.Date->Store());
+  EXPECT_DOUBLE_EQ(EntryHoroscope->GetTime().GetJulianDay(), before);
+  Form.edDatum->setText("1.6.2001");
+  EXPECT_TRUE(Form.Date->Store());
+  EXPECT_EQ(EntryHoroscope->GetTime().GetYear(), 2001);
+}
+
+TEST_F(EntryFormTest, SolarFieldTakesANumberOrAYearAndShowsTheNumber)
+{
+  Form.Support->Reset();
+  std::unique_ptr<THorBasis> radix = MakeHoroscope(0);
+  SetBirth(radix->GetTime(), 12, 5, 1950, 14.5);
+  radix->GetOrt().SetLongitude(13.4);
+  radix->GetOrt().SetLatitude(52.5);
+  EntryHoroscope = MakeHoroscope(1);
+  EntryHoroscope->TakeOverBase(*radix);
+  CValidDatum* field = Form.Support->Register(std::make_unique<CValidSolarDatum>(Form.edDatum));
+  Form.Support->LoadAll();
+  auto& solar = static_cast<THorSolar&>(*EntryHoroscope);
+  struct Case {
+    const char* Text;
+    int Number;
+    int Year;
+  };
+  const Case cases[] = {{"#3", 3, 1952}, {"2001", 52, 2001}, {"1.6.1990", 41, 1990}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Form.edDatum->setText(c.Text);
+    EXPECT_TRUE(field->Store());
+    EXPECT_EQ(solar.GetSolarNumber(), c.Number);
+    EXPECT_EQ(solar.GetReturnYear(), c.Year);
+    EXPECT_EQ(Form.edDatum->text().toStdString(), "#" + std::to_string(c.Number));
+  }
+  Form.edDatum->setText("#x");
+  EXPECT_FALSE(field->Store());
+  EXPECT_EQ(Form.edDatum->text(), "#41");
+}
+
+TEST_F(EntryFormTest, ZoneTypedInLowerCaseIsTheListedZone)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  TEntryTestForm::Type(Form.edZeitzone, "est");
+  EXPECT_EQ(Form.ZonenDelta->text().toStdString(), FormatAngle(1, 0x2446, 5));
+  EXPECT_TRUE(Form.Support->StoreAll());
+  EXPECT_EQ(EntryHoroscope->GetTime().GetZoneName(), "EST");
+  EXPECT_EQ(EntryHoroscope->GetTime().GetZoneOffset(), 5.0);
+  EXPECT_EQ(Form.edZeitzone->currentText(), "EST");
+  Form.Deliver();
+  EXPECT_TRUE(Form.InputHelps.empty());
+}
+
+TEST_F(EntryFormTest, UnknownZoneAsksForItsOffsetAndKeepsTheText)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  TEntryTestForm::Type(Form.edZeitzone, "xyz");
+  const std::string zone = EntryHoroscope->GetTime().GetZoneName();
+  EXPECT_TRUE(Form.Zone->Store()) << "an unknown zone is not refused";
+  EXPECT_EQ(Form.edZeitzone->currentText(), "xyz");
+  EXPECT_EQ(EntryHoroscope->GetTime().GetZoneName(), zone);
+  Form.Deliver();
+  EXPECT_EQ(Form.InputHelps, std::vector<int>{ihZoneOffset});
+}
+
+TEST_F(EntryFormTest, AtlasSuggestsTheZoneInForceAtThePlaceOnTheDate)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  struct Case {
+    const char* Date;
+    const char* Zone;
+    double Offset;
+  };
+  const Case cases[] = {{"15.7.2024", "MESZ", -2}, {"15.1.2024", "MEZ", -1}};
+  TEntryTestForm::Type(Form.edOrt, "Berlin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Date);
+    TEntryTestForm::Type(Form.edDatum, c.Date);
+    Form.edZeitzone->setFocus();  // stores the place and the date, then shows the zone's hint
+    EXPECT_EQ(EntryHoroscope->GetOrt().GetName(), "Berlin");
+    EXPECT_EQ(Form.edZeitzone->currentText(), c.Zone);
+    EXPECT_EQ(EntryHoroscope->GetTime().GetZoneName(), c.Zone);
+    EXPECT_EQ(EntryHoroscope->GetTime().GetZoneOffset(), c.Offset);
+    EXPECT_EQ(Form.ZonenDelta->text().toStdString(), FormatAngle(1, 0x2446, c.Offset));
+    EXPECT_NE(Form.Hint.find("#S#~A"), std::string::npos) << Form.Hint;
+    EXPECT_EQ(Form.Zone->Suggestion, c.Zone);
+  }
+  // A zone typed by hand stays while the suggestion does not change.
+  TEntryTestForm::Type(Form.edZeitzone, "GMT");
+  Form.edQuelle->setFocus();
+  Form.edZeitzone->setFocus();
+  EXPECT_EQ(EntryHoroscope->GetTime().GetZoneName(), "GMT");
+  // The suggestion button takes it back.
+  auto it = std::find_if(Form.HintControls.begin(), Form.HintControls.end(),
+                         [](QObject* o) { return ControlTag(o) == 1065 && qobject_cast<QToolButton*>(o); });
+  ASSERT_NE(it, Form.HintControls.end());
+  qobject_cast<QToolButton*>(*it)->click();
+  EXPECT_EQ(Form.edZeitzone->currentText(), "MEZ");
+}
+
+TEST_F(EntryFormTest, NewPlaceIsLookedUpInTheAtlasSteppedAndRestoredAsTyped)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  TEntryTestForm::Type(Form.edLaenge, "13O00");
+  TEntryTestForm::Type(Form.edOrt, "Berli");
+  Form.edGroesse->setFocus();  // stores the place: looked up, the place list asked for
+  EXPECT_EQ(Form.edOrt->text(), "Berlin");
+  EXPECT_EQ(EntryHoroscope->GetOrt().GetName(), "Berlin");
+  EXPECT_NEAR(EntryHoroscope->GetOrt().GetLongitude(), 13.41, 0.02);
+  EXPECT_NEAR(EntryHoroscope->GetOrt().GetLatitude(), 52.52, 0.02);
+  EXPECT_EQ(Form.cbLand->currentText(), "D");
+  Form.Deliver();
+  EXPECT_EQ(Form.InputHelps, std::vector<int>{ihPlaceList});
+  ASSERT_FALSE(Form.PlaceListMessages.empty());
+  EXPECT_FALSE(Form.PlaceListMessages.back()) << "an atlas place";
+
+  // The spin button steps to the next entry of the atlas and back.
+  ASSERT_TRUE(Form.Place->Stepping);
+  Form.sbOrt->DownButton()->click();
+  const QString next = Form.edOrt->text();
+  EXPECT_NE(next, "Berlin");
+  EXPECT_GT(QString::compare(next, "Berlin", Qt::CaseInsensitive), 0);
+  Form.sbOrt->UpButton()->click();
+  EXPECT_EQ(Form.edOrt->text(), "Berlin");
+
+  // Escape in the place list: the place as typed, marked to be saved.
+  Form.Place->Restore(true);
+  EntryHoroscope->GetOrt().SetName(Form.edOrt->text().toStdString());  // as the place list does on leaving
+  EXPECT_EQ(Form.edOrt->text(), "Berli");
+  EXPECT_EQ(Form.edLaenge->text().toStdString(), FormatLongitude(13.0));
+  EXPECT_TRUE(PlaceSave().Changed);
+  EXPECT_TRUE(PlaceSave().Save);
+  Form.edLaenge->setFocus();
+  EXPECT_EQ(Form.Hint.rfind("#C#\x01~Ogeänderten &Ort speichern", 0), 0u);
+}
+
+TEST_F(EntryFormTest, LongitudeChangeMarksThePlaceOnlyBeyondAHundredthOfADegree)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  const double lon = EntryHoroscope->GetOrt().GetLongitude();
+  TEntryTestForm::Type(Form.edLaenge, QString::fromStdString(FormatLongitude(lon + 0.005)));
+  Form.edBreite->setFocus();
+  EXPECT_NEAR(EntryHoroscope->GetOrt().GetLongitude(), lon + 0.005, 1e-3);
+  EXPECT_FALSE(PlaceSave().Changed);
+  EXPECT_EQ(Form.Hint.find("#C#"), std::string::npos);
+
+  TEntryTestForm::Type(Form.edLaenge, QString::fromStdString(FormatLongitude(lon + 0.025)));
+  Form.edBreite->setFocus();
+  EXPECT_TRUE(PlaceSave().Changed);
+  EXPECT_TRUE(PlaceSave().Save);
+  auto toggle = std::find_if(Form.HintControls.begin(), Form.HintControls.end(),
+                             [](QObject* o) { return qobject_cast<QToolButton*>(o) && ControlTag(o) == 1079; });
+  ASSERT_NE(toggle, Form.HintControls.end());
+  auto* button = qobject_cast<QToolButton*>(*toggle);
+  EXPECT_TRUE(button->isChecked());
+  // The toggle is the user's choice from now on.
+  button->click();
+  EXPECT_FALSE(PlaceSave().Save);
+  TEntryTestForm::Type(Form.edLaenge, QString::fromStdString(FormatLongitude(lon + 0.1)));
+  Form.edBreite->setFocus();
+  EXPECT_FALSE(PlaceSave().Save);
+}
+
+TEST_F(EntryFormTest, EqualdefAsksForTheFirstHouseFormulaOncePerVisit)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  Form.cbHaussystem->setFocus();
+  Form.cbHaussystem->setCurrentIndex(Form.cbHaussystem->findText("Equaldef"));
+  EXPECT_TRUE(Form.House->Store());
+  EXPECT_TRUE(Form.House->Store());
+  EXPECT_EQ(EntryHoroscope->GetHouseSystem(), 19);
+  Form.Deliver();
+  EXPECT_EQ(Form.InputHelps, std::vector<int>{ihFirstHouseFormula});
+  // The next visit asks again.
+  Form.edQuelle->setFocus();
+  Form.cbHaussystem->setFocus();
+  Form.edQuelle->setFocus();
+  Form.Deliver();
+  EXPECT_EQ(Form.InputHelps, (std::vector<int>{ihFirstHouseFormula, ihFirstHouseFormula}));
+}
