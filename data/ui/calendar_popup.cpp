@@ -11,11 +11,14 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 enum TCellStyle { csPlain, csSelected, csHovered };
+
+constexpr int kMinRowHeight = 17;
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -61,7 +64,10 @@ TfrmCalPop::TfrmCalPop(TDateEdit97* edit)
   setFont(f);
   const QFontMetrics fm(f);
   W_ = static_cast<int>(std::lround(1.6 * fm.averageCharWidth()));
-  H_ = static_cast<int>(std::lround(4.0 / 3.0 * fm.height()));
+  // The month and year buttons are 16 pixels high from y = 2: the weekday
+  // row below them (from h + 2) needs h of at least 17, which a six-point
+  // font alone would not give.
+  H_ = std::max(kMinRowHeight, static_cast<int>(std::lround(4.0 / 3.0 * fm.height())));
   const int width = 21 * W_ + 8, height = 8 * H_ + 4;
   setFixedSize(width, height);
 

@@ -1,6 +1,8 @@
 #include "entry_form_fixture.h"
 
+#include "calc/kinds/radix.h"
 #include "calc/kinds/returns.h"
+#include "core/texts.h"
 #include "core/format.h"
 #include "data/place_db.h"
 
@@ -352,4 +354,93 @@ TEST_F(EntryFormTest, EqualdefAsksForTheFirstHouseFormulaOncePerVisit)
   Form.edQuelle->setFocus();
   Form.Deliver();
   EXPECT_EQ(Form.InputHelps, (std::vector<int>{ihFirstHouseFormula, ihFirstHouseFormula}));
+}
+
+TEST_F(EntryFormTest, CountryListComesFromTheAtlasAndNamesTheCountryInTheHint)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  EXPECT_GT(Form.cbLand->count(), 200);
+  EXPECT_GE(Form.cbLand->findText("USA"), 0);
+  TEntryTestForm::Type(Form.cbLand, "ch");
+  Form.edQuelle->setFocus();
+  EXPECT_EQ(EntryHoroscope->GetOrt().CountryCode, "CH");
+  Form.cbLand->setFocus();
+  EXPECT_EQ(Form.Hint, "Land (für Zeitzonenhilfe) maximal 4 Buchstaben\r\n\r\nCH : Schweiz");
+  EXPECT_EQ(Form.Label12->text(), "Land (für Zeitzonenhilfe) maximal 4 Buchstaben\n\nCH : Schweiz");
+  // A code the atlas does not know is stored as typed, without a name.
+  TEntryTestForm::Type(Form.cbLand, "xq");
+  Form.edQuelle->setFocus();
+  EXPECT_EQ(EntryHoroscope->GetOrt().CountryCode, "XQ");
+  Form.cbLand->setFocus();
+  EXPECT_EQ(Form.Hint, "Land (für Zeitzonenhilfe) maximal 4 Buchstaben");
+}
+
+TEST_F(EntryFormTest, SizeChangeMarksThePlaceAndAnUnreadableSizeIsRefused)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  const uint8_t before = EntryHoroscope->GetOrt().SizeCode;
+  TEntryTestForm::Type(Form.edGroesse, QString::fromStdString(EntryHoroscope->GetOrt().GetSizeText()));
+  Form.edQuelle->setFocus();
+  EXPECT_FALSE(PlaceSave().Changed) << "the same size";
+  TEntryTestForm::Type(Form.edGroesse, "1300000");
+  Form.edQuelle->setFocus();
+  EXPECT_NE(EntryHoroscope->GetOrt().SizeCode, before);
+  EXPECT_TRUE(PlaceSave().Changed);
+  const uint8_t stored = EntryHoroscope->GetOrt().SizeCode;
+  TEntryTestForm::Type(Form.edGroesse, "viele");
+  Form.edQuelle->setFocus();
+  EXPECT_TRUE(Form.edGroesse->hasFocus());
+  EXPECT_EQ(EntryHoroscope->GetOrt().SizeCode, stored);
+}
+
+TEST_F(EntryFormTest, NameRowsOfTheClockParametersAndOfTheTshKind)
+{
+  QComboBox* name = new QComboBox(&Form);
+  Form.Support->Reset();
+  EntryHoroscope = MakeHoroscope(127);
+  auto* clock = Form.Support->Register(std::make_unique<CValidUhrName>(name));
+  Form.Support->LoadAll();
+  ASSERT_EQ(name->count(), 4);
+  EXPECT_EQ(name->itemText(3), "Uhr <Datum:2> <Zeit:1>");
+  EXPECT_TRUE(name->isEditable());
+  EXPECT_EQ(name->currentText(), "Uhr <Datum:2> <Zeit:1>");
+  name->setEditText("Clock <Zeit:1>");
+  EXPECT_TRUE(clock->Store());
+  EXPECT_EQ(EntryHoroscope->GetNachname(), "Clock <Zeit:1>");
+
+  Form.Support->Reset();
+  EntryHoroscope = MakeHoroscope(29);
+  auto& tsh = static_cast<THorTSH&>(*EntryHoroscope);
+  tsh.TshPlanet = 5;
+  auto* planet = Form.Support->Register(std::make_unique<CValidTshName>(name));
+  Form.Support->LoadAll();
+  ASSERT_EQ(name->count(), 11);
+  EXPECT_FALSE(name->isEditable());
+  EXPECT_EQ(name->currentText().toStdString(), PlanetName(5));
+  name->setCurrentIndex(10);
+  EXPECT_TRUE(planet->Store());
+  EXPECT_EQ(tsh.TshPlanet, 11);
+  EXPECT_EQ(tsh.GetNachname(), PlanetName(11));
+}
+
+TEST_F(EntryFormTest, UnknownHeliocentricTimeLeavesTheZoneOpen)
+{
+  Form.Support->Reset();
+  EntryHoroscope = MakeHoroscope(27);
+  EntryHoroscope->SetToNow();
+  auto* house = Form.Support->Register(std::make_unique<CValidHaussystem>(Form.cbHaussystem));
+  auto* time = Form.Support->Register(std::make_unique<CValidHelioZeit>(Form.edZeit));
+  auto* zone = Form.Support->Register(std::make_unique<CValidZeitzone>(Form.edZeitzone));
+  time->SetPartner(zone, prZone);
+  time->SetPartner(house, prHouseSystem);
+  Form.Support->LoadAll();
+  Form.ShowAndActivate();
+  TEntryTestForm::Type(Form.edZeit, "U");
+  EXPECT_EQ(Form.edZeit->text(), "*");
+  EXPECT_EQ(Form.edZeitzone->currentText(), "LMT");
+  EXPECT_TRUE(Form.edZeitzone->isEnabled());
+  EXPECT_FALSE(Form.cbHaussystem->isEnabled());
+  EXPECT_EQ(EntryHoroscope->GetHouseSystem(), 17);
 }

@@ -45,7 +45,7 @@ public:
     QFont plain = bold;
     plain.setBold(false);
     auto label = [&](const char* text, int x, int y, int w) {
-      auto* l = new QLabel(QString::fromUtf8(text), this);
+      auto* l = new THintLabel(QString::fromUtf8(text), this);
       l->setFont(plain);
       l->setGeometry(x, y, w, 18);
       return l;
