@@ -3,6 +3,7 @@
 #include "calc/aspects.h"
 #include "calc/kinds/kind_factory.h"
 #include "calc/parameter_settings.h"
+#include "chart/chart_layouts.h"
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/parameter.h"
@@ -93,6 +94,7 @@ TStartWindow::TStartWindow()
   InstallAspectSetHooks();
   InstallAafFileClass();
   InstallHoroscopeKinds();
+  InstallChartLayoutClass();
   Settings_ = std::make_unique<CParameter>();
   Settings_->Load();
   // Horoscopes read their settings from the loaded settings object.

@@ -136,8 +136,10 @@ CHorDarst* SelectChartLayout(std::vector<std::unique_ptr<CHorDarst>>& cache,
                              std::unique_ptr<CHorDarst>& harmonic, const TLayoutRequest& r)
 {
   const std::string name = Utf8Left(r.Name, 8);
-  const std::string path = r.Folder + name + ".gdf";
-  const uint32_t stamp = FileDateOf(path);
+  // Names in the settings and on disk may differ in case (the chooser lists
+  // them in capitals).
+  const std::string found = FindFileNoCase(r.Folder, name + ".gdf");
+  const uint32_t stamp = found.empty() ? 0 : FileDateOf(found);
   CHorDarst* layout = nullptr;
   for (const auto& entry : cache)
     if (entry->Name == name && entry->FileDate == stamp) layout = entry.get();

@@ -1,0 +1,7 @@
+#include "chart/painter_state.h"
+
+TPainterState& PainterState()
+{
+  static TPainterState state;
+  return state;
+}

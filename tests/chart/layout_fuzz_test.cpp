@@ -1,0 +1,161 @@
+// Layout files as outside input, seeded and bounded: random ".gdf" texts over
+// random default strings are read, scaled and queried element by element.
+// Nothing fails, the counts match the elements, and a scaled layout fits the
+// chart radius.
+#include "chart/chart_layouts.h"
+
+#include "core/layout_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+
+namespace {
+
+class LayoutFuzz {
+public:
+  explicit LayoutFuzz(uint32_t seed) : Random_(seed) {}
+
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(Random_); }
+
+  std::string Number()
+  {
+    switch (Pick(8)) {
+    case 0: return std::to_string(static_cast<int32_t>(Random_()));
+    case 1: return "-" + std::to_string(Pick(300));
+    case 2: return "x";
+    case 3: return "";
+    case 4: return "99999999999999";
+    default: return std::to_string(Pick(260));
+    }
+  }
+
+  std::string Value()
+  {
+    static const char* const kNames[] = {"Klassik", "Horoskop2", "Horoskop3", "Pfeil", "Rhythmus", "Ayanamsa",
+                                         "SideWay", "Quadrat", "Oben", "Unbekannt", "", "Egypt", "Indisch1"};
+    switch (Pick(6)) {
+    case 0: {
+      std::string s = "[";
+      for (int i = Pick(5); i > 0; --i) s += std::string(kNames[Pick(13)]) + (Pick(3) ? "," : "");
+      return s + (Pick(5) ? "]" : "");
+    }
+    case 1: return Number() + "," + Number();
+    case 2: return Number() + "," + Number() + "," + Number();
+    case 3: {
+      static const char* const kLinks[] = {"PlanetenSaetze", "HaeuserSysteme", "planetensaetze", "Kreise", ""};
+      return std::string(kLinks[Pick(5)]) + (Pick(2) ? Number() : "");
+    }
+    case 4: {
+      std::string s;
+      for (int i = Pick(300); i > 0; --i) s += static_cast<char>(32 + Pick(200));
+      return s;
+    }
+    default: return Number();
+    }
+  }
+
+  std::string File()
+  {
+    static const char* const kSections[] = {"Global",       "TierKreise",     "GradKreise",       "PlanetenSaetze",
+                                            "FixsternKreise", "HaeuserSysteme", "AchsenSaetze",   "GradStrichKreise",
+                                            "Kreise",       "Beschriftung",   "Texte",            "Fremd"};
+    static const char* const kKeys[] = {"Anzahl", "Attribute", "Funktionen", "Striche", "Symbol", "FontSizeXY",
+                                        "Beschriftung", "AnzMinMax", "Abstand", "Kreis", "Position",
+                                        "Orientierung", "Text", "Bezug"};
+    std::string text;
+    for (int s = Pick(14); s > 0; --s) {
+      text += std::string("[") + kSections[Pick(12)] + "]\n";
+      for (int k = Pick(12); k > 0; --k) {
+        std::string key = kKeys[Pick(14)];
+        if (Pick(4)) key += std::to_string(Pick(6));
+        text += key + "=" + Value() + (Pick(10) ? "\n" : "\r\n");
+      }
+    }
+    return text;
+  }
+
+  std::string Defaults()
+  {
+    if (Pick(3)) return DefaultLayoutBytes(1 + Pick(14));
+    std::string s;
+    for (int i = Pick(120); i > 0; --i) s += static_cast<char>(Pick(4) ? Pick(8) : Pick(256));
+    return s;
+  }
+
+private:
+  std::mt19937 Random_;
+};
+
+}  // namespace
+
+TEST(LayoutFuzzTest, RandomLayoutFilesReadScaleAndAnswerEveryQuery)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string folder = dir.path().toStdString() + "/";
+  LayoutFuzz fuzz(20240522);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int done = 0;
+  for (; done < 1500 && std::chrono::steady_clock::now() < deadline; ++done) {
+    const std::string text = fuzz.File();
+    SCOPED_TRACE(::testing::Message() << "round " << done << "\n" << text);
+    { std::ofstream(folder + "fuzz.gdf", std::ios::binary) << text; }
+    CGdfLayout d;
+    d.ReadLayoutFile(folder, fuzz.Pick(2) ? "fuzz" : "FUZZ", fuzz.Defaults());
+
+    int total = 0;
+    for (int kind = 1; kind <= 11; ++kind) {
+      int counted = 0;
+      for (const auto& e : d.Elements()) counted += e->Kind == kind;
+      ASSERT_EQ(d.Count(kind), counted) << kind;
+      total += counted;
+    }
+    ASSERT_EQ(static_cast<int>(d.Elements().size()), total);
+    for (int kind = 1; kind <= 11; ++kind)
+      for (int n = 1; n <= d.Count(kind); ++n) {
+        const CBasisDef* e = d.GetElement(kind, n);
+        ASSERT_NE(e, nullptr);
+        if (kind == lkPlanetRing || kind == lkHouseRing) {
+          const int label = d.GetElementValue(kind, n, laLabelRing);
+          ASSERT_TRUE(label == -1 || (label >= 1 && label <= d.Count(lkLabels))) << label;
+        }
+      }
+
+    const int size = fuzz.Pick(5) ? fuzz.Pick(600) : fuzz.Pick(100000);
+    d.ScaleLayout(2400, size);
+    int32_t outer = 0;
+    for (const auto& e : d.Elements()) outer = std::max(outer, e->OuterRadius());
+    ASSERT_LE(outer, 2400);
+
+    std::unique_ptr<CHorDarst> copy = d.Clone();
+    for (int kind = -1; kind <= 12; ++kind)
+      for (int n = -1; n <= d.Count(kind) + 1; ++n) {
+        for (int attribute = 0; attribute <= 15; ++attribute) {
+          const int32_t v = d.GetElementValue(kind, n, attribute);
+          ASSERT_EQ(copy->GetElementValue(kind, n, attribute), v);
+          if (n < 1 || n > d.Count(kind)) {
+            ASSERT_EQ(v, -1);
+          }
+        }
+        d.HasFlags(kind, n, 1 << fuzz.Pick(17));
+        for (int a = 0; a <= 5; ++a) {
+          d.GetPlanetRingValue(n, a);
+          d.GetHouseRingValue(n, a);
+          d.GetAxisSetValue(n, a);
+          d.GetZodiacValue(n, a);
+        }
+        d.GetLabelRing(n);
+        d.GetCircleRadius(n);
+      }
+    for (uint16_t mask : {0, 2, 32, 128, 0x28}) d.MakeRhythmDef(mask);
+    std::vector<std::string> list;
+    int index = -1;
+    if (done % 50 == 0) ListLayoutFiles(folder, 1 + fuzz.Pick(14), "FUZZ", list, index);
+  }
+  EXPECT_GT(done, 50);
+}
