@@ -1,24 +1,11 @@
 #include "app/program.h"
 
-#include "calc/aspects.h"
-#include "calc/kinds/kind_factory.h"
-#include "calc/parameter_settings.h"
-#include "chart/chart_layouts.h"
-#include "core/dialogs.h"
-#include "core/log.h"
-#include "core/parameter.h"
-#include "core/settings_display.h"
-#include "core/shell_services.h"
+#include "core/data_dirs.h"
 #include "core/ui/message_form.h"
-#include "core/zone_lookup.h"
-#include "data/aaf_file.h"
-#include "data/aaf_place_lookup.h"
-#include "data/time_zones.h"
-#include "formula/formel.h"
 #include "formula/ui/script_prompts.h"
+#include "shell/program_run.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -36,22 +23,6 @@ void OnQuitSignal(int)
   // write() is async-signal-safe; the notifier picks the byte up in the loop.
   [[maybe_unused]] auto n = ::write(g_signalPipe[1], &c, 1);
 }
-
-// What the core asks of the main window, answered until the shell exists.
-class TStartShell : public IShellServices {
-public:
-  void ShowContextHelp(int helpContext) override
-  {
-    if (helpContext != 0)
-      ConfirmBox("Es ist keine Hilfedatei installiert.", mtInformation, mbOK);
-  }
-  bool ExecuteNotesLogDialog(std::string&) override { return false; }
-};
-
-TStartShell g_startShell;
-TZoneListLookup g_zoneList;
-// Exchange records that name a place without coordinates look it up here.
-TAafPlaceLookup g_aafPlaces;
 
 }  // namespace
 
@@ -85,39 +56,6 @@ void InstallQuitOnSignal()
   });
 }
 
-TStartWindow::TStartWindow()
-{
-  setWindowTitle(QStringLiteral("DALVOS"));
-  resize(1024, 720);
-  SetShellServices(&g_startShell);
-  InstallDisplaySettingsHooks();
-  InstallAspectSetHooks();
-  InstallAafFileClass();
-  InstallHoroscopeKinds();
-  InstallChartLayoutClass();
-  Settings_ = std::make_unique<CParameter>();
-  Settings_->Load();
-  // Horoscopes read their settings from the loaded settings object.
-  HoroscopeSettings_ = std::make_unique<TParameterHoroscopeSettings>(*Settings_);
-  SetHoroscopeSettings(HoroscopeSettings_.get());
-  // Zone names typed into a time are looked up in the user zone list.
-  SetZoneLookup(&g_zoneList);
-  SetAafPlaceLookup(&g_aafPlaces);
-}
-
-TStartWindow::~TStartWindow()
-{
-  // The formula object may hold derived horoscopes: it goes while the
-  // settings they read are still there.
-  FreeSharedFormel();
-  SetAafPlaceLookup(nullptr);
-  SetZoneLookup(nullptr);
-  SetHoroscopeSettings(nullptr);
-  HoroscopeSettings_.reset();
-  Settings_.reset();
-  SetShellServices(nullptr);
-}
-
 int RunDalvos(int argc, char** argv)
 {
   InstallSignalHandlers();
@@ -126,13 +64,13 @@ int RunDalvos(int argc, char** argv)
   InstallWidgetDialogService();
   InstallScriptPrompts();
   InstallQuitOnSignal();
-  LogMsg(1, "^^^^^ Start ^^^^^");
+  // The window closes the run itself once its close query allows it.
+  QApplication::setQuitOnLastWindowClosed(false);
   int result = 0;
   {
-    TStartWindow w;
-    w.show();
+    TProgramRun run(StartOptionsFrom(ProgramArguments()));
+    run.ShowMainWindow();
     result = QApplication::exec();
   }
-  LogMsg(1, "vvvvv Stop vvvvv");
   return result;
 }

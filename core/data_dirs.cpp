@@ -86,17 +86,6 @@ const Entry* FindEntry(int16_t id)
 bool gArgumentsSet = false;
 std::vector<std::string> gArguments;
 
-std::vector<std::string> ProgramArguments()
-{
-  if (gArgumentsSet) return gArguments;
-  std::vector<std::string> args;
-  if (QCoreApplication::instance()) {
-    QStringList list = QCoreApplication::arguments();
-    for (int i = 1; i < list.size(); ++i) args.push_back(list[i].toStdString());
-  }
-  return args;
-}
-
 std::string WithSlash(const std::string& path) { return AdjustPathBackslash(path, 0); }
 
 std::string ProgramFolder()
@@ -107,6 +96,17 @@ std::string ProgramFolder()
 }
 
 }  // namespace
+
+std::vector<std::string> ProgramArguments()
+{
+  if (gArgumentsSet) return gArguments;
+  std::vector<std::string> args;
+  if (QCoreApplication::instance()) {
+    QStringList list = QCoreApplication::arguments();
+    for (int i = 1; i < list.size(); ++i) args.push_back(list[i].toStdString());
+  }
+  return args;
+}
 
 std::string DirectorySectionName() { return GetStringFromRes(kSectionText); }
 

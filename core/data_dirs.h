@@ -60,6 +60,9 @@ std::string MainIniFileName();
 bool MainIniFromCommandLine();
 // Tests and the program start may fix the arguments to choose from.
 void SetProgramArguments(const std::vector<std::string>& args);
+// The arguments as fixed, else those the application was started with
+// (without the program's own name).
+std::vector<std::string> ProgramArguments();
 
 // $XDG_DATA_HOME/DALVOS/ with a trailing "/".
 std::string UserDataFolder();

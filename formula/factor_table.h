@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+// Factor numbers above this read the event table while event mode is on.
+inline constexpr int kEventFactorBase = 16384;
+
 // A value above this counts as not yet computed.
 inline constexpr double kFactorNotComputed = 999.0;
 inline constexpr double kFactorPending = 1000.0;
@@ -55,4 +58,12 @@ class TFactorTable {
 
  private:
   std::vector<TFactorEntry> Entries_;
+};
+
+// The translation of a called text's factor numbers into those of the main
+// file: entry n (from 1) is the main file's number of the called text's
+// factor n. Position is the call record it was loaded for, 0 for none.
+struct TFactorMapping {
+  int32_t Position = 0;
+  std::vector<int32_t> Numbers;
 };

@@ -16,6 +16,10 @@ CFormel::~CFormel()
     globals.MainFactors.reset();
     globals.MainFactorsOwner = nullptr;
   }
+  if (globals.EventFactorsOwner == this || globals.EventFactorsOwner == nullptr) {
+    globals.EventFactors.reset();
+    globals.EventFactorsOwner = nullptr;
+  }
 }
 
 void CFormel::Reset()
@@ -24,6 +28,7 @@ void CFormel::Reset()
   References_.clear();
   ReferencesChanged_ = true;
   ListChecked_ = false;
+  UsesLoadedFactors_ = false;
   Used_.fill(false);
   Scanner_.Positions.clear();
   Scanner_.GroupOffset = 0;
@@ -58,6 +63,21 @@ void CFormel::SetCompiled(std::string list, std::string references)
   References_ = std::move(references);
   ReferencesChanged_ = true;
   ListChecked_ = false;
+  UsesLoadedFactors_ = false;
+}
+
+void CFormel::SetFactorList(std::string list)
+{
+  List_ = std::move(list);
+  References_.clear();
+  ReferencesChanged_ = false;
+  ListChecked_ = false;
+  UsesLoadedFactors_ = true;
+}
+
+THorBasis0* CFormel::DerivedHoroscope(int slot) const
+{
+  return slot >= 0 && slot < DerivedCount() ? Derived_[static_cast<size_t>(slot)].get() : nullptr;
 }
 
 TFormelDisplay CFormel::DisplayForm() { return FormelDisplayForm(Source_, Memory_.get()); }

@@ -38,11 +38,16 @@
 
 class THorBasis0;
 class TFixsternListe;
+class TFactorTable;
 
 // The code page in which text literals and names are stored in a compiled
 // list: the Windows code page, or OEM 850 for lists compiled from the
 // interpretation text sources.
 enum class TFormelCodePage : uint8_t { Windows1252, Oem850 };
+
+// The two factor tables that interpretation texts load from their compiled
+// files.
+enum class TFactorTableKind : uint8_t { Main, Event };
 
 // The value record of an evaluation.
 struct TFormelValue {
@@ -115,12 +120,34 @@ class CFormel {
   // error flag.
   bool EvalBoolean(bool& error);
   const TFormelValue& Result() const { return Result_; }
+  // True while the object evaluates or computes factors: whatever that
+  // calls must leave it and the factor tables alone.
+  bool IsBusy() const { return Busy_ > 0; }
   const std::string& ResultText() const { return ResultText_; }
   // Makes the next evaluation build and compute the main factor table anew.
   void MarkReferencesChanged() { ReferencesChanged_ = true; }
   // The main factor table from the formula's horoscopes; raises EFunkError
   // 15 for a horoscope a factor needs that is missing.
   bool ComputeFactorTable();
+
+  // --- factor tables of interpretation texts
+  // Loads a table from the first block of its chain, which the caller has
+  // read; later blocks are read from the file (opened only when the first
+  // block does not hold the whole chain). False for a block that is not the
+  // first of a chain and for a damaged chain; a file that cannot be opened
+  // raises EInOutError.
+  bool LoadFactorTable(const std::string& fileName, TFactorTableKind table, std::string_view firstBlock);
+  // The mapping of the call record at a position of the compiled file, or
+  // no translation for position 0. False, with no translation, for a
+  // damaged file.
+  bool LoadFactorMapping(const std::string& fileName, int32_t callPosition);
+  bool ComputeEventFactorTable();
+  // A compiled list of a compiled text file: its numbers name factors of
+  // the loaded tables, which the evaluation reads as they stand.
+  void SetFactorList(std::string list);
+  // The derived horoscopes made for factors, in the order of their slots.
+  int DerivedCount() const { return static_cast<int>(Derived_.size()); }
+  THorBasis0* DerivedHoroscope(int slot) const;
 
   // --- run state kept across formulas
   std::string GetTextVariable(int n) const;
@@ -166,6 +193,8 @@ class CFormel {
   void Evaluate();
   void CheckList();
   void BuildMainFactorTable();
+  void CommonFactorPass(TFactorTable& table);
+  void BuildDerivedList();
   size_t Walk(size_t pos, TFormelValue& record, int depth);
   void Combine(uint8_t op, TFormelValue& record, TFormelValue& child, int number);
   void InitLeaf(uint8_t op, size_t& pos, TFormelValue& record);
@@ -197,6 +226,9 @@ class CFormel {
   std::string List_;
   bool ReferencesChanged_ = true;
   bool ListChecked_ = false;
+  bool UsesLoadedFactors_ = false;
+  int Busy_ = 0;
+  friend class TFormelBusy;
   TFormelValue Result_;
   std::string ResultText_;
   uint8_t ResultType_ = 0;

@@ -152,6 +152,7 @@ void CFormel::Compile(int mode)
   References_.clear();
   ReferencesChanged_ = true;
   ListChecked_ = false;
+  UsesLoadedFactors_ = false;
   ResultType_ = 0;
   ResultItem_ = 0;
   ErrorFlag_ = false;

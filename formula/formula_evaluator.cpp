@@ -106,20 +106,22 @@ bool CFormel::EvalBoolean(bool& error)
 void CFormel::CheckList()
 {
   if (ListChecked_) return;
-  if (!IsValidReferenceTable(References_) ||
-      !IsValidCompiledList(List_, static_cast<int>(References_.size() / 5)))
-    FormelPlainError();
+  // The numbers of a list from a compiled text file name factors of the
+  // loaded tables; one beyond them reads 0.
+  const int maxReference = UsesLoadedFactors_ ? -1 : static_cast<int>(References_.size() / 5);
+  if (!IsValidReferenceTable(References_) || !IsValidCompiledList(List_, maxReference)) FormelPlainError();
   ListChecked_ = true;
 }
 
 void CFormel::Evaluate()
 {
+  TFormelBusy busy(*this);
   PoolUsed_.fill(false);
   ErrorFlag_ = false;
   CheckList();
   try {
     const TFormelGlobals& globals = FormelGlobals();
-    if (ReferencesChanged_ || !globals.MainFactors || globals.MainFactorsOwner != this) {
+    if (!UsesLoadedFactors_ && (ReferencesChanged_ || !globals.MainFactors || globals.MainFactorsOwner != this)) {
       BuildMainFactorTable();
       ComputeFactorTable();
       ReferencesChanged_ = false;
@@ -132,80 +134,6 @@ void CFormel::Evaluate()
     // A value that is no finite number (an overflow, a sine of infinity).
     FormelPlainError();
   }
-}
-
-void CFormel::BuildMainFactorTable()
-{
-  std::unique_ptr<TFactorTable>& table = FormelGlobals().MainFactors;
-  if (!table) table = std::make_unique<TFactorTable>();
-  FormelGlobals().MainFactorsOwner = this;
-  if (!table->BuildFromReferences(References_)) FormelPlainError();
-  // A formula of its own reads the four base horoscopes only.
-  for (const TFactorEntry& e : table->Entries())
-    if (e.Code[2] != 0) FormelNumberedError(14);
-}
-
-namespace {
-
-double ComputeFactor(THorBasis0* horoscope, const TFactorEntry& e)
-{
-  if (e.IsCusp()) return THorBasis0::GetCuspInSystem(horoscope, e.PointCode(), e.Selector());
-  return horoscope->GetPointValue(e.PointCode(), e.Selector());
-}
-
-}  // namespace
-
-bool CFormel::ComputeFactorTable()
-{
-  TFactorTable* table = FormelGlobals().MainFactors.get();
-  if (table == nullptr) return false;
-  std::vector<TFactorEntry>& entries = table->Entries();
-  for (TFactorEntry& e : entries) e.Value = kFactorPending;
-  for (int i = 0; i < 4; ++i) {
-    for (TFactorEntry& e : entries) {
-      if (e.Value <= kFactorNotComputed || e.Horoscope() != i || e.Code[2] != 0) continue;
-      e.Value = ComputeFactor(NeedHoroscope(i), e);
-    }
-  }
-  // The pass shared with the tables of interpretation texts.
-  for (auto& derived : Derived_) {
-    derived->SetTime(FormelClock());
-    derived->SetStored(1);
-  }
-  for (TFactorEntry& e : entries) {
-    if (e.Slot != kFactorSlotNone) continue;
-    // Derived horoscopes are made for the factor tables of interpretation
-    // texts; a formula of its own names none.
-    if (e.DerivedKind() != 0) FormelNumberedError(14);
-    e.Slot = kFactorSlotBase;
-  }
-  if (THorBasis0* main = Horoscopes_[0]) {
-    for (int position = 1; position < 40; ++position) {
-      CPlanBasis* point = main->PlanetObject(position);
-      if (point == nullptr || (point->Flags() & (pfCurrentTime | pfTimePoint)) == 0) continue;
-      for (THorBasis0* h : Horoscopes_)
-        if (h != nullptr)
-          if (CPlanBasis* p = h->PlanetObject(position)) p->SetDirty(true);
-    }
-  }
-  for (TFactorEntry& e : entries) {
-    if (e.Value <= kFactorNotComputed) continue;
-    if (e.Slot == kFactorSlotBase || e.Slot == kFactorSlotNone) e.Value = ComputeFactor(NeedHoroscope(e.Horoscope()), e);
-    else if (e.Slot < Derived_.size()) e.Value = ComputeFactor(Derived_[e.Slot].get(), e);
-  }
-  return true;
-}
-
-void CFormel::ReadFactor(uint16_t reference, TFormelValue& record, bool cusp)
-{
-  record.Aux2 = reference;
-  record.Type = cusp ? vtHouse : vtPoint;
-  TFactorTable* table = FormelGlobals().MainFactors.get();
-  const TFactorEntry* e = table ? table->Entry(reference) : nullptr;
-  if (e == nullptr) return;
-  record.Value = e->Value;
-  record.Integer = e->PointCode();
-  record.Horoscope = e->Horoscope();
 }
 
 THorBasis0* CFormel::NeedHoroscope(int index) const

@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "core/time_value.h"
+#include "formula/formel.h"
 
 struct TFormelValue;
+class CFormel;
 
 // "Fehler beim Berechnen der Formel": a fault of types or ranges.
 [[noreturn]] void FormelPlainError();
@@ -24,3 +26,15 @@ void SetFormelBoolean(TFormelValue& r, bool value);
 // The settings' clock, which formulas read and move; a clock of its own
 // while no settings object exists.
 CEphTime& FormelClock();
+
+// Marks a formula object busy for a scope (CFormel::IsBusy).
+class TFormelBusy {
+ public:
+  explicit TFormelBusy(CFormel& f) : F_(f) { ++F_.Busy_; }
+  ~TFormelBusy() { --F_.Busy_; }
+  TFormelBusy(const TFormelBusy&) = delete;
+  TFormelBusy& operator=(const TFormelBusy&) = delete;
+
+ private:
+  CFormel& F_;
+};

@@ -20,6 +20,7 @@
 #include "formula/formula_evaluator_support.h"
 #include "formula/formula_host.h"
 #include "formula/formula_state.h"
+#include "formula/placeholders.h"
 
 CEphTime& FormelClock()
 {

@@ -3,11 +3,6 @@
 namespace {
 IScriptPrompts* gPrompts = nullptr;
 IFormelMainWindow* gMainWindow = nullptr;
-TFormelPlaceholderExpander& Expander()
-{
-  static TFormelPlaceholderExpander expander;
-  return expander;
-}
 }  // namespace
 
 IScriptPrompts* ScriptPrompts() { return gPrompts; }
@@ -15,10 +10,3 @@ void SetScriptPrompts(IScriptPrompts* prompts) { gPrompts = prompts; }
 
 IFormelMainWindow* FormelMainWindow() { return gMainWindow; }
 void SetFormelMainWindow(IFormelMainWindow* window) { gMainWindow = window; }
-
-void SetFormelPlaceholderExpander(TFormelPlaceholderExpander expander) { Expander() = std::move(expander); }
-
-std::string ExpandFormulaPlaceholders(const std::string& text, THorBasis0* main, THorBasis0* a, THorBasis0* b)
-{
-  return Expander() ? Expander()(text, main, a, b) : text;
-}

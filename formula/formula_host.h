@@ -1,15 +1,11 @@
 #pragma once
 // What the formula language asks of the layers above it: the script prompts
-// (formula/ui installs them), the main window's pair-memory fields (the shell
-// installs them) and the placeholder expansion of "MAKROSTR". Until an
-// implementation is installed, and in tests that install none, a prompt
-// answers as if the user had cancelled, the main window hears nothing and a
-// text keeps its placeholders.
+// (formula/ui installs them) and the main window's pair-memory fields (the
+// shell installs them). Until an implementation is installed, and in tests
+// that install none, a prompt answers as if the user had cancelled and the
+// main window hears nothing.
 
-#include <functional>
 #include <string>
-
-class THorBasis0;
 
 class IScriptPrompts {
  public:
@@ -46,11 +42,3 @@ class IFormelMainWindow {
 
 IFormelMainWindow* FormelMainWindow();
 void SetFormelMainWindow(IFormelMainWindow* window);
-
-// The placeholders of a text for the main horoscope and the horoscopes A
-// and B; the text unchanged while no expansion is installed. The expansion
-// runs while a formula is evaluated and must leave the formula object alone.
-using TFormelPlaceholderExpander =
-    std::function<std::string(const std::string& text, THorBasis0* main, THorBasis0* a, THorBasis0* b)>;
-void SetFormelPlaceholderExpander(TFormelPlaceholderExpander expander);
-std::string ExpandFormulaPlaceholders(const std::string& text, THorBasis0* main, THorBasis0* a, THorBasis0* b);

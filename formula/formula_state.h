@@ -16,6 +16,15 @@ struct TFormelGlobals {
   // of its own; its destructor frees it.
   std::unique_ptr<TFactorTable> MainFactors;
   const CFormel* MainFactorsOwner = nullptr;
+  // The event factor table of an event block of an interpretation text, and
+  // the mapping of a called text's factors; loaded by the text evaluator.
+  std::unique_ptr<TFactorTable> EventFactors;
+  const CFormel* EventFactorsOwner = nullptr;
+  std::unique_ptr<TFactorMapping> Mapping;
+  // Event mode: factor numbers above 16384 read the event table. Mapping
+  // mode (with event mode): numbers are translated through the mapping.
+  bool EventMode = false;
+  bool MappingMode = false;
   bool ErrorFlag = false;
   bool NoRecompile = false;
 };

@@ -21,12 +21,15 @@ constexpr double kEarthRadiusKm = 6378.169;
 constexpr double kNodeStep = 0.005;                  // days
 constexpr double kMoonStep = 0.0001;                 // days
 constexpr double kTiny = 1e-16;
+constexpr double kSunGravity = 2.9591220828559e-4;  // the Gaussian constant squared, AU^3 per day^2
 
 // Elements of date with nutation, obliquities and perturbing anomalies.
 struct TElementsCache {
   double key = kEmpty;
   TElementsOfDate body[kTheoryBodyCount];
   double dpsi = 0;  // degrees
+  double dpsiRate = 0;  // degrees per day, once dpsiRateKnown
+  bool dpsiRateKnown = false;
   double meanObliquity = 0;
   double trueObliquity = 0;
   double anomalies[kPerturbingAnomalyCount] = {};
@@ -90,6 +93,57 @@ void ComputeNutation(TElementsCache& c) {
            3600;
 }
 
+// The daily rate of the nutation in longitude. Small (below 0.0001 degrees a
+// day), yet a slow planet near its station turns a few minutes earlier or
+// later with it; only the bodies whose motion is computed ask for it.
+double NutationRate(TElementsCache& c) {
+  if (c.dpsiRateKnown) return c.dpsiRate;
+  const TElementsOfDate& moon = c.body[kThMoon];
+  const TElementsOfDate& earth = c.body[kThEarth];
+  const double T = moon.T;
+  const double N = moon.node, dN = moon.nodeRate;
+  const double L = moon.L, dL = moon.LRate;
+  const double l = moon.M, dl = moon.MRate;
+  const double Me = earth.M, dMe = earth.MRate;
+  const double Ls = earth.L - 180.0, dLs = earth.LRate;
+  const double twoD = 2 * L - 2 * Ls, dTwoD = 2 * dL - 2 * dLs;
+  struct TTerm {
+    double amplitude, argument, rate;
+  };
+  const TTerm terms[] = {{-17.2327 - 0.01737 * T, N, dN},
+                         {0.2088, 2 * N, 2 * dN},
+                         {0.0675, l, dl},
+                         {-0.0149, l - twoD, dl - dTwoD},
+                         {-0.0342, 2 * L - N, 2 * dL - dN},
+                         {0.0114, 2 * L - l, 2 * dL - dl},
+                         {-0.2037, 2 * L, 2 * dL},
+                         {-0.0261, 2 * L + l, 2 * dL + dl},
+                         {0.0124, 2 * Ls - N, 2 * dLs - dN},
+                         {0.0214, 2 * Ls - Me, 2 * dLs - dMe},
+                         {-1.2729, 2 * Ls, 2 * dLs},
+                         {-0.0497, 2 * Ls + Me, 2 * dLs + dMe},
+                         {0.1261, Me, dMe}};
+  double rate = 0;
+  for (const TTerm& term : terms) rate += term.amplitude * CosDeg(term.argument) * term.rate * DegToRad;
+  c.dpsiRate = rate / 3600;
+  c.dpsiRateKnown = true;
+  return c.dpsiRate;
+}
+
+// The Earth's monthly motion about the barycentre of Earth and Moon: terms
+// in log10 r (1e-9) and longitude (arc seconds) with arguments of the
+// elongation D, the Moon's anomaly l, the Earth's anomaly Me and the Sun's
+// distance from the Moon's node Ls - N.
+struct TMonthlyTerm {
+  int D, l, Me, LsN;
+  double logRadius, longitude;
+};
+constexpr TMonthlyTerm kMonthlyTerms[] = {
+    {1, 0, 0, 0, 13360, 6.454},  {3, 0, 0, 0, 30, 0.013},     {1, 1, 0, 0, 370, 0.177},
+    {1, -1, 0, 0, -1330, -0.424}, {3, -1, 0, 0, 80, 0.039},    {1, 0, 1, 0, -140, -0.064},
+    {1, 0, -1, 0, 360, 0.172},   {1, -1, -1, 0, -30, -0.013}, {0, 0, 0, 2, 30, -0.013},
+};
+
 // Kepler orbit of date plus perturbations for the codes 1, 3, 4 and 5.
 int KeplerPlanet(int code, double& longitude, double& distance, double& z, double& longitudeRate,
                  double& distanceRate, double& zRate) {
@@ -130,40 +184,56 @@ int KeplerPlanet(int code, double& longitude, double& distance, double& z, doubl
   z = sinI * r * SinDeg(u);
   const double b = std::asin(sinI * SinDeg(u));
 
-  const double dE = (360.0 / mean.period) / (1 - e * std::cos(E));
+  // The rates are those of the formulas above: the mean anomaly moves at
+  // the rate of its elements (not at 360 / period, the sidereal motion), and
+  // the turning perihelion and node move the orbit under the body.
+  const double dE = el.MRate / (1 - e * std::cos(E));
   double dv;
   if (std::fabs(pi - E) < 1e-6)
     dv = dE / ratio;
   else
     dv = (CosDeg(v) + 1) * ratio * dE / (std::cos(E) + 1);
+  const double du = dv + el.perihelionRate - el.nodeRate;
   distanceRate = std::sin(E) * dE * DegToRad * a * e;
-  zRate = sinI * (SinDeg(u) * distanceRate + CosDeg(u) * r * dv * DegToRad);
+  zRate = sinI * (SinDeg(u) * distanceRate + CosDeg(u) * r * du * DegToRad);
   const double q = sinI * CosDeg(u) / std::cos(b);
-  longitudeRate = dv / CosDeg(i) * (1 - q * q);
+  longitudeRate = el.nodeRate + du / CosDeg(i) * (1 - q * q);
 
-  double logRadiusStart = 0;
-  double longitudeStart = 0;
+  // The perturbations and their rates; the sums start at the Venus and
+  // Earth terms of their own.
+  TPerturbationSums sums;
   if (code == 4) {
-    longitudeStart = (2.761 - 0.22 * T) * SinDeg(150.27 * T + 237.24) + 0.269 * SinDeg(119.05 * T + 212.2) -
+    constexpr double kPerCentury = DegToRad / 36525;
+    sums.longitude = (2.761 - 0.22 * T) * SinDeg(150.27 * T + 237.24) + 0.269 * SinDeg(119.05 * T + 212.2) -
                      0.208 * SinDeg(1223.5 * T + 175.8);
+    sums.longitudeRate = ((2.761 - 0.22 * T) * CosDeg(150.27 * T + 237.24) * 150.27 +
+                          0.269 * CosDeg(119.05 * T + 212.2) * 119.05 - 0.208 * CosDeg(1223.5 * T + 175.8) * 1223.5) *
+                             kPerCentury -
+                         0.22 / 36525 * SinDeg(150.27 * T + 237.24);
   } else if (code == 1) {
-    // The Earth's monthly motion about the barycentre of Earth and Moon.
     const TElementsOfDate& moon = gElements.body[kThMoon];
     const double D = FoldOnce(moon.L - el.L + 180);
-    const double lm = moon.M;
-    const double Me = el.M;
-    const double N = moon.node;
-    const double Ls = el.L - 180;
-    logRadiusStart = 13360 * CosDeg(D) + 30 * CosDeg(3 * D) + 370 * CosDeg(D + lm) - 1330 * CosDeg(D - lm) +
-                     80 * CosDeg(3 * D - lm) - 140 * CosDeg(D + Me) + 360 * CosDeg(D - Me) -
-                     30 * CosDeg(D - lm - Me) + 30 * CosDeg(2 * (Ls - N));
-    longitudeStart = 0.202 * SinDeg(893.3 * T + 315.6) + 6.454 * SinDeg(D) + 0.013 * SinDeg(3 * D) +
-                     0.177 * SinDeg(D + lm) - 0.424 * SinDeg(D - lm) + 0.039 * SinDeg(3 * D - lm) -
-                     0.064 * SinDeg(D + Me) + 0.172 * SinDeg(D - Me) - 0.013 * SinDeg(D - lm - Me) -
-                     0.013 * SinDeg(2 * (Ls - N));
+    const double dD = moon.LRate - el.LRate;
+    const double LsN = (el.L - 180) - moon.node;
+    const double dLsN = el.LRate - moon.nodeRate;
+    sums.longitude = 0.202 * SinDeg(893.3 * T + 315.6);
+    sums.longitudeRate = 0.202 * CosDeg(893.3 * T + 315.6) * 893.3 / 36525 * DegToRad;
+    for (const TMonthlyTerm& m : kMonthlyTerms) {
+      const double argument = m.D * D + m.l * moon.M + m.Me * el.M + m.LsN * LsN;
+      const double rate = (m.D * dD + m.l * moon.MRate + m.Me * el.MRate + m.LsN * dLsN) * DegToRad;
+      const double c = CosDeg(argument), s = SinDeg(argument);
+      sums.logRadius += m.logRadius * c;
+      sums.longitude += m.longitude * s;
+      sums.logRadiusRate -= m.logRadius * s * rate;
+      sums.longitudeRate += m.longitude * c * rate;
+    }
   }
-  distance = r;
-  ApplyPerturbations(code, longitude, distance, M, logRadiusStart, longitudeStart, gElements.anomalies);
+  AddPerturbationTerms(code, M, el.MRate, gElements.anomalies, sums);
+  const double radiusFactor = std::pow(10.0, sums.logRadius * 1e-9);
+  distance = r * radiusFactor;
+  distanceRate = distanceRate * radiusFactor + distance * std::log(10.0) * 1e-9 * sums.logRadiusRate;
+  longitude += sums.longitude / 3600.0;
+  longitudeRate += sums.longitudeRate / 3600.0;
   if (!std::isfinite(longitude) || !std::isfinite(distance) || !std::isfinite(z)) return -1;
   return 0;
 }
@@ -196,6 +266,63 @@ double NodeOfPlane(const TNodePoint& p, const TNodePoint& q) {
   return FoldOnce(ArcTan2Deg(a, b));
 }
 
+// How fast a body's longitude turns as seen from a point: the rate (degrees
+// per day), its change (degrees per day^2) and the rate of the distance
+// (AU per day). The change enters the motion through the light time.
+struct TSeenMotion {
+  double rate = 0, change = 0, distanceRate = 0;
+};
+
+// Heliocentric position and velocity in ecliptic co-ordinates (AU, AU per
+// day), and the acceleration in the ecliptic plane.
+struct TMotionVector {
+  double x = 0, y = 0, z = 0, vx = 0, vy = 0, vz = 0, ax = 0, ay = 0;
+};
+
+// pulled: the body follows the Sun's attraction (not so the nodes of the
+// planets, points that stand nearly still).
+TMotionVector MotionVector(double longitude, double distance, double z, double longitudeRate,
+                           double distanceRate, double zRate, bool pulled) {
+  TMotionVector m;
+  const double rho = std::sqrt(std::fmax(distance * distance - z * z, 0.0));
+  const double rhoRate = rho > 0 ? (distance * distanceRate - z * zRate) / rho : distanceRate;
+  const double c = CosDeg(longitude), s = SinDeg(longitude);
+  const double w = longitudeRate * DegToRad;
+  m.x = rho * c;
+  m.y = rho * s;
+  m.z = z;
+  m.vx = rhoRate * c - m.y * w;
+  m.vy = rhoRate * s + m.x * w;
+  m.vz = zRate;
+  if (pulled && distance > 0) {
+    const double g = -kSunGravity / (distance * distance * distance);
+    m.ax = g * m.x;
+    m.ay = g * m.y;
+  }
+  return m;
+}
+
+TSeenMotion SeenFrom(const TMotionVector& body, const TMotionVector& observer) {
+  const double x = body.x - observer.x, y = body.y - observer.y, z = body.z - observer.z;
+  const double vx = body.vx - observer.vx, vy = body.vy - observer.vy, vz = body.vz - observer.vz;
+  const double ax = body.ax - observer.ax, ay = body.ay - observer.ay;
+  const double plane = AwayFromZero(x * x + y * y);
+  const double distance = AwayFromZero(std::sqrt(plane + z * z));
+  TSeenMotion m;
+  const double rate = (x * vy - y * vx) / plane;
+  m.rate = rate * RadToDeg;
+  m.change = ((x * ay - y * ax) / plane - 2 * rate * (x * vx + y * vy) / plane) * RadToDeg;
+  m.distanceRate = (x * vx + y * vy + z * vz) / distance;
+  return m;
+}
+
+// Seen from the Sun the longitude turns at the body's own rate.
+TSeenMotion SeenFromTheSun(const TMotionVector& body, double longitudeRate) {
+  TSeenMotion m = SeenFrom(body, TMotionVector());
+  m.rate = longitudeRate;
+  return m;
+}
+
 }  // namespace
 
 double UtToEt(double julianDay) {
@@ -212,6 +339,7 @@ void ElementsOfDate(double t) {
   if (gElements.key == t) return;
   for (int b = 0; b < kTheoryBodyCount; ++b) gElements.body[b] = ComputeElementsOfDate(b, t);
   ComputeNutation(gElements);
+  gElements.dpsiRateKnown = false;
   ComputePerturbingAnomalies(t, gElements.anomalies);
   gElements.key = t;
 }
@@ -292,6 +420,7 @@ int CalcPlanet(int code, int flags, double julianDay, double& longitude, double&
     const double half = NormRange(node1 - node2, -180, 180);
     lon = Norm360(node2 + half / 2);
     spd = half / kNodeStep;
+    if (!(flags & kNoNutation)) spd += NutationRate(gElements);
     dist = kMoonSemiMajorAxis;
   } else {
     // Everything but the geocentric Moon needs the Earth.
@@ -299,11 +428,15 @@ int CalcPlanet(int code, int flags, double julianDay, double& longitude, double&
       EarthState(t);
       if (gEarth.key != t) return -1;
     }
+    TSeenMotion motion;
     if (code == 1) {
       lon = gEarth.longitude;
       dist = gEarth.distance;
       double z = gEarth.z;
-      spd = gEarth.longitudeRate;
+      // The Sun seen from the Earth turns as the Earth does seen from the Sun.
+      const TMotionVector earth = MotionVector(gEarth.longitude, gEarth.distance, gEarth.z, gEarth.longitudeRate,
+                                               gEarth.distanceRate, gEarth.zRate, true);
+      motion = SeenFromTheSun(earth, gEarth.longitudeRate);
       if (!helio) {
         lon = FoldOnce(lon + 180);
         z = -z;
@@ -326,27 +459,40 @@ int CalcPlanet(int code, int flags, double julianDay, double& longitude, double&
                                      dist2);
         }
         spd = NormRange(lon2 - lon, -180, 180) / kMoonStep;
+        if (!(flags & kNoNutation)) spd += NutationRate(gElements);
       }
       lat = ArcSinDeg(z / AwayFromZero(dist));
     } else {
       double l, r, z, dl, dr, dz;
       if (CalcInnerPlanet(code, t, l, r, z, dl, dr, dz) != 0) return -1;
+      const bool pulled = code < 42 || code > 57;
+      const TMotionVector body = MotionVector(l, r, z, dl, dr, dz, pulled);
       if (!helio) {
-        double later, laterDistance;
         GeocentricFromHeliocentric(gEarth.longitude, gEarth.distance, l, r, z, lon, dist);
-        GeocentricFromHeliocentric(gEarth.longitude + gEarth.longitudeRate, gEarth.distance + gEarth.distanceRate,
-                                   l + dl, r + dr, z + dz, later, laterDistance);
-        spd = NormRange(later - lon, -180, 180);
+        // The Earth is taken in the ecliptic plane, as for the position.
+        const TMotionVector earth = MotionVector(gEarth.longitude, gEarth.distance, 0, gEarth.longitudeRate,
+                                                 gEarth.distanceRate, 0, true);
+        motion = SeenFrom(body, earth);
       } else {
         lon = l;
         dist = r;
-        spd = dl;
+        motion = SeenFromTheSun(body, dl);
       }
       lat = ArcSinDeg(z / AwayFromZero(dist));
     }
-    // Light time, taken from the daily motion: for a planet seen from the
-    // Earth this also carries the annual aberration.
-    if (!(flags & kNoLightTime) && code != 2) lon -= kLightTimePerAu * dist * spd;
+    if (code != 2) {
+      // Light time, taken from the daily motion: for a planet seen from the
+      // Earth this also carries the annual aberration. The light time
+      // itself changes with the distance and the motion, and so moves the
+      // longitude that is shown.
+      spd = motion.rate;
+      if (!(flags & kNoLightTime)) {
+        lon -= kLightTimePerAu * dist * motion.rate;
+        spd -= kLightTimePerAu * (motion.distanceRate * motion.rate + dist * motion.change);
+      }
+      if (!(flags & kNoNutation)) spd += NutationRate(gElements);
+      spd = NormRange(spd, -180, 180);
+    }
   }
   if (!(flags & kNoNutation)) lon += gElements.dpsi;
   lon = FoldOnce(lon);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 // Mean elements of the classic theories of the Sun, the Moon and the inner
 // planets (Newcomb, Brown), referred to the mean equinox of date.
@@ -282,6 +283,11 @@ TElementsOfDate ComputeElementsOfDate(int body, double t) {
   r.node = Fold360(m.k0 + (m.k1 * T + m.k2 * T2 + m.k3 * T3) / 3600.0);
   r.inclination = m.i0 + (m.i1 * T + m.i2 * T2) / 3600.0;
   r.M = Fold360(r.L - r.perihelion);
+  constexpr double kPerDay = 1.0 / (3600.0 * 36525.0);  // arc seconds per century to degrees per day
+  r.LRate = m.Lrate + (2 * m.L2 * T + 3 * m.L3 * T2) * kPerDay;
+  r.perihelionRate = (m.p1 + 2 * m.p2 * T + 3 * m.p3 * T2) * kPerDay;
+  r.nodeRate = (m.k1 + 2 * m.k2 * T + 3 * m.k3 * T2) * kPerDay;
+  r.MRate = r.LRate - r.perihelionRate;
   return r;
 }
 
@@ -321,18 +327,66 @@ bool SolveKepler(double accuracy, double e, double M, double& E) {
   return false;
 }
 
-void ApplyPerturbations(int code, double& longitude, double& distance, double M, double logRadiusStart,
-                        double longitudeStart, const double (&anomalies)[kPerturbingAnomalyCount]) {
+namespace {
+
+// A term with its amplitudes turned by its phases: cos(phase - argument)
+// then needs only the sine and cosine of the argument, which the longitude
+// and the radius share.
+struct TTurnedTerm {
+  double lonCos, lonSin, radiusCos, radiusSin;
+};
+
+std::vector<TTurnedTerm> TurnTerms(int code) {
   constexpr double kDegToRad = 0.0174532925199433;
   const TPerturbationTable table = PerturbationTerms(code);
-  double logRadius = logRadiusStart;
-  double lon = longitudeStart;
+  std::vector<TTurnedTerm> turned;
   for (int n = 0; n < table.count; ++n) {
     const TPerturbationTerm& p = table.terms[n];
-    const double argument = p.i * anomalies[p.index] + p.j * M;
-    lon += p.longitudeAmplitude * std::cos((p.longitudePhase - argument) * kDegToRad);
-    logRadius += p.k * std::cos((p.radiusPhase - argument) * kDegToRad);
+    turned.push_back({p.longitudeAmplitude * std::cos(p.longitudePhase * kDegToRad),
+                      p.longitudeAmplitude * std::sin(p.longitudePhase * kDegToRad),
+                      p.k * std::cos(p.radiusPhase * kDegToRad), p.k * std::sin(p.radiusPhase * kDegToRad)});
   }
-  distance *= std::pow(10.0, logRadius * 1e-9);
-  longitude += lon / 3600.0;
+  return turned;
+}
+
+const std::vector<TTurnedTerm>& TurnedTerms(int code) {
+  static const std::vector<TTurnedTerm> tables[] = {TurnTerms(1), TurnTerms(3), TurnTerms(4), TurnTerms(5), {}};
+  switch (code) {
+    case 1: return tables[0];
+    case 3: return tables[1];
+    case 4: return tables[2];
+    case 5: return tables[3];
+    default: return tables[4];
+  }
+}
+
+}  // namespace
+
+void AddPerturbationTerms(int code, double M, double MRate, const double (&anomalies)[kPerturbingAnomalyCount],
+                          TPerturbationSums& sums) {
+  constexpr double kDegToRad = 0.0174532925199433;
+  const TPerturbationTable table = PerturbationTerms(code);
+  const std::vector<TTurnedTerm>& turned = TurnedTerms(code);
+  for (int n = 0; n < table.count; ++n) {
+    const TPerturbationTerm& p = table.terms[n];
+    const TTurnedTerm& q = turned[n];
+    const double argument = (p.i * anomalies[p.index] + p.j * M) * kDegToRad;
+    const double argumentRate = (p.i * PerturbingAnomalyRate(p.index) + p.j * MRate) * kDegToRad;
+    const double c = std::cos(argument);
+    const double s = std::sin(argument);
+    sums.longitude += q.lonCos * c + q.lonSin * s;
+    sums.logRadius += q.radiusCos * c + q.radiusSin * s;
+    sums.longitudeRate += (q.lonSin * c - q.lonCos * s) * argumentRate;
+    sums.logRadiusRate += (q.radiusSin * c - q.radiusCos * s) * argumentRate;
+  }
+}
+
+void ApplyPerturbations(int code, double& longitude, double& distance, double M, double logRadiusStart,
+                        double longitudeStart, const double (&anomalies)[kPerturbingAnomalyCount]) {
+  TPerturbationSums sums;
+  sums.logRadius = logRadiusStart;
+  sums.longitude = longitudeStart;
+  AddPerturbationTerms(code, M, 0.0, anomalies, sums);
+  distance *= std::pow(10.0, sums.logRadius * 1e-9);
+  longitude += sums.longitude / 3600.0;
 }

@@ -25,10 +25,12 @@ struct TMeanElements {
 };
 extern const TMeanElements kMeanElements[kTheoryBodyCount];
 
-// Elements of date of one body.
+// Elements of date of one body, with the daily rates of the angles (the
+// daily motions of a body and its perturbers come from them).
 struct TElementsOfDate {
   double T = 0;  // Julian centuries since the epoch (1900)
   double L = 0, perihelion = 0, e = 0, node = 0, inclination = 0, M = 0;
+  double LRate = 0, perihelionRate = 0, nodeRate = 0, MRate = 0;  // degrees per day
 };
 TElementsOfDate ComputeElementsOfDate(int body, double t);
 
@@ -40,6 +42,8 @@ struct TPerturbingAnomaly {
 };
 extern const TPerturbingAnomaly kPerturbingAnomalies[kPerturbingAnomalyCount];
 void ComputePerturbingAnomalies(double t, double (&anomalies)[kPerturbingAnomalyCount]);
+// Their daily rate (degrees per day).
+inline double PerturbingAnomalyRate(int index) { return kPerturbingAnomalies[index].perYear / 365.25; }
 
 // One periodic term: argument i x (perturbing mean anomaly number index) +
 // j x (mean anomaly of the perturbed body); k cos(radius phase - argument) in
@@ -66,6 +70,17 @@ bool SolveKepler(double accuracy, double e, double M, double& E);
 // at the given log-radius (1e-9) and longitude (arc seconds) values.
 void ApplyPerturbations(int code, double& longitude, double& distance, double M, double logRadiusStart,
                         double longitudeStart, const double (&anomalies)[kPerturbingAnomalyCount]);
+
+// The sums of the periodic terms in log10 r (units of 1e-9) and in
+// longitude (arc seconds), with their daily rates.
+struct TPerturbationSums {
+  double logRadius = 0, longitude = 0;
+  double logRadiusRate = 0, longitudeRate = 0;  // per day
+};
+// Adds the terms of the body (point code) and their rates to the sums. M and
+// MRate: the perturbed body's mean anomaly (degrees) and its daily rate.
+void AddPerturbationTerms(int code, double M, double MRate, const double (&anomalies)[kPerturbingAnomalyCount],
+                          TPerturbationSums& sums);
 
 // Fold into [0, 360): x - floor(x / 360) x 360.
 inline double Fold360(double x) { return x - std::floor(x / 360.0) * 360.0; }

@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "shell/main_form.h"
 
 #include "calc/horoscope.h"
 #include "calc/horoscope_services.h"
@@ -15,7 +16,7 @@
 
 TEST(ProgramSettings, HoroscopesReadTheSettingsObjectWhileTheMainWindowLives)
 {
-  auto w = std::make_unique<TStartWindow>();
+  auto w = std::make_unique<TMainForm>();
   ASSERT_NE(w->Settings(), nullptr);
   EXPECT_NE(dynamic_cast<const TParameterHoroscopeSettings*>(&HoroscopeSettings()), nullptr);
   EXPECT_EQ(&HoroscopeSettings().ClockPlace(), &w->Settings()->ClockPlace);
@@ -30,14 +31,14 @@ TEST(ProgramSettings, ClockPlaceChangedInOneRunIsWhereTheNextRunsNowChartStands)
 {
   TempHome home;
   {
-    auto w = std::make_unique<TStartWindow>();
+    auto w = std::make_unique<TMainForm>();
     EXPECT_EQ(HoroscopeSettings().ClockPlace().GetName(), "München");
     COrt& place = w->Settings()->ClockPlace;
     place.SetName("Berlin");
     place.SetLongitude(13.4);
     place.SetLatitude(52.5167);
   }
-  auto w = std::make_unique<TStartWindow>();
+  auto w = std::make_unique<TMainForm>();
   EXPECT_EQ(HoroscopeSettings().ClockPlace().GetName(), "Berlin");
   std::unique_ptr<THorBasis> h;
   CreateHoroscope(h, 0);

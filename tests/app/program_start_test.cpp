@@ -1,9 +1,11 @@
 #include "app/program.h"
+#include "shell/main_form.h"
 
 #include "calc/horoscope.h"
 #include "calc/horoscope_services.h"
 #include "calc/kinds/kind_factory.h"
 #include "calc/kinds/progressions.h"
+#include "core/astro_math.h"
 #include "core/parameter.h"
 
 #include <QApplication>
@@ -39,7 +41,7 @@ bool CatchesTerminate(qint64 pid)
 
 TEST(ProgramStart, MainWindowIsTitledDalvosAndOwnsTheSettings)
 {
-  auto w = std::make_unique<TStartWindow>();
+  auto w = std::make_unique<TMainForm>();
   w->show();
   EXPECT_EQ(w->windowTitle(), QStringLiteral("DALVOS"));
   EXPECT_TRUE(w->isVisible());
@@ -53,7 +55,7 @@ TEST(ProgramStart, MainWindowIsTitledDalvosAndOwnsTheSettings)
 TEST(ProgramStart, ARadixTakesItsProgressedPointsFromASecondaryProgression)
 {
   SetHoroscopeFactory(nullptr);
-  auto w = std::make_unique<TStartWindow>();
+  auto w = std::make_unique<TMainForm>();
   std::unique_ptr<THorBasis> radix = MakeHoroscope(0);
   ASSERT_NE(radix, nullptr);
   radix->Clear();
@@ -66,6 +68,27 @@ TEST(ProgramStart, ARadixTakesItsProgressedPointsFromASecondaryProgression)
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->GetKind(), 6);
   EXPECT_NE(dynamic_cast<THorSekundaer*>(link), nullptr);
+  radix.reset();
+  w.reset();
+}
+
+// Formula points are computed by the formula language, which the program
+// start installs into the horoscope model.
+TEST(ProgramStart, AFormulaPointIsTheValueOfItsFormula)
+{
+  auto w = std::make_unique<TMainForm>();
+  std::unique_ptr<THorBasis> radix = MakeHoroscope(0);
+  ASSERT_NE(radix, nullptr);
+  radix->GetOrt().SetLongitude(11.5);
+  radix->GetOrt().SetLatitude(48.1);
+  radix->GetTime().SetJulianDay(2446636.0497);
+  radix->SetStored(1);
+  // The first formula point is the midpoint of Sun and Moon on a fresh start.
+  ASSERT_EQ(HoroscopeSettings().FormulaText(71), "So/Mo");
+  const double sun = radix->PlanetLongitude(1);
+  const double moon = radix->PlanetLongitude(2);
+  const double midpoint = Norm360(sun + NormRange(moon - sun, -180, 180) / 2);
+  EXPECT_NEAR(radix->GetPointValue(71, 0), midpoint, 1e-9);
   radix.reset();
   w.reset();
 }

@@ -6,6 +6,7 @@
 //
 // DALVOS_GLYPH_TABLE_PNG=<file> keeps the drawn table for a look.
 #include "app/program.h"
+#include "shell/main_form.h"
 
 #include "calc/aspects.h"
 #include "core/astro_font.h"
@@ -43,7 +44,7 @@ int InkIn(const QImage& image, const QRect& box)
 TEST(SymbolGlyphs, FreshStartDrawsEveryPointAndAspectWithItsOwnGlyph)
 {
   TempHome home;
-  auto w = std::make_unique<TStartWindow>();
+  auto w = std::make_unique<TMainForm>();
   CAstroFont* font = SymbolFontOf(*w->Settings());
   ASSERT_NE(font, nullptr);
 

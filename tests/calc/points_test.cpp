@@ -2,12 +2,14 @@
 // current-time points and the points that cannot be computed.
 
 #include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "calc/points.h"
 #include "core/astro_math.h"
 #include "horoscope_fixture.h"
+#include "tests/calc/astro/station_moments.h"
 
 namespace {
 
@@ -206,6 +208,29 @@ TEST_F(PointReads, UnselectedDerivedPointsAreComputedToo) {
   EXPECT_NE(h->PlanetLongitude(38), first);
   EXPECT_NEAR(h->PlanetLongitude(38), Norm360(ac - (sun - moon) * b), 1e-9);
 }
+
+// The retrograde mark follows the sign of the motion right up to a station:
+// a chart drawn half an hour before shows the motion it still has, one
+// drawn half an hour after the new one.
+class RetrogradeMarkAtStations : public HoroscopeTest, public ::testing::WithParamInterface<TStation> {};
+
+TEST_P(RetrogradeMarkAtStations, ChangesWithTheMotionHalfAnHourAround) {
+  const TStation& s = GetParam();
+  int position = -1;
+  for (int p = 0; p < 40; ++p) {
+    if (settings_.PointTable[p] == s.code) position = p;
+  }
+  ASSERT_GE(position, 0);
+  auto h = Radix(s.JulianDayUt() - kStationMargin, 11.5755, 48.1372);
+  EXPECT_EQ(h->PlanetObject(position)->IsRetrograde(), !s.turnsRetrograde) << "before";
+  h->GetTime().SetJulianDay(s.JulianDayUt() + kStationMargin);
+  EXPECT_EQ(h->PlanetObject(position)->IsRetrograde(), s.turnsRetrograde) << "after";
+  h->GetTime().SetJulianDay(s.JulianDayUt() - kStationMargin);
+  EXPECT_EQ(h->PlanetObject(position)->IsRetrograde(), !s.turnsRetrograde) << "before again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Of2024And2025, RetrogradeMarkAtStations, ::testing::ValuesIn(kStations),
+                         [](const ::testing::TestParamInfo<TStation>& i) { return std::string(i.param.name); });
 
 class TDailyFile : public TTestEnvironment {
  public:

@@ -101,7 +101,7 @@ TEST(LayoutFuzzTest, RandomLayoutFilesReadScaleAndAnswerEveryQuery)
   LayoutFuzz fuzz(20240522);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int done = 0;
-  for (; done < 1500 && std::chrono::steady_clock::now() < deadline; ++done) {
+  for (; done < 1500 && (done <= 50 || std::chrono::steady_clock::now() < deadline); ++done) {
     const std::string text = fuzz.File();
     SCOPED_TRACE(::testing::Message() << "round " << done << "\n" << text);
     { std::ofstream(folder + "fuzz.gdf", std::ios::binary) << text; }

@@ -4,6 +4,7 @@
 #include "chart_fixture.h"
 
 #include "core/color_value.h"
+#include "formula/formula_services.h"
 
 #include <map>
 
@@ -457,5 +458,22 @@ TEST_F(RecordedCanvasTest, FormulaPointsShowingAFractionDrawTwoGlyphsAndABar)
   Device_.Engine.Calls.clear();
   Rec_->DrawSymbol(72, gkPoint, 2400, 2400, 0, nullptr);
   EXPECT_EQ(asked, 2);
+  EXPECT_EQ(Texts().size(), 1u);
+}
+
+TEST_F(RecordedCanvasTest, FormulaPointsTakeTheirFractionFromTheFormulaLanguage)
+{
+  Display().Display.Formulas[0] = "SO/MA";
+  Display().Display.Formulas[1] = "SO/ MO + 1";
+  Rec_->SetSymbolSize(50, 50);
+  SetFormulaDisplayHook(FormelDisplayMarkup);
+  Rec_->DrawSymbol(71, gkPoint, 2400, 2400, 0, nullptr);
+  const std::vector<TChartCall> texts = Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].Text, GlyphOf(gkPoint, 1));
+  EXPECT_EQ(texts[1].Text, GlyphOf(gkPoint, 5));
+  EXPECT_EQ(Lines().size(), 1u);
+  Device_.Engine.Calls.clear();
+  Rec_->DrawSymbol(72, gkPoint, 2400, 2400, 0, nullptr);
   EXPECT_EQ(Texts().size(), 1u);
 }

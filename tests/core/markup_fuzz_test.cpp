@@ -72,7 +72,7 @@ TEST_F(MarkupFuzz, RandomMarkupMeasuresWhatItDraws)
   const int x0 = 200, y0 = 20;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int done = 0;
-  for (; done < 400 && std::chrono::steady_clock::now() < deadline; ++done) {
+  for (; done < 400 && (done <= 50 || std::chrono::steady_clock::now() < deadline); ++done) {
     MarkupDrawFlags = static_cast<uint8_t>(Pick(16));
     StartupScreenActive = Pick(10) == 0;
     const std::string text = Text();
@@ -111,7 +111,7 @@ TEST_F(MarkupFuzz, RandomTabbedLinesFitTheirMeasuredColumns)
   QImage image = MakeImage(10, 10);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   int done = 0;
-  for (; done < 400 && std::chrono::steady_clock::now() < deadline; ++done) {
+  for (; done < 400 && (done <= 50 || std::chrono::steady_clock::now() < deadline); ++done) {
     std::string line = Text();
     for (int k = Pick(4); k > 0; --k) line += "\t" + Text();
     SCOPED_TRACE(::testing::PrintToString(line));

@@ -85,7 +85,7 @@ TEST(RtfReaderFuzz, DamagedTextEndsInADocumentOrAReportedError)
   QElapsedTimer timer;
   timer.start();
   int read = 0, refused = 0;
-  for (int i = 0; i < 20000 && timer.elapsed() < 3000; ++i) {
+  for (int i = 0; i < 20000 && (read + refused < 2000 || timer.elapsed() < 3000); ++i) {
     const std::string text = Mutate(rng, kSeeds[static_cast<size_t>(i) % kSeeds.size()]);
     try {
       auto doc = ReadRtfDocument(text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "calc/astro/planet_theory.h"
 #include "core/astro_math.h"
 #include "reference_positions.h"
+#include "station_moments.h"
 
 namespace {
 
@@ -92,9 +94,9 @@ TEST_P(EphemerisAccuracy, StaysWithinToleranceOfReference1800To2200) {
 // towards the smallest largest error.
 // Latitudes come from the mean elements alone (no periodic terms), hence
 // several arc seconds for Mercury and Mars, and carry no aberration (up to
-// 20" x sin(latitude): 6" for Pluto). The speeds are one-day forward
-// differences (Mercury near inferior conjunction changes its motion
-// quickly). The heliocentric Moon gets no light-time term, while the
+// 20" x sin(latitude): 6" for Pluto). The speed bounds were set when the
+// motions were one-day forward differences and are kept; the motion tests
+// below hold the true rates far closer. The heliocentric Moon gets no light-time term, while the
 // reference has the heliocentric light time of about 20 arc seconds.
 INSTANTIATE_TEST_SUITE_P(
     AnalyticTheories, EphemerisAccuracy,
@@ -123,6 +125,126 @@ INSTANTIATE_TEST_SUITE_P(
                       TAccuracyCase{"PlutoHeliocentric", 'H', 10, 1, 1.5, 5e-6, 0.001},
                       TAccuracyCase{"ChironHeliocentric", 'H', 19, 1, 1.5, 2e-5, 0.001}),
     [](const ::testing::TestParamInfo<TAccuracyCase>& i) { return std::string(i.param.name); });
+
+// The daily motion is the rate of the very longitudes CalcPlanet gives,
+// light time and nutation included: compared with their central difference
+// over two hours at moments spread over 1800-2200.
+class EphemerisMotion : public ::testing::TestWithParam<int> {};
+
+TEST_P(EphemerisMotion, EqualsTheRateOfItsOwnLongitudes1800To2200) {
+  const int flags = GetParam();
+  const bool fixedMoon = !(flags & (kHeliocentric | kMoonMotion));
+  constexpr int kMoments = 300;
+  constexpr double kHour = 1.0 / 24;
+  const double golden = (std::sqrt(5.0) - 1) / 2;
+  std::vector<int> codes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 19, 25};
+  for (int code = 29; code <= 36; ++code) codes.push_back(code);
+  for (int code = 42; code <= 57; ++code) codes.push_back(code);
+  for (int code : codes) {
+    if (code == 2 && fixedMoon) continue;
+    const double tolerance = code == 2 ? 0.01 : 0.001;
+    double worst = 0, worstAt = 0;
+    for (int k = 0; k < kMoments; ++k) {
+      const double jd = kJd1800 + (kJd2200 - kJd1800) * (k + std::fmod(k * golden, 1.0)) / kMoments;
+      const TPos now = Calc(code, flags, jd);
+      const TPos before = Calc(code, flags, jd - kHour);
+      const TPos after = Calc(code, flags, jd + kHour);
+      ASSERT_EQ(now.result, 0) << code;
+      ASSERT_EQ(before.result, 0) << code;
+      ASSERT_EQ(after.result, 0) << code;
+      const double rate = NormRange(after.longitude - before.longitude, -180, 180) / (2 * kHour);
+      if (std::fabs(now.speed - rate) > worst) {
+        worst = std::fabs(now.speed - rate);
+        worstAt = jd;
+      }
+    }
+    EXPECT_LE(worst, tolerance) << "code " << code << " at JD " << std::setprecision(12) << worstAt;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, EphemerisMotion,
+                         ::testing::Values(kMoonMotion, kHeliocentric | kMoonMotion, 0,
+                                           kNoLightTime | kNoNutation),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           switch (i.param) {
+                             case kMoonMotion: return std::string("Geocentric");
+                             case kHeliocentric | kMoonMotion: return std::string("Heliocentric");
+                             case 0: return std::string("GeocentricMoonFixed");
+                             default: return std::string("GeometricMeanEquinox");
+                           }
+                         });
+
+// The heliocentric rates of the Earth, Mercury, Venus and Mars are those of
+// the theory's own positions: the periodic terms (the Earth's monthly
+// motion about the barycentre above all) and the turning orbit included.
+TEST(Ephemeris, TheoryRatesAreTheChangeOfItsOwnPositions) {
+  constexpr double kHour = 1.0 / 24;
+  const double first = UtToEt(kJd1800), last = UtToEt(kJd2200);
+  for (int code : {1, 3, 4, 5}) {
+    double longitude = 0, distance = 0, height = 0;  // largest differences
+    for (int k = 0; k < 200; ++k) {
+      const double t = first + (last - first) * (k + 0.37) / 200;
+      double l, r, z, dl, dr, dz, l1, r1, z1, l2, r2, z2, unused;
+      ASSERT_EQ(CalcInnerPlanet(code, t, l, r, z, dl, dr, dz), 0);
+      ASSERT_EQ(CalcInnerPlanet(code, t - kHour, l1, r1, z1, unused, unused, unused), 0);
+      ASSERT_EQ(CalcInnerPlanet(code, t + kHour, l2, r2, z2, unused, unused, unused), 0);
+      longitude = std::fmax(longitude, std::fabs(dl - NormRange(l2 - l1, -180, 180) / (2 * kHour)));
+      distance = std::fmax(distance, std::fabs(dr - (r2 - r1) / (2 * kHour)));
+      height = std::fmax(height, std::fabs(dz - (z2 - z1) / (2 * kHour)));
+    }
+    // (the difference itself is off by up to 1e-5 degrees a day for Mercury)
+    EXPECT_LE(longitude, 5e-5) << "code " << code;
+    EXPECT_LE(distance, 1e-7) << "code " << code;
+    EXPECT_LE(height, 1e-7) << "code " << code;
+  }
+}
+
+// Light time and nutation shift the longitude by amounts that change with
+// time; the motion must carry their rates too (the light time alone moves a
+// slow planet's station by as much as the light needs to reach us).
+TEST(Ephemeris, MotionFollowsTheLightTimeAndNutationShifts) {
+  constexpr double kHour = 1.0 / 24;
+  const struct {
+    int bit;
+    double tolerance;  // degrees per day
+  } shifts[] = {{kNoLightTime, 1e-5}, {kNoNutation, 1e-7}};
+  for (int code : {1, 3, 4, 6, 10, 19, 43}) {
+    for (int k = 0; k < 40; ++k) {
+      const double jd = kJd1800 + k * 3652.5 + 123.4 * k;
+      for (const auto& s : shifts) {
+        const double shiftBefore = NormRange(Calc(code, kMoonMotion, jd - kHour).longitude -
+                                                 Calc(code, kMoonMotion | s.bit, jd - kHour).longitude,
+                                             -180, 180);
+        const double shiftAfter = NormRange(Calc(code, kMoonMotion, jd + kHour).longitude -
+                                                Calc(code, kMoonMotion | s.bit, jd + kHour).longitude,
+                                            -180, 180);
+        const double motionOfShift = Calc(code, kMoonMotion, jd).speed - Calc(code, kMoonMotion | s.bit, jd).speed;
+        EXPECT_NEAR(motionOfShift, (shiftAfter - shiftBefore) / (2 * kHour), s.tolerance)
+            << "code " << code << " at JD " << jd << (s.bit == kNoLightTime ? " light time" : " nutation");
+      }
+    }
+  }
+}
+
+// Near a station the sign of the motion, and so the retrograde mark, must
+// already be right half an hour before and after it.
+class EphemerisStation : public ::testing::TestWithParam<TStation> {};
+
+TEST_P(EphemerisStation, MotionHasTheRightSignHalfAnHourAround) {
+  const TStation& s = GetParam();
+  const double jd = s.JulianDayUt();
+  for (int flags : {int(kMoonMotion), 0}) {
+    const TPos before = Calc(s.code, flags, jd - kStationMargin);
+    const TPos after = Calc(s.code, flags, jd + kStationMargin);
+    ASSERT_EQ(before.result, 0);
+    ASSERT_EQ(after.result, 0);
+    EXPECT_EQ(before.speed < 0, !s.turnsRetrograde) << "before, speed " << before.speed;
+    EXPECT_EQ(after.speed < 0, s.turnsRetrograde) << "after, speed " << after.speed;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Of2024And2025, EphemerisStation, ::testing::ValuesIn(kStations),
+                         [](const ::testing::TestParamInfo<TStation>& i) { return std::string(i.param.name); });
 
 TEST(Ephemeris, MoonWithoutMotionBitReportsFixedTwelveDegrees) {
   const double jd = 2451545.0;

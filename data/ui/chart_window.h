@@ -1,0 +1,39 @@
+#pragma once
+// The chart window as the main window uses it. Several may be open (kind
+// ckChart); the chart subsystem registers the factory at start.
+
+#include "data/ui/main_window.h"
+
+#include <functional>
+#include <memory>
+
+class QMdiArea;
+class THorBasis;
+
+class IChartWindow : public IChildWindow {
+public:
+  int ChildKind() const override { return ckChart; }
+  THorBasis* WindowHoroscope() override { return GetChartHoroscope(0); }
+
+  // Horoscope 0 inner, 1 outer, 2 third; none when the slot is empty.
+  virtual THorBasis* GetChartHoroscope(int n) = 0;
+  // The window takes the horoscope over (none empties the slot); an unsaved
+  // horoscope it replaces gets the save question first.
+  virtual void SetChartHoroscope(int n, std::unique_ptr<THorBasis> horoscope) = 0;
+  // How many horoscopes the window shows (1 to 3).
+  virtual int HoroscopeCount() = 0;
+  virtual void DrawChart() = 0;
+  // A running clock chart advances on the timer job tjClockChart.
+  virtual bool HasRunningClock() = 0;
+  virtual void UpdateClockChart() = 0;
+  virtual void LeaveFullScreen() = 0;
+};
+
+// Makes a chart window in the MDI area showing inner and outer (outer may be none).
+using TChartWindowFactory =
+    std::function<IChartWindow*(QMdiArea& area, std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer)>;
+inline TChartWindowFactory& ChartWindowFactory()
+{
+  static TChartWindowFactory factory;
+  return factory;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The time-line graph window as the main window and the dialogs use it. It
+// has no kind number of FindChildWindow; it is found by its class. The
+// time-line subsystem registers the factory at start.
+
+#include "data/ui/main_window.h"
+
+#include <functional>
+#include <memory>
+
+class QMdiArea;
+class THorBasis;
+
+class ITimeGraphWindow : public IChildWindow {
+public:
+  int ChildKind() const override { return ckTimeGraph; }
+  THorBasis* WindowHoroscope() override { return Horoscope(); }
+
+  // The radix horoscope.
+  virtual THorBasis* Horoscope() = 0;
+  // The window takes the horoscope over as its radix.
+  virtual void SetHoroskop(std::unique_ptr<THorBasis> horoscope) = 0;
+  // Called when another child window becomes active.
+  virtual void HideSideWindows() = 0;
+  virtual void ApplyPlanetChanges(bool radixSetChanged, bool runningSetChanged) = 0;
+  // The background from colour slot 42.
+  virtual void ApplyColors() = 0;
+  // The side window applies the first and second point selections and redraws.
+  virtual void ApplySideWindowPlanetSelection() = 0;
+  // Repaints the chart of the side window (after the aspect orbs changed).
+  virtual void RepaintSideChart() = 0;
+};
+
+using TTimeGraphWindowFactory = std::function<ITimeGraphWindow*(QMdiArea& area)>;
+inline TTimeGraphWindowFactory& TimeGraphWindowFactory()
+{
+  static TTimeGraphWindowFactory factory;
+  return factory;
+}

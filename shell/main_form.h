@@ -1,0 +1,218 @@
+#pragma once
+// The main window: the frame of every document window (an MDI area), the
+// menu bar, the tool bar with the pair-memory fields, the status bar with
+// its gauge and clock, and the one timer of the program.
+//
+// It owns the settings object, the hand-over object and the daily-position
+// reader from its creation to its destruction, and it is what the lower
+// layers and the windows ask of the program: IMainWindow (the windows),
+// IHorFileHost (progress of the horoscope files), IShellServices (help),
+// IExtBasisShell (window placement) and IHoroscopeEnvironment (the save
+// question, the list of live horoscopes, daily positions; the formula
+// operations keep their stand-in answers until the formula language
+// offers them here).
+//
+// The constructor is the create handler, the destructor the destroy handler;
+// closing the window runs the close query first.
+
+#include "calc/horoscope_services.h"
+#include "core/shell_services.h"
+#include "core/ui/ext_basis.h"
+#include "data/aaf_place_lookup.h"
+#include "data/hor_file.h"
+#include "data/time_zones.h"
+#include "data/ui/main_window.h"
+#include "formula/formula_host.h"
+#include "shell/timer_jobs.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CParameter;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolButton;
+class TCanvas;
+class TGlobalData;
+class THotKeys;
+class TMRUFileList;
+class TParameterHoroscopeSettings;
+class TStatusBar;
+class TToolPanel;
+class TTransit;
+class IChartWindow;
+
+class TMainForm : public QMainWindow,
+                  public IMainWindow,
+                  public IHorFileHost,
+                  public IShellServices,
+                  public IExtBasisShell,
+                  public IHoroscopeEnvironment,
+                  public IFormelMainWindow {
+  Q_OBJECT
+public:
+  TMainForm();
+  ~TMainForm() override;
+
+  CParameter* Settings() const { return Settings_.get(); }
+  TGlobalData& HandOver() const { return *GlobalData_; }
+
+  // Menu items and other commands by name ("menGradDir", "menAnschlu", ...),
+  // made on first request; the menu tree places and captions them.
+  QAction* Action(const QString& name);
+  QMenu* FileMenu() const { return menDatei; }
+
+  QMdiArea* MdiArea() override { return MdiArea_; }
+  TToolPanel* ToolPanel() const { return pnToolMain; }
+  TStatusBar* StatusPanel() const { return pnStatusBar; }
+  THotKeys* HotKeyTable() const { return HotKeys; }
+  TMRUFileList* RecentFiles() const { return menListFiles; }
+  TTimerJobs& TimerJobs() { return Jobs_; }
+  QTimer& Timer() { return Timer1; }
+  bool AbortFlag() const { return AbortFlag_; }
+  const std::string& AbortQuestion() const { return AbortQuestion_; }
+  uint8_t StateFlag(int position) const;
+
+  // --- start and end ---
+  void FileCloseQuery(bool& canClose);
+  void Beenden1Click();
+  bool HasEnoughMemory() override { return true; }
+  void OutOfMemoryStop() override;
+
+  // --- timer and status bar ---
+  void SetTimerJob(int job, bool on) override;
+  void Timer1Timer();
+  void Timer2Timer();
+  void ShowProgress(int flags, const std::string& text, double percent) override;
+  void ShowStatusText(const std::string& text) override;
+  void RequestAbort() override;
+  bool AbortRequested() override { return AbortFlag_; }
+  void SetAbortFlag(bool on) override { AbortFlag_ = on; }
+  void ProcessMessages() override;
+  void FormHint(const QString& hint);
+  void InstallAppDeActivate() override;
+
+  // --- child windows ---
+  void ChildWindowActivated(IChildWindow* window) override;
+  void UpdateMenuState(int event, THorBasis* horoscope = nullptr, IChildWindow* window = nullptr) override;
+  IChildWindow* FindChildWindow(int mode, int kind) override;
+  THorBasis* CurrentHoroscope(IChildWindow*& source) override;
+  std::unique_ptr<THorBasis> CurrentHoroscopeCopy(IChildWindow*& source) override;
+  void ShowPairMemoryNames(int flags) override;
+  void PaarspeicherA1Click() override;
+  void PaarspeicherB1Click() override;
+  void AskSaveHoroscope(THorBasis& horoscope, bool cancelAllowed) override;
+  void ShowChartWindow(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer) override;
+  IDetailsWindow* ShowDetailsWindow() override;
+  IDetailsWindow* ShowDetailsPage(int page) override;
+  IPairWindow* ShowPairWindow(int page) override;
+  void SyncTotalListPosition(double dial, double longitude) override;
+  QRect GetClientArea() const override;
+  bool ChildrenMaximised() const override;
+  void ToolPanelResize(QWidget& panel) override;
+  void SyncChildWindowState(IChildWindow*) override {}
+  void SetStateFlag(int position, bool value) override;
+  // The child windows, the active one first.
+  QList<QMdiSubWindow*> ChildList() const;
+
+  // --- help ---
+  void ShowContextHelp(int helpContext) override;
+  bool ExecuteNotesLogDialog(std::string& fileName) override;
+
+  // --- horoscopes ---
+  void RegisterHoroscope(THorBasis& horoscope) override;
+  void UnregisterHoroscope(THorBasis& horoscope) override;
+  void ResetFilePosition(THorBasis& horoscope) override;
+  void CopyFilePosition(THorBasis& target, const THorBasis& source) override;
+  bool DailyPosition(int code, double julianDay, double& longitude) override;
+  TFormulaResult EvalFormel(const std::string& text, THorBasis* h1, THorBasis* h2, THorBasis* h3,
+                            THorBasis* h4) override;
+  bool SearchFormelTime(const std::string& text, THorBasis& horoscope) override;
+  std::string ExpandHoroscopePlaceholders(const std::string& text, THorBasis& horoscope) override;
+
+  // --- commands of the menu tree and the file commands ---
+  // They come with the menu tree; until then they do nothing.
+  virtual void OpenHoroscopeFile(const std::string& fileName, int position);
+  virtual void Open1Click();
+  virtual void Open2Click();
+  void Speichern1Click() override;
+  void Speichernunter1Click() override;
+  virtual void EditToFrontClick();
+  virtual void MRUFileClick(const std::string& fileName);
+  void NewHoroscopeCommand(int kind, int mode) override;
+  void Transit1Click() override;
+  void PlanetMenuFormulaPage() override;
+  virtual void menDateiNeuClick();
+  virtual void Radix1Click();
+  virtual void menGrafikClick();
+  virtual void menUhrClick();
+  virtual void Notizen1Click();
+  virtual void sbNebenClick();
+  // Check marks of "A&nschluß" and "&Funktionsleiste" with their settings.
+  void menAnschluClick();
+  void menFunktionsleisteClick();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void BuildFrame();
+  void FormCreate();
+  void FormShow();
+  void FormDestroy();
+  void StartUpJob();
+  bool AdvanceClockCharts();
+  void OnSubWindowActivated(QMdiSubWindow* window);
+  void AskEventListRecompute(QMdiSubWindow* window);
+  std::unique_ptr<THorBasis> CopyHoroscope(THorBasis& source);
+  void BringToFront(IChildWindow* window);
+  template <class T> QList<T*> ChildrenOfClass() const;
+
+  // Widgets of the frame.
+  QMdiArea* MdiArea_ = nullptr;
+  TToolPanel* pnToolMain = nullptr;
+  TStatusBar* pnStatusBar = nullptr;
+  QMenu* menDatei = nullptr;
+  THotKeys* HotKeys = nullptr;
+  TMRUFileList* menListFiles = nullptr;
+  QTimer Timer1;
+
+  // Objects owned from creation to destruction.
+  std::unique_ptr<TGlobalData> GlobalData_;
+  std::unique_ptr<CParameter> Settings_;
+  std::unique_ptr<TParameterHoroscopeSettings> HoroscopeSettings_;
+  std::unique_ptr<TTransit> Transit_;
+  std::unique_ptr<TCanvas> MeasureCanvas_;
+  TZoneListLookup ZoneList_;
+  TAafPlaceLookup AafPlaces_;
+
+  TTimerJobs Jobs_;
+  std::string AbortQuestion_;
+  bool AbortFlag_ = false;
+  std::array<uint8_t, 12> StateFlags_{};
+  QPointer<QMdiSubWindow> LastActivated_;
+  bool EventListQuestionPending_ = false;
+  QMetaObject::Connection AppDeActivate_;
+  bool Destroying_ = false;
+};
+
+template <class T>
+QList<T*> TMainForm::ChildrenOfClass() const
+{
+  QList<T*> found;
+  for (QMdiSubWindow* w : ChildList())
+    if (auto* child = dynamic_cast<T*>(ChildWindowOf(w))) found.append(child);
+  return found;
+}

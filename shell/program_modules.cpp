@@ -1,0 +1,25 @@
+#include "shell/program_modules.h"
+
+#include "calc/aspects.h"
+#include "calc/kinds/kind_factory.h"
+#include "chart/chart_layouts.h"
+#include "chart/my_canvas.h"
+#include "core/settings_display.h"
+#include "data/aaf_file.h"
+#include "formula/formula_services.h"
+#include "formula/position_columns.h"
+
+void InstallProgramModules()
+{
+  InstallDisplaySettingsHooks();
+  InstallAspectSetHooks();
+  InstallAafFileClass();
+  InstallHoroscopeKinds();
+  InstallPlanetColours();
+  InstallChartLayoutClass();
+  InstallFormulaServices();
+  // The chart draws a formula point by the display form of its formula.
+  SetFormulaDisplayHook(FormelDisplayMarkup);
+  // The window subsystems register their factories here as they arrive
+  // (data/ui/*_window.h, data/output_services.h, the start forms).
+}

@@ -1,0 +1,84 @@
+#include "shell/program_run.h"
+
+#include "core/log.h"
+#include "core/markup_renderer.h"
+#include "shell/main_form.h"
+#include "shell/program_modules.h"
+#include "shell/splash.h"
+
+#include <QApplication>
+
+namespace {
+
+TProgramRun* g_run = nullptr;
+
+}  // namespace
+
+TStartFormFactory& StartFormFactory(TStartForm form)
+{
+  static std::array<TStartFormFactory, sfCount> factories;
+  return factories[static_cast<size_t>(form)];
+}
+
+TStartOptions StartOptionsFrom(const std::vector<std::string>& args)
+{
+  TStartOptions options;
+  for (const std::string& arg : args)
+    if (arg == "--no-splash") options.Splash = false;
+  return options;
+}
+
+TProgramRun::TProgramRun(const TStartOptions& options)
+{
+  // The renderer keeps symbols from advancing while the start-up screen shows.
+  StartupScreenActive = true;
+  InstallProgramModules();
+  if (options.Splash) {
+    Splash_ = new TSplash;
+    Splash_->show();
+    Splash_->repaint();
+    QCoreApplication::processEvents();
+    SplashGone_ = false;
+  }
+  const auto releaseSplash = [this] {
+    if (!Splash_) {
+      StartupScreenActive = false;
+      SplashGone_ = true;
+      return;
+    }
+    Splash_->Release([this] {
+      SplashGone_ = true;
+      if (ShowWanted_ && MainForm_) MainForm_->show();
+    });
+  };
+  LogMsg(1, "^^^^^ Start ^^^^^");
+  QApplication::setApplicationName("DALVOS");
+  try {
+    MainForm_ = std::make_unique<TMainForm>();
+    for (int f = 0; f < sfCount; ++f)
+      if (const TStartFormFactory& factory = StartFormFactory(static_cast<TStartForm>(f)))
+        Forms_[static_cast<size_t>(f)] = factory(*MainForm_);
+  } catch (...) {
+    releaseSplash();
+    throw;
+  }
+  releaseSplash();
+  g_run = this;
+}
+
+TProgramRun::~TProgramRun()
+{
+  if (g_run == this) g_run = nullptr;
+  for (int f = sfCount - 1; f >= 0; --f) Forms_[static_cast<size_t>(f)].reset();
+  MainForm_.reset();
+  delete Splash_.data();
+  LogMsg(1, "vvvvv Stop vvvvv");
+}
+
+void TProgramRun::ShowMainWindow()
+{
+  ShowWanted_ = true;
+  if (SplashGone_) MainForm_->show();
+}
+
+TProgramRun* ProgramRun() { return g_run; }

@@ -1,0 +1,206 @@
+// The entry points on the shared formula object, the services the horoscope
+// model reaches them through, and formulas that arrive while another one
+// is being evaluated.
+
+#include <memory>
+#include <string>
+
+#include "calc/astro/fixed_stars.h"
+#include "calc/astro/house_formula_hook.h"
+#include "calc/horoscope.h"
+#include "calc/kinds/kind_factory.h"
+#include "formula/formula_entry.h"
+#include "formula/formula_services.h"
+#include "formula_fixture.h"
+
+namespace {
+
+class FormulaEntryTest : public FormulaTest {
+ protected:
+  void TearDown() override
+  {
+    FreeSharedFormel();
+    FormulaTest::TearDown();
+  }
+};
+
+TEST_F(FormulaEntryTest, ZodiacPositionIsReadWithoutTouchingTheSharedObject)
+{
+  int error = -5;
+  CheckFormel("SO + MO", error);
+  ASSERT_EQ(error, 0);
+  const std::string list = SharedFormel().CompiledList();
+  const std::string references = SharedFormel().ReferenceTable();
+  double result = 0;
+  EvalFormel("12Wid30", nullptr, nullptr, nullptr, nullptr, result, error);
+  EXPECT_DOUBLE_EQ(result, 12.5);
+  EXPECT_EQ(error, 0);
+  EvalFormel("12Wid30", &Chart, nullptr, nullptr, nullptr, result, error);
+  EXPECT_DOUBLE_EQ(result, 12.5);
+  EXPECT_EQ(SharedFormel().CompiledList(), list);
+  EXPECT_EQ(SharedFormel().ReferenceTable(), references);
+  // 400 lies outside the zodiac: it is a formula.
+  EvalFormel("400", &Chart, nullptr, nullptr, nullptr, result, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_DOUBLE_EQ(result, 400);
+  EXPECT_NE(SharedFormel().CompiledList(), list);
+}
+
+TEST_F(FormulaEntryTest, ChecksAndEvaluationReportErrorsByColumn)
+{
+  struct TCase {
+    const char* Text;
+    bool Condition;
+    bool Ok;
+  };
+  const TCase cases[] = {
+      {"SO KON MO", false, false}, {"SO KON MO", true, true}, {"SO + 1", true, false},
+      {"SO + 1", false, true},     {"SO + XYZ", false, false}, {"", false, false},
+  };
+  for (const TCase& c : cases) {
+    int error = 0;
+    if (c.Condition) CheckBoolFormel(c.Text, error);
+    else CheckFormel(c.Text, error);
+    EXPECT_EQ(error == 0, c.Ok) << c.Text << " condition " << c.Condition << " error " << error;
+  }
+  int error = 0;
+  CheckFormel("SO + XYZ", error);
+  EXPECT_EQ(error, 6);
+  // With a horoscope a compile error gives the value 0.
+  double result = 77;
+  Chart.Set(1, 10);
+  EvalFormel("SO + XYZ", &Chart, nullptr, nullptr, nullptr, result, error);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(error, 6);
+  // Without a horoscope the value stays.
+  result = 77;
+  EvalFormel("SO + 1", nullptr, nullptr, nullptr, nullptr, result, error);
+  EXPECT_EQ(result, 77);
+  EvalFormel("SO + 1", &Chart, nullptr, nullptr, nullptr, result, error);
+  EXPECT_EQ(result, 11);
+  // Evaluation errors pass to the caller.
+  EXPECT_THROW(EvalFormel("SO.A", &Chart, nullptr, nullptr, nullptr, result, error), EFunkError);
+}
+
+TEST_F(FormulaEntryTest, DisplayTextNamesTheItemOfAFormulaOfOneToken)
+{
+  struct TCase {
+    const char* Text;
+    int Kind;
+    int Index;
+    const char* Display;
+  };
+  const TCase cases[] = {
+      {"SO", 26, 1, "<Pl{So}>"},
+      {"SO MO", 0, 0, "<Pl{So}><Pl{Mo}>"},
+      {"WIDDER", 24, 1, "<Tkz{Wid}>"},
+      {"SO/MO", 0, 0, "<Pl{So}>/<Pl{Mo}>"},
+  };
+  for (const TCase& c : cases) {
+    int kind = -1;
+    int index = -1;
+    int error = -1;
+    std::string display;
+    GetFormelDisplayText(c.Text, kind, index, error, display);
+    EXPECT_EQ(kind, c.Kind) << c.Text;
+    EXPECT_EQ(index, c.Index) << c.Text;
+    EXPECT_EQ(error, 0) << c.Text;
+    EXPECT_EQ(display, c.Display) << c.Text;
+  }
+  int kind = 0, index = 0, error = 0;
+  std::string display;
+  EXPECT_THROW(GetFormelDisplayText("XYZ", kind, index, error, display), EParseError);
+  // The chart draws a formula point from the display form with its glyphs.
+  EXPECT_EQ(FormelDisplayMarkup("SO/MO"), (std::string{26, 1, '/', 26, 2}));
+  EXPECT_EQ(FormelDisplayMarkup("XYZ/MO"), "");
+}
+
+TEST_F(FormulaEntryTest, CompiledListEvaluatesWithItsReferenceTable)
+{
+  std::string list, references;
+  ASSERT_EQ(CompileNumericFormel("SO + MO", list, references), 0);
+  Chart.Set(1, 10);
+  Chart.Set(2, 20);
+  double result = 0;
+  int error = -1;
+  EvalCompiledFormel(list, references, &Chart, nullptr, nullptr, nullptr, result, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(result, 30);
+  // A damaged list is the plain evaluation error, never a walk past its end.
+  EXPECT_THROW(EvalCompiledFormel(list.substr(0, list.size() - 1), references, &Chart, nullptr, nullptr, nullptr,
+                                  result, error),
+               EFunkError);
+  // A plain position compiles into a list of its own.
+  ASSERT_EQ(CompileNumericFormel("12Wid30", list, references), 0);
+  EvalCompiledFormel(list, references, &Chart, nullptr, nullptr, nullptr, result, error);
+  EXPECT_DOUBLE_EQ(result, 12.5);
+}
+
+// A chart whose Moon is itself computed from a formula, as the formula
+// points are: the inner formula arrives while the outer one reads factors.
+class TFormulaPointChart : public TFakeChart {
+ public:
+  double GetPointValue(int code, int selector) override
+  {
+    if (code == 2) {
+      double inner = 0;
+      int error = 0;
+      EvalFormel("MA * 2 + ME + JU", this, nullptr, nullptr, nullptr, inner, error);
+      return inner;
+    }
+    return TFakeChart::GetPointValue(code, selector);
+  }
+};
+
+TEST_F(FormulaEntryTest, FormulaInsideAFactorOfAnotherLeavesItAlone)
+{
+  TFormulaPointChart chart;
+  chart.Set(1, 10);
+  chart.Set(4, 3);
+  chart.Set(3, 1);
+  chart.Set(5, 2);
+  double result = 0;
+  int error = -1;
+  EvalFormel("SO + MO + SA + UR + NE + PL + MC", &chart, nullptr, nullptr, nullptr, result, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(result, 10 + 5);
+  EXPECT_EQ(SharedFormel().GetSource(), "SO + MO + SA + UR + NE + PL + MC");
+}
+
+TEST_F(FormulaEntryTest, HoroscopeServicesGiveMinusOneForEvaluationErrorsAndAStarsLatitude)
+{
+  TFormelHoroscopeEnvironment env;
+  SetHoroscopeEnvironment(&env);
+  auto radix = MakeHoroscope(0);
+  radix->GetTime().SetJulianDay(2451545.0);
+  radix->SetStored(1);
+  TFormulaResult r = HoroscopeEnvironment().EvalFormel("SO + 1", radix.get(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(r.Error, 0);
+  EXPECT_NEAR(r.Value, radix->PlanetLongitude(1) + 1, 1e-9);
+  EXPECT_EQ(r.Latitude, 0);
+  r = HoroscopeEnvironment().EvalFormel("SO.A", radix.get(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(r.Error, -1);
+  r = HoroscopeEnvironment().EvalFormel("SO +", radix.get(), nullptr, nullptr, nullptr);
+  EXPECT_GT(r.Error, 0);
+  SharedFormel().StarCatalogue().SetSearchPath(std::string(DALVOS_RESOURCE_DIR) + "/fixstars/fixstern.dtx");
+  r = HoroscopeEnvironment().EvalFormel("FIX(Aldebaran)", radix.get(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(r.Error, 0);
+  EXPECT_NEAR(r.Value, 69.79, 0.05);
+  EXPECT_TRUE(r.HasLatitude);
+  EXPECT_NEAR(r.Latitude, -5.47, 0.05);
+  EXPECT_EQ(HoroscopeEnvironment().ExpandHoroscopePlaceholders("<Pl{So}>", *radix), (std::string{26, 1}));
+
+  // The equal houses "Equaldef" start where their formula says.
+  InstallFormulaServices();
+  ASSERT_NE(GetHouseFormulaHook(), nullptr);
+  int houseError = -5;
+  double start = 0;
+  GetHouseFormulaHook()->EvalFormel("SO + 30", *radix, houseError, start);
+  EXPECT_EQ(houseError, 0);
+  EXPECT_NEAR(start, radix->PlanetLongitude(1) + 30, 1e-9);
+  UninstallFormulaServices();
+  EXPECT_EQ(GetHouseFormulaHook(), nullptr);
+  SetHoroscopeEnvironment(nullptr);
+}
+
+}  // namespace
