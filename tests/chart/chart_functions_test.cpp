@@ -32,7 +32,7 @@ protected:
     for (const char* set : {"KLASSIK", "PAAR_ASP"}) WriteBytes(Settings_->Folders[dfAspektOrben] + set + ".INI", text);
     GlobalAspectSet()->LoadAspektSet("KLASSIK", 0);
   }
-  double Angle(int position) const { return PainterState().Rotation[0] - Radix_->PlanetLongitude(position); }
+  double Angle(int position) { return PainterState().Rotation[0] - Radix().PlanetLongitude(position); }
 };
 
 // Function 1 in the aspect layout: every chord ends on the inner function
@@ -253,6 +253,53 @@ TEST_F(ChartFunctionTest, PointAspectJoinsTheFreePointToWhatItAspects)
     if (std::fabs(RadiusOf(c.A) - area.F1) < 3 && std::fabs(RadiusOf(c.B) - area.F1) < 3 && !Near(c.A, c.B, 5))
       EXPECT_TRUE(Near(c.A, Rec(area.F1, point), 3) || Near(c.B, Rec(area.F1, point), 3));
   EXPECT_GE(chords, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Printed without "Farbdruck" the aspect chords take the pen colour; a
+// harmonic chart puts each point's tick at the harmonic times its longitude.
+TEST_F(ChartFunctionTest, PrintedInBlackAndHarmonicTicks)
+{
+  Display().Display.Function = kFunctionAspects;
+  Display().Display.StandardAspectLines = false;
+  CHorDarst* layout = Layout(2);
+  const TFunctionArea area = AreaOf(layout);
+  auto paint = [&](bool printing) {
+    TChartRecordingDevice device;
+    {
+      TCanvas canvas(device);
+      TMyCanvas my(canvas);
+      my.SetMapping(0, 0, 4800, 4800, 0, 0, 4800, 4800);
+      my.BackgroundColour = kBackground;
+      canvas.SetBrush({kBackground, TBrushStyle::Solid});
+      PaintChartWheel(my, &Radix(), &Radix(), layout, &Radix());
+      PaintAspectLines(my, &Radix(), nullptr, printing, layout, nullptr);
+    }
+    return device.Engine.Calls;
+  };
+  Settings_->Main.Page.ColourPrint = false;
+  auto calls = paint(true);
+  auto trine = LinesBetween(calls, Rec(area.F1, Angle(3)), Rec(area.F1, Angle(5)), 2);
+  ASSERT_EQ(trine.size(), 1u);
+  EXPECT_EQ(PenRgb(trine[0]), Rgb(kPenColour));
+  Settings_->Main.Page.ColourPrint = true;
+  calls = paint(true);
+  trine = LinesBetween(calls, Rec(area.F1, Angle(3)), Rec(area.F1, Angle(5)), 2);
+  ASSERT_EQ(trine.size(), 1u);
+  EXPECT_NE(PenRgb(trine[0]), Rgb(kPenColour));
+
+  Display().Display.HarmonicDivisor = 4;
+  layout = Layout(2);
+  const TFunctionArea harmonic = AreaOf(layout);
+  calls = Record(layout, &Radix());
+  const double r1 = PainterState().Rotation[0];
+  for (int p = 1; p <= 10; ++p) {
+    const double t = r1 - 4 * Radix().PlanetLongitude(p);
+    EXPECT_FALSE(LinesBetween(calls, Rec(harmonic.F1, t), Rec(harmonic.F2, t), 2).empty()) << p;
+  }
 }
 
 }  // namespace
