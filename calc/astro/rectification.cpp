@@ -13,6 +13,8 @@
 namespace {
 
 constexpr double kSiderealMonth = 27.32166;
+// Days from one culmination of a degree to the next.
+constexpr double kSiderealDay = 0.99726957;
 // Far more rows than three hours of MC motion can give; a guard, never reached.
 constexpr int kMaxKuendigSteps = 2000;
 // Newton steps of the Moon on an axis; the Moon settles in three or four.
@@ -35,18 +37,27 @@ struct TKuendigSearch {
 
   double RA(double x) const { return ScaleTanAngle(x, CosEps); }
 
-  void SetCulmination(double m) { T.SetUTHour(CulminationHour(m, L, T.GetJulianDay0h(), Eps)); }
+  // The moment the degree culminates on the day of T, kept within half a
+  // day of the previous moment C: a culmination just past 0h UT belongs to
+  // the next day, one just before it to the day before. A UT day can hold
+  // two culminations of a degree (one near each midnight), so the moment
+  // moves by whole sidereal days; comparing only the two clock hours would
+  // move a moment that already lies before midnight a whole day too far.
+  void SetCulmination(double m)
+  {
+    T.SetUTHour(CulminationHour(m, L, T.GetJulianDay0h(), Eps));
+    double jd = T.GetJulianDay();
+    const double previous = C.GetJulianDay();
+    for (int i = 0; i < 3 && jd - previous > 0.5; ++i) jd -= kSiderealDay;
+    for (int i = 0; i < 3 && jd - previous < -0.5; ++i) jd += kSiderealDay;
+    if (jd != T.GetJulianDay()) T.SetJulianDay(jd);
+  }
 
   bool Cut(double m, double h)
   {
     int r1 = 0, r2 = 0;
     KuendigRulers(m, r1, r2);
     SetCulmination(m);
-    if (T.GetUTHour() < 3 && C.GetUTHour() > 21) {
-      T.SetJulianDay0h(T.GetJulianDay0h() + 1);
-    } else if (T.GetUTHour() > 21 && C.GetUTHour() < 3) {
-      T.SetJulianDay0h(T.GetJulianDay0h() - 1);
-    }
     C.SetJulianDay0h(T.GetJulianDay0h());
     C.SetUTHour(T.GetUTHour());
     double l1 = 0, l2 = 0, speed = 0, lat = 0, dist = 0;
