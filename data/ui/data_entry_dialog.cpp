@@ -347,6 +347,7 @@ void TdlgEingabe::SetupForKind(THorBasis* base, int kind)
   for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (Tag(w) & kTagHelpDisabled) {
       w->setEnabled(true);
+      if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit()) box->lineEdit()->setEnabled(true);
       SetTag(w, Tag(w) & ~kTagHelpDisabled);
       if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(false);
     }

@@ -173,6 +173,10 @@ void TdlgEingabe::EnterInputHelp(int n)
   if (n == InputHelp_) return;
   if (n != 0) {
     RetireHintControls(HintControls_);
+    // The focus leaves the fields first: a field that lost it while being
+    // disabled would store its partners, which enable their controls again
+    // half way through.
+    setFocus();
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (!w->isEnabled() || w->isHidden() || !IsWindowed(w)) continue;
       w->setEnabled(false);
@@ -186,6 +190,7 @@ void TdlgEingabe::EnterInputHelp(int n)
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       if (ControlTag(w) & kTagHelpDisabled) {
         w->setEnabled(true);
+        if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit()) box->lineEdit()->setEnabled(true);
         SetControlTag(w, ControlTag(w) & ~kTagHelpDisabled);
         SetListTextColour(w, false);
       }

@@ -139,3 +139,4 @@ TEST_F(EntryDialogTest, OkWaitsForTheInputHelpsItsOwnStorePassAskedFor)
   EXPECT_EQ(Handed(), nullptr);
   EXPECT_EQ(D().CurrentInputHelp(), ihZoneOffset);
 }
+
