@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -424,8 +425,11 @@ bool TdlgEingabe::StoreNewZone(const std::string& name, double offset)
   if (!path.isEmpty()) {
     QByteArray old;
     QFile in(path);
-    bool readable = true;
-    if (in.exists()) {
+    const QFileInfo info(path);
+    // A read-only list stays as it is: the rename of the temporary file
+    // would otherwise replace it regardless.
+    bool readable = !info.exists() || (info.isFile() && info.isWritable());
+    if (readable && in.exists()) {
       readable = in.open(QIODevice::ReadOnly);
       if (readable) old = in.readAll();
     }

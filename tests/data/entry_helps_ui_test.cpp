@@ -5,15 +5,19 @@
 
 #include "calc/astro/real48.h"
 #include "core/data_dirs.h"
+#include "core/format.h"
+#include "core/texts.h"
 #include "core/parameter.h"
 #include "core/ui/validate_support.h"
 #include "data/place_db.h"
 #include "data/ui/place_validators.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QToolButton>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -70,7 +74,7 @@ TEST_F(EntryDialogTest, CancelLeavesNothingToAskAtTheNextSetUp)
 TEST_F(EntryDialogTest, PlaceListStepsRestoresAndTakesPlaces)
 {
   Open(0);
-  Type(D().edLaenge, "10E00");
+  Type(D().edLaenge, "12E00");
   Type(D().edOrt, "Hamburg");
   Key(Qt::Key_Return);
   ASSERT_EQ(D().CurrentInputHelp(), ihPlaceList);
@@ -188,28 +192,40 @@ TEST_F(EntryDialogTest, AZoneListThatCannotBeWrittenIsReportedAndKeptAsItWas)
 {
   const QString path = QString::fromStdString(DataFilePath(kFileZonen));
   QFile f(path);
-  const QByteArray before = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray before = f.readAll();
   f.close();
-  // A folder in place of the temporary file's target keeps the rename from working.
-  ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
-  QFileInfo folder(path);
-  ASSERT_TRUE(QFile::setPermissions(folder.absolutePath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-  Open(0);
-  Type(D().edZeitzone, "QQT");
-  Key(Qt::Key_Return);
-  ASSERT_EQ(D().CurrentInputHelp(), ihZoneOffset);
-  Script->Answers.push_back(mrOk);
-  QTest::mouseClick(D().HelpControl("Ok"), Qt::LeftButton);
-  Deliver();
-  QFile::setPermissions(folder.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  ASSERT_EQ(Script->Messages.size(), 1u);
-  EXPECT_NE(Script->Messages[0].Message.find("zonen.dtx"), std::string::npos);
-  EXPECT_DOUBLE_EQ(EntryHoroscope->GetTime().GetZoneOffset(), -1);
-  EXPECT_EQ(EntryHoroscope->GetTime().GetZoneName(), "QQT");
-  QFile again(path);
-  ASSERT_TRUE(again.open(QIODevice::ReadOnly));
-  EXPECT_EQ(again.readAll(), before);
+  struct Case {
+    const char* what;
+    std::function<void()> spoil, mend;
+  } cases[] = {
+      {"read-only", [&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser); },
+       [&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); }},
+      // A folder in its place, which no user may write as a file.
+      {"a folder", [&] { QFile::rename(path, path + ".kept"), QDir().mkdir(path); },
+       [&] { QDir().rmdir(path), QFile::rename(path + ".kept", path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Script->Messages.clear();
+    c.spoil();
+    Open(0);
+    Type(D().edZeitzone, "QQT");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(D().CurrentInputHelp(), ihZoneOffset);
+    Script->Answers.push_back(mrOk);
+    QTest::mouseClick(D().HelpControl("Ok"), Qt::LeftButton);
+    Deliver();
+    c.mend();
+    ASSERT_EQ(Script->Messages.size(), 1u);
+    EXPECT_NE(Script->Messages[0].Message.find("zonen.dtx"), std::string::npos);
+    EXPECT_DOUBLE_EQ(EntryHoroscope->GetTime().GetZoneOffset(), -1);
+    EXPECT_EQ(EntryHoroscope->GetTime().GetZoneName(), "QQT");
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), before);
+    D().hide();
+  }
 }
 
 TEST_F(EntryDialogTest, PositionHelpsStartAtZeroAndFindTheTime)
@@ -220,7 +236,7 @@ TEST_F(EntryDialogTest, PositionHelpsStartAtZeroAndFindTheTime)
   ASSERT_EQ(D().CurrentInputHelp(), ihTimeFromSun);
   QLineEdit* edit = D().HelpEdit();
   ASSERT_NE(edit, nullptr);
-  EXPECT_TRUE(edit->text().startsWith("0"));
+  EXPECT_EQ(edit->text().toStdString(), FormatZodiacPos(1, 0, 0));
   EXPECT_TRUE(edit->hasFocus());
   edit->selectAll();
   QTest::keyClicks(edit, "xx");
@@ -233,7 +249,7 @@ TEST_F(EntryDialogTest, PositionHelpsStartAtZeroAndFindTheTime)
   Deliver();
   EXPECT_EQ(D().CurrentInputHelp(), 0);
   EntryHoroscope->RecomputePlanets(255);
-  EXPECT_NEAR(EntryHoroscope->PlanetLongitude(0), 100, 0.01);
+  EXPECT_NEAR(EntryHoroscope->PlanetLongitude(Parameter()->PlanetListPosition(1)), 100, 0.01);
 }
 
 TEST_F(EntryDialogTest, AWrongFirstHouseFormulaKeepsTheHelpOpen)
@@ -241,7 +257,7 @@ TEST_F(EntryDialogTest, AWrongFirstHouseFormulaKeepsTheHelpOpen)
   Open(0);
   D().cbHaussystem->setFocus();
   Deliver();
-  D().cbHaussystem->setCurrentIndex(D().cbHaussystem->findText(QString::fromStdString(HouseSystemName(17))));
+  D().cbHaussystem->setCurrentIndex(D().cbHaussystem->findText(QString::fromStdString(HouseSystemName(19))));
   Key(Qt::Key_Return);
   ASSERT_EQ(D().CurrentInputHelp(), ihFirstHouseFormula);
   QLineEdit* edit = D().HelpEdit();

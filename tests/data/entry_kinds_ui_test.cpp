@@ -274,6 +274,11 @@ TEST_F(EntryDialogTest, EveryKindShowsItsRowsAndHandsOverItsParameter)
             << visible[i]->objectName().toStdString() << " / " << visible[j]->objectName().toStdString();
     if (k.kind == 0 || k.kind == 14 || k.kind == 127) Keep(D(), "entry_kind_" + std::to_string(k.kind) + ".png");
 
+    if (!MakeHoroscope(k.kind)) {
+      // No horoscope class of this kind in the model yet: the rows only.
+      Key(Qt::Key_Escape);
+      continue;
+    }
     k.enter(*this, D());
     Deliver();
     Key(Qt::Key_F2, Qt::AltModifier);

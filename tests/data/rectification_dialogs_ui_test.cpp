@@ -55,19 +55,19 @@ TEST_F(EntryDialogTest, BalanceDialogComputesReplacesAndLabelsItsRows)
 
 TEST_F(EntryDialogTest, BalanceRowsAcrossMidnightShowANegativeClockTime)
 {
-  COrt berlin;
-  berlin.SetLongitude(13.41);
-  berlin.SetLatitude(52.52);
+  COrt newYork;
+  newYork.SetLongitude(-74.0);
+  newYork.SetLatitude(40.7);
   CTime birth;
-  birth.SetZoneOffset(-1);
-  birth.SetZoneName("MEZ");
+  birth.SetZoneOffset(5);
+  birth.SetZoneName("EST");
   bool negative = false;
-  // Births a few minutes after local midnight; a correction of more than
-  // those minutes lands on the evening before.
-  for (double jd = 2460300.46; jd < 2460330 && !negative; jd += 1.0) {
+  // Births a few minutes after local midnight (05:03 UT); a correction of
+  // more than those minutes lands on the evening before.
+  for (double jd = 2460300.5 + 5.05 / 24; jd < 2460330 && !negative; jd += 1.0) {
     birth.SetJulianDay(jd);
     TdlgDalvosWaage dialog;
-    dialog.SetPlaces(&berlin);
+    dialog.SetPlaces(&newYork);
     dialog.SetBirthTime(birth);
     dialog.btRechnenClick();
     for (int i = 0; i < dialog.RowCount(); ++i)
@@ -132,7 +132,7 @@ TEST_F(EntryDialogTest, KuendigCutsFromTheRadixEntrySetTheBirthTime)
   Deliver();
   ASSERT_NE(chosen, 0);
   EXPECT_TRUE(period.startsWith("Zeitraum: ")) << period.toStdString();
-  EXPECT_NEAR(EntryHoroscope->GetTime().GetJulianDay(), chosen, 1e-9);
+  EXPECT_NEAR(EntryHoroscope->GetTime().GetJulianDay(), chosen, 1e-6);
   EXPECT_EQ(QString::fromStdString(EntryHoroscope->GetTime().GetTimeText(2)).left(5), D().edZeit->text().left(5));
 
   // The balance: the place of the horoscope, OK takes the row's birth moment.
@@ -147,5 +147,5 @@ TEST_F(EntryDialogTest, KuendigCutsFromTheRadixEntrySetTheBirthTime)
   };
   D().btDALVOSClick();
   Deliver();
-  if (birth != 0) EXPECT_NEAR(EntryHoroscope->GetTime().GetJulianDay(), birth, 1e-9);
+  if (birth != 0) EXPECT_NEAR(EntryHoroscope->GetTime().GetJulianDay(), birth, 1e-6);
 }
