@@ -357,6 +357,12 @@ void TdlgEingabe::SetupForKind(THorBasis* base, int kind)
   if ((kind >= 0 && kind <= 17) || (kind >= 25 && kind <= 29) || (kind >= 33 && kind <= 36) || kind == 127)
     setWindowTitle(QString::fromStdString("DALVOS - " + GetKindLongName(kind)));
 
+  // The heights the last showing gave the edits would keep the rows from
+  // their design positions.
+  for (QLineEdit* e : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+    e->setMinimumHeight(0);
+    e->setMaximumHeight(QWIDGETSIZE_MAX);
+  }
   Support_->Reset();
   Label12->setGeometry(13, 20, 135, 280);
   SetTag(cbZeitzone2, kTagHidden);

@@ -80,19 +80,21 @@ TEST_F(EntryDialogTest, PlaceListStepsRestoresAndTakesPlaces)
   ASSERT_EQ(D().CurrentInputHelp(), ihPlaceList);
   EXPECT_EQ(D().edOrt->text(), "Hamburg");
   const QString hamburgLongitude = D().edLaenge->text();
-  // The covered fields follow the steps; "-" stays grey for an atlas place.
+  // The covered fields follow the steps (the atlas has more than one
+  // Hamburg); "-" stays grey and does nothing for an atlas place.
+  auto shown = [this] { return D().edOrt->text() + "|" + D().edLaenge->text(); };
+  const QString hamburg = shown();
   Key(Qt::Key_Down);
-  EXPECT_NE(D().edOrt->text(), "Hamburg");
+  EXPECT_NE(shown(), hamburg);
   QWidget* minus = D().HelpControl("-");
   ASSERT_NE(minus, nullptr);
   EXPECT_EQ(minus->palette().color(QPalette::ButtonText), QColor(Qt::gray));
-  const QString stepped = D().edOrt->text();
+  const QString stepped = shown();
   QTest::mouseClick(minus, Qt::LeftButton);
   Deliver();
-  EXPECT_EQ(D().edOrt->text(), stepped);
+  EXPECT_EQ(shown(), stepped);
   Key(Qt::Key_Up);
-  EXPECT_EQ(D().edOrt->text(), "Hamburg");
-  EXPECT_EQ(D().edLaenge->text(), hamburgLongitude);
+  EXPECT_EQ(shown(), hamburg);
 
   // "Abbr.": the typed place with the typed co-ordinates, to be saved.
   QTest::mouseClick(D().HelpControl("Abbr."), Qt::LeftButton);

@@ -183,9 +183,9 @@ std::vector<KindCase> Cases()
                  EXPECT_EQ(s.LunarArcKey, 2);
                }});
   c.push_back({12, "edDatum", {"edVorname", "edNachname", "edDatum", "cbHaussystem", PLACE, "edQuelle", "btGrafik"},
-               "stDatum", "&Personar/Jahr :", [](T&, D&) {},
+               "stDatum", "&Personar/Jahr :", [](T&, D&) { EXPECT_EQ(EntryHoroscope->RemainingSteps, 12); },
                [](THorBasis& h, const TEntryDefaults&, D& d) {
-                 EXPECT_EQ(h.RemainingSteps, 12);
+                 EXPECT_GT(h.RemainingSteps, 1);  // a series: only "Speichern"
                  EXPECT_FALSE(d.btGrafik->isEnabled());
                }});
   c.push_back({14, "edDatum",
@@ -217,8 +217,9 @@ std::vector<KindCase> Cases()
                nullptr, nullptr, typeEdit(first, "Anna"), isAnna});
   c.push_back({29, "cbName", {"cbName", "edDatum", "edAnzahl", "edZeit", "cbHaussystem", PLACE, "edQuelle", "btGrafik"},
                "stDatum", "&Datum/Anzahl:", typeEdit(time, "n"), [](THorBasis& h, const TEntryDefaults&, D& d) {
-                 EXPECT_EQ(dynamic_cast<THorTSH&>(h).TshDegree, -1);
+                 // "n": the next whole degree, searched when the store pass finishes.
                  EXPECT_EQ(d.edZeit->text(), "n");
+                 EXPECT_NE(dynamic_cast<THorTSH&>(h).SearchResult(), TTshSearch::None);
                }});
   c.push_back({127, "cbName", {"cbName", "edZeit", "cbHaussystem", PLACE, "edZeitzone", "ckEgm", "ckEgm2"}, "stZeit",
                "&Intervall/sec :", typeEdit(time, "30"), [](THorBasis& h, const TEntryDefaults&, D&) {

@@ -132,7 +132,8 @@ TEST_F(EntryDialogTest, KuendigCutsFromTheRadixEntrySetTheBirthTime)
   Deliver();
   ASSERT_NE(chosen, 0);
   EXPECT_TRUE(period.startsWith("Zeitraum: ")) << period.toStdString();
-  EXPECT_NEAR(EntryHoroscope->GetTime().GetJulianDay(), chosen, 1e-6);
+  // The time field holds whole seconds.
+  EXPECT_NEAR(EntryHoroscope->GetTime().GetJulianDay(), chosen, 1.0 / 86400);
   EXPECT_EQ(QString::fromStdString(EntryHoroscope->GetTime().GetTimeText(2)).left(5), D().edZeit->text().left(5));
 
   // The balance: the place of the horoscope, OK takes the row's birth moment.
@@ -147,5 +148,5 @@ TEST_F(EntryDialogTest, KuendigCutsFromTheRadixEntrySetTheBirthTime)
   };
   D().btDALVOSClick();
   Deliver();
-  if (birth != 0) EXPECT_NEAR(EntryHoroscope->GetTime().GetJulianDay(), birth, 1e-6);
+  if (birth != 0) EXPECT_NEAR(EntryHoroscope->GetTime().GetJulianDay(), birth, 1.0 / 86400);
 }
