@@ -112,7 +112,9 @@ QWidget* TdlgEingabe::AddHelpControl(int kind, int role, int left, bool bold, co
     auto* b = new QPushButton(caption, Eingabehilfe);
     b->setFont(font);
     b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::ClickFocus);
+    // A click leaves the focus where it is: the help's own edit, or the
+    // form while the place list is open.
+    b->setFocusPolicy(Qt::NoFocus);
     if (role == hrOk) connect(b, &QPushButton::clicked, this, [this] { OnOkModalStateClick(); });
     if (role == hrCancel) connect(b, &QPushButton::clicked, this, [this] { OnCancelModalStateClick(); });
     w = b;
@@ -188,6 +190,9 @@ void TdlgEingabe::EnterInputHelp(int n)
   THorBasis* h = EntryHoroscope.get();
   switch (n) {
   case 0:
+    // The help's controls go; the focus must not fall on a field on the way
+    // (that would store the fields before the help's result is loaded).
+    setFocus();
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       if (ControlTag(w) & kTagHelpDisabled) {
         w->setEnabled(true);
@@ -428,7 +433,9 @@ bool TdlgEingabe::StoreNewZone(const std::string& name, double offset)
     const QFileInfo info(path);
     // A read-only list stays as it is: the rename of the temporary file
     // would otherwise replace it regardless.
-    bool readable = !info.exists() || (info.isFile() && info.isWritable());
+    constexpr auto kAnyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    bool readable = !info.exists() || (info.isFile() && info.isWritable() && (info.permissions() & kAnyWrite));
     if (readable && in.exists()) {
       readable = in.open(QIODevice::ReadOnly);
       if (readable) old = in.readAll();

@@ -226,7 +226,7 @@ TEST_F(EntryDialogTest, AZoneListThatCannotBeWrittenIsReportedAndKeptAsItWas)
     QFile again(path);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), before);
-    D().hide();
+    D().btCancelClick();
   }
 }
 
