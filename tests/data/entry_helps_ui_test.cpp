@@ -13,6 +13,7 @@
 #include "data/ui/place_validators.h"
 
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QLabel>
 #include <QToolButton>
@@ -79,6 +80,19 @@ TEST_F(EntryDialogTest, PlaceListStepsRestoresAndTakesPlaces)
   Key(Qt::Key_Return);
   ASSERT_EQ(D().CurrentInputHelp(), ihPlaceList);
   EXPECT_EQ(D().edOrt->text(), "Hamburg");
+  // The help's controls stand inside the hint box; the place fields are
+  // covered by panels that show the entry reached.
+  const QRect box(QPoint(0, 0), D().Eingabehilfe->size());
+  for (const QPointer<QObject>& o : D().HintControls()) {
+    auto* w = qobject_cast<QWidget*>(o.data());
+    if (w && w->parentWidget() == D().Eingabehilfe) {
+      EXPECT_TRUE(box.contains(w->geometry())) << w->metaObject()->className();
+    }
+  }
+  EXPECT_FALSE(D().edOrt->isEnabled());
+  EXPECT_FALSE(D().btGrafik->isEnabled());
+  if (const QByteArray dir = qgetenv("DALVOS_RENDER_DIR"); !dir.isEmpty())
+    D().grab().save(QString::fromLocal8Bit(dir) + "/entry_place_list.png");
   const QString hamburgLongitude = D().edLaenge->text();
   // The covered fields follow the steps (the atlas has more than one
   // Hamburg); "-" stays grey and does nothing for an atlas place.
