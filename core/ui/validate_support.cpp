@@ -81,9 +81,14 @@ void SetControlText(QWidget* control, const std::string& text)
 
 void SelectControlText(QWidget* control)
 {
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
-  else if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
-    combo->lineEdit()->selectAll();
+  // Only the field with the focus shows its text selected: an edit drops its
+  // selection when it loses the focus and selects all again when it is
+  // tabbed into, so the loads of a store pass must not light up every field
+  // they rewrite.
+  QLineEdit* edit = qobject_cast<QLineEdit*>(control);
+  if (auto* combo = qobject_cast<QComboBox*>(control)) edit = combo->lineEdit();
+  if (!edit || !(control->hasFocus() || edit->hasFocus())) return;
+  edit->selectAll();
 }
 
 bool IsEditControl(const QWidget* control)

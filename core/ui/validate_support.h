@@ -34,6 +34,7 @@ enum : int { kTagShown = 16, kTagHidden = 32 };
 // The text of an edit, date edit or combo box; empty for other controls.
 std::string GetControlText(const QWidget* control);
 void SetControlText(QWidget* control, const std::string& text);
+// Selects the whole text of the field while it has the focus.
 void SelectControlText(QWidget* control);
 // An edit (the date edit is one) or a combo box with a text of its own.
 bool IsEditControl(const QWidget* control);

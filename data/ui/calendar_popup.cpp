@@ -96,7 +96,10 @@ TfrmCalPop::TfrmCalPop(TDateEdit97* edit)
       const QString yearText =
           y >= 10 && y <= 99 ? QStringLiteral("%1").arg(y, 4, 10, QChar('0')) : QString::number(y);
       edit->setText(QStringLiteral("%1.%2.%3").arg(d).arg(m).arg(yearText));
-      if (y >= 1 && y <= 9999) Shown_ = QDate(y, m, d);
+      // Read back as a calendar date: a year outside 1 to 9999, or a Julian
+      // leap day that the Gregorian grid lacks (29.2.1500), shows today.
+      const QDate readBack = y >= 1 && y <= 9999 ? QDate(y, m, d) : QDate();
+      if (readBack.isValid()) Shown_ = readBack;
     }
   }
   Selected_ = FirstCell() + Shown_.day() - 1;

@@ -123,6 +123,7 @@ void TDateEdit97::SetCanClear(bool canClear)
   if (canClear == CanClear_) return;
   CanClear_ = canClear;
   ClearButton_->setVisible(canClear);
+  LayoutButtons();
 }
 
 void TDateEdit97::SetStartOfWeek(int day) { StartOfWeek_ = std::clamp(day, 1, 7); }
@@ -136,11 +137,11 @@ void TDateEdit97::resizeEvent(QResizeEvent* event)
 void TDateEdit97::LayoutButtons()
 {
   // Two squares of the edit's height at its right end; the text keeps clear
-  // of them.
+  // of the buttons shown.
   const int side = height();
   CalendarButton_->setGeometry(width() - side, 0, side, side);
   ClearButton_->setGeometry(width() - 2 * side, 0, side, side);
-  setTextMargins(0, 0, 2 * side, 0);
+  setTextMargins(0, 0, (CanClear_ ? 2 : 1) * side, 0);
   ClearButton_->update();
   CalendarButton_->update();
 }

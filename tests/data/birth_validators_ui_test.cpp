@@ -309,6 +309,41 @@ TEST_F(EntryFormTest, NewPlaceIsLookedUpInTheAtlasSteppedAndRestoredAsTyped)
   EXPECT_EQ(Form.Hint.rfind("#C#\x01~Ogeänderten &Ort speichern", 0), 0u);
 }
 
+TEST_F(EntryFormTest, UserPlaceIsShownAsSuchAndDeleteRemovesItFromTheUsersFile)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  COrt own;
+  own.SetName("Zwergenhausen");
+  own.CountryCode = "D";
+  own.SetLongitude(9.5);
+  own.SetLatitude(48.25);
+  AcquirePlaceSet().InsertUserPlace(own);
+  ReleasePlaceSet();
+
+  TEntryTestForm::Type(Form.edOrt, "Zwergenhausen");
+  Form.edGroesse->setFocus();
+  EXPECT_EQ(Form.edOrt->text(), "Zwergenhausen");
+  EXPECT_NEAR(EntryHoroscope->GetOrt().GetLongitude(), 9.5, 0.001);
+  EXPECT_TRUE(Form.Place->IsUserPlace);
+  Form.Deliver();
+  ASSERT_FALSE(Form.PlaceListMessages.empty());
+  EXPECT_TRUE(Form.PlaceListMessages.back()) << "the place list offers to delete it";
+
+  // Delete: gone from the user's file, the field shows the entry after it.
+  Form.Place->Delete();
+  EXPECT_NE(Form.edOrt->text(), "Zwergenhausen");
+  EXPECT_FALSE(Form.Place->IsUserPlace);
+  COrtSet fresh;
+  fresh.LookupPlace("Zwergenhausen", '=');
+  EXPECT_NE(fresh.FoundPlace.GetName(), "Zwergenhausen");
+
+  // An atlas place is never deleted.
+  const QString atlasPlace = Form.edOrt->text();
+  Form.Place->Delete();
+  EXPECT_EQ(Form.edOrt->text(), atlasPlace);
+}
+
 TEST_F(EntryFormTest, LongitudeChangeMarksThePlaceOnlyBeyondAHundredthOfADegree)
 {
   Form.SetupForKind(0);

@@ -71,6 +71,8 @@ TEST_F(DateField, PopupOpensTheMonthOfTheTextAndWritesTheDateBackInFull)
       {"3.7.0099", "3.7.0099", QDate(99, 7, 3)},
       {"1.1.5", "1.1.5", QDate(5, 1, 1)},  // a one-digit year is that year
       {"010203", "1.2.1903", QDate(1903, 2, 1)},
+      // A Julian leap day that the Gregorian grid does not have.
+      {"29.2.1500", "29.2.1500", today},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);

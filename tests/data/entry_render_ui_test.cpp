@@ -6,6 +6,7 @@
 #include "data/ui/calendar_popup.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 
 namespace {
@@ -103,4 +104,39 @@ TEST_F(EntryFormTest, RenderedCalendarShowsTheMonthWithTheSelectedDay)
   EXPECT_GT(CountNavy(image, weekdayRect), 10) << "the weekday names in navy";
   EXPECT_EQ(CountNavy(image, weekdayRect.translated(0, rowHeight)), 0) << "the days in black";
   EXPECT_GT(CountDark(image, selectedRect), 5) << "the selected day";
+}
+
+TEST_F(EntryFormTest, RenderedHintButtonsStandApartInsideTheHintBox)
+{
+  Form.SetupForKind(0);
+  Form.ShowAndActivate();
+  // A hand-changed longitude adds the place-save toggle above the text.
+  TEntryTestForm::Type(Form.edLaenge, "13O30");
+  Form.edBreite->setFocus();
+  Form.edLaenge->setFocus();
+  struct Shot {
+    QWidget* Field;
+    const char* File;
+  };
+  for (const Shot& s : {Shot{Form.edZeit, "hint_time.png"}, Shot{Form.cbHaussystem, "hint_houses.png"},
+                        Shot{Form.edLaenge, "hint_longitude.png"}}) {
+    SCOPED_TRACE(s.File);
+    s.Field->setFocus();
+    QCoreApplication::processEvents();
+    Keep(Form.grab().toImage(), s.File);
+    const QRect box(QPoint(0, 0), Form.Eingabehilfe->size());
+    std::vector<QRect> shown;
+    for (QObject* o : Form.HintControls) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (!w || !w->isVisible()) continue;
+      EXPECT_TRUE(box.contains(w->geometry())) << w->metaObject()->className();
+      for (const QRect& r : shown) EXPECT_FALSE(r.intersects(w->geometry())) << w->metaObject()->className();
+      shown.push_back(w->geometry());
+    }
+    EXPECT_GE(shown.size(), 2u);
+    // The store pass of the focus move rewrote the other fields; only the
+    // focused one shows a selection.
+    for (QLineEdit* e : Form.findChildren<QLineEdit*>())
+      if (e->hasSelectedText()) EXPECT_TRUE(e->hasFocus() || e->parentWidget()->hasFocus()) << e->text().toStdString();
+  }
 }
