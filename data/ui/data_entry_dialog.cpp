@@ -840,7 +840,7 @@ bool TdlgEingabe::eventFilter(QObject* watched, QEvent* event)
 {
   if (event->type() != QEvent::KeyPress || !isVisible()) return QDialog::eventFilter(watched, event);
   auto* w = qobject_cast<QWidget*>(watched);
-  if (!w || (w != this && !isAncestorOf(w)) || !w->isActiveWindow() && w->window() != this)
+  if (!w || (w != this && !isAncestorOf(w)) || (!w->isActiveWindow() && w->window() != this))
     return QDialog::eventFilter(watched, event);
   return KeyDown(static_cast<QKeyEvent*>(event)) || QDialog::eventFilter(watched, event);
 }

@@ -86,12 +86,15 @@ protected:
     Deliver();
   }
 
+  // Chooses an entry with the arrow keys, as a user would.
   static void Select(QComboBox* box, const QString& text)
   {
     box->setFocus();
+    Deliver();
     const int i = box->findText(text);
     ASSERT_GE(i, 0) << text.toStdString();
-    box->setCurrentIndex(i);
+    for (int n = 0; n < 10 && box->currentIndex() < i; ++n) QTest::keyClick(box, Qt::Key_Down);
+    for (int n = 0; n < 10 && box->currentIndex() > i; ++n) QTest::keyClick(box, Qt::Key_Up);
     Deliver();
   }
 

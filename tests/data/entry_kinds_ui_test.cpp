@@ -11,8 +11,11 @@
 #include "calc/kinds/returns.h"
 #include "calc/kinds/transits.h"
 #include "core/parameter.h"
+#include "data/hor_file.h"
+#include "data/ui/file_window.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -263,7 +266,9 @@ TEST_F(EntryDialogTest, EveryKindShowsItsRowsAndHandsOverItsParameter)
     EXPECT_EQ(shown, k.shown);
     ASSERT_NE(Focus(), nullptr);
     EXPECT_EQ(Focus()->objectName().toStdString(), k.first);
-    if (k.label) EXPECT_EQ(D().findChild<QLabel*>(k.label)->text().toStdString(), k.labelText);
+    if (k.label) {
+      EXPECT_EQ(D().findChild<QLabel*>(k.label)->text().toStdString(), k.labelText);
+    }
 
     // No two visible controls overlap (the frames hold the others).
     std::vector<QWidget*> visible;
@@ -288,4 +293,101 @@ TEST_F(EntryDialogTest, EveryKindShowsItsRowsAndHandsOverItsParameter)
     EXPECT_EQ(Handed()->GetKind(), k.kind == 27 ? 0 : k.kind);
     k.check(*Handed(), Parameter()->Main.Entry, D());
   }
+}
+
+namespace {
+
+class TFakeFileWindow : public IFileWindow {
+public:
+  explicit TFakeFileWindow(CHorDatei* file) : File(file) {}
+  QMdiSubWindow* MdiWindow() override { return nullptr; }
+  void Open(const std::string&) override {}
+  void SetDatei(std::unique_ptr<CHorDatei>) override {}
+  CHorDatei* Datei() override { return File; }
+  int GetItemIndex() const override { return -1; }
+  void SetItemIndex(int) override {}
+  void ResetCurrent() override {}
+  void MakeUntitled() override {}
+  void FormCloseQuery(bool&) override {}
+  CHorDatei* File;
+};
+
+class TFileMainWindow : public IMainWindow {
+public:
+  explicit TFileMainWindow(IChildWindow* window) : Window(window) { SetMainWindow(this); }
+  ~TFileMainWindow() override { SetMainWindow(nullptr); }
+  IChildWindow* FindChildWindow(int, int kind) override { return kind == ckFile ? Window : nullptr; }
+  IChildWindow* Window;
+};
+
+}  // namespace
+
+TEST_F(EntryDialogTest, MultipleKindsTakeTheMarkedRecordsOfTheOpenFile)
+{
+  const std::string path = Settings.Home.File("gruppe.DAT");
+  QFile empty(QString::fromStdString(path));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  std::unique_ptr<CHorDatei> file = OpenHorDatei(path, 0);
+  ASSERT_NE(file, nullptr);
+  const char* names[] = {"Anna", "Bert", "Carl", "Dora"};
+  for (int i = 0; i < 4; ++i) {
+    std::unique_ptr<THorBasis> h = Person(names[i], 2446218.0 + 400 * i);
+    ASSERT_TRUE(file->Append(*h));
+  }
+  file->SetState(1, hsMarked, ssSet);
+  file->SetState(3, hsMarked, ssSet);
+  TFakeFileWindow window(file.get());
+  TFileMainWindow main(&window);
+  for (int kind : {15, 16}) {
+    SCOPED_TRACE(kind);
+    Global.Take(gsNew);
+    Open(kind);
+    ASSERT_EQ(D().cbName->count(), 2);
+    EXPECT_TRUE(D().cbName->itemText(0).startsWith("Bert")) << D().cbName->itemText(0).toStdString();
+    EXPECT_TRUE(D().cbName->itemText(1).startsWith("Dora")) << D().cbName->itemText(1).toStdString();
+    Key(Qt::Key_F2, Qt::AltModifier);
+    ASSERT_NE(Handed(), nullptr);
+    EXPECT_EQ(dynamic_cast<THorPaarBasis&>(*Handed()).MemberListCount(), 2);
+  }
+}
+
+TEST_F(EntryDialogTest, KindParametersThatCannotBeReadAreKeptOrRefused)
+{
+  std::unique_ptr<THorBasis> base = Person("Anna", 2446218.0);
+  // A degree rate of 0 leaves direction and rate as they were.
+  Open(9, base.get());
+  auto& grad = dynamic_cast<THorGradDir&>(*EntryHoroscope);
+  const int direction = grad.GetDirection();
+  const double rate = grad.GetRate();
+  Type(D().edZeit, "0");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(grad.GetDirection(), direction);
+  EXPECT_DOUBLE_EQ(grad.GetRate(), rate);
+  D().btCancelClick();
+
+  // Multi 3 enables the start degree; a start that is no formula keeps the
+  // dialog open on OK, a zodiac position is taken.
+  Open(14, base.get());
+  Select(D().edZeitzone, "3:Multi 3");
+  EXPECT_TRUE(D().edZeit->isEnabled());
+  EXPECT_EQ(Parameter()->Main.Entry.MultiKey, 3);
+  Type(D().edZeit, "xx!");
+  Key(Qt::Key_F2, Qt::AltModifier);
+  EXPECT_TRUE(D().isVisible());
+  EXPECT_EQ(Handed(), nullptr);
+  Type(D().edZeit, "12Sti30");
+  Key(Qt::Key_F2, Qt::AltModifier);
+  ASSERT_NE(Handed(), nullptr);
+  EXPECT_NEAR(dynamic_cast<THorMulti&>(*Handed()).GetStartDegree(), 42.5, 1e-9);
+  EXPECT_EQ(Parameter()->Main.Entry.MultiStart, "12Sti30");
+
+  // An unreadable clock interval is refused.
+  Global.Take(gsNew);
+  Open(127);
+  Type(D().edZeit, "zehn");
+  Key(Qt::Key_F2, Qt::AltModifier);
+  EXPECT_TRUE(D().isVisible());
+  EXPECT_EQ(Handed(), nullptr);
+  D().btCancelClick();
 }
