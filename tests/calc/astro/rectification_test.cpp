@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "calc/astro/ephemeris.h"
 #include "calc/astro/event_searches.h"
 #include "calc/astro/house_systems.h"
 #include "core/astro_math.h"
@@ -175,4 +176,39 @@ TEST(BalanceTest, SixMonthsOfANormalBirthGiveNoRow)
     BalanceWindow(kind, lo, hi);
     EXPECT_EQ(hi - lo, 40);
   }
+}
+
+TEST(KuendigTest, RulersCloserThanTenDegreesGiveCutTen)
+{
+  // Mercury passes Jupiter in Gemini in June 2024: with the MC between them
+  // the arc of the cuts is below 10 degrees.
+  auto longitude = [](int code, double jd) {
+    double l = 0, speed = 0, lat = 0, dist = 0;
+    EXPECT_EQ(CalcPlanet(code, 16, jd, l, speed, lat, dist), 0);
+    return l;
+  };
+  double best = 2460460.5, gap = 360;
+  for (double jd = 2460460.5; jd < 2460480.5; jd += 0.25) {
+    const double d = std::fabs(NormRange(longitude(3, jd) - longitude(6, jd), -180, 180));
+    if (d < gap) gap = d, best = jd;
+  }
+  ASSERT_LT(gap, 2.0);
+  const double mid = Norm360(longitude(6, best) + NormRange(longitude(3, best) - longitude(6, best), -180, 180) / 2);
+  ASSERT_GE(mid, 60);
+  ASSERT_LT(mid, 90);
+  const COrt place = Berlin();
+  CTime t = Birth(best);
+  FindTimeOfMidheaven(place, t, mid);
+  const std::vector<TKuendigLine> lines = Table(t.GetJulianDay(), place);
+  bool cutTen = false;
+  for (const TKuendigLine& l : lines) {
+    if (l.Row->Cut != 10) continue;
+    cutTen = true;
+    // The tenth cut is the ruler ahead of the MC.
+    const double m = l.Row->MC, j = l.Row->JulianDay;
+    EXPECT_LT(std::min(std::fabs(NormRange(m - longitude(3, j), -180, 180)),
+                       std::fabs(NormRange(m - longitude(6, j), -180, 180))),
+              0.05);
+  }
+  EXPECT_TRUE(cutTen);
 }
