@@ -824,6 +824,11 @@ void TdlgEingabe::hideEvent(QHideEvent* event)
 void TdlgEingabe::OnHint(CValidBasis& validator)
 {
   if (InputHelp_ != 0) return;
+  try {
+    RetireHintControls(HintControls_);
+  } catch (const std::exception&) {
+    ShowMessageForm("", "Exception", mtError, false, 0, "", 0, mbOK);
+  }
   ShowHintInBox(validator.GetHint(), HintControls_, Label12, [this](QWidget* item) {
     if (auto* b = qobject_cast<QAbstractButton*>(item))
       connect(b, &QAbstractButton::clicked, this, [this, item] { OnHelpItemClick(item); });
