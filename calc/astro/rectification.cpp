@@ -3,6 +3,7 @@
 #include "calc/astro/ephemeris.h"
 #include "calc/astro/event_searches.h"
 #include "core/astro_math.h"
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/codepage.h"
 #include "core/text_services.h"
@@ -170,24 +171,47 @@ struct TBalance {
   int Count = 0;
   bool Failed = false;
 
-  static bool Moon(double jd, double& longitude, double& speed)
+  // A search that runs away (near the poles the axes jump) leaves the
+  // moments the ephemeris can serve: such a combination has no row.
+  bool Moon(double jd, double& longitude, double& speed) const
   {
-    return GetMoonPosition(jd, longitude, speed) == 0 && std::isfinite(longitude) && std::isfinite(speed);
+    if (!std::isfinite(jd) || std::fabs(jd - D0) > 400) return false;
+    try {
+      return GetMoonPosition(jd, longitude, speed) == 0 && std::isfinite(longitude) && std::isfinite(speed);
+    } catch (const EMathError&) {
+      return false;
+    }
   }
 
   // The AC (or DC) at a moment and place.
   static double Axis(double jd, const COrt& place, bool dc)
   {
-    CTime t;
-    t.SetJulianDay(jd);
-    const double eps = t.GetObliquity();
-    const double ac = AscendantFromRamc(t.LocalSiderealTime(place.GetLongitude()), place.GetLatitude(), eps);
-    return dc ? Norm360(ac + 180) : ac;
+    if (!std::isfinite(jd) || std::fabs(jd) > 1e8) return std::numeric_limits<double>::quiet_NaN();
+    try {
+      CTime t;
+      t.SetJulianDay(jd);
+      const double eps = t.GetObliquity();
+      const double ac = AscendantFromRamc(t.LocalSiderealTime(place.GetLongitude()), place.GetLatitude(), eps);
+      return dc ? Norm360(ac + 180) : ac;
+    } catch (const EMathError&) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
   }
 
   // Returns false when the estimate leaves the window (or a value cannot be
   // computed); Count is then 0.
   bool Search(double minutes)
+  {
+    try {
+      return SearchBody(minutes);
+    } catch (const EMathError&) {
+      // A value that cannot be computed: no convergence.
+      Count = 0;
+      return false;
+    }
+  }
+
+  bool SearchBody(double minutes)
   {
     Count = 0;
     Db = D0;
@@ -196,6 +220,7 @@ struct TBalance {
     double lmb = 0, v = 0;
     if (!Moon(jb, lmb, v)) return false;
     Ab = Axis(jb, BirthPlace, BirthDC);
+    if (!std::isfinite(Ab)) return false;
     const double jc0 = jb - N * kSiderealMonth - NormRange(lmb - Ab, -180, 180) * kSiderealMonth / 360;
     if (!std::isfinite(jc0) || Db - jc0 < MinDays || Db - jc0 > MaxDays) return false;
     Hc = (jc0 - 0.5 - std::floor(jc0 - 0.5)) * 24;
@@ -215,6 +240,7 @@ struct TBalance {
     Hc = (tc - 0.5 - std::floor(tc - 0.5)) * 24;
     Dc = std::trunc(tc - 0.5) + 0.5;
     Ac = Axis(tc, ConceptionPlace, ConceptionDC);
+    if (!std::isfinite(Ac)) return false;
     double k1 = 0, k2 = 0;
     double sum = 0;
     int count = 0;
@@ -272,7 +298,7 @@ std::unique_ptr<TDalvos> CalcBalanceRow(CTime& birthTime, const COrt& conception
   }
   const double jc = b.Dc + b.Hc / 24;
   const double jb = b.Db + b.Hb / 24;
-  if (std::isfinite(jb)) birthTime.SetJulianDay(jb);
+  if (std::isfinite(jb) && std::fabs(jb - b.D0) < 400) birthTime.SetJulianDay(jb);
   if (b.Count != 1) return nullptr;
   if (b.Db - b.Dc < b.MinDays || b.Db - b.Dc > b.MaxDays) return nullptr;
   auto row = std::make_unique<TDalvos>();

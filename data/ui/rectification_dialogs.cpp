@@ -267,7 +267,12 @@ void TdlgDalvosWaage::btRechnenClick()
   const int kind = std::max(0, cbGeburtsart->currentIndex());
   for (int i = 0; i < 24; ++i) {
     CTime work(BirthTime);
-    std::unique_ptr<TDalvos> row = CalcBalanceRow(work, ConceptionPlace, BirthPlace, i, kind);
+    std::unique_ptr<TDalvos> row;
+    try {
+      row = CalcBalanceRow(work, ConceptionPlace, BirthPlace, i, kind);
+    } catch (const std::exception&) {
+      // An ephemeris that cannot serve the moments: no row.
+    }
     if (!row) continue;
     Rows_.push_back(std::move(row));
     lb->addItem(QString());
@@ -300,7 +305,12 @@ bool RunKuendigDialog(QWidget* owner, THorBasis& horoscope, double& julianDay)
 {
   CTime copy(horoscope.GetTime());
   std::vector<TKuendigLine> lines;
-  BuildKuendigTable(copy, horoscope.GetOrt(), lines);
+  try {
+    BuildKuendigTable(copy, horoscope.GetOrt(), lines);
+  } catch (const std::exception& e) {
+    ShowMessageForm("", e.what(), mtError, false, 0, "", 0, mbOK);
+    return false;
+  }
   TdlgKuendig dialog(owner);
   dialog.TakeRows(lines);
   dialog.setWindowTitle(dialog.windowTitle() + QString::fromStdString(horoscope.DisplayName()));

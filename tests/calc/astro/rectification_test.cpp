@@ -167,6 +167,20 @@ TEST(BalanceTest, RowsComeOnlyInTheWindowAndConverge)
   EXPECT_GT(rows, 0);
 }
 
+TEST(BalanceTest, SearchesThatRunAwayGiveNoRowAndEnd)
+{
+  // Near the pole the axes jump by large amounts from one step to the next:
+  // the corrections run away, which ends the search without a row.
+  COrt polar;
+  polar.SetLongitude(13);
+  polar.SetLatitude(89.99);
+  for (int i = 0; i < 24; ++i) {
+    CTime work = Birth(2460506.9);
+    EXPECT_EQ(CalcBalanceRow(work, polar, polar, i, 0), nullptr) << i;
+    EXPECT_TRUE(std::isfinite(work.GetJulianDay()));
+  }
+}
+
 TEST(BalanceTest, SixMonthsOfANormalBirthGiveNoRow)
 {
   CTime work = Birth(2460506.958333);
