@@ -185,7 +185,9 @@ TEST_F(EntryDialogTest, NewZoneGoesIntoTheUserZoneListInNameOrder)
   ASSERT_EQ(after.size(), before.size() + 1);
   bool found = false;
   for (size_t i = 0; i < after.size(); ++i) {
-    if (i > 0) EXPECT_LE(after[i - 1].Name, after[i].Name);
+    if (i > 0) {
+      EXPECT_LE(after[i - 1].Name, after[i].Name);
+    }
     if (after[i].Name == "MKT") {
       found = true;
       EXPECT_DOUBLE_EQ(after[i].Offset, -3);

@@ -148,5 +148,7 @@ TEST_F(EntryDialogTest, KuendigCutsFromTheRadixEntrySetTheBirthTime)
   };
   D().btDALVOSClick();
   Deliver();
-  if (birth != 0) EXPECT_NEAR(EntryHoroscope->GetTime().GetJulianDay(), birth, 1.0 / 86400);
+  if (birth != 0) {
+    EXPECT_NEAR(EntryHoroscope->GetTime().GetJulianDay(), birth, 1.0 / 86400);
+  }
 }
