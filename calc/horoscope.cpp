@@ -223,6 +223,7 @@ void THorBasis::Clear() {
   SetStoredSafe(1);
   SetHousesDirty(true);
   Entered = 0;
+  RunningClock = 0;
   HelioAllowed = 1;
   SpeedsMeaningful = 1;
   BirthPlaceComparable = 1;
@@ -269,6 +270,7 @@ void THorBasis::Assign(THorBasis0& source0) {
   MemberCount = source->MemberCount;
   SetStored(source->IsStored());
   Entered = source->Entered;
+  RunningClock = source->RunningClock;
   HelioAllowed = source->HelioAllowed;
   SpeedsMeaningful = source->SpeedsMeaningful;
   BirthPlaceComparable = source->BirthPlaceComparable;

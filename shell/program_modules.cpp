@@ -2,10 +2,12 @@
 
 #include "calc/aspects.h"
 #include "calc/kinds/kind_factory.h"
+#include "cartography/place_picker.h"
 #include "chart/chart_layouts.h"
 #include "chart/my_canvas.h"
 #include "core/settings_display.h"
 #include "data/aaf_file.h"
+#include "data/ui/entry_dialog.h"
 #include "formula/formula_services.h"
 #include "formula/position_columns.h"
 
@@ -20,6 +22,8 @@ void InstallProgramModules()
   InstallFormulaServices();
   // The chart draws a formula point by the display form of its formula.
   SetFormulaDisplayHook(FormelDisplayMarkup);
+  InstallEntryDialog();
+  InstallPlacePicker();
   // The window subsystems register their factories here as they arrive
   // (data/ui/*_window.h, data/output_services.h, the start forms).
 }

@@ -4,6 +4,7 @@
 #include "data/place_db.h"
 
 #include <QMetaObject>
+#include <memory>
 #include <QObject>
 
 std::unique_ptr<THorBasis> EntryHoroscope;
@@ -11,6 +12,7 @@ std::unique_ptr<THorBasis> EntryHoroscope;
 namespace {
 
 IEntryForm* g_form = nullptr;
+int g_pendingHelps = 0;
 std::unique_ptr<TOrtSave> g_placeSave;
 std::unique_ptr<COrtSet> g_placeSet;
 
@@ -22,10 +24,35 @@ IEntryForm* EntryForm() { return g_form; }
 
 void PostInputHelp(QObject* context, int number)
 {
+  ++g_pendingHelps;
+  // The count goes down with the call, or with the context when it is gone
+  // before the call could run.
+  auto done = std::make_shared<bool>(false);
+  auto watch = std::make_shared<QMetaObject::Connection>();
+  *watch = QObject::connect(context, &QObject::destroyed, [done] {
+    if (!*done) --g_pendingHelps;
+    *done = true;
+  });
   QMetaObject::invokeMethod(
       context,
-      [number] {
+      [number, done, watch] {
+        QObject::disconnect(*watch);
+        if (*done) return;
+        *done = true;
+        --g_pendingHelps;
         if (g_form) g_form->InputHelp(number);
+      },
+      Qt::QueuedConnection);
+}
+
+int PendingInputHelps() { return g_pendingHelps; }
+
+void PostGrafikButton(QObject* context, bool enabled)
+{
+  QMetaObject::invokeMethod(
+      context,
+      [enabled] {
+        if (g_form) g_form->GrafikButton(enabled);
       },
       Qt::QueuedConnection);
 }

@@ -42,6 +42,9 @@ public:
   virtual void PlaceListMessage(bool userPlace) = 0;
   // Clears the horoscope and loads every field again ("alle Felder löschen").
   virtual void ClearFields() = 0;
+  // Enables or disables "Grafik" (a series can only be stored); reached
+  // through PostGrafikButton.
+  virtual void GrafikButton(bool /*enabled*/) {}
 };
 
 void SetEntryForm(IEntryForm* form);
@@ -51,6 +54,10 @@ IEntryForm* EntryForm();
 // context object (the asking validator's control) is gone by then.
 void PostInputHelp(QObject* context, int number);
 void PostPlaceListMessage(QObject* context, bool userPlace);
+void PostGrafikButton(QObject* context, bool enabled);
+// Input helps asked for whose queued call has not run yet: the form's OK
+// waits for them instead of closing under a help its own store pass asked for.
+int PendingInputHelps();
 
 // Whether a place changed by hand is to go into the user's place file when
 // the form closes: Changed once the co-ordinates or the size were changed by
