@@ -6,6 +6,7 @@
 #include "chart/my_canvas.h"
 #include "core/settings_display.h"
 #include "data/aaf_file.h"
+#include "data/ui/file_window_form.h"
 #include "formula/formula_services.h"
 #include "formula/position_columns.h"
 
@@ -20,6 +21,7 @@ void InstallProgramModules()
   InstallFormulaServices();
   // The chart draws a formula point by the display form of its formula.
   SetFormulaDisplayHook(FormelDisplayMarkup);
+  InstallFileWindow();
   // The window subsystems register their factories here as they arrive
   // (data/ui/*_window.h, data/output_services.h, the start forms).
 }

@@ -1,0 +1,217 @@
+#include "data/ui/save_horoscope_dialog.h"
+
+#include "calc/horoscope.h"
+#include "calc/horoscope_list.h"
+#include "core/dialogs.h"
+#include "core/ui/dialog_helpers.h"
+#include "core/ui/ext_basis.h"
+#include "core/ui/hot_keys.h"
+#include "data/hor_file.h"
+#include "data/ui/file_commands.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <charconv>
+
+TdlgHoroskopSpeichern::TdlgHoroskopSpeichern(QWidget* owner) : QDialog(owner)
+{
+  setObjectName(QStringLiteral("dlgHoroskopSpeichern"));
+  setWindowTitle(QStringLiteral("Horoskop sichern"));
+  setFixedSize(358, 218);
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSize(12);
+  font.setBold(true);
+  setFont(font);
+  QFont small(QStringLiteral("Arial"));
+  small.setPointSize(11);
+
+  gbData = new QGroupBox(QStringLiteral("Horoskop"), this);
+  gbData->setGeometry(6, 2, 250, 78);
+  stHoroskop = new QLabel(gbData);
+  stHoroskop->setFont(small);
+  stHoroskop->setGeometry(8, 20, 236, 54);
+  stHoroskop->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  gbSave = new QGroupBox(QStringLiteral("Sichern"), this);
+  gbSave->setGeometry(6, 82, 250, 98);
+  rbAppend = new QRadioButton(QStringLiteral("am &Ende der Datei"), gbSave);
+  rbAppend->setGeometry(8, 20, 236, 22);
+  rbFilePos = new QRadioButton(QStringLiteral("an Datei&position (Alt+F2) "), gbSave);
+  rbFilePos->setGeometry(8, 44, 180, 22);
+  edPos = new QLineEdit(gbSave);
+  edPos->setGeometry(190, 42, 54, 24);
+  ckSaveNotiz = new QCheckBox(QStringLiteral("angehängte &Notiz mitsichern"), gbSave);
+  ckSaveNotiz->setGeometry(8, 70, 236, 22);
+  ckSaveNotiz->setChecked(true);
+
+  auto* label = new QLabel(QStringLiteral("Datei :"), this);
+  label->setGeometry(8, 188, 56, 22);
+  edFn = new QLineEdit(this);
+  edFn->setReadOnly(true);
+  edFn->setFont(small);
+  edFn->setGeometry(66, 186, 284, 26);
+
+  btYes = new QPushButton(QStringLiteral("&Sichern"), this);
+  btYes->setGeometry(262, 8, 90, 28);
+  btNo = new QPushButton(QStringLiteral("&Verwerfen"), this);
+  btNo->setGeometry(262, 42, 90, 28);
+  btCancel = new QPushButton(QStringLiteral("&Abbruch"), this);
+  btCancel->setGeometry(262, 76, 90, 28);
+  btBrowse = new QPushButton(QStringLiteral("&Durchsuchen"), this);
+  btBrowse->setGeometry(262, 146, 90, 28);
+  btYes->setDefault(true);
+
+  connect(btYes, &QPushButton::clicked, this, [this] {
+    if (edPos->hasFocus() && !PositionLeft()) return;
+    TakeResults();
+    done(mrYes);
+  });
+  connect(btNo, &QPushButton::clicked, this, [this] { done(mrNo); });
+  connect(btCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+  connect(btBrowse, &QPushButton::clicked, this, [this] {
+    const std::string name = FileCommands().ExecuteSaveToFileDialog();
+    if (!name.empty()) edFn->setText(QString::fromStdString(name));
+  });
+  connect(rbAppend, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) edPos->setEnabled(false);
+  });
+  connect(rbFilePos, &QRadioButton::clicked, this, [this] { FilePosClicked(); });
+  edPos->installEventFilter(this);
+
+  SetHelpContextAll(this, 203);
+  AttachExtBasis(this, 0, 416, "dlgSaveHoroskop", 0);
+  PrepareDialog(this);
+  HotKeys_ = new THotKeys(this);
+  HotKeys_->AddKey(QKeyCombination(Qt::AltModifier, Qt::Key_F2), [this](const THotKey&) { AltF2(); });
+}
+
+TdlgHoroskopSpeichern::~TdlgHoroskopSpeichern() { ReleaseExtBasis(this); }
+
+void TdlgHoroskopSpeichern::Setup(THorBasis& horoscope, IFileWindow* fileWindow, bool cancelAllowed)
+{
+  Horoscope_ = &horoscope;
+  FileWindow_ = fileWindow;
+  CancelAllowed_ = cancelAllowed;
+  btCancel->setEnabled(cancelAllowed);
+  Prepared_ = false;
+}
+
+void TdlgHoroskopSpeichern::FormShow()
+{
+  if (Prepared_ || !Horoscope_) return;
+  Prepared_ = true;
+  THorBasis& h = *Horoscope_;
+  stHoroskop->setText(QString::fromStdString(h.DisplayName() + "  " + h.GetKindTitle(255) + "\n" +
+                                             h.GetDateText() + "  " + h.GetTimeText() + " " + h.GetZoneText() +
+                                             "\n" + h.GetPlaceText()));
+  CHorDatei* file = FileWindow_ ? FileWindow_->Datei() : nullptr;
+  FileName_ = file ? file->GetFileName() : std::string();
+  const int current = FileWindow_ ? FileWindow_->GetItemIndex() : -1;
+  ckSaveNotiz->setEnabled(h.HasNotes());
+  int32_t position = -1;
+  std::string loadedFrom;
+  Horoskope().GetFilePosition(&h, position, loadedFrom);
+  Suggested_ = position;
+  if (FileWindow_ && Suggested_ < 0) Suggested_ = current;
+  edPos->setText(Suggested_ < 0 ? QString() : QString::number(Suggested_));
+  AdjustDialogControls(this);
+  edFn->setText(QString::fromStdString(FileName_));
+  rbAppend->setChecked(true);
+  edPos->setEnabled(false);
+  if (h.RemainingSteps > 1) {
+    btYes->setFocus();
+    btCancel->setEnabled(false);
+    edPos->setEnabled(false);
+    rbAppend->setEnabled(false);
+    rbFilePos->setEnabled(false);
+    gbData->setTitle(QString::fromStdString(std::to_string(h.RemainingSteps) + " x " + GetKindName(h.GetKind())));
+    setWindowTitle(QStringLiteral("Horoskope sichern"));
+  }
+  if (btCancel->isEnabled()) {
+    btCancel->move(262, 76);
+    btCancel->show();
+  } else {
+    // Out of sight; Escape discards instead.
+    btCancel->move(width(), 76);
+  }
+}
+
+void TdlgHoroskopSpeichern::showEvent(QShowEvent* event)
+{
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TdlgHoroskopSpeichern::keyPressEvent(QKeyEvent* event)
+{
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    done(btCancel->isEnabled() ? mrCancel : mrNo);
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TdlgHoroskopSpeichern::FilePosClicked()
+{
+  if (!rbFilePos->isChecked()) return;
+  edPos->setEnabled(true);
+  if (Suggested_ < 0) Suggested_ = 0;
+  if (edPos->text().isEmpty()) edPos->setText(QString::number(Suggested_));
+  edPos->setFocus();
+}
+
+bool TdlgHoroskopSpeichern::PositionLeft()
+{
+  const std::string text = edPos->text().trimmed().toStdString();
+  if (text.empty()) {
+    rbAppend->setChecked(true);
+    edPos->setEnabled(false);
+    return true;
+  }
+  int value = 0;
+  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || p != text.data() + text.size() || value < 0) {
+    edPos->setText(Suggested_ < 0 ? QString() : QString::number(Suggested_));
+    edPos->setFocus();
+    return false;
+  }
+  Suggested_ = value;
+  return true;
+}
+
+bool TdlgHoroskopSpeichern::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == edPos && event->type() == QEvent::FocusOut && edPos->isEnabled()) PositionLeft();
+  return QDialog::eventFilter(watched, event);
+}
+
+void TdlgHoroskopSpeichern::TakeResults()
+{
+  FileName_ = edFn->text().toStdString();
+  KeepNotes_ = ckSaveNotiz->isChecked();
+  ResultPosition_ = rbFilePos->isChecked() ? Suggested_ : -1;
+}
+
+void TdlgHoroskopSpeichern::AltF2()
+{
+  if (!rbFilePos->isEnabled()) return;
+  rbFilePos->setChecked(true);
+  FilePosClicked();
+  TakeResults();
+  done(mrYes);
+}
+
+int TdlgHoroskopSpeichern::Execute()
+{
+  FormShow();
+  const int result = RunModalDialog("dlgHoroskopSpeichern", this, [this] { return exec(); });
+  if (result == mrYes || result == mrNo || result == mrCancel) return result;
+  return btCancel->isEnabled() ? mrCancel : mrNo;
+}
