@@ -642,9 +642,14 @@ void TEditForm::SetView(int view)
   else
     maxLine = addColumns(kColumns, std::size(kColumns), view == fvNamesTextSource ? 1 : (view == fvNameList ? 2 : 0));
   ItemHeight_ = (maxLine + 1) * lineHeight + 2;
-  // Uniform item sizes are measured once; a new layout measures again.
+  // Uniform item sizes are measured once; a new layout measures again. The
+  // reset forgets the selection, which stays what it was.
+  const int selected = GetItemIndex();
+  Refreshing_ = true;
   List_->reset();
   List_->doItemsLayout();
+  if (selected >= 0) List_->setCurrentIndex(Model_->index(selected));
+  Refreshing_ = false;
   List_->viewport()->update();
   ResizeList();
 }
@@ -655,8 +660,7 @@ void TEditForm::DrawItem(QPainter& painter, const QRect& rect, int n, bool selec
   if (!rect.intersects(List_->viewport()->rect())) return;
   const QPalette& pal = List_->palette();
   const int32_t face = ColourValue(pal.color(QPalette::Button));
-  const int32_t window = ColourValue(pal.color(QPalette::Base).lightness() > 200 ? pal.color(QPalette::Base)
-                                                                               : QColor(Qt::white));
+  const int32_t window = ColourValue(QApplication::palette().color(QPalette::Base));
   TCanvas canvas(painter);
   canvas.SetBrushColour(selected ? window : face);
   canvas.FillRect(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1);
@@ -684,12 +688,16 @@ void TEditForm::DrawItem(QPainter& painter, const QRect& rect, int n, bool selec
     canvas.SetFontColour(0);
     const int x = rect.left() + c.X;
     const int y = rect.top() + c.Y;
+    // A long text ends at its column instead of running into the next one.
+    painter.save();
+    painter.setClipRect(QRect(x, y, c.Width + 1, rect.bottom() - y), Qt::IntersectClip);
     switch (content.Draw) {
     case TCellDraw::Plain: canvas.TextOut(x, y, content.Text); break;
     case TCellDraw::Markup: DrawMarkupText(canvas, x, y, content.Text); break;
     case TCellDraw::Field1: DrawFormattedField(canvas, 1, x, content.Text, y); break;
     case TCellDraw::Field2: DrawFormattedField(canvas, 2, x, content.Text, y); break;
     }
+    painter.restore();
   }
   canvas.SetPenColour(0);
   canvas.Line(rect.left(), rect.bottom() - 1, rect.right() + 1, rect.bottom() - 1);

@@ -3,6 +3,7 @@
 // by record, the main window's file commands as a script and a details
 // window that keeps what it is handed.
 #include "calc/horoscope_record.h"
+#include "core/julian.h"
 #include "core/parameter.h"
 #include "core/ui/hot_keys.h"
 #include "data/aaf_file.h"
@@ -76,6 +77,13 @@ struct TPerson {
   std::array<std::string, 6> Codes{};
   int Year = 1960;
   double Sun = 280.0;
+  int Month = 1;
+  int Day = 1;
+  double Hour = 12.0;   // local time
+  double Zone = 1.0;    // hours east of Greenwich
+  double Longitude = 16.37;
+  double Latitude = 48.21;
+  std::string ZoneName = "MEZ";
 };
 
 class FileWindowTest : public MainFormTest {
@@ -99,18 +107,18 @@ protected:
     d.Surname = p.Last;
     d.Place = p.Place;
     d.Country = "A";
-    d.Zone = "MEZ";
+    d.Zone = p.ZoneName;
     d.Source = p.Source;
     d.Codes = p.Codes;
-    d.DayJd = 2436934.5 + (p.Year - 1960) * 365.25;
+    d.DayJd = DateToJD(p.Day, p.Month, p.Year, 2);
     d.BirthDayJd = d.DayJd;
     d.LocalYear = p.Year;
-    d.LocalMonth = 1;
-    d.LocalDay = 1;
-    d.LocalHour = 12.0;
-    d.UtHour = 11.0;
-    d.Longitude = 16.37;
-    d.Latitude = 48.21;
+    d.LocalMonth = p.Month;
+    d.LocalDay = p.Day;
+    d.LocalHour = p.Hour;
+    d.UtHour = p.Hour - p.Zone;
+    d.Longitude = p.Longitude;
+    d.Latitude = p.Latitude;
     d.HouseSystem = 1;
     d.Longitudes[0] = p.Sun;
     TARec rec;
