@@ -47,7 +47,16 @@ std::vector<std::string> CollectHoroscopeFiles(const std::string& folder)
   return files;
 }
 
-std::string FoldSearchText(const std::string& text) { return NormalizeText(text, kNormFoldAccents); }
+std::string FoldSearchText(const std::string& text)
+{
+  // Plain ASCII only needs upper case; the full folding is for the rest.
+  for (unsigned char c : text)
+    if (c >= 0x80) return NormalizeText(text, kNormFoldAccents);
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
 
 bool MatchRecord(CHorDatei& file, int n, const TSearchRequest& request)
 {
@@ -61,12 +70,7 @@ bool MatchRecord(CHorDatei& file, int n, const TSearchRequest& request)
   std::string text;
   switch (request.Field) {
   case TdlgRecherche::sfName: text = file.GetFullName(n); break;
-  case TdlgRecherche::sfText: {
-    std::unique_ptr<THorBasis> h = file.GetHoroscope(n);
-    if (h && h->HasNotes()) file.LoadNotes(n, text);
-    if (h) THorBasis0::SetStoredSafe(h.get(), 1);
-    break;
-  }
+  case TdlgRecherche::sfText: file.LoadNotes(n, text); break;
   case TdlgRecherche::sfQuelle: text = file.GetQuelle(n); break;
   case TdlgRecherche::sfIndex: text = file.GetIndexCode(n, 0); break;
   case TdlgRecherche::sfOrt: text = file.GetOrt(n); break;
