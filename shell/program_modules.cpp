@@ -9,6 +9,7 @@
 #include "data/ui/file_window_form.h"
 #include "formula/formula_services.h"
 #include "formula/position_columns.h"
+#include "shell/search_formula.h"
 
 void InstallProgramModules()
 {
@@ -22,6 +23,7 @@ void InstallProgramModules()
   // The chart draws a formula point by the display form of its formula.
   SetFormulaDisplayHook(FormelDisplayMarkup);
   InstallFileWindow();
+  InstallSearchFormula();
   // The window subsystems register their factories here as they arrive
   // (data/ui/*_window.h, data/output_services.h, the start forms).
 }
