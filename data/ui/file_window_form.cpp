@@ -1,6 +1,7 @@
 #include "data/ui/file_window_form.h"
 
 #include "calc/horoscope.h"
+#include "calc/horoscope_list.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
 #include "core/file_services.h"
@@ -36,6 +37,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+bool SameHoroscopeFile(const std::string& a, const std::string& b);
 
 namespace {
 
@@ -215,6 +218,9 @@ TEditForm::TEditForm(QMdiArea& area)
   RegisterHotKeys();
   UpdateCaption();
   PlaceWindow();
+  connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+    if ((now & Qt::WindowActive) && !(before & Qt::WindowActive)) FormActivate();
+  });
   AttachExtBasis(this, 0, 412, "Datei", 0);
   AttachExtBasis(Werkzeuge_, 0, 417, "Werkzeuge", 32);
   ToolPanel_->setVisible(Werkzeuge_->isChecked());
@@ -475,9 +481,11 @@ void TEditForm::OnCurrentRowChanged(int n)
   if (n != Current_) {
     if (IDetailsWindow* details = Details()) {
       StoreDetailsNotes();
-      const bool notes = h->HasNotes();
-      details->SetHoroskop(std::move(h));
-      h = File_->GetHoroscope(n);
+      // The details window's copy knows the file and record it came from.
+      std::unique_ptr<THorBasis> handed;
+      File_->LoadHoroscope(n, handed);
+      const bool notes = handed && handed->HasNotes();
+      details->SetHoroskop(std::move(handed));
       if (notes) {
         std::string memo;
         File_->LoadNotes(n, memo);
@@ -759,6 +767,19 @@ void TEditForm::PlaceWindow()
 }
 
 void TEditForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
+
+void TEditForm::FormActivate()
+{
+  // The details window may show another horoscope meanwhile; the current
+  // entry is then handed to it again.
+  IDetailsWindow* details = Details();
+  if (!details || !File_) return;
+  int32_t position = -1;
+  std::string fileName;
+  THorBasis* shown = details->Horoscope();
+  if (shown) Horoskope().GetFilePosition(shown, position, fileName);
+  if (!shown || position != Current_ || !SameHoroscopeFile(fileName, File_->GetFileName())) ResetCurrent();
+}
 
 void TEditForm::showEvent(QShowEvent* event)
 {

@@ -146,6 +146,8 @@ public:
   void ToggleDiscreet();
   void ToggleTools();
   void FontCommand();
+  // The window became the active child.
+  void FormActivate();
 
   // --- what the list and the tests see ---
   QListView* List() const { return List_; }

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QListView>
+#include <QPointer>
 #include <QProcess>
 
 #include <map>
@@ -96,7 +97,10 @@ protected:
   ~FileWindowTest() override
   {
     // Windows go before the commands they call.
-    for (QMdiSubWindow* w : Area().subWindowList()) delete w;
+    // (The file window takes the details window with it.)
+    QList<QPointer<QMdiSubWindow>> windows;
+    for (QMdiSubWindow* w : Area().subWindowList()) windows.push_back(w);
+    for (const QPointer<QMdiSubWindow>& w : windows) delete w.data();
     SetFileCommands(nullptr);
   }
 

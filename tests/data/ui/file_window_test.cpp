@@ -579,3 +579,42 @@ TEST_F(FileWindowTest, AnInvalidRangeOrDivisorKeepsTheDialogOpen)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileWindowTest, TheDetailsWindowWritesNamesSourceAndCodesBack)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(3)));
+  w->SetItemIndex(1);
+  w->SetCurrentNames("Erika", "Muster");
+  w->SetCurrentSource("Standesamt");
+  w->SetCurrentIndexCode("XY", 4);
+  CHorDatei& f = *w->Datei();
+  EXPECT_EQ(f.GetVorname(1), "Erika");
+  EXPECT_EQ(f.GetName(1), "Muster");
+  EXPECT_EQ(f.GetQuelle(1), "Standesamt");
+  EXPECT_EQ(f.GetIndexCode(1, 4), "XY");
+  EXPECT_EQ(w->CachedHoroscope()->GetNachname(), "Muster");
+  EXPECT_EQ(w->CachedHoroscope()->GetSource(), "Standesamt");
+  EXPECT_EQ(w->CachedHoroscope()->GetCode(4), "XY");
+  EXPECT_EQ(f.GetName(0), "Name0");
+  EXPECT_GT(f.ChangedCount(), 0);
+}
+
+TEST_F(FileWindowTest, ActivationHandsTheCurrentEntryToADetailsWindowShowingAnother)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(3)));
+  w->SetItemIndex(2);
+  auto* details = Add<TNotesDetails>("Details");
+  details->SetHoroskop(Person("Fremd", "Person"));
+  details->Received.clear();
+  Activate(w);
+  ASSERT_EQ(details->Received.size(), 1u);
+  EXPECT_EQ(details->H->GetNachname(), "Name2");
+  // Back again while it shows this entry: nothing is handed over.
+  Activate(details);
+  Activate(w);
+  EXPECT_EQ(details->Received.size(), 1u);
+}
+
+}  // namespace
