@@ -1,8 +1,13 @@
 // A data file of 16,000 horoscopes: opening it, finding a person by surname
-// as the file window's text search does, and saving it in full.
+// as the file window's text search does, and saving it in full. Copying
+// 8,000 horoscopes into a new exchange file, and appending to a journal of
+// 6 MB: both must cost what is written, not the size of the file.
 #include <benchmark/benchmark.h>
 
 #include "calc/horoscope_record.h"
+#include "core/julian.h"
+#include "core/section_file.h"
+#include "data/aaf_file.h"
 #include "data/dat_file.h"
 
 #include <QFile>
@@ -14,19 +19,23 @@ namespace {
 
 constexpr int kRecords = 16000;
 
-std::string MakeFile(const QTemporaryDir& dir)
+std::string MakeFile(const QTemporaryDir& dir, int records = kRecords)
 {
   const std::string path = dir.path().toStdString() + "/bench.DAT";
   std::string bytes;
-  bytes.reserve(kRecords * kARecSize);
-  for (int i = 0; i < kRecords; ++i) {
+  bytes.reserve(static_cast<size_t>(records) * kARecSize);
+  for (int i = 0; i < records; ++i) {
     TArecData d;
     d.First = "Vorname" + std::to_string(i);
     d.Surname = "Name" + std::to_string(i);
     d.Place = "Wien";
     d.DayJd = 2415020.5 + i;
     d.BirthDayJd = d.DayJd;
-    d.LocalYear = 1900 + i / 365;
+    JDToDateAuto(d.DayJd, d.LocalDay, d.LocalMonth, d.LocalYear);
+    d.Zone = "MEZ";
+    d.LocalHour = 12.0;
+    d.UtHour = 11.0;
+    d.HouseSystem = 1;
     TARec rec;
     StoreArecData(d, rec);
     bytes.append(rec.Bytes.begin(), rec.Bytes.end());
@@ -75,5 +84,48 @@ void BM_SaveFile(benchmark::State& state)
   }
 }
 BENCHMARK(BM_SaveFile)->Unit(benchmark::kMillisecond);
+
+// The data file converted into an exchange file: every horoscope appended
+// to the new file, one record after the other.
+void BM_CopyIntoAafFile(benchmark::State& state)
+{
+  InstallAafFileClass();
+  QTemporaryDir dir;
+  const std::string path = MakeFile(dir, static_cast<int>(state.range(0)));
+  const std::string target = dir.path().toStdString() + "/kopie.AAF";
+  CDatDatei f;
+  f.Open(path, 0);
+  for (auto _ : state) {
+    std::unique_ptr<CHorDatei> created;
+    const bool ok = f.SaveAsKind(target, 2, created);
+    if (!ok || !created || created->Count() != state.range(0)) state.SkipWithError("copy incomplete");
+    if (created) created->SetNamed(true);
+  }
+}
+BENCHMARK(BM_CopyIntoAafFile)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 100 blocks appended to a journal that already holds 6 MB.
+void BM_AppendToLargeJournal(benchmark::State& state)
+{
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/journal.txt";
+  const std::string block =
+      "###################################################\r\n## H_NEU    12   /daten/BEISPIEL.DAT\r\n"
+      "## 1.1.2024 12:00:00\r\n###################################################\r\n"
+      "Anna Meier  1.1.1960 12:00 MEZ Wien\r\n";
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      QFile f(QString::fromStdString(path));
+      f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      std::string big;
+      while (big.size() < 6u * 1024u * 1024u) big += block;
+      f.write(big.data(), static_cast<qint64>(big.size()));
+    }
+    state.ResumeTiming();
+    for (int i = 0; i < 100; ++i) TSectionFile(path).Append(block);
+  }
+}
+BENCHMARK(BM_AppendToLargeJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

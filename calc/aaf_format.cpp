@@ -281,20 +281,71 @@ bool TChunk::ChainClean() const
 
 bool TChunk::IsClean() const { return ChainClean(); }
 
-void TChunk::WriteLine(std::string& text, int level)
+namespace {
+
+// A line of a value text that, written as it stands, would read as a key
+// line: after any backslashes at its start, "#" (behind blanks and tabs)
+// and a ":" later on.
+bool ReadsAsKeyLine(std::string_view line)
 {
-  m_text = TrimEnd(m_text);
-  const long written = static_cast<long>(Utf8Length(text));
-  const long room = std::max<long>(0, kAafMaxRecordText - written);
-  if (static_cast<long>(Utf8Length(m_text)) > room) m_text = TrimEnd(Utf8Left(m_text, static_cast<size_t>(room)));
-  m_count = -1;
-  text.append(static_cast<size_t>(2 * level), ' ');
-  text += "#" + m_key + ":" + m_text + "\r\n";
+  size_t i = 0;
+  while (i < line.size() && line[i] == '\\') ++i;
+  std::string key;
+  size_t colon = 0;
+  return LineKey(line.substr(i), key, colon);
 }
 
-void TChunk::WriteTo(std::string& text, int level)
+// The value text with a backslash before every line after the first that
+// would read as a key line; lines end where the section file ends them.
+std::string EscapeContinuations(const std::string& value)
 {
-  for (TChunk* c = this; c; c = c->m_next.get()) c->WriteLine(text, level);
+  std::string out;
+  size_t i = 0;
+  bool first = true;
+  while (i <= value.size()) {
+    size_t j = i;
+    while (j < value.size() && value[j] != '\r' && value[j] != '\n') ++j;
+    const std::string_view line = std::string_view(value).substr(i, j - i);
+    if (!first && ReadsAsKeyLine(line)) out += '\\';
+    out.append(line);
+    if (j >= value.size()) break;
+    size_t next = j + 1;
+    if (value[j] == '\r' && next < value.size() && value[next] == '\n') ++next;
+    out.append(value, j, next - j);
+    i = next;
+    first = false;
+  }
+  return out;
+}
+
+}  // namespace
+
+void TChunk::WriteLine(std::string& text, int level, bool* overLimit)
+{
+  m_text = TrimEnd(m_text);
+  m_count = -1;
+  const long room = std::max<long>(0, kAafMaxRecordText - static_cast<long>(Utf8Length(text)));
+  std::string value = EscapeContinuations(m_text);
+  if (static_cast<long>(Utf8Length(value)) > room) {
+    if (overLimit) {
+      *overLimit = true;
+    } else {
+      // Cut so that the value as written, escapes included, fits.
+      long keep = room;
+      do {
+        m_text = TrimEnd(Utf8Left(m_text, static_cast<size_t>(std::max<long>(keep, 0))));
+        value = EscapeContinuations(m_text);
+        keep -= std::max<long>(1, static_cast<long>(Utf8Length(value)) - room);
+      } while (static_cast<long>(Utf8Length(value)) > room && !m_text.empty());
+    }
+  }
+  text.append(static_cast<size_t>(2 * level), ' ');
+  text += "#" + m_key + ":" + value + "\r\n";
+}
+
+void TChunk::WriteTo(std::string& text, int level, bool* overLimit)
+{
+  for (TChunk* c = this; c; c = c->m_next.get()) c->WriteLine(text, level, overLimit);
 }
 
 // --- TChunkHead ---------------------------------------------------------------------
@@ -379,20 +430,20 @@ bool TChunkHead::IsClean() const
   return true;
 }
 
-void TChunkHead::WriteTo(std::string& text, int level)
+void TChunkHead::WriteTo(std::string& text, int level, bool* overLimit)
 {
   // A head writes itself with its chain, then its sub-records one level
   // deeper; siblings follow at the same level. Siblings are walked in a
   // loop, nesting is bounded by the 300 levels.
   struct Writer {
-    static void One(TChunkHead* h, std::string& text, int level)
+    static void One(TChunkHead* h, std::string& text, int level, bool* overLimit)
     {
-      h->TChunk::WriteTo(text, level);
-      for (TChunkHead* k = h->FirstChild(); k; k = k->NextSibling()) One(k, text, level + 1);
+      h->TChunk::WriteTo(text, level, overLimit);
+      for (TChunkHead* k = h->FirstChild(); k; k = k->NextSibling()) One(k, text, level + 1, overLimit);
     }
   };
-  Writer::One(this, text, level);
-  for (TChunkHead* s = NextSibling(); s; s = s->NextSibling()) Writer::One(s, text, level);
+  Writer::One(this, text, level, overLimit);
+  for (TChunkHead* s = NextSibling(); s; s = s->NextSibling()) Writer::One(s, text, level, overLimit);
 }
 
 int TChunkHead::Level() const
@@ -563,7 +614,7 @@ std::string TChunkHead::GetAafCountry() { return HeadValue(7); }
 void TChunkHead::SetAafName(std::string_view v)
 {
   Analyse();
-  m_effective->SetValue(1, v);
+  m_effective->SetValue(1, AafFirstValueText(v));
   m_effective->m_changed = true;
 }
 
@@ -652,18 +703,26 @@ std::string TChunkHead::GetZoneText()
 
 int TChunkHead::GetHouseSystem()
 {
+  Analyse();
   std::string abbrev;
-  if (TChunk* h = FindChunk(kAafHpos)) {
-    abbrev = h->GetValue(1);
-  } else if (TChunk* f = FindChunk(kAafForeignHpos)) {
-    abbrev = f->GetValue(f->ValueCount());
+  for (TChunkHead* h : {m_effective, this}) {
+    if (TChunk* c = h->FindChunk(kAafHpos)) {
+      abbrev = c->GetValue(1);
+      break;
+    }
+    if (TChunk* f = h->FindChunk(kAafForeignHpos)) {
+      abbrev = f->GetValue(f->ValueCount());
+      break;
+    }
   }
   return AafHouseFromAbbrev(Upper(abbrev.substr(0, 2)));
 }
 
 double TChunkHead::GetHouseValue()
 {
-  TChunk* h = FindChunk(kAafHpos);
+  Analyse();
+  TChunk* h = m_effective->FindChunk(kAafHpos);
+  if (!h) h = FindChunk(kAafHpos);
   if (!h) return 0;
   double v = 0;
   int32_t err = 0;
@@ -953,7 +1012,8 @@ std::unique_ptr<TChunkHead> ParseAafRecord(const std::vector<std::string>& lines
   for (const std::string& line : lines) {
     size_t colon = 0;
     std::string_view rest = line;
-    if (LineKey(line, key, colon)) {
+    const bool keyLine = LineKey(line, key, colon);
+    if (keyLine) {
       const uint8_t type = GetAafChunkType(key);
       if (cur->Type() != kAafNone) {
         std::unique_ptr<TChunk> c;
@@ -969,6 +1029,9 @@ std::unique_ptr<TChunkHead> ParseAafRecord(const std::vector<std::string>& lines
     if (cur->Type() != kAafNone) {
       std::string t = cur->Text();
       if (!t.empty()) t += "\r\n";
+      // A continuation line that the writer escaped loses its backslash.
+      if (!keyLine && !rest.empty() && rest[0] == '\\' && ReadsAsKeyLine(rest))
+        rest.remove_prefix(1);
       t.append(rest);
       cur->SetText(std::move(t));
     }
@@ -981,6 +1044,21 @@ std::string AafRecordText(TChunkHead& head)
   std::string text;
   head.WriteTo(text, 0);
   return TrimEnd(text) + "\r\n\r\n";
+}
+
+bool AafRecordFits(TChunkHead& head)
+{
+  std::string text;
+  bool over = false;
+  head.WriteTo(text, 0, &over);
+  return !over;
+}
+
+std::string AafFirstValueText(std::string_view value)
+{
+  std::string v(value);
+  if (!v.empty() && v[0] == '#') v.insert(0, 1, ' ');
+  return v;
 }
 
 // --- TAafFile ---------------------------------------------------------------------------------
@@ -1059,6 +1137,20 @@ std::string TAafFile::GetRecordText(int n)
   if (n < 0 || n >= RecordCount()) return {};
   const TAafIndex& r = m_table[static_cast<size_t>(n)];
   return GetRangeText(r.First, r.Last);
+}
+
+std::string TAafFile::GetLeadText()
+{
+  const int64_t end = m_table.empty() ? FileSize() : m_table.front().First;
+  return end > 0 ? GetRangeText(0, end - 1) : std::string();
+}
+
+std::string TAafFile::GetGapText(int n)
+{
+  if (n < 0 || n >= RecordCount()) return {};
+  const int64_t from = m_table[static_cast<size_t>(n)].Last + 1;
+  const int64_t to = static_cast<size_t>(n) + 1 < m_table.size() ? m_table[static_cast<size_t>(n) + 1].First : FileSize();
+  return to > from ? GetRangeText(from, to - 1) : std::string();
 }
 
 void TAafFile::WriteRecord(int n, TChunkHead& head)

@@ -80,7 +80,11 @@ public:
   void Assign(const TValues& other) override;
   virtual bool IsClean() const;
   // Appends the chain's lines to text (two blanks per level before "#").
-  virtual void WriteTo(std::string& text, int level);
+  // A value text that would take the record past its limit is cut; with
+  // overLimit given, nothing is cut and *overLimit tells whether anything
+  // would have been. A line of a value that would read as a key line is
+  // written behind a backslash (see ParseAafRecord).
+  virtual void WriteTo(std::string& text, int level, bool* overLimit = nullptr);
 
   uint8_t Type() const { return m_type; }
   const std::string& Key() const { return m_key; }
@@ -99,7 +103,7 @@ public:
   TChunk* AppendChunk(uint8_t type);
   TChunk* Last();
   // Writes the lines of this one chunk.
-  void WriteLine(std::string& text, int level);
+  void WriteLine(std::string& text, int level, bool* overLimit = nullptr);
 
 protected:
   friend class TChunkHead;
@@ -133,7 +137,7 @@ public:
   void Clear() override;
   void Assign(const TValues& other) override;
   bool IsClean() const override;
-  void WriteTo(std::string& text, int level) override;
+  void WriteTo(std::string& text, int level, bool* overLimit = nullptr) override;
 
   // Level of a sub-record key SUB<n>_<suffix> (0 for the record head).
   int Level() const;
@@ -148,6 +152,8 @@ public:
   std::string GetAafVorname();
   std::string GetAafPlace();
   std::string GetAafCountry();
+  // A surname beginning with "#" is written behind a blank, so that the
+  // record does not read as a deleted one.
   void SetAafName(std::string_view v);
   void SetAafVorname(std::string_view v);
   std::string GetSource();
@@ -159,7 +165,9 @@ public:
   std::string GetComment();
   void SetComment(std::string_view text);
   std::string GetZoneText();
-  // House-system code 1..24 (1 when nothing matches).
+  // House-system code 1..24 (1 when nothing matches): from the effective
+  // head's chain, where the derived kinds write it, else from the record
+  // head's own.
   int GetHouseSystem();
   double GetHouseValue();
   std::string GetChunkNamedValue(uint8_t type, std::string_view name);
@@ -220,10 +228,21 @@ int AafHouseFromAbbrev(std::string_view abbrev);
 // Name of a named value as it is compared and written: a-z upper-cased, no blanks.
 std::string AafNormalizeName(std::string_view name);
 
-// Parses the lines of a record (UTF-8) into a chunk chain.
+// Parses the lines of a record (UTF-8) into a chunk chain. A continuation
+// line that begins with a backslash and would read as a key line without its
+// backslashes loses one of them: the writer put it there (TChunk::WriteTo),
+// so that a value line such as "#A93:x" in a comment never starts a chunk or
+// a record of its own.
 std::unique_ptr<TChunkHead> ParseAafRecord(const std::vector<std::string>& lines);
 // The text of a record as written: lines, trimmed end, CR LF CR LF (UTF-8).
 std::string AafRecordText(TChunkHead& head);
+// True when the record is written whole: no value text passes the limit of
+// a record's text.
+bool AafRecordFits(TChunkHead& head);
+// Value 1 of a data line as written: a text beginning with "#" gets a blank
+// in front (the value reads back without it), so that the record is not
+// taken for a deleted one.
+std::string AafFirstValueText(std::string_view value);
 
 struct TAafIndex {
   int32_t Number = 0;
@@ -249,6 +268,11 @@ public:
   std::unique_ptr<TChunkHead> ReadRecord(int n);
   // The record's bytes as they stand in the file, however long.
   std::string GetRecordText(int n);
+  // The bytes that belong to no record: those before the first record (the
+  // whole file when it holds none), and those after record n up to the next
+  // record or the end of the file (an end key and what follows it).
+  std::string GetLeadText();
+  std::string GetGapText(int n);
   // Replaces record n, or appends it when n equals the record count.
   void WriteRecord(int n, TChunkHead& head);
 

@@ -47,6 +47,20 @@ class TNotificationPause {
   THorBasis& h_;
 };
 
+// A text as a file record can hold it: control characters (a line break
+// that came with a value of an exchange file) become blanks, a tab only in
+// the note, where the record allows it. A record with such a character in
+// its place or source would fail its own check when read again, and one in
+// a name would split the name in the wrong place.
+std::string RecordText(const std::string& text, bool keepTab = false) {
+  std::string out = text;
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 && !(keepTab && u == '\t')) c = ' ';
+  }
+  return out;
+}
+
 }  // namespace
 
 IAafPlaceLookup* AafPlaceLookup() { return g_placeLookup; }
@@ -58,15 +72,15 @@ void THorBasis::StoreToArec(TARec& rec) {
   if ((helio_ != 0) != (HelioDefault != 0)) SetHeliocentric(HelioDefault != 0);
 
   TArecData d;
-  d.First = GetVorname();
-  d.Surname = GetNachname();
-  d.Note = note_;
-  d.Source = source_;
-  for (std::size_t i = 0; i < 6; ++i) d.Codes[i] = codes_[i];
+  d.First = RecordText(GetVorname());
+  d.Surname = RecordText(GetNachname());
+  d.Note = RecordText(note_, true);
+  d.Source = RecordText(source_);
+  for (std::size_t i = 0; i < 6; ++i) d.Codes[i] = RecordText(codes_[i]);
   const COrt& place = GetOrt();
-  d.Place = place.GetName();
-  d.Zone = GetTime().GetZoneName();
-  d.Country = place.CountryCode;
+  d.Place = RecordText(place.GetName());
+  d.Zone = RecordText(GetTime().GetZoneName());
+  d.Country = RecordText(place.CountryCode);
   d.SizeClass = place.SizeCode;
   d.DayJd = GetDateJulianDay();
   d.BirthDayJd = GetBirthDateJulianDay();
@@ -235,8 +249,24 @@ void AppendPositionChunks(TChunkHead& head, THorBasis& h, bool timeUsable) {
 
 void SetAafValueOrStar(TChunk& chunk, int n, const std::string& text) {
   const std::string value = AafValueText(NormalizeText(text, kNormTrimLeft | kNormTrimRight));
-  chunk.SetValue(n, value.empty() ? std::string("*") : value);
+  if (value.empty())
+    chunk.SetValue(n, "*");
+  else
+    chunk.SetValue(n, n == 1 ? AafFirstValueText(value) : value);
 }
+
+namespace {
+
+// The date of a data line. Years 10 to 99 are written with four digits
+// ("0050"): the reader takes a two-digit year for one of the 1900s.
+std::string AafDateText(const CEphTime& time) {
+  std::string text = time.GetDateText(4);
+  const int year = DecodeDateCode(time.GetDateCode()).Year;
+  if (year >= 10 && year <= 99 && text.size() >= 4) text.replace(text.size() - 4, 4, "00" + std::to_string(year));
+  return text;
+}
+
+}  // namespace
 
 void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int mode,
                              std::unique_ptr<TChunkHead>& chunk, THorBasis& h) {
@@ -261,7 +291,7 @@ void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int
   SetAafValueOrStar(head, 2, mode == acmBirth ? std::string() : h.GetVorname());
   const int kind = h.GetKind();
   head.SetValue(3, kind == 26 || kind == 29 ? GetAafKindAbbrev(kind) : std::string("*"));
-  head.SetValue(4, time ? time->GetDateText(4) : std::string("1.1.1900"));
+  head.SetValue(4, time ? AafDateText(*time) : std::string("1.1.1900"));
   head.SetValue(5, time ? time->GetTimeText(2) : std::string("*"));
   SetAafValueOrStar(head, 6, place ? place->GetName() : std::string());
   SetAafValueOrStar(head, 7, place ? place->CountryCode : std::string());
@@ -292,7 +322,9 @@ void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int
       if (!code.empty()) index->SetValue(i, AafValueText(code));
     }
   }
-  if (h.LongNoteFlag && !h.LongNote.empty())
+  // The whole note, whichever file it came from (the comment of an exchange
+  // record, the notes file of a data file).
+  if (!h.LongNote.empty())
     head.AppendChunk(kAafCom)->SetText(h.LongNote);
   else if (!h.GetNotiz().empty())
     head.AppendChunk(kAafCom)->SetText(h.GetNotiz());
@@ -366,7 +398,9 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
       }
       time.SetLMTLongitude(place.GetLongitude());
       time.SetZoneName(answer.ZoneName);
-      time.SetZoneOffset(answer.ZoneOffset);
+      // Local mean time is the place's own: its name already set the offset
+      // of the longitude.
+      if (!time.IsLocalMeanTime()) time.SetZoneOffset(answer.ZoneOffset);
     }
   }
 

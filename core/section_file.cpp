@@ -1,15 +1,23 @@
 #include "core/section_file.h"
 
 #include "core/exceptions.h"
+#include "core/log.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
+
+TSectionFileFaultHook g_fault;
+
+bool Faulted(TSectionFileStep step) { return g_fault && g_fault(step); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -18,10 +26,101 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
   throw EInOutError(what + ": " + file.errorString().toStdString(), static_cast<int>(file.error()));
 }
 
+// The undo file: this mark, the file's old size, the offset of the bytes it
+// keeps and their number (each 8 bytes, little-endian), then those bytes.
+constexpr char kUndoMark[8] = {'D', 'L', 'V', 'S', 'U', 'N', 'D', 'O'};
+constexpr int64_t kUndoHeader = 32;
+
+void PutInt64(char* p, int64_t v)
+{
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF);
+}
+
+int64_t GetInt64(const char* p)
+{
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  return static_cast<int64_t>(v);
+}
+
+bool WriteAll(QFileDevice& f, const char* data, int64_t n)
+{
+  while (n > 0) {
+    const qint64 w = f.write(data, n);
+    if (w <= 0) return false;
+    data += w;
+    n -= w;
+  }
+  return true;
+}
+
+// Flushes the file and asks the system to put it on the disk: the order of
+// undo file and edit must survive a power cut, not only a crash.
+bool SyncToDisk(QFile& f)
+{
+  if (!f.flush()) return false;
+  return ::fsync(f.handle()) == 0;
+}
+
+// Copies n bytes from one open file (at its position) to another.
+bool CopyBytes(QFileDevice& from, QFileDevice& to, int64_t n, std::string& chunk)
+{
+  chunk.resize(static_cast<size_t>(TSectionFile::kWindowSize));
+  while (n > 0) {
+    const int64_t k = std::min(n, TSectionFile::kWindowSize);
+    if (from.read(chunk.data(), k) != k) return false;
+    if (!WriteAll(to, chunk.data(), k)) return false;
+    n -= k;
+  }
+  return true;
+}
+
+// Puts the bytes an undo file keeps back into its file and cuts the file to
+// its old size. False when that failed; the undo file then stays.
+bool RollBack(const std::string& fileName, const std::string& undoName)
+{
+  QFile undo(Q(undoName));
+  if (!undo.open(QIODevice::ReadOnly)) return false;
+  char header[kUndoHeader];
+  const bool sound = undo.read(header, kUndoHeader) == kUndoHeader &&
+                     std::equal(std::begin(kUndoMark), std::end(kUndoMark), header);
+  const int64_t oldSize = sound ? GetInt64(header + 8) : -1;
+  const int64_t offset = sound ? GetInt64(header + 16) : -1;
+  const int64_t length = sound ? GetInt64(header + 24) : -1;
+  if (!sound || offset < 0 || length < 0 || offset + length > oldSize ||
+      undo.size() != kUndoHeader + length) {
+    // Never completed: the undo file is renamed into place only when it is
+    // whole, so the edit it would have guarded never began.
+    undo.close();
+    return QFile::remove(Q(undoName));
+  }
+  QFile file(Q(fileName));
+  std::string chunk;
+  if (!file.open(QIODevice::ReadWrite) || !file.seek(offset) || !CopyBytes(undo, file, length, chunk) ||
+      !file.resize(oldSize) || !SyncToDisk(file))
+    return false;
+  file.close();
+  undo.close();
+  return QFile::remove(Q(undoName));
+}
+
 }  // namespace
+
+void SetSectionFileFaultHook(TSectionFileFaultHook hook) { g_fault = std::move(hook); }
+
+std::string TSectionFile::UndoFileName(const std::string& fileName) { return fileName + "~undo"; }
 
 TSectionFile::TSectionFile(std::string fileName) : m_fileName(std::move(fileName))
 {
+  const std::string undo = UndoFileName(m_fileName);
+  if (QFileInfo::exists(Q(undo))) {
+    // An edit broke off in the middle (a crash, a power cut): the file goes
+    // back to what it was before that edit.
+    if (!RollBack(m_fileName, undo))
+      throw EInOutError("Die unterbrochene Änderung von " + m_fileName + " kann nicht zurückgenommen werden (" +
+                        undo + ")");
+    LogMsg(0, "Unterbrochene Änderung zurückgenommen: " + m_fileName);
+  }
   RefreshSize();
 }
 
@@ -60,69 +159,124 @@ void TSectionFile::LoadWindow(int64_t offset)
   m_readPos = offset - 1;
 }
 
-void TSectionFile::Rewrite(int64_t keepTo, std::string_view middle, int64_t resumeAt)
+void TSectionFile::AppendBytes(std::string_view bytes)
 {
-  keepTo = std::max<int64_t>(keepTo, 0);
-  resumeAt = std::max<int64_t>(resumeAt, 0);
-  QSaveFile out(Q(m_fileName));
-  // Never fall back to writing over the file itself: the point is that the
-  // old file stays whole until the new one is complete.
-  out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) ThrowIo("Schreiben " + m_fileName, out);
+  QFile file(Q(m_fileName));
+  const bool existed = file.exists();
+  // A file that vanished under the object is not made anew from the bytes
+  // that were meant for its end.
+  if (!existed && m_fileSize > 0) throw EInOutError("Schreiben " + m_fileName + ": die Datei fehlt", 2);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) ThrowIo("Schreiben " + m_fileName, file);
+  const int64_t old = file.size();
+  const int64_t half = static_cast<int64_t>(bytes.size()) / 2;
+  bool ok = WriteAll(file, bytes.data(), half) && file.flush() && !Faulted(sfAppend) &&
+            WriteAll(file, bytes.data() + half, static_cast<int64_t>(bytes.size()) - half) && file.flush();
+  if (!ok) {
+    // Nothing half-written stays at the end of the file.
+    const QString why = file.errorString();
+    file.resize(old);
+    file.close();
+    if (!existed) QFile::remove(Q(m_fileName));
+    RefreshSize();
+    throw EInOutError("Schreiben " + m_fileName + ": " + why.toStdString(), static_cast<int>(file.error()));
+  }
+  file.close();
+  m_fileSize = old + static_cast<int64_t>(bytes.size());
+}
 
+void TSectionFile::Patch(int64_t offset, std::string_view head, int64_t resumeAt)
+{
+  const QFileInfo info(Q(m_fileName));
+  if (!info.exists() && m_fileSize > 0) throw EInOutError("Schreiben " + m_fileName + ": die Datei fehlt", 2);
+  m_fileSize = info.exists() ? info.size() : 0;
+  const int64_t size = m_fileSize;
+  offset = std::max<int64_t>(offset, 0);
+  resumeAt = std::max(resumeAt, offset);
+  if (offset >= size) {
+    // Only new bytes at the end.
+    std::string bytes(static_cast<size_t>(offset - size), '\0');
+    bytes.append(head);
+    if (!bytes.empty()) AppendBytes(bytes);
+    return;
+  }
+  const int64_t headLen = static_cast<int64_t>(head.size());
+  const int64_t tail = std::max<int64_t>(size - resumeAt, 0);
+  const int64_t newEnd = offset + headLen + tail;
+  // A tail that lands where it stands is not moved at all.
+  const bool tailStays = tail == 0 || offset + headLen == resumeAt;
+  const int64_t kept = tailStays ? std::min(resumeAt, size) - offset : size - offset;
+  if (kept == 0 && headLen == 0 && newEnd == size) return;
+
+  // First the bytes that the edit overwrites go into the undo file, which
+  // takes its name only once it is complete and on the disk.
+  const std::string undoName = UndoFileName(m_fileName);
   std::string chunk;
-  auto copy = [&](int64_t from, int64_t to) {
+  {
+    QSaveFile undo(Q(undoName));
+    undo.setDirectWriteFallback(false);
     QFile in(Q(m_fileName));
-    if (from >= to) return;
-    if (!in.open(QIODevice::ReadOnly) || !in.seek(from)) {
-      out.cancelWriting();
+    char header[kUndoHeader];
+    std::copy(std::begin(kUndoMark), std::end(kUndoMark), header);
+    PutInt64(header + 8, size);
+    PutInt64(header + 16, offset);
+    PutInt64(header + 24, kept);
+    if (!undo.open(QIODevice::WriteOnly)) ThrowIo("Schreiben " + undoName, undo);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(offset)) {
+      undo.cancelWriting();
       ThrowIo("Lesen " + m_fileName, in);
     }
-    chunk.resize(static_cast<size_t>(kWindowSize));
-    for (int64_t pos = from; pos < to;) {
-      const int64_t n = std::min(to - pos, kWindowSize);
-      if (in.read(chunk.data(), n) != n) {
-        out.cancelWriting();
-        ThrowIo("Lesen " + m_fileName, in);
-      }
-      if (out.write(chunk.data(), n) != n) {
-        out.cancelWriting();
-        ThrowIo("Schreiben " + m_fileName, out);
-      }
-      pos += n;
+    if (!WriteAll(undo, header, kUndoHeader) || !CopyBytes(in, undo, kept, chunk)) {
+      const std::string why = (undo.error() != QFileDevice::NoError ? undo.errorString() : in.errorString()).toStdString();
+      undo.cancelWriting();
+      throw EInOutError("Schreiben " + undoName + ": " + why);
     }
-  };
+    if (!undo.commit()) ThrowIo("Schreiben " + undoName, undo);
+  }
 
-  copy(0, std::min(keepTo, m_fileSize));
-  if (keepTo > m_fileSize) {
-    const std::string zeros(static_cast<size_t>(keepTo - m_fileSize), '\0');
-    if (out.write(zeros.data(), static_cast<qint64>(zeros.size())) != static_cast<qint64>(zeros.size())) {
-      out.cancelWriting();
-      ThrowIo("Schreiben " + m_fileName, out);
-    }
+  // Then the edit itself: the new bytes, and the old tail taken back from
+  // the undo file to its new place.
+  QFile file(Q(m_fileName));
+  QFile undo(Q(undoName));
+  const bool opened = file.open(QIODevice::ReadWrite);
+  bool ok = opened;
+  QString why = file.errorString();
+  if (opened) {
+    ok = file.seek(offset) && WriteAll(file, head.data(), headLen) && file.flush() && !Faulted(sfEdit);
+    if (ok && !tailStays)
+      ok = undo.open(QIODevice::ReadOnly) && undo.seek(kUndoHeader + (resumeAt - offset)) &&
+           CopyBytes(undo, file, tail, chunk);
+    if (ok && newEnd != size) ok = file.resize(newEnd);
+    if (ok) ok = SyncToDisk(file);
+    if (!ok) why = file.error() == QFileDevice::NoError ? QStringLiteral("Schreibfehler") : file.errorString();
+    file.close();
   }
-  if (!middle.empty() &&
-      out.write(middle.data(), static_cast<qint64>(middle.size())) != static_cast<qint64>(middle.size())) {
-    out.cancelWriting();
-    ThrowIo("Schreiben " + m_fileName, out);
+  undo.close();
+  if (!ok) {
+    // What reached the file is taken back; when even that fails, the undo
+    // file stays for the next opening.
+    if (!opened)
+      QFile::remove(Q(undoName));
+    else
+      RollBack(m_fileName, undoName);
+    RefreshSize();
+    throw EInOutError("Schreiben " + m_fileName + ": " + why.toStdString(), static_cast<int>(file.error()));
   }
-  copy(resumeAt, m_fileSize);
-  if (!out.commit()) ThrowIo("Schreiben " + m_fileName, out);
-  RefreshSize();
+  QFile::remove(Q(undoName));
+  m_fileSize = newEnd;
 }
 
 void TSectionFile::WriteBuffer(int64_t offset)
 {
   offset = std::max<int64_t>(offset, 0);
   const std::string buffer = m_window;
-  Rewrite(offset, buffer, offset + static_cast<int64_t>(buffer.size()));
+  Patch(offset, buffer, offset + static_cast<int64_t>(buffer.size()));
   m_windowStart = offset;
 }
 
 void TSectionFile::Truncate(int64_t offset)
 {
   offset = std::clamp<int64_t>(offset, 0, m_fileSize);
-  Rewrite(offset, {}, m_fileSize);
+  Patch(offset, {}, m_fileSize);
   m_window.clear();
   m_windowStart = 0;
   m_readPos = std::min(m_readPos, m_fileSize - 1);
@@ -131,16 +285,17 @@ void TSectionFile::Truncate(int64_t offset)
 void TSectionFile::Append(std::string_view text)
 {
   m_window.assign(text);
-  WriteBuffer(m_fileSize);
+  if (QFileInfo::exists(Q(m_fileName))) RefreshSize();
+  const int64_t at = m_fileSize;
+  AppendBytes(text);
+  m_windowStart = at;
 }
 
 void TSectionFile::ReplaceRange(std::string_view text, int64_t from, int64_t to)
 {
   from = std::clamp<int64_t>(from, 0, m_fileSize);
   to = std::clamp<int64_t>(to, from - 1, m_fileSize - 1);
-  // One pass through a scratch file does what moving the rest of the file
-  // window by window would do, without a moment of a half-moved file.
-  Rewrite(from, text, to + 1);
+  Patch(from, text, to + 1);
   m_window.assign(text);
   m_windowStart = from;
   m_readPos = from - 1;
@@ -162,7 +317,7 @@ void TSectionFile::OpenGap(int64_t offset, int64_t n)
   std::string gap;
   ReadInto(gap, offset, std::min(n, m_fileSize - offset));
   gap.resize(static_cast<size_t>(n), '\0');
-  Rewrite(offset, gap, offset);
+  Patch(offset, gap, offset);
   m_window.clear();
   m_windowStart = 0;
 }

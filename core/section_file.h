@@ -8,12 +8,17 @@
 // disk (no code-page conversion here: the AAF and notes files convert their
 // own texts).
 //
-// Every change of existing bytes is written to a scratch file in the same
-// folder that is renamed over the file once complete, so a crash or a full
-// disk never leaves a half-rewritten file behind. Input and output errors
-// throw EInOutError (core/exceptions.h); the file on disk is then unchanged.
+// A change costs what it changes: an append is one write at the end; an edit
+// writes the bytes from the change to the end of the file, and nothing before
+// it. Before an edit touches the file, the bytes it will overwrite go into an
+// undo file beside it ("<name>~undo"); a crash or a full disk in the middle of
+// the edit is rolled back from there, at once or, after a crash, by the next
+// object that opens the file. An append that fails is cut off again. Input
+// and output errors throw EInOutError (core/exceptions.h); the file on disk is
+// then as it was.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +30,7 @@ public:
   static constexpr unsigned char kEndChar = 26;
 
   // Binds the name; takes the size when the file exists (0 when it does not).
+  // An edit that a crash interrupted is rolled back first.
   explicit TSectionFile(std::string fileName);
   virtual ~TSectionFile();
   TSectionFile(const TSectionFile&) = delete;
@@ -80,15 +86,19 @@ public:
   // end; a lone CR ends the line without taking the byte after it.
   int ReadLine(std::string& line, int64_t& start, int64_t& end);
 
+  // The undo file of an edit of fileName.
+  static std::string UndoFileName(const std::string& fileName);
+
 protected:
   // Re-reads the size of the file (0 when it does not exist).
   void RefreshSize();
 
 private:
-  // Writes prefix [0, keepTo) of the file, then `middle`, then the bytes from
-  // resumeAt to the end, into a scratch file that replaces the file. A prefix
-  // reaching past the end is padded with zero bytes.
-  void Rewrite(int64_t keepTo, std::string_view middle, int64_t resumeAt);
+  // The file from offset on becomes `head`, then the old bytes from resumeAt
+  // to the end (resumeAt >= offset; resumeAt past the end adds nothing).
+  // Bytes past the old end and before offset are zero.
+  void Patch(int64_t offset, std::string_view head, int64_t resumeAt);
+  void AppendBytes(std::string_view bytes);
   void ReadInto(std::string& out, int64_t offset, int64_t n) const;
 
   std::string m_fileName;
@@ -97,3 +107,10 @@ private:
   int64_t m_readPos = -1;
   std::string m_window;
 };
+
+// Fault injection for tests: called in the middle of an append (step 0) and
+// in the middle of an edit's write (step 1), after part of the bytes reached
+// the file; true makes that write fail there as if the disk were full.
+enum TSectionFileStep : int { sfAppend = 0, sfEdit = 1 };
+using TSectionFileFaultHook = std::function<bool(TSectionFileStep step)>;
+void SetSectionFileFaultHook(TSectionFileFaultHook hook);

@@ -24,6 +24,33 @@ TAafRecordCheck CheckAafRecordContent(TChunkHead& record)
   return TAafRecordCheck::Sound;
 }
 
+bool AafRecordReadsBack(TChunkHead& record, std::string& why)
+{
+  if (!AafRecordFits(record)) {
+    why = "Der AAF-Datensatz würde länger als " + std::to_string(kAafMaxRecordText) + " Zeichen.";
+    return false;
+  }
+  // The text as the file gets it, cut into lines as the reader cuts them.
+  const std::string stored = Utf8ToOem850(AafRecordText(record));
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < stored.size()) {
+    size_t j = i;
+    while (j < stored.size() && stored[j] != '\r' && stored[j] != '\n' && stored[j] != '\0' && stored[j] != '\x1a') ++j;
+    lines.push_back(Oem850ToUtf8(stored.substr(i, j - i)));
+    if (j < stored.size() && stored[j] == '\r' && j + 1 < stored.size() && stored[j + 1] == '\n') ++j;
+    i = j + 1;
+  }
+  std::unique_ptr<TChunkHead> back = ParseAafRecord(lines);
+  bool sound = CheckAafRecordContent(*back) == TAafRecordCheck::Sound;
+  if (sound) {
+    back->Analyse();
+    sound = back->IsClean() && back->PassesStructureCheck();
+  }
+  if (!sound) why = "Der AAF-Datensatz wäre nicht lesbar (Datum, Uhrzeit oder Zone).";
+  return sound;
+}
+
 std::string AafStoredRecordText(std::string_view text)
 {
   size_t end = text.size();
@@ -53,6 +80,15 @@ std::string SafeValue(std::string_view text)
     else if (static_cast<unsigned char>(c) < 32) c = ' ';
   }
   return out;
+}
+
+// Bytes that belong to no record, ended by a line break when they lack one
+// (something may follow them now).
+bool WriteUnownedBytes(QFile& target, std::string bytes)
+{
+  if (bytes.empty()) return true;
+  if (bytes.back() != '\n' && bytes.back() != '\r') bytes += "\r\n";
+  return target.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
 std::unique_ptr<CHorDatei> MakeAafDatei() { return std::make_unique<CAafDatei>(); }
@@ -237,11 +273,28 @@ void CAafDatei::CheckAafRecord(TChunkHead& record, int n)
   if (CheckAafRecordContent(record) != TAafRecordCheck::Sound) StateAt(slot) |= hsFaulty;
 }
 
-TChunkHead* CAafDatei::EditableRecord(int n)
+template <class TChange>
+void CAafDatei::EditRecord(int n, TChange change)
 {
   TChunkHead* rec = AccessRecord(n, false);
-  if (!rec || TestState(n, hsFaulty)) return nullptr;
-  return rec;
+  if (!rec) return;
+  TChunkHead before;
+  before.Assign(*rec);
+  if (TestState(n, hsFaulty)) {
+    // The placeholder stands for bytes that stay as they are.
+    if (change(before)) RefuseFaultyEdit(n);
+    return;
+  }
+  if (!change(*rec)) return;
+  if (!AafRecordFits(*rec)) {
+    // Written, the record would be cut and lose what lies past the limit.
+    rec->Assign(before);
+    ConfirmBox("Der Datensatz " + std::to_string(n + 1) + " wird nicht geändert: er würde länger als " +
+                   std::to_string(kAafMaxRecordText) + " Zeichen.",
+               mtWarning, mbOK);
+    return;
+  }
+  MarkChanged(n);
 }
 
 void CAafDatei::MarkChanged(int n)
@@ -270,6 +323,9 @@ bool CAafDatei::PutHoroscope(int n, THorBasis& horoscope)
   std::unique_ptr<TChunkHead> chain;
   horoscope.StoreToAaf(chain);
   if (!chain) return false;
+  // A record that the reader would reject, or that would be cut, is not
+  // written: the horoscope could never come back from it.
+  if (!AafRecordReadsBack(*chain, putProblem_)) return false;
   return AccessRecord(n, true, std::move(chain)) != nullptr;
 }
 
@@ -310,6 +366,12 @@ std::string CAafDatei::GetFullName(int n)
 
 void CAafDatei::SetFullName(int n, const std::string& text)
 {
+  if (!AccessRecord(n, false)) return;
+  if (TestState(n, hsFaulty)) {
+    // One refusal for the one change the user made.
+    if (GetFullName(n) != text) RefuseFaultyEdit(n);
+    return;
+  }
   const TRecordName parts = SplitFullName(text);
   SetName(n, parts.Surname);
   SetVorname(n, parts.First);
@@ -323,11 +385,12 @@ std::string CAafDatei::GetName(int n)
 
 void CAafDatei::SetName(int n, const std::string& surname)
 {
-  TChunkHead* rec = EditableRecord(n);
   const std::string v = SafeValue(surname);
-  if (!rec || rec->GetAafName() == v) return;
-  rec->SetAafName(v);
-  MarkChanged(n);
+  EditRecord(n, [&](TChunkHead& rec) {
+    if (rec.GetAafName() == v) return false;
+    rec.SetAafName(v);
+    return true;
+  });
 }
 
 std::string CAafDatei::GetVorname(int n)
@@ -338,11 +401,12 @@ std::string CAafDatei::GetVorname(int n)
 
 void CAafDatei::SetVorname(int n, const std::string& first)
 {
-  TChunkHead* rec = EditableRecord(n);
   const std::string v = SafeValue(first);
-  if (!rec || rec->GetAafVorname() == v) return;
-  rec->SetAafVorname(v);
-  MarkChanged(n);
+  EditRecord(n, [&](TChunkHead& rec) {
+    if (rec.GetAafVorname() == v) return false;
+    rec.SetAafVorname(v);
+    return true;
+  });
 }
 
 std::string CAafDatei::GetQuelle(int n)
@@ -353,10 +417,11 @@ std::string CAafDatei::GetQuelle(int n)
 
 void CAafDatei::SetQuelle(int n, const std::string& source)
 {
-  TChunkHead* rec = EditableRecord(n);
-  if (!rec || rec->GetSource() == source) return;
-  rec->SetSource(source);
-  MarkChanged(n);
+  EditRecord(n, [&](TChunkHead& rec) {
+    if (rec.GetSource() == source) return false;
+    rec.SetSource(source);
+    return true;
+  });
 }
 
 std::string CAafDatei::GetOrt(int n)
@@ -381,11 +446,12 @@ std::string CAafDatei::GetIndexCode(int n, int i)
 void CAafDatei::SetIndexCode(int n, int i, const std::string& code)
 {
   if (i < 1 || i > 6) return;
-  TChunkHead* rec = EditableRecord(n);
   const std::string v = SafeValue(code);
-  if (!rec || rec->GetIndexCode(i) == v) return;
-  rec->SetIndexCode(i, v);
-  MarkChanged(n);
+  EditRecord(n, [&](TChunkHead& rec) {
+    if (rec.GetIndexCode(i) == v) return false;
+    rec.SetIndexCode(i, v);
+    return true;
+  });
 }
 
 // --- notes ------------------------------------------------------------------------------------
@@ -398,13 +464,15 @@ void CAafDatei::LoadNotes(int n, std::string& memo)
 
 void CAafDatei::StoreNotes(int n, const std::string& memo, const std::vector<std::string>* /*infoLines*/)
 {
-  if (n < 0) return;
-  TChunkHead* rec = EditableRecord(n);
-  if (!rec) return;
+  if (n < 0 || !AccessRecord(n, false)) return;
   std::string text = memo;
   if (Utf8Length(text) > kMaxCommentLength) text = Utf8Left(text, kMaxCommentLength);
-  rec->SetComment(text);
-  MarkChanged(n);
+  // A placeholder has no note: only a typed one is refused.
+  if (TestState(n, hsFaulty) && text.find_first_not_of(" \t\r\n") == std::string::npos) return;
+  EditRecord(n, [&](TChunkHead& rec) {
+    rec.SetComment(text);
+    return true;
+  });
 }
 
 // --- saving -------------------------------------------------------------------------------------
@@ -440,7 +508,45 @@ bool CAafDatei::WriteRecordTo(QFile& target, int n)
     }
   }
   const std::string out = AafStoredRecordText(textBuffer_);
-  return target.write(out.data(), static_cast<qint64>(out.size())) == static_cast<qint64>(out.size());
+  if (target.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size())) return false;
+  // Lines after the record that belong to no record (an end key and what
+  // another program put behind it) stay behind it.
+  if (id >= file_->RecordCount()) return true;
+  try {
+    return WriteUnownedBytes(target, file_->GetGapText(id));
+  } catch (const EInOutError&) {
+    return false;
+  }
+}
+
+bool CAafDatei::WriteLeadTo(QFile& target)
+{
+  if (!file_) return false;
+  try {
+    const std::string lead = file_->GetLeadText();
+    // A file without a record keeps even a missing final line break.
+    if (file_->RecordCount() == 0 && lastPosition_ < 0)
+      return target.write(lead.data(), static_cast<qint64>(lead.size())) == static_cast<qint64>(lead.size());
+    return WriteUnownedBytes(target, lead);
+  } catch (const EInOutError&) {
+    return false;
+  }
+}
+
+bool CAafDatei::WriteTailTo(QFile& target)
+{
+  if (!file_) return false;
+  // The lines after a deleted record do not go with it.
+  try {
+    for (int32_t id = 0; id < file_->RecordCount(); ++id) {
+      const int slot = SlotOfId(id);
+      if (slot >= 0 && (StateAt(slot) & hsDeleted) && !WriteUnownedBytes(target, file_->GetGapText(id)))
+        return false;
+    }
+  } catch (const EInOutError&) {
+    return false;
+  }
+  return true;
 }
 
 bool CAafDatei::WriteBackCached(int i)

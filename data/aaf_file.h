@@ -6,8 +6,9 @@
 // A record is only ever rewritten from its chunks when the user changed it.
 // A record that was merely looked at, a deleted or faulty record and a
 // record with keys of other programs are written back exactly as they stand
-// in the file, so opening and saving an exchange file never loses what
-// another program put there.
+// in the file, and so are the lines that belong to no record (a header
+// before the first record, an end key and what follows it), so opening and
+// saving an exchange file never loses what another program put there.
 
 #include "calc/aaf_format.h"
 #include "data/hor_file.h"
@@ -26,6 +27,12 @@ enum class TAafRecordCheck : uint8_t { Sound, Deleted, Faulty };
 // (its head's value text begins with "#") or a faulty one is cleared to the
 // single A93 chunk of its placeholder.
 TAafRecordCheck CheckAafRecordContent(TChunkHead& record);
+
+// Whether a record chain, written to a file as the program writes it and
+// read back, passes every check of the reader (its record tree included)
+// and keeps every value whole. Otherwise why tells the user what stands in
+// the way.
+bool AafRecordReadsBack(TChunkHead& record, std::string& why);
 
 // The text of a record as the save pass stores it: blanks, tabs, CR and LF
 // removed from the end, then CR LF CR LF.
@@ -65,9 +72,11 @@ void InstallAafFileClass();
 //
 // Every record is reached through AccessRecord, guarded by the busy flag. A
 // record read is checked once; a deleted or faulty one shows as its
-// placeholder and gets state bit 32. Placeholders are never written: their
-// fields and notes cannot be changed, and the save copies the record's own
-// bytes. Only a whole horoscope stored over the entry replaces the record.
+// placeholder and gets state bit 32. Placeholders are never written: a
+// change of their fields or notes is refused with a message, and the save
+// copies the record's own bytes. Only a whole horoscope stored over the
+// entry replaces the record. No record is written that its reader would
+// reject or that the length limit would cut.
 class CAafDatei : public CHorDatei
 {
 public:
@@ -114,14 +123,23 @@ public:
 
   TAafFile* File() { return file_.get(); }
 
+protected:
+  // The lines before the first record, and the lines after deleted records,
+  // which belong to no record and so are kept as they stand.
+  bool WriteLeadTo(QFile& target) override;
+  bool WriteTailTo(QFile& target) override;
+
 private:
   void CloseFile(bool deleteIfUnnamed);
+  // Changes a field of record n through change (which answers whether it
+  // changed anything). A placeholder is not changed; a record that the change
+  // would take past the length limit is given back as it was, with a
+  // message. The record is marked changed otherwise.
+  template <class TChange>
+  void EditRecord(int n, TChange change);
   // True while a save runs, except for its own closing and reopening.
   bool NestedInSave() const { return saveRunning_ && !saving_; }
   void CheckAafRecord(TChunkHead& record, int n);
-  // The cached record of n for a change of a field; nullptr for a
-  // placeholder, which must never reach the file.
-  TChunkHead* EditableRecord(int n);
   void MarkChanged(int n);
   // Writes the record as record id of the file; false (after a message when
   // report is set) when that failed. Nothing is written to a write-protected

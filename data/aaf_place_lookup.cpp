@@ -43,10 +43,40 @@ TAafPlaceAnswer TAafPlaceLookup::LookUpPlace(const std::string& name, const std:
   query.longitude = answer.Longitude;
   query.latitude = answer.Latitude;
   query.placeKnown = true;
-  query.jdUT = time.GetJulianDay();
   query.civilYear = DecodeDateCode(time.GetDateCode()).Year;
   query.clockCountry = HoroscopeSettings().ClockPlace().CountryCode;
-  std::string text;
-  places.ZoneAtPlaceAndDate(text, answer.ZoneName, answer.ZoneOffset, query);
+
+  // The record gives the local time; the zone table is kept in Universal
+  // Time. The zone is the one in force at the moment that the local time
+  // names in that very zone: found from the local time taken as UT, then
+  // checked at the moment it gives.
+  struct TZone
+  {
+    std::string name;
+    double offset = 0;
+  };
+  const double localJd = time.GetJulianDay() - time.GetZoneOffset() / 24.0;
+  auto zoneAt = [&](double jdUt) {
+    TZone z;
+    std::string text;
+    query.jdUT = jdUt;
+    places.ZoneAtPlaceAndDate(text, z.name, z.offset, query);
+    // Before the first zone of the country the clocks kept the place's own
+    // mean time.
+    if (IsLocalTimeZoneName(z.name))
+      z.offset = -answer.Longitude / 15.0;
+    return z;
+  };
+  const TZone guess = zoneAt(localJd);
+  TZone zone = zoneAt(localJd + guess.offset / 24.0);
+  if (zone.name != guess.name || zone.offset != guess.offset) {
+    const TZone check = zoneAt(localJd + zone.offset / 24.0);
+    // A local time that the change of zone skipped takes the zone in force
+    // before the change, as the clocks still showed it.
+    if (check.name != zone.name || check.offset != zone.offset)
+      zone = guess.offset < zone.offset ? zone : check;
+  }
+  answer.ZoneName = zone.name;
+  answer.ZoneOffset = zone.offset;
   return answer;
 }

@@ -172,7 +172,10 @@ void CDatDatei::CheckRecord(TARec& rec, int n)
     std::fill(plain.Bytes.begin() + kRotatedBytes, plain.Bytes.end(), 0);
     if (IsRecordWellFormed(plain)) {
       rec = plain;
-      AccessRecord(n, true, rec);
+      // Written straight to its place: the repair writes this one record
+      // and no other (a put would make room in the cache and write the
+      // record it pushes out).
+      WriteStoredRecord(IdAt(Locate(n)), rec);
       SetState(n, hsChanged, ssSet);
       return;
     }
@@ -210,12 +213,6 @@ bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
     StateAt(slot) &= static_cast<uint8_t>(~hsChecked);
   }
   if (!(StateAt(slot) & hsChecked)) CheckRecord(record, n);
-  if (StateAt(slot) & hsCached) {
-    // The check wrote a repaired record back, which cached it already.
-    const int i = cache_.Find(id);
-    if (i >= 0) cache_.Items[i]->Rec = record;
-    return true;
-  }
 
   if (cache_.Count() >= TRamList::kMaxEntries || put) {
     if (cache_.Count() == 0) return true;
@@ -225,8 +222,9 @@ bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
     if (eslot >= 0) {
       uint8_t& estate = StateAt(eslot);
       if (!(estate & hsDeleted) && (estate & hsChanged)) {
-        // A changed record that cannot be written stays in the cache.
-        if (!WriteStoredRecord(entry.Id, entry.Rec)) return true;
+        // A changed record that cannot be written stays in the cache; a
+        // placeholder never reaches the file.
+        if (!(estate & hsFaulty) && !WriteStoredRecord(entry.Id, entry.Rec)) return true;
         --changedCount_;
       }
       estate &= static_cast<uint8_t>(~(hsCached | hsChanged));
@@ -265,6 +263,8 @@ bool CDatDatei::WriteRecordTo(QFile& target, int n)
 bool CDatDatei::WriteBackCached(int i)
 {
   if (i < 0 || i >= cache_.Count()) return false;
+  const int slot = SlotOfId(cache_.Items[i]->Id);
+  if (slot >= 0 && (StateAt(slot) & hsFaulty)) return true;  // a placeholder never reaches the file
   buffer_ = cache_.Items[i]->Rec;
   return WriteStoredRecord(cache_.Items[i]->Id, buffer_);
 }
@@ -281,6 +281,12 @@ bool CDatDatei::PutHoroscope(int n, THorBasis& horoscope)
 {
   buffer_ = TARec{};
   horoscope.StoreToArec(buffer_);
+  // A record that would fail its own check when read again (a date beyond
+  // what a record holds) is not written.
+  if (!IsRecordWellFormed(buffer_)) {
+    putProblem_ = "Sein Datum liegt außerhalb dessen, was ein Datensatz fassen kann.";
+    return false;
+  }
   return AccessRecord(n, true, buffer_);
 }
 
@@ -440,14 +446,11 @@ void CDatDatei::LoadNotes(int n, std::string& memo)
     memo = note;
     return;
   }
-  const int32_t before = number;
+  // A note number that names no section shows as no note; the record keeps
+  // it until the user stores the notes or the horoscope (reading never
+  // writes a record).
   std::string shortNote = ArecGetString(rec, kArecNote, TNotizFile::kShortNoteLength);
   notes_->LoadIntoMemo(number, memo, shortNote);
-  ArecSetString(rec, kArecNote, TNotizFile::kShortNoteLength, shortNote);
-  if (number != before) {
-    ArecSetUInt16(rec, kArecNoteNumber, static_cast<uint16_t>(number));
-    if (AccessRecord(n, true, rec)) SetState(n, hsChanged, ssSet);
-  }
 }
 
 void CDatDatei::StoreNotes(int n, const std::string& memo, const std::vector<std::string>* infoLines)
@@ -460,6 +463,11 @@ void CDatDatei::StoreNotes(int n, const std::string& memo, const std::vector<std
   const std::string shortBefore = ArecGetString(rec, kArecNote, TNotizFile::kShortNoteLength);
   int32_t number = before;
   std::string shortNote;
+  if (TestState(n, hsFaulty)) {
+    // The placeholder keeps no note: only a typed one is refused.
+    if (!SplitMemoLines(memo).empty()) RefuseFaultyEdit(n);
+    return;
+  }
   notes_->StoreFromMemo(number, memo, shortNote, lines);
   if (number == before && shortNote == shortBefore) return;
   ArecSetUInt16(rec, kArecNoteNumber, static_cast<uint16_t>(number));
@@ -484,10 +492,17 @@ std::string CDatDatei::GetFullName(int n)
 void CDatDatei::SetFullName(int n, const std::string& text)
 {
   if (!AccessRecord(n, false, buffer_)) return;
-  if (StoredFullName(buffer_) == text) return;
-  ArecSetString(buffer_, kArecName1, 20, text);
-  if (buffer_[kArecVersion] >= kArecCurrentVersion) ArecSetString(buffer_, kArecName2, 20, "");
-  if (AccessRecord(n, true, buffer_)) SetState(n, hsChanged, ssSet);
+  const bool singleText = buffer_[kArecName1] >= 1 && buffer_[kArecName1] <= 20;
+  if (singleText && StoredFullName(buffer_) == text) return;
+  if (!singleText && GetFullName(n) == text) return;
+  if (RefuseFaultyEdit(n)) return;
+  // The single-text form as the record keeps a first name without surname:
+  // an empty name leaves nothing of the one before, and a long one goes on
+  // in the second part of the name area.
+  const std::string cut = StoreRecordName(buffer_, text, "");
+  if (!AccessRecord(n, true, buffer_)) return;
+  MoveCutNote(n, cut);
+  SetState(n, hsChanged, ssSet);
 }
 
 std::string CDatDatei::GetName(int n)
@@ -507,6 +522,7 @@ void CDatDatei::SetName(int n, const std::string& surname)
   if (!AccessRecord(n, false, buffer_)) return;
   const TRecordName name = SplitRecordName(buffer_);
   if (name.Surname == surname) return;
+  if (RefuseFaultyEdit(n)) return;
   const std::string cut = StoreRecordName(buffer_, name.First, surname);
   if (!AccessRecord(n, true, buffer_)) return;
   MoveCutNote(n, cut);
@@ -518,6 +534,7 @@ void CDatDatei::SetVorname(int n, const std::string& first)
   if (!AccessRecord(n, false, buffer_)) return;
   const TRecordName name = SplitRecordName(buffer_);
   if (name.First == first) return;
+  if (RefuseFaultyEdit(n)) return;
   const std::string cut = StoreRecordName(buffer_, first, name.Surname);
   if (!AccessRecord(n, true, buffer_)) return;
   MoveCutNote(n, cut);
@@ -534,6 +551,7 @@ void CDatDatei::SetQuelle(int n, const std::string& source)
 {
   if (!AccessRecord(n, false, buffer_)) return;
   if (ArecGetString(buffer_, kArecSource, 20) == source) return;
+  if (RefuseFaultyEdit(n)) return;
   const std::string cut = SetRecordSource(buffer_, source);
   if (!AccessRecord(n, true, buffer_)) return;
   MoveCutNote(n, cut);
@@ -564,8 +582,11 @@ void CDatDatei::SetIndexCode(int n, int i, const std::string& code)
     if (!AccessRecord(n, false, buffer_)) return;
     const size_t offset = kArecCode1 + kCodeStride * (i - 1);
     if (ArecGetString(buffer_, offset, kMaxCodeChars) == code) return;
+    if (RefuseFaultyEdit(n)) return;
     ArecSetString(buffer_, offset, kMaxCodeChars, code);
     if (!AccessRecord(n, true, buffer_)) return;
+  } else if (TestState(n, hsFaulty)) {
+    return;  // a placeholder is never marked for writing
   }
   SetState(n, hsChanged, ssSet);
 }

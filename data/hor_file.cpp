@@ -90,6 +90,19 @@ int ListPositionOfCode(int code)
   return -1;
 }
 
+// Appends one horoscope of a copy into another file. One that cannot be
+// computed (a date beyond the ephemeris) is left out like one that the file
+// cannot hold, and the copy goes on with the next.
+bool AppendOrLeaveOut(CHorDatei& target, THorBasis& horoscope, std::vector<std::string>& leftOut)
+{
+  try {
+    return target.Append(horoscope);
+  } catch (const Exception& e) {
+    leftOut.push_back(horoscope.DisplayName() + " (" + e.what() + ")");
+    return false;
+  }
+}
+
 }  // namespace
 
 IHorFileHost& HorFileHost() { return g_host ? *g_host : g_standInHost; }
@@ -359,7 +372,7 @@ bool CHorDatei::Append(THorBasis& horoscope)
   }
   if (!written) {
     rollBack();
-    ReportWriteFailure();
+    ReportWriteFailure(horoscope);
     return false;
   }
   horoscope.SetStored(1);
@@ -371,7 +384,7 @@ bool CHorDatei::Replace(THorBasis& horoscope, int n)
 {
   if (n > lastPosition_) return Append(horoscope);
   if (!PutHoroscope(n, horoscope)) {
-    ReportWriteFailure();
+    ReportWriteFailure(horoscope);
     return false;
   }
   if (FileWindow) FileWindow->RepaintEntry(n);
@@ -472,10 +485,46 @@ int CHorDatei::QuerySave(bool now)
   return now ? 1 : mrYes;
 }
 
-void CHorDatei::ReportWriteFailure()
+void CHorDatei::ReportWriteFailure(THorBasis& horoscope)
 {
-  ConfirmBox("Das Horoskop kann nicht in " + GetFileTitle() + " gespeichert werden.", mtError, mbOK);
+  const std::string why = putProblem_;
+  putProblem_.clear();
+  if (collectedFailures_) {
+    collectedFailures_->push_back(horoscope.DisplayName() + (why.empty() ? std::string() : " (" + why + ")"));
+    return;
+  }
+  ConfirmBox("Das Horoskop kann nicht in " + GetFileTitle() + " gespeichert werden." +
+                 (why.empty() ? std::string() : " " + why),
+             mtError, mbOK);
 }
+
+bool CHorDatei::RefuseFaultyEdit(int n)
+{
+  if (!TestState(n, hsFaulty)) return false;
+  ConfirmBox("Der Datensatz " + std::to_string(n + 1) +
+                 " ist fehlerhaft und bleibt, wie er in der Datei steht. Er kann nur als Ganzes durch ein "
+                 "Horoskop ersetzt werden.",
+             mtWarning, mbOK);
+  return true;
+}
+
+namespace {
+
+// One message for every horoscope that a copy into another file left out.
+void ReportLeftOut(const std::vector<std::string>& names, const std::string& target)
+{
+  if (names.empty()) return;
+  std::string list;
+  const size_t shown = std::min<size_t>(names.size(), 20);
+  for (size_t i = 0; i < shown; ++i) list += "\n" + names[i];
+  if (names.size() > shown) list += "\n...";
+  for (const std::string& name : names) LogMsg(0, "Nicht übernommen nach " + target + ": " + name);
+  ConfirmBox(std::to_string(names.size()) + (names.size() == 1 ? " Horoskop konnte" : " Horoskope konnten") +
+                 " nicht nach " + target + " übernommen werden:" + list,
+             mtError, mbOK);
+}
+
+}  // namespace
 
 void CHorDatei::ReportSaveFailure(const std::string& why)
 {
@@ -505,8 +554,8 @@ bool CHorDatei::Save()
   WriteJournal(jtOrder, nullptr, 0, {});
   std::string order;
   bool aborted = false;
-  bool written = true;
-  for (int n = 0; n <= lastPosition_; ++n) {
+  bool written = WriteLeadTo(out);
+  for (int n = 0; n <= lastPosition_ && written; ++n) {
     host.ProcessMessages();
     order += std::to_string(n) + "\t" + std::to_string(GetRecordId(n)) + "\t" + GetFullName(n) + "\r\n";
     if (host.AbortRequested()) {
@@ -525,6 +574,7 @@ bool CHorDatei::Save()
   }
   if (!order.empty()) WriteJournal(jtText, nullptr, 0, order);
   host.ShowStatusText({});
+  if (written && !aborted) written = WriteTailTo(out);
 
   if (written && !aborted) written = out.flush() && out.error() == QFileDevice::NoError;
   if (written && !aborted) written = !Faulted(svWriteTemp);
@@ -575,19 +625,29 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     else if (g_aafMaker)
       target = g_aafMaker();
     if (!target || !target->Open(name, 1)) return false;
+    // The notes travel with the horoscopes: this file reads them with each
+    // horoscope it loads.
     target->Bulk = true;
-    bool ok = true;
-    for (int n = 0; n <= lastPosition_ && ok; ++n) {
+    const bool wasBulk = Bulk;
+    Bulk = true;
+    // A horoscope that the other format cannot hold is left out; the others
+    // are copied all the same.
+    std::vector<std::string> leftOut;
+    target->collectedFailures_ = &leftOut;
+    for (int n = 0; n <= lastPosition_; ++n) {
       std::unique_ptr<THorBasis> h;
       LoadHoroscope(n, h);
       if (h) {
-        ok = target->Append(*h);
+        AppendOrLeaveOut(*target, *h, leftOut);
         h->SetStored(1);
       }
     }
+    target->collectedFailures_ = nullptr;
     target->Bulk = false;
+    Bulk = wasBulk;
+    ReportLeftOut(leftOut, target->GetFileTitle());
     created = std::move(target);
-    return ok;
+    return leftOut.empty();
   }
   if (QuerySave(true) != 1) return false;
   const std::string old = fileName_;
@@ -839,14 +899,18 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
   target->SetNamed(true);
   source.Bulk = true;
   bool ok = true;
-  for (int n = 0; n <= source.LastPosition() && ok; ++n) {
+  std::vector<std::string> leftOut;
+  target->CollectFailures(&leftOut);
+  for (int n = 0; n <= source.LastPosition(); ++n) {
     if (!source.TestState(n, hsMarked)) continue;
     std::unique_ptr<THorBasis> h;
     source.LoadHoroscope(n, h);
-    ok = h && target->Append(*h);
+    if (!h || !AppendOrLeaveOut(*target, *h, leftOut)) ok = false;
     if (h) h->SetStored(1);
   }
+  target->CollectFailures(nullptr);
   source.Bulk = false;
+  ReportLeftOut(leftOut, target->GetFileTitle());
   return ok && target->QuerySave(true) == 1;
 }
 

@@ -139,9 +139,11 @@ public:
   // The full rewrite; false (after a message) when the file was not saved.
   virtual bool Save();
   // Kind 1 data file, 2 AAF. For a change of class a new object holds the
-  // new file (created comes back with it, this object stays open); else this
-  // object is saved, copied to the name and holds the copy. False when the
-  // copy could not be made.
+  // new file (created comes back with it, this object stays open); a
+  // horoscope that the new file cannot hold is left out, and all that were
+  // left out are reported together. Else this object is saved, copied to
+  // the name and holds the copy. False when the copy could not be made or is
+  // not complete.
   virtual bool SaveAsKind(const std::string& name, int kind, std::unique_ptr<CHorDatei>& created);
   virtual bool FlushModified();
   // The notes editor's text of record n.
@@ -185,6 +187,10 @@ public:
   bool Sort(int kind, bool foldCase, bool descending, int pointCode, double factor);
   std::string SortKey(int kind, int n, int pointCode, double factor);
 
+  // While a list is given, horoscopes that cannot be written are added to
+  // it (with the reason) instead of being reported one by one.
+  void CollectFailures(std::vector<std::string>* list) { collectedFailures_ = list; }
+
   IHorFileWindow* FileWindow = nullptr;
   bool Bulk = false;
   // The note operations of the data files keep a decoded horoscope here.
@@ -218,10 +224,23 @@ protected:
   // Deletions of note sections wait until the records that refer to them
   // are gone from the file; the data files carry them out.
   virtual void AfterSave() {}
+  // What the save pass writes before the first record and after the last
+  // one (an exchange file keeps the lines that belong to no record).
+  virtual bool WriteLeadTo(QFile& /*target*/) { return true; }
+  virtual bool WriteTailTo(QFile& /*target*/) { return true; }
   // Reports a failed save and leaves the file as it was.
   void ReportSaveFailure(const std::string& why);
-  // Reports a record that could not be written.
-  void ReportWriteFailure();
+  // Reports a horoscope that could not be written, with the reason the put
+  // gave; while failures are collected, it only adds it to the list.
+  void ReportWriteFailure(THorBasis& horoscope);
+  // A record that failed its checks keeps its bytes: a change of one of its
+  // fields is refused with a message. True when refused.
+  bool RefuseFaultyEdit(int n);
+
+  // Why the last put refused its horoscope; empty for a failed write.
+  std::string putProblem_;
+  // While set, ReportWriteFailure adds to this list instead of asking.
+  std::vector<std::string>* collectedFailures_ = nullptr;
 
   std::string fileName_;
   bool busy_ = false;

@@ -35,7 +35,50 @@ int32_t ParseSectionNumber(std::string_view s)
   return v >= 1 && v <= TNotizFile::kMaxSectionNumber ? v : 0;
 }
 
+// Whether a line would read as a header, or as one of the lines that the
+// writer escaped: blanks, then "[Notiz".
+bool HeaderLike(std::string_view line)
+{
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  return line.compare(i, 6, "[Notiz") == 0;
+}
+
+// Applies f to every line of a text (lines as the scan cuts them) and joins
+// the results with the line ends as they stood.
+template <class F>
+std::string MapLines(std::string_view text, F f)
+{
+  std::string out;
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t j = i;
+    while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
+    out += f(text.substr(i, j - i));
+    if (j >= text.size()) break;
+    size_t next = j + 1;
+    if (text[j] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    out.append(text.substr(j, next - j));
+    i = next;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string EscapeHeaderLines(std::string_view text)
+{
+  return MapLines(text, [](std::string_view line) {
+    return HeaderLike(line) ? " " + std::string(line) : std::string(line);
+  });
+}
+
+std::string UnescapeHeaderLines(std::string_view text)
+{
+  return MapLines(text, [](std::string_view line) {
+    return !line.empty() && line[0] == ' ' && HeaderLike(line) ? std::string(line.substr(1)) : std::string(line);
+  });
+}
 
 TNotizFile::TNotizFile(std::string fileName) : TSectionFile(std::move(fileName))
 {
@@ -51,77 +94,84 @@ std::string TNotizFile::SectionHeader(int32_t n) { return "[Notiz" + std::to_str
 void TNotizFile::EnsureFinalLineBreak()
 {
   if (FileSize() == 0) return;
-  const std::string tail = GetRangeText(FileSize() - 1, FileSize() - 1);
+  const int64_t size = FileSize();
+  const std::string tail = GetRangeText(size - 1, size - 1);
   if (tail == "\n") return;
   Append(tail == "\r" ? "\n" : "\r\n");
+  // A header on the last line now ends its line where its (empty) text
+  // begins.
+  if (!m_table.empty() && m_table.back().FirstPos >= size) {
+    m_table.back().FirstPos = FileSize();
+    m_table.back().LastPos = FileSize() - 1;
+  }
 }
 
 void TNotizFile::ScanIndex()
 {
+  // Lines end in CR LF, in a lone LF or in a lone CR, as the section file
+  // reads them, and the table kept by the writes follows the same reading:
+  // a section's text runs to the end of the line before the next header
+  // line (or before the end of the file), its final line break excluded.
   m_table.clear();
-  int col = 0;
-  int current = -1;        // index of the current entry, -1 for none
-  bool reading = false;    // a header is being read
-  bool complete = false;   // the header is complete and waits for its line end
+  int64_t lineStart = 0;     // first byte of the current line
+  int64_t lastContent = -1;  // last byte of the line before it, without its line end
+  bool bracket = false;      // the current line begins with "["
+  bool closed = false;       // ... and has its "]"
+  bool afterCr = false;      // the byte before was a CR that ended a line
+  bool headerLine = false;   // the line ended last was a header
   std::string header;
-  LoadWindow(0);
-  // A header that turns out to be none is dropped again; the text of the
-  // section before it then runs on through that line.
-  auto dropHeader = [&](int64_t lastTextPos) {
-    m_table.pop_back();
-    current = m_table.empty() ? -1 : static_cast<int>(m_table.size()) - 1;
-    if (current >= 0) m_table[current].LastPos = lastTextPos;
-    reading = complete = false;
+  // A line has ended: contentEnd is its last byte before the line end,
+  // nextStart the first byte after that line end.
+  auto endLine = [&](int64_t contentEnd, int64_t nextStart) {
+    headerLine = bracket && closed && header.compare(0, 6, "[Notiz") == 0;
+    if (headerLine) {
+      if (!m_table.empty()) m_table.back().LastPos = std::max(m_table.back().FirstPos - 1, lastContent);
+      TIndex entry;
+      entry.Number = ParseSectionNumber(std::string_view(header).substr(6));
+      entry.BracketPos = lineStart;
+      entry.FirstPos = nextStart;
+      entry.LastPos = nextStart - 1;
+      m_table.push_back(entry);
+    }
+    lastContent = contentEnd;
+    lineStart = nextStart;
+    bracket = closed = false;
+    header.clear();
   };
+  LoadWindow(0);
   while (!AtEnd()) {
     const unsigned char c = NextChar();
     const int64_t pos = ReadPosition();
-    if (c == '[' && col == 0) {
-      if (reading && !complete) dropHeader(pos - 1);
-      if (current >= 0) m_table[current].LastPos = pos - 3;
-      reading = true;
-      complete = false;
-      header = "[";
-      TIndex entry;
-      entry.BracketPos = pos;
-      entry.FirstPos = pos;
-      entry.LastPos = pos - 1;
-      m_table.push_back(entry);
-      current = static_cast<int>(m_table.size()) - 1;
-    } else if (c == ']' && reading && !complete) {
-      if (header.compare(0, 6, "[Notiz") == 0) {
-        m_table[current].Number = ParseSectionNumber(std::string_view(header).substr(6));
-        complete = true;
-      } else {
-        dropHeader(pos);
+    if (afterCr) {
+      afterCr = false;
+      if (c == '\n') {
+        // CR LF: one line end; the next line begins after the LF.
+        lineStart = pos + 1;
+        if (headerLine) {
+          m_table.back().FirstPos = pos + 1;
+          m_table.back().LastPos = pos;
+        }
+        continue;
       }
-    } else if (c == '\r') {
-      if (reading && complete) {
-        m_table[current].FirstPos = pos + 2;
-        m_table[current].LastPos = pos + 1;
-        reading = complete = false;
-      } else if (reading) {
-        dropHeader(pos - 1);
-      } else if (current >= 0) {
-        m_table[current].LastPos = pos - 1;
-      }
-    } else if (reading) {
-      if (!complete) header.push_back(static_cast<char>(c));
-    } else if (c != '\n' && current >= 0) {
-      m_table[current].LastPos = pos;
     }
-    if (c == '\r') {
-      col = -1;
-    } else if (c != '[') {
-      ++col;
+    if (c == '\r' || c == '\n') {
+      endLine(pos - 1, pos + 1);
+      afterCr = c == '\r';
+      continue;
+    }
+    if (pos == lineStart) {
+      bracket = c == '[';
+      if (bracket) header = "[";
+    } else if (bracket && !closed) {
+      if (c == ']')
+        closed = true;
+      else
+        header.push_back(static_cast<char>(c));
     }
   }
-  // A header line at the very end, without its line break, has no text.
-  if (reading && !complete) dropHeader(FileSize() - 1);
-  if (reading && complete) {
-    m_table[current].FirstPos = FileSize();
-    m_table[current].LastPos = FileSize() - 1;
-  }
+  // A last line without its line end; a header there has no text.
+  if (lineStart < FileSize()) endLine(FileSize() - 1, FileSize());
+  if (!m_table.empty()) m_table.back().LastPos = std::max(m_table.back().FirstPos - 1, lastContent);
 }
 
 int TNotizFile::FindEntry(int32_t number) const
@@ -146,7 +196,7 @@ bool TNotizFile::ReadSection(int32_t& number, std::string& text)
     return false;
   }
   const TIndex& e = m_table[static_cast<size_t>(i)];
-  if (e.LastPos >= e.FirstPos) text = Win1252ToUtf8(GetRangeText(e.FirstPos, e.LastPos));
+  if (e.LastPos >= e.FirstPos) text = Win1252ToUtf8(UnescapeHeaderLines(GetRangeText(e.FirstPos, e.LastPos)));
   return true;
 }
 
@@ -159,7 +209,9 @@ bool TNotizFile::ReadNote(int32_t& number, std::string& text)
 
 void TNotizFile::WriteSection(int32_t& number, std::string_view text)
 {
-  std::string win = TrimEndBreaks(Utf8ToWin1252(text));
+  // Another reader of the file may have given it its final line break.
+  RefreshSize();
+  std::string win = EscapeHeaderLines(TrimEndBreaks(Utf8ToWin1252(text)));
   if (!win.empty()) win += "\r\n";
   const int64_t a = static_cast<int64_t>(win.size());
 
@@ -180,6 +232,9 @@ void TNotizFile::WriteSection(int32_t& number, std::string_view text)
       m_table[j].LastPos -= removed;
     }
     m_table.erase(m_table.begin() + i);
+    // A file that now ends in a lone CR gets its LF here, not from the next
+    // reader: the kept table follows it.
+    EnsureFinalLineBreak();
     WriteNotesJournal("LOESCH ", deleted, {});
     return;
   }
@@ -188,11 +243,22 @@ void TNotizFile::WriteSection(int32_t& number, std::string_view text)
     const int i = FindEntry(number);
     if (i >= 0) {
       const size_t k = static_cast<size_t>(i);
-      const int64_t from = m_table[k].FirstPos;
+      // The header's own line end is written anew as CR LF with the text:
+      // after a lone CR a text that begins with LF would join the header's
+      // line end and lose its first line break on the next reading.
+      int64_t from = m_table[k].FirstPos;
+      if (from > m_table[k].BracketPos) {
+        const std::string end = GetRangeText(std::max(from - 2, m_table[k].BracketPos), from - 1);
+        if (end.size() == 2 && end == "\r\n")
+          from -= 2;
+        else if (!end.empty() && (end.back() == '\r' || end.back() == '\n'))
+          from -= 1;
+      }
       const int64_t to = SectionEnd(k) - 1;
-      ReplaceRange(win, from, to);
-      const int64_t diff = a - (to - from + 1);
-      m_table[k].LastPos = from + a - 3;
+      ReplaceRange("\r\n" + win, from, to);
+      const int64_t diff = a + 2 - (to - from + 1);
+      m_table[k].FirstPos = from + 2;
+      m_table[k].LastPos = from + 2 + a - 3;
       for (size_t j = k + 1; j < m_table.size(); ++j) {
         m_table[j].BracketPos += diff;
         m_table[j].FirstPos += diff;
@@ -207,10 +273,11 @@ void TNotizFile::WriteSection(int32_t& number, std::string_view text)
   int32_t n = 1;
   while (FindEntry(n) >= 0 && n < kMaxSectionNumber) ++n;
   if (FindEntry(n) >= 0) throw EInOutError("Notizdatei " + GetFileName() + ": keine freie Notiznummer");
+  // The header begins a line of its own.
   std::string head;
   if (FileSize() > 0) {
-    const std::string tail = GetRangeText(std::max<int64_t>(FileSize() - 2, 0), FileSize() - 1);
-    if (tail != "\r\n") head = "\r\n";
+    const std::string tail = GetRangeText(FileSize() - 1, FileSize() - 1);
+    if (tail != "\n" && tail != "\r") head = "\r\n";
   }
   TIndex entry;
   entry.Number = n;

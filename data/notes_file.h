@@ -3,6 +3,8 @@
 // a text file in the Windows code page of numbered sections, each begun by
 // a header line "[Notiz<n>]". A note is stored with the horoscope's data
 // lines and a dash line above its text, so the file stays readable alone.
+// Lines may end in CR LF, LF or CR; a typed line that looks like a header is
+// written so that it never ends its note.
 //
 // Texts passed in and out are UTF-8; the file holds Windows-1252 bytes.
 // Every change is logged into the notes journal when one is named.
@@ -82,3 +84,9 @@ std::string StripNoteHeader(std::string_view text);
 std::string ComposeNote(const std::vector<std::string>& dataLines, std::string_view text);
 // The lines of a memo text; a final line break starts no further line.
 std::vector<std::string> SplitMemoLines(std::string_view memo);
+// A line of a note that begins with "[Notiz" would end the note's section
+// and begin one of its own: the writer puts a blank in front of it (and of
+// one that already begins with blanks and "[Notiz"), the reader takes one
+// blank off again. Texts in the file's code page.
+std::string EscapeHeaderLines(std::string_view text);
+std::string UnescapeHeaderLines(std::string_view text);

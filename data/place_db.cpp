@@ -5,6 +5,7 @@
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/log.h"
+#include "core/parameter.h"
 #include "core/text_services.h"
 
 #include <algorithm>
@@ -146,6 +147,11 @@ std::string DecodeAtlasName(const uint8_t* codes, int count)
 COrtSet::COrtSet(TDataPathResolver paths, std::string backupDir)
     : m_paths(std::move(paths)), m_backupDir(std::move(backupDir))
 {
+  // The rebuild of the user place file keeps its backup where the settings
+  // keep every backup.
+  if (m_backupDir.empty())
+    if (CParameter* p = Parameter())
+      m_backupDir = p->Folders[dfBackupDateien];
 }
 
 COrtSet::~COrtSet()

@@ -4,6 +4,7 @@
 #include "core/exceptions.h"
 #include "core/file_services.h"
 #include "core/format.h"
+#include "core/log.h"
 #include "core/text_services.h"
 #include "data/place_db.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -184,8 +186,10 @@ void COrtSet::ReorganizeUserFile()
     return;
 
   const std::string rebuildPath = PathOf(kFileUserRebuild);
-  const std::string backup =
-      BackupName(m_backupDir, std::filesystem::path(path).filename().string());
+  // The backup goes into the backup folder when it lies on the file system
+  // of the place file (the rename needs that), else beside the file; never
+  // into whatever folder the program was started in.
+  const std::string backup = BackupName(m_backupDir, path);
   std::error_code ec;
   if (!backup.empty())
     std::filesystem::remove(backup, ec);
@@ -202,9 +206,14 @@ void COrtSet::ReorganizeUserFile()
   int64_t pos = 1;
   int64_t cur = head.next;
   bool tailWritten = false;
-  // the size test cuts off a list whose links run in a circle
-  while (!tailWritten && cur > 0 && cur < count && pos <= count)
+  // Every record is visited once at most: a record that links to itself, or
+  // a circle of records that the rebuild merges as equal, ends the walk
+  // instead of holding it on one place for ever.
+  std::vector<char> visited(static_cast<std::size_t>(count), 0);
+  visited[0] = 1;
+  while (!tailWritten && cur > 0 && cur < count && pos <= count && !visited[static_cast<std::size_t>(cur)])
   {
+    visited[static_cast<std::size_t>(cur)] = 1;
     old.Read(cur, buf);
     TPlaceRecord r = TPlaceRecord::FromBytes(buf);
     const std::string text = RecordText(r);
@@ -225,7 +234,11 @@ void COrtSet::ReorganizeUserFile()
   }
   if (!tailWritten)
   {
-    // a broken list: keep the old file rather than one without its tail
+    // A broken list: the walk is cut there and the old file stays as it is
+    // rather than giving way to one without its tail; every walk of the
+    // look-up is bounded, so it stays readable.
+    LogMsg(0, "Die Verkettung von " + path + " ist bei Satz " + std::to_string(cur) +
+                  " unterbrochen; die Datei wird nicht neu geordnet.");
     fresh.Close();
     old.Close();
     std::filesystem::remove(rebuildPath, ec);

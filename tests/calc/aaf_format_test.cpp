@@ -195,6 +195,53 @@ TEST(AafRecord, WrittenRecordTextIsCutAtTheLimit)
   EXPECT_EQ(text.substr(text.size() - 7), "#SRC:\r\n");
 }
 
+TEST(AafRecord, RecordThatWouldBeCutDoesNotFit)
+{
+  const std::string head = "#A93:a,b,*,1.1.2000,*,*,*\r\n";
+  for (const size_t length : {size_t{100}, static_cast<size_t>(kAafMaxRecordText) - head.size(),
+                              static_cast<size_t>(kAafMaxRecordText) - head.size() + 1, size_t{40000}}) {
+    SCOPED_TRACE(length);
+    TChunkHead h;
+    h.SetText("a,b,*,1.1.2000,*,*,*");
+    h.AppendChunk(kAafCom)->SetText(std::string(length, 'x'));
+    const bool fits = length + head.size() <= static_cast<size_t>(kAafMaxRecordText);
+    EXPECT_EQ(AafRecordFits(h), fits);
+    // Asking cuts nothing.
+    EXPECT_EQ(h.Next()->Text().size(), length);
+  }
+}
+
+// The derived kinds write their event, and with it the house system, into a
+// sub-record; a record head may carry one of its own.
+TEST(AafRecord, HouseSystemIsThatOfTheEffectiveHeadElseOfTheRecordHead)
+{
+  struct Case {
+    const char* name;
+    std::string text;
+    int system;
+  };
+  const std::string transit =
+      "#A93:*,*,*,1.2.1960,12:30,Ort,D\r\n#B93:2436966.97917,48N08,11E35,-1:00,*\r\n#INFO_DALVOS:SUB=1\r\n"
+      "#SUB1_TR:Meier,Anna,*,1.2.2000,12:00,Ort,D\r\n#B93:2451576.97917,48N08,11E35,-1:00,*\r\n";
+  const Case cases[] = {
+      {"SubRecord", transit + "#HPOS:RE,10Ar00,2Ta00,3Ge00,4Cp00,5Aq00,6Pi00", 5},
+      {"SubRecordBeforeHead", "#A93:*,*,*,1.2.1960,12:30,Ort,D\r\n#HPOS:KO,1Ar00\r\n#INFO_DALVOS:SUB=1\r\n"
+                              "#SUB1_TR:Meier,Anna,*,1.2.2000,12:00,Ort,D\r\n#HPOS:CA,1Ar00", 1},
+      {"OnlyTheHead", "#A93:*,*,*,1.2.1960,12:30,Ort,D\r\n#HPOS:EM,1Ar00\r\n#INFO_DALVOS:SUB=1\r\n"
+                      "#SUB1_TR:Meier,Anna,*,1.2.2000,12:00,Ort,D", 4},
+      {"ForeignLineOfTheSubRecord", transit + "#H_POS:a,b,TO", 12},
+      {"Radix", "#A93:M,A,*,1.2.1960,12:30,Ort,D\r\n#HPOS:ZO,1Ar00", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto h = Parse(c.text);
+    EXPECT_EQ(h->GetHouseSystem(), c.system);
+  }
+  auto h = Parse(transit + "#HPOS:ED,12Ar30");
+  EXPECT_EQ(h->GetHorKind(), 10);
+  EXPECT_NEAR(h->GetHouseValue(), 12.5, 1e-9);
+}
+
 TEST(AafRecord, B93ValuesAndZone)
 {
   auto h = Parse("#A93:M,A,*,1.2.1960,12:30,Ort,D\r\n#B93:2436966.97917,48N08,11E35,*,L");
@@ -279,6 +326,50 @@ TEST_F(AafTest, LongNeverReadRecordIsCopiedWhole)
   ASSERT_EQ(f.RecordCount(), 2);
   EXPECT_EQ(f.GetRecordText(0), big);
   EXPECT_EQ(f.GetRecordText(1), tail);
+}
+
+// A value whose lines would read as key lines (a comment typed with
+// "#A93:" in it) is written so that it reads back as it was: one record,
+// one comment, every line in place.
+TEST_F(AafTest, ValueLinesThatLookLikeKeysReadBackAsWritten)
+{
+  const std::string path = P("k.AAF");
+  const std::vector<std::string> comments = {
+      "vorher\r\n#A93:x,y,*,1.1.2000,*,*,*",
+      "a\r\n  #B93:1,2,3,4,5",
+      "a\r\n#:",
+      "a\r\n\\#A93:schon mit Rückstrich",
+      "a\r\n\\\\#x:y",
+      "a\r\n#ohne Doppelpunkt\r\nb#c:d",
+      "a\r\n\t#SUB1_SO:^,^",
+      "#COM:gleich vorn\r\n#COM:zweimal",
+  };
+  for (const std::string& comment : comments) {
+    SCOPED_TRACE(comment);
+    QFile::remove(QString::fromStdString(path));
+    {
+      TAafFile f(path);
+      for (int i = 0; i < 2; ++i) {
+        auto h = Parse("#A93:Meier,Anna,*,1.2.1960,12:30,Ort,D");
+        h->SetComment(comment);
+        f.WriteRecord(i, *h);
+      }
+    }
+    TAafFile g(path);
+    ASSERT_EQ(g.RecordCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+      auto back = g.ReadRecord(i);
+      EXPECT_FALSE(back->IsFaultyRecord());
+      // The empty line that ends a record joins the comment as a line break.
+      EXPECT_EQ(back->GetComment(), comment + "\r\n");
+      EXPECT_EQ(back->GetAafName(), "Meier");
+    }
+  }
+  // Line ends of another system are read as line ends all the same.
+  auto h = Parse("#A93:Meier,Anna,*,1.2.1960,12:30,Ort,D");
+  h->SetComment("a\n#A93:lf\r#SUB1_SO:cr");
+  const std::string text = AafRecordText(*h);
+  EXPECT_NE(text.find("\n\\#A93:lf\r\\#SUB1_SO:cr"), std::string::npos) << text;
 }
 
 TEST_F(AafTest, LoneCrDoesNotSwallowTheNextKey)

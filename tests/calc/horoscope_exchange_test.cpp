@@ -271,6 +271,82 @@ TEST_F(ExchangeTest, AafReadingKeepsEveryLineOfTheComment) {
   EXPECT_EQ(again->GetComment(), "Erste Zeile\r\nzweite Zeile");
 }
 
+// The whole note goes into the comment, whether it came from an exchange
+// record (with the comment flag) or from the notes file of a data file.
+TEST_F(ExchangeTest, AafWriterTakesTheWholeNoteWhicheverFileItCameFrom) {
+  struct Case {
+    const char* label;
+    std::uint8_t flag;
+    const char* longNote;
+    const char* comment;
+  };
+  const Case cases[] = {
+      {"FromAnExchangeRecord", 1, "eins\r\nzwei\r\ndrei", "eins\r\nzwei\r\ndrei"},
+      {"FromANotesFile", 0, "eins\r\nzwei\r\ndrei", "eins\r\nzwei\r\ndrei"},
+      {"OnlyTheShortNote", 0, "", "Zwilling, Angabe der Mutter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto h = Make(BirthCases()[0]);
+    h->LongNoteFlag = c.flag;
+    h->LongNote = c.longNote;
+    auto head = ThroughAafText(*h);
+    EXPECT_EQ(head->GetComment(), c.comment);
+  }
+}
+
+// What the format would read otherwise: a surname with the mark of a
+// deleted record, a year that the reader would take for one of the 1900s.
+TEST_F(ExchangeTest, AafValuesThatTheFormatWouldMisreadComeBackAsWritten) {
+  struct Case {
+    const char* surname;
+    int year;
+    std::uint8_t calendar;
+  };
+  settings_.AafLpos = 0;  // the ephemeris files do not reach back to these years
+  const Case cases[] = {{"#Meier", 1960, 2}, {"#", 1960, 2},  {"Meier", 50, 1},  {"Meier", 10, 1},
+                        {"Meier", 99, 1},    {"Meier", 5, 1}, {"Meier", -50, 1}, {"Meier", 100, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.surname) + " " + std::to_string(c.year));
+    TBirthCase birth = BirthCases()[0];
+    birth.surname = c.surname;
+    birth.year = c.year;
+    birth.calendar = c.calendar;
+    auto h = Make(birth);
+    auto head = ThroughAafText(*h);
+    EXPECT_FALSE(head->IsDeletedRecord());
+    EXPECT_FALSE(head->IsFaultyRecord());
+    auto read = std::make_unique<THorBasis>(0);
+    read->Clear();
+    read->InitFromAaf(*head);
+    EXPECT_EQ(read->GetNachname(), c.surname);
+    EXPECT_EQ(read->GetTime().GetDateCode(), h->GetTime().GetDateCode());
+  }
+}
+
+// A file record holds no control character in its texts: one that came with
+// a value of an exchange file becomes a blank, a tab stays only in the note.
+TEST_F(ExchangeTest, RecordTextsLoseControlCharacters) {
+  auto h = Make(BirthCases()[0]);
+  h->SetNames("An\nna", "Mei\ter");
+  h->SetNotiz("a\tb\r\nc");
+  h->SetSource("Ur\x01kunde");
+  h->SetCode(2, "x\ry");
+  h->GetOrt().SetName("Berlin\r\nX");
+  h->GetOrt().CountryCode = "D\r\n";
+  TARec rec;
+  h->StoreToArec(rec);
+  EXPECT_TRUE(IsRecordWellFormed(rec));
+  const TArecData d = ReadArecData(rec);
+  EXPECT_EQ(d.First, "An na");
+  EXPECT_EQ(d.Surname, "Mei er");
+  EXPECT_EQ(d.Note, "a\tb  c");
+  EXPECT_EQ(d.Source, "Ur kunde");
+  EXPECT_EQ(d.Codes[1], "x y");
+  EXPECT_EQ(d.Place, "Berlin  X");
+  EXPECT_EQ(d.Country, "D  ");
+}
+
 struct TPositionCase {
   const char* label;
   int lpos, length;
@@ -433,6 +509,27 @@ TEST_F(ExchangeTest, AafRecordWithoutCoordinatesTakesPlaceAndZoneFromTheLookUp) 
     EXPECT_DOUBLE_EQ(h->GetTime().GetZoneOffset(), c.offset);
     EXPECT_NEAR(h->GetTime().GetJulianDay(), 2460324.5 + (13.0 + c.offset) / 24.0, 1e-9);
   }
+}
+
+// Before the first zone of its country a place kept its own mean time: the
+// offset is that of its longitude, not the first zone's.
+TEST_F(ExchangeTest, AafRecordOfLocalMeanTimeTakesTheOffsetOfItsLongitude) {
+  TFakePlaces places;
+  places.Answer.PlaceFound = true;
+  places.Answer.Name = "München";
+  places.Answer.Country = "D";
+  places.Answer.Longitude = 11.5755;
+  places.Answer.Latitude = 48.1372;
+  places.Answer.ZoneName = "LMT";
+  places.Answer.ZoneOffset = -1.0;  // the first zone of the country
+  SetAafPlaceLookup(&places);
+  auto head = ParseAafRecord({"#A93:Meier,Anna,*,1.6.1850,12:00,München,D", "#B93:*,*,*,*,*"});
+  auto h = std::make_unique<THorBasis>(0);
+  h->Clear();
+  h->InitFromAaf(*head);
+  SetAafPlaceLookup(nullptr);
+  EXPECT_EQ(h->GetTime().GetZoneName(), "LMT");
+  EXPECT_NEAR(h->GetTime().GetZoneOffset(), -11.5755 / 15.0, 1e-9);
 }
 
 TEST_F(ExchangeTest, AafRecordWithoutTimeReadsNoonWithTheUnknownMark) {

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -177,13 +178,140 @@ TEST_F(SectionFileTest, FailedRewriteLeavesFileWhole)
   const std::string path = dir + "/f.txt";
   Write(path, "keep me");
   TSectionFile f(path);
+  // No undo file can be made in a read-only folder: the edit never starts.
   ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
   EXPECT_THROW(f.ReplaceRange("x", 0, 3), EInOutError);
-  EXPECT_THROW(f.Append("more"), EInOutError);
   chmod(dir.c_str(), 0755);
+  // A read-only file takes neither an edit nor an append.
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_THROW(f.ReplaceRange("x", 0, 3), EInOutError);
+  EXPECT_THROW(f.Append("more"), EInOutError);
+  chmod(path.c_str(), 0644);
   EXPECT_EQ(Read(path), "keep me");
   // No scratch file is left beside it.
   EXPECT_EQ(QDir(QString::fromStdString(dir)).entryList(QDir::Files).size(), 1);
+}
+
+class SectionFileFaultTest : public SectionFileTest {
+protected:
+  ~SectionFileFaultTest() override { SetSectionFileFaultHook(nullptr); }
+  static ino_t Inode(const std::string& path)
+  {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+};
+
+// An append writes at the end of the file as it stands; one that breaks
+// off is cut off again, and a file that did not exist is not left behind.
+TEST_F(SectionFileFaultTest, AppendWritesInPlaceAndAFailedOneLeavesNothing)
+{
+  const std::string path = P("j.txt");
+  const std::string bytes = Pattern(100000);
+  Write(path, bytes);
+  const ino_t inode = Inode(path);
+  TSectionFile f(path);
+  f.Append("abc");
+  EXPECT_TRUE(Read(path) == bytes + "abc");
+  EXPECT_EQ(Inode(path), inode) << "the file was written anew";
+
+  SetSectionFileFaultHook([](TSectionFileStep step) { return step == sfAppend; });
+  EXPECT_THROW(f.Append("0123456789"), EInOutError);
+  EXPECT_TRUE(Read(path) == bytes + "abc");
+  EXPECT_EQ(f.FileSize(), 100003);
+  const std::string fresh = P("neu.txt");
+  EXPECT_THROW(TSectionFile(fresh).Append("0123456789"), EInOutError);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(fresh)));
+}
+
+struct TEditCase {
+  const char* name;
+  int64_t from;
+  std::function<void(TSectionFile&)> edit;
+  std::function<void(std::string&)> expect;
+};
+
+// Every kind of edit keeps in its undo file only the bytes from the change
+// to the end; one that breaks off halfway leaves the file as it was.
+TEST_F(SectionFileFaultTest, EditsTouchOnlyTheBytesFromTheChangeAndAFailedOneIsTakenBack)
+{
+  const std::string path = P("e.txt");
+  const std::string bytes = Pattern(100000);
+  const std::vector<TEditCase> cases = {
+      {"grow", 99000, [](TSectionFile& f) { f.ReplaceRange("0123456789", 99000, 99002); },
+       [](std::string& s) { s.replace(99000, 3, "0123456789"); }},
+      {"shrink", 60000, [](TSectionFile& f) { f.ReplaceRange("x", 60000, 69999); },
+       [](std::string& s) { s.replace(60000, 10000, "x"); }},
+      {"same length", 500, [](TSectionFile& f) { f.ReplaceRange("ABC", 500, 502); },
+       [](std::string& s) { s.replace(500, 3, "ABC"); }},
+      {"delete", 99990, [](TSectionFile& f) { f.DeleteRange(99990, 99994); },
+       [](std::string& s) { s.erase(99990, 5); }},
+      {"gap", 70000, [](TSectionFile& f) { f.OpenGap(70000, 4); },
+       [](std::string& s) { s.insert(70000, s.substr(70000, 4)); }},
+      {"truncate", 90000, [](TSectionFile& f) { f.Truncate(90000); }, [](std::string& s) { s.resize(90000); }},
+  };
+  const std::string undo = TSectionFile::UndoFileName(path);
+  for (const TEditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(path, bytes);
+    std::string expect = bytes;
+    c.expect(expect);
+    const bool tailStays = std::string(c.name) == "same length";
+    int64_t undoSize = -1;
+    SetSectionFileFaultHook([&](TSectionFileStep) {
+      undoSize = QFileInfo(QString::fromStdString(undo)).size();
+      return false;
+    });
+    {
+      TSectionFile f(path);
+      c.edit(f);
+      EXPECT_EQ(f.FileSize(), static_cast<int64_t>(expect.size()));
+    }
+    EXPECT_TRUE(Read(path) == expect);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(undo)));
+    const int64_t kept = tailStays ? 3 : static_cast<int64_t>(bytes.size()) - c.from;
+    EXPECT_EQ(undoSize, 32 + kept);
+
+    Write(path, bytes);
+    SetSectionFileFaultHook([](TSectionFileStep step) { return step == sfEdit; });
+    {
+      TSectionFile f(path);
+      EXPECT_THROW(c.edit(f), EInOutError);
+      EXPECT_EQ(f.FileSize(), static_cast<int64_t>(bytes.size()));
+    }
+    EXPECT_TRUE(Read(path) == bytes);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(undo)));
+    SetSectionFileFaultHook(nullptr);
+  }
+}
+
+// A crash in the middle of an edit leaves the file half-written and the undo
+// file beside it: the next object that opens the file takes the edit back.
+TEST_F(SectionFileFaultTest, EditCutShortByACrashIsTakenBackWhenTheFileIsOpenedAgain)
+{
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string path = P("c.txt");
+  const std::string bytes = Pattern(100000);
+  Write(path, bytes);
+  EXPECT_EXIT(
+      {
+        SetSectionFileFaultHook([](TSectionFileStep) -> bool { _exit(7); });
+        TSectionFile f(path);
+        f.ReplaceRange(std::string(5000, 'z'), 10, 20);
+      },
+      ::testing::ExitedWithCode(7), "");
+  const std::string undo = TSectionFile::UndoFileName(path);
+  ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(undo)));
+  ASSERT_TRUE(Read(path) != bytes) << "the edit had begun";
+  TSectionFile f(path);
+  EXPECT_TRUE(Read(path) == bytes);
+  EXPECT_EQ(f.FileSize(), 100000);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(undo)));
+  // An undo file that never was completed names no edit: it just goes.
+  Write(undo, "DLVSUNDO");
+  TSectionFile g(path);
+  EXPECT_TRUE(Read(path) == bytes);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(undo)));
 }
 
 TEST_F(SectionFileTest, ReadingAVanishedFileThrows)

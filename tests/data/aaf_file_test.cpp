@@ -190,7 +190,9 @@ TEST_F(AafFileTest, SaveRewritesOnlyChangedRecordsAndKeepsEveryOtherByte)
   }
   // A placeholder takes no change: it would be written over the record.
   f->SetName(2, "Repariert");
+  f->SetFullName(2, "Karl Repariert");
   f->StoreNotes(3, "Notiz", nullptr);
+  EXPECT_EQ(dialogs_->Messages.size(), 3u);
   EXPECT_FALSE(f->TestState(2, hsChanged));
   EXPECT_FALSE(f->TestState(3, hsChanged));
   EXPECT_EQ(Read(path), original);
@@ -237,7 +239,12 @@ std::string DataLines(THorBasis& h)
     b = text.find("\r\n", a);
     if (b == std::string::npos) b = text.size();
     const std::string line = text.substr(a, b - a);
-    if (line.find("#LPOS:") == std::string::npos && line.find("#HPOS:") == std::string::npos) out += line + "\n";
+    // The house line with its system; its cusps move with the rounding of
+    // the moment, as the positions do.
+    if (line.find("#HPOS:") != std::string::npos)
+      out += line.substr(0, line.find(',')) + "\n";
+    else if (line.find("#LPOS:") == std::string::npos)
+      out += line + "\n";
   }
   return out;
 }
@@ -281,8 +288,12 @@ TEST_F(AafFileTest, RoundTripsHoroscopesOfEveryKindThroughAFile)
     ASSERT_TRUE(h);
     EXPECT_EQ(h->GetNachname(), "Nach" + std::to_string(kinds[n]));
     EXPECT_EQ(h->GetVorname(), "Vor" + std::to_string(kinds[n]));
-    // Read back and stored again, the horoscope writes the same record.
+    // Read back and stored again, the horoscope writes the same record, its
+    // house system (Regiomontanus) included.
     EXPECT_EQ(DataLines(*h), written[n]);
+    if (written[n].find("#HPOS:") != std::string::npos) {
+      EXPECT_NE(written[n].find("#HPOS:RE\n"), std::string::npos);
+    }
     h->SetStored(1);
   }
 }
@@ -307,6 +318,102 @@ TEST_F(AafFileTest, ChangedRecordLeavingTheCacheIsWrittenToTheFile)
   EXPECT_EQ(f->GetName(0), "Neu");
   ASSERT_TRUE(f->Save());
   EXPECT_EQ(Read(path), written);
+}
+
+// Lines that belong to no record (a header of another program, an end key
+// and what follows it) stay where they stood, byte for byte: behind the
+// record they follow, wherever the sort puts it; those behind a deleted
+// record at the end of the file.
+TEST_F(AafFileTest, LinesOutsideRecordsAreKeptOnSave)
+{
+  const std::string head = "AAF-Datei von XY, Version 3\r\n\r\n";
+  const std::string first = "#A93:Anfang,A,*,1.1.1950,*,*,*\r\n\r\n";
+  const std::string gap1 = "#:\r\nAnhang eins\r\n";
+  const std::string second = "#A93:Zweiter,B,*,1.1.1960,*,*,*\r\n\r\n";
+  const std::string gap2 = "#:\r\nzum Gelöschten\r\n";
+  const std::string third = "#A93:Dritter,C,*,1.1.1970,*,*,*\r\n\r\n";
+  const std::string trailer = "#:\r\nSchluss ohne Zeilenende";
+  const std::string path = P("rand.AAF");
+  Write(path, head + first + gap1 + second + gap2 + third + trailer);
+  auto f = OpenAaf(path);
+  ASSERT_EQ(f->Count(), 3);
+  ASSERT_TRUE(f->Save());
+  // A file that ends without a line break gets one.
+  EXPECT_EQ(Read(path), head + first + gap1 + second + gap2 + third + trailer + "\r\n");
+
+  f->SetState(1, hsDeleted, ssSet);
+  f->SetName(0, "Erster");
+  ASSERT_TRUE(f->Sort(4, false, true, 0, 1.0));  // records in the other order
+  ASSERT_TRUE(f->Save());
+  const std::string changed = "#A93:Erster,A,*,1.1.1950,*,*,*\r\n\r\n";
+  EXPECT_EQ(Read(path), head + third + trailer + "\r\n" + changed + gap1 + gap2);
+
+  const std::string only = "nur Text, kein Datensatz";
+  Write(path, only);
+  auto g = OpenAaf(path);
+  ASSERT_TRUE(g->Save());
+  EXPECT_EQ(Read(path), only);
+}
+
+// A record that the length limit would cut takes no change (the value past
+// the limit would be lost), and a horoscope whose record would pass it is
+// not stored; both say so.
+TEST_F(AafFileTest, RecordPastTheLengthLimitTakesNoChange)
+{
+  const std::string longOne =
+      "#A93:Lang,Lotte,*,1.1.1980,10:00,Ort,D\r\n#COM:" + std::string(40000, 'x') + "\r\n#SRC:danach\r\n\r\n";
+  const std::string path = P("lang.AAF");
+  Write(path, kPlain1 + longOne);
+  auto f = OpenAaf(path);
+  EXPECT_EQ(f->GetFullName(1), "Lotte Lang");
+  EXPECT_FALSE(f->TestState(1, hsFaulty));
+  f->SetName(1, "Kurz");
+  f->SetQuelle(1, "anders");
+  EXPECT_EQ(dialogs_->Messages.size(), 2u);
+  EXPECT_FALSE(f->TestState(1, hsChanged));
+  EXPECT_EQ(f->GetName(1), "Lang");
+  EXPECT_EQ(f->GetQuelle(1), "danach");
+  // A note that takes the record past the limit is refused the same way.
+  f->SetQuelle(0, std::string(31000, 'q'));
+  EXPECT_TRUE(f->TestState(0, hsChanged));
+  f->StoreNotes(0, std::string(2000, 'n'), nullptr);
+  EXPECT_EQ(dialogs_->Messages.size(), 3u);
+  std::string memo;
+  f->LoadNotes(0, memo);
+  EXPECT_EQ(memo, "");
+
+  std::unique_ptr<THorBasis> h = Person(0, "Viel", "Notiz");
+  h->LongNote = std::string(33000, 'y');
+  h->SetStored(0);
+  EXPECT_FALSE(f->Append(*h));
+  EXPECT_EQ(f->Count(), 2);
+  ASSERT_EQ(dialogs_->Messages.size(), 4u);
+  EXPECT_NE(dialogs_->Messages[3].Message.find("32367"), std::string::npos) << dialogs_->Messages[3].Message;
+  h->SetStored(1);
+  ASSERT_TRUE(f->Save());
+  EXPECT_NE(Read(path).find(longOne), std::string::npos);
+}
+
+// A surname that begins with "#" (the mark of a deleted record) reads back
+// as it was written, whether set in the list or stored with the horoscope.
+TEST_F(AafFileTest, SurnameWithTheDeletedMarkReadsBackAsWritten)
+{
+  const std::string path = P("raute.AAF");
+  Write(path, kPlain1);
+  {
+    auto f = OpenAaf(path);
+    f->SetName(0, "#Meier");
+    std::unique_ptr<THorBasis> h = Person(0, "Anna", "#Huber");
+    h->SetStored(0);
+    ASSERT_TRUE(f->Append(*h));
+    ASSERT_TRUE(f->Save());
+  }
+  auto f = OpenAaf(path);
+  ASSERT_EQ(f->Count(), 2);
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_FALSE(f->TestState(n, hsFaulty)) << n;
+    EXPECT_EQ(f->GetName(n), n == 0 ? "#Meier" : "#Huber");
+  }
 }
 
 TEST_F(AafFileTest, NotesAreTheCommentCutToItsLimit)

@@ -33,6 +33,15 @@ const TLookUpCase kCases[] = {
     {"BerlinInWinter", "#A93:Meier,Anna,*,15.1.2024,13:00,Berlin,D", true, "Berlin", "D", 13.41, 52.52, "MEZ", -1, 2460324.5, 13},
     {"BerlinInSummer", "#A93:Meier,Anna,*,15.7.2024,13:00,berlin,", true, "Berlin", "D", 13.41, 52.52, "MESZ", -2, 2460506.5, 13},
     {"NewYork", "#A93:Doe,John,*,15.1.1970,8:00,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EST", 5, 2440601.5, 8},
+    // The zone in force at the local moment, on both days of a change of
+    // the clocks: 3:00 after the autumn change is standard time, 5:00 after
+    // the spring change summer time.
+    {"NewYorkAfterTheAutumnChange", "#A93:Doe,John,*,6.11.2022,3:00,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EST", 5, 2459889.5, 3},
+    {"NewYorkAfterTheSpringChange", "#A93:Doe,John,*,13.3.2022,5:00,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EDT", 4, 2459651.5, 5},
+    {"NewYorkOnTheRepeatedHour", "#A93:Doe,John,*,6.11.2022,1:30,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EDT", 4, 2459889.5, 1.5},
+    {"NewYorkInTheSkippedHour", "#A93:Doe,John,*,13.3.2022,2:30,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EST", 5, 2459651.5, 2.5},
+    // Before the first zone of the country: the mean time of the place.
+    {"MunichBeforeTheFirstZone", "#A93:Meier,Anna,*,1.6.1850,12:00,München,D", true, "München", "D", 11.575, 48.137, "LMT", -11.575 / 15, 2396909.5, 12},
     // A name the atlas does not hold keeps its name: no neighbour lends its
     // coordinates, and the zone stays unknown.
     {"UnknownPlace", "#A93:Meier,Anna,*,15.1.2024,13:00,Qxyzzyhausen,D", false, "Qxyzzyhausen", "D", 0, 0, "", 0, 2460324.5, 13},
@@ -61,9 +70,11 @@ TEST_P(AafPlaceLookUp, RecordWithoutCoordinatesGetsThemFromTheAtlas)
   EXPECT_NEAR(h->GetOrt().GetLongitude(), c.longitude, 1.0 / 60);
   EXPECT_NEAR(h->GetOrt().GetLatitude(), c.latitude, 1.0 / 60);
   EXPECT_EQ(h->GetTime().GetZoneName(), c.zone);
-  EXPECT_DOUBLE_EQ(h->GetTime().GetZoneOffset(), c.offset);
+  // Local mean time follows the longitude the atlas gives, to its arc minute.
+  EXPECT_NEAR(h->GetTime().GetZoneOffset(), c.offset, 1.0 / 60 / 15);
   // The moment is the record's local time in the zone found.
-  EXPECT_NEAR(h->GetTime().GetJulianDay(), c.dayJd + (c.hour + c.offset) / 24.0, 1e-9);
+  EXPECT_NEAR(h->GetTime().GetJulianDay(), c.dayJd + (c.hour + h->GetTime().GetZoneOffset()) / 24.0, 1e-9);
+  EXPECT_NEAR(h->GetTime().GetJulianDay(), c.dayJd + (c.hour + c.offset) / 24.0, 1.0 / 60 / 15 / 24);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, AafPlaceLookUp, ::testing::ValuesIn(kCases),

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -134,6 +137,138 @@ TEST_F(DatFileTest, ChecksRecordsRepairsRotationAndKeepsFaultyOnesOnSave)
                                           Bytes(RotateRecordForFile(rotatedAsSaved)), Bytes(kind0AsSaved),
                                           Bytes(foreign)};
   EXPECT_EQ(std::set<std::string>(onDisk.begin(), onDisk.end()), expected);
+}
+
+// A record that failed its checks shows as the placeholder but keeps its
+// own bytes: a change of one of its fields is refused with a message, and
+// neither a flush nor a save puts the placeholder's bytes in its place.
+TEST_F(DatFileTest, FaultyRecordKeepsItsBytesAndRefusesFieldChanges)
+{
+  TARec faulty = Person("Kaputt", "Jahr");
+  ArecSetInt16(faulty, kArecLocalYear, 9999);
+  const std::vector<TARec> recs = {Person("Anna", "Meier"), faulty};
+  struct Edit {
+    const char* name;
+    std::function<void(CDatDatei&)> run;
+    bool asks;
+  };
+  const Edit edits[] = {
+      {"SetName", [](CDatDatei& f) { f.SetName(1, "Neu"); }, true},
+      {"SetVorname", [](CDatDatei& f) { f.SetVorname(1, "Neu"); }, true},
+      {"SetFullName", [](CDatDatei& f) { f.SetFullName(1, "Neu Name"); }, true},
+      {"SetQuelle", [](CDatDatei& f) { f.SetQuelle(1, "Quelle"); }, true},
+      {"SetIndexCode", [](CDatDatei& f) { f.SetIndexCode(1, 2, "X"); }, true},
+      {"SetIndexCodeOutsideTheSix", [](CDatDatei& f) { f.SetIndexCode(1, 7, "X"); }, false},
+      {"StoreNotes", [](CDatDatei& f) { f.StoreNotes(1, "eine Notiz\r\nmit zwei Zeilen", nullptr); }, true},
+      {"StoreNotesUnchanged", [](CDatDatei& f) { f.StoreNotes(1, "", nullptr); }, false},
+  };
+  const std::string path = P("faulty.DAT");
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    Write(path, Bytes(recs));
+    QFile::remove(QString::fromStdString(P("faulty.NTZ")));
+    dialogs_->Messages.clear();
+    {
+      auto f = OpenDat(path);
+      EXPECT_EQ(f->GetFullName(1), "FEHLERHAFTER DATENSA");
+      ASSERT_TRUE(f->TestState(1, hsFaulty));
+      e.run(*f);
+      EXPECT_EQ(dialogs_->Messages.size(), e.asks ? 1u : 0u);
+      EXPECT_FALSE(f->TestState(1, hsChanged));
+      EXPECT_EQ(f->GetFullName(1), "FEHLERHAFTER DATENSA");
+      f->SetState(1, hsChanged, ssSet);  // whatever marks it, it is not written
+      EXPECT_TRUE(f->FlushModified());
+      f->SetState(0, hsDeleted, ssSet);
+      ASSERT_TRUE(f->Save());
+    }
+    EXPECT_EQ(Read(path), Bytes(faulty));
+  }
+  // A whole horoscope stored over the entry replaces the record.
+  Write(path, Bytes(recs));
+  auto f = OpenDat(path);
+  EXPECT_EQ(f->GetFullName(1), "FEHLERHAFTER DATENSA");
+  ASSERT_TRUE(f->TestState(1, hsFaulty));
+  std::unique_ptr<THorBasis> h = HoroscopeFromArec(Person("Ganz", "Neu"));
+  ASSERT_TRUE(f->Replace(*h, 1));
+  h->SetStored(1);
+  EXPECT_FALSE(f->TestState(1, hsFaulty));
+  EXPECT_EQ(f->GetFullName(1), "Ganz Neu");
+}
+
+// The full name as one text: an empty one leaves nothing of the name before
+// it, a long one goes on in the second part of the name area, and a note
+// that the longer name pushes out of an old record moves to the notes file.
+TEST_F(DatFileTest, FullNameReplacesTheWholeNameWhateverItsLength)
+{
+  TARec old = Person("Anna", "Meier");
+  old[kArecVersion] = 12;
+  ArecSetString(old, kArecNote, 79, "Eine Notiz von fünfzig Zeichen, die nicht verloren");
+  struct Case {
+    const char* text;
+    const char* first;
+    const char* surname;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"Eva", "", "Eva"},
+      {"Anna Meier", "Anna", "Meier"},
+      {"Maria Theresia Walburga von Österreich", "Maria Theresia Walburga von", "Österreich"},
+  };
+  const std::string path = P("full.DAT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Write(path, Bytes(std::vector<TARec>{Person("Anna", "Meier"), old}));
+    QFile::remove(QString::fromStdString(P("full.NTZ")));
+    auto f = OpenDat(path);
+    for (int n = 0; n < 2; ++n) {
+      f->SetFullName(n, c.text);
+      EXPECT_EQ(f->GetVorname(n), c.first) << n;
+      EXPECT_EQ(f->GetName(n), c.surname) << n;
+    }
+    std::string memo;
+    f->LoadNotes(1, memo);
+    EXPECT_EQ(memo, "Eine Notiz von fünfzig Zeichen, die nicht verloren");
+  }
+}
+
+// Reading shows a note number that names no section as no note, but never
+// writes the record for it; the repair of a rotated record writes that one
+// record only.
+TEST_F(DatFileTest, ReadingWritesNoRecordTheUserDidNotChange)
+{
+  TARec dangling = Person("Anna", "Meier", 1960, 1);  // the notes file has no section 1
+  TARec stray = Person("Stray", "Rotation");
+  stray[kArecRotation] = 5;
+  SetRecordSource(stray, "Quelle mit 20 Zeiche");
+  const std::vector<TARec> recs = {dangling, stray, Person("C", "Drei")};
+  const std::string path = P("read.DAT");
+  Write(path, Bytes(recs));
+  Write(P("read.NTZ"), "[Notiz2]\r\nzwei\r\n");
+  {
+    auto f = OpenDat(path);
+    std::string memo;
+    f->LoadNotes(0, memo);
+    EXPECT_EQ(memo, "");
+    EXPECT_EQ(f->GetFullName(1), "Stray Rotation");  // repaired and written back
+    EXPECT_EQ(f->GetFullName(2), "C Drei");
+    EXPECT_FALSE(f->TestState(0, hsChanged));
+    EXPECT_TRUE(f->FlushModified());
+  }
+  const std::vector<std::string> onDisk = Records(Read(path));
+  ASSERT_EQ(onDisk.size(), 3u);
+  EXPECT_EQ(onDisk[0], Bytes(dangling));
+  TARec repaired = stray;
+  std::fill(repaired.Bytes.begin() + 330, repaired.Bytes.end(), 0);
+  EXPECT_EQ(onDisk[1], Bytes(repaired));
+  EXPECT_EQ(onDisk[2], Bytes(recs[2]));
+  EXPECT_EQ(Read(P("read.NTZ")), "[Notiz2]\r\nzwei\r\n");
+
+  // Stored by the user, the notes get a section of their own.
+  auto f = OpenDat(path);
+  f->StoreNotes(0, "neu\r\nund mehr", nullptr);
+  std::string memo;
+  f->LoadNotes(0, memo);
+  EXPECT_EQ(memo, "neu\r\nund mehr");
 }
 
 class DatFileNotesTest : public HorFileTest {

@@ -4,6 +4,7 @@
 #include "calc/horoscope_record.h"
 #include "calc/kinds/kind_factory.h"
 #include "core/dialogs.h"
+#include "core/julian.h"
 #include "data/dat_file.h"
 
 #include "temp_folder_fixture.h"
@@ -36,7 +37,7 @@ protected:
     d.Place = "Wien";
     d.Country = "A";
     d.Zone = "MEZ";
-    d.DayJd = 2436934.5 + (year - 1960) * 365.25;
+    d.DayJd = DateToJD(1, 1, year, CalendarOfDate(1, 1, year));
     d.BirthDayJd = d.DayJd;
     d.LocalYear = year;
     d.LocalMonth = 1;

@@ -1,6 +1,7 @@
 #include "data/hor_file.h"
 
 #include "calc/horoscope.h"
+#include "calc/horoscope_services.h"
 
 #include "hor_file_fixture.h"
 #include "core/parameter.h"
@@ -371,6 +372,92 @@ TEST_F(HorFileCopyTest, FailedStoreIsReportedAndTheHoroscopeStaysUnstored)
     if (fault == None) {
       EXPECT_EQ(Records(Read(path)).size(), 1u);
     }
+  }
+}
+
+// The copy into the other format takes every horoscope that the format can
+// hold, leaves out the others and names them in one message; what it wrote
+// reads back without a faulty record.
+class HorFileConversionTest : public HorFileTest {
+protected:
+  TDefaultHoroscopeSettings settings_;
+  void SetUp() override { SetHoroscopeSettings(&settings_); }
+  void TearDown() override { SetHoroscopeSettings(nullptr); }
+};
+
+TEST_F(HorFileConversionTest, DataFileIntoExchangeFileLeavesOutRecordsItCannotExpress)
+{
+  TARec wrongDay = Person("Falsch", "Tag", 1960);
+  ArecSetReal48(wrongDay, kArecDay, 2436934.5 + 300);  // the day number is not that of the local date
+  const std::vector<TARec> recs = {Person("A", "Eins", 1950), wrongDay, TARec{}, Person("B", "Zwei", 1980)};
+  Write(P("conv.DAT"), Bytes(recs));
+  auto f = OpenDat(P("conv.DAT"));
+  std::unique_ptr<CHorDatei> created;
+  EXPECT_FALSE(f->SaveAsKind(P("conv.AAF"), 2, created));
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->Count(), 2);
+  ASSERT_EQ(dialogs_->Messages.size(), 1u);
+  EXPECT_NE(dialogs_->Messages[0].Message.find("2 Horoskope konnten nicht nach conv.AAF"), std::string::npos)
+      << dialogs_->Messages[0].Message;
+  EXPECT_NE(dialogs_->Messages[0].Message.find("Falsch Tag"), std::string::npos);
+  created.reset();
+  auto back = OpenHorDatei(P("conv.AAF"), 0);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->Count(), 2);
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_EQ(back->GetName(n), n == 0 ? "Eins" : "Zwei");
+    EXPECT_FALSE(back->TestState(n, hsFaulty)) << n;
+  }
+}
+
+TEST_F(HorFileConversionTest, ExchangeFileIntoDataFileMakesNoFaultyRecord)
+{
+  const std::string aaf =
+      // a line without a key after the data line: the country carries it
+      "#A93:Meier,Anna,*,1.2.1960,12:30,Berlin,D\r\nMitte\r\n#B93:2436966.97917,52N31,13E24,-1:00,*\r\n\r\n"
+      "#A93:Zukunft,Zacharias,*,1.1.3100,12:00,Berlin,D\r\n#B93:*,52N31,13E24,-1:00,*\r\n\r\n"
+      "#A93:Huber,Sepp,*,3.4.1950,6:00,Graz,A\r\n#B93:2433374.70833,47N04,15E26,-1:00,*\r\n\r\n";
+  Write(P("conv.AAF"), aaf);
+  auto f = OpenHorDatei(P("conv.AAF"), 0);
+  ASSERT_TRUE(f);
+  std::unique_ptr<CHorDatei> created;
+  EXPECT_FALSE(f->SaveAsKind(P("conv.DAT"), 1, created));
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->Count(), 2);
+  ASSERT_EQ(dialogs_->Messages.size(), 1u);
+  EXPECT_NE(dialogs_->Messages[0].Message.find("Zacharias Zukunft"), std::string::npos);
+  created.reset();
+  auto back = OpenDat(P("conv.DAT"));
+  ASSERT_EQ(back->Count(), 2);
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_EQ(back->GetName(n), n == 0 ? "Meier" : "Huber");
+    EXPECT_FALSE(back->TestState(n, hsFaulty)) << n;
+  }
+  std::unique_ptr<THorBasis> h = back->GetHoroscope(0);
+  EXPECT_EQ(h->GetOrt().CountryCode, "D  M");
+}
+
+// A note of several lines in the notes file of a data file goes whole into
+// the comment of the exchange record, by the copy of the file and by the
+// copy of marked records.
+TEST_F(HorFileConversionTest, WholeNoteGoesIntoTheExchangeFile)
+{
+  Write(P("note.DAT"), Bytes({Person("A", "Eins", 1950, 1), Person("B", "Zwei")}));
+  Write(P("note.NTZ"), "[Notiz1]\r\nerste Zeile\r\nzweite Zeile\r\ndritte Zeile\r\n");
+  auto f = OpenDat(P("note.DAT"));
+  {
+    std::unique_ptr<CHorDatei> created;
+    ASSERT_TRUE(f->SaveAsKind(P("note.AAF"), 2, created));
+  }
+  f->SetState(0, hsMarked, ssSet);
+  ASSERT_TRUE(WriteMarkedTo(*f, P("marked.AAF"), false));
+  for (const char* name : {"note.AAF", "marked.AAF"}) {
+    SCOPED_TRACE(name);
+    auto back = OpenHorDatei(P(name), 0);
+    ASSERT_TRUE(back);
+    std::string memo;
+    back->LoadNotes(0, memo);
+    EXPECT_EQ(memo.substr(0, memo.find_last_not_of("\r\n") + 1), "erste Zeile\r\nzweite Zeile\r\ndritte Zeile");
   }
 }
 

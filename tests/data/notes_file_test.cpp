@@ -89,6 +89,137 @@ TEST_F(NotesFileTest, LinesThatAreNoHeaderStayText)
   EXPECT_EQ(Section(f, 2), "zwei\r\n[offen");
 }
 
+// A typed line that looks like a header never ends its note: it reads back
+// as it was typed, and the file keeps one section for it.
+TEST_F(NotesFileTest, LinesThatLookLikeHeadersStayInTheirNote)
+{
+  const std::string path = P("k.NTZ");
+  Write(path, "[Notiz1]\r\neins\r\n");
+  const std::vector<std::string> texts = {
+      "[Notiz1]",
+      "erste Zeile\r\n[Notiz7]\r\nletzte",
+      "a\r\n [Notiz2] mit Blank\r\n   [Notiz3]",
+      "a\n[Notizen]\r[Notiz 4]\r\n[NotizX]",
+      "[Hallo]\r\n[notiz5]",
+  };
+  TNotizFile f(path);
+  std::vector<int32_t> numbers;
+  for (const std::string& text : texts) {
+    int32_t n = 0;
+    f.WriteSection(n, text);
+    numbers.push_back(n);
+  }
+  TNotizFile g(path);
+  for (TNotizFile* file : {&f, &g}) {
+    ASSERT_EQ(file->Sections().size(), texts.size() + 1);
+    EXPECT_EQ(Section(*file, 1), "eins");
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(Section(*file, numbers[i]), texts[i]) << i;
+  }
+  // Replaced in the middle of the file, the text keeps the sections after it.
+  int32_t n = numbers[0];
+  f.WriteSection(n, "[Notiz9]\r\n[Notiz1]");
+  EXPECT_EQ(Section(f, n), "[Notiz9]\r\n[Notiz1]");
+  EXPECT_EQ(Section(f, numbers[1]), texts[1]);
+  EXPECT_EQ(TNotizFile(path).Sections().size(), texts.size() + 1);
+}
+
+// Lines that end in LF only, in a lone CR or in a mix of them: headers after
+// every kind of line end are found, and after any write the table kept in
+// memory and a fresh reading of the file agree on every section, trailing
+// line ends included.
+TEST_F(NotesFileTest, EveryKindOfLineEndReadsAlikeInMemoryAndInAFreshScan)
+{
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::pair<int32_t, std::string>> sections;
+  };
+  const Case cases[] = {
+      {"LfOnly", "[Notiz1]\neins\nzwei\n\n[Notiz2]\ndrei\n", {{1, "eins\nzwei\n"}, {2, "drei"}}},
+      {"LoneCr", "[Notiz1]\reins\r[Notiz2]\rdrei\r", {{1, "eins"}, {2, "drei"}}},
+      {"Mixed", "vorher\n[Notiz3]\r\na\nb\r\n[Notiz1]\n\r\nx\r", {{3, "a\nb"}, {1, "\r\nx"}}},
+      {"EndsWithoutBreak", "[Notiz1]\nab", {{1, "ab"}}},
+      {"EmptySections", "[Notiz1]\n[Notiz2]\r\n\r\n[Notiz3]", {{1, ""}, {2, ""}, {3, ""}}},
+  };
+  const std::string path = P("le.NTZ");
+  auto agree = [&](TNotizFile& kept) {
+    TNotizFile fresh(path);
+    ASSERT_EQ(fresh.Sections().size(), kept.Sections().size());
+    for (size_t i = 0; i < kept.Sections().size(); ++i) {
+      EXPECT_EQ(fresh.Sections()[i].Number, kept.Sections()[i].Number) << i;
+      EXPECT_EQ(fresh.Sections()[i].BracketPos, kept.Sections()[i].BracketPos) << i;
+      EXPECT_EQ(fresh.Sections()[i].FirstPos, kept.Sections()[i].FirstPos) << i;
+      EXPECT_EQ(fresh.Sections()[i].LastPos, kept.Sections()[i].LastPos) << i;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(path, c.bytes);
+    TNotizFile f(path);
+    ASSERT_EQ(f.Sections().size(), c.sections.size());
+    for (const auto& [number, text] : c.sections) EXPECT_EQ(Section(f, number), text) << number;
+    agree(f);
+    int32_t n = 0;
+    f.WriteSection(n, "neu\nmit LF");
+    agree(f);
+    int32_t first = c.sections.front().first;
+    f.WriteSection(first, "ersetzt");
+    agree(f);
+    int32_t last = c.sections.back().first;
+    f.DeleteSection(last);
+    agree(f);
+    for (const auto& [number, text] : c.sections) {
+      if (number == c.sections.back().first) continue;
+      EXPECT_EQ(Section(f, number), number == c.sections.front().first ? "ersetzt" : text) << number;
+    }
+    EXPECT_EQ(Section(f, n), "neu\nmit LF");
+  }
+}
+
+// Writes after a lone CR: a text that begins with a line break keeps it
+// (the header's line end is not joined with it), and a deletion that leaves
+// the file ending in a lone CR does not let the next append change the
+// sections before it.
+TEST_F(NotesFileTest, WritesAfterALoneCrKeepEveryLineBreak)
+{
+  const std::string path = P("cr.NTZ");
+  auto agree = [&](TNotizFile& kept) {
+    TNotizFile fresh(path);
+    ASSERT_EQ(fresh.Sections().size(), kept.Sections().size());
+    for (size_t i = 0; i < kept.Sections().size(); ++i) {
+      EXPECT_EQ(fresh.Sections()[i].FirstPos, kept.Sections()[i].FirstPos) << i;
+      EXPECT_EQ(fresh.Sections()[i].LastPos, kept.Sections()[i].LastPos) << i;
+    }
+  };
+  auto fresh = [&](int32_t n) {
+    TNotizFile again(path);
+    return Section(again, n);
+  };
+  {
+    Write(path, "[Notiz1]\reins\r[Notiz2]\rzwei");
+    TNotizFile f(path);
+    int32_t one = 1;
+    f.WriteSection(one, "\nneu");
+    agree(f);
+    EXPECT_EQ(Section(f, 1), "\nneu");
+    EXPECT_EQ(fresh(1), "\nneu");
+    EXPECT_EQ(Section(f, 2), "zwei");
+  }
+  {
+    Write(path, "[Notiz1]\reins\r[Notiz2]\rzwei");
+    TNotizFile f(path);
+    int32_t two = 2;
+    f.DeleteSection(two);
+    agree(f);
+    int32_t n = 0;
+    f.WriteSection(n, "drei");
+    agree(f);
+    EXPECT_EQ(Section(f, 1), "eins");
+    EXPECT_EQ(fresh(1), "eins");
+    EXPECT_EQ(fresh(n), "drei");
+  }
+}
+
 TEST_F(NotesFileTest, BlankTextDeletesAndUnknownNumberReadsAsNone)
 {
   const std::string path = P("b.NTZ");

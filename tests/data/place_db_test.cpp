@@ -142,9 +142,20 @@ TEST(DamagedAtlas, ABlockWithABadCountByteNeitherCrashesNorLoops)
   WriteAll(f.User("atlas") + "/ORT_QD.55", file);
   COrtSet db(f.Resolver(f.User("atlas")));
   EXPECT_TRUE(db.LookupPlace("Berlin", '='));
-  for (int i = 0; i < 80; ++i)
-    db.LookupPlace("", '>');
-  SUCCEED();
+  EXPECT_EQ(db.PlaceSource, TPlaceSource::Atlas);
+  // The entries' names lie outside their block: they read empty, at 0/0.
+  EXPECT_EQ(TrimBlanksRight(db.FoundPlace.GetName()), "");
+  EXPECT_EQ(db.FoundPlace.GetLongitude(), 0.0);
+  EXPECT_EQ(db.FoundPlace.GetLatitude(), 0.0);
+  // Stepping through both blocks of 29 entries each reaches the end and
+  // stays there.
+  TPlaceRecord rec = db.PlaceRecord;
+  int steps = 0;
+  while (db.StepPlace(rec, '>') == TStepStatus::Ok && steps < 200)
+    ++steps;
+  EXPECT_EQ(steps, 2 * 29 - 1);
+  EXPECT_EQ(db.StepPlace(rec, '>'), TStepStatus::End);
+  EXPECT_TRUE(db.LookupPlace("", '>'));
 }
 
 }  // namespace

@@ -1,8 +1,24 @@
 #include "atlas_fixture.h"
 
+#include "core/data_dirs.h"
+#include "core/log.h"
+#include "core/parameter.h"
 #include "core/text_services.h"
+#include "tests/core/temp_home.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -185,6 +201,113 @@ TEST(UserPlaceFile, LinksThatRunInACircleNeitherLoopNorLoseTheFile)
   }
   // the rebuild found no tail: the file stays as it was
   EXPECT_EQ(ReadAll(f.User("orte.dtx")), file);
+}
+
+// A record that links to itself, or records of equal text (merged by the
+// rebuild) whose links run in a circle: closing the database ends, the file
+// stays readable as it was, and the log names the damage.
+TEST(UserPlaceFile, DamagedChainsNeitherHoldTheClosingNorLoseTheFile)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> build;
+  };
+  const Case cases[] = {
+      {"SelfLink",
+       [](std::vector<uint8_t>& file) {
+         AppendRecord(file, "AAAAAAAAAAAA", 0, 0, "", 255, 2, 1);
+         AppendRecord(file, "Eins", 1, 1, "D", 255, 0, 1);  // next: itself
+         AppendRecord(file, "ZZZZZZZZZZZZ", 0, 0, "", 255, 1, 0);
+       }},
+      {"CircleOfEqualRecords",
+       [](std::vector<uint8_t>& file) {
+         AppendRecord(file, "AAAAAAAAAAAA", 0, 0, "", 255, 3, 1);
+         AppendRecord(file, "Eins", 1, 1, "D", 255, 0, 2);
+         AppendRecord(file, "Eins", 1, 1, "D", 255, 1, 1);  // the same place, back to the first
+         AppendRecord(file, "ZZZZZZZZZZZZ", 0, 0, "", 255, 2, 0);
+       }},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    AtlasFolders f;
+    std::vector<uint8_t> file;
+    c.build(file);
+    for (int i = 0; i < 10; ++i)  // enough appended places for a rebuild
+      AppendRecord(file, "Rest", 3, 3, "D", 255, 0, 0);
+    WriteAll(f.User("orte.dtx"), file);
+    // In a process of its own first: a closing that hangs is stopped after a
+    // minute (far beyond what it needs on any machine) instead of holding the
+    // whole test run and leaving its process behind.
+    const pid_t child = fork();
+    if (child == 0)
+    {
+      {
+        COrtSet db(f.Resolver(f.User("no-atlas")), f.Backup());
+        db.LookupPlace("Eins", '=');
+      }
+      _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0)
+    {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "closing the place database did not end";
+    }
+    ASSERT_EQ(ended, child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> log;
+    const TLogSink previous = SetLogSink([&](std::string_view t) { log.emplace_back(t); });
+    {
+      COrtSet db(f.Resolver(f.User("no-atlas")), f.Backup());
+      EXPECT_TRUE(db.LookupPlace("Eins", '='));
+      EXPECT_EQ(db.FoundPlace.GetName(), "Eins");
+    }
+    SetLogSink(previous);
+    EXPECT_EQ(ReadAll(f.User("orte.dtx")), file);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("Verkettung"), std::string::npos) << log[0];
+  }
+}
+
+// The rebuild keeps the old file as its backup in the backup folder of the
+// settings; without settings beside the file; never in the folder the
+// program runs in.
+TEST(UserPlaceFile, RebuildKeepsItsBackupInTheBackupFolderNeverInTheCurrentOne)
+{
+  TempHome home;
+  QTemporaryDir cwd;
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(cwd.path());
+  for (const bool withSettings : {true, false})
+  {
+    SCOPED_TRACE(withSettings);
+    AtlasFolders f;
+    f.CopyShipped("orte.dtx");
+    std::unique_ptr<CParameter> params;
+    if (withSettings)
+    {
+      params = std::make_unique<CParameter>();
+      params->Folders[dfBackupDateien] = f.Backup() + "/";
+    }
+    {
+      COrtSet db(f.Resolver());
+      for (const char* n : {"Eins", "Zwei", "Drei", "Vier", "Fuenf", "Sechs", "Sieben", "Acht", "Neun"})
+        db.InsertUserPlace(Place(n, 10, 50));
+    }
+    const std::string backup = withSettings ? f.Backup() + "/orte.~dt" : f.User("orte.~dt");
+    EXPECT_TRUE(std::filesystem::exists(backup)) << backup;
+    EXPECT_EQ(ReadAll(backup).size(), 11u * kPlaceRecordSize);
+    EXPECT_TRUE(QDir(cwd.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  }
+  QDir::setCurrent(before);
 }
 
 // A city file of five places around Munich.

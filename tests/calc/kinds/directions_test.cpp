@@ -303,6 +303,7 @@ class DirectionRoundTrip : public DirectionTest, public ::testing::WithParamInte
     erg->SetDirection(c.direction);
     erg->SetKey(c.key);
     if (auto* degree = dynamic_cast<THorGradDir*>(h.get())) { EXPECT_TRUE(degree->SetRate(c.rate)); }
+    h->SetHouseSystem(5);  // Regiomontanus: not the system a reader falls back on
     h->RecomputePlanets(cwEverything);
     return h;
   }
@@ -342,6 +343,8 @@ TEST_P(DirectionRoundTrip, AafStoresFillsAndStoresTheSameText) {
   EXPECT_NE(trip.Text.find("#SUB1_"), std::string::npos) << trip.Text;
   EXPECT_EQ(trip.Parsed->GetHorKind(), c.kind);
   EXPECT_NEAR(back->GetBirthTime().GetJulianDay(), h->GetBirthTime().GetJulianDay(), 1e-5);
+  EXPECT_NE(trip.Text.find("#HPOS:RE,"), std::string::npos) << trip.Text;
+  EXPECT_EQ(back->GetHouseSystem(), 5);
   EXPECT_EQ(trip.Again, trip.Text);
 }
 

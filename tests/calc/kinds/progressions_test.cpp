@@ -288,6 +288,7 @@ class ProgressionRoundTrip : public ProgressionTest, public ::testing::WithParam
     erg->SetDirection(c.direction);
     erg->SetKey(c.key);
     if (auto* tertiary = dynamic_cast<THorTertiaer*>(h.get())) tertiary->SetVariantFlag(c.variant);
+    h->SetHouseSystem(5);  // Regiomontanus: not the system a reader falls back on
     h->RecomputePlanets(cwEverything);
     return h;
   }
@@ -337,6 +338,8 @@ TEST_P(ProgressionRoundTrip, AafStoresFillsAndStoresTheSameText) {
   // The birth stands in the record head and the event in a sub-record.
   EXPECT_NE(trip.Text.find("#SUB1_"), std::string::npos) << trip.Text;
   EXPECT_NEAR(back->GetBirthTime().GetJulianDay(), h->GetBirthTime().GetJulianDay(), 1e-5);
+  EXPECT_NE(trip.Text.find("#HPOS:RE,"), std::string::npos) << trip.Text;
+  EXPECT_EQ(back->GetHouseSystem(), 5);
   EXPECT_EQ(trip.Again, trip.Text);
 }
 

@@ -96,7 +96,8 @@ TARec StoredRecord(THorBasis& h) {
 
 // The lines of an exchange record that survive a round trip unchanged. The
 // record keeps the Julian day to 1e-5 day, so the cusps of the house line
-// move by seconds of arc and the zone offset may come back as -0.
+// move by seconds of arc (the line is compared by its house system) and the
+// zone offset may come back as -0.
 std::vector<std::string> ComparableLines(TChunkHead& head) {
   std::vector<std::string> lines;
   const std::string text = AafRecordText(head);
@@ -106,7 +107,8 @@ std::vector<std::string> ComparableLines(TChunkHead& head) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     start = end + 1;
-    if (line.empty() || line.rfind("#HPOS", 0) == 0) continue;
+    if (line.empty()) continue;
+    if (line.rfind("#HPOS", 0) == 0) line = line.substr(0, line.find(','));
     if (line.rfind("#B93", 0) == 0) line = line.substr(0, line.find(',', line.find(',', line.find(',') + 1) + 1));
     lines.push_back(line);
   }
@@ -613,6 +615,7 @@ TEST_F(DerivedKindTest, EveryReturnKindRoundTripsThroughTheExchangeRecord) {
     h->GetOrt().SetLatitude(kMunichLat);
     h->GetBirthTime().SetJulianDay(kJd1986);
     h->GetTime().SetJulianDay(kJd1986);
+    h->SetHouseSystem(5);  // Regiomontanus: not the system a reader falls back on
     s.set(*h);
     std::unique_ptr<TChunkHead> head = ThroughAafText(*h);
     EXPECT_EQ(head->GetHorKind(), s.kind) << "the record is recognised as its kind";
@@ -626,6 +629,7 @@ TEST_F(DerivedKindTest, EveryReturnKindRoundTripsThroughTheExchangeRecord) {
     EXPECT_NEAR(back->GetOrt().GetLatitude(), kMunichLat, 1e-3);
     EXPECT_EQ(back->GetOrt().GetName(), "München");
     EXPECT_EQ(back->GetKindTitle(0), h->GetKindTitle(0)) << "kind " << s.kind;
+    EXPECT_EQ(back->GetHouseSystem(), h->GetHouseSystem()) << "kind " << s.kind;
     EXPECT_EQ(back->IsStored(), 1);
     std::unique_ptr<TChunkHead> again;
     back->StoreToAaf(again);

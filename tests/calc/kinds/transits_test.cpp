@@ -337,6 +337,7 @@ TEST_F(TransitKindTest, EveryKindRoundTripsThroughTheFileAndTheExchangeRecord) {
     derived.SetDirection(c.direction);
     derived.SetKey(c.key);
     if (auto* multi = dynamic_cast<THorMulti*>(h.get()); multi && c.key == 3) multi->SetStartFormula("Pl");
+    h->SetHouseSystem(5);  // Regiomontanus (kind 14 keeps its axes): not the system a reader falls back on
 
     const TARec rec = StoredRecord(*h);
     std::unique_ptr<THorBasis> back = CreateTransitKind(c.kind);
@@ -354,6 +355,7 @@ TEST_F(TransitKindTest, EveryKindRoundTripsThroughTheFileAndTheExchangeRecord) {
     EXPECT_EQ(read.DisplayName(), "Anna Meier");
     EXPECT_EQ(read.GetKey(), c.key) << "kind " << c.kind;
     EXPECT_EQ(read.GetDirection(), c.direction) << "kind " << c.kind;
+    EXPECT_EQ(read.GetHouseSystem(), c.kind == 14 ? hsHauptachsen : 5) << "kind " << c.kind;
     if (c.kind == 14) {
       auto& multi = dynamic_cast<THorMulti&>(read);
       EXPECT_NEAR(multi.GetStartDegree(), c.key == 3 ? 77.25 : 0.0, 1.0 / 3600) << "key " << c.key;
