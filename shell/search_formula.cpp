@@ -74,6 +74,8 @@ private:
 
 void InstallSearchFormula()
 {
-  static TFormulaSearch search;
-  SetSearchFormula(&search);
+  // Never destroyed: its formula object must not outlive the formula
+  // language's own statics at the program's end.
+  static TFormulaSearch* search = new TFormulaSearch;
+  SetSearchFormula(search);
 }

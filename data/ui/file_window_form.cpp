@@ -1075,8 +1075,11 @@ void TEditForm::Recherche(int page)
 
 void InstallFileWindow()
 {
-  FileWindowFactory() = [](QMdiArea& area) -> IFileWindow* { return new TEditForm(area); };
-  SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
-    return std::make_unique<TdlgHoroskopSpeichern>(owner);
-  };
+  // A stand-in registered before (a test's) stays.
+  if (!FileWindowFactory())
+    FileWindowFactory() = [](QMdiArea& area) -> IFileWindow* { return new TEditForm(area); };
+  if (!SaveHoroscopeDialogFactory())
+    SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
+      return std::make_unique<TdlgHoroskopSpeichern>(owner);
+    };
 }

@@ -209,5 +209,6 @@ private:
   THotKeys* HotKeys_ = nullptr;
 };
 
-// Registers the file window and the save dialog with the main window.
+// Registers the file window and the save dialog with the main window
+// (where no other is registered yet).
 void InstallFileWindow();
