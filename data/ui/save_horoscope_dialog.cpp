@@ -11,7 +11,10 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +27,6 @@ TdlgHoroskopSpeichern::TdlgHoroskopSpeichern(QWidget* owner) : QDialog(owner)
 {
   setObjectName(QStringLiteral("dlgHoroskopSpeichern"));
   setWindowTitle(QStringLiteral("Horoskop sichern"));
-  setFixedSize(358, 218);
   QFont font(QStringLiteral("Arial"));
   font.setPointSize(12);
   font.setBold(true);
@@ -32,40 +34,52 @@ TdlgHoroskopSpeichern::TdlgHoroskopSpeichern(QWidget* owner) : QDialog(owner)
   QFont small(QStringLiteral("Arial"));
   small.setPointSize(11);
 
+  // The client size of 358 x 218 is the least; the layout grows with the fonts.
+  setMinimumSize(358, 218);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(6, 4, 6, 6);
+  grid->setSpacing(6);
+
   gbData = new QGroupBox(QStringLiteral("Horoskop"), this);
-  gbData->setGeometry(6, 2, 250, 78);
+  auto* dataLayout = new QVBoxLayout(gbData);
   stHoroskop = new QLabel(gbData);
   stHoroskop->setFont(small);
-  stHoroskop->setGeometry(8, 20, 236, 54);
   stHoroskop->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  dataLayout->addWidget(stHoroskop);
+  grid->addWidget(gbData, 0, 0, 3, 1);
 
   gbSave = new QGroupBox(QStringLiteral("Sichern"), this);
-  gbSave->setGeometry(6, 82, 250, 98);
+  auto* saveLayout = new QGridLayout(gbSave);
   rbAppend = new QRadioButton(QStringLiteral("am &Ende der Datei"), gbSave);
-  rbAppend->setGeometry(8, 20, 236, 22);
   rbFilePos = new QRadioButton(QStringLiteral("an Datei&position (Alt+F2) "), gbSave);
-  rbFilePos->setGeometry(8, 44, 180, 22);
   edPos = new QLineEdit(gbSave);
-  edPos->setGeometry(190, 42, 54, 24);
+  edPos->setFixedWidth(60);
   ckSaveNotiz = new QCheckBox(QStringLiteral("angehängte &Notiz mitsichern"), gbSave);
-  ckSaveNotiz->setGeometry(8, 70, 236, 22);
   ckSaveNotiz->setChecked(true);
+  saveLayout->addWidget(rbAppend, 0, 0, 1, 2);
+  saveLayout->addWidget(rbFilePos, 1, 0);
+  saveLayout->addWidget(edPos, 1, 1);
+  saveLayout->addWidget(ckSaveNotiz, 2, 0, 1, 2);
+  grid->addWidget(gbSave, 3, 0, 2, 1);
 
+  btYes = new QPushButton(QStringLiteral("&Sichern"), this);
+  btNo = new QPushButton(QStringLiteral("&Verwerfen"), this);
+  btCancel = new QPushButton(QStringLiteral("&Abbruch"), this);
+  btBrowse = new QPushButton(QStringLiteral("&Durchsuchen"), this);
+  grid->addWidget(btYes, 0, 1);
+  grid->addWidget(btNo, 1, 1);
+  grid->addWidget(btCancel, 2, 1);
+  grid->addWidget(btBrowse, 4, 1, Qt::AlignBottom);
+  grid->setRowStretch(3, 1);
+
+  auto* fileRow = new QHBoxLayout;
   auto* label = new QLabel(QStringLiteral("Datei :"), this);
-  label->setGeometry(8, 188, 56, 22);
   edFn = new QLineEdit(this);
   edFn->setReadOnly(true);
   edFn->setFont(small);
-  edFn->setGeometry(66, 186, 284, 26);
-
-  btYes = new QPushButton(QStringLiteral("&Sichern"), this);
-  btYes->setGeometry(262, 8, 90, 28);
-  btNo = new QPushButton(QStringLiteral("&Verwerfen"), this);
-  btNo->setGeometry(262, 42, 90, 28);
-  btCancel = new QPushButton(QStringLiteral("&Abbruch"), this);
-  btCancel->setGeometry(262, 76, 90, 28);
-  btBrowse = new QPushButton(QStringLiteral("&Durchsuchen"), this);
-  btBrowse->setGeometry(262, 146, 90, 28);
+  fileRow->addWidget(label);
+  fileRow->addWidget(edFn, 1);
+  grid->addLayout(fileRow, 5, 0, 1, 2);
   btYes->setDefault(true);
 
   connect(btYes, &QPushButton::clicked, this, [this] {
@@ -134,13 +148,8 @@ void TdlgHoroskopSpeichern::FormShow()
     gbData->setTitle(QString::fromStdString(std::to_string(h.RemainingSteps) + " x " + GetKindName(h.GetKind())));
     setWindowTitle(QStringLiteral("Horoskope sichern"));
   }
-  if (btCancel->isEnabled()) {
-    btCancel->move(262, 76);
-    btCancel->show();
-  } else {
-    // Out of sight; Escape discards instead.
-    btCancel->move(width(), 76);
-  }
+  // Without Cancel the button leaves the column; Escape then discards.
+  btCancel->setVisible(btCancel->isEnabled());
 }
 
 void TdlgHoroskopSpeichern::showEvent(QShowEvent* event)

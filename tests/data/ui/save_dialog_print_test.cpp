@@ -52,7 +52,7 @@ TEST_F(SaveDialogTest, EscapeCancelsOrDiscards)
     const int r = Run(d, [](TdlgHoroskopSpeichern* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     EXPECT_EQ(r, cancelAllowed ? mrCancel : mrNo);
     EXPECT_EQ(d.btCancel->isEnabled(), cancelAllowed);
-    if (!cancelAllowed) EXPECT_GE(d.btCancel->x(), d.width());
+    if (!cancelAllowed) EXPECT_TRUE(d.btCancel->isHidden());
   }
 }
 
@@ -177,6 +177,44 @@ TEST_F(PrintListTest, ACancelledPrintDialogPrintsNothing)
   w->Print();  // the script cancels dialogs it has no handler for
   EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"QPrintDialog"});
   EXPECT_FALSE(QFileInfo::exists(QDir::home().filePath("Horoskopliste.pdf")));
+}
+
+}  // namespace
+
+namespace {
+
+// DALVOS_FILE_DIALOGS_PNG=<prefix> keeps pictures of the dialogs for a look.
+TEST_F(SaveDialogTest, DialogsShowTheirTextsUncut)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(6)));
+  auto h = Person("Albert", "Einstein", false);
+  h->GetOrt().SetName("Ulm");
+  TdlgHoroskopSpeichern save(Main.get());
+  save.Setup(*h, w, true);
+  save.FormShow();
+  save.show();
+  QApplication::processEvents();
+  // Every button's caption fits.
+  for (QWidget* b : std::initializer_list<QWidget*>{save.btYes, save.btNo, save.btCancel, save.btBrowse, save.rbAppend,
+                                                    save.rbFilePos, save.ckSaveNotiz, save.stHoroskop}) {
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+    EXPECT_LE(b->mapTo(&save, QPoint(b->width(), 0)).x(), save.width());
+  }
+  EXPECT_GE(save.width(), 358);
+  EXPECT_GE(save.height(), 218);
+  TdlgRecherche search(Main.get());
+  search.show();
+  TdlgMarkierung mark(Main.get());
+  mark.show();
+  TdlgSortOptions sort(Main.get());
+  sort.show();
+  QApplication::processEvents();
+  if (const QByteArray keep = qgetenv("DALVOS_FILE_DIALOGS_PNG"); !keep.isEmpty()) {
+    save.grab().save(QString::fromUtf8(keep) + "-save.png");
+    search.grab().save(QString::fromUtf8(keep) + "-search.png");
+    mark.grab().save(QString::fromUtf8(keep) + "-mark.png");
+    sort.grab().save(QString::fromUtf8(keep) + "-sort.png");
+  }
 }
 
 }  // namespace
