@@ -8,7 +8,10 @@
 #include "data/dat_file.h"
 #include "data/ui/file_dialogs.h"
 #include "data/ui/file_search.h"
+#include "data/ui/file_search_formula.h"
 #include "data/ui/file_window_form.h"
+#include "core/parameter.h"
+#include "shell/search_formula.h"
 
 #include <QApplication>
 #include <QFile>
@@ -55,6 +58,7 @@ struct TBenchFile {
       d.LocalYear = 1900 + i / 365;
       d.LocalHour = 12;
       d.UtHour = 11;
+      d.Longitudes[0] = last ? 350.0 : 100.0;  // the Sun, in Pisces only for the last
       TARec rec;
       StoreArecData(d, rec);
       bytes.append(rec.Bytes.begin(), rec.Bytes.end());
@@ -120,6 +124,27 @@ void BM_SearchName(benchmark::State& state) { Search(state, TdlgRecherche::sfNam
 void BM_SearchOrt(benchmark::State& state) { Search(state, TdlgRecherche::sfOrt, "zielort"); }
 void BM_SearchIndex(benchmark::State& state) { Search(state, TdlgRecherche::sfIndex, "zzz"); }
 void BM_SearchText(benchmark::State& state) { Search(state, TdlgRecherche::sfText, "stichwort"); }
+// "Planet So in Zeichen Fis" through the formula language.
+void BM_SearchFormula(benchmark::State& state)
+{
+  App();
+  static CParameter parameters;
+  InstallSearchFormula();
+  auto file = OpenHorDatei(File().Path, 0);
+  TSearchRequest request;
+  request.Formula = true;
+  if (!SearchFormula().Compile("So in Fis")) state.SkipWithError("no formula");
+  for (auto _ : state) {
+    int hit = -1;
+    for (int i = 1; i <= file->LastPosition(); ++i)
+      if (MatchRecord(*file, i, request)) {
+        hit = i;
+        break;
+      }
+    if (hit != kRecords - 1) state.SkipWithError("wrong hit");
+  }
+}
+BENCHMARK(BM_SearchFormula)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchOrt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchIndex)->Unit(benchmark::kMillisecond);

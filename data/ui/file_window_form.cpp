@@ -1011,7 +1011,8 @@ void TEditForm::FormCloseQuery(bool& canClose)
   } else {
     canClose = QuerySaveChanges() != mrCancel;
   }
-  Closing_ = canClose;
+  // The main window also asks before it opens another file into this
+  // window, so the list keeps drawing until the window really closes.
 }
 
 void TEditForm::closeEvent(QCloseEvent* event)

@@ -380,6 +380,7 @@ TEST_F(FileWindowTest, SortsByEachKey)
       {2, true, {"Zander", "Meier", "adler"}},
       {3, false, {"Meier", "adler", "Zander"}},   // time
       {4, false, {"adler", "Zander", "Meier"}},   // place
+      {5, false, {"Zander", "adler", "Meier"}},   // the Sun
       {0, false, {"Zander", "Meier", "adler"}},   // record number
   };
   for (const TCase& c : cases) {
@@ -460,6 +461,8 @@ TEST_F(FileWindowTest, CloseQuestionsOfNamedAndNewFiles)
   EXPECT_TRUE(canClose);
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Neue Datei wurde verändert ! Änderungen speichern ?",
                                                       "Neue Datei wurde verändert ! Änderungen speichern ?"}));
+  // Asked before another file is opened into it, the window goes on drawing.
+  EXPECT_GT(Ink(DrawEntry(w, 0, true), QRect(0, 0, 400, w->ItemHeight() - 3)), 20);
 }
 
 TEST_F(FileWindowTest, ClosingStoresViewLastFileAndPosition)
