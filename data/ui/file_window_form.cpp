@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 bool SameHoroscopeFile(const std::string& a, const std::string& b);
 
@@ -213,17 +214,21 @@ TEditForm::TEditForm(QMdiArea& area)
   SetHelpContextAll(Content_, 1401);
   setProperty("helpContext", 1401);
   PrepareDialog(Content_);
-  const TWindowSettings* s = WindowSettings();
-  SetView(s ? s->FileWindowView : 0);
   RegisterHotKeys();
   UpdateCaption();
+  const TWindowSettings* s = WindowSettings();
+  SetView(s ? s->FileWindowView : 0);
+  // The default place; a stored one replaces it below.
   PlaceWindow();
   connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
     if ((now & Qt::WindowActive) && !(before & Qt::WindowActive)) FormActivate();
   });
   AttachExtBasis(this, 0, 412, "Datei", 0);
-  AttachExtBasis(Werkzeuge_, 0, 417, "Werkzeuge", 32);
+  AttachExtBasis(List_, 0, 417, "Liste", kEbFont);
+  AttachExtBasis(Werkzeuge_, 0, 417, "Werkzeuge", kEbCheck);
   ToolPanel_->setVisible(Werkzeuge_->isChecked());
+  // The list's stored font may differ from the default.
+  SetView(View_);
   show();
 }
 
@@ -612,6 +617,11 @@ void TEditForm::SetView(int view)
 {
   if (view < 0 || view > 3) view = 0;
   View_ = view;
+  // The entries are drawn in the list's font (kept by its window state).
+  const QFont font = List_->font();
+  ListFont_.Name = font.family().toStdString();
+  ListFont_.Height = font.pixelSize() > 0 ? -font.pixelSize()
+                                         : -static_cast<int>(std::lround(font.pointSizeF() * logicalDpiY() / 72.0));
   for (int i = 0; i < 4; ++i)
     if (ViewActions_[i]) ViewActions_[i]->setChecked(i == view);
   TCanvas canvas(*List_->viewport(), TCanvas::kMeasureOnly);
@@ -737,10 +747,9 @@ void TEditForm::FontCommand()
   std::string family = ListFont_.Name;
   int points = 10;
   if (!FileCommands().FontCommand(family, points)) return;
-  ListFont_.Name = family;
-  TCanvas canvas(*List_->viewport(), TCanvas::kMeasureOnly);
-  canvas.SetFontSize(points);
-  ListFont_.Height = canvas.FontHeight();
+  QFont font(QString::fromStdString(family));
+  font.setPointSize(points);
+  List_->setFont(font);
   SetView(View_);
 }
 
