@@ -154,7 +154,10 @@ public:
   {
     IMainWindow& main = MainWindow();
     const int count = static_cast<int>(files.size());
-    for (int k = 0; k < count; ++k) {
+    bool stop = false;
+    for (int k = 0; k < count && !stop; ++k) {
+      // The hits file is not searched while it grows.
+      if (Hits_ && SameHoroscopeFile(files[k], HitsName_)) continue;
       std::unique_ptr<CHorDatei> f = OpenHorDatei(files[k], 0);
       if (!f) continue;
       // A single file's gauge follows its records.
@@ -185,10 +188,12 @@ public:
             Window_.SetItemIndex(i);
           }
           main.SetAbortFlag(true);
+          stop = true;
           break;
         }
         if (answer != mrNo) {
           main.SetAbortFlag(true);
+          stop = true;
           break;
         }
       }

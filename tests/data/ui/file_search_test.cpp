@@ -223,6 +223,21 @@ TEST_F(FileSearchTest, ChosenFilesAreSearchedOneFileToo)
   EXPECT_EQ(Surnames(*OpenHorDatei(hits, 0)), std::vector<std::string>{"Müller"});
 }
 
+TEST_F(FileSearchTest, AHitsFileAmongTheSearchedFilesIsNotSearched)
+{
+  const std::string folder = Folder();
+  MakeDat(folder + "eins.DAT", {{"Anna", "Müller"}, {"Bert", "Berg"}});
+  const std::string hits = folder + "treffer.DAT";
+  MakeDat(hits, {{"Alt", "Müller"}});
+  TEditForm* w = OpenWindow(MakeDat("offen.DAT", Numbered(2)));
+  Commands.HitsTarget = hits;
+  Script({0, TdlgRecherche::sfName, "müller", false, 1, 2});
+  Dialogs->Answers = {mrYes, mrCancel};  // append; do not open
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(Surnames(*OpenHorDatei(hits, 0)), (std::vector<std::string>{"Müller", "Müller"}));
+  EXPECT_EQ(TakeMessages().back(), "Es wurden 2 Treffer in Datei \"" + hits + "\" geschrieben.");
+}
+
 TEST_F(FileSearchTest, EscapeStopsASearchOverTheFiles)
 {
   Main->resize(1800, 700);
