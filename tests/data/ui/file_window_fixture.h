@@ -99,7 +99,8 @@ protected:
     // Windows go before the commands they call.
     // (The file window takes the details window with it.)
     QList<QPointer<QMdiSubWindow>> windows;
-    for (QMdiSubWindow* w : Area().subWindowList()) windows.push_back(w);
+    if (Main)
+      for (QMdiSubWindow* w : Area().subWindowList()) windows.push_back(w);
     for (const QPointer<QMdiSubWindow>& w : windows) delete w.data();
     SetFileCommands(nullptr);
   }

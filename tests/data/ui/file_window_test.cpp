@@ -621,3 +621,23 @@ TEST_F(FileWindowTest, ActivationHandsTheCurrentEntryToADetailsWindowShowingAnot
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileWindowTest, TheProgramsEndFreesTheWindowsAndKeepsTheEditedNotes)
+{
+  const std::string path = MakeDat("test.DAT", Numbered(3));
+  auto* details = Add<TNotesDetails>("Details");
+  TEditForm* w = OpenWindow(path);
+  w->SetItemIndex(2);
+  details->Notes = "zuletzt bearbeitet";
+  details->NotesModified = true;
+  Dialogs->Answers = {mrYes};  // save the changes
+  ASSERT_TRUE(Main->close());
+  Main.reset();
+  std::string memo;
+  OpenHorDatei(path, 0)->LoadNotes(2, memo);
+  EXPECT_NE(memo.find("zuletzt bearbeitet"), std::string::npos);
+}
+
+}  // namespace
