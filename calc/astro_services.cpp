@@ -1,7 +1,9 @@
 #include "calc/astro_services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "calc/astro/angle_formulas.h"
 #include "calc/astro/ephemeris.h"
@@ -56,35 +58,58 @@ int THorBasis::GetHourRuler() {
 
 namespace {
 
-// The moment near a start at which the Sun stands on the AC (offset 0) or
-// on the DC (offset 180), by the secant method; false when 20 evaluations
-// after the first do not bring it within 0.004 degrees.
-bool FindHorizonCrossing(double latitude, double longitude, double day0, double hour, double offset,
-                         double& moment) {
-  auto distance = [&](double d, double h) {
-    double ac, mc, sun, moon;
-    AxesAndLightsAt(latitude, longitude, h, d, ac, mc, sun, moon);
-    return NormRange(ac + offset - sun, -180.0, 180.0);
-  };
-  double d = day0, h = hour;
-  double f = distance(d, h);
-  double fp = f - 20.0;
-  double dt = 1.0;
-  int evaluations = 1;
-  while (std::fabs(f) >= 0.004) {
-    if (evaluations >= 21 || fp == f) return false;
-    dt = dt * f / (fp - f);
-    fp = f;
-    const double jd = d + h / 24.0 + dt / 24.0;
-    const double x = jd - 0.5;
-    h = (x - std::floor(x)) * 24.0;
-    d = jd - h / 24.0;
-    f = distance(d, h);
-    ++evaluations;
-    if (!std::isfinite(f) || !std::isfinite(d)) return false;
+// A moment at which the Sun's degree crosses the horizon.
+struct THorizonCrossing {
+  double Moment = 0;
+  bool Rising = false;
+};
+
+// Altitude of the Sun's ecliptic degree at a moment (UT), with the mean
+// obliquity and the sidereal time of the axes: it is 0 and rising exactly
+// when that degree is the AC, 0 and setting when it is the DC.
+double SunDegreeAltitude(double latitude, double longitude, double moment) {
+  const double x = moment - 0.5;
+  const double hour = (x - std::floor(x)) * 24.0;
+  const double day0 = moment - hour / 24.0;
+  double sun = 0, speed = 0, sunLatitude = 0, distance = 0;
+  CalcPlanet(1, 0, moment, sun, speed, sunLatitude, distance);
+  const double e = MeanObliquity(JulianCenturies(moment));
+  const double ramc = AddAngles360(longitude, SiderealTime(day0, hour));
+  const double declination = ArcSinDeg(SinDeg(e) * SinDeg(sun));
+  const double rightAscension = ArcTan2Deg(CosDeg(e) * SinDeg(sun), CosDeg(sun));
+  const double sinAltitude =
+      SinDeg(latitude) * SinDeg(declination) + CosDeg(latitude) * CosDeg(declination) * CosDeg(ramc - rightAscension);
+  return ArcSinDeg(std::clamp(sinAltitude, -1.0, 1.0));
+}
+
+// Every crossing of the horizon by the Sun's degree within a window around a
+// moment. The window is scanned in quarter hours and each change of side is
+// halved down to a fraction of a second, so the search is bounded and never
+// leaves the window: near the equinoxes at high latitudes the AC races
+// through the zodiac and a step-by-step chase of the AC runs off, and beyond
+// the polar circles the Sun may not cross at all.
+std::vector<THorizonCrossing> HorizonCrossings(double latitude, double longitude, double moment) {
+  constexpr double kWindow = 1.25;      // days on either side: a day or night of up to 30 hours
+  constexpr double kStep = 1.0 / 96.0;  // a quarter of an hour
+  constexpr int kSteps = static_cast<int>(2 * kWindow / kStep);
+  std::vector<THorizonCrossing> crossings;
+  double t0 = moment - kWindow;
+  double a0 = SunDegreeAltitude(latitude, longitude, t0);
+  for (int i = 1; i <= kSteps; ++i) {
+    const double t1 = moment - kWindow + i * kStep;
+    const double a1 = SunDegreeAltitude(latitude, longitude, t1);
+    if ((a0 < 0) != (a1 < 0)) {
+      double lo = t0, hi = t1;
+      for (int k = 0; k < 40 && hi - lo > 1e-8; ++k) {
+        const double mid = (lo + hi) / 2;
+        ((SunDegreeAltitude(latitude, longitude, mid) < 0) == (a0 < 0) ? lo : hi) = mid;
+      }
+      crossings.push_back({(lo + hi) / 2, a0 < 0});
+    }
+    t0 = t1;
+    a0 = a1;
   }
-  moment = d + h / 24.0;
-  return true;
+  return crossings;
 }
 
 }  // namespace
@@ -96,13 +121,23 @@ void THorBasis::CalcPlanetaryHour() {
   const double hour = GetTime().GetUTHour();
   const double latitude = GetOrt().GetLatitude();
   const double longitude = GetOrt().GetLongitude();
-  double rise = 0, set = 0;
-  if (!FindHorizonCrossing(latitude, longitude, day0, hour, 0.0, rise)) return;
-  if (!FindHorizonCrossing(latitude, longitude, day0, hour, 180.0, set)) return;
+  // The rising and setting that enclose the moment: the last crossing
+  // before it and the first at or after it. Without one of each the Sun
+  // neither rises nor sets there, and there are no planetary hours.
+  const double m = day0 + hour / 24.0;
+  const std::vector<THorizonCrossing> crossings = HorizonCrossings(latitude, longitude, m);
+  const THorizonCrossing* before = nullptr;
+  const THorizonCrossing* after = nullptr;
+  for (const THorizonCrossing& c : crossings) {
+    if (c.Moment < m) before = &c;
+    if (c.Moment >= m && after == nullptr) after = &c;
+  }
+  if (before == nullptr || after == nullptr || before->Rising == after->Rising) return;
+  const double rise = before->Rising ? before->Moment : after->Moment;
+  const double set = before->Rising ? after->Moment : before->Moment;
 
   static constexpr int kDayRulers[7] = {1, 2, 5, 3, 6, 4, 7};  // Sunday to Saturday
   const int dayRuler = kDayRulers[WeekdayOfJulianDay(set + longitude / 15.0 / 24.0)];
-  const double m = day0 + hour / 24.0;
   int w = 0;
   if (rise < m && m <= set)
     w = static_cast<int>(std::trunc((m - rise) / (set - rise) * 12.0));

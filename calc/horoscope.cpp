@@ -359,6 +359,10 @@ THorBasis* THorBasis::FindOrBuildLink(PointCode code) {
     if (link) {
       link->TakeOverBase(*this);
       link->TakeDirectionSetting(setting, Scratch == 0);
+      // The take-over starts a derived link at the clock time; a derived
+      // chart hands its links its own event time whenever that changes, so
+      // the link starts with it too.
+      if (IsDerivedKind()) link->SetTime(GetTime());
     }
   } else if (k == 30 || k == 31) {
     if (THorBasis* memory = env.HandOverSlot(k == 30 ? 1 : 2)) {
@@ -428,10 +432,11 @@ double THorBasis::GetPointValue(int code, int selector) {
       }
     }
   }
-  if (point != nullptr) {
-    if (point->IsDirty() && point->BelongsTo(this)) ComputePoint(*point);
-    return point->GetValue(selector);
-  }
+  // A dirty point is computed by its owner's pass, as when it is read by its
+  // list position: a kind that computes its points in a pass of its own (the
+  // composites, the place horoscope, the directions) gives the same value
+  // whichever way a point is read first.
+  if (point != nullptr) return point->GetValue(selector);
   point = MakePoint(static_cast<int>(points_.size()), static_cast<PointCode>(code));
   return point->GetValue(selector);
 }
@@ -548,14 +553,10 @@ void THorBasis::ComputePoint(CPlanBasis& point) {
 void THorBasis::ComputeAll(int /*houseArgument*/, bool restrict) {
   if (housesDirty_) {
     RunHouseComputation();
-    // New houses (a new house system marks only the houses) renew the
-    // points taken from them.
-    for (auto& entry : points_) {
-      CPlanBasis* point = entry.get();
-      if (point == nullptr || !point->BelongsTo(this)) continue;
-      const int code = point->GetCode();
-      if (point->IsCuspPoint() || point->IsAxisPoint() || code == 17 || code == 18) point->SetDirty(true);
-    }
+    // A point read while the houses were being computed (the Sun of the Sun
+    // houses, the node of the node houses) ran a pass of its own, which took
+    // the unfinished houses: the points taken from them are renewed.
+    MarkHousePointsDirty();
   }
   for (int p = 0; p < static_cast<int>(points_.size()); ++p) {
     CPlanBasis* point = PlanetObject(p);
@@ -596,6 +597,16 @@ void THorBasis::ComputeFromDailyFile(int houseArgument, bool restrict) {
       point->SetAvailable(true);
       ComputePoint(*point);
     }
+  }
+}
+
+void THorBasis::MarkHousePointsDirty() {
+  for (auto& entry : points_) {
+    CPlanBasis* point = entry.get();
+    if (point == nullptr || !point->BelongsTo(this)) continue;
+    const int code = point->GetCode();
+    if (point->IsCuspPoint() || point->IsAxisPoint() || point->IsDerived() || InRange(code, 37, 39) || code == 92)
+      point->SetDirty(true);
   }
 }
 

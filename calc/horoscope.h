@@ -143,6 +143,11 @@ class THorBasis : public THorBasis0 {
 
  protected:
   bool IsDerivedKind() const override { return DerivedKind != 0; }
+  void HousesMarkedDirty() override { MarkHousePointsDirty(); }
+  // Marks the own points taken from the houses: cusps and axes, the
+  // house-rhythm points, the life-time point (from the AC) and the points
+  // derived from other points (the parts and the formula points).
+  void MarkHousePointsDirty();
   // The point for the code at a list position of the planet table; for the
   // link codes 97..135 it is made in (and owned by) the link.
   CPlanBasis* MakePoint(int listPosition, PointCode code);

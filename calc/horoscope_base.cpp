@@ -49,6 +49,7 @@ void THorBasis0::SetHousesDirty(bool dirty) {
   housesDirty_ = dirty ? 1 : 0;
   planetaryDay_ = 0;
   dayNight_ = 0;
+  if (dirty) HousesMarkedDirty();
 }
 
 void THorBasis0::RunHouseComputation() {

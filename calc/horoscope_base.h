@@ -172,6 +172,9 @@ class THorBasis0 : public CHausOwner {
   // Whether this horoscope is a derived kind (it then passes its event time
   // to its links before it recomputes).
   virtual bool IsDerivedKind() const { return false; }
+  // Called whenever the houses are marked dirty: points taken from the
+  // houses must not keep the values of the old ones.
+  virtual void HousesMarkedDirty() {}
   std::uint8_t housesDirty_ = 1;
   std::uint8_t stored_ = 1;
   std::unique_ptr<COrt> ort_;

@@ -89,9 +89,12 @@ class IHoroscopeSettings {
   }
   virtual TClockSettings ClockSettings() const {
     TClockSettings c;
+    c.Name = "Uhr <Datum:2> <Zeit:1>";
     c.ZoneName = "MES";
     c.ZoneOffset = -2;
     c.HouseSystem = 1;
+    c.StatusBarClock = true;
+    c.WaitSeconds = 10;
     return c;
   }
   // Point positions written into AAF records ("AAF-LPOS" of section

@@ -495,6 +495,12 @@ void ComputePosition(CPlanBasis& point, const CTime& time) {
       point.speed_ = lonRate;
       point.distance_ = dist;
     }
+  } else if (point.GetCode() == 0) {
+    // The zero point of Aries stands at 0 degrees whatever a kind did to it
+    // before (a direction moves every point by its arc).
+    point.longitude_ = 0.0;
+    point.latitude_ = 0.0;
+    point.speed_ = 0.0;
   } else if (f == 24) {
     // Mean lunar apogee (Lilith), a polynomial of its own.
     const double T = time.GetCenturies();
@@ -559,7 +565,12 @@ void CPlanBasis::ComputeTimePlacePoint(const CTime& time, const COrt* place) {
       break;
     case 27:
     case 28: {
-      const double x = f == 27 ? VertexFromRamc(ramc, phi, e) : CodescendentFromRamc(ramc, phi, e);
+      // From the horoscope's own RAMC and obliquity, as its houses: the
+      // progressions take them from their house time, not from the planets'.
+      const double ownRamc = owner_ != nullptr ? owner_->GetRamc() : ramc;
+      const double ownObliquity = owner_ != nullptr ? owner_->GetObliquity() : e;
+      const double x = f == 27 ? VertexFromRamc(ownRamc, phi, ownObliquity)
+                               : CodescendentFromRamc(ownRamc, phi, ownObliquity);
       if (x == -1.0) {
         longitude_ = 0.0;
         MarkUnavailable(*this);
@@ -615,9 +626,13 @@ void CPlanBasis::ComputeDerivedPoint() {
     }
   } else if (InRange(code_, 71, 91)) {
     IHoroscopeEnvironment& env = HoroscopeEnvironment();
+    auto* horoscope = dynamic_cast<THorBasis*>(owner_);
+    // Formulas are evaluated against a full horoscope; the fast transit
+    // chart is none.
     const TFormulaResult result =
-        env.EvalFormel(HoroscopeSettings().FormulaText(code_), dynamic_cast<THorBasis*>(owner_),
-                       env.HandOverSlot(1), env.HandOverSlot(2), env.HandOverSlot(3));
+        horoscope != nullptr ? env.EvalFormel(HoroscopeSettings().FormulaText(code_), horoscope, env.HandOverSlot(1),
+                                              env.HandOverSlot(2), env.HandOverSlot(3))
+                             : TFormulaResult{};
     // A formula that cannot be evaluated gives no point, not a point at 0 Aries.
     if (result.Error == 0) {
       longitude_ = result.Value;
@@ -648,8 +663,12 @@ void CPlanBasis::ComputeCurrentTimePoint(const CTime* time) {
     if (speed_ == 0.0) MarkUnavailable(*this);
   } else if (f == 92) {
     const double b = time->GetJulianDay() - owner_->GetBirthTime().GetJulianDay() + 280.0;
+    // The AC of the houses as they are now, not as they were last computed.
+    if (owner_->HousesDirty()) owner_->RunHouseComputation();
     const double ac = owner_->Houses().GetAC();
-    if (b > 0.0) {
+    if (!owner_->Houses().HasAxes()) {
+      MarkUnavailable(*this);
+    } else if (b > 0.0) {
       longitude_ = Norm360(ac + 52.115337828 * std::log(b / 280.0));
     } else {
       longitude_ = Norm360(ac - 120.0);

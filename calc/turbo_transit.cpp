@@ -5,6 +5,7 @@
 #include "core/exceptions.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -39,12 +40,24 @@ void THorTurboTransit::CloseFile()
   file_.clear();
 }
 
+void THorTurboTransit::LoadIfPending()
+{
+  if (pendingChanges_ == 0) return;
+  // Cleared before the load: the parts read the longitudes being loaded and
+  // must not start the load again. A load that fails is due again.
+  const std::uint32_t pending = pendingChanges_;
+  pendingChanges_ = 0;
+  try {
+    LoadDayPositions();
+  } catch (...) {
+    pendingChanges_ |= pending;
+    throw;
+  }
+}
+
 double THorTurboTransit::PlanetLongitude(int p)
 {
-  if (pendingChanges_ != 0) {
-    LoadDayPositions();
-    pendingChanges_ = 0;
-  }
+  LoadIfPending();
   return p >= 0 && p < kPositions ? longitudes_[static_cast<size_t>(p)] : 0.0;
 }
 
@@ -74,10 +87,7 @@ CPlanBasis* THorTurboTransit::PlanetObject(int p)
 {
   if (p < 1 || p >= kPositions) return nullptr;
   if (points_[static_cast<size_t>(p)]) {
-    if (pendingChanges_ != 0) {
-      LoadDayPositions();
-      pendingChanges_ = 0;
-    }
+    LoadIfPending();
     return points_[static_cast<size_t>(p)].get();
   }
   return EnsurePoint(p);
@@ -140,20 +150,38 @@ void THorTurboTransit::LoadDayPositions()
     }
   }
   const bool fromFile = file_.is_open();
+  std::array<bool, kPositions> current{};
   if (fromFile)
-    for (int k = 1; k <= kDailyPointCount; ++k)
+    for (int k = 1; k <= kDailyPointCount; ++k) {
       longitudes_[static_cast<size_t>(k)] = DailyRecordLongitude(record_, k);
+      current[static_cast<size_t>(k)] = true;
+    }
+  auto computeAt = [&](int p) {
+    auto& slot = points_[static_cast<size_t>(p)];
+    if (!slot) slot = CreatePoint(HoroscopeSettings().PointAtPosition(p), this);
+    if (!slot) return;
+    ComputePointDirect(*slot);
+    longitudes_[static_cast<size_t>(p)] = slot->GetLongitude();
+    current[static_cast<size_t>(p)] = true;
+  };
+  // Points derived from other points (the parts, the formula points) come
+  // after the points they are made of.
+  std::vector<int> derived;
   if (!fromFile || upperSelected_) {
     for (int p = fromFile ? kDailyPointCount + 1 : 1; p < kPositions; ++p) {
       if (!IsPointSelected(p)) continue;
-      auto& slot = points_[static_cast<size_t>(p)];
-      if (!slot) {
-        slot = CreatePoint(HoroscopeSettings().PointAtPosition(p), this);
-        if (!slot) continue;
-      }
-      ComputePointDirect(*slot);
-      longitudes_[static_cast<size_t>(p)] = slot->GetLongitude();
+      if (PointCodeFlags(HoroscopeSettings().PointAtPosition(p)) & pfDerived)
+        derived.push_back(p);
+      else
+        computeAt(p);
     }
+  }
+  if (!derived.empty()) {
+    // Fortuna and Futurorum are made of the Sun, the Moon and the AC, which
+    // must hold this day also where they are not shown.
+    for (int p : {1, 2, 12})
+      if (!current[static_cast<size_t>(p)]) computeAt(p);
+    for (int p : derived) computeAt(p);
   }
   if (fromFile && lastRecord) {
     // The file ends here: the next day of the same decade looks for the
@@ -165,6 +193,13 @@ void THorTurboTransit::LoadDayPositions()
 
 void THorTurboTransit::ComputePointDirect(CPlanBasis& point)
 {
+  if (point.IsDerived()) {
+    // From this chart's longitudes; a formula point, which needs a full
+    // horoscope, is not available here rather than shown at 0 Aries.
+    point.ComputeDerivedPoint();
+    point.SetDirty(false);
+    return;
+  }
   switch (point.DependOn()) {
     case 1: ComputePosition(point, GetCalcTime()); break;
     case 2: point.ComputeTimePlacePoint(GetCalcTime(), IsPlaceKnown() ? &GetOrt() : nullptr); break;

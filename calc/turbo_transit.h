@@ -46,6 +46,8 @@ class THorTurboTransit : public THorBasis0 {
  private:
   CPlanBasis* EnsurePoint(int listPosition);
   void CloseFile();
+  // Loads the longitudes when a change arrived since the last load.
+  void LoadIfPending();
 
   std::string pattern_;
   std::ifstream file_;

@@ -235,9 +235,43 @@ std::string DataFilePath(int16_t id)
   return path;
 }
 
+namespace {
+
+// The orb sets of the application groups lie in this folder below the
+// resources. They are copied into the user's orb folder while that folder
+// holds none of them, that is on a fresh install: a set the user deleted
+// later is not brought back, it is made again as every missing set is (the
+// default aspects without orbs).
+constexpr const char* kShippedOrbSets = "orbs";
+
+void CopyShippedOrbSets(std::vector<std::string>& copied)
+{
+  CParameter* p = Parameter();
+  if (!p) return;
+  const std::string folder = AdjustPathBackslash(p->Folders[dfAspektOrben], 1);
+  QDir shipped(QString::fromStdString(ResourceFolder() + kShippedOrbSets));
+  const QStringList names = shipped.entryList({QStringLiteral("*.INI")}, QDir::Files, QDir::Name);
+  if (folder.empty() || names.isEmpty()) return;
+  for (const QString& name : names)
+    if (!FindFileNoCase(folder, name.toStdString()).empty()) return;
+  QDir().mkpath(QString::fromStdString(folder));
+  for (const QString& name : names) {
+    const std::string target = PathNoCase(folder, name.toStdString());
+    try {
+      CopyFileChecked(shipped.filePath(name).toStdString(), target);
+      copied.push_back(target);
+    } catch (const std::exception&) {
+      // A set that cannot be copied is made by the aspect set when needed.
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> CopyShippedUserFiles()
 {
   std::vector<std::string> copied;
+  CopyShippedOrbSets(copied);
   for (const Entry& e : kTable) {
     if (e.Type != Kind::UserCopy) continue;
     std::string target = DataFilePath(e.Id);

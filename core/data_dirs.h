@@ -80,6 +80,7 @@ std::string FindResourceFile(const std::string& name);
 std::string DefaultDataFolder(TDataFolder folder, const std::string& iniFolder);
 
 // Copies the shipped user files (place and zone files, GRAFIK.INI, FONT.INI,
-// ...) that the user's folders still lack from the resources folder. Returns
+// ...) that the user's folders still lack from the resources folder, and the
+// shipped orb sets into an orb folder that holds none of them yet. Returns
 // the files copied.
 std::vector<std::string> CopyShippedUserFiles();

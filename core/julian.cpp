@@ -100,9 +100,23 @@ double DateTimeToHours(const QDateTime& dt) {
   return t.hour() + t.minute() / 60.0 + t.second() / 3600.0;
 }
 
-double TodayJD() { return DateTimeToJD(QDateTime::currentDateTime()); }
+namespace {
+std::function<QDateTime()>& ClockFunction() {
+  static std::function<QDateTime()> clock;
+  return clock;
+}
+}  // namespace
+
+QDateTime SystemNow() {
+  const auto& clock = ClockFunction();
+  return clock ? clock() : QDateTime::currentDateTime();
+}
+
+void SetSystemClock(std::function<QDateTime()> clock) { ClockFunction() = std::move(clock); }
+
+double TodayJD() { return DateTimeToJD(SystemNow()); }
 
 double CurrentTimeHours() {
-  const QTime t = QDateTime::currentDateTime().time();
+  const QTime t = SystemNow().time();
   return t.hour() + (t.minute() + (t.second() + t.msec() / 1000.0) / 60.0) / 60.0;
 }

@@ -6,6 +6,7 @@
 // from that day on; both calendars are also available proleptically.
 
 #include <cstdint>
+#include <functional>
 
 class QDateTime;
 
@@ -36,6 +37,12 @@ bool JDToDateAuto(double jd, int& day, int& month, int& year);
 
 // 0..6, 0 = Sunday.
 int WeekdayOfJD(double jd);
+
+// The reading of the system clock that every "now" and "today" of the program
+// starts from. Tests pin it with SetSystemClock; an empty function gives the
+// real clock back.
+QDateTime SystemNow();
+void SetSystemClock(std::function<QDateTime()> clock);
 
 // Today's local date as Julian day at 0h (Gregorian).
 double TodayJD();

@@ -425,12 +425,12 @@ void CTime::SetTimeNowFrom(const QDateTime& now) {
     SetZoneName(ClockZoneName());
 }
 
-void CTime::SetToday() { SetTodayFrom(QDateTime::currentDateTime()); }
+void CTime::SetToday() { SetTodayFrom(SystemNow()); }
 
-void CTime::SetTimeNow() { SetTimeNowFrom(QDateTime::currentDateTime()); }
+void CTime::SetTimeNow() { SetTimeNowFrom(SystemNow()); }
 
 void CTime::SetNow() {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = SystemNow();
     SetTodayFrom(now);
     SetTimeNowFrom(now);
 }

@@ -59,7 +59,12 @@ TProgramRun::TProgramRun(const TStartOptions& options)
       if (const TStartFormFactory& factory = StartFormFactory(static_cast<TStartForm>(f)))
         Forms_[static_cast<size_t>(f)] = factory(*MainForm_);
   } catch (...) {
-    releaseSplash();
+    // This run never comes to exist: the splash finishes its time on its
+    // own and must not call back into it.
+    if (Splash_)
+      Splash_->Release([] {});
+    else
+      StartupScreenActive = false;
     throw;
   }
   releaseSplash();

@@ -246,44 +246,44 @@ void WriteFixsternFile(const std::string& path, const std::vector<const TFixster
   if (!WriteFileAtomic(path, out.str(), &error)) throw EInOutError(error, 101);
 }
 
-// --- Validators of the star editor ---------------------------------------------
+// --- Fields of the star editor ---------------------------------------------------
 
-std::string CValidName::Hint() const { return " - maximal 40 Buchstaben"; }
-std::string CValidName::Show(const TFixstern& star) const { return star.GetName(); }
-bool CValidName::Store(TFixstern& star, std::string_view text) const
+std::string CFixNameField::Hint() const { return " - maximal 40 Buchstaben"; }
+std::string CFixNameField::Show(const TFixstern& star) const { return star.GetName(); }
+bool CFixNameField::Store(TFixstern& star, std::string_view text) const
 {
   star.SetName(CutChars(std::string(text), kNameMax));
   return true;
 }
 
-std::string CValidWissName::Hint() const
+std::string CFixWissNameField::Hint() const
 {
   return "Wissenschaftlicher Name (z.B. alf leo); maximal 20 Buchstaben";
 }
-std::string CValidWissName::Show(const TFixstern& star) const { return star.GetWissName(); }
-bool CValidWissName::Store(TFixstern& star, std::string_view text) const
+std::string CFixWissNameField::Show(const TFixstern& star) const { return star.GetWissName(); }
+bool CFixWissNameField::Store(TFixstern& star, std::string_view text) const
 {
   star.SetWissName(CutChars(std::string(text), kWissMax));
   return true;
 }
 
-std::string CValidZuordnung::Hint() const
+std::string CFixZuordnungField::Hint() const
 {
   return "Astrologische Färbung (z.B. Ma/Sa) des Fixsternes; maximal 15 Buchstaben";
 }
-std::string CValidZuordnung::Show(const TFixstern& star) const { return star.GetZuordnung(); }
-bool CValidZuordnung::Store(TFixstern& star, std::string_view text) const
+std::string CFixZuordnungField::Show(const TFixstern& star) const { return star.GetZuordnung(); }
+bool CFixZuordnungField::Store(TFixstern& star, std::string_view text) const
 {
   star.SetZuordnung(CutChars(std::string(text), kZuordMax));
   return true;
 }
 
-std::string CValidRectascion::Hint() const { return "Rectascension des Fixsternes"; }
-std::string CValidRectascion::Show(const TFixstern& star) const
+std::string CFixRectascionField::Hint() const { return "Rectascension des Fixsternes"; }
+std::string CFixRectascionField::Show(const TFixstern& star) const
 {
   return FormatLongitude(star.GetRectascension());
 }
-bool CValidRectascion::Store(TFixstern& star, std::string_view text) const
+bool CFixRectascionField::Store(TFixstern& star, std::string_view text) const
 {
   double v = 0;
   int32_t error = 0;
@@ -293,12 +293,12 @@ bool CValidRectascion::Store(TFixstern& star, std::string_view text) const
   return true;
 }
 
-std::string CValidDeclination::Hint() const { return "Deklination des Fixsternes"; }
-std::string CValidDeclination::Show(const TFixstern& star) const
+std::string CFixDeclinationField::Hint() const { return "Deklination des Fixsternes"; }
+std::string CFixDeclinationField::Show(const TFixstern& star) const
 {
   return FormatLatitude(star.GetDeclination());
 }
-bool CValidDeclination::Store(TFixstern& star, std::string_view text) const
+bool CFixDeclinationField::Store(TFixstern& star, std::string_view text) const
 {
   double v = 0;
   int32_t error = 0;
@@ -308,13 +308,13 @@ bool CValidDeclination::Store(TFixstern& star, std::string_view text) const
   return true;
 }
 
-std::string CValidFixGroesse::Hint() const { return "Helligkeitswert des Fixsternes"; }
-std::string CValidFixGroesse::Show(const TFixstern& star) const
+std::string CFixGroesseField::Hint() const { return "Helligkeitswert des Fixsternes"; }
+std::string CFixGroesseField::Show(const TFixstern& star) const
 {
   double m = star.GetMagnitude();
   return m >= 0 ? FormatFloatDot(0, 3, m) : std::string();
 }
-bool CValidFixGroesse::Store(TFixstern& star, std::string_view text) const
+bool CFixGroesseField::Store(TFixstern& star, std::string_view text) const
 {
   std::string t = NormalizeText(text, kNormTrimLeft | kNormTrimRight);
   if (t.empty()) {
@@ -328,9 +328,9 @@ bool CValidFixGroesse::Store(TFixstern& star, std::string_view text) const
   return true;
 }
 
-std::string CValidEquinox::Hint() const { return "Equinox (Jahr) der angegebenen Werte"; }
-std::string CValidEquinox::Show(const TFixstern& star) const { return std::to_string(star.GetEquinox()); }
-bool CValidEquinox::Store(TFixstern& star, std::string_view text) const
+std::string CFixEquinoxField::Hint() const { return "Equinox (Jahr) der angegebenen Werte"; }
+std::string CFixEquinoxField::Show(const TFixstern& star) const { return std::to_string(star.GetEquinox()); }
+bool CFixEquinoxField::Store(TFixstern& star, std::string_view text) const
 {
   int32_t error = 0;
   int32_t y = StrToIntRange(NormalizeText(text, kNormTrimLeft | kNormTrimRight), 0, 2200, error);

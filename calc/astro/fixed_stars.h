@@ -117,55 +117,56 @@ private:
 // once the new one is complete. Throws EInOutError on failure.
 void WriteFixsternFile(const std::string& path, const std::vector<const TFixstern*>& stars);
 
-// Field validators of the star editor: the hint, the text shown for the
+// The rules of the star editor's fields, which its field validators
+// (calc/ui/fixed_star_validators.h) apply: the hint, the text shown for the
 // working star, and Store, which takes the text into the star. Store returns
 // false for a number it cannot read or that is out of range; the star then
 // keeps its value.
-class CFixsternValidator {
+class CFixsternField {
 public:
-  virtual ~CFixsternValidator() = default;
+  virtual ~CFixsternField() = default;
   virtual std::string Hint() const = 0;
   virtual std::string Show(const TFixstern& star) const = 0;
   virtual bool Store(TFixstern& star, std::string_view text) const = 0;
 };
 
-class CValidName : public CFixsternValidator {
+class CFixNameField : public CFixsternField {
 public:
   std::string Hint() const override;
   std::string Show(const TFixstern& star) const override;
   bool Store(TFixstern& star, std::string_view text) const override;
 };
-class CValidWissName : public CFixsternValidator {
+class CFixWissNameField : public CFixsternField {
 public:
   std::string Hint() const override;
   std::string Show(const TFixstern& star) const override;
   bool Store(TFixstern& star, std::string_view text) const override;
 };
-class CValidZuordnung : public CFixsternValidator {
+class CFixZuordnungField : public CFixsternField {
 public:
   std::string Hint() const override;
   std::string Show(const TFixstern& star) const override;
   bool Store(TFixstern& star, std::string_view text) const override;
 };
-class CValidRectascion : public CFixsternValidator {
+class CFixRectascionField : public CFixsternField {
 public:
   std::string Hint() const override;
   std::string Show(const TFixstern& star) const override;
   bool Store(TFixstern& star, std::string_view text) const override;
 };
-class CValidDeclination : public CFixsternValidator {
+class CFixDeclinationField : public CFixsternField {
 public:
   std::string Hint() const override;
   std::string Show(const TFixstern& star) const override;
   bool Store(TFixstern& star, std::string_view text) const override;
 };
-class CValidFixGroesse : public CFixsternValidator {
+class CFixGroesseField : public CFixsternField {
 public:
   std::string Hint() const override;
   std::string Show(const TFixstern& star) const override;
   bool Store(TFixstern& star, std::string_view text) const override;
 };
-class CValidEquinox : public CFixsternValidator {
+class CFixEquinoxField : public CFixsternField {
 public:
   std::string Hint() const override;
   std::string Show(const TFixstern& star) const override;

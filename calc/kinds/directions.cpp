@@ -20,6 +20,8 @@ namespace {
 constexpr double kYearDays = 365.25;
 constexpr double kNaibodRate = 0.985647222;
 constexpr double kLunarArcRate = 12.5;
+// The Moon's mean daily motion in longitude.
+constexpr double kMoonMeanMotion = 13.176358;
 
 // Marks every own point of a horoscope as not computable; used when the arc
 // itself cannot be computed, so that no undirected position is shown as a
@@ -221,7 +223,9 @@ void THorSonnenbogen::ComputeAll(int houseArgument, bool /*restrict*/) {
     MarkAllUnavailable(*this);
     return;
   }
-  arc_ = GetKey() == 1 ? sun - sun0 : years * speed;
+  // The Sun's progress over at most a lifetime of days stays below half a
+  // circle: across 0 Aries the difference of the longitudes is folded.
+  arc_ = GetKey() == 1 ? NormRange(sun - sun0, -180.0, 180.0) : years * speed;
   ComputeDirected(houseArgument, true);
 }
 
@@ -247,7 +251,15 @@ void THorMondbogen::ComputeAll(int houseArgument, bool /*restrict*/) {
     MarkAllUnavailable(*this);
     return;
   }
-  arc_ = GetKey() == 1 ? moon - moon0 : years * speed;
+  // The Moon's progress goes round the circle several times in a life: the
+  // whole turns come from its mean motion, the rest from the longitudes
+  // (the true Moon stays well within half a circle of the mean one).
+  if (GetKey() == 1) {
+    const double mean = years * kMoonMeanMotion;
+    arc_ = mean + NormRange(moon - moon0 - mean, -180.0, 180.0);
+  } else {
+    arc_ = years * speed;
+  }
   ComputeDirected(houseArgument, true);
 }
 

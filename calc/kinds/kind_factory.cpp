@@ -33,7 +33,7 @@ constexpr TKindEntry kKinds[] = {
     {21, CreateProgressionKind}, {25, CreateProgressionKind}, {26, CreateRadixKind},
     {27, CreateRadixKind},       {28, CreateReturnKind},      {29, CreateRadixKind},
     {32, CreateTransitKind},     {33, CreateDirectionKind},   {34, CreateDirectionKind},
-    {35, CreateDirectionKind},   {36, CreateDirectionKind},
+    {35, CreateDirectionKind},   {36, CreateDirectionKind},  {127, CreateClockKind},
 };
 
 TKindCreator CreatorOf(int kind) {

@@ -2,8 +2,8 @@
 // The one place where a horoscope kind code becomes a horoscope object, and
 // where a record of a horoscope file or of an AAF file becomes a horoscope.
 //
-// Known codes: 0 to 17, 21, 25 to 29, 32 to 36 (127, the clock parameters,
-// is not built by the factory yet). Every other code gives no object. The
+// Known codes: 0 to 17, 21, 25 to 29, 32 to 36 and 127 (the clock
+// parameters). Every other code gives no object. The
 // object answers the code it was asked for, except 27, the heliocentric
 // radix, which answers 0. The factory checks that: an object of another code
 // is discarded and counts as none.

@@ -12,3 +12,4 @@ std::unique_ptr<THorBasis> CreateTransitKind(int kind);      // 10, 13, 14, 32
 std::unique_ptr<THorBasis> CreateProgressionKind(int kind);  // 6, 8, 21, 25
 std::unique_ptr<THorBasis> CreateDirectionKind(int kind);    // 5, 7, 9, 11, 33 to 36
 std::unique_ptr<THorBasis> CreatePairKind(int kind);         // 3, 4, 15, 16, 17
+std::unique_ptr<THorBasis> CreateClockKind(int kind);        // 127

@@ -225,6 +225,10 @@ void THorCompoBasis::SetPair(THorBasis* a, THorBasis* b) {
 bool THorCompoBasis::ComputeMidpoints() {
   const int n = MemberListCount();
   if (n == 0) return false;
+  // Every position first: the houses read the MC midpoint, which must be
+  // computed here, not by a pass of its own that would take the houses
+  // before they exist.
+  PlanetObject(kTablePositions - 1);
   for (int p = 0; p < PointCount(); ++p) {
     CPlanBasis* point = PlanetObject(p);
     if (point == nullptr || !point->IsDirty() || !point->BelongsTo(this)) continue;

@@ -1,5 +1,9 @@
 #include "calc/ui/fixed_star_dialogs.h"
 
+#include "calc/ui/fixed_star_validators.h"
+#include "core/ui/dialog_helpers.h"
+#include "core/ui/validate_support.h"
+
 #include "core/data_dirs.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
@@ -7,7 +11,7 @@
 #include "core/parse.h"
 #include "core/text_services.h"
 
-#include <QEvent>
+#include <QAbstractButton>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,6 +37,22 @@ enum : int { kColNumber = 0, kColName, kColWiss, kColZuordnung, kColumnCount };
 
 // --- One star ----------------------------------------------------------------------
 
+namespace {
+
+// The refusal message names the field by its label.
+const char* FieldLabel(const TdlgFixstern& d, const QWidget* control)
+{
+  const std::pair<const QWidget*, const char*> labels[] = {
+      {d.edName, "Name"},           {d.edWissName, "wiss. Name"},     {d.edZuordnung, "Zuordnung"},
+      {d.edRectascion, "Rectascension"}, {d.edDeclination, "Deklination"}, {d.edGroesse, "Größe"},
+      {d.edEquinox, "Equinox"}};
+  for (const auto& [edit, label] : labels)
+    if (edit == control) return label;
+  return "";
+}
+
+}  // namespace
+
 TdlgFixstern::TdlgFixstern(QWidget* parent) : QDialog(parent)
 {
   setObjectName("dlgFixstern");
@@ -43,7 +63,6 @@ TdlgFixstern::TdlgFixstern(QWidget* parent) : QDialog(parent)
     auto* e = new QLineEdit(this);
     e->setObjectName(name);
     if (maxLength > 0) e->setMaxLength(maxLength);
-    e->installEventFilter(this);
     return e;
   };
   edName = makeEdit("edName", 30);
@@ -71,10 +90,11 @@ TdlgFixstern::TdlgFixstern(QWidget* parent) : QDialog(parent)
   addRow(3, "&Rect/ Decl:", edRectascion, edDeclination);
   addRow(4, "&Größe/Equin.:", edGroesse, edEquinox);
 
-  auto* help = new QGroupBox("Eingabehilfe", this);
-  lbHint = new QLabel(help);
+  gbHint = new QGroupBox("Eingabehilfe", this);
+  lbHint = new THintLabel(QString(), gbHint);
   lbHint->setWordWrap(true);
-  auto* helpLayout = new QVBoxLayout(help);
+  lbHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  auto* helpLayout = new QVBoxLayout(gbHint);
   helpLayout->addWidget(lbHint);
 
   auto* ok = new QPushButton("OK", this);
@@ -89,55 +109,67 @@ TdlgFixstern::TdlgFixstern(QWidget* parent) : QDialog(parent)
 
   auto* top = new QHBoxLayout;
   top->addLayout(grid, 3);
-  top->addWidget(help, 2);
+  top->addWidget(gbHint, 2);
   auto* outer = new QVBoxLayout(this);
   outer->addLayout(top);
   outer->addLayout(buttons);
 
-  Fields_.push_back({edName, std::make_unique<CValidName>(), "Name"});
-  Fields_.push_back({edWissName, std::make_unique<CValidWissName>(), "wiss. Name"});
-  Fields_.push_back({edZuordnung, std::make_unique<CValidZuordnung>(), "Zuordnung"});
-  Fields_.push_back({edRectascion, std::make_unique<CValidRectascion>(), "Rectascension"});
-  Fields_.push_back({edDeclination, std::make_unique<CValidDeclination>(), "Deklination"});
-  Fields_.push_back({edGroesse, std::make_unique<CValidFixGroesse>(), "Größe"});
-  Fields_.push_back({edEquinox, std::make_unique<CValidEquinox>(), "Equinox"});
+  Support_ = new CValidateSupport(this);
+  Support_->OnHint = [this](CValidBasis& v) { ShowFieldHint(v.GetHint()); };
 }
 
 TdlgFixstern::~TdlgFixstern() = default;
 
-void TdlgFixstern::PrepareEdit()
+void TdlgFixstern::ShowFieldHint(const std::string& hint)
 {
-  Working_ = Star_;
-  for (TField& f : Fields_) {
-    f.Edit->setEnabled(true);
-    f.Edit->setReadOnly(false);
-    f.Edit->setText(Q(f.Validator->Show(Working_)));
-  }
-  lbHint->clear();
-  edName->setFocus();
+  ShowHintInBox(hint, HintControls_, lbHint, [this](QWidget* item) {
+    auto click = [this, item] { Support_->HintItemClicked(item); };
+    if (auto* label = qobject_cast<THintLabel*>(item)) connect(label, &THintLabel::clicked, this, click);
+    else if (auto* button = qobject_cast<QAbstractButton*>(item)) connect(button, &QAbstractButton::clicked, this, click);
+  });
 }
 
-bool TdlgFixstern::eventFilter(QObject* watched, QEvent* event)
+void TdlgFixstern::PrepareEdit()
 {
-  if (event->type() == QEvent::FocusIn)
-    for (const TField& f : Fields_)
-      if (f.Edit == watched) lbHint->setText(Q(f.Validator->Hint()));
-  return QDialog::eventFilter(watched, event);
+  FixsternWorkingStar() = Star_;
+  Support_->Reset();
+  for (QLineEdit* e : {edName, edWissName, edZuordnung, edRectascion, edDeclination, edGroesse, edEquinox})
+    e->setReadOnly(false);
+  // The name field has the name validator's hint alone; the dialog shows and
+  // takes the name itself.
+  Support_->Register(std::make_unique<CValidName>(edName));
+  Support_->Register(std::make_unique<CValidWissName>(edWissName));
+  Support_->Register(std::make_unique<CValidZuordnung>(edZuordnung));
+  Support_->Register(std::make_unique<CValidRectascion>(edRectascion));
+  Support_->Register(std::make_unique<CValidDeclination>(edDeclination));
+  Support_->Register(std::make_unique<CValidFixGroesse>(edGroesse));
+  Support_->Register(std::make_unique<CValidEquinox>(edEquinox));
+  edName->setText(Q(FixsternWorkingStar().GetName()));
+  Support_->FirstFocus = edName;
+  Support_->LoadAll();
+}
+
+void TdlgFixstern::showEvent(QShowEvent* event)
+{
+  QDialog::showEvent(event);
+  RetireHintControls(HintControls_);
+  lbHint->clear();
+  PrepareDialog(this);
+  Support_->Activate();
+  SortTabOrderByPosition(this, gbHint);
 }
 
 bool TdlgFixstern::btOkClick()
 {
-  for (TField& f : Fields_) {
-    if (!f.Validator->Store(Working_, S(f.Edit->text()))) {
-      // The old value stays in the working star and is shown again.
-      f.Edit->setText(Q(f.Validator->Show(Working_)));
-      ShowRefusal(std::string("Ungültiger Wert im Feld \"") + f.Label + "\".\n" + f.Validator->Hint());
-      f.Edit->setFocus();
-      return false;
-    }
-    f.Edit->setText(Q(f.Validator->Show(Working_)));
+  if (!Support_->StoreAll()) {
+    CValidBasis* refused = Support_->LastRefusal;
+    const std::string hint = refused ? refused->GetHint() : "";
+    ShowRefusal(std::string("Ungültiger Wert im Feld \"") + FieldLabel(*this, refused ? refused->Control : nullptr) +
+                "\".\n" + hint);
+    return false;
   }
-  Star_ = Working_;
+  CFixNameField().Store(FixsternWorkingStar(), S(edName->text()));
+  Star_ = FixsternWorkingStar();
   accept();
   return true;
 }

@@ -4,6 +4,7 @@
 // and the editor of one star ("Fixstern").
 
 #include "calc/astro/fixed_stars.h"
+#include "core/ui/hint_panel.h"
 
 #include <QDialog>
 
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class CValidateSupport;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,13 +30,16 @@ public:
   void SetStar(const TFixstern& star) { Star_ = star; }
   const TFixstern& Star() const { return Star_; }
 
-  // The working star becomes a copy of the star and every field shows it.
+  // The working star becomes a copy of the star; the fields are enabled,
+  // bound to their validators and show it.
   void PrepareEdit();
-  // Takes every field into the working star. A field with a number that
+  // Stores every field into the working star. A field with a number that
   // cannot be read or is out of range is refused with a message naming it,
-  // and the dialog stays open; else the star takes the working star and the
-  // dialog closes with OK. Returns whether it closed.
+  // and the dialog stays open with the focus and the hint on it; else the
+  // star takes the working star and the dialog closes with OK. Returns
+  // whether it closed.
   bool btOkClick();
+  CValidateSupport& Support() { return *Support_; }
   // PrepareEdit, then runs the dialog through the dialog service.
   int Execute();
 
@@ -44,20 +50,18 @@ public:
   QLineEdit* edDeclination;
   QLineEdit* edGroesse;
   QLineEdit* edEquinox;
+  QGroupBox* gbHint;
   QLabel* lbHint;
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
-  struct TField {
-    QLineEdit* Edit;
-    std::unique_ptr<CFixsternValidator> Validator;
-    const char* Label;
-  };
-  std::vector<TField> Fields_;
+  void ShowFieldHint(const std::string& hint);
+
+  CValidateSupport* Support_;
+  THintControls HintControls_;
   TFixstern Star_;
-  TFixstern Working_;
 };
 
 class TdlgFixsterne : public QDialog {

@@ -10,8 +10,18 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 constexpr int kContextHelpTag = -1000;
+}
+
+int ControlTag(const QObject* control) { return control ? control->property("tag").toInt() : 0; }
+
+void SetControlTag(QObject* control, int tag)
+{
+  if (control) control->setProperty("tag", tag);
 }
 
 int HelpContextOf(const QWidget* widget)
@@ -67,6 +77,27 @@ int TabOrderOf(const QWidget* widget)
     ++i;
   }
   return 0;
+}
+
+void SortTabOrderByPosition(QWidget* form, const QWidget* hintBox)
+{
+  if (!form) return;
+  std::vector<QWidget*> controls;
+  for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->isWindow() && !child->isHidden() && (child->focusPolicy() & Qt::TabFocus)) controls.push_back(child);
+  const int edge = hintBox ? hintBox->x() : 0;
+  std::stable_sort(controls.begin(), controls.end(), [hintBox, edge](const QWidget* a, const QWidget* b) {
+    if (hintBox) {
+      const bool aRight = a->x() > edge, bRight = b->x() > edge;
+      if (aRight != bRight) return aRight;
+    }
+    if (a->y() != b->y()) return a->y() < b->y();
+    return a->x() < b->x();
+  });
+  for (size_t i = 0; i < controls.size(); ++i) {
+    controls[i]->setProperty("tabOrder", static_cast<int>(i));
+    if (i > 0) QWidget::setTabOrder(controls[i - 1], controls[i]);
+  }
 }
 
 QWidget* FindControlByTabOrder(const QWidget* group, int n)

@@ -8,7 +8,12 @@
 // without "tabOrder" has its place among its parent's child widgets.
 
 class QLabel;
+class QObject;
 class QWidget;
+
+// The "tag" of a control; 0 when it has none.
+int ControlTag(const QObject* control);
+void SetControlTag(QObject* control, int tag);
 
 // Help context 1 when the form has none, then AdjustDialogControls.
 void PrepareDialog(QWidget* form);
@@ -22,6 +27,11 @@ void SetHelpContextAll(QWidget* form, int helpContext);
 int HelpContextOf(const QWidget* widget);
 
 int TabOrderOf(const QWidget* widget);
+// The tab order of an entry form by position: the visible tab-stop children
+// right of the hint box's left edge first, then the others; within each
+// group the smaller top first, then the smaller left; equal places keep
+// their order. Sets "tabOrder" and the focus chain.
+void SortTabOrderByPosition(QWidget* form, const QWidget* hintBox);
 void CheckRadioByTabOrder(QWidget* group, int n);
 // The tab order of the first checked radio button; 0 when none is checked.
 int GetCheckedRadioTabOrder(const QWidget* group);

@@ -1,16 +1,20 @@
 #include "app/program.h"
 #include "shell/main_form.h"
 
+#include "calc/aspects.h"
 #include "calc/horoscope.h"
 #include "calc/horoscope_services.h"
 #include "calc/kinds/kind_factory.h"
 #include "calc/kinds/progressions.h"
 #include "core/astro_math.h"
+#include "core/data_dirs.h"
 #include "core/parameter.h"
+#include "../core/temp_home.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -70,6 +74,64 @@ TEST(ProgramStart, ARadixTakesItsProgressedPointsFromASecondaryProgression)
   EXPECT_NE(dynamic_cast<THorSekundaer*>(link), nullptr);
   radix.reset();
   w.reset();
+}
+
+namespace {
+
+// The Munich chart of 24 July 1986, 13:11 UT: Sun 121.34, Mercury 119.56.
+std::unique_ptr<THorBasis> Munich1986()
+{
+  std::unique_ptr<THorBasis> radix = MakeHoroscope(0);
+  radix->Clear();
+  radix->GetOrt().SetLongitude(11.5755);
+  radix->GetOrt().SetLatitude(48.1372);
+  radix->GetTime().SetJulianDay(2446636.0497);
+  radix->SetStored(1);
+  return radix;
+}
+
+std::string OrbSetFile(const std::string& name)
+{
+  std::string path = DataFilePath(439);
+  return path.replace(path.find("%s"), 2, name);
+}
+
+const char* const kGroupSets[] = {"KLASSIK", "UHR", "RHYTHMUS", "P_ASPEKT", "PAAR_ASP", "RAD_ERG", "DEUTUNG"};
+
+}  // namespace
+
+// A new user's charts show their aspects: the orb sets of the seven groups
+// come with the program and land in the user's orb folder at the first start.
+TEST(ProgramStart, AFreshInstallFindsTheAspectsOfTheRadix)
+{
+  TempHome home;
+  std::string klassik;
+  {
+    auto w = std::make_unique<TMainForm>();
+    klassik = OrbSetFile("KLASSIK");
+    for (const char* name : kGroupSets)
+      EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(OrbSetFile(name)))) << name;
+    std::unique_ptr<THorBasis> radix = Munich1986();
+    CAspekte* set = GlobalAspectSet();
+    ASSERT_NE(set, nullptr);
+    set->CalcAspectMatrix(radix.get(), nullptr, 0);
+    EXPECT_EQ(set->CurrentSetName, "KLASSIK");
+    EXPECT_EQ(set->GetAspectCode(1, 3), 1) << "Sun conjunct Mercury";
+    EXPECT_EQ(set->GetAspectCode(3, 1), 1);
+  }
+  // A set the user deletes is not brought back at the next start: it is made
+  // as any missing set, with the default aspects and no orbs.
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(klassik)));
+  {
+    auto w = std::make_unique<TMainForm>();
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(OrbSetFile("UHR"))));
+    std::unique_ptr<THorBasis> radix = Munich1986();
+    CAspekte* set = GlobalAspectSet();
+    set->CalcAspectMatrix(radix.get(), nullptr, 0);
+    EXPECT_EQ(set->Count(), 19);
+    EXPECT_EQ(set->GetAspectOrb(1), 0.0);
+    EXPECT_EQ(set->GetAspectCode(1, 3), 0);
+  }
 }
 
 // Formula points are computed by the formula language, which the program

@@ -1,6 +1,7 @@
 #include "calc/aspects.h"
 
 #include "core/astro_math.h"
+#include "core/data_dirs.h"
 #include "core/ini_file.h"
 #include "core/parameter.h"
 #include "../core/temp_home.h"
@@ -402,6 +403,39 @@ TEST_F(AspectChartTest, GridHasOneRowPerPointAndACellPerEarlierPoint)
     EXPECT_NE(lines[r].find(std::string{static_cast<char>(26), static_cast<char>(r + 1)}), std::string::npos);
   }
   EXPECT_EQ(h->Mundane, 0);
+}
+
+// The sets that come with the program: each is offered for its own group,
+// reads as the full default list, and has orbs (a set without any finds no
+// aspect at all).
+TEST(ShippedOrbSets, EachServesItsGroupWithTheDefaultAspectsAndOrbs)
+{
+  const struct {
+    const char* Name;
+    int Group;
+    uint16_t Type;
+  } sets[] = {{"KLASSIK", agRadix, 1},      {"UHR", agHorary, 1},     {"RHYTHMUS", agRhythmus, 1},
+              {"P_ASPEKT", agPunktAspekt, 1}, {"PAAR_ASP", agPartner, 2}, {"RAD_ERG", agEreignis, 2},
+              {"DEUTUNG", agDeutung, 1}};
+  const char* const names[] = {"Konjunktion", "Quadrat",  "Opposition", "Trigon",   "Sextil",
+                               "Semisextil",  "Quinkunx", "Semiquadrat", "Sesquiquadrat"};
+  for (const auto& c : sets) {
+    CAspekte set;
+    set.FilePattern = ResourceFolder() + "orbs/%s.INI";
+    ASSERT_TRUE(set.LoadAspektSet(c.Name, 0)) << c.Name;
+    EXPECT_EQ(set.Groups, 1u << (c.Group - 1)) << c.Name;
+    EXPECT_EQ(set.Type, c.Type) << c.Name;
+    ASSERT_EQ(set.Count(), 19) << c.Name;
+    for (int i = 1; i <= 9; ++i) {
+      EXPECT_EQ(set.Aspect(i)->Name, names[i - 1]) << c.Name;
+      EXPECT_EQ(set.Aspect(i)->Code, i) << c.Name;
+    }
+    EXPECT_EQ(set.Aspect(19)->Kind, akMirror) << c.Name;
+    for (int i = 1; i <= 5; ++i) EXPECT_GT(set.GetAspectOrb(i), 0.0) << c.Name << " " << i;
+    // The lights weigh fully, so the orbs of the set are theirs.
+    EXPECT_DOUBLE_EQ(set.Weight1[1], 1.0) << c.Name;
+    EXPECT_DOUBLE_EQ(set.Weight2[2], 1.0) << c.Name;
+  }
 }
 
 TEST(AspectSetHooks, SettingsObjectOwnsTheGlobalSetAndSelectsTheRadixGroup)

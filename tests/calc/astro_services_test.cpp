@@ -54,6 +54,35 @@ TEST_F(PlanetaryHours, NoRulersWithoutPlaceOrInHeliocentricMode) {
   EXPECT_EQ(h->GetHourRuler(), 0);
 }
 
+// Near the equinoxes at high latitudes the AC races through the zodiac and
+// the Sun's rising is hard to chase; beyond the polar circles the Sun may
+// not rise or set at all. The rulers come from the true rising and setting,
+// or are 0 where there is none, and the search never fails.
+TEST_F(PlanetaryHours, HighLatitudesGiveTheRulersOfTheTrueSunriseAndSunset) {
+  // 67N 18.95E, Thursday 6 April 2000, 22:33:36 UT: about 4.7 hours after
+  // sunset of a 10-hour night, the sixth night hour of Jupiter's day: Venus.
+  auto lapland = Radix(2451640.5 + (22 + 33.0 / 60 + 36.0 / 3600) / 24, 18.95, 67.0);
+  EXPECT_EQ(lapland->GetDayRuler(), 6);
+  EXPECT_EQ(lapland->GetHourRuler(), 4);
+
+  // Reykjavik through March 2000, every nine hours: always a rising and a
+  // setting, so always rulers.
+  int withoutRulers = 0;
+  for (int i = 0; i < 83; ++i) {
+    auto h = Radix(2451604.5 + i * 9.0 / 24, -21.9426, 64.1466);
+    if (h->GetDayRuler() == 0 || h->GetHourRuler() == 0) ++withoutRulers;
+  }
+  EXPECT_EQ(withoutRulers, 0);
+
+  // Longyearbyen in the polar night and under the midnight sun.
+  for (double jd : {2451893.5 + 0.5, 2451716.5}) {
+    auto h = Radix(jd, 15.65, 78.22);
+    EXPECT_EQ(h->GetDayRuler(), 0) << jd;
+    EXPECT_EQ(h->GetHourRuler(), 0) << jd;
+    EXPECT_EQ(h->PlanetaryDayCache(), 255) << jd;
+  }
+}
+
 using DivisionalCharts = HoroscopeTest;
 
 TEST_F(DivisionalCharts, LongitudesByNumber) {

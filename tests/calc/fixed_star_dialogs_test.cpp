@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QLabel>
 
 namespace {
 
@@ -225,4 +227,32 @@ TEST(FixedStarDialogs, CancelOrAnUnreadableCatalogueLeavesTheFileUnchanged)
   EXPECT_EQ(dlg.Execute(), mrCancel);  // the script cancels the dialog
   EXPECT_EQ(FileBytes(good), goodBefore);
   EXPECT_EQ(FileBytes(path), before);
+}
+
+TEST(FixedStarDialogs, EditorShowsTheHintOfTheFocusedFieldAndTabsByPosition)
+{
+  TScriptedDialogScope script;
+  TdlgFixstern dlg;
+  TFixstern s = Star("Regulus", 152.1);
+  dlg.SetStar(s);
+  dlg.PrepareEdit();
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  EXPECT_TRUE(dlg.edName->hasFocus());
+  EXPECT_EQ(dlg.lbHint->text(), " - maximal 40 Buchstaben");
+  dlg.edWissName->setFocus();
+  EXPECT_EQ(dlg.lbHint->text(), "Wissenschaftlicher Name (z.B. alf leo); maximal 20 Buchstaben");
+  // Moving on stores the field: an invalid equinox is refused at once.
+  dlg.edEquinox->setFocus();
+  dlg.edEquinox->setText("3000");
+  dlg.edGroesse->setFocus();
+  EXPECT_TRUE(dlg.edEquinox->hasFocus());
+  EXPECT_EQ(dlg.edEquinox->text(), "2000");
+  EXPECT_EQ(dlg.lbHint->text(), "Equinox (Jahr) der angegebenen Werte");
+  // Tab order: the fields from top to bottom, left to right.
+  EXPECT_LT(dlg.edRectascion->property("tabOrder").toInt(), dlg.edDeclination->property("tabOrder").toInt());
+  EXPECT_LT(dlg.edZuordnung->property("tabOrder").toInt(), dlg.edRectascion->property("tabOrder").toInt());
+  const QByteArray dir = qgetenv("DALVOS_RENDER_DIR");
+  if (!dir.isEmpty()) dlg.grab().save(QString::fromLocal8Bit(dir) + "/fixed_star_editor.png");
 }

@@ -166,6 +166,39 @@ TEST_F(TurboTransitTest, DayIsLoadedOnlyAfterAChange)
   EXPECT_GT(fast->PlanetLongitude(19), 0);
 }
 
+// Fortuna and Futurorum are made of the Sun, the Moon and the AC of the
+// same day, also where those are not shown; a formula point needs a full
+// horoscope and is not available here rather than shown at 0 Aries.
+TEST_F(TurboTransitTest, PartsAreThoseOfAFullChartAndFormulaPointsAreNotAvailable)
+{
+  struct TFormulaAnswer : TTestEnvironment {
+    TFormulaResult EvalFormel(const std::string&, THorBasis*, THorBasis*, THorBasis*, THorBasis*) override {
+      return {0, 42.0, false, 0.0};
+    }
+  } formulas;
+  SetHoroscopeEnvironment(&formulas);
+  settings_.PointTable[20] = 71;
+  const std::string shipped = std::string(DALVOS_RESOURCE_DIR) + "/ephemeris/eph-%s.dtx";
+  struct Case {
+    double Hour;
+    bool OnlyTheParts;
+  };
+  for (const Case c : {Case{0, false}, Case{12, false}, Case{0, true}, Case{12, true}}) {
+    settings_.Selection.fill(!c.OnlyTheParts);
+    settings_.Selection[20] = settings_.Selection[38] = settings_.Selection[39] = true;
+    auto radix = Radix(k2000 + 200.5 + c.Hour / 24, 13.4, 52.5);
+    auto fast = Fast(shipped, *radix);
+    SetDay(*fast, k2000 + 200, c.Hour);
+    for (int p : {38, 39}) {
+      EXPECT_LT(Diff(fast->PlanetLongitude(p), radix->PlanetLongitude(p)), 1e-3) << c.Hour << " position " << p;
+      EXPECT_TRUE(fast->PlanetObject(p)->IsAvailable()) << p;
+    }
+    EXPECT_TRUE(radix->PlanetObject(20)->IsAvailable());
+    EXPECT_FALSE(fast->PlanetObject(20)->IsAvailable());
+  }
+  SetHoroscopeEnvironment(&env_);
+}
+
 TEST_F(TurboTransitTest, PossibleOnlyWithoutCopiesOfLinkedPoints)
 {
   struct Case {

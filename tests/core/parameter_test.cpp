@@ -7,6 +7,7 @@
 #include "temp_home.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -272,6 +273,34 @@ TEST_F(ParameterTest, ShippedFilesComeFromTheResourcesAndUserFilesAreCopiedOnce)
   EXPECT_EQ(ReadBytes(Data("WPARAM/orte.dtx")), "orte");
   EXPECT_EQ(ReadBytes(Data("WPARAM/zeitzone.dtx")), "eigene");
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Data("WPARAM/DALVOS-2.ttf"))));
+  SetResourceFolder("");
+}
+
+// The orb sets come on a fresh install only: an orb folder that holds any of
+// them (in any spelling) is the user's, and a set missing there stays missing.
+TEST_F(ParameterTest, OrbSetsAreCopiedIntoAnOrbFolderThatHoldsNoneOfThem)
+{
+  const std::string res = Home.Path() + "/resources";
+  QDir().mkpath(QString::fromStdString(res + "/orbs"));
+  WriteBytes(res + "/orbs/KLASSIK.INI", "klassik");
+  WriteBytes(res + "/orbs/UHR.INI", "uhr");
+  SetResourceFolder(res);
+  {
+    CParameter p;
+    p.Load();
+  }
+  EXPECT_EQ(ReadBytes(Data("WASPORB/KLASSIK.INI")), "klassik");
+  EXPECT_EQ(ReadBytes(Data("WASPORB/UHR.INI")), "uhr");
+
+  QFile::remove(QString::fromStdString(Data("WASPORB/KLASSIK.INI")));
+  QFile::rename(QString::fromStdString(Data("WASPORB/UHR.INI")), QString::fromStdString(Data("WASPORB/uhr.ini")));
+  {
+    CParameter p;
+    p.Load();
+    EXPECT_EQ(CopyShippedUserFiles(), std::vector<std::string>{});
+  }
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Data("WASPORB/KLASSIK.INI"))));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Data("WASPORB/UHR.INI"))));
   SetResourceFolder("");
 }
 

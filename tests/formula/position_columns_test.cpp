@@ -129,6 +129,9 @@ TEST_F(PositionColumnsTest, RhythmCountsFromTheCuspTheSettingNames)
   const double cusp5 = h->HouseCusp(5);
   const double cusp6 = h->HouseCusp(6);
   const double width = Norm360(cusp6 - cusp5);
+  // The zero point serves as a probe moved onto the cusps: it is computed
+  // first, so that its computation (0 Aries) does not overwrite the probe.
+  ASSERT_DOUBLE_EQ(h->PlanetLongitude(0), 0.0);
   h->SetPlanetLongitude(0, cusp5);
   ASSERT_DOUBLE_EQ(h->PlanetLongitude(0), cusp5);
 

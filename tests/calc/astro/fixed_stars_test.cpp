@@ -255,15 +255,15 @@ TEST(FixedStars, ShippedCatalogueHoldsTheClassicStars)
 TEST(FixedStars, ValidatorsStoreValidInputAndRefuseInvalidNumbers)
 {
   struct Case {
-    const CFixsternValidator* V;
+    const CFixsternField* V;
     const char* Input;
     bool Accepted;
     const char* Shown;
   };
-  CValidFixGroesse mag;
-  CValidEquinox eq;
-  CValidWissName wiss;
-  CValidZuordnung zu;
+  CFixGroesseField mag;
+  CFixEquinoxField eq;
+  CFixWissNameField wiss;
+  CFixZuordnungField zu;
   const Case cases[] = {
       {&mag, "  ", true, ""},         // empty stores -1, shown empty
       {&mag, "2.5", true, "2.500"},
@@ -292,8 +292,8 @@ TEST(FixedStars, CoordinateValidatorsReadTheirTextsAndKeepOldValuesOnError)
   TFixstern s;
   s.SetRectascension(10);
   s.SetDeclination(5);
-  CValidRectascion ra;
-  CValidDeclination de;
+  CFixRectascionField ra;
+  CFixDeclinationField de;
   EXPECT_TRUE(ra.Store(s, ra.Show(s)));
   EXPECT_NEAR(s.GetRectascension(), 10, 1e-6);
   EXPECT_TRUE(de.Store(s, "12N30"));

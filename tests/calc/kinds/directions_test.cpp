@@ -140,6 +140,44 @@ INSTANTIATE_TEST_SUITE_P(
                       TUniformCase{"DegreeDirectionConverse", 9, 1, -1, 12, kRate, 0.75}),
     [](const ::testing::TestParamInfo<TUniformCase>& info) { return std::string(info.param.name); });
 
+// The arc is the body's progress, also where its longitude passes 0 Aries:
+// the Sun of this birth (340.7 degrees) crosses it after about 19 days, and
+// the Moon goes round the circle about once a month.
+TEST_F(DirectionTest, ArcIsTheProgressOfTheBodyAcrossZeroAries) {
+  struct {
+    int kind;
+    int direction;
+    double ageYears;
+    double low, high;  // where the arc must lie
+  } cases[] = {
+      {5, 1, 20, 19, 21},
+      {5, -1, 20, -21, -19},
+      {11, 1, 20, 20 * 12, 20 * 14.5},
+      {11, 1, 70, 70 * 12, 70 * 14.5},
+      {11, -1, 45, -45 * 14.5, -45 * 12},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<THorGradDirBasis> h;
+    if (c.kind == 5)
+      h = Make<THorSonnenbogen>(c.ageYears, c.direction, 1);
+    else
+      h = Make<THorMondbogen>(c.ageYears, c.direction, 1);
+    const double years = c.ageYears * c.direction;
+    double l0 = 0, l = 0, unused = 0;
+    if (c.kind == 5) {
+      ASSERT_EQ(GetSunPosition(kBirth, l0, unused), 0);
+      ASSERT_EQ(GetSunPosition(kBirth + years, l, unused), 0);
+    } else {
+      ASSERT_EQ(GetMoonPosition(kBirth, l0, unused), 0);
+      ASSERT_EQ(GetMoonPosition(kBirth + years, l, unused), 0);
+    }
+    h->PlanetLongitude(1);
+    EXPECT_GT(h->GetArc(), c.low) << c.kind << " " << years;
+    EXPECT_LT(h->GetArc(), c.high) << c.kind << " " << years;
+    EXPECT_NEAR(Diff(h->GetArc(), l - l0), 0.0, 1e-9) << c.kind << " " << years;
+  }
+}
+
 TEST_F(DirectionTest, DailyRatesFollowTheKindAndKey) {
   struct {
     std::unique_ptr<THorBasis> h;

@@ -11,6 +11,7 @@
 #include "calc/global_data.h"
 #include "calc/horoscope.h"
 #include "calc/horoscope_record.h"
+#include "calc/kinds/clock_parameters.h"
 #include "calc/kinds/derived.h"
 #include "calc/kinds/radix.h"
 #include "core/log.h"
@@ -52,7 +53,7 @@ class KindFactory : public ::testing::Test {
 
 // Kinds of the factory's table, with the code the object answers.
 const std::set<int> kTableKinds = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
-                                   16, 17, 21, 25, 26, 27, 28, 29, 32, 33, 34, 35, 36};
+                                   16, 17, 21, 25, 26, 27, 28, 29, 32, 33, 34, 35, 36, 127};
 
 bool IsExpectedClass(int kind, THorBasis& h) {
   switch (kind) {
@@ -60,6 +61,7 @@ bool IsExpectedClass(int kind, THorBasis& h) {
     case 27: return typeid(h) == typeid(THorRadix);
     case 26: return typeid(h) == typeid(THorOrt);
     case 29: return typeid(h) == typeid(THorTSH);
+    case 127: return typeid(h) == typeid(THorUhrParam);
     default: return true;  // the families of the other kinds check their own classes
   }
 }
@@ -75,7 +77,7 @@ TEST_F(KindFactory, EveryKindCodeGivesItsClassOrNoObject) {
       EXPECT_EQ(variable, nullptr);
       continue;
     }
-    const bool ownFamily = kind == 0 || kind == 26 || kind == 27 || kind == 29;
+    const bool ownFamily = kind == 0 || kind == 26 || kind == 27 || kind == 29 || kind == 127;
     if (!variable) {
       EXPECT_FALSE(ownFamily);
       continue;
@@ -158,7 +160,7 @@ TARec RecordOfKind(int kind) {
 }
 
 TEST_F(KindFactory, RecordOfAKindWithoutClassGivesFallbackRadixAndIsReported) {
-  for (int kind : {22, 23, 18, 30, 127, 300, -1}) {
+  for (int kind : {22, 23, 18, 30, 128, 300, -1}) {
     SCOPED_TRACE(kind);
     log_.clear();
     const TARec original = RecordOfKind(kind);

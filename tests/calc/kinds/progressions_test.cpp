@@ -152,6 +152,25 @@ TEST_F(ProgressionTest, HousesFollowTheHouseTimeAndPointsThePlanetTime) {
   EXPECT_NEAR(NormRange(h->PlanetLongitude(1) - before, -180, 180), 1.0, 0.05);
 }
 
+// The vertex and the codescendent are points of the houses: they take the
+// house time's RAMC like the cusps, not the planet time's.
+TEST_F(ProgressionTest, VertexAndCodescendentFollowTheHouseTime) {
+  const double birth = 2440000.7;
+  std::vector<std::unique_ptr<THorSekBasis>> charts;
+  charts.push_back(Make<THorSekundaer>(birth, birth + 30.5 * 365.25));
+  charts.push_back(Make<THorTertiaer>(birth, birth + 30.5 * 365.25));
+  charts.push_back(Make<THorTageshor>(birth, birth + 30.5 * 365.25));
+  for (auto& h : charts) {
+    SCOPED_TRACE(h->GetKind());
+    auto atHouseTime = Radix(h->GetHouseTime().GetJulianDay(), kBerlinLongitude, kBerlinLatitude);
+    for (int code : {27, 28})
+      EXPECT_NEAR(h->GetPointValue(code, 0), atHouseTime->GetPointValue(code, 0), 1e-9) << "code " << code;
+    EXPECT_GT(std::fabs(NormRange(h->GetPointValue(28, 0) - h->PlanetLongitude(12), -180, 180)), 1.0)
+        << "the codescendent is not the AC";
+    atHouseTime->SetStored(1);
+  }
+}
+
 TEST_F(ProgressionTest, TakingOverARadixStartsAtTheClockDateWithTheBirthHourInGmt) {
   settings_.Time.SetJulianDay(2460000.5 + 0.9);
   auto radix = Radix(2440000.5 + 7.25 / 24, kBerlinLongitude, kBerlinLatitude);

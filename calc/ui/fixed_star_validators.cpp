@@ -1,0 +1,7 @@
+#include "calc/ui/fixed_star_validators.h"
+
+TFixstern& FixsternWorkingStar()
+{
+  static TFixstern star;
+  return star;
+}

@@ -1,0 +1,163 @@
+#pragma once
+// The validators of the place block and the zone and house-system rows of
+// the data-entry form: zone (with the atlas suggestion for the place and
+// date), longitude, latitude, country, size, the place name that steps
+// through the atlas, and the house system. They work on the entry horoscope
+// (entry_family.h). The atlas zone file "ZON_QD.55" and country file
+// "CNT_QD.55" are read while their validators live; missing files leave the
+// lists empty and typed values are stored as typed.
+//
+// A hand change of the longitude or latitude by more than 0.01 degree, or of
+// the size, marks the place changed and to be saved (TOrtSave); the place
+// hints then show the toggle "geänderten &Ort speichern".
+
+#include "core/place_value.h"
+#include "core/ui/validate_support.h"
+#include "data/atlas_files.h"
+
+#include <array>
+#include <string>
+
+class QLabel;
+
+// Zone abbreviations of the atlas, on an editable combo box (5 characters).
+class CValidZeitzone : public CValidBasis {
+public:
+  explicit CValidZeitzone(QWidget* comboBox);
+  ~CValidZeitzone() override;
+  std::string GetHint() override;
+  void Load() override;
+  // Takes the listed zone, a zone the time value knows, or asks for the
+  // offset of an unknown one (input help 7, the text stays). Never refuses.
+  bool Store() override;
+  void TextChanged(bool& advance) override;
+  // 1065: the suggested zone.
+  void Command(int id, int value) override;
+
+  // The label beside the field that shows the zone offset; set by the form.
+  QLabel* DeltaLabel = nullptr;
+  std::string Description;
+  std::string Suggestion;
+  double SuggestedOffset = 0;
+
+private:
+  // The field's text as a key: 4 characters, upper-cased.
+  std::string Key() const;
+  // |x| = 100 local time, above 24 nothing, else the offset.
+  void ShowDelta(double x);
+  TAtlasFile Zones_;
+};
+
+class CValidEreignisLaenge : public CValidBasis {
+public:
+  explicit CValidEreignisLaenge(QWidget* edit);
+  ~CValidEreignisLaenge() override;
+  std::string GetHint() override;
+  void Load() override;
+  bool Store() override;
+  // Any command: the toggle of the place-save flag.
+  void Command(int id, int value) override;
+};
+
+// The birth longitude: "M" asks for the longitude from the MC; a longitude
+// also becomes the local-mean-time longitude of the own time.
+class CValidLaenge : public CValidEreignisLaenge {
+public:
+  explicit CValidLaenge(QWidget* edit);
+  std::string GetHint() override;
+  bool Store() override;
+  void TextChanged(bool& advance) override;
+  void SetPartner(CValidBasis* partner, int role) override;
+  CValidBasis* ZonePartner = nullptr;
+};
+
+class CValidEreignisBreite : public CValidBasis {
+public:
+  explicit CValidEreignisBreite(QWidget* edit);
+  ~CValidEreignisBreite() override;
+  std::string GetHint() override;
+  void Load() override;
+  bool Store() override;
+  void Command(int id, int value) override;
+};
+
+// The birth latitude: "A" asks for the latitude from the AC.
+class CValidBreite : public CValidEreignisBreite {
+public:
+  explicit CValidBreite(QWidget* edit);
+  std::string GetHint() override;
+  void TextChanged(bool& advance) override;
+  void SetPartner(CValidBasis* partner, int role) override;
+  CValidBasis* ZonePartner = nullptr;
+};
+
+// Country codes of the atlas, on an editable combo box (4 characters).
+class CValidLand : public CValidBasis {
+public:
+  explicit CValidLand(QWidget* comboBox);
+  std::string GetHint() override;
+  void Load() override;
+  bool Store() override;
+  void TextChanged(bool& advance) override;
+  std::string Description;
+
+private:
+  std::string Key() const;
+  TAtlasFile Countries_;
+};
+
+class CValidGroesse : public CValidBasis {
+public:
+  using CValidBasis::CValidBasis;
+  std::string GetHint() override;
+  void Load() override;
+  bool Store() override;
+};
+
+// The place name. A name that differs from the place's is looked up in the
+// atlas (the entry of that name or the next) and the place list is asked for
+// (input help 2); the spin button and the arrow keys step to the previous or
+// next entry. The co-ordinates, country and size partners follow every step;
+// Restore brings back the place as it was typed.
+class CValidSpinOrt : public CValidSpinBasis {
+public:
+  CValidSpinOrt(QWidget* edit, TSpinButton* spinButton);
+  ~CValidSpinOrt() override;
+  std::string GetHint() override;
+  void Load() override;
+  bool Store() override;
+  void TextChanged(bool& advance) override;
+  void Spin(bool up) override;
+  void Command(int id, int value) override;
+  void SetPartner(CValidBasis* partner, int role) override;
+  // Leaving the place list with Escape or "Abbr.": with changed set, the
+  // typed place counts as changed and to be saved.
+  void Restore(bool changed);
+  // The Delete key in the place list: removes the shown user place.
+  void Delete();
+
+  CValidBasis* LongitudePartner = nullptr;
+  CValidBasis* LatitudePartner = nullptr;
+  CValidBasis* CountryPartner = nullptr;
+  CValidBasis* SizePartner = nullptr;
+  bool Stepping = false;
+  COrt Typed;
+  bool IsUserPlace = false;
+
+private:
+  // mode '<' previous, '=' the entry of that name or the next, '>' next.
+  void Step(char mode);
+  void TakeNameIntoPlace();
+};
+
+class CValidHaussystem : public CValidBasis {
+public:
+  explicit CValidHaussystem(QWidget* comboBox);
+  std::string GetHint() override;
+  void Load() override;
+  // "Equaldef" asks for the first-house formula once per visit of the field.
+  bool Store() override;
+  void SelectHouseSystem(int code);
+  bool AskFormula = false;
+  static constexpr std::array<int, 11> kCodes = {1, 2, 11, 5, 12, 22, 23, 3, 17, 19, 24};
+};
