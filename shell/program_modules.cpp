@@ -8,8 +8,10 @@
 #include "core/settings_display.h"
 #include "data/aaf_file.h"
 #include "data/ui/entry_dialog.h"
+#include "data/ui/file_window_form.h"
 #include "formula/formula_services.h"
 #include "formula/position_columns.h"
+#include "shell/search_formula.h"
 
 void InstallProgramModules()
 {
@@ -24,6 +26,8 @@ void InstallProgramModules()
   SetFormulaDisplayHook(FormelDisplayMarkup);
   InstallEntryDialog();
   InstallPlacePicker();
+  InstallFileWindow();
+  InstallSearchFormula();
   // The window subsystems register their factories here as they arrive
   // (data/ui/*_window.h, data/output_services.h, the start forms).
 }

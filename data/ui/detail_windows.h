@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QMdiArea;
 class THorBasis;
@@ -28,6 +29,11 @@ public:
   virtual void ClearNotes() = 0;
   virtual void SetNotes(const std::string& text) = 0;
   virtual void SetNotesModified(bool modified) = 0;
+  // What the file window reads before it stores the notes of an entry: the
+  // memo's text, whether it was edited, and the header lines stored with it.
+  virtual std::string NotesText() const { return {}; }
+  virtual bool IsNotesModified() const { return false; }
+  virtual std::vector<std::string> GetHeaderLines() const { return {}; }
 };
 
 // Makes the details window; it opens on the page of the setting "DetailSeite".

@@ -1,0 +1,302 @@
+// The file search: fields, hits, files below the horoscope folder, the hits
+// file, Escape; the search dialog's rules.
+#include "data/ui/file_window_fixture.h"
+
+#include "core/data_dirs.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+struct TSearch {
+  int Page = 0;
+  int Field = TdlgRecherche::sfName;
+  std::string Text;
+  bool CaseSensitive = false;
+  int In = 0;
+  int Hits = 0;
+};
+
+class FileSearchTest : public FileWindowTest {
+protected:
+  // The search dialog answers with the choices.
+  void Script(const TSearch& s)
+  {
+    Dialogs->DialogHandlers["dlgRecherche"] = [s](QObject* o) {
+      auto* d = static_cast<TdlgRecherche*>(o);
+      d->Pages->setCurrentIndex(s.Page);
+      d->cbSuchfeld->setCurrentIndex(s.Field);
+      d->edSuchtext->setText(QString::fromStdString(s.Text));
+      d->ckCase->setChecked(s.CaseSensitive);
+      d->rbIn[s.In]->setChecked(true);
+      d->rbHit[s.Hits]->setChecked(true);
+      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
+    };
+  }
+
+  std::vector<TPerson> People()
+  {
+    std::vector<TPerson> p(8);
+    // Entry 0 matches everything but is the current entry, which the search passes.
+    p[0] = {"Anna", "Müller", "Müllerdorf", "Müller", "Müller"};
+    p[0].Codes = {"MÜL"};
+    p[1] = {"Anna", "Müller"};
+    p[2] = {"Bert", "Mueller"};
+    p[3] = {"Carl", "Berg", "Wien", "", "Brief an Frau Müller"};
+    p[4] = {"Dora", "Kurz", "Wien", "Archiv Müller"};
+    p[5] = {"Emil", "Lang"};
+    p[5].Codes = {"", "", "mül"};
+    p[6] = {"Frida", "Roth", "Müllerhausen"};
+    p[7] = {"Gustav", "Zorn"};
+    return p;
+  }
+
+  std::string Folder() { return Parameter()->Folders[dfHoroskopDateien]; }
+};
+
+TEST_F(FileSearchTest, EachFieldFindsItsTextAfterTheCurrentEntry)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", People()));
+  struct TCase {
+    int Field;
+    std::string Text;
+    bool CaseSensitive;
+    std::vector<int> Hits;
+  };
+  const TCase cases[] = {
+      {TdlgRecherche::sfName, "müller", false, {1, 2}},
+      {TdlgRecherche::sfName, "Müller", true, {1}},
+      {TdlgRecherche::sfName, "müller", true, {}},
+      {TdlgRecherche::sfText, "müller", false, {3}},
+      {TdlgRecherche::sfQuelle, "MÜLLER", false, {4}},
+      {TdlgRecherche::sfIndex, "MÜL", false, {5}},
+      {TdlgRecherche::sfIndex, "mül", true, {5}},
+      {TdlgRecherche::sfIndex, "MÜL", true, {}},
+      {TdlgRecherche::sfOrt, "müller", false, {6}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Field) + " " + c.Text);
+    Script({0, c.Field, c.Text, c.CaseSensitive, 0, 1});
+    Key(w, Qt::Key_F4);
+    EXPECT_EQ(Marked(*w->Datei()), c.Hits);
+    for (int n = 0; n <= w->Datei()->LastPosition(); ++n) w->Datei()->SetState(n, hsMarked, ssClear);
+  }
+  EXPECT_EQ(w->GetItemIndex(), 0);
+  EXPECT_TRUE(Dialogs->Messages.empty());
+}
+
+TEST_F(FileSearchTest, NextHitNumberMarkAndNotFound)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", People()));
+  Script({0, TdlgRecherche::sfName, "müller"});
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(w->GetItemIndex(), 1);
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(w->GetItemIndex(), 2);
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(w->GetItemIndex(), 2);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"\"müller\" nicht gefunden"});
+
+  Script({0, TdlgRecherche::sfNummer, "6"});
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(w->GetItemIndex(), 6);
+
+  // F7 in the dialog finds the next marked entry.
+  w->Datei()->SetState(3, hsMarked, ssSet);
+  w->Datei()->SetState(7, hsMarked, ssSet);
+  w->SetItemIndex(3);
+  Dialogs->DialogHandlers["dlgRecherche"] = [](QObject* o) {
+    auto* d = static_cast<TdlgRecherche*>(o);
+    d->Pages->setCurrentIndex(0);
+    QTest::keyClick(d, Qt::Key_F7);
+    return d->result();
+  };
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(w->GetItemIndex(), 7);
+  EXPECT_EQ(Parameter()->Main.Search.FieldNo, TdlgRecherche::sfMarkierung);
+}
+
+TEST_F(FileSearchTest, HitsAreCopiedIntoAFileAndReported)
+{
+  std::vector<TPerson> people = People();
+  people[2].Notes = "Notiz von Bert";
+  const std::string path = MakeDat("test.DAT", people);
+  TEditForm* w = OpenWindow(path);
+  const std::string hits = Home.File("treffer.DAT");
+  Commands.HitsTarget = Home.File("treffer");
+  Script({0, TdlgRecherche::sfName, "müller", false, 0, 2});
+  Dialogs->Answers = {mrYes, mrCancel};  // create it; do not open it
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Datei " + hits + " neu anlegen ?",
+                                                      "Es wurden 2 Treffer in Datei \"" + hits + "\" geschrieben."}));
+  {
+    auto f = OpenHorDatei(hits, 0);
+    EXPECT_EQ(Surnames(*f), (std::vector<std::string>{"Müller", "Mueller"}));
+    std::string memo;
+    f->LoadNotes(1, memo);
+    EXPECT_NE(memo.find("Notiz von Bert"), std::string::npos);
+  }
+  // Again into the same file, made anew: no hit.
+  Script({0, TdlgRecherche::sfName, "xaver", false, 0, 2});
+  Dialogs->Answers = {mrNo};
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{hits + " existiert !", "Es wurden keine Treffer gefunden!"}));
+  EXPECT_EQ(OpenHorDatei(hits, 0)->Count(), 0);
+  // "Ö&ffnen" opens the hits file in the window.
+  Script({0, TdlgRecherche::sfName, "müller", false, 0, 2});
+  Dialogs->Answers = {mrYes, mrOk};
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(w->Datei()->GetFileName(), hits);
+  EXPECT_EQ(w->Datei()->Count(), 2);
+}
+
+TEST_F(FileSearchTest, TheOpenFileIsRefusedAsHitsFileAlsoUnderAnotherPath)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", People()));
+  QDir().mkdir(QString::fromStdString(Home.File("sub")));
+  for (const std::string& name : {Home.File("test.DAT"), Home.File("sub/../test.DAT")}) {
+    Commands.HitsTarget = name;
+    Script({0, TdlgRecherche::sfName, "müller", false, 0, 2});
+    Key(w, Qt::Key_F4);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Trefferdatei darf nicht die offene Datei sein!"});
+  }
+  EXPECT_EQ(w->Datei()->Count(), 8);
+}
+
+TEST(CollectHoroscopeFiles, FindsDataAndExchangeFilesInAnyCaseBelowTheFolderOnce)
+{
+  QTemporaryDir dir;
+  const QString root = dir.path();
+  QDir(root).mkpath("sub/tiefer");
+  QDir(root).mkpath(".versteckt");
+  for (const char* name : {"a.DAT", "b.aaf", "c.txt", "sub/d.dat", "sub/tiefer/e.AAF", ".versteckt/f.DAT"})
+    WriteBytes((root + "/" + name).toStdString(), "");
+  // A link back up must not lead round in circles, nor count a folder twice.
+  QFile::link(root + "/sub", root + "/sub/tiefer/zurueck");
+  QFile::link(root + "/sub", root + "/auch_sub");
+  std::vector<std::string> names;
+  for (const std::string& f : CollectHoroscopeFiles(root.toStdString()))
+    names.push_back(QDir(root).relativeFilePath(QString::fromStdString(f)).toStdString());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.DAT", "b.aaf", "auch_sub/d.dat", "auch_sub/tiefer/e.AAF"}));
+}
+
+TEST_F(FileSearchTest, AllFilesAskOpenGoOnOrStopAtEachHit)
+{
+  const std::string folder = Folder();
+  QDir().mkpath(QString::fromStdString(folder + "nested"));
+  MakeDat(folder + "eins.DAT", {{"Anna", "Müller"}, {"Bert", "Berg"}});
+  MakeDat(folder + "nested/zwei.dat", {{"Carl", "Kurz"}, {"Dora", "Mueller"}});
+  TEditForm* w = OpenWindow(MakeDat("offen.DAT", Numbered(2)));
+
+  // Go on at the first hit, open the second.
+  Script({0, TdlgRecherche::sfName, "müller", false, 1, 0});
+  Dialogs->Answers = {mrNo, mrYes};
+  Key(w, Qt::Key_F4);
+  std::vector<std::string> messages = TakeMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "\"müller\" gefunden in Datei \"" + folder + "eins.DAT\" : \"" +
+                             OpenHorDatei(folder + "eins.DAT", 0)->GetFullName(0) + "\"");
+  EXPECT_EQ(Dialogs->Messages.size(), 0u);
+  EXPECT_EQ(w->Datei()->GetFileName(), folder + "nested/zwei.dat");
+  EXPECT_EQ(w->GetItemIndex(), 1);
+
+  // "Abbruch" stops at the first hit.
+  Dialogs->Answers = {mrCancel};
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(TakeMessages().size(), 1u);
+  EXPECT_EQ(w->Datei()->GetFileName(), folder + "nested/zwei.dat");
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+}
+
+TEST_F(FileSearchTest, ChosenFilesAreSearchedOneFileToo)
+{
+  const std::string one = MakeDat(Home.File("gewaehlt.DAT"), {{"Anna", "Berg"}, {"Bert", "Müller"}});
+  TEditForm* w = OpenWindow(MakeDat("offen.DAT", Numbered(2)));
+  Commands.ChosenFiles = {one};
+  Commands.FilesChosen = true;
+  const std::string hits = Home.File("treffer.DAT");
+  Commands.HitsTarget = hits;
+  Script({0, TdlgRecherche::sfName, "müller", false, 2, 2});
+  Dialogs->Answers = {mrYes, mrCancel};
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(Surnames(*OpenHorDatei(hits, 0)), std::vector<std::string>{"Müller"});
+}
+
+TEST_F(FileSearchTest, AHitsFileAmongTheSearchedFilesIsNotSearched)
+{
+  const std::string folder = Folder();
+  MakeDat(folder + "eins.DAT", {{"Anna", "Müller"}, {"Bert", "Berg"}});
+  const std::string hits = folder + "treffer.DAT";
+  MakeDat(hits, {{"Alt", "Müller"}});
+  TEditForm* w = OpenWindow(MakeDat("offen.DAT", Numbered(2)));
+  Commands.HitsTarget = hits;
+  Script({0, TdlgRecherche::sfName, "müller", false, 1, 2});
+  Dialogs->Answers = {mrYes, mrCancel};  // append; do not open
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(Surnames(*OpenHorDatei(hits, 0)), (std::vector<std::string>{"Müller", "Müller"}));
+  EXPECT_EQ(TakeMessages().back(), "Es wurden 2 Treffer in Datei \"" + hits + "\" geschrieben.");
+}
+
+TEST_F(FileSearchTest, EscapeStopsASearchOverTheFiles)
+{
+  Main->resize(1800, 700);
+  const std::string folder = Folder();
+  MakeDat(folder + "a_gross.DAT", Numbered(3000));
+  MakeDat(folder + "b_treffer.DAT", {{"Anna", "Müller"}});
+  TEditForm* w = OpenWindow(MakeDat("offen.DAT", Numbered(2)));
+  Script({0, TdlgRecherche::sfName, "müller", false, 1, 0});
+  QTimer::singleShot(0, w, [w] { QTest::keyClick(w->List(), Qt::Key_Escape); });
+  Dialogs->Answers = {mrYes};  // "Suche abbrechen?"
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Suche abbrechen?"});
+  EXPECT_EQ(w->Datei()->GetFileName(), Home.File("offen.DAT"));
+}
+
+TEST_F(FileSearchTest, AFormulaThatDoesNotCompileEndsTheSearch)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", People()));
+  Script({1, 0, "", false, 0, 1});
+  Key(w, Qt::Key_F7, Qt::AltModifier);
+  EXPECT_TRUE(Dialogs->Messages.empty());
+  EXPECT_EQ(w->Datei()->MarkedCount(), 0);
+  EXPECT_EQ(w->GetItemIndex(), 0);
+}
+
+TEST_F(FileSearchTest, DialogRules)
+{
+  TdlgRecherche d(Main.get());
+  d.SetLastValid(7);
+  // A template change between two with houses keeps the chosen house.
+  d.cbFormel1->setCurrentIndex(0);
+  d.cbX2->setCurrentIndex(5);
+  d.cbFormel1->setCurrentIndex(1);
+  EXPECT_EQ(d.cbX2->currentText(), QStringLiteral("H6"));
+  EXPECT_TRUE(d.cbX1->isEditable());
+  EXPECT_EQ(d.lbFormel->text(), QStringLiteral("Formel : Planet So in Haus H6"));
+  d.cbFormel1->setCurrentIndex(2);
+  EXPECT_EQ(d.cbX2->currentIndex(), 0);
+  EXPECT_EQ(TdlgRecherche::ComposeFormula(4, "So", "Mo"), "So Kon Mo or So Qua Mo or So Opp Mo");
+  EXPECT_EQ(TdlgRecherche::ComposeFormula(0, "H1", "H2"), "Herr(H1)in H2");
+
+  // "Nummer" reduces the choices; a number out of range falls back.
+  d.Pages->setCurrentIndex(0);
+  d.rbHit[1]->setChecked(true);
+  d.cbSuchfeld->setCurrentIndex(TdlgRecherche::sfNummer);
+  EXPECT_TRUE(d.rbHit[0]->isChecked());
+  EXPECT_FALSE(d.rbIn[1]->isEnabled());
+  EXPECT_FALSE(d.ckCase->isEnabled());
+  d.edSuchtext->setText("99");
+  d.TryAccept();
+  EXPECT_EQ(d.edSuchtext->text(), QStringLiteral("7"));
+  // All files do not go with marking all hits.
+  d.cbSuchfeld->setCurrentIndex(TdlgRecherche::sfName);
+  d.rbIn[1]->setChecked(true);
+  EXPECT_FALSE(d.rbHit[1]->isEnabled());
+  d.rbIn[0]->setChecked(true);
+  EXPECT_TRUE(d.rbHit[1]->isEnabled());
+  d.rbHit[1]->setChecked(true);
+  EXPECT_FALSE(d.rbIn[1]->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#pragma once
+// The horoscope-file window in a real main window, with files built record
+// by record, the main window's file commands as a script and a details
+// window that keeps what it is handed.
+#include "calc/horoscope_record.h"
+#include "core/julian.h"
+#include "core/parameter.h"
+#include "core/ui/hot_keys.h"
+#include "data/aaf_file.h"
+#include "data/ui/file_commands.h"
+#include "data/ui/file_dialogs.h"
+#include "data/ui/file_search.h"
+#include "data/ui/file_window_form.h"
+#include "shell/main_form_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QListView>
+#include <QPointer>
+#include <QProcess>
+
+#include <map>
+
+class TScriptedFileCommands : public IFileCommands {
+public:
+  std::string CopyTarget;
+  std::string HitsTarget;
+  std::string SaveTarget;
+  std::vector<std::string> ChosenFiles;
+  bool FilesChosen = false;
+  std::vector<std::string> Opened;
+  int Charts = 0;
+  std::function<void(const std::string&)> OnOpen;
+
+  std::string ExecuteCopyToFileDialog() override { return CopyTarget; }
+  std::string ExecuteSearchHitsDialog() override { return HitsTarget; }
+  std::string ExecuteSaveToFileDialog() override { return SaveTarget; }
+  bool ExecuteSearchFilesDialog(std::vector<std::string>& names) override
+  {
+    names = ChosenFiles;
+    return FilesChosen;
+  }
+  void OpenRecentFile(const std::string& name) override
+  {
+    Opened.push_back(name);
+    if (OnOpen) OnOpen(name);
+  }
+  void ChartCommand() override { ++Charts; }
+};
+
+// A details window that remembers its notes and their edit flag.
+class TNotesDetails : public TFakeDetails {
+public:
+  std::vector<std::string> Header{"Kopfzeile"};
+  std::string NotesText() const override { return Notes; }
+  bool IsNotesModified() const override { return NotesModified; }
+  std::vector<std::string> GetHeaderLines() const override { return Header; }
+  std::vector<std::string> Received;  // display names handed over
+  void SetHoroskop(std::unique_ptr<THorBasis> h) override
+  {
+    Received.push_back(h ? h->DisplayName() : std::string());
+    TFakeDetails::SetHoroskop(std::move(h));
+  }
+};
+
+struct TPerson {
+  std::string First;
+  std::string Last;
+  std::string Place = "Wien";
+  std::string Source;
+  std::string Notes;  // long notes of the notes file
+  std::array<std::string, 6> Codes{};
+  int Year = 1960;
+  double Sun = 280.0;
+  int Month = 1;
+  int Day = 1;
+  double Hour = 12.0;   // local time
+  double Zone = 1.0;    // hours east of Greenwich
+  double Longitude = 16.37;
+  double Latitude = 48.21;
+  std::string ZoneName = "MEZ";
+};
+
+class FileWindowTest : public MainFormTest {
+protected:
+  FileWindowTest()
+  {
+    InstallAafFileClass();
+    SetFileCommands(&Commands);
+  }
+  ~FileWindowTest() override
+  {
+    // Windows go before the commands they call.
+    // (The file window takes the details window with it.)
+    QList<QPointer<QMdiSubWindow>> windows;
+    if (Main)
+      for (QMdiSubWindow* w : Area().subWindowList()) windows.push_back(w);
+    for (const QPointer<QMdiSubWindow>& w : windows) delete w.data();
+    SetFileCommands(nullptr);
+  }
+
+  static TARec Rec(const TPerson& p)
+  {
+    TArecData d;
+    d.First = p.First;
+    d.Surname = p.Last;
+    d.Place = p.Place;
+    d.Country = "A";
+    d.Zone = p.ZoneName;
+    d.Source = p.Source;
+    d.Codes = p.Codes;
+    d.DayJd = DateToJD(p.Day, p.Month, p.Year, 2);
+    d.BirthDayJd = d.DayJd;
+    d.LocalYear = p.Year;
+    d.LocalMonth = p.Month;
+    d.LocalDay = p.Day;
+    d.LocalHour = p.Hour;
+    d.UtHour = p.Hour - p.Zone;
+    d.Longitude = p.Longitude;
+    d.Latitude = p.Latitude;
+    d.HouseSystem = 1;
+    d.Longitudes[0] = p.Sun;
+    TARec rec;
+    StoreArecData(d, rec);
+    return rec;
+  }
+
+  // A data file of the persons, with their notes.
+  std::string MakeDat(const std::string& name, const std::vector<TPerson>& people)
+  {
+    const std::string path = name.find('/') == std::string::npos ? Home.File(name) : name;
+    std::string bytes;
+    for (const TPerson& p : people) {
+      const TARec r = Rec(p);
+      bytes.append(reinterpret_cast<const char*>(r.Bytes.data()), r.Bytes.size());
+    }
+    WriteBytes(path, bytes);
+    bool notes = false;
+    for (const TPerson& p : people) notes = notes || !p.Notes.empty();
+    if (notes) {
+      auto f = OpenHorDatei(path, 0);
+      for (size_t i = 0; i < people.size(); ++i)
+        if (!people[i].Notes.empty()) f->StoreNotes(static_cast<int>(i), people[i].Notes, nullptr);
+      EXPECT_EQ(f->QuerySave(true), 1);
+    }
+    return path;
+  }
+
+  static std::vector<TPerson> Numbered(int n)
+  {
+    std::vector<TPerson> people;
+    for (int i = 0; i < n; ++i)
+      people.push_back({"Vorname" + std::to_string(i), "Name" + std::to_string(i)});
+    return people;
+  }
+
+  TEditForm* OpenWindow(const std::string& path)
+  {
+    auto* w = new TEditForm(Area());
+    w->Open(path);
+    w->resize(700, 400);
+    Activate(w);
+    return w;
+  }
+
+  static std::vector<std::string> Surnames(CHorDatei& f)
+  {
+    std::vector<std::string> out;
+    for (int n = 0; n <= f.LastPosition(); ++n) out.push_back(f.GetName(n));
+    return out;
+  }
+
+  static std::vector<int> Marked(CHorDatei& f)
+  {
+    std::vector<int> out;
+    for (int n = 0; n <= f.LastPosition(); ++n)
+      if (f.TestState(n, hsMarked)) out.push_back(n);
+    return out;
+  }
+
+  // The messages shown so far, and forgets them.
+  std::vector<std::string> TakeMessages()
+  {
+    std::vector<std::string> out;
+    for (const TMessageLayout& m : Dialogs->Messages) out.push_back(m.Message);
+    Dialogs->Messages.clear();
+    return out;
+  }
+
+  static void Key(TEditForm* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+  {
+    w->List()->setFocus();
+    QTest::keyClick(w->List(), key, mods);
+    QApplication::processEvents();
+  }
+
+  // Dark pixels in a rectangle of an image.
+  static int Ink(const QImage& image, const QRect& r)
+  {
+    int n = 0;
+    const QRect c = r.intersected(image.rect());
+    for (int y = c.top(); y <= c.bottom(); ++y)
+      for (int x = c.left(); x <= c.right(); ++x)
+        if (qGray(image.pixel(x, y)) < 110) ++n;
+    return n;
+  }
+
+  // Entry n as the list draws it.
+  static QImage DrawEntry(TEditForm* w, int n, bool selected)
+  {
+    QImage image(1400, w->ItemHeight(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    w->DrawItem(painter, QRect(0, 0, image.width(), image.height()), n, selected);
+    return image;
+  }
+
+  TCanvasFont ListFont(TEditForm* w) { return w->ListFont(); }
+
+  TScriptedFileCommands Commands;
+};

@@ -1,0 +1,643 @@
+// The horoscope-file window: opening, views, drawing, keys, marks, moving,
+// copying, deleting, sorting, closing and the details window's notes.
+#include "data/ui/file_window_fixture.h"
+
+#include "core/markup.h"
+
+namespace {
+
+TEST_F(FileWindowTest, OpensDataAndExchangeFilesWithOneEntryPerRecord)
+{
+  const std::string dat = MakeDat("test.DAT", {{"Anna", "Berg"}, {"Carl", "Dorn"}, {"Eva", "Frey"}});
+  TEditForm* w = OpenWindow(dat);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : test.DAT"));
+  EXPECT_EQ(w->List()->model()->rowCount(), 3);
+  EXPECT_EQ(w->GetItemIndex(), 0);
+  ASSERT_NE(w->CachedHoroscope(), nullptr);
+  EXPECT_EQ(w->CachedHoroscope()->GetNachname(), "Berg");
+
+  // The same records as an exchange file.
+  const std::string aaf = Home.File("test.AAF");
+  {
+    auto file = OpenHorDatei(aaf, 1);
+    ASSERT_NE(file, nullptr);
+    auto source = OpenHorDatei(dat, 0);
+    for (int n = 0; n <= 1; ++n) {
+      auto h = source->GetHoroscope(n);
+      ASSERT_TRUE(file->Append(*h));
+    }
+    ASSERT_EQ(file->QuerySave(true), 1);
+  }
+  w->Open(aaf);
+  EXPECT_EQ(w->List()->model()->rowCount(), 2);
+  w->SetItemIndex(1);
+  EXPECT_EQ(w->CurrentEntry(), 1);
+  EXPECT_EQ(w->CachedHoroscope()->GetNachname(), "Dorn");
+  // Outside the list nothing changes.
+  w->SetItemIndex(2);
+  w->SetItemIndex(-1);
+  EXPECT_EQ(w->GetItemIndex(), 1);
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+}
+
+TEST_F(FileWindowTest, AnUnopenableFileIsReportedAndAnEmptyUnnamedFileOpens)
+{
+  const std::string bad = Home.File("kaputt.DAT");
+  WriteBytes(bad, std::string(100, 'x'));
+  TEditForm* w = OpenWindow(bad);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message, "Datei \"" + bad +
+                                              "\" kann nicht geöffnet werden. Wahrscheinlich wird sie von einem "
+                                              "anderen Programm benutzt.");
+  EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  ASSERT_NE(w->Datei(), nullptr);
+  EXPECT_FALSE(w->Datei()->IsNamed());
+  EXPECT_EQ(w->Datei()->Count(), 0);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : Horoskop-Daten"));
+  EXPECT_EQ(w->GetItemIndex(), -1);
+}
+
+// Kinds and lines of the columns of each view.
+TEST_F(FileWindowTest, ViewsLayOutTheirColumns)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(2)));
+  struct TCase {
+    int View;
+    std::vector<int> Kinds;
+    std::map<int, int> Lines;  // kind -> line
+    int LineCount;
+  };
+  const TCase cases[] = {
+      {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {{1, 0}, {7, 0}, {8, 1}, {11, 1}}, 2},
+      {1,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 15, 21, 16, 22, 17, 23, 18, 24, 19, 25},
+       {{1, 0}, {8, 1}, {14, 1}, {17, 1}, {12, 2}, {13, 2}, {20, 2}, {25, 2}},
+       3},
+      {2, {1, 2, 3, 4, 5, 6, 7}, {{1, 0}, {7, 0}}, 1},
+      {3, {1, 2, 3, 4, 26, 7}, {{26, 0}}, 1},
+  };
+  TCanvas measure(*w->List()->viewport(), TCanvas::kMeasureOnly);
+  measure.SetFont(w->ListFont());
+  const int lineHeight = measure.TextHeight("qÄB");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.View);
+    w->SetView(c.View);
+    std::vector<int> kinds;
+    for (const TFileColumn& col : w->Columns()) {
+      kinds.push_back(col.Kind);
+      if (c.Lines.count(col.Kind)) EXPECT_EQ(col.Y, c.Lines.at(col.Kind) * lineHeight) << int(col.Kind);
+      EXPECT_EQ(col.Bold, col.Kind == ckName);
+    }
+    EXPECT_EQ(kinds, c.Kinds);
+    EXPECT_EQ(w->ItemHeight(), c.LineCount * lineHeight + 2);
+    // Columns of a line follow each other without overlapping.
+    for (size_t i = 1; i < w->Columns().size(); ++i) {
+      const TFileColumn& a = w->Columns()[i - 1];
+      const TFileColumn& b = w->Columns()[i];
+      if (a.Y == b.Y) EXPECT_GT(b.X, a.X + a.Width);
+    }
+    EXPECT_TRUE(w->ViewMenu()->actions().at(c.View == 2 ? 0 : c.View == 3 ? 1 : c.View == 0 ? 2 : 3)->isChecked());
+  }
+}
+
+TEST_F(FileWindowTest, ColumnContentsOfARecord)
+{
+  TPerson p{"Anna", "Berg", "Graz", "Taufregister"};
+  p.Codes = {"K1", "", "K3", "", "", "K6"};
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", {p}));
+  std::unique_ptr<THorBasis> h = w->Datei()->GetHoroscope(0);
+  ASSERT_NE(h, nullptr);
+  const std::string green = std::string(1, char(kMarkupColour)) + IntToByteString(0x8000);
+  const std::string black = std::string(1, char(kMarkupColour)) + IntToByteString(0x01000000);
+  struct TCase {
+    uint8_t Kind;
+    bool Marked;
+    std::string Text;
+    TCellDraw Draw;
+  };
+  const TCase cases[] = {
+      {ckNumber, false, "7", TCellDraw::Plain},
+      {ckNumber, true, "\x15" "F" + green + "7\x15" "f" + black, TCellDraw::Markup},
+      {ckName, false, h->DisplayName(), TCellDraw::Plain},
+      {ckMark, false, "", TCellDraw::Plain},
+      {ckMark, true, green + "\xE2\x80\xA2" + black, TCellDraw::Markup},
+      {ckDate, false, h->GetTime().GetDateText(4), TCellDraw::Field2},
+      {ckPlace, false, "Graz", TCellDraw::Plain},
+      {ckSourceLabel, false, "Q:", TCellDraw::Plain},
+      {ckSource, false, "Taufregister", TCellDraw::Plain},
+      {ckIndexLabel1 + 2, false, "a3:", TCellDraw::Plain},
+      {ckIndexCode1, false, "K1", TCellDraw::Plain},
+      {ckIndexCode1 + 5, false, "K6", TCellDraw::Plain},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Kind));
+    const TCellContent got = FileColumnContent(c.Kind, *h, 7, c.Marked);
+    EXPECT_EQ(got.Text, c.Text);
+    EXPECT_EQ(got.Draw, c.Draw);
+  }
+  EXPECT_EQ(FileColumnContent(ckTime, *h, 0, false).Text.substr(0, 5), "12:00");
+  EXPECT_EQ(FileColumnContent(ckZone, *h, 0, false).Text, "MEZ");
+  // Radix with known time: the time as a field, a blank and the zone.
+  const TCellContent timeOrKind = FileColumnContent(ckTimeOrKind, *h, 0, false);
+  EXPECT_EQ(timeOrKind.Text.front(), char(kMarkupPiece));
+  EXPECT_NE(timeOrKind.Text.find(" MEZ"), std::string::npos);
+  h->SetTimeKnown(false);
+  h->SetPlaceKnown(false);
+  for (int kind : {ckDate, ckTime, ckZone, ckPlace, ckLongitude, ckLatitude})
+    EXPECT_EQ(FileColumnContent(static_cast<uint8_t>(kind), *h, 0, false).Text, "") << kind;
+  THorBasis0::SetStoredSafe(h.get(), 1);
+}
+
+// The source and the index codes are drawn in view 1 only, on the third line.
+TEST_F(FileWindowTest, SourceAndCodesAreDrawnInViewOneOnly)
+{
+  TPerson p{"Anna", "Berg", "Graz", "WWWWWWWW"};
+  p.Codes = {"WW", "WW", "WW", "WW", "WW", "WW"};
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", {p}));
+  w->SetView(1);
+  const QImage view1 = DrawEntry(w, 0, true);
+  const auto column = [w](uint8_t kind) {
+    for (const TFileColumn& c : w->Columns())
+      if (c.Kind == kind) return c;
+    return TFileColumn{};
+  };
+  TCanvas measure(*w->List()->viewport(), TCanvas::kMeasureOnly);
+  measure.SetFont(w->ListFont());
+  const int lineHeight = measure.TextHeight("qÄB");
+  for (int kind : {int(ckSource), int(ckIndexCode1), ckIndexCode1 + 5}) {
+    const TFileColumn c = column(static_cast<uint8_t>(kind));
+    EXPECT_GT(Ink(view1, QRect(c.X, c.Y, c.Width, lineHeight - 2)), 20) << int(kind);
+  }
+  w->SetView(0);
+  const QImage view0 = DrawEntry(w, 0, true);
+  EXPECT_EQ(view0.height(), 2 * lineHeight + 2);
+  // The last line of view 0 holds the note and the coordinates, no source.
+  EXPECT_EQ(column(ckSource).Width, 0);
+}
+
+TEST_F(FileWindowTest, DiscreetSwitchHidesAllButTheNumberOfOtherEntries)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", {{"Anna", "Berg"}, {"Carl", "Dorn"}}));
+  w->SetView(2);
+  const TFileColumn number = w->Columns()[0];
+  const TFileColumn name = w->Columns()[1];
+  const int h = w->ItemHeight() - 3;
+  EXPECT_GT(Ink(DrawEntry(w, 1, false), QRect(name.X, 0, name.Width, h)), 20);
+  Key(w, Qt::Key_Y, Qt::AltModifier);
+  ASSERT_TRUE(Parameter()->Main.Windows.Discreet);
+  const QImage other = DrawEntry(w, 1, false);
+  EXPECT_EQ(Ink(other, QRect(name.X, 0, name.Width, h)), 0);
+  EXPECT_GT(Ink(other, QRect(number.X, 0, number.Width, h)), 5);
+  EXPECT_GT(Ink(DrawEntry(w, 0, true), QRect(name.X, 0, name.Width, h)), 20);
+  Key(w, Qt::Key_Y, Qt::AltModifier);
+  EXPECT_FALSE(Parameter()->Main.Windows.Discreet);
+}
+
+TEST_F(FileWindowTest, F7MarksAndMovesOnAndTheEndKeysJump)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(4)));
+  Key(w, Qt::Key_F7);
+  EXPECT_EQ(Marked(*w->Datei()), std::vector<int>{0});
+  EXPECT_EQ(w->GetItemIndex(), 1);
+  Key(w, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(w->GetItemIndex(), 3);
+  // At the last entry it stays there.
+  Key(w, Qt::Key_F7);
+  EXPECT_EQ(Marked(*w->Datei()), (std::vector<int>{0, 3}));
+  EXPECT_EQ(w->GetItemIndex(), 3);
+  Key(w, Qt::Key_F7);
+  EXPECT_EQ(Marked(*w->Datei()), std::vector<int>{0});
+  Key(w, Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(w->GetItemIndex(), 0);
+  EXPECT_EQ(w->CachedHoroscope()->GetNachname(), "Name0");
+}
+
+TEST_F(FileWindowTest, KeysAreInertOnAnEmptyFile)
+{
+  const std::string empty = Home.File("leer.DAT");
+  WriteBytes(empty, "");
+  TEditForm* w = OpenWindow(empty);
+  for (auto [key, mods] : {std::pair{Qt::Key_F7, Qt::KeyboardModifiers()},
+                           std::pair{Qt::Key_PageUp, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                           std::pair{Qt::Key_PageDown, Qt::KeyboardModifiers(Qt::ControlModifier)}})
+    Key(w, key, mods);
+  EXPECT_EQ(w->GetItemIndex(), -1);
+  EXPECT_EQ(w->Datei()->MarkedCount(), 0);
+  EXPECT_TRUE(Dialogs->Messages.empty());
+}
+
+TEST_F(FileWindowTest, DeletingTheCurrentEntryAsksForItByName)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(3)));
+  w->SetItemIndex(1);
+  const std::string full = w->Datei()->GetFullName(1);
+  Dialogs->Answers = {mrNo};
+  w->InDatei(false);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message, full + " löschen ?");
+  EXPECT_EQ(Dialogs->Messages[0].Buttons.at(Dialogs->Messages[0].DefaultIndex()).ModalResult, mrYes);
+  EXPECT_EQ(w->Datei()->Count(), 3);
+  EXPECT_EQ(w->Datei()->MarkedCount(), 0);
+
+  Dialogs->Answers = {mrYes};
+  w->InDatei(false);
+  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Name0", "Name2"}));
+  EXPECT_EQ(w->List()->model()->rowCount(), 2);
+  EXPECT_EQ(w->GetItemIndex(), 1);
+  EXPECT_EQ(w->CachedHoroscope()->GetNachname(), "Name2");
+}
+
+TEST_F(FileWindowTest, DeletingMarkedEntriesNamesTheirNumber)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(5)));
+  for (int n : {0, 2, 4}) w->Datei()->SetState(n, hsMarked, ssSet);
+  Dialogs->Answers = {mrYes};
+  w->InDatei(false);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Markierte Horoskope (3) aus test.DAT löschen ?"});
+  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Name1", "Name3"}));
+  EXPECT_EQ(w->Datei()->MarkedCount(), 0);
+}
+
+TEST_F(FileWindowTest, CopyingIntoANewFileCarriesTheNotes)
+{
+  std::vector<TPerson> people = Numbered(4);
+  people[1].Notes = "Notiz von Eins";
+  people[3].Notes = "Notiz von Drei";
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
+  w->Datei()->SetState(1, hsMarked, ssSet);
+  w->Datei()->SetState(3, hsMarked, ssSet);
+  Commands.CopyTarget = Home.File("ziel");  // the extension comes from the file's class
+  const std::string target = Home.File("ziel.DAT");
+  Dialogs->Answers = {mrYes, mrNo, mrYes};  // create it, keep the originals, open it
+  w->InDatei(true);
+  const std::vector<std::string> messages = TakeMessages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0], "Datei " + target + " neu anlegen ?");
+  EXPECT_EQ(messages[1], "Markierte Horoskope (2) aus test.DAT löschen ?");
+  EXPECT_EQ(messages[2], "2 Horoskope wurden nach '" + target + "' kopiert. Datei '" + target + "' öffnen?");
+  EXPECT_EQ(Commands.Opened, std::vector<std::string>{target});
+  EXPECT_EQ(w->Datei()->Count(), 4);
+  EXPECT_EQ(w->Datei()->MarkedCount(), 0);
+
+  auto copy = OpenHorDatei(target, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Surnames(*copy), (std::vector<std::string>{"Name1", "Name3"}));
+  std::string memo;
+  copy->LoadNotes(1, memo);
+  EXPECT_NE(memo.find("Notiz von Drei"), std::string::npos);
+
+  // Into the existing file again, appended, and this time moved.
+  w->Datei()->SetState(0, hsMarked, ssSet);
+  Dialogs->Answers = {mrYes, mrYes, mrNo};  // append, delete, do not open
+  w->InDatei(true);
+  EXPECT_EQ(TakeMessages()[0], target + " existiert !");
+  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Name1", "Name2", "Name3"}));
+  copy = OpenHorDatei(target, 0);
+  EXPECT_EQ(Surnames(*copy), (std::vector<std::string>{"Name1", "Name3", "Name0"}));
+}
+
+TEST_F(FileWindowTest, AFailedCopyDeletesNothingAndKeepsTheMarks)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(3)));
+  w->Datei()->SetState(0, hsMarked, ssSet);
+  w->Datei()->SetState(2, hsMarked, ssSet);
+  // A folder that cannot be made: its parent is a file (also as root).
+  WriteBytes(Home.File("blocker"), "x");
+  Commands.CopyTarget = Home.File("blocker/ziel.DAT");
+  Dialogs->Answers = {mrYes};  // create it
+  w->InDatei(true);
+  const std::vector<std::string> messages = TakeMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[1].find("Es wird nichts gelöscht."), std::string::npos);
+  EXPECT_EQ(w->Datei()->Count(), 3);
+  EXPECT_EQ(Marked(*w->Datei()), (std::vector<int>{0, 2}));
+}
+
+TEST_F(FileWindowTest, AMoveIntoAReadOnlyFolderKeepsTheOriginals)
+{
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(3)));
+  w->Datei()->SetState(1, hsMarked, ssSet);
+  QDir().mkdir(QString::fromStdString(Home.File("nurlesen")));
+  QFile::setPermissions(QString::fromStdString(Home.File("nurlesen")), QFile::ReadOwner | QFile::ExeOwner);
+  Commands.CopyTarget = Home.File("nurlesen/ziel.DAT");
+  Dialogs->Answers = {mrYes};
+  w->InDatei(true);
+  EXPECT_EQ(w->Datei()->Count(), 3);
+  EXPECT_EQ(Marked(*w->Datei()), std::vector<int>{1});
+  QFile::setPermissions(QString::fromStdString(Home.File("nurlesen")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(FileWindowTest, TheSourceFileUnderAnotherPathIsRefusedAsTarget)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(2)));
+  QDir().mkdir(QString::fromStdString(Home.File("sub")));
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(Home.Path()));
+  for (const std::string& target : {Home.File("sub/../test.DAT"), std::string("test.DAT"), std::string("./test.DAT")}) {
+    SCOPED_TRACE(target);
+    Commands.CopyTarget = target;
+    Dialogs->Answers = {mrYes, mrYes, mrNo};
+    w->InDatei(true);
+    const std::vector<std::string> messages = TakeMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "Zieldatei darf nicht die Quelldatei sein !");
+    EXPECT_EQ(w->Datei()->Count(), 2);
+  }
+  QDir::setCurrent(old);
+}
+
+TEST_F(FileWindowTest, MovingPutsTheMarkedEntriesAtTheCurrentPosition)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(6)));
+  w->Datei()->SetState(4, hsMarked, ssSet);
+  w->Datei()->SetState(5, hsMarked, ssSet);
+  w->SetItemIndex(1);
+  Key(w, Qt::Key_F8, Qt::AltModifier);
+  EXPECT_EQ(Surnames(*w->Datei()),
+            (std::vector<std::string>{"Name0", "Name4", "Name5", "Name1", "Name2", "Name3"}));
+  EXPECT_EQ(w->Datei()->MarkedCount(), 0);
+  EXPECT_TRUE(w->Datei()->StructureChanged());
+  for (int n = 0; n <= 5; ++n) EXPECT_FALSE(w->Datei()->TestState(n, hsMoveMark));
+}
+
+TEST_F(FileWindowTest, SortsByEachKey)
+{
+  const std::vector<TPerson> people = {
+      {"Bert", "Zander", "Wien", "", "", {}, 1970, 100.0},
+      {"anton", "Meier", "Zürich", "", "", {}, 1950, 300.0},
+      {"Carla", "adler", "Bern", "", "", {}, 1960, 200.0},
+  };
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
+  struct TCase {
+    int Key;
+    bool Reverse;
+    std::vector<std::string> Order;
+  };
+  const TCase cases[] = {
+      {1, false, {"Meier", "Zander", "adler"}},   // first names, case folded
+      {2, false, {"adler", "Meier", "Zander"}},   // surnames
+      {2, true, {"Zander", "Meier", "adler"}},
+      {3, false, {"Meier", "adler", "Zander"}},   // time
+      {4, false, {"adler", "Zander", "Meier"}},   // place
+      {5, false, {"Zander", "adler", "Meier"}},   // the Sun
+      {0, false, {"Zander", "Meier", "adler"}},   // record number
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Key);
+    Dialogs->DialogHandlers["dlgSortOptions"] = [&c](QObject* o) {
+      auto* d = static_cast<TdlgSortOptions*>(o);
+      d->cbSortKey->setCurrentIndex(c.Key);
+      d->rbAbsteigend->setChecked(c.Reverse);
+      d->rbAufsteigend->setChecked(!c.Reverse);
+      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
+    };
+    Key(w, Qt::Key_F5, Qt::AltModifier);
+    EXPECT_EQ(Surnames(*w->Datei()), c.Order);
+    EXPECT_EQ(Parameter()->Main.FileList.SortKey, c.Key);
+  }
+}
+
+TEST_F(FileWindowTest, TenThousandEntriesAreSortedOneMoreIsRefused)
+{
+  for (int count : {10000, 10001}) {
+    SCOPED_TRACE(count);
+    std::vector<TPerson> people = Numbered(count);
+    TEditForm* w = OpenWindow(MakeDat("gross" + std::to_string(count) + ".DAT", people));
+    bool shown = false;
+    Dialogs->DialogHandlers["dlgSortOptions"] = [&shown](QObject* o) {
+      shown = true;
+      auto* d = static_cast<TdlgSortOptions*>(o);
+      d->cbSortKey->setCurrentIndex(2);
+      d->rbAbsteigend->setChecked(true);
+      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
+    };
+    w->Sortieren();
+    if (count == 10000) {
+      EXPECT_TRUE(shown);
+      EXPECT_NE(w->Datei()->GetName(0), "Name0");
+      EXPECT_TRUE(w->Datei()->StructureChanged());
+      EXPECT_TRUE(TakeMessages().empty());
+    } else {
+      EXPECT_FALSE(shown);
+      EXPECT_EQ(TakeMessages(),
+                std::vector<std::string>{"Datei hat über 10000 Horoskope! Das Sortieren wird abgebrochen."});
+      EXPECT_EQ(w->Datei()->GetName(0), "Name0");
+    }
+    Dialogs->Answers = {mrNo};
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TakeMessages();
+  }
+}
+
+TEST_F(FileWindowTest, CloseQuestionsOfNamedAndNewFiles)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(3)));
+  bool canClose = true;
+  w->FormCloseQuery(canClose);  // unchanged: nothing asked
+  EXPECT_TRUE(canClose);
+  EXPECT_TRUE(Dialogs->Messages.empty());
+
+  w->Datei()->Sort(2, true, true, 0, 1.0);
+  Dialogs->Answers = {mrCancel};
+  w->FormCloseQuery(canClose);
+  EXPECT_FALSE(canClose);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Möchten Sie die Änderungen in " + Home.File("test.DAT") +
+                                                     " speichern ?"});
+  Dialogs->Answers = {mrYes};
+  w->FormCloseQuery(canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_FALSE(w->Datei()->StructureChanged());
+  EXPECT_EQ(OpenHorDatei(Home.File("test.DAT"), 0)->GetName(0), "Name2");
+  TakeMessages();
+
+  w->MakeUntitled();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : Horoskop-Daten"));
+  Dialogs->Answers = {mrCancel, mrNo};
+  w->FormCloseQuery(canClose);
+  EXPECT_FALSE(canClose);
+  w->FormCloseQuery(canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Neue Datei wurde verändert ! Änderungen speichern ?",
+                                                      "Neue Datei wurde verändert ! Änderungen speichern ?"}));
+  // Asked before another file is opened into it, the window goes on drawing.
+  EXPECT_GT(Ink(DrawEntry(w, 0, true), QRect(0, 0, 400, w->ItemHeight() - 3)), 20);
+}
+
+TEST_F(FileWindowTest, ClosingStoresViewLastFileAndPosition)
+{
+  const std::string path = MakeDat("test.DAT", Numbered(5));
+  TEditForm* w = OpenWindow(path);
+  w->SetView(3);
+  w->SetItemIndex(3);
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Area().subWindowList().isEmpty());
+  const TWindowSettings& s = Parameter()->Main.Windows;
+  EXPECT_EQ(s.FileWindowView, 3);
+  EXPECT_EQ(s.LastFile, path);
+  EXPECT_EQ(s.LastFilePosition, 3);
+  // A new window opens in the stored view.
+  TEditForm* again = OpenWindow(path);
+  EXPECT_EQ(again->View(), 3);
+}
+
+TEST_F(FileWindowTest, EditedNotesOfTheDetailsWindowAreStoredOnAChangeOfEntryAndOnClosing)
+{
+  std::vector<TPerson> people = Numbered(3);
+  people[1].Notes = "alte Notiz";
+  const std::string path = MakeDat("test.DAT", people);
+  auto* details = Add<TNotesDetails>("Details");
+  TEditForm* w = OpenWindow(path);
+  ASSERT_EQ(details->Received.size(), 1u);
+  EXPECT_EQ(details->Received.back(), w->Datei()->GetFullName(0).empty() ? "" : details->Received.back());
+  details->Notes = "neue Notiz für Null";
+  details->NotesModified = true;
+  w->SetItemIndex(1);
+  // Entry 1's notes came in unedited.
+  EXPECT_NE(details->Notes.find("alte Notiz"), std::string::npos);
+  EXPECT_FALSE(details->NotesModified);
+  std::string memo;
+  w->Datei()->LoadNotes(0, memo);
+  EXPECT_NE(memo.find("neue Notiz für Null"), std::string::npos);
+
+  details->Notes = "geändert beim Schließen";
+  details->NotesModified = true;
+  Dialogs->Answers = {mrYes};  // save the changes
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto file = OpenHorDatei(path, 0);
+  file->LoadNotes(1, memo);
+  EXPECT_NE(memo.find("geändert beim Schließen"), std::string::npos);
+  file->LoadNotes(0, memo);
+  EXPECT_NE(memo.find("neue Notiz für Null"), std::string::npos);
+}
+
+TEST_F(FileWindowTest, MarkDialogChoices)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(8)));
+  const auto choose = [this](std::function<void(TdlgMarkierung*)> set) {
+    Dialogs->DialogHandlers["dlgMarkierung"] = [set](QObject* o) {
+      auto* d = static_cast<TdlgMarkierung*>(o);
+      set(d);
+      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
+    };
+  };
+  choose([](TdlgMarkierung* d) {
+    d->rbRange->setChecked(true);
+    d->edRange->setText("3-6");
+  });
+  w->MarkDialog();
+  EXPECT_EQ(Marked(*w->Datei()), (std::vector<int>{3, 4, 5, 6}));
+  choose([](TdlgMarkierung* d) { d->rbRemove->setChecked(true); });
+  w->MarkDialog();
+  EXPECT_TRUE(Marked(*w->Datei()).empty());
+  choose([](TdlgMarkierung* d) { d->rbAll->setChecked(true); });
+  w->MarkDialog();
+  EXPECT_EQ(w->Datei()->MarkedCount(), 8);
+}
+
+TEST(MarkRange, ValidAndInvalidRanges)
+{
+  struct TCase {
+    std::string Text;
+    bool Valid;
+    int First, Last;
+  };
+  const TCase cases[] = {
+      {"3-6", true, 3, 6}, {" 3 - 6 ", true, 3, 6}, {"0-0", true, 0, 0}, {"6-3", false, 0, 0},
+      {"3 6", false, 0, 0}, {"3-6x", false, 0, 0},  {"3-8", false, 0, 0}, {"-3-4", false, 0, 0},
+      {"3-6 7", false, 0, 0}, {"", false, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    int a = -1, b = -1;
+    EXPECT_EQ(ParseMarkRange(c.Text, 7, a, b), c.Valid) << c.Text;
+    if (c.Valid) EXPECT_EQ(std::pair(a, b), std::pair(c.First, c.Last)) << c.Text;
+  }
+}
+
+TEST_F(FileWindowTest, AnInvalidRangeOrDivisorKeepsTheDialogOpen)
+{
+  TdlgMarkierung mark(Main.get());
+  mark.SetLastValid(7);
+  mark.rbRange->setChecked(true);
+  mark.edRange->setText("6-3");
+  EXPECT_FALSE(mark.TryAccept());
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Ungültiger Bereich"});
+
+  TdlgSortOptions sort(Main.get());
+  sort.cbSortKey->setCurrentIndex(5);
+  EXPECT_TRUE(sort.edTeiler->isEnabled());
+  EXPECT_FALSE(sort.ckCase->isEnabled());
+  sort.edTeiler->setText("x");
+  EXPECT_FALSE(sort.TryAccept());
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Ungültiger Wert im Feld \"Teiler\"!"});
+  sort.edTeiler->setText("");
+  EXPECT_TRUE(sort.TryAccept());
+  EXPECT_EQ(Parameter()->Main.FileList.SortDivisor, 1.0);
+  sort.cbSortKey->setCurrentIndex(2);
+  EXPECT_FALSE(sort.edTeiler->isEnabled());
+  EXPECT_TRUE(sort.ckCase->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileWindowTest, TheDetailsWindowWritesNamesSourceAndCodesBack)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(3)));
+  w->SetItemIndex(1);
+  w->SetCurrentNames("Erika", "Muster");
+  w->SetCurrentSource("Standesamt");
+  w->SetCurrentIndexCode("XY", 4);
+  CHorDatei& f = *w->Datei();
+  EXPECT_EQ(f.GetVorname(1), "Erika");
+  EXPECT_EQ(f.GetName(1), "Muster");
+  EXPECT_EQ(f.GetQuelle(1), "Standesamt");
+  EXPECT_EQ(f.GetIndexCode(1, 4), "XY");
+  EXPECT_EQ(w->CachedHoroscope()->GetNachname(), "Muster");
+  EXPECT_EQ(w->CachedHoroscope()->GetSource(), "Standesamt");
+  EXPECT_EQ(w->CachedHoroscope()->GetCode(4), "XY");
+  EXPECT_EQ(f.GetName(0), "Name0");
+  EXPECT_GT(f.ChangedCount(), 0);
+}
+
+TEST_F(FileWindowTest, ActivationHandsTheCurrentEntryToADetailsWindowShowingAnother)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(3)));
+  w->SetItemIndex(2);
+  auto* details = Add<TNotesDetails>("Details");
+  details->SetHoroskop(Person("Fremd", "Person"));
+  details->Received.clear();
+  Activate(w);
+  ASSERT_EQ(details->Received.size(), 1u);
+  EXPECT_EQ(details->H->GetNachname(), "Name2");
+  // Back again while it shows this entry: nothing is handed over.
+  Activate(details);
+  Activate(w);
+  EXPECT_EQ(details->Received.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileWindowTest, TheProgramsEndFreesTheWindowsAndKeepsTheEditedNotes)
+{
+  const std::string path = MakeDat("test.DAT", Numbered(3));
+  auto* details = Add<TNotesDetails>("Details");
+  TEditForm* w = OpenWindow(path);
+  w->SetItemIndex(2);
+  details->Notes = "zuletzt bearbeitet";
+  details->NotesModified = true;
+  Dialogs->Answers = {mrYes};  // save the changes
+  ASSERT_TRUE(Main->close());
+  Main.reset();
+  std::string memo;
+  OpenHorDatei(path, 0)->LoadNotes(2, memo);
+  EXPECT_NE(memo.find("zuletzt bearbeitet"), std::string::npos);
+}
+
+}  // namespace

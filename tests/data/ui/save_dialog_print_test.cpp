@@ -1,0 +1,220 @@
+// "Horoskop sichern" and the printed list.
+#include "data/ui/file_window_fixture.h"
+
+#include "calc/horoscope_list.h"
+#include "data/ui/save_horoscope_dialog.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+
+class SaveDialogTest : public FileWindowTest {
+protected:
+  // Runs the dialog; the handler acts on it and its result comes back.
+  int Run(TdlgHoroskopSpeichern& d, std::function<void(TdlgHoroskopSpeichern*)> act)
+  {
+    Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [act](QObject* o) {
+      auto* dialog = static_cast<TdlgHoroskopSpeichern*>(o);
+      dialog->show();
+      act(dialog);
+      const int r = dialog->result();
+      dialog->hide();
+      return r;
+    };
+    return d.Execute();
+  }
+};
+
+TEST_F(SaveDialogTest, WithoutAFileWindowTheTargetIsEmpty)
+{
+  auto h = Person("Anna", "Neu", false);
+  TdlgHoroskopSpeichern d(Main.get());
+  d.Setup(*h, nullptr, true);
+  EXPECT_EQ(Run(d, [](TdlgHoroskopSpeichern* dialog) { dialog->btYes->click(); }), mrYes);
+  EXPECT_EQ(d.FileName(), "");
+  EXPECT_EQ(d.Position(), -1);
+  EXPECT_TRUE(d.windowTitle() == QStringLiteral("Horoskop sichern"));
+  EXPECT_FALSE(d.ckSaveNotiz->isEnabled());
+  EXPECT_TRUE(d.stHoroskop->text().contains(QStringLiteral("Neu")));
+}
+
+TEST_F(SaveDialogTest, EscapeCancelsOrDiscards)
+{
+  auto h = Person("Anna", "Neu", false);
+  for (bool cancelAllowed : {true, false}) {
+    TdlgHoroskopSpeichern d(Main.get());
+    d.Setup(*h, nullptr, cancelAllowed);
+    const int r = Run(d, [](TdlgHoroskopSpeichern* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    EXPECT_EQ(r, cancelAllowed ? mrCancel : mrNo);
+    EXPECT_EQ(d.btCancel->isEnabled(), cancelAllowed);
+    if (!cancelAllowed) EXPECT_TRUE(d.btCancel->isHidden());
+  }
+}
+
+TEST_F(SaveDialogTest, AltF2StoresOverTheRecordItCameFromOrTheCurrentEntry)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(6)));
+  w->SetItemIndex(2);
+  std::unique_ptr<THorBasis> loaded;
+  w->Datei()->LoadHoroscope(4, loaded);
+  ASSERT_NE(loaded, nullptr);
+  {
+    TdlgHoroskopSpeichern d(Main.get());
+    d.Setup(*loaded, w, true);
+    const int r = Run(d, [](TdlgHoroskopSpeichern* dialog) { QTest::keyClick(dialog, Qt::Key_F2, Qt::AltModifier); });
+    EXPECT_EQ(r, mrYes);
+    EXPECT_EQ(d.Position(), 4);
+    EXPECT_EQ(d.FileName(), w->Datei()->GetFileName());
+  }
+  auto fresh = Person("Neu", "Person", false);
+  {
+    TdlgHoroskopSpeichern d(Main.get());
+    d.Setup(*fresh, w, true);
+    EXPECT_EQ(Run(d, [](TdlgHoroskopSpeichern* dialog) { dialog->AltF2(); }), mrYes);
+    EXPECT_EQ(d.Position(), 2);
+  }
+  THorBasis0::SetStoredSafe(loaded.get(), 1);
+}
+
+TEST_F(SaveDialogTest, APositionThatIsNoNumberIsRefused)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(6)));
+  w->SetItemIndex(3);
+  auto h = Person("Neu", "Person", false);
+  TdlgHoroskopSpeichern d(Main.get());
+  d.Setup(*h, w, true);
+  d.FormShow();
+  d.rbFilePos->click();
+  EXPECT_TRUE(d.edPos->isEnabled());
+  EXPECT_EQ(d.edPos->text(), QStringLiteral("3"));
+  for (const char* text : {"-3", "1x"}) {
+    d.edPos->setText(QString::fromLatin1(text));
+    EXPECT_FALSE(d.PositionLeft()) << text;
+    EXPECT_EQ(d.edPos->text(), QStringLiteral("3"));
+  }
+  d.edPos->setText("12");  // beyond the last record: storing there appends
+  EXPECT_TRUE(d.PositionLeft());
+  EXPECT_EQ(Run(d, [](TdlgHoroskopSpeichern* dialog) { dialog->btYes->click(); }), mrYes);
+  EXPECT_EQ(d.Position(), 12);
+  d.edPos->setText("");
+  EXPECT_TRUE(d.PositionLeft());
+  EXPECT_TRUE(d.rbAppend->isChecked());
+}
+
+TEST_F(SaveDialogTest, ASeriesIsAppendedWithoutChoice)
+{
+  auto h = Person("Anna", "Serie", false, 10);
+  h->RemainingSteps = 5;
+  TdlgHoroskopSpeichern d(Main.get());
+  d.Setup(*h, nullptr, true);
+  d.FormShow();
+  EXPECT_EQ(d.gbData->title().toStdString(), "5 x " + GetKindName(10));
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Horoskope sichern"));
+  EXPECT_FALSE(d.btCancel->isEnabled());
+  EXPECT_FALSE(d.rbFilePos->isEnabled());
+  EXPECT_FALSE(d.rbAppend->isEnabled());
+  EXPECT_EQ(Run(d, [](TdlgHoroskopSpeichern* dialog) { dialog->AltF2(); }), mrNo);
+  EXPECT_EQ(Run(d, [](TdlgHoroskopSpeichern* dialog) { dialog->btYes->click(); }), mrYes);
+  EXPECT_EQ(d.Position(), -1);
+}
+
+// --- printing ---------------------------------------------------------------
+
+class PrintListTest : public FileWindowTest {
+protected:
+  std::string PdfText(const std::string& pdf)
+  {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return {};
+    return p.readAllStandardOutput().toStdString();
+  }
+  void PrintTo(const std::string& pdf, bool selection)
+  {
+    Dialogs->DialogHandlers["QPrintDialog"] = [pdf, selection](QObject* o) {
+      auto* d = static_cast<QPrintDialog*>(o);
+      EXPECT_TRUE(d->testOption(QAbstractPrintDialog::PrintSelection));
+      d->printer()->setOutputFormat(QPrinter::PdfFormat);
+      d->printer()->setOutputFileName(QString::fromStdString(pdf));
+      d->printer()->setPrintRange(selection ? QPrinter::Selection : QPrinter::AllPages);
+      return int(QDialog::Accepted);
+    };
+  }
+};
+
+TEST_F(PrintListTest, PrintsEveryRecordPageByPageOrTheMarkedOnes)
+{
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext missing";
+  TEditForm* w = OpenWindow(MakeDat("liste.DAT", Numbered(150)));
+  const std::string all = Home.File("alle.pdf");
+  PrintTo(all, false);
+  Key(w, Qt::Key_P, Qt::ControlModifier);
+  const std::string text = PdfText(all);
+  EXPECT_NE(text.find("liste.DAT"), std::string::npos);
+  for (const char* name : {"Vorname0 Name0", "Name77", "Vorname149 Name149"}) EXPECT_NE(text.find(name), std::string::npos) << name;
+  EXPECT_GE(std::count(text.begin(), text.end(), '\f'), 3);  // pages end with a form feed
+
+  w->Datei()->SetState(3, hsMarked, ssSet);
+  w->Datei()->SetState(120, hsMarked, ssSet);
+  const std::string marked = Home.File("markiert.pdf");
+  PrintTo(marked, true);
+  w->Print();
+  const std::string selected = PdfText(marked);
+  EXPECT_NE(selected.find("Name3 "), std::string::npos);
+  EXPECT_NE(selected.find("Name120"), std::string::npos);
+  EXPECT_EQ(selected.find("Name4 "), std::string::npos);
+  EXPECT_EQ(std::count(selected.begin(), selected.end(), '\f'), 1);
+}
+
+TEST_F(PrintListTest, ACancelledPrintDialogPrintsNothing)
+{
+  TEditForm* w = OpenWindow(MakeDat("liste.DAT", Numbered(3)));
+  w->Print();  // the script cancels dialogs it has no handler for
+  EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"QPrintDialog"});
+  EXPECT_FALSE(QFileInfo::exists(QDir::home().filePath("Horoskopliste.pdf")));
+}
+
+}  // namespace
+
+namespace {
+
+// DALVOS_FILE_DIALOGS_PNG=<prefix> keeps pictures of the dialogs for a look.
+TEST_F(SaveDialogTest, DialogsShowTheirTextsUncut)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(6)));
+  auto h = Person("Albert", "Einstein", false);
+  h->GetOrt().SetName("Ulm");
+  TdlgHoroskopSpeichern save(Main.get());
+  save.Setup(*h, w, true);
+  save.FormShow();
+  save.show();
+  QApplication::processEvents();
+  // Every button's caption fits.
+  for (QWidget* b : std::initializer_list<QWidget*>{save.btYes, save.btNo, save.btCancel, save.btBrowse, save.rbAppend,
+                                                    save.rbFilePos, save.ckSaveNotiz, save.stHoroskop}) {
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+    EXPECT_LE(b->mapTo(&save, QPoint(b->width(), 0)).x(), save.width());
+  }
+  EXPECT_GE(save.width(), 358);
+  EXPECT_GE(save.height(), 218);
+  TdlgRecherche search(Main.get());
+  search.show();
+  TdlgMarkierung mark(Main.get());
+  mark.show();
+  TdlgSortOptions sort(Main.get());
+  sort.show();
+  QApplication::processEvents();
+  if (const QByteArray keep = qgetenv("DALVOS_FILE_DIALOGS_PNG"); !keep.isEmpty()) {
+    save.grab().save(QString::fromUtf8(keep) + "-save.png");
+    search.grab().save(QString::fromUtf8(keep) + "-search.png");
+    mark.grab().save(QString::fromUtf8(keep) + "-mark.png");
+    sort.grab().save(QString::fromUtf8(keep) + "-sort.png");
+  }
+}
+
+}  // namespace
