@@ -130,6 +130,9 @@ class THorBasis : public THorBasis0 {
   std::uint8_t MemberCount = 1;
   std::uint8_t RemainingSteps = 1;
   std::uint8_t Entered = 0;
+  // The horoscope of the present moment: a chart window showing it keeps it
+  // running as the live clock.
+  std::uint8_t RunningClock = 0;
   std::uint8_t HelioAllowed = 1;
   std::uint8_t SpeedsMeaningful = 1;
   std::uint8_t BirthPlaceComparable = 1;
