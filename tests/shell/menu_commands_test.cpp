@@ -138,8 +138,6 @@ TEST_F(MenuTest, TreeShowsCaptionsKeysHintsAndStartStates)
     EXPECT_EQ(a->isEnabled(), c.Enabled) << c.Name;
     EXPECT_EQ(a->statusTip(), c.Hint) << c.Name;
   }
-  // A hint shows in the status bar without its "@".
-  Main->FormHint(Main->Action("menUhr")->statusTip());
 }
 
 TEST_F(MenuTest, KlassischFollowsTheFunctionOptionAndIsCheckedEitherWay)
