@@ -5,6 +5,7 @@
 #include "chart/chart_layouts.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
+#include "core/ui/hot_keys.h"
 #include "data/ui/entry_dialog.h"
 #include "shell/file_dialog.h"
 
@@ -312,4 +313,23 @@ TEST_F(MenuTest, WithoutAChildCtrlOOpensAndSideBySideNeedsBothPairMemories)
   EXPECT_TRUE(SideBySideRequest());
   EXPECT_EQ(Name(Charts[0]->GetChartHoroscope(1)), "Bert B");
   SideBySideRequest() = false;
+}
+
+TEST_F(MenuTest, TheActiveChildsKeysWinOverTheMenusAndTheMainWindowActsWhenNoneClaimsThem)
+{
+  TFakeFile* file = FileWindowWith({"Eins"});
+  int menuSaves = 0;
+  QObject::connect(Main->Action("menSpeichern"), &QAction::triggered, [&] { ++menuSaves; });
+  ASSERT_TRUE(Main->Action("menSpeichern")->isEnabled());
+  QTest::keyClick(file, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(menuSaves, 1) << "no child claims Ctrl+S";
+
+  auto* chart = ChartWith(Person("Anna", "Radix"));
+  auto* keys = new THotKeys(chart);
+  int chartSaves = 0;
+  keys->AddKey(QKeyCombination(Qt::ControlModifier, Qt::Key_S), [&](const THotKey&) { ++chartSaves; });
+  Main->Action("menSpeichern")->setEnabled(true);
+  QTest::keyClick(chart, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(chartSaves, 1);
+  EXPECT_EQ(menuSaves, 1);
 }
