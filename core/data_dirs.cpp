@@ -74,8 +74,8 @@ constexpr Entry kTable[] = {
     {451, dfParameter, "pars.x32", Kind::Plain},
     {452, dfParameter, "fix_graf.dtx", Kind::Shipped},
     {453, dfParameterX, "DALVOS-2.ttf", Kind::Shipped},
-    // The sample horoscopes, the file opened at the first start.
-    {454, dfHoroskopDateien, "BEISPIEL.DAT", Kind::UserCopy},
+    // The sample horoscopes, the file opened at the first start (no text of its own).
+    {999, dfHoroskopDateien, "BEISPIEL.DAT", Kind::UserCopy},
 };
 
 const Entry* FindEntry(int16_t id)
