@@ -76,6 +76,8 @@ constexpr Entry kTable[] = {
     {453, dfParameterX, "DALVOS-2.ttf", Kind::Shipped},
     // The square chart's layout, a user file of this program's own.
     {kSquareChartLayoutFileId, dfGrafikdefinitionen, "indisch.gdf", Kind::UserCopy},
+    // The sample horoscopes, the file opened at the first start (no text of its own).
+    {999, dfHoroskopDateien, "BEISPIEL.DAT", Kind::UserCopy},
 };
 
 const Entry* FindEntry(int16_t id)

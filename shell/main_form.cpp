@@ -19,10 +19,12 @@
 #include "core/ui/mru_file_list.h"
 #include "core/zone_lookup.h"
 #include "data/ui/detail_windows.h"
+#include "data/ui/entry_dialog.h"
 #include "data/ui/file_window.h"
 #include "formula/formel.h"
 #include "formula/formula_entry.h"
 #include "formula/formula_services.h"
+#include "shell/file_dialog.h"
 #include "shell/program_modules.h"
 #include "shell/splash.h"
 #include "shell/status_bar.h"
@@ -88,16 +90,12 @@ void TMainForm::BuildFrame()
   setWindowTitle("DALVOS");
   resize(kDesignWidth, kDesignHeight);
 
-  menDatei = menuBar()->addMenu("&Datei");
-  menDatei->setObjectName("menDatei");
-  QAction* n1 = Action("N1");
-  n1->setSeparator(true);
-  menDatei->addAction(n1);
+  BuildMainMenu();
+  HorOpenDialog = new TFileDialog(TFileDialog::fdOpen, "HorOpenDialog", this);
+  HorOpenDialog->Filter =
+      "Horoskop Dateien (*.DAT)|*.DAT|AAF-Dateien (*.AAF)|*.AAF|Backup Dateien (*.BAK)|*.BAK|Alle Dateien (*.*)|*.*";
+  HorSaveDialog = new TFileDialog(TFileDialog::fdSave, "HorSaveDialog", this);
   QAction* beenden = Action("menBeenden");
-  beenden->setText("&Beenden");
-  beenden->setStatusTip("@Beendet das Programm DALVOS");
-  connect(beenden, &QAction::triggered, this, [this] { Beenden1Click(); });
-  menDatei->addAction(beenden);
 
   auto* client = new QWidget(this);
   client->setObjectName("ClientArea");
@@ -171,6 +169,7 @@ void TMainForm::FormCreate()
 
   Settings_ = std::make_unique<CParameter>();
   Settings_->Services.CheckFormula = [](const std::string& formula) { return CheckFormel(formula); };
+  Settings_->Services.TextsMenu = this;
   Settings_->Load();
   HoroscopeSettings_ = std::make_unique<TParameterHoroscopeSettings>(*Settings_);
   SetHoroscopeSettings(HoroscopeSettings_.get());
@@ -369,7 +368,6 @@ void TMainForm::ShowContextHelp(int helpContext)
   if (helpContext != 0) ConfirmBox("Es ist keine Hilfedatei installiert.", mtInformation, mbOK);
 }
 
-bool TMainForm::ExecuteNotesLogDialog(std::string&) { return false; }
 
 // --- the list of live horoscopes and the daily positions ----------------------
 

@@ -17,6 +17,7 @@
 
 #include "calc/horoscope_services.h"
 #include "core/shell_services.h"
+#include "core/texts_menu.h"
 #include "core/ui/ext_basis.h"
 #include "data/aaf_place_lookup.h"
 #include "data/hor_file.h"
@@ -41,6 +42,8 @@ class QMdiSubWindow;
 class QMenu;
 class QToolButton;
 class TCanvas;
+class TFileDialog;
+class IEntryDialog;
 class TGlobalData;
 class THotKeys;
 class TMRUFileList;
@@ -56,7 +59,8 @@ class TMainForm : public QMainWindow,
                   public IShellServices,
                   public IExtBasisShell,
                   public IHoroscopeEnvironment,
-                  public IFormelMainWindow {
+                  public IFormelMainWindow,
+                  public TTextsMenuHost {
   Q_OBJECT
 public:
   TMainForm();
@@ -138,24 +142,67 @@ public:
   bool SearchFormelTime(const std::string& text, THorBasis& horoscope) override;
   std::string ExpandHoroscopePlaceholders(const std::string& text, THorBasis& horoscope) override;
 
-  // --- commands of the menu tree and the file commands ---
-  // They come with the menu tree; until then they do nothing.
+  // --- commands of the menu tree ---
+  void NewHoroscopeCommand(int kind, int mode) override;
+  void Transit1Click() override;
+  void PlanetMenuFormulaPage() override;
+  virtual void Radix1Click();
+  // The kinds of the menu "Ho&roskop" and of the pair menu by item name.
+  void HoroscopeKindClick(const QString& item);
+  void menXCombinClick();
+  void menXCompositClick();
+  virtual void menUhrClick();
+  // sbChart and "&Horoskop" leave the layout; the other chart items set it.
+  virtual void menGrafikClick() { menGrafikItemClick(QStringLiteral("sbChart")); }
+  void menGrafikItemClick(const QString& item);
+  void menGrafikOpen();
+  void menDoppelBildClick();
+  virtual void sbNebenClick();
+  void menPaarbearbeitungClick();
+  void menAusloesungslisteClick(int page);
+  void menAkgClick();
+  void menLineargrafikClick();
+  void menDeutungClick(bool fromHoroscopeFile);
+  void menTextClick(const QString& hint);
+  void Horoskopdruck1Click();
+  void menStapeldruckClick();
+  void Seiteeinrichten1Click();
+  virtual void Notizen1Click();
+  void InsertTextItem(int position, const std::string& caption, const std::string& hint) override;
+
+  // --- file commands ---
   virtual void OpenHoroscopeFile(const std::string& fileName, int position);
   virtual void Open1Click();
   virtual void Open2Click();
   void Speichern1Click() override;
   void Speichernunter1Click() override;
+  void DelFile1Click();
+  bool DeleteHoroscopeFile(const std::string& fileName);
   virtual void EditToFrontClick();
   virtual void MRUFileClick(const std::string& fileName);
-  void NewHoroscopeCommand(int kind, int mode) override;
-  void Transit1Click() override;
-  void PlanetMenuFormulaPage() override;
   virtual void menDateiNeuClick();
-  virtual void Radix1Click();
-  virtual void menGrafikClick();
-  virtual void menUhrClick();
-  virtual void Notizen1Click();
-  virtual void sbNebenClick();
+
+  // --- file dialogs: true on OK; the chosen name stands in OpenDialog() ---
+  TFileDialog* OpenDialog() const { return HorOpenDialog; }
+  TFileDialog* SaveDialog() const { return HorSaveDialog; }
+  void PrepareHorOpenDialog();
+  static std::string ApplyDefaultExtension(const std::string& fileName, const std::string& extension);
+  bool ExecuteSearchFilesDialog();
+  bool ExecuteSearchHitsDialog();
+  bool ExecuteCopyToFileDialog();
+  bool ExecuteSaveToFileDialog();
+  bool ExecuteTextSourceDialog();
+  bool ExecuteSaveAsDialog();
+  bool ExecuteTextListDialog(const std::string& path);
+  bool ExecuteWordFileDialog(const std::string& path);
+  bool ExecuteMetafileDialog(const std::string& what);
+  bool ExecuteSaveListDialog();
+  bool ExecuteSaveRtfDialog(bool withText);
+  bool ExecuteSaveRtfOnlyDialog();
+  // The export preset of the exports (a chart embedded in a document).
+  bool ExportPresetMode = false;
+  std::string ExportPresetName;
+
   // Check marks of "A&nschluß" and "&Funktionsleiste" with their settings.
   void menAnschluClick();
   void menFunktionsleisteClick();
@@ -169,6 +216,12 @@ protected:
 
 private:
   void BuildFrame();
+  void BuildMainMenu();
+  IEntryDialog* EntryDialog();
+  QString ProgramFolderName() const;
+  bool ExecuteExportDialog(TFileDialog& dialog, bool presetAllowed);
+  bool ExecutePathDialog(const QString& title, const QString& filter, const std::string& path,
+                         const std::string& extension);
   void FormCreate();
   void FormShow();
   void FormDestroy();
@@ -185,6 +238,11 @@ private:
   TToolPanel* pnToolMain = nullptr;
   TStatusBar* pnStatusBar = nullptr;
   QMenu* menDatei = nullptr;
+  QMenu* menGrafik = nullptr;
+  QMenu* menExtras = nullptr;
+  TFileDialog* HorOpenDialog = nullptr;
+  TFileDialog* HorSaveDialog = nullptr;
+  std::unique_ptr<IEntryDialog> EntryDialog_;
   THotKeys* HotKeys = nullptr;
   TMRUFileList* menListFiles = nullptr;
   QTimer Timer1;

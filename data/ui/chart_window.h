@@ -27,7 +27,18 @@ public:
   virtual bool HasRunningClock() = 0;
   virtual void UpdateClockChart() = 0;
   virtual void LeaveFullScreen() = 0;
+  // The pair of a two-horoscope chart drawn side by side instead of in one wheel.
+  virtual bool SideBySide() { return false; }
+  virtual void SetSideBySide(bool /*on*/) {}
 };
+
+// Set by the main window's side-by-side button: the next chart drawn with
+// exactly two horoscopes switches side by side on and clears it.
+inline bool& SideBySideRequest()
+{
+  static bool request = false;
+  return request;
+}
 
 // Makes a chart window in the MDI area showing inner and outer (outer may be none).
 using TChartWindowFactory =

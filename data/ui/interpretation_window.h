@@ -6,8 +6,11 @@
 #include "data/ui/main_window.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 
 class QMdiArea;
+class CHorDatei;
 class THorBasis;
 
 class IInterpretationWindow : public IChildWindow {
@@ -17,6 +20,14 @@ public:
 
   // Horoscopes 0 to 2; none when empty.
   virtual THorBasis* GetHoroscope(int n) = 0;
+  // The window takes the horoscope over into slot 0 to 2 (none empties it).
+  virtual void SetHoroscope(int /*n*/, std::unique_ptr<THorBasis> /*horoscope*/) {}
+  // The open horoscope file that texts may refer to; none clears it.
+  virtual void SetHoroscopeFile(CHorDatei* /*file*/) {}
+  // The source of the interpretation texts.
+  virtual void SetSourceFileName(const std::string& /*fileName*/) {}
+  // Starts the evaluation once the events at hand are handled.
+  virtual void PostStartEvaluation() {}
 };
 
 using TInterpretationWindowFactory = std::function<IInterpretationWindow*(QMdiArea& area)>;

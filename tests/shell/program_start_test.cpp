@@ -65,9 +65,10 @@ TEST_F(MainFormTest, ShownWindowHidesExactlyTheItemsNotInUse)
   QStringList items;
   for (QAction* a : Main->FileMenu()->actions())
     if (!a->isSeparator()) items << a->text();
-  EXPECT_EQ(items, (QStringList{"&1 Klienten.DAT", "&Beenden"}));
+  EXPECT_EQ(items, (QStringList{"&Neu", "&Öffnen... ", "&Speichern", "Speichern &unter...", "&Löschen...", "&Export",
+                                "&1 Klienten.DAT", "&Beenden"}));
   const QList<QAction*> actions = Main->FileMenu()->actions();
-  EXPECT_EQ(actions.indexOf(Main->Action("N1")), 0);
+  EXPECT_EQ(actions.indexOf(Main->Action("N1")), 6);
   EXPECT_EQ(Main->RecentFiles()->AutoSaveName, DataFilePath(kMainIniFileId));
 }
 

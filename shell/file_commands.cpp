@@ -1,0 +1,443 @@
+// The file commands of the main window and the two file dialogs that every
+// window uses through it.
+#include "shell/main_form.h"
+
+#include "core/dialogs.h"
+#include "core/file_services.h"
+#include "core/parameter.h"
+#include "core/ui/mru_file_list.h"
+#include "data/hor_file.h"
+#include "data/ui/file_window.h"
+#include "shell/file_dialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSaveFile>
+
+#include <cstring>
+
+namespace {
+
+const QString kHoroscopeFilter =
+    "Horoskop Dateien (*.DAT)|*.DAT|AAF-Dateien (*.AAF)|*.AAF|Backup Dateien (*.BAK)|*.BAK|Alle Dateien (*.*)|*.*";
+const QString kSourceFilter = "Deutungstext Dateien (*.SRC)|*.SRC";
+const QString kTextFilter1 = "Text Dateien (*.TXT)|*.TXT|Alle Dateien (*.*)|*.*";
+const QString kTextFilter2 = "Text Dateien (*.TXT)|*.TXT";
+const QString kWordFilter = "Rtf Dateien (*.RTF)|*.RTF|Alle Dateien (*.*)|*.*";
+const QString kMetafileFilter = "Windows MetaFile (*.WMF)|*.WMF";
+const QString kListFilter =
+    "Horoskop-Datei (*.DAT)|*.DAT|AAF-Datei (*.AAF)|*.AAF|Word-Dokument (*.RTF)|*.RTF|Text-Datei (*.TXT)|*.TXT|"
+    "Plot-Datei (*.PLT)|*.PLT|CSV-Datei (*.CSV)|*.CSV|Windows MetaFile (*.WMF)|*.WMF";
+const QString kRtfFilter1 = "Rtf-Word-Datei (*.RTF)|*.rtf|Text-Datei (*.TXT)|*.txt|Alle Dateien (*.*)|*.*";
+const QString kRtfFilter2 = "Rtf-Word-Datei (*.RTF)|*.rtf|Alle Dateien (*.*)|*.*";
+
+constexpr int kOptionsA = foFileMustExist;
+constexpr int kOptionsB = foFileMustExist | foAllowMultiSelect;
+constexpr int kOptionsC = foPathMustExist;
+constexpr int kOptionsD = foPathMustExist | foOverwritePrompt;
+
+bool IsExistingFile(const std::string& name) { return !name.empty() && QFileInfo(QString::fromStdString(name)).isFile(); }
+
+QString FolderOf(const QString& path)
+{
+  const int slash = path.lastIndexOf('/');
+  return slash < 0 ? QString() : QString::fromStdString(AdjustPathBackslash(path.left(slash + 1).toStdString(), 2));
+}
+
+// The same file by its canonical path; a name that does not exist compares by
+// its absolute, cleaned path.
+QString SameFileKey(const std::string& name)
+{
+  const QFileInfo info(QString::fromStdString(name).trimmed());
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+std::string Format(const char* pattern, const std::string& value)
+{
+  std::string text = pattern;
+  const size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+}  // namespace
+
+QString TMainForm::ProgramFolderName() const
+{
+  // The presets' program folder is the user's data folder.
+  return Settings_ ? QString::fromStdString(AdjustPathBackslash(Settings_->IniFolder, 2)) : QString();
+}
+
+// --- opening and the file window --------------------------------------------
+
+void TMainForm::OpenHoroscopeFile(const std::string& fileName, int position)
+{
+  if (Settings_ && Settings_->LastExportFolder.empty())
+    Settings_->LastExportFolder = FolderOf(QString::fromStdString(fileName)).toStdString();
+  if (Settings_ && Settings_->Main.Windows.DetailsWithChart) ShowDetailsWindow();
+  auto* fileWindow = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile));
+  if (!fileWindow) {
+    const TFileWindowFactory& factory = FileWindowFactory();
+    if (!factory) return;
+    fileWindow = factory(*MdiArea_);
+    if (!fileWindow) return;
+    fileWindow->Open(fileName);
+  }
+  if (position != 0)
+    if (auto* active = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOnly, ckFile)))
+      active->SetItemIndex(position);
+}
+
+void TMainForm::menDateiNeuClick()
+{
+  bool canClose = true;
+  FileCloseQuery(canClose);
+  if (canClose) OpenHoroscopeFile("", 0);
+}
+
+void TMainForm::Open1Click()
+{
+  bool canClose = true;
+  FileCloseQuery(canClose);
+  if (!canClose) return;
+  PrepareHorOpenDialog();
+  HorOpenDialog->Title = "Horoskop-Datei öffnen";
+  HorOpenDialog->Options = kOptionsA;
+  if (!HorOpenDialog->Execute()) return;
+  const std::string name = HorOpenDialog->FileName.toStdString();
+  OpenHoroscopeFile(name, 0);
+  menListFiles->AddFile(name);
+}
+
+void TMainForm::MRUFileClick(const std::string& fileName)
+{
+  if (!IsExistingFile(fileName)) return;
+  bool canClose = true;
+  FileCloseQuery(canClose);
+  if (!canClose) return;
+  OpenHoroscopeFile(fileName, 0);
+  menListFiles->AddFile(fileName);
+}
+
+void TMainForm::EditToFrontClick()
+{
+  if (IChildWindow* fileWindow = FindChildWindow(fcActiveOrLast, ckFile)) BringToFront(fileWindow);
+  else Open1Click();
+}
+
+// --- saving -------------------------------------------------------------------
+
+void TMainForm::Speichern1Click()
+{
+  auto* fileWindow = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile));
+  CHorDatei* file = fileWindow ? fileWindow->Datei() : nullptr;
+  if (!file) return;
+  if (!file->IsNamed()) {
+    Speichernunter1Click();
+    return;
+  }
+  if (file->IsWriteProtected()) {
+    ConfirmBox(Format("%s kann nur gelesen werden", file->GetFileTitle()), mtWarning, mbOK);
+    Speichernunter1Click();
+    return;
+  }
+  file->QuerySave(true);
+  menListFiles->AddFile(file->GetFileName());
+}
+
+void TMainForm::Speichernunter1Click()
+{
+  auto* fileWindow = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile));
+  CHorDatei* file = fileWindow ? fileWindow->Datei() : nullptr;
+  if (!file) return;
+  if (!ExecuteSaveAsDialog()) return;
+  QString name = HorSaveDialog->FileName;
+  const int dot = QFileInfo(name).fileName().lastIndexOf('.');
+  const QString extension = dot < 0 ? QString() : QFileInfo(name).fileName().mid(dot + 1, 3).toUpper();
+  int kind;
+  if (extension == "AAF" || extension == "TXT") {
+    kind = 2;
+  } else if (extension == "DAT" || extension == "BAK") {
+    kind = 1;
+  } else {
+    kind = Settings_ && Settings_->Main.FileList.FileType == 2 ? 2 : 1;
+    const QString base = dot < 0 ? name : name.left(name.size() - (QFileInfo(name).fileName().size() - dot));
+    name = base + (kind == 2 ? ".aaf" : ".dat");
+  }
+  std::unique_ptr<CHorDatei> created;
+  file->SaveAsKind(name.toStdString(), kind, created);
+  if (created) {
+    fileWindow->SetDatei(std::move(created));
+    file = fileWindow->Datei();
+  }
+  if (QMdiSubWindow* w = fileWindow->MdiWindow())
+    w->setWindowTitle(QString::fromStdString("Datei : " + file->GetDescription()));
+  menListFiles->AddFile(file->GetFileName());
+}
+
+// --- deleting -----------------------------------------------------------------
+
+bool TMainForm::DeleteHoroscopeFile(const std::string& fileName)
+{
+  const QString key = SameFileKey(fileName);
+  for (IFileWindow* window : ChildrenOfClass<IFileWindow>()) {
+    CHorDatei* file = window->Datei();
+    if (file && file->IsOpen() && SameFileKey(file->GetFileName()) == key) {
+      ConfirmBox(Format("Datei %s wird gerade bearbeitet. Löschen fehlgeschlagen", fileName), mtConfirmation,
+                 mbOK);
+      return false;
+    }
+  }
+  return QFile::remove(QString::fromStdString(fileName));
+}
+
+void TMainForm::DelFile1Click()
+{
+  PrepareHorOpenDialog();
+  HorOpenDialog->Title = "Dateien löschen";
+  HorOpenDialog->Options = kOptionsB;
+  if (!HorOpenDialog->Execute()) return;
+  bool all = false;
+  for (const QString& name : HorOpenDialog->Files) {
+    if (!all) {
+      const int answer = ConfirmBox(Format("Datei : %s löschen ?", name.toStdString()), mtConfirmation,
+                                    mbYes | mbNo | mbCancel | mbAll);
+      if (answer == mrCancel) break;
+      if (answer == mrNo) continue;
+      if (answer == mrAll) all = true;
+      else if (answer != mrYes) break;
+    }
+    DeleteHoroscopeFile(name.toStdString());
+  }
+}
+
+// --- the record dump ------------------------------------------------------------
+
+void TMainForm::Open2Click()
+{
+  PrepareHorOpenDialog();
+  HorOpenDialog->Title = "Horoskop-Datei öffnen";
+  HorOpenDialog->Options = kOptionsA;
+  if (!HorOpenDialog->Execute()) return;
+  const QString source = HorOpenDialog->FileName;
+  const QFileInfo info(source);
+  const QString target = info.path() + "/" + info.completeBaseName() + ".txt";
+  constexpr int kRecordSize = 340;
+  QFile in(source);
+  QSaveFile out(target);
+  bool failed = !in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly);
+  // The end is tested before each record: an empty file gives an empty dump,
+  // a trailing part of a record the lines of the whole ones and the message.
+  while (!failed && !in.atEnd()) {
+    const QByteArray record = in.read(kRecordSize);
+    if (record.size() != kRecordSize) {
+      failed = true;
+      break;
+    }
+    int16_t kind;
+    std::memcpy(&kind, record.constData() + 189, sizeof kind);
+    QByteArray line = QByteArray::number(kind);
+    for (int i = 330; i < kRecordSize; ++i) line += ',' + QByteArray::number(static_cast<uint8_t>(record[i]));
+    line += "\r\n";
+    failed = out.write(line) != line.size();
+  }
+  // Whole records are kept also when the file ends in a part of one.
+  if (!out.commit() || failed)
+    ConfirmBox(Format("Ein-/Ausgabefehler beim Lesen von %s", source.toStdString()), mtError, mbOK);
+}
+
+// --- the dialogs ----------------------------------------------------------------
+
+void TMainForm::PrepareHorOpenDialog()
+{
+  std::string preset;
+  const std::string& last = Settings_->Main.Windows.LastFile;
+  if (IsExistingFile(last)) preset = last;
+  else if (!menListFiles->Entries().empty() && IsExistingFile(menListFiles->Entries().front()))
+    preset = menListFiles->Entries().front();
+  else preset = AdjustPathBackslash(Settings_->Folders[dfHoroskopDateien], 0) + "*." + "DAT";
+  const QString path = QString::fromStdString(preset);
+  HorOpenDialog->InitialDir = FolderOf(path);
+  QString name = path.mid(path.lastIndexOf('/') + 1);
+  const int dot = name.indexOf('.');
+  if (dot >= 0) name = "*" + name.mid(dot, 4);
+  HorOpenDialog->FileName = name;
+  const QStringList parts = HorOpenDialog->Filter.toUpper().split('|');
+  const QString pattern = name.toUpper();
+  for (int i = 1; i < parts.size(); i += 2) {
+    QString p = parts[i];
+    p.remove(' ');
+    if (p.contains(pattern)) HorOpenDialog->FilterIndex = i / 2 + 1;
+  }
+}
+
+std::string TMainForm::ApplyDefaultExtension(const std::string& fileName, const std::string& extension)
+{
+  if (IsExistingFile(fileName)) return fileName;
+  const QString name = QFileInfo(QString::fromStdString(fileName)).fileName();
+  const int dot = name.lastIndexOf('.');
+  if (dot >= 0 && dot < name.size() - 1) return fileName;
+  std::string result = fileName;
+  if (dot >= 0) result.pop_back();
+  return result + extension;
+}
+
+bool TMainForm::ExecuteSearchFilesDialog()
+{
+  PrepareHorOpenDialog();
+  HorOpenDialog->Title = "Dateien für Suche auswählen";
+  HorOpenDialog->Options = kOptionsB;
+  return HorOpenDialog->Execute();
+}
+
+bool TMainForm::ExecuteSearchHitsDialog()
+{
+  PrepareHorOpenDialog();
+  HorOpenDialog->Title = "Datei für Such-Treffer auswählen";
+  HorOpenDialog->Options = kOptionsD;
+  return HorOpenDialog->Execute();
+}
+
+bool TMainForm::ExecuteCopyToFileDialog()
+{
+  PrepareHorOpenDialog();
+  HorOpenDialog->Title = "Kopieren in Datei";
+  HorOpenDialog->Options = kOptionsC;
+  return HorOpenDialog->Execute();
+}
+
+bool TMainForm::ExecuteSaveToFileDialog()
+{
+  PrepareHorOpenDialog();
+  HorOpenDialog->Title = "Speichern in Datei";
+  HorOpenDialog->Options = kOptionsC;
+  return HorOpenDialog->Execute();
+}
+
+bool TMainForm::ExecuteTextSourceDialog()
+{
+  const QString previous = HorOpenDialog->Filter;
+  const int previousIndex = HorOpenDialog->FilterIndex;
+  HorOpenDialog->Title = "Datei mit Deutungs-Quellen festlegen";
+  HorOpenDialog->Filter = kSourceFilter;
+  HorOpenDialog->FilterIndex = 1;
+  HorOpenDialog->Options = kOptionsC;
+  HorOpenDialog->InitialDir = QString::fromStdString(AdjustPathBackslash(Settings_->Folders[dfTextDateien], 2));
+  HorOpenDialog->FileName = "*.SRC";
+  const bool ok = HorOpenDialog->Execute();
+  HorOpenDialog->Filter = previous;
+  HorOpenDialog->FilterIndex = previousIndex;
+  return ok;
+}
+
+bool TMainForm::ExecuteSaveAsDialog()
+{
+  PrepareHorOpenDialog();
+  HorSaveDialog->Title = "Datei speichern unter";
+  HorSaveDialog->Filter = HorOpenDialog->Filter;
+  HorSaveDialog->FilterIndex = HorOpenDialog->FilterIndex;
+  HorSaveDialog->Options = kOptionsD;
+  HorSaveDialog->InitialDir = HorOpenDialog->InitialDir;
+  HorSaveDialog->FileName = HorOpenDialog->FileName;
+  const bool ok = HorSaveDialog->Execute();
+  if (ok)
+    HorSaveDialog->FileName =
+        QString::fromStdString(ApplyDefaultExtension(HorSaveDialog->FileName.toStdString(), ".DAT"));
+  HorOpenDialog->FileName = HorSaveDialog->FileName;
+  return ok;
+}
+
+bool TMainForm::ExecutePathDialog(const QString& title, const QString& filter, const std::string& path,
+                                  const std::string& extension)
+{
+  const QString previous = HorSaveDialog->Filter;
+  const QString name = QString::fromStdString(path);
+  HorSaveDialog->Title = title;
+  HorSaveDialog->Filter = filter;
+  HorSaveDialog->FilterIndex = 1;
+  HorSaveDialog->Options = kOptionsD;
+  HorSaveDialog->InitialDir = FolderOf(name);
+  HorSaveDialog->FileName = name.mid(name.lastIndexOf('/') + 1);
+  const bool ok = HorSaveDialog->Execute();
+  if (ok)
+    HorSaveDialog->FileName =
+        QString::fromStdString(ApplyDefaultExtension(HorSaveDialog->FileName.toStdString(), extension));
+  HorSaveDialog->Filter = previous;
+  return ok;
+}
+
+bool TMainForm::ExecuteTextListDialog(const std::string& path)
+{
+  return ExecutePathDialog("Dateiname für Textliste auswählen", kTextFilter1, path, ".TXT");
+}
+
+bool TMainForm::ExecuteWordFileDialog(const std::string& path)
+{
+  return ExecutePathDialog("Dateiname für Word-Datei auswählen", kWordFilter, path, ".RTF");
+}
+
+bool TMainForm::ExecuteNotesLogDialog(std::string& fileName)
+{
+  const bool ok = ExecutePathDialog("Dateiname für Notiz-Protokoll", kTextFilter2,
+                                    ProgramFolderName().toStdString() + "/*.txt", ".TXT");
+  fileName = ok ? HorSaveDialog->FileName.toStdString() : std::string();
+  return ok;
+}
+
+bool TMainForm::ExecuteExportDialog(TFileDialog& dialog, bool presetAllowed)
+{
+  if (presetAllowed && !ExportPresetName.empty()) {
+    HorOpenDialog->FileName = QString::fromStdString(ExportPresetName);
+    return true;
+  }
+  const bool ok = dialog.Execute();
+  HorOpenDialog->FileName = dialog.FileName;
+  const QString folder = FolderOf(dialog.FileName);
+  Settings_->LastExportFolder =
+      folder.isEmpty() || QDir(folder) == QDir(ProgramFolderName()) ? std::string() : folder.toStdString();
+  return ok;
+}
+
+namespace {
+
+void PresetExport(TFileDialog& dialog, const std::string& exportFolder, const QString& programFolder,
+                  const QString& title, const QString& filter, const QString& name)
+{
+  dialog.Title = title;
+  dialog.Filter = filter;
+  dialog.FilterIndex = 1;
+  dialog.InitialDir = exportFolder.empty() ? programFolder : QString::fromStdString(exportFolder);
+  dialog.FileName = name;
+}
+
+}  // namespace
+
+bool TMainForm::ExecuteMetafileDialog(const std::string& what)
+{
+  PresetExport(*HorSaveDialog, Settings_->LastExportFolder, ProgramFolderName(),
+               QString::fromStdString(Format("%s als Datei speichern", what)), kMetafileFilter, "*.WMF");
+  HorSaveDialog->Options = kOptionsD;
+  return ExecuteExportDialog(*HorSaveDialog, true);
+}
+
+bool TMainForm::ExecuteSaveListDialog()
+{
+  PresetExport(*HorSaveDialog, Settings_->LastExportFolder, ProgramFolderName(), "Liste speichern unter",
+               kListFilter, "*.DAT");
+  HorSaveDialog->Options = kOptionsC;
+  return ExecuteExportDialog(*HorSaveDialog, true);
+}
+
+bool TMainForm::ExecuteSaveRtfDialog(bool withText)
+{
+  PresetExport(*HorSaveDialog, Settings_->LastExportFolder, ProgramFolderName(), "Speichern unter",
+               withText ? kRtfFilter1 : kRtfFilter2, "*.rtf");
+  HorSaveDialog->Options = kOptionsC;
+  return ExecuteExportDialog(*HorSaveDialog, false);
+}
+
+bool TMainForm::ExecuteSaveRtfOnlyDialog() { return ExecuteSaveRtfDialog(false); }

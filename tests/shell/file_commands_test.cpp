@@ -1,0 +1,294 @@
+// The file commands of the main window and its file dialogs, answered by
+// script, with stand-ins of the file window.
+#include "main_form_fixture.h"
+
+#include "core/parameter.h"
+#include "core/ui/mru_file_list.h"
+#include "shell/file_dialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace {
+
+class FileCommandsTest : public MainFormTest {
+protected:
+  FileCommandsTest()
+  {
+    FileWindowFactory() = [this](QMdiArea& area) -> IFileWindow* {
+      auto* w = new TFakeFile;
+      area.addSubWindow(w);
+      w->show();
+      ++FileWindowsMade;
+      return w;
+    };
+  }
+  ~FileCommandsTest() override
+  {
+    Main.reset();
+    FileWindowFactory() = nullptr;
+  }
+  // The dialog answers OK with these files, or Cancel when none.
+  void Answer(const std::string& dialog, const QStringList& files)
+  {
+    Dialogs->DialogHandlers[dialog] = [this, files](QObject* d) {
+      auto* fd = qobject_cast<TFileDialog*>(d);
+      Seen.push_back({fd->Title, fd->InitialDir, fd->FileName, fd->FilterIndex, fd->Options});
+      if (files.isEmpty()) return int(mrCancel);
+      fd->Files = files;
+      fd->FileName = files.first();
+      return int(mrOk);
+    };
+  }
+  std::string MakeFile(const std::string& name, const std::vector<std::string>& surnames)
+  {
+    const std::string path = Home.File(name);
+    auto file = OpenHorDatei(path, 1);
+    for (const std::string& s : surnames) {
+      auto h = Person("Anna", s);
+      file->Append(*h);
+    }
+    file->QuerySave(true);
+    file->Close(false);
+    return path;
+  }
+  struct TSeen {
+    QString Title, Folder, Name;
+    int FilterIndex;
+    int Options;
+  };
+  std::vector<TSeen> Seen;
+  int FileWindowsMade = 0;
+};
+
+bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+}  // namespace
+
+TEST_F(FileCommandsTest, OpenDialogStartsFromTheLastFileTheRecentListOrTheHoroscopeFolder)
+{
+  Main->Settings()->Main.Windows.LastFile.clear();
+  Answer("HorOpenDialog", {});
+  Main->Open1Click();
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0].Title, "Horoskop-Datei öffnen");
+  EXPECT_EQ(Seen[0].Folder.toStdString() + "/",
+            Main->Settings()->Folders[dfHoroskopDateien] + (Main->Settings()->Folders[dfHoroskopDateien].back() == '/' ? "" : "/"));
+  EXPECT_EQ(Seen[0].Name, "*.DAT");
+  EXPECT_EQ(Seen[0].FilterIndex, 1);
+  EXPECT_EQ(FileWindowsMade, 0) << "Cancel opens nothing";
+
+  const std::string aaf = Home.File("Kunden.AAF");
+  QFile f(QString::fromStdString(aaf));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  Main->Settings()->Main.Windows.LastFile = aaf;
+  Main->Open1Click();
+  EXPECT_EQ(Seen.back().Name, "*.AAF");
+  EXPECT_EQ(Seen.back().FilterIndex, 2);
+  EXPECT_EQ(Seen.back().Folder, QString::fromStdString(Home.Path()));
+
+  // A recent file stands in for a missing last file.
+  const std::string dat = MakeFile("Liste.BAK", {"Eins"});
+  Main->Settings()->Main.Windows.LastFile = Home.File("fehlt.DAT");
+  Main->RecentFiles()->AddFile(dat);
+  Main->Open1Click();
+  EXPECT_EQ(Seen.back().Name, "*.BAK");
+  EXPECT_EQ(Seen.back().FilterIndex, 3);
+
+  // OK opens the file and puts it at the top of the recent list.
+  const std::string chosen = MakeFile("Wahl.DAT", {"Eins", "Zwei"});
+  Answer("HorOpenDialog", {QString::fromStdString(chosen)});
+  Main->Open1Click();
+  EXPECT_EQ(FileWindowsMade, 1);
+  auto* w = dynamic_cast<TFakeFile*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->Datei(), nullptr);
+  EXPECT_EQ(w->Datei()->Count(), 2);
+  EXPECT_EQ(Main->RecentFiles()->Entries().front(), chosen);
+}
+
+TEST_F(FileCommandsTest, SaveAsChoosesTheKindByExtensionAndSetting)
+{
+  struct TCase {
+    const char* Typed;
+    int FileType;
+    const char* Written;
+    const char* Class;
+  };
+  const TCase cases[] = {
+      {"ohne", 1, "ohne.DAT", "DAT"},
+      {"fremd.xyz", 2, "fremd.aaf", "AAF"},
+      {"fremd2.xyz", 1, "fremd2.dat", "DAT"},
+      {"sicherung.BAK", 2, "sicherung.BAK", "DAT"},
+      {"tausch.AAF", 1, "tausch.AAF", "AAF"},
+  };
+  for (const TCase& c : cases) {
+    TFakeFile* w = FileWindowWith({"Eins", "Zwei"});
+    Main->Settings()->Main.FileList.FileType = static_cast<uint8_t>(c.FileType);
+    Answer("HorSaveDialog", {QString::fromStdString(Home.File(c.Typed))});
+    Main->Speichernunter1Click();
+    EXPECT_EQ(Seen.back().Title, "Datei speichern unter");
+    const std::string written = Home.File(c.Written);
+    EXPECT_TRUE(Exists(written)) << c.Typed;
+    ASSERT_NE(w->Datei(), nullptr);
+    EXPECT_EQ(w->Datei()->GetFileName(), written) << c.Typed;
+    EXPECT_EQ(w->Datei()->ClassExtension(), c.Class) << c.Typed;
+    EXPECT_EQ(w->windowTitle().toStdString(), "Datei : " + w->Datei()->GetDescription());
+    EXPECT_EQ(Main->RecentFiles()->Entries().front(), written);
+    auto reread = OpenHorDatei(written, 0);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->Count(), 2) << c.Typed;
+    reread->Close(false);
+    delete w;
+  }
+}
+
+TEST_F(FileCommandsTest, SavingAnUnnamedOrWriteProtectedFileGoesToSaveAs)
+{
+  TFakeFile* w = FileWindowWith({"Eins"});
+  w->File->SetNamed(false);
+  Answer("HorSaveDialog", {});
+  Main->Speichern1Click();
+  EXPECT_EQ(Dialogs->Dialogs.back(), "HorSaveDialog");
+  if (geteuid() == 0) GTEST_SKIP() << "root writes every file";
+  w->File->SetNamed(true);
+  QFile::setPermissions(QString::fromStdString(w->File->GetFileName()), QFileDevice::ReadOwner);
+  const size_t dialogs = Dialogs->Dialogs.size();
+  Main->Speichern1Click();
+  ASSERT_FALSE(Dialogs->Messages.empty());
+  EXPECT_EQ(Dialogs->Messages.back().Message, w->File->GetFileTitle() + " kann nur gelesen werden");
+  EXPECT_EQ(Dialogs->Dialogs.size(), dialogs + 1);
+}
+
+TEST_F(FileCommandsTest, DeletingAsksPerFileUntilAllOrCancel)
+{
+  const std::vector<std::string> files = {MakeFile("a.DAT", {"A"}), MakeFile("b.DAT", {"B"}), MakeFile("c.DAT", {"C"})};
+  QStringList chosen;
+  for (const std::string& f : files) chosen << QString::fromStdString(f);
+  Answer("HorOpenDialog", chosen);
+  Dialogs->Answers = {mrAll};
+  Main->DelFile1Click();
+  EXPECT_EQ(Seen.back().Title, "Dateien löschen");
+  EXPECT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message, "Datei : " + files[0] + " löschen ?");
+  for (const std::string& f : files) EXPECT_FALSE(Exists(f));
+
+  const std::vector<std::string> again = {MakeFile("a.DAT", {"A"}), MakeFile("b.DAT", {"B"}), MakeFile("c.DAT", {"C"})};
+  Dialogs->Messages.clear();
+  Dialogs->Answers = {mrYes, mrCancel};
+  Main->DelFile1Click();
+  EXPECT_EQ(Dialogs->Messages.size(), 2u);
+  EXPECT_FALSE(Exists(again[0]));
+  EXPECT_TRUE(Exists(again[1]));
+  EXPECT_TRUE(Exists(again[2]));
+}
+
+TEST_F(FileCommandsTest, TheOpenFileIsNotDeletedAlsoWhenNamedThroughALink)
+{
+  TFakeFile* w = FileWindowWith({"Eins"});
+  const std::string open = w->File->GetFileName();
+  const std::string link = Home.File("verweis.DAT");
+  ASSERT_TRUE(QFile::link(QString::fromStdString(open), QString::fromStdString(link)));
+  for (const std::string& name : {open, link}) {
+    Dialogs->Messages.clear();
+    EXPECT_FALSE(Main->DeleteHoroscopeFile(name));
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    EXPECT_EQ(Dialogs->Messages[0].Message, "Datei " + name + " wird gerade bearbeitet. Löschen fehlgeschlagen");
+    EXPECT_TRUE(Exists(open));
+  }
+  const std::string other = MakeFile("anders.DAT", {"B"});
+  EXPECT_TRUE(Main->DeleteHoroscopeFile(other));
+  EXPECT_FALSE(Exists(other));
+}
+
+TEST_F(FileCommandsTest, RecordDumpWritesOneLineOfElevenNumbersPerWholeRecord)
+{
+  const std::string two = MakeFile("zwei.DAT", {"Eins", "Zwei"});
+  Answer("HorOpenDialog", {QString::fromStdString(two)});
+  Main->Open2Click();
+  QFile dump(QString::fromStdString(Home.File("zwei.txt")));
+  ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = dump.readAll().trimmed().split('\n');
+  dump.close();
+  ASSERT_EQ(lines.size(), 2);
+  for (const QByteArray& line : lines) {
+    const QList<QByteArray> numbers = line.trimmed().split(',');
+    EXPECT_EQ(numbers.size(), 11);
+    for (const QByteArray& n : numbers) {
+      bool ok = false;
+      n.toInt(&ok);
+      EXPECT_TRUE(ok) << line.toStdString();
+      EXPECT_TRUE(n == "0" || !n.startsWith('0'));
+    }
+  }
+  EXPECT_TRUE(Dialogs->Messages.empty());
+
+  // An empty file gives an empty dump; a trailing part of a record the whole
+  // records and the message.
+  QFile empty(QString::fromStdString(Home.File("leer.DAT")));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  Answer("HorOpenDialog", {empty.fileName()});
+  Main->Open2Click();
+  EXPECT_EQ(QFileInfo(QString::fromStdString(Home.File("leer.txt"))).size(), 0);
+  EXPECT_TRUE(Dialogs->Messages.empty());
+  QFile cut(QString::fromStdString(two));
+  ASSERT_TRUE(cut.resize(340 + 100));
+  Answer("HorOpenDialog", {QString::fromStdString(two)});
+  Main->Open2Click();
+  ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+  EXPECT_EQ(dump.readAll().trimmed().split('\n').size(), 1);
+  EXPECT_EQ(Dialogs->Messages.size(), 1u);
+}
+
+TEST_F(FileCommandsTest, AMissingRecentFileDoesNothingAndStays)
+{
+  const std::string missing = Home.File("weg.DAT");
+  Main->RecentFiles()->AddFile(missing);
+  Main->MRUFileClick(missing);
+  EXPECT_EQ(FileWindowsMade, 0);
+  EXPECT_EQ(Main->RecentFiles()->Entries().front(), missing);
+  const std::string there = MakeFile("da.DAT", {"Eins"});
+  Main->MRUFileClick(there);
+  EXPECT_EQ(FileWindowsMade, 1);
+  EXPECT_EQ(Main->RecentFiles()->Entries().front(), there);
+}
+
+TEST_F(FileCommandsTest, ExportDialogsSetTheExportFolderAndThePresetSkipsThem)
+{
+  Main->Settings()->LastExportFolder = Home.Path();
+  Answer("HorSaveDialog", {});
+  EXPECT_FALSE(Main->ExecuteMetafileDialog("Grafik"));
+  EXPECT_EQ(Seen.back().Title, "Grafik als Datei speichern");
+  EXPECT_EQ(Seen.back().Folder, QString::fromStdString(Home.Path()));
+  EXPECT_EQ(Main->Settings()->LastExportFolder, "") << "the name *.WMF has no folder";
+  Main->ExportPresetName = Home.File("fest.wmf");
+  const size_t dialogs = Dialogs->Dialogs.size();
+  EXPECT_TRUE(Main->ExecuteSaveListDialog());
+  EXPECT_EQ(Dialogs->Dialogs.size(), dialogs);
+  EXPECT_EQ(Main->OpenDialog()->FileName.toStdString(), Home.File("fest.wmf"));
+  Answer("HorSaveDialog", {QString::fromStdString(Home.File("text"))});
+  EXPECT_TRUE(Main->ExecuteTextListDialog(Home.File("liste.txt")));
+  EXPECT_EQ(Seen.back().Name, "liste.txt");
+  EXPECT_EQ(Main->SaveDialog()->FileName.toStdString(), Home.File("text.TXT"));
+}
+
+TEST_F(FileCommandsTest, SampleFileOpensAtTheFirstStart)
+{
+  const std::string sample = Main->Settings()->Main.Windows.LastFile;
+  EXPECT_EQ(QFileInfo(QString::fromStdString(sample)).fileName(), "BEISPIEL.DAT");
+  ASSERT_TRUE(Exists(sample));
+  auto file = OpenHorDatei(sample, 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Count(), 8);
+  EXPECT_EQ(file->GetHoroscope(0)->DisplayName(), "Anna Beispiel");
+  file->Close(false);
+  Main->OpenHoroscopeFile(sample, 0);
+  auto* w = dynamic_cast<TFakeFile*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Datei()->Count(), 8);
+}
