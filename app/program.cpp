@@ -63,13 +63,15 @@ int RunDalvos(int argc, char** argv)
   QApplication::setApplicationName(QStringLiteral("DALVOS"));
   InstallWidgetDialogService();
   InstallScriptPrompts();
-  InstallQuitOnSignal();
   // The window closes the run itself once its close query allows it.
   QApplication::setQuitOnLastWindowClosed(false);
   int result = 0;
   {
     TProgramRun run(StartOptionsFrom(ProgramArguments()));
     run.ShowMainWindow();
+    // Only now: the start processes events, and a quit asked for before the
+    // loop runs would be lost. A signal that came meanwhile waits in the pipe.
+    InstallQuitOnSignal();
     result = QApplication::exec();
   }
   return result;

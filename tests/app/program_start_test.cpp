@@ -155,6 +155,32 @@ TEST(ProgramStart, AFormulaPointIsTheValueOfItsFormula)
   w.reset();
 }
 
+// A terminate request that arrives while the program is still starting
+// ends it as soon as its loop runs.
+TEST(ProgramStart, TerminateDuringTheStartEndsTheProgram)
+{
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  QProcess p;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(DALVOS_BINARY), {});
+  ASSERT_TRUE(p.waitForStarted(20000));
+  QElapsedTimer t;
+  t.start();
+  while (!CatchesTerminate(p.processId()) && p.state() == QProcess::Running && t.elapsed() < 30000)
+    QThread::msleep(2);
+  ASSERT_TRUE(CatchesTerminate(p.processId()));
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(60000)) << "the program ignored a terminate request during its start";
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
 TEST(ProgramStart, ProgramComesUpAndQuitsCleanlyWritingItsSettings)
 {
   QTemporaryDir home;
