@@ -215,6 +215,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // The pair commands need two marked entries of the file window; else they say so.
+  bool FileWindowHasTwoMarked();
   void BuildFrame();
   void BuildMainMenu();
   IEntryDialog* EntryDialog();

@@ -114,26 +114,25 @@ void TMainForm::NewHoroscopeCommand(int kind, int mode)
   }
 }
 
-void TMainForm::menXCombinClick()
+bool TMainForm::FileWindowHasTwoMarked()
 {
   auto* fileWindow = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile));
-  if (!fileWindow || !fileWindow->Datei()) return;
+  if (!fileWindow || !fileWindow->Datei()) return false;
   if (fileWindow->Datei()->MarkedCount() < 2) {
     ConfirmBox("Für diese Berechnung müssen mindestens\r\nzwei Horoskope markiert sein!", mtInformation, mbOK);
-    return;
+    return false;
   }
-  NewHoroscopeCommand(16, 1);
+  return true;
+}
+
+void TMainForm::menXCombinClick()
+{
+  if (FileWindowHasTwoMarked()) NewHoroscopeCommand(16, 1);
 }
 
 void TMainForm::menXCompositClick()
 {
-  auto* fileWindow = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile));
-  if (!fileWindow || !fileWindow->Datei()) return;
-  if (fileWindow->Datei()->MarkedCount() < 2) {
-    ConfirmBox("Für diese Berechnung müssen mindestens\r\nzwei Horoskope markiert sein!", mtInformation, mbOK);
-    return;
-  }
-  NewHoroscopeCommand(15, 1);
+  if (FileWindowHasTwoMarked()) NewHoroscopeCommand(15, 1);
 }
 
 void TMainForm::menUhrClick()

@@ -41,6 +41,18 @@ bool CatchesTerminate(qint64 pid)
   return false;
 }
 
+// Starts the program offscreen on an empty home folder of its own.
+void StartProgramIn(const QTemporaryDir& home, QProcess& p)
+{
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(DALVOS_BINARY), {});
+}
+
 }  // namespace
 
 TEST(ProgramStart, MainWindowIsTitledDalvosAndOwnsTheSettings)
@@ -162,13 +174,7 @@ TEST(ProgramStart, TerminateDuringTheStartEndsTheProgram)
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   QProcess p;
-  auto env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("HOME"), home.path());
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-  env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(DALVOS_BINARY), {});
+  StartProgramIn(home, p);
   ASSERT_TRUE(p.waitForStarted(20000));
   QElapsedTimer t;
   t.start();
@@ -186,13 +192,7 @@ TEST(ProgramStart, ProgramComesUpAndQuitsCleanlyWritingItsSettings)
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   QProcess p;
-  auto env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("HOME"), home.path());
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-  env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(DALVOS_BINARY), {});
+  StartProgramIn(home, p);
   ASSERT_TRUE(p.waitForStarted(20000));
   // Loading the libraries may take a while on a busy machine; the program
   // catches the signal from the first line of main on.
