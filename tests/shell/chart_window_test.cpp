@@ -43,6 +43,7 @@ TEST_F(ChartWindowTest, TheWheelOfOneHoroscopeStandsInTheBackBuffer)
   const QImage& picture = chart->Picture();
   ASSERT_FALSE(picture.isNull());
   Save(picture, "chart_window_radix.png");
+  Save(Main->grab().toImage(), "chart_window_in_main.png");
   const QRect wheel = chart->Wheels()[0];
   EXPECT_EQ(wheel.width() - 1, chart->ChartSize());
   EXPECT_GE(chart->ChartSize(), 240);

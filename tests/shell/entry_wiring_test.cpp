@@ -8,6 +8,7 @@
 #include "tests/shell/main_form_fixture.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
@@ -92,6 +93,64 @@ TEST_F(EntryWiringTest, TheFileWindowsCallBacksReachTheMainWindow)
   // Without a main window the stand-in cancels.
   Main.reset();
   EXPECT_EQ(FileCommands().ExecuteCopyToFileDialog(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The whole way: entered, shown, saved on closing, saved elsewhere, opened
+// again at the next start and shown with the same positions.
+TEST_F(EntryWiringTest, EnteredChartIsSavedOnClosingAndOpensAgainAtTheNextStart)
+{
+  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* object) {
+    auto* d = qobject_cast<TdlgEingabe*>(object);
+    if (!d) return int(erCancel);
+    d->edVorname->setText("Clara");
+    d->edNachname->setText("Beispiel");
+    d->btGrafikClick();
+    return d->result();
+  };
+  Main->Action("menRadix")->trigger();
+  QApplication::processEvents();
+  TGrafForm* chart = Chart();
+  ASSERT_NE(chart, nullptr);
+  std::vector<double> positions;
+  for (int p = 0; p < 13; ++p) positions.push_back(chart->GetChartHoroscope(0)->PlanetLongitude(p));
+
+  SaveLog.Answer = mrYes;
+  SaveLog.FileName = Home.File("neu.DAT");
+  chart->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(SaveLog.Asked, std::vector<std::string>{"Clara Beispiel"});
+  EXPECT_EQ(SaveLog.FileWindows[0], nullptr) << "no file open: a new file";
+  auto* fileWindow = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_NE(fileWindow, nullptr) << "the file window opens";
+
+  const std::string copy = Home.File("kopie.DAT");
+  Dialogs->DialogHandlers["HorSaveDialog"] = [&](QObject*) {
+    Main->SaveDialog()->FileName = QString::fromStdString(copy);
+    return 1;
+  };
+  Main->Speichernunter1Click();
+  ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(copy)));
+  Main.reset();
+
+  SetProgramArguments({"--no-splash", copy});
+  Main = std::make_unique<TMainForm>();
+  Main->show();
+  Main->Timer1Timer();
+  QApplication::processEvents();
+  fileWindow = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_NE(fileWindow, nullptr) << "the start-up job opens the file";
+  ASSERT_NE(fileWindow->Datei(), nullptr);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(fileWindow->Datei()->GetFileName())).fileName(), "kopie.DAT");
+  Main->Action("menHoroskop")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Chart(), nullptr);
+  THorBasis* again = Chart()->GetChartHoroscope(0);
+  EXPECT_EQ(again->GetNachname(), "Beispiel");
+  for (int p = 0; p < 13; ++p) EXPECT_NEAR(again->PlanetLongitude(p), positions[p], 1e-6) << p;
 }
 
 }  // namespace
