@@ -11,6 +11,7 @@
 #include "core/canvas.h"
 #include "core/display_settings.h"
 #include "core/exceptions.h"
+#include "core/markup_renderer.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
 
@@ -49,6 +50,14 @@ int32_t BackgroundColour()
 QColor Rgb(int32_t colour)
 {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+// The information boxes' text font.
+void SetBoxFont(TCanvas& canvas)
+{
+  canvas.SetFontSize(8);
+  canvas.SetFontStyle(0);
+  canvas.SetFontColour(0);
 }
 
 }  // namespace
@@ -200,6 +209,45 @@ void TGrafForm::resizeEvent(QResizeEvent* event)
   DrawChart();
 }
 
+void TGrafForm::DrawBoxes(TCanvas& canvas, THorBasis& horoscope, int index, int x, int y, int corner,
+                          int titleMode)
+{
+  const TDisplaySettings* display = Display();
+  const int h = MeasureTextHeight(canvas, "WWW");
+  const int e = MeasureTextWidth(canvas, "W") / 2;
+  std::string line1, line2;
+  const CEphTime& time = horoscope.GetTime();
+  if (!time.GetTimeUnknown()) {
+    line1 = time.GetDateText(4);
+    if (display && display->ShowZone)
+      line2 = time.GetTimeText(1) + " " + time.GetZoneName();
+    else
+      line2 = time.GetTimeText(2);
+  }
+  const int w = std::max(DrawMarkupText(canvas, -1, -1, line1), DrawMarkupText(canvas, -1, -1, line2));
+  const int bw = w > 0 ? w + 2 * e + 4 : 0;
+  const int bh = w > 0 ? 2 * h + 4 : 0;
+  const int left = (corner & 2) ? x - bw : x;
+  const int top = (corner & 1) ? y - bh : y;
+  if (w > 0) {
+    DrawButtonFaceBox(canvas, left, top, left + bw, top + bh, 2);
+    canvas.SetBrush({BackgroundColour(), TBrushStyle::Clear});
+    DrawMarkupText(canvas, left + 2 + e, top + 2, line1);
+    DrawMarkupText(canvas, left + 2 + e, top + 2 + h, line2);
+    if (index < 2) TimeBoxes_[static_cast<size_t>(index)] = QRect(QPoint(left, top), QPoint(left + bw, top + bh));
+  }
+  const std::string title = horoscope.GetFullKindTitle(255);
+  if (title.empty()) return;
+  const int tw = DrawMarkupText(canvas, -1, -1, title) + 2 * e + 4;
+  const int th = h + 4;
+  const int tl = titleMode <= 1 ? left - 1 - tw : left + bw + 1;
+  const int tt = (titleMode & 1) ? top + bh - th : top;
+  DrawButtonFaceBox(canvas, tl, tt, tl + tw, tt + th, 2);
+  canvas.SetBrush({BackgroundColour(), TBrushStyle::Clear});
+  DrawMarkupText(canvas, tl + 2 + e, tt + 2, title);
+  if (index < 2) TitleBoxes_[static_cast<size_t>(index)] = QRect(QPoint(tl, tt), QPoint(tl + tw, tt + th));
+}
+
 void TGrafForm::DrawChart()
 {
   const int count = HoroscopeCount();
@@ -237,6 +285,8 @@ void TGrafForm::DrawChart()
     HitList_.Canvas = &my;
     HitList_.ClearObjects();
     HitList_.Radius = 2400;
+    TimeBoxes_ = {};
+    TitleBoxes_ = {};
     THorBasis* h0 = Slots_[0].get();
     THorBasis* h1 = Slots_[1].get();
     THorBasis* h2 = Slots_[2].get();
@@ -255,12 +305,18 @@ void TGrafForm::DrawChart()
       my.SetMapping(m + s - k, m + s - k, m + s, m + s, 0, 0, 4800, 4800);
       paintOne(h1, nullptr, nullptr);
       my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
-      HitList_.ClearObjects();
       Wheels_ = {QRect(QPoint(m, m), QPoint(m + k, m + k)), QRect(QPoint(m + s - k, m + s - k), QPoint(m + s, m + s))};
+      SetBoxFont(canvas);
+      DrawBoxes(canvas, *h0, 0, 1, m + k, 0, 3);
+      DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, m + s - k, 3, 0);
+      HitList_.ClearObjects();
     } else {
       my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
       paintOne(h0, h1, h2);
       Wheels_ = {QRect(QPoint(m, m), QPoint(m + s, m + s)), QRect()};
+      SetBoxFont(canvas);
+      DrawBoxes(canvas, *h0, 0, 1, 1, 0, 2);
+      if (h1) DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, 1, 2, 0);
     }
     HitList_.Canvas = nullptr;
   }

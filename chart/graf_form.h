@@ -13,6 +13,7 @@
 #include <string>
 
 class QWidget;
+class TCanvas;
 
 class TGrafForm : public QMdiSubWindow, public IChartWindow {
 public:
@@ -42,6 +43,10 @@ public:
   int ChartSize() const { return ChartSize_; }
   // Device rectangles of the wheels of the last drawing (one or two).
   const std::array<QRect, 2>& Wheels() const { return Wheels_; }
+  // The time and title boxes of horoscopes 0 and 1 of the last drawing
+  // (empty when not drawn).
+  const std::array<QRect, 2>& TimeBoxes() const { return TimeBoxes_; }
+  const std::array<QRect, 2>& TitleBoxes() const { return TitleBoxes_; }
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -52,6 +57,9 @@ private:
   // Throws ESaveHorCancel when the user cancels the question.
   void AskSave(THorBasis* horoscope);
   void ReleaseAll();
+  // The boxes of one horoscope from the corner point: corner 0 right-down,
+  // 1 right-up, 2 left-down, 3 left-up; the title box by its mode.
+  void DrawBoxes(TCanvas& canvas, THorBasis& horoscope, int index, int x, int y, int corner, int titleMode);
 
   std::array<std::unique_ptr<THorBasis>, 3> Slots_;
   TGrafObjects HitList_;
@@ -61,6 +69,8 @@ private:
   bool HouseExchange_ = false;
   int ChartSize_ = 0;
   std::array<QRect, 2> Wheels_;
+  std::array<QRect, 2> TimeBoxes_;
+  std::array<QRect, 2> TitleBoxes_;
 };
 
 // The edge of each wheel of a pair side by side in a chart square of edge

@@ -55,6 +55,15 @@ TEST_F(ChartWindowTest, TheWheelOfOneHoroscopeStandsInTheBackBuffer)
   EXPECT_GT(Drawn(picture, wheel), wheel.width() * 4) << "more than a circle";
   EXPECT_EQ(Drawn(picture, QRect(0, wheel.bottom() + 2, picture.width(), picture.height())), 0)
       << "nothing below the chart square";
+  // The time box stands in the top-left corner.
+  EXPECT_EQ(chart->TimeBoxes()[0].topLeft(), QPoint(1, 1));
+  EXPECT_TRUE(chart->TimeBoxes()[1].isNull());
+
+  // A second horoscope inside: its time box grows left from the right edge.
+  chart->SetChartHoroscope(1, Person("Bert", "Beispiel"));
+  chart->DrawChart();
+  const int right = 2 * chart->Margin() + chart->ChartSize() - 1;
+  EXPECT_EQ(chart->TimeBoxes()[1].topRight(), QPoint(right, 1));
 }
 
 TEST_F(ChartWindowTest, CaptionNamesTheHoroscopesOnceEach)
@@ -94,6 +103,8 @@ TEST_F(ChartWindowTest, SideBySideWheelsTouchOppositeCornersOfTheSquare)
   EXPECT_EQ(chart->Wheels()[1], QRect(QPoint(m + s - k, m + s - k), QPoint(m + s, m + s)));
   EXPECT_GT(Drawn(chart->Picture(), chart->Wheels()[1]), k * 2) << "the second wheel is drawn";
   EXPECT_EQ(chart->HitList().Count(), 0) << "side-by-side pictures have no pickable symbols";
+  EXPECT_EQ(chart->TimeBoxes()[0].topLeft(), QPoint(1, m + k)) << "below the first wheel's corner";
+  EXPECT_EQ(chart->TimeBoxes()[1].bottomRight(), QPoint(2 * m + s - 1, m + s - k)) << "above the second's";
   Save(chart->Picture(), "chart_window_side_by_side.png");
 
   // The side-by-side request switches the next two-horoscope drawing over once.
