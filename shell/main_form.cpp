@@ -20,11 +20,13 @@
 #include "core/zone_lookup.h"
 #include "data/ui/detail_windows.h"
 #include "data/ui/entry_dialog.h"
+#include "data/ui/file_commands.h"
 #include "data/ui/file_window.h"
 #include "formula/formel.h"
 #include "formula/formula_entry.h"
 #include "formula/formula_services.h"
 #include "shell/file_dialog.h"
+#include "shell/main_file_commands.h"
 #include "shell/program_modules.h"
 #include "shell/splash.h"
 #include "shell/status_bar.h"
@@ -58,6 +60,8 @@ TMainForm::TMainForm()
   SetShellServices(this);
   SetHoroscopeEnvironment(this);
   SetFormelMainWindow(this);
+  FileCommands_ = MakeMainFileCommands(*this);
+  SetFileCommands(FileCommands_.get());
   // Time searches report in the status bar.
   SetFormelSearchProgress([this](int, const std::string& text) { ShowProgress(spNewText, text, 0); });
   FormCreate();
@@ -81,6 +85,7 @@ std::string TMainForm::ExpandHoroscopePlaceholders(const std::string& text, THor
 
 TMainForm::~TMainForm()
 {
+  SetFileCommands(nullptr);
   FormDestroy();
 }
 

@@ -52,6 +52,7 @@ class TStatusBar;
 class TToolPanel;
 class TTransit;
 class IChartWindow;
+class IFileCommands;
 
 class TMainForm : public QMainWindow,
                   public IMainWindow,
@@ -245,6 +246,8 @@ private:
   TFileDialog* HorOpenDialog = nullptr;
   TFileDialog* HorSaveDialog = nullptr;
   std::unique_ptr<IEntryDialog> EntryDialog_;
+  // What the file window calls back: the file dialogs, recent files, the chart.
+  std::unique_ptr<IFileCommands> FileCommands_;
   THotKeys* HotKeys = nullptr;
   TMRUFileList* menListFiles = nullptr;
   QTimer Timer1;

@@ -4,6 +4,7 @@
 #include "calc/kinds/kind_factory.h"
 #include "cartography/place_picker.h"
 #include "chart/chart_layouts.h"
+#include "chart/graf_form.h"
 #include "chart/my_canvas.h"
 #include "core/settings_display.h"
 #include "data/aaf_file.h"
@@ -28,6 +29,7 @@ void InstallProgramModules()
   InstallPlacePicker();
   InstallFileWindow();
   InstallSearchFormula();
+  InstallChartWindow();
   // The window subsystems register their factories here as they arrive
   // (data/ui/*_window.h, data/output_services.h, the start forms).
 }

@@ -185,7 +185,8 @@ TEST_F(MainFormTest, SaveQuestionStoresOnYesAndCancelLeavesTheHoroscopeUnsaved)
 
 TEST_F(MainFormTest, WithoutAChartWindowFactoryTheChartCommandFindsNoWindowAndDoesNothingMore)
 {
-  ASSERT_FALSE(ChartWindowFactory());
+  // The chart subsystem registers its window at start; this case runs without it.
+  ChartWindowFactory() = nullptr;
   Main->ShowChartWindow(Person("Anna", "Ungespeichert", false), nullptr);
   EXPECT_TRUE(Main->ChildList().isEmpty());
   EXPECT_EQ(SaveLog.Asked, std::vector<std::string>{"Anna Ungespeichert"}) << "the horoscope goes as an owner lets it go";

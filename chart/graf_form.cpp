@@ -1,0 +1,382 @@
+#include "chart/graf_form.h"
+
+#include "calc/global_data.h"
+#include "calc/horoscope.h"
+#include "chart/chart_functions.h"
+#include "chart/chart_layouts.h"
+#include "chart/chart_painter.h"
+#include "chart/my_canvas.h"
+#include "chart/painter_state.h"
+#include "chart/rhythm_ring.h"
+#include "core/canvas.h"
+#include "core/display_settings.h"
+#include "core/exceptions.h"
+#include "core/markup_renderer.h"
+#include "core/parameter.h"
+#include "core/settings_display.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QMdiArea>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kColourSlotBackground = 41;
+constexpr int kMinimumChart = 240;
+
+TDisplayState* State()
+{
+  CParameter* settings = Parameter();
+  return settings ? DisplayStateOf(*settings) : nullptr;
+}
+
+TDisplaySettings* Display()
+{
+  TDisplayState* state = State();
+  return state ? &state->Display : nullptr;
+}
+
+int32_t BackgroundColour()
+{
+  const TDisplayState* state = State();
+  return state ? state->Colours.Slots[kColourSlotBackground] : 0xFFFFFF;
+}
+
+QColor Rgb(int32_t colour)
+{
+  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+// The information boxes' text font.
+void SetBoxFont(TCanvas& canvas)
+{
+  canvas.SetFontSize(8);
+  canvas.SetFontStyle(0);
+  canvas.SetFontColour(0);
+}
+
+}  // namespace
+
+// The paint box: shows the back-buffer and never draws the chart itself.
+class TChartPaintBox : public QWidget {
+public:
+  explicit TChartPaintBox(TGrafForm& form) : QWidget(&form), Form(form) { setObjectName("imgGrafik"); }
+
+protected:
+  void paintEvent(QPaintEvent*) override
+  {
+    QPainter painter(this);
+    painter.fillRect(rect(), Rgb(BackgroundColour()));
+    painter.drawImage(0, 0, Form.Picture_);
+  }
+
+private:
+  TGrafForm& Form;
+};
+
+int SideBySideWheelSize(int margin, int size)
+{
+  return static_cast<int>(std::lround((size - 0.707 * margin) / 1.707));
+}
+
+TGrafForm::TGrafForm(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer, QWidget* parent)
+    : QMdiSubWindow(parent)
+{
+  setObjectName("GrafForm");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setMinimumSize(350, 350);
+  PaintBox_ = new TChartPaintBox(*this);
+  setWidget(nullptr);
+  HitList_.Radius = 2400;
+  SetChartHoroscope(0, std::move(inner));
+  SetChartHoroscope(1, std::move(outer));
+}
+
+TGrafForm::~TGrafForm()
+{
+  ReleaseAll();
+}
+
+void TGrafForm::ReleaseAll()
+{
+  // The outer rings go first: a lower slot is never empty below a filled one.
+  for (int n = 2; n >= 0; --n) {
+    try {
+      FreeOwnedHoroscope(Slots_[static_cast<size_t>(n)]);
+    } catch (const ESaveHorCancel&) {
+      Slots_[static_cast<size_t>(n)].reset();
+    }
+  }
+}
+
+THorBasis* TGrafForm::GetChartHoroscope(int n)
+{
+  for (int i = std::min(n, 2); i >= 0; --i)
+    if (Slots_[static_cast<size_t>(i)]) return Slots_[static_cast<size_t>(i)].get();
+  return nullptr;
+}
+
+int TGrafForm::HoroscopeCount()
+{
+  if (!Slots_[0]) return 0;
+  if (!Slots_[1]) return 1;
+  return Slots_[2] ? 3 : 2;
+}
+
+void TGrafForm::AskSave(THorBasis* horoscope)
+{
+  if (!horoscope || horoscope->IsStored()) return;
+  if (isMinimized()) showNormal();
+  if (mdiArea()) mdiArea()->setActiveSubWindow(this);
+  MainWindow().AskSaveHoroscope(*horoscope, true);
+}
+
+void TGrafForm::SetChartHoroscope(int n, std::unique_ptr<THorBasis> horoscope)
+{
+  if (n < 0 || n > 2) return;
+  HouseExchange_ = false;
+  std::unique_ptr<THorBasis>& slot = Slots_[static_cast<size_t>(n)];
+  if (n > 0 && !slot && !horoscope) return;
+  try {
+    if (slot && horoscope && slot.get() != horoscope.get() && slot->IsSameHoroscope(horoscope.get())) {
+      // The held horoscope stands for an equal one: no save question for the copy.
+      horoscope->SetStored(1);
+      horoscope.reset();
+    } else if (slot.get() != horoscope.get()) {
+      if (slot && horoscope && slot->SameBirthData(horoscope.get())) slot->SetStored(1);
+      AskSave(slot.get());
+      if (slot) slot->SetStored(1);
+      slot = std::move(horoscope);
+      if (n == 1 && !slot) SideBySide_ = false;
+      MainWindow().UpdateMenuState(n == 0 ? meCurrentHoroscope : meSecondHoroscope, slot.get());
+    }
+  } catch (const ESaveHorCancel&) {
+    // The old horoscope stays; the new one gets its own offer without Cancel.
+    if (horoscope && !horoscope->IsStored()) MainWindow().AskSaveHoroscope(*horoscope, false);
+    if (horoscope) horoscope->SetStored(1);
+    horoscope.reset();
+  }
+  UpdateCaption();
+  if (slot && isMinimized()) showNormal();
+}
+
+void TGrafForm::UpdateCaption()
+{
+  QString caption = QStringLiteral("Horoskop");
+  if (Slots_[0]) {
+    const std::string n0 = Slots_[0]->DisplayName();
+    std::string text = "Horoskop : " + n0;
+    if (Slots_[1] && !Slots_[2]) {
+      const std::string n1 = Slots_[1]->DisplayName();
+      if (n1 != n0) text += " - " + n1;
+    } else if (Slots_[1] && Slots_[2]) {
+      const std::string n1 = Slots_[1]->DisplayName();
+      const std::string n2 = Slots_[2]->DisplayName();
+      if (!(n0 == n1 && n1 == n2)) text += " - " + n1 + " - " + n2;
+    }
+    caption = QString::fromStdString(text);
+  }
+  setWindowTitle(caption);
+}
+
+void TGrafForm::SetSideBySide(bool on)
+{
+  if (on == SideBySide_) return;
+  SideBySide_ = on;
+  if (!on) HouseExchange_ = false;
+  DrawChart();
+}
+
+int TGrafForm::Margin() const
+{
+  return std::max(0, width() - contentsRect().width());
+}
+
+void TGrafForm::resizeEvent(QResizeEvent* event)
+{
+  QMdiSubWindow::resizeEvent(event);
+  const QRect client = contentsRect();
+  const int side = std::max(0, std::min(client.width(), client.height()));
+  int edge = side;
+  // A chart never gets smaller than 240 pixels: the paint box grows instead.
+  if (edge - 2 * Margin() < kMinimumChart) edge = kMinimumChart + 2 * Margin();
+  PaintBox_->setGeometry(client.left(), client.top(), edge, edge);
+  DrawChart();
+}
+
+void TGrafForm::DrawBoxes(TCanvas& canvas, THorBasis& horoscope, int index, int x, int y, int corner,
+                          int titleMode)
+{
+  const TDisplaySettings* display = Display();
+  const int h = MeasureTextHeight(canvas, "WWW");
+  const int e = MeasureTextWidth(canvas, "W") / 2;
+  std::string line1, line2;
+  const CEphTime& time = horoscope.GetTime();
+  if (!time.GetTimeUnknown()) {
+    line1 = time.GetDateText(4);
+    if (display && display->ShowZone)
+      line2 = time.GetTimeText(1) + " " + time.GetZoneName();
+    else
+      line2 = time.GetTimeText(2);
+  }
+  const int w = std::max(DrawMarkupText(canvas, -1, -1, line1), DrawMarkupText(canvas, -1, -1, line2));
+  const int bw = w > 0 ? w + 2 * e + 4 : 0;
+  const int bh = w > 0 ? 2 * h + 4 : 0;
+  const int left = (corner & 2) ? x - bw : x;
+  const int top = (corner & 1) ? y - bh : y;
+  if (w > 0) {
+    DrawButtonFaceBox(canvas, left, top, left + bw, top + bh, 2);
+    canvas.SetBrush({BackgroundColour(), TBrushStyle::Clear});
+    DrawMarkupText(canvas, left + 2 + e, top + 2, line1);
+    DrawMarkupText(canvas, left + 2 + e, top + 2 + h, line2);
+    if (index < 2) TimeBoxes_[static_cast<size_t>(index)] = QRect(QPoint(left, top), QPoint(left + bw, top + bh));
+  }
+  const std::string title = horoscope.GetFullKindTitle(255);
+  if (title.empty()) return;
+  const int tw = DrawMarkupText(canvas, -1, -1, title) + 2 * e + 4;
+  const int th = h + 4;
+  const int tl = titleMode <= 1 ? left - 1 - tw : left + bw + 1;
+  const int tt = (titleMode & 1) ? top + bh - th : top;
+  DrawButtonFaceBox(canvas, tl, tt, tl + tw, tt + th, 2);
+  canvas.SetBrush({BackgroundColour(), TBrushStyle::Clear});
+  DrawMarkupText(canvas, tl + 2 + e, tt + 2, title);
+  if (index < 2) TitleBoxes_[static_cast<size_t>(index)] = QRect(QPoint(tl, tt), QPoint(tl + tw, tt + th));
+}
+
+void TGrafForm::DrawChart()
+{
+  const int count = HoroscopeCount();
+  if (count == 2 && SideBySideRequest()) {
+    SideBySide_ = true;
+    SideBySideRequest() = false;
+  }
+  if (isMinimized()) return;
+  TDisplaySettings* display = Display();
+  CParameter* settings = Parameter();
+  if (!display || !settings) return;
+  int current = display->Layout;
+  if (current < 1 || current > 14) current = 1;
+  const int code = !Slots_[1] ? kDisplayOne : SideBySide_ ? kDisplaySideBySide : kDisplayWheel;
+  int drawn = MapChartLayout(current, code);
+  if (display->Function != 0 && drawn == 1) drawn = 2;
+  display->Layout = static_cast<uint8_t>(drawn);
+  PainterState().Layout = drawn;
+  CHorDarst* layout = settings->ChartLayout();
+  if (!Slots_[0] || !layout) return;
+
+  const int m = Margin();
+  const int w = PaintBox_->width();
+  const int s = std::max(kMinimumChart, w - 2 * m);
+  ChartSize_ = s;
+  const int32_t background = BackgroundColour();
+  QImage picture(std::max(w, s + 2 * m), std::max(w, s + 2 * m), QImage::Format_RGB32);
+  picture.fill(Rgb(background));
+  {
+    TCanvas canvas(picture);
+    canvas.SetBrush({background, TBrushStyle::Solid});
+    TMyCanvas my(canvas);
+    my.BackgroundColour = background;
+    my.HitList = &HitList_;
+    HitList_.Canvas = &my;
+    HitList_.ClearObjects();
+    HitList_.Radius = 2400;
+    TimeBoxes_ = {};
+    TitleBoxes_ = {};
+    THorBasis* h0 = Slots_[0].get();
+    THorBasis* h1 = Slots_[1].get();
+    THorBasis* h2 = Slots_[2].get();
+    auto paintOne = [&](THorBasis* a, THorBasis* b, THorBasis* c) {
+      canvas.SetBrush({background, TBrushStyle::Solid});
+      PaintChartWheel(my, a, b ? b : a, layout, c ? c : b ? b : a);
+      canvas.SetBrush({background, TBrushStyle::Solid});
+      PaintAspectLines(my, a, b, false, layout, c);
+      canvas.SetBrush({background, TBrushStyle::Solid});
+      PaintRhythmRing(my, a, b, false, layout, c);
+    };
+    if (SideBySide_ && h1) {
+      const int k = SideBySideWheelSize(m, s);
+      my.SetMapping(m, m, m + k, m + k, 0, 0, 4800, 4800);
+      paintOne(h0, nullptr, nullptr);
+      my.SetMapping(m + s - k, m + s - k, m + s, m + s, 0, 0, 4800, 4800);
+      paintOne(h1, nullptr, nullptr);
+      my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
+      Wheels_ = {QRect(QPoint(m, m), QPoint(m + k, m + k)), QRect(QPoint(m + s - k, m + s - k), QPoint(m + s, m + s))};
+      SetBoxFont(canvas);
+      DrawBoxes(canvas, *h0, 0, 1, m + k, 0, 3);
+      DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, m + s - k, 3, 0);
+      HitList_.ClearObjects();
+    } else {
+      my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
+      paintOne(h0, h1, h2);
+      Wheels_ = {QRect(QPoint(m, m), QPoint(m + s, m + s)), QRect()};
+      SetBoxFont(canvas);
+      DrawBoxes(canvas, *h0, 0, 1, 1, 0, 2);
+      if (h1) DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, 1, 2, 0);
+    }
+    HitList_.Canvas = nullptr;
+  }
+  Picture_ = picture;
+  PaintBox_->update();
+  if (HasRunningClock()) MainWindow().SetTimerJob(tjClockChart, true);
+}
+
+bool TGrafForm::HasRunningClock()
+{
+  if (!Slots_[0]) return false;
+  for (auto& h : Slots_)
+    if (h && h->RunningClock) return true;
+  return false;
+}
+
+void TGrafForm::UpdateClockChart()
+{
+  if (!Slots_[0]) return;
+  const QDateTime now = QDateTime::currentDateTime();
+  THorBasis* clock = Slots_[0].get();
+  for (int n = 2; n >= 0; --n) {
+    THorBasis* h = Slots_[static_cast<size_t>(n)].get();
+    if (h && std::fabs(h->GetTime().DaysSinceDateTime(now)) < 1.0 / 144.0) {
+      clock = h;
+      break;
+    }
+  }
+  clock->GetTime().SetTodayFrom(now);
+  clock->GetTime().SetTimeNowFrom(now);
+  clock->RecomputePlanets(cwOwnTime);
+  UpdateCaption();
+  DrawChart();
+}
+
+void TGrafForm::closeEvent(QCloseEvent* event)
+{
+  try {
+    for (auto& h : Slots_) AskSave(h.get());
+  } catch (const ESaveHorCancel&) {
+    event->ignore();
+    return;
+  }
+  for (auto& h : Slots_)
+    if (h) h->SetStored(1);
+  MainWindow().UpdateMenuState(meCurrentHoroscope, nullptr);
+  QMdiSubWindow::closeEvent(event);
+}
+
+void InstallChartWindow()
+{
+  ChartWindowFactory() = [](QMdiArea& area, std::unique_ptr<THorBasis> inner,
+                            std::unique_ptr<THorBasis> outer) -> IChartWindow* {
+    auto* form = new TGrafForm(std::move(inner), std::move(outer));
+    area.addSubWindow(form);
+    const QRect client = area.viewport()->rect();
+    form->resize(std::max(350, client.width() * 9 / 10), std::max(350, client.height() * 9 / 10));
+    form->show();
+    area.setActiveSubWindow(form);
+    form->DrawChart();
+    return form;
+  };
+}

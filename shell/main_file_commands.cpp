@@ -1,0 +1,59 @@
+#include "shell/main_file_commands.h"
+
+#include "core/dialogs.h"
+#include "data/ui/file_commands.h"
+#include "shell/file_dialog.h"
+#include "shell/main_form.h"
+
+#include <QFontDialog>
+
+namespace {
+
+class TMainFileCommands : public IFileCommands {
+public:
+  explicit TMainFileCommands(TMainForm& form) : Form(form) {}
+
+  std::string ExecuteCopyToFileDialog() override { return Chosen(Form.ExecuteCopyToFileDialog()); }
+  std::string ExecuteSearchHitsDialog() override { return Chosen(Form.ExecuteSearchHitsDialog()); }
+  std::string ExecuteSaveToFileDialog() override { return Chosen(Form.ExecuteSaveToFileDialog()); }
+
+  bool ExecuteSearchFilesDialog(std::vector<std::string>& names) override
+  {
+    names.clear();
+    if (!Form.ExecuteSearchFilesDialog()) return false;
+    for (const QString& name : Form.OpenDialog()->Files) names.push_back(name.toStdString());
+    // A single choice may stand only in FileName.
+    if (names.empty() && !Form.OpenDialog()->FileName.isEmpty())
+      names.push_back(Form.OpenDialog()->FileName.toStdString());
+    return !names.empty();
+  }
+
+  void OpenRecentFile(const std::string& name) override { Form.MRUFileClick(name); }
+  void ChartCommand() override { Form.menGrafikClick(); }
+
+  bool FontCommand(std::string& family, int& points) override
+  {
+    QFontDialog dialog(&Form);
+    dialog.setObjectName("FontDialog");
+    QFont font(QString::fromStdString(family));
+    if (points > 0) font.setPointSize(points);
+    dialog.setCurrentFont(font);
+    if (RunModalDialog("FontDialog", &dialog, [&dialog] { return dialog.exec(); }) != QDialog::Accepted)
+      return false;
+    family = dialog.selectedFont().family().toStdString();
+    points = dialog.selectedFont().pointSize();
+    return true;
+  }
+
+private:
+  std::string Chosen(bool ok) const { return ok ? Form.OpenDialog()->FileName.toStdString() : std::string(); }
+
+  TMainForm& Form;
+};
+
+}  // namespace
+
+std::unique_ptr<IFileCommands> MakeMainFileCommands(TMainForm& form)
+{
+  return std::make_unique<TMainFileCommands>(form);
+}

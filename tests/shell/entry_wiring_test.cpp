@@ -1,0 +1,156 @@
+// The menu's horoscope commands through the real data-entry dialog and chart
+// window, and the file window's call-backs answered by the main window.
+#include "chart/graf_form.h"
+#include "data/ui/data_entry_dialog.h"
+#include "data/ui/date_edit.h"
+#include "data/ui/file_commands.h"
+#include "shell/file_dialog.h"
+#include "tests/shell/main_form_fixture.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+class EntryWiringTest : public MainFormTest {
+protected:
+  TGrafForm* Chart() { return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart)); }
+};
+
+TEST_F(EntryWiringTest, RadixFromTheMenuOpensTheEnteredChart)
+{
+  bool shown = false;
+  Dialogs->DialogHandlers["TdlgEingabe"] = [&](QObject* object) {
+    auto* d = qobject_cast<TdlgEingabe*>(object);
+    EXPECT_NE(d, nullptr);
+    if (!d) return int(erCancel);
+    shown = true;
+    d->edVorname->setText("Clara");
+    d->edNachname->setText("Beispiel");
+    d->btGrafikClick();
+    return d->result();
+  };
+  Main->Action("menRadix")->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(shown);
+  TGrafForm* chart = Chart();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->windowTitle(), "Horoskop : Clara Beispiel");
+  EXPECT_EQ(chart->HoroscopeCount(), 1);
+  EXPECT_FALSE(chart->Picture().isNull());
+
+  // Cancel leaves the chart as it was.
+  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject*) { return int(erCancel); };
+  Main->Action("menRadix")->trigger();
+  EXPECT_EQ(Chart(), chart);
+  EXPECT_EQ(chart->windowTitle(), "Horoskop : Clara Beispiel");
+}
+
+TEST_F(EntryWiringTest, TheClockOpensAChartOfNowAndReplacesItsOwnRing)
+{
+  Main->Action("menUhr")->trigger();
+  QApplication::processEvents();
+  TGrafForm* chart = Chart();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(chart->HoroscopeCount(), 1);
+  EXPECT_TRUE(chart->HasRunningClock());
+  EXPECT_LT(std::fabs(chart->GetChartHoroscope(0)->GetTime().DaysSinceDateTime(QDateTime::currentDateTime())),
+            1.0 / 144.0);
+  Main->Action("menUhr")->trigger();
+  EXPECT_EQ(Chart(), chart);
+  EXPECT_EQ(chart->HoroscopeCount(), 1) << "the clock replaces the clock";
+}
+
+TEST_F(EntryWiringTest, TheFileWindowsCallBacksReachTheMainWindow)
+{
+  Dialogs->DialogHandlers["HorOpenDialog"] = [this](QObject*) {
+    Main->OpenDialog()->FileName = "/tmp/ziel.DAT";
+    Main->OpenDialog()->Files = QStringList{"/tmp/a.DAT", "/tmp/b.DAT"};
+    return 1;
+  };
+  EXPECT_EQ(FileCommands().ExecuteCopyToFileDialog(), "/tmp/ziel.DAT");
+  EXPECT_EQ(Main->OpenDialog()->Title, "Kopieren in Datei");
+  EXPECT_EQ(FileCommands().ExecuteSaveToFileDialog(), "/tmp/ziel.DAT");
+  EXPECT_EQ(Main->OpenDialog()->Title, "Speichern in Datei");
+  EXPECT_EQ(FileCommands().ExecuteSearchHitsDialog(), "/tmp/ziel.DAT");
+  std::vector<std::string> names;
+  EXPECT_TRUE(FileCommands().ExecuteSearchFilesDialog(names));
+  EXPECT_EQ(names, (std::vector<std::string>{"/tmp/a.DAT", "/tmp/b.DAT"}));
+
+  Dialogs->DialogHandlers.erase("HorOpenDialog");
+  EXPECT_EQ(FileCommands().ExecuteCopyToFileDialog(), "") << "cancelled";
+  EXPECT_FALSE(FileCommands().ExecuteSearchFilesDialog(names));
+
+  // The chart command takes the current horoscope of the file window.
+  TFakeFile* file = FileWindowWith({"Erste", "Zweite"});
+  file->Index = 1;
+  FileCommands().ChartCommand();
+  QApplication::processEvents();
+  ASSERT_NE(Chart(), nullptr);
+  EXPECT_EQ(Chart()->GetChartHoroscope(0)->GetNachname(), "Zweite");
+
+  // Without a main window the stand-in cancels.
+  Main.reset();
+  EXPECT_EQ(FileCommands().ExecuteCopyToFileDialog(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The whole way: entered, shown, saved on closing, saved elsewhere, opened
+// again at the next start and shown with the same positions.
+TEST_F(EntryWiringTest, EnteredChartIsSavedOnClosingAndOpensAgainAtTheNextStart)
+{
+  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* object) {
+    auto* d = qobject_cast<TdlgEingabe*>(object);
+    if (!d) return int(erCancel);
+    d->edVorname->setText("Clara");
+    d->edNachname->setText("Beispiel");
+    d->btGrafikClick();
+    return d->result();
+  };
+  Main->Action("menRadix")->trigger();
+  QApplication::processEvents();
+  TGrafForm* chart = Chart();
+  ASSERT_NE(chart, nullptr);
+  std::vector<double> positions;
+  for (int p = 0; p < 13; ++p) positions.push_back(chart->GetChartHoroscope(0)->PlanetLongitude(p));
+
+  SaveLog.Answer = mrYes;
+  SaveLog.FileName = Home.File("neu.DAT");
+  chart->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(SaveLog.Asked, std::vector<std::string>{"Clara Beispiel"});
+  EXPECT_EQ(SaveLog.FileWindows[0], nullptr) << "no file open: a new file";
+  auto* fileWindow = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_NE(fileWindow, nullptr) << "the file window opens";
+
+  const std::string copy = Home.File("kopie.DAT");
+  Dialogs->DialogHandlers["HorSaveDialog"] = [&](QObject*) {
+    Main->SaveDialog()->FileName = QString::fromStdString(copy);
+    return 1;
+  };
+  Main->Speichernunter1Click();
+  ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(copy)));
+  Main.reset();
+
+  SetProgramArguments({"--no-splash", copy});
+  Main = std::make_unique<TMainForm>();
+  Main->show();
+  Main->Timer1Timer();
+  QApplication::processEvents();
+  fileWindow = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_NE(fileWindow, nullptr) << "the start-up job opens the file";
+  ASSERT_NE(fileWindow->Datei(), nullptr);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(fileWindow->Datei()->GetFileName())).fileName(), "kopie.DAT");
+  Main->Action("menHoroskop")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Chart(), nullptr);
+  THorBasis* again = Chart()->GetChartHoroscope(0);
+  EXPECT_EQ(again->GetNachname(), "Beispiel");
+  for (int p = 0; p < 13; ++p) EXPECT_NEAR(again->PlanetLongitude(p), positions[p], 1e-6) << p;
+}
+
+}  // namespace
