@@ -265,14 +265,16 @@ void TEditForm::BuildControls()
   ToolPanel_ = new QFrame(Content_);
   ToolPanel_->setObjectName(QStringLiteral("pnToolEditor"));
   ToolPanel_->setFixedHeight(ToolHeight_);
-  auto* tools = new QHBoxLayout(ToolPanel_);
-  tools->setContentsMargins(2, 2, 2, 2);
-  const auto button = [this, tools](const char* name, const QString& text, const QString& hint) {
+  // No layout: the main window places the buttons whenever the panel resizes.
+  int left = 3;
+  const auto button = [this, &left](const char* name, const QString& text, const QString& hint) {
     auto* b = new QToolButton(ToolPanel_);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
     b->setToolTip(hint);
-    tools->addWidget(b);
+    const int width = std::max(25, b->sizeHint().width());
+    b->setGeometry(left, 3, width, 25);
+    left += width;
     return b;
   };
   connect(button("sbDruck", QStringLiteral("Druck"), QStringLiteral("Druck - Strg+P")), &QToolButton::clicked, this,
@@ -281,7 +283,7 @@ void TEditForm::BuildControls()
           [this] { FontCommand(); });
   QToolButton* help = button("sbHelp", QStringLiteral("?"), QStringLiteral("Hilfe - F1"));
   help->setProperty("tag", -1000);
-  tools->addStretch(1);
+  ToolPanel_->installEventFilter(this);
   layout->addWidget(ToolPanel_);
 
   List_ = new QListView(Content_);
@@ -300,8 +302,11 @@ void TEditForm::BuildControls()
   Model_ = new TFileListModel(List_);
   List_->setModel(Model_);
   List_->setItemDelegate(new TFileItemDelegate(*this, List_));
-  layout->addWidget(List_, 1);
+  layout->addWidget(List_);
+  // The list keeps a height of whole entries; the rest of the client area stays empty.
+  layout->addStretch(1);
   setWidget(Content_);
+  Content_->installEventFilter(this);
 
   connect(List_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) {
@@ -757,6 +762,12 @@ void TEditForm::ResizeList()
 {
   // The list shows whole entries only.
   if (!List_ || ItemHeight_ <= 0) return;
+  int client = Content_->height();
+  if (!MenuBar_->isHidden())
+    client -= MenuBar_->hasHeightForWidth() ? MenuBar_->heightForWidth(Content_->width())
+                                            : MenuBar_->sizeHint().height();
+  if (!ToolPanel_->isHidden()) client -= ToolPanel_->maximumHeight();
+  List_->setFixedHeight(std::max(0, (client - 1) / ItemHeight_ * ItemHeight_));
   MainWindow().SyncChildWindowState(this);
 }
 
@@ -776,6 +787,15 @@ void TEditForm::PlaceWindow()
 }
 
 void TEditForm::resizeEvent(QResizeEvent* event) { QMdiSubWindow::resizeEvent(event); }
+
+bool TEditForm::eventFilter(QObject* watched, QEvent* event)
+{
+  if (event->type() == QEvent::Resize) {
+    if (watched == ToolPanel_) MainWindow().ToolPanelResize(*ToolPanel_);
+    if (watched == Content_) ResizeList();
+  }
+  return QMdiSubWindow::eventFilter(watched, event);
+}
 
 void TEditForm::FormActivate()
 {

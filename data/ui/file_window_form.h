@@ -168,6 +168,7 @@ public:
 protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
 private:
@@ -194,7 +195,7 @@ private:
   std::unique_ptr<THorBasis> Cached_;
   std::unique_ptr<CHorDatei> File_;
   int ItemHeight_ = 20;
-  int ToolHeight_ = 30;
+  int ToolHeight_ = 33;
   TCanvasFont ListFont_;
 
   QWidget* Content_ = nullptr;

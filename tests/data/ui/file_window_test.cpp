@@ -4,6 +4,8 @@
 
 #include "core/markup.h"
 
+#include <QToolButton>
+
 namespace {
 
 TEST_F(FileWindowTest, OpensDataAndExchangeFilesWithOneEntryPerRecord)
@@ -55,6 +57,76 @@ TEST_F(FileWindowTest, AnUnopenableFileIsReportedAndAnEmptyUnnamedFileOpens)
   EXPECT_EQ(w->Datei()->Count(), 0);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : Horoskop-Daten"));
   EXPECT_EQ(w->GetItemIndex(), -1);
+}
+
+TEST_F(FileWindowTest, AnExchangeFileOfTooManyRecordsIsReportedAndLeftUnchanged)
+{
+  std::string text;
+  for (int i = 0; i < kAafMaxRecords + 1; ++i) text += "#A93:N,V,*,1.1.2000,*,*,*\r\n";
+  text += "#COM:x";
+  const std::string big = Home.File("many.AAF");
+  WriteBytes(big, text);
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", {{"Anna", "Berg"}}));
+  w->Open(big);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message, "Datei \"many.AAF\" enthält mehr als 16380 Horoskope");
+  EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  // The previous file is gone; an empty unnamed one takes its place.
+  ASSERT_NE(w->Datei(), nullptr);
+  EXPECT_FALSE(w->Datei()->IsNamed());
+  EXPECT_EQ(w->List()->model()->rowCount(), 0);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : Horoskop-Daten"));
+  EXPECT_EQ(ReadBytes(big), text);
+}
+
+// Whatever the window's height, the tool panel and the view, the list ends
+// below its last whole entry.
+TEST_F(FileWindowTest, TheListShowsWholeEntriesOnly)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", {{"Anna", "Berg"}, {"Carl", "Dorn"}}));
+  const struct {
+    int Height;
+    bool Tools;
+    int View;
+  } cases[] = {{400, true, 0}, {401, true, 0}, {437, true, 2}, {300, false, 0}, {523, false, 3}, {611, true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Height) + (c.Tools ? " tools, view " : " no tools, view ") + std::to_string(c.View));
+    w->SetView(c.View);
+    if (w->ToolPanel()->isHidden() == c.Tools) {
+      QAction* tools = nullptr;
+      for (QAction* a : w->FileMenu()->actions())
+        if (a->objectName() == QStringLiteral("Werkzeuge")) tools = a;
+      ASSERT_NE(tools, nullptr);
+      tools->trigger();
+    }
+    w->resize(700, c.Height);
+    QApplication::processEvents();
+    ASSERT_EQ(w->ToolPanel()->isHidden(), !c.Tools);
+    const int item = w->ItemHeight();
+    const int free = w->widget()->height() - w->List()->y();
+    const int list = w->List()->height();
+    EXPECT_EQ(list % item, 0);
+    EXPECT_LE(list, free - 1);
+    EXPECT_GT(list + item, free - 1);
+    EXPECT_EQ(w->List()->viewport()->height(), list);
+  }
+}
+
+// The main window lays the tool panel out: the help button goes to its right end.
+TEST_F(FileWindowTest, TheToolPanelsHelpButtonKeepsToTheRightEnd)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", {{"Anna", "Berg"}}));
+  auto* help = w->ToolPanel()->findChild<QToolButton*>(QStringLiteral("sbHelp"));
+  auto* print = w->ToolPanel()->findChild<QToolButton*>(QStringLiteral("sbDruck"));
+  ASSERT_NE(help, nullptr);
+  ASSERT_NE(print, nullptr);
+  for (int width : {700, 420, 913}) {
+    w->resize(width, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(w->ToolPanel()->height(), 33);
+    EXPECT_EQ(help->geometry().right() + 1, w->ToolPanel()->width() - print->x()) << width;
+    EXPECT_EQ(help->y(), 3);
+  }
 }
 
 // Kinds and lines of the columns of each view.
