@@ -41,7 +41,9 @@ bool CatchesTerminate(qint64 pid)
   return false;
 }
 
-// Starts the program offscreen on an empty home folder of its own.
+// Starts the program offscreen on an empty home folder of its own and waits
+// until it catches terminate requests (from the first line of main on;
+// loading the libraries may take a while on a busy machine).
 void StartProgramIn(const QTemporaryDir& home, QProcess& p)
 {
   auto env = QProcessEnvironment::systemEnvironment();
@@ -51,6 +53,12 @@ void StartProgramIn(const QTemporaryDir& home, QProcess& p)
   env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(DALVOS_BINARY), {});
+  ASSERT_TRUE(p.waitForStarted(20000));
+  QElapsedTimer t;
+  t.start();
+  while (!CatchesTerminate(p.processId()) && p.state() == QProcess::Running && t.elapsed() < 30000)
+    QThread::msleep(2);
+  ASSERT_TRUE(CatchesTerminate(p.processId()));
 }
 
 }  // namespace
@@ -174,13 +182,7 @@ TEST(ProgramStart, TerminateDuringTheStartEndsTheProgram)
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   QProcess p;
-  StartProgramIn(home, p);
-  ASSERT_TRUE(p.waitForStarted(20000));
-  QElapsedTimer t;
-  t.start();
-  while (!CatchesTerminate(p.processId()) && p.state() == QProcess::Running && t.elapsed() < 30000)
-    QThread::msleep(2);
-  ASSERT_TRUE(CatchesTerminate(p.processId()));
+  ASSERT_NO_FATAL_FAILURE(StartProgramIn(home, p));
   p.terminate();
   ASSERT_TRUE(p.waitForFinished(60000)) << "the program ignored a terminate request during its start";
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -192,15 +194,7 @@ TEST(ProgramStart, ProgramComesUpAndQuitsCleanlyWritingItsSettings)
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   QProcess p;
-  StartProgramIn(home, p);
-  ASSERT_TRUE(p.waitForStarted(20000));
-  // Loading the libraries may take a while on a busy machine; the program
-  // catches the signal from the first line of main on.
-  QElapsedTimer t;
-  t.start();
-  while (!CatchesTerminate(p.processId()) && p.state() == QProcess::Running && t.elapsed() < 30000)
-    QThread::msleep(20);
-  ASSERT_TRUE(CatchesTerminate(p.processId()));
+  ASSERT_NO_FATAL_FAILURE(StartProgramIn(home, p));
   // Still running after a while: the window came up and the loop runs.
   EXPECT_FALSE(p.waitForFinished(1500));
   ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
