@@ -276,7 +276,8 @@ bool TPrintServer::BeginJob(bool offerSelection)
 
 void TPrintServer::StartPage(int)
 {
-  if (!Canvas_) return;
+  // An aborted job starts no page: the page count stays where the user stopped.
+  if (!Canvas_ || Aborted_) return;
   ++PageCount_;
   CurrentPrintPage = PageCount_;
   const int mode = CurrentPageMode();
