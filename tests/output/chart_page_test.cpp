@@ -1,0 +1,217 @@
+#include "output/chart_page.h"
+#include "tests/output/print_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+class ChartPageTest : public PrintTest {
+protected:
+  ChartPageTest()
+  {
+    TPrintServer::MainWidgetOverride() = &MainWidget;
+    Person = MakeRadix();
+    Person->SetNames("Anna", "Muster");
+    Person->GetOrt().SetName("München");
+    Person->GetTime().SetZoneName("MEZ");
+  }
+  ~ChartPageTest() override
+  {
+    TPrintServer::MainWidgetOverride() = nullptr;
+    Person.reset();
+    Partner.reset();
+  }
+
+  // Prints the pages and keeps the job's last frame.
+  void PrintPages(int pages, bool pair = false, bool separate = false)
+  {
+    TPrintServer job;
+    if (pair) job.SetHoroscopes(Person.get(), Partner.get());
+    else job.SetHoroscopes(Person.get(), nullptr);
+    ASSERT_TRUE(job.BeginJob());
+    for (int p = 0; p < pages; ++p) {
+      if (p > 0) job.StartPage();
+      if (pair) job.PrintDoubleChartPage(separate);
+      else job.PrintChartPage();
+    }
+    Frame = job.Frame;
+    JobText = job.JobText();
+  }
+
+  // Device pixels of the printer canvas to pixels of a picture at dpi.
+  static int ToPicture(int px, int dpi) { return static_cast<int>(std::lround((px + 4 / 25.4 * 600) * dpi / 600.0)); }
+  static double ToPoints(int px) { return px * 72.0 / 600 + 4 / 25.4 * 72; }
+
+  QWidget MainWidget;
+  std::unique_ptr<THorBasis> Person, Partner;
+  PageFrame Frame;
+  std::string JobText;
+};
+
+TEST_F(ChartPageTest, BareChartPageHoldsTheBorderAndTheLargestWheelCentredVertically)
+{
+  Page().Frame = 1;
+  PrintPages(1);
+  EXPECT_EQ(JobText, "Horoskop \"Anna Muster\"");
+  const int dpi = 100;
+  const QImage page = Picture(1, dpi, QStringLiteral("chart-bare.png"));
+  ASSERT_FALSE(page.isNull());
+  const int midY = page.height() / 2;
+  int border = -1;
+  for (int x = 0; x < page.width() && border < 0; ++x)
+    if (Inked(page, x, midY)) border = x;
+  EXPECT_NEAR(border, 2.5 / 2.54 * dpi, 1.0);
+  // The wheel: first ink inside the border from above and below, in the
+  // middle column of the frame.
+  const int x = ToPicture((Frame.Left + Frame.Right) / 2, dpi);
+  const int top = ToPicture(Frame.Top, dpi) + 3;
+  const int bottom = ToPicture(Frame.Bottom, dpi) - 3;
+  int wheelTop = -1, wheelBottom = -1;
+  for (int y = top; y < bottom && wheelTop < 0; ++y)
+    if (Inked(page, x, y)) wheelTop = y;
+  for (int y = bottom; y > top && wheelBottom < 0; --y)
+    if (Inked(page, x, y)) wheelBottom = y;
+  ASSERT_GT(wheelTop, 0);
+  const double side = (Frame.Right - Frame.Left) * dpi / 600.0;
+  EXPECT_NEAR(wheelBottom - wheelTop, side, side * 0.05);
+  EXPECT_NEAR((wheelTop + wheelBottom) / 2.0, (top + bottom) / 2.0, 2.5);
+}
+
+TEST_F(ChartPageTest, TitleBoxAndHeaderShowNameDatePlaceWhereTheyBelong)
+{
+  Page().HeaderBox = true;
+  Page().Header = "<NAME><TAB><ORT><TAB><DATUM> <ZEIT:1>";
+  PrintPages(1);
+  QString text = Text();
+  EXPECT_TRUE(text.contains(QStringLiteral("Anna Muster"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("24.4.1950 19:01 MEZ"))) << text.toStdString();
+  const std::vector<TPdfWord> words = Words();
+  // The header line: name at the left, place centred, time at the right margin.
+  const int left = 2.5 / 2.54 * 600 - 4 / 25.4 * 600;
+  const int right = (21 - 2.5) / 2.54 * 600 - 4 / 25.4 * 600;
+  std::vector<TPdfWord> header;
+  for (const TPdfWord& w : words)
+    if (w.YMin < 1.5 / 2.54 * 72) header.push_back(w);
+  ASSERT_GE(header.size(), 3u);
+  std::sort(header.begin(), header.end(), [](const TPdfWord& a, const TPdfWord& b) { return a.XMin < b.XMin; });
+  EXPECT_EQ(header.front().Text, QStringLiteral("Anna"));
+  EXPECT_NEAR(header.front().XMin, ToPoints(left), 1.5);
+  EXPECT_NEAR(header.back().XMax, ToPoints(right), 1.5);
+  const auto place = std::find_if(header.begin(), header.end(), [](const TPdfWord& w) { return w.Text == QStringLiteral("München"); });
+  ASSERT_NE(place, header.end());
+  EXPECT_NEAR((place->XMin + place->XMax) / 2, (ToPoints(left) + ToPoints(right)) / 2, 1.5);
+  Picture(1, 100, QStringLiteral("chart-title.png"));
+}
+
+TEST_F(ChartPageTest, HalfPagesShareASheetEachWithItsOwnFooterAndSmallerTexts)
+{
+  Page().HeaderBox = true;
+  Page().Footer = "<TAB><TAB>Seite <SEITE>";
+  PrintPages(1);
+  const auto fullName = Find(Words(), QStringLiteral("Anna"));
+  ASSERT_FALSE(fullName.empty());
+  const double fullHeight = fullName.front().YMax - fullName.front().YMin;
+
+  Page().Orientation = 3;
+  PrintPages(2);
+  EXPECT_EQ(PageCount(), 1);
+  const std::vector<TPdfWord> words = Words();
+  const auto seite = Find(words, QStringLiteral("Seite"));
+  ASSERT_EQ(seite.size(), 2u);
+  const double middle = 29.7 / 2.54 * 72 / 2;
+  EXPECT_LT(seite[0].XMax, middle);
+  EXPECT_GT(seite[1].XMin, middle);
+  EXPECT_EQ(Find(words, QStringLiteral("1")).size() + Find(words, QStringLiteral("2")).size() >= 2, true);
+  const auto halfName = Find(words, QStringLiteral("Anna"));
+  ASSERT_GE(halfName.size(), 2u);
+  EXPECT_LT(halfName[0].XMax, middle);
+  EXPECT_GT(halfName[1].XMin, middle);
+  EXPECT_NEAR((halfName[0].YMax - halfName[0].YMin) / fullHeight, 0.7071, 0.06);
+  Picture(1, 60, QStringLiteral("chart-halves.png"));
+}
+
+TEST_F(ChartPageTest, SeparateDoublePageSetsTheFirstTopLeftAndTheSecondBottomRight)
+{
+  Partner = MakeRadix(2440000.5, 13.4, 52.5);
+  Partner->SetNames("Bert", "Beispiel");
+  PrintPages(1, true, true);
+  EXPECT_EQ(JobText, "Doppel-Horoskop Anna Muster-Bert Beispiel");
+  const int dpi = 50;
+  const QImage page = Picture(1, dpi, QStringLiteral("chart-pair.png"));
+  ASSERT_FALSE(page.isNull());
+  const int l = ToPicture(Frame.Left, dpi) + 2;
+  const int r = ToPicture(Frame.Right, dpi) - 2;
+  const int cy = ToPicture(Frame.ChartCentreY, dpi);
+  const int half = (r - l) / 2;
+  const int cx = (l + r) / 2;
+  auto ink = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += Inked(page, x, y);
+    return n;
+  };
+  const int topLeft = ink(l, cy - half, cx - half / 4, cy - half / 4);
+  const int bottomRight = ink(cx + half / 4, cy + half / 4, r, cy + half);
+  const int topRight = ink(cx + half / 4, cy - half, r, cy - half / 4);
+  const int bottomLeft = ink(l, cy + half / 4, cx - half / 4, cy + half);
+  EXPECT_GT(topLeft, 10 * (topRight + 1));
+  EXPECT_GT(bottomRight, 10 * (bottomLeft + 1));
+}
+
+TEST_F(ChartPageTest, WithoutBirthTimeNoDateAndTheColumnSettingStays)
+{
+  Person->SetTimeKnown(false);
+  Page().HeaderBox = true;
+  const uint16_t columns = 8 | 32 | 256 | 128;
+  for (int box : {1, 2}) {
+    SCOPED_TRACE(box);
+    Display().Display.Columns = columns;
+    Page().PositionBox = static_cast<uint8_t>(box);
+    PrintPages(1);
+    const QString text = Text();
+    EXPECT_FALSE(text.contains(QStringLiteral("1950"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Declin.")));
+    EXPECT_EQ(Display().Display.Columns, columns);
+  }
+  // With the time known the declination column comes back.
+  Person->SetTimeKnown(true);
+  PrintPages(1);
+  EXPECT_TRUE(Text().contains(QStringLiteral("Declin.")));
+  EXPECT_EQ(Display().Display.Columns, columns);
+}
+
+TEST_F(ChartPageTest, FullChartPageWithStaircaseAndPositions)
+{
+  Page().HeaderBox = true;
+  Page().TextLine = true;
+  Page().PositionBox = 1;
+  Page().Frame = 2;
+  Person->SetNotiz("Geburt nach Angabe der Mutter");
+  PrintPages(1);
+  const QString text = Text();
+  EXPECT_TRUE(text.contains(QStringLiteral("Geburt nach Angabe der Mutter")));
+  EXPECT_TRUE(text.contains(QStringLiteral("DALVOS")));
+  const QImage page = Picture(1, 100, QStringLiteral("chart-full.png"));
+  ASSERT_FALSE(page.isNull());
+  Page().PositionBox = 2;
+  PrintPages(1);
+  Picture(1, 100, QStringLiteral("chart-positions.png"));
+}
+
+TEST(ChartPageParts, CornerTestMovesTheCentreUpUntilTheCornerIsOutside)
+{
+  PageFrame f;
+  f.Left = 0;
+  f.Top = 0;
+  f.Right = 1000;
+  f.Bottom = 1400;
+  EXPECT_TRUE(CornerInChartCircle(500, 500, f));
+  EXPECT_EQ(f.ChartCentreY, 0);
+  EXPECT_FALSE(CornerInChartCircle(100, 1350, f));
+  EXPECT_GT(f.ChartCentreY, 500);
+  EXPECT_LE(f.ChartCentreY, 1000);
+  // The circle about the new centre leaves the corner outside.
+  EXPECT_GE(std::hypot(500 - 100, f.ChartCentreY - 1350), f.ChartCentreY - f.Top);
+}
+
+}  // namespace
