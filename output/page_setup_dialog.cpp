@@ -95,6 +95,7 @@ TdlgSeiteEinrichten::TdlgSeiteEinrichten(QWidget* owner, QPrinter* printer) : QD
   auto* main = new QHBoxLayout(this);
   TabbedNotebook = new QTabWidget(this);
   TabbedNotebook->setObjectName(QStringLiteral("TabbedNotebook"));
+  TabbedNotebook->setMinimumWidth(520);
   main->addWidget(TabbedNotebook, 1);
 
   // Seite

@@ -1,0 +1,153 @@
+// The print commands of the main window and the file window, printing
+// through the print service to PDF.
+
+#include "data/hor_file.h"
+#include "output/page_setup_dialog.h"
+#include "output/print_server.h"
+#include "tests/data/ui/file_window_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+class PrintCommandsTest : public FileWindowTest {
+protected:
+  PrintCommandsTest()
+  {
+    InstallPrintService();
+    Pdf = QString::fromStdString(Home.File("druck.pdf"));
+    Dialogs->DialogHandlers["QPrintDialog"] = [this](QObject* o) {
+      auto* d = static_cast<QPrintDialog*>(o);
+      SelectionOffered = d->testOption(QAbstractPrintDialog::PrintSelection);
+      d->printer()->setOutputFormat(QPrinter::PdfFormat);
+      d->printer()->setOutputFileName(Pdf);
+      d->printer()->setResolution(300);
+      d->printer()->setPrintRange(Selection ? QPrinter::Selection : QPrinter::AllPages);
+      return int(QDialog::Accepted);
+    };
+  }
+
+  static QString Tool(const QString& program, const QStringList& args)
+  {
+    EXPECT_FALSE(QStandardPaths::findExecutable(program).isEmpty()) << "poppler-utils missing";
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+  QString PdfText() { return Tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf, QStringLiteral("-")}); }
+  int PdfPages()
+  {
+    const QString info = Tool(QStringLiteral("pdfinfo"), {Pdf});
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+  }
+
+  // Every text the abort window showed while the job ran.
+  void WatchAbortWindow()
+  {
+    Watch.setInterval(0);
+    QObject::connect(&Watch, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("dlgPrintAbort") && w->isVisible())
+          if (auto* label = w->findChild<QLabel*>(QStringLiteral("Label1"))) AbortTexts.push_back(label->text());
+    });
+    Watch.start();
+  }
+
+  QString Pdf;
+  bool Selection = false;
+  bool SelectionOffered = false;
+  QTimer Watch;
+  std::vector<QString> AbortTexts;
+};
+
+TEST_F(PrintCommandsTest, ChartPrintOfTheActiveChartWindow)
+{
+  auto* chart = Add<TFakeChart>("Grafik");
+  chart->Slots[0] = Person("Clara", "Chart");
+  Main->Horoskopdruck1Click();
+  EXPECT_EQ(PdfPages(), 1);
+  const QString text = PdfText();
+  EXPECT_TRUE(text.contains(QStringLiteral("Clara Chart"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("1.1.2000"))) << text.toStdString();
+  EXPECT_TRUE(Main->isEnabled());
+}
+
+TEST_F(PrintCommandsTest, BatchPrintGivesOnePagePerMarkedHoroscopeAndNamesTheFirstThroughout)
+{
+  TFakeFile* file = FileWindowWith({"Eins", "Zwei", "Drei", "Vier"});
+  for (int n : {0, 1, 3}) file->File->SetState(n, hsMarked, ssSet);
+  WatchAbortWindow();
+  Main->menStapeldruckClick();
+  Watch.stop();
+  EXPECT_EQ(PdfPages(), 3);
+  const QString text = PdfText();
+  for (const char* name : {"Anna Eins", "Anna Zwei", "Anna Vier"}) EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name;
+  EXPECT_FALSE(text.contains(QStringLiteral("Anna Drei")));
+  ASSERT_FALSE(AbortTexts.empty());
+  // Before the first page the job has no text yet; from then on it names the first horoscope.
+  int named = 0;
+  for (const QString& shown : AbortTexts) {
+    if (shown.startsWith(QStringLiteral("Drucke\n\n"))) continue;
+    ++named;
+    EXPECT_TRUE(shown.contains(QStringLiteral("Horoskop \"Anna Eins\""))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Zwei")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Vier")));
+  }
+  EXPECT_GT(named, 0);
+  EXPECT_TRUE(std::any_of(AbortTexts.begin(), AbortTexts.end(),
+                          [](const QString& s) { return s.contains(QStringLiteral("Seite 3")); }));
+}
+
+TEST_F(PrintCommandsTest, BatchPrintWithoutMarksOnlyTells)
+{
+  FileWindowWith({"Eins"});
+  Main->menStapeldruckClick();
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message, "Für den Stapeldruck muß mindestens\r\nein Horoskop markiert sein!");
+  EXPECT_TRUE(std::find(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), "QPrintDialog") == Dialogs->Dialogs.end());
+  EXPECT_FALSE(QFile::exists(Pdf));
+}
+
+TEST_F(PrintCommandsTest, FileWindowListPrintsItsHeadingAndWithTheSelectionOnlyTheMarked)
+{
+  TEditForm* w = OpenWindow(MakeDat("kunden.DAT", Numbered(12)));
+  Key(w, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_TRUE(SelectionOffered);
+  QString text = PdfText();
+  EXPECT_TRUE(text.contains(QStringLiteral("Horoskopliste der Datei kunden.DAT"))) << text.toStdString();
+  for (const char* name : {"Vorname0 Name0", "Vorname11 Name11"}) EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name;
+
+  w->Datei()->SetState(4, hsMarked, ssSet);
+  Selection = true;
+  Key(w, Qt::Key_P, Qt::ControlModifier);
+  text = PdfText();
+  EXPECT_TRUE(text.contains(QStringLiteral("Horoskopliste der Datei kunden.DAT")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Name4")));
+  EXPECT_FALSE(text.contains(QStringLiteral("Name5")));
+  EXPECT_FALSE(text.contains(QStringLiteral("Name0")));
+}
+
+TEST_F(PrintCommandsTest, PageSetupFromTheMenuShowsThePaperAndTheSettings)
+{
+  QString format, top;
+  Dialogs->DialogHandlers["dlgSeiteEinrichten"] = [&](QObject* o) {
+    auto* d = static_cast<TdlgSeiteEinrichten*>(qobject_cast<QDialog*>(o));
+    format = d->edFormat->text();
+    top = d->edOben->text();
+    return int(mrCancel);
+  };
+  Main->Seiteeinrichten1Click();
+  EXPECT_TRUE(format.endsWith(QStringLiteral(" mm"))) << format.toStdString();
+  EXPECT_EQ(top, QStringLiteral("1.5 cm"));
+}
+
+}  // namespace
