@@ -454,6 +454,7 @@ struct TBoxLists {
   int Separator = -1;  // line after which the cusp list has its separator
   std::vector<std::string> Positions;
   std::string Heading;
+  bool FollowsClock = false;  // a listed point takes the settings' current time
 };
 
 const std::array<PointCode, CParameter::kPlanetTableSize>* PlanetTable()
@@ -498,6 +499,7 @@ void BuildPositionList(THorBasis& h, bool staircase, uint16_t column, bool divis
     if (staircase && (n == 27 || n == 28)) continue;
     std::string text = PointLabel(code) + "\t";
     CPlanBasis* point = h.PlanetObject(pos);
+    if (point && (point->Flags() & pfCurrentTime)) lists.FollowsClock = true;
     if (h.SpeedsMeaningful && point && point->IsRetrograde()) text += kRetrogradeMark;
     text += "\t" + PositionCell(h.PlanetLongitude(pos));
     if (column != 0 && !(divisional && (column == pcDial || column == pcRhythm || column == pcSidereal)))
@@ -546,6 +548,9 @@ void TPrintServer::DrawPositionBox(TCanvas& c, THorBasis& h, int baseBottom, int
     const std::string head = MakeMarkupTag(kPieceRight, PrefixWidth(static_cast<uint16_t>(wP), lists.Heading));
     lists.Positions.insert(lists.Positions.begin(), head);
   }
+  if (CParameter* p = Parameter(); p && lists.FollowsClock && !lists.Positions.empty() &&
+                                   h.GetDateJulianDay() != p->ClockTime.GetJulianDay0h())
+    lists.Positions.push_back(MakeAlignTag(kPieceRight, "D") + "\t\t:" + p->ClockTime.GetDateText(5));
   const int nP = static_cast<int>(lists.Positions.size());
   const int nC = static_cast<int>(lists.Cusps.size());
   int u = (Frame.Right - Frame.Left) / boxes;
