@@ -107,6 +107,7 @@ TEST_F(ChartPageTest, HalfPagesShareASheetEachWithItsOwnFooterAndSmallerTexts)
 {
   Page().HeaderBox = true;
   Page().Footer = "<TAB><TAB>Seite <SEITE>";
+  Page().Header = "Kopfzeile";
   PrintPages(1);
   const auto fullName = Find(Words(), QStringLiteral("Anna"));
   ASSERT_FALSE(fullName.empty());
@@ -121,6 +122,10 @@ TEST_F(ChartPageTest, HalfPagesShareASheetEachWithItsOwnFooterAndSmallerTexts)
   const double middle = 29.7 / 2.54 * 72 / 2;
   EXPECT_LT(seite[0].XMax, middle);
   EXPECT_GT(seite[1].XMin, middle);
+  const auto heads = Find(words, QStringLiteral("Kopfzeile"));
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_LT(heads[0].XMax, middle);
+  EXPECT_GT(heads[1].XMin, middle);
   EXPECT_EQ(Find(words, QStringLiteral("1")).size() + Find(words, QStringLiteral("2")).size() >= 2, true);
   const auto halfName = Find(words, QStringLiteral("Anna"));
   ASSERT_GE(halfName.size(), 2u);
@@ -156,6 +161,36 @@ TEST_F(ChartPageTest, SeparateDoublePageSetsTheFirstTopLeftAndTheSecondBottomRig
   const int bottomLeft = ink(l, cy + half / 4, cx - half / 4, cy + half);
   EXPECT_GT(topLeft, 10 * (topRight + 1));
   EXPECT_GT(bottomRight, 10 * (bottomLeft + 1));
+}
+
+TEST_F(ChartPageTest, CombinedDoublePageHasBothTitleBoxesAndOneWheel)
+{
+  Partner = MakeRadix(2440000.5, 13.4, 52.5);
+  Partner->SetNames("Bert", "Beispiel");
+  Page().HeaderBox = true;
+  Page().PositionBox = 2;
+  PrintPages(1, true, false);
+  const std::vector<TPdfWord> words = Words();
+  const auto anna = Find(words, QStringLiteral("Anna"));
+  const auto bert = Find(words, QStringLiteral("Bert"));
+  ASSERT_FALSE(anna.empty());
+  ASSERT_FALSE(bert.empty());
+  // B's title box stands below A's, the trademark below B's.
+  EXPECT_LT(anna.front().YMin, bert.front().YMin);
+  const auto mark = Find(words, QStringLiteral("DALVOS"));
+  ASSERT_EQ(mark.size(), 1u);
+  EXPECT_GT(mark.front().YMin, bert.front().YMax);
+  // The wheel fills the square about the centre: ink left and right of it.
+  const int dpi = 50;
+  const QImage page = Picture(1, dpi, QStringLiteral("chart-pair-combined.png"));
+  const int cy = ToPicture(Frame.ChartCentreY, dpi);
+  const int l = ToPicture(Frame.Left, dpi);
+  const int r = ToPicture(Frame.Right, dpi);
+  int inkLeft = 0, inkRight = 0;
+  for (int x = l + 3; x < (l + r) / 2 - 20; ++x) inkLeft += Inked(page, x, cy);
+  for (int x = (l + r) / 2 + 20; x < r - 3; ++x) inkRight += Inked(page, x, cy);
+  EXPECT_GT(inkLeft, 0);
+  EXPECT_GT(inkRight, 0);
 }
 
 TEST_F(ChartPageTest, WithoutBirthTimeNoDateAndTheColumnSettingStays)

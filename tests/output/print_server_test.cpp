@@ -216,6 +216,48 @@ TEST_F(PrintServerTest, HeadingsOfTheListingKinds)
   EXPECT_LT(akg[0].YMin, ToPoints(yBefore14));
 }
 
+TEST_F(PrintServerTest, NineColumnTablesPrintInBalancedColumnsAndStopOnAbort)
+{
+  TStringList list;
+  for (int i = 0; i < 120; ++i) {
+    const std::string group = i < 60 ? "AAAA" : "BBBB";
+    list.Add(group + "\ta\tb\tc\tm" + std::to_string(i) + "\tc\tb\ta\tz");
+    if (i % 10 == 0) list.Add("");
+  }
+  int columns = 0;
+  {
+    TPrintServer job;
+    ASSERT_TRUE(job.BeginJob());
+    job.Font().SetSize(6);
+    job.PrintInColumns(list);
+    columns = job.Columns;
+  }
+  EXPECT_GE(columns, 2);
+  const std::vector<TPdfWord> words = Words();
+  for (const char* probe : {"m0", "m59", "m60", "m119"}) EXPECT_EQ(Find(words, QString::fromLatin1(probe)).size(), 1u) << probe;
+  // The first cell fills its column, so the reader joins it with the next one.
+  const auto grouped = [](const TPdfWord& w) {
+    return w.Text.startsWith(QStringLiteral("AAAA")) || w.Text.startsWith(QStringLiteral("BBBB"));
+  };
+  EXPECT_EQ(std::count_if(words.begin(), words.end(), grouped), 120);
+  // The first line of each page column stands at the same height.
+  const auto first = Find(words, QStringLiteral("m0"));
+  ASSERT_EQ(first.size(), 1u);
+  int tops = 0;
+  for (const TPdfWord& w : words)
+    if (std::abs(w.YMin - first[0].YMin) < 0.5 && grouped(w))
+      ++tops;
+  EXPECT_EQ(tops, columns);
+
+  TPrintServer job;
+  ASSERT_TRUE(job.BeginJob());
+  job.Abort();
+  const int y = job.Y;
+  job.PrintInColumns(list);
+  EXPECT_EQ(job.Y, y);
+  EXPECT_EQ(job.PageCount(), 1);
+}
+
 TEST_F(PrintServerTest, CancelledPrintDialogLeavesNoDocumentAndTheMainWindowEnabled)
 {
   CancelPrintDialog = true;
