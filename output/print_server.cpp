@@ -531,6 +531,14 @@ void TPrintServer::PrintLines(TStringList& list, const TListLayout* layout)
   for (;;) {
     ProcessMessages();
     if (Aborted_) return;
+    // A column whose first row repeats the repeat line needs a second row to move on.
+    const int minimal = repeat >= 0 && i != 0 && i != repeat ? 2 : 1;
+    if (LinesLeft() < minimal) {
+      // Not even a fresh page holds the lines (a font taller than the frame).
+      if (Y == Frame.Top) return;
+      StartPage();
+      continue;
+    }
     SetColourFlagsForPage();
     int rows = count - i;
     if (repeat >= 0) {
@@ -581,8 +589,9 @@ void TPrintServer::PrintTable(TStringList& list, const TTabListe& tabs)
   int i = 0;
   for (;;) {
     if (Aborted_) return;
-    SetColourFlagsForPage();
     const int rows = std::max(0, std::min(n - i, LinesLeft()));
+    if (rows == 0 && Y == Frame.Top) return;
+    SetColourFlagsForPage();
     for (int r = 0; r < rows; ++r, ++i) DrawListLine(list, i, Frame.Left, Y + r * LineHeight(), tabs);
     DrawCollectedFrameLines();
     MarkupDrawFlags = 0;
@@ -631,8 +640,9 @@ void TPrintServer::PrintInColumns(TStringList& source)
   for (;;) {
     ProcessMessages();
     if (Aborted_) return;
-    SetColourFlagsForPage();
     const int rows = std::max(0, std::min((n - i + Columns - 1) / Columns, LinesLeft()));
+    if (rows == 0 && Y == Frame.Top) return;
+    SetColourFlagsForPage();
     for (int c = 0; c < Columns; ++c) {
       const int x = Frame.Left + c * (ColumnWidth + gap);
       for (int r = 0; r < rows && i < n; ++r, ++i) DrawListLine(list, i, x, Y + r * LineHeight(), tabs);

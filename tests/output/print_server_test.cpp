@@ -135,6 +135,43 @@ TEST_F(PrintServerTest, TableMovesToANewPageOnlyWhenAWholePageHoldsItWithRoomToS
   }
 }
 
+TEST_F(PrintServerTest, AFontTallerThanThePagePrintsNothingAndReturns)
+{
+  TPrintServer job;
+  ASSERT_TRUE(job.BeginJob());
+  job.Font().SetSize(2000);
+  ASSERT_EQ(job.LinesLeft(), 0);
+  TStringList list;
+  Fill(list, 20);
+  TListLayout layout;
+  layout.LineCount = 20;
+  layout.RepeatLine = 0;
+  job.PrintLines(list, &layout);
+  job.PrintLines(list);
+  job.PrintTable(list, TTabListe());
+  job.PrintInColumns(list);
+  EXPECT_LE(job.PageCount(), 2);
+}
+
+TEST_F(PrintServerTest, RepeatLineWithRoomForOneRowMovesToTheNextPage)
+{
+  TPrintServer job;
+  ASSERT_TRUE(job.BeginJob());
+  TStringList list;
+  Fill(list, 80);
+  TListLayout layout;
+  layout.LineCount = 80;
+  layout.RepeatLine = 0;
+  job.FixedColumns = 1;
+  job.PrintLines(list, &layout);
+  const int pages = job.PageCount();
+  // The next listing starts with one row left on the page.
+  job.Y = job.Frame.Bottom - job.LineHeight() - 1;
+  ASSERT_EQ(job.LinesLeft(), 1);
+  job.PrintLines(list, &layout);
+  EXPECT_GT(job.PageCount(), pages);
+}
+
 TEST_F(PrintServerTest, TextWrapKeepsEmptyLinesBreaksAfterBlanksAndCutsLongWordsHard)
 {
   QImage image(10, 10, QImage::Format_RGB32);
