@@ -103,10 +103,6 @@ namespace {
 // again at the next start and shown with the same positions.
 TEST_F(EntryWiringTest, EnteredChartIsSavedOnClosingAndOpensAgainAtTheNextStart)
 {
-  // On a slow run the first tick may come before the chart closes, and its
-  // start-up job would open the last file; this run starts without a file.
-  const int32_t word = Main->TimerJobs().JobWord();
-  Main->TimerJobs().SetJobWord(word < 0 ? -(-word & ~tjStartUp) : word & ~tjStartUp);
   Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* object) {
     auto* d = qobject_cast<TdlgEingabe*>(object);
     if (!d) return int(erCancel);

@@ -203,7 +203,15 @@ protected:
     SetProgramArguments({});
     SaveHoroscopeDialogFactory() = [this](QWidget*) { return std::make_unique<TFakeSaveDialog>(SaveLog); };
     Main = std::make_unique<TMainForm>();
+    // The start-up job opens the last file, the shipped sample at a first
+    // start; on a loaded machine its tick can come in the middle of a test.
+    // Tests of that job run it themselves.
+    const int32_t word = Main->TimerJobs().JobWord();
+    Main->TimerJobs().SetJobWord(word < 0 ? -(-word & ~tjStartUp) : word & ~tjStartUp);
     Main->show();
+    // A main window that becomes active only later activates its current
+    // child a second time, in the middle of a test.
+    (void)QTest::qWaitForWindowActive(Main.get());
     QApplication::processEvents();
   }
   ~MainFormTest() override
