@@ -114,18 +114,20 @@ class TTextRun {
   bool OpenCurrentFiles();
   void CloseFiles();
   bool ReadNextRecord(std::string& record);
+  bool ReadPlain(std::string& record, bool progress);
+  bool ReadAtOffset(int64_t offset, std::string& record);
+  void RunCommand(const std::string& command);
+  const std::string& MainCompiledOrCurrent() const;
   bool ActOnRecord(const std::string& record, std::string& nextName);
   void Directive(const std::string& record, std::string& nextName);
   void WriteTextRecord(const std::string& record);
   bool LoadMainFactors(const std::string& firstBlock);
   bool ConfirmStop(int question, const std::string& fileName);
   void SetBusy(bool busy, const std::string& text);
-  bool MissingHoroscope(int kind);
   // event blocks
   bool RunEventBlock(const std::string& startRecord);
   bool NextEventRecord(std::string& record);
   bool GoToHit(std::string& record);
-  bool EvaluateEventFormula(int n, const std::string& list, int32_t callOffset, bool enabled);
 
   ITextRunHost* Host_;
   IRtfFile* Rtf_ = nullptr;

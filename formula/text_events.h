@@ -5,6 +5,7 @@
 // mode ("EVENTSORT") and each tells which earlier hit of the same formula it
 // repeats, if any.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
