@@ -3,6 +3,7 @@
 // written by the test, the standard aspect set, a chart for the formulas, a
 // scripted dialog service, and a writer that records what a run writes.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ class TRecordingRtf : public IRtfFile {
       if (c.rfind("W:", 0) == 0) out.push_back(c.substr(2));
     return out;
   }
+  void Clear()
+  {
+    Calls.clear();
+    Open_ = false;
+  }
   std::vector<std::string> Calls;
 
  private:
@@ -60,6 +66,10 @@ class TTestHost : public ITextRunHost {
   bool AbortRequested() override
   {
     if (AbortAfter > 0 && --AbortAfter == 0) Abort = true;
+    if (AbortWhen && AbortWhen()) {
+      AbortWhen = nullptr;
+      Abort = true;
+    }
     return Abort;
   }
   void SetAbortFlag(bool on) override { Abort = on; }
@@ -67,6 +77,7 @@ class TTestHost : public ITextRunHost {
   void SetStatusClock(bool on) override { ClockStates.push_back(on); }
   bool Abort = false;
   int AbortAfter = 0;  // the flag goes up at this question
+  std::function<bool()> AbortWhen;  // the flag goes up once when it holds
   std::string Caption;
   std::vector<bool> ClockStates;
 };
