@@ -252,6 +252,22 @@ TEST_F(TextEvaluatorTest, CancelledSearchKeepsItsHits)
   EXPECT_DOUBLE_EQ(Run->Hits()[0].End, kDay0 + 6);
 }
 
+TEST_F(TextEvaluatorTest, CalledSubSourceTakesPartOnlyWhileItsConditionHolds)
+{
+  Write(P("SUB.XRC"), "#SO KON MO\r\nUnter <DATUMANF>\r\n#VE KON MA\r\nnie\r\n");
+  Write(P("MAIN.SRC"), "#DATUMANFANG := " + std::to_string(kDay0 + 1) + "\r\n#DATUMENDE := " +
+                           std::to_string(kDay0 + 10) + "\r\n#ZEITSCHRITT := 1\r\n#1 = 1\r\n@.E+\r\n"
+                           "#DATUMEREIGNIS > 2451548.0 AND DATUMEREIGNIS < 2451550.0\r\nHaupt\r\n@.C:SUB\r\n"
+                           "#1 = 2\r\nnie\r\n@.E-\r\nEnde\r\n");
+  RunText("MAIN.SRC");
+  ASSERT_EQ(Run->Hits().Count(), 2);
+  EXPECT_EQ(Run->Hits()[1].Formula, 1);
+  EXPECT_DOUBLE_EQ(Run->Hits()[1].Start, kDay0 + 3);
+  EXPECT_DOUBLE_EQ(Run->Hits()[1].End, kDay0 + 4);
+  EXPECT_EQ(Rtf.Texts(), (Texts{"Haupt", "Unter " + DateText(kDay0 + 3), "Ende"}));
+  EXPECT_TRUE(Dialogs->Messages.empty());
+}
+
 TEST(TextEventHits, SortModesOrderAndLinkRepeats)
 {
   // Formula 0 holds on days 3-5 and 9, formula 1 on days 1-2 and 4, as the
