@@ -938,7 +938,7 @@ std::string TextFileDirectory(const std::string& fileName)
 std::string FindTextFile(const std::string& name, const std::string& baseDirectory, const std::string& textPath)
 {
   const std::string n = PathFromStored(name);
-  if (n.empty()) return {};
+  if (n.empty() || n.find('\0') != std::string::npos) return {};
   if (!n.empty() && n[0] == '/') return ExistingFile(n);
   const std::string path = PathFromStored(textPath);
   std::string texts;
