@@ -413,6 +413,15 @@ TEST_F(TextCompilerTest, EventBlockGetsItsTrueFormulaTablesAndIndex)
   EXPECT_EQ(Records(Compiled)[start + 3].Offset, f.TextOffset);
   std::string indexWhy;
   EXPECT_TRUE(CheckEventIndexFile(P("EVT.EVX"), &indexWhy)) << indexWhy;
+  // A damaged index is built anew, though the compiled file is up to date.
+  const std::string good = Read(P("EVT.EVX"));
+  std::string bad = good;
+  bad[7] = 'Q';
+  bad[6] = 'Q';
+  Write(P("EVT.EVX"), bad);
+  ASSERT_TRUE(CompileAgain("EVT.SRC", &info));
+  EXPECT_FALSE(info.CompiledNow);
+  EXPECT_EQ(Read(P("EVT.EVX")), good);
 }
 
 TEST_F(TextCompilerTest, CalledSubSourceTakesPartInTheIndexWithItsFactors)

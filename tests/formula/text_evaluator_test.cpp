@@ -91,11 +91,13 @@ TEST_F(TextEvaluatorTest, PassagesGoOutLineByLineWithParagraphsAndStyles)
 {
   Write(P("P.SRC"),
         "Erste  \r\nzweite\r\n\r\nNach leerer\r\n@.A:F\r\n@.A:K\r\n@.A:N\r\n@.B+\r\n@.T-\r\n@.STYLEDEF:Titel=x\r\n"
-        "@.STYLE:Titel\r\n@.H:Kopf\r\n" + Utf8ToOem850("@.F:Fuß") + "\r\n@.L:1,2\r\nLetzte ohne Ende");
+        "@.STYLE:Titel\r\n@.CAPTION:Meine Deutung\r\n@.P: texte\r\n@.H:Kopf\r\n" + Utf8ToOem850("@.F:Fuß") + "\r\n@.L:1,2\r\nLetzte ohne Ende");
   RunText("P.SRC");
   EXPECT_EQ(Rtf.Calls, (Texts{"W:Erste", "W:zweite", "P", "W:Nach leerer", "S:BOLD;", "S:BOLD;ITALIC;", "S:REGULAR",
                               "S:ALIGN=BLOCK", "S:NORMAL", "D:Titel=x", "S:Titel", "H:Kopf", "F:Fuß", "P",
                               "W:Letzte ohne Ende"}));
+  EXPECT_EQ(Host.Caption, "Meine Deutung");
+  EXPECT_EQ(Run->TextPath, "texte/");
 }
 
 TEST_F(TextEvaluatorTest, LineFeedSourcesGiveTheSameDocument)
@@ -194,7 +196,7 @@ std::string EventSource(int sortMode, double from = kDay0 + 1, double to = kDay0
 {
   return "#DATUMANFANG := " + std::to_string(from) + "\r\n#DATUMENDE := " + std::to_string(to) +
          "\r\n#ZEITSCHRITT := " + std::to_string(step) + "\r\n#EVENTSORT := " + std::to_string(sortMode) +
-         "\r\n#1 = 1\r\nVorher\r\n@.E+\r\n"
+         "\r\n#1 = 1\r\nVorher\r\n#1 = 2\r\nnie\r\n@.E+\r\n"
          "#(DATUMEREIGNIS > 2451548.0 AND DATUMEREIGNIS < 2451551.0) OR (DATUMEREIGNIS > 2451554.0 AND DATUMEREIGNIS "
          "< 2451555.0)\r\n"
          "Treffer <DATUMANF> bis <DATUMEND>\r\n@.W:Wieder <DATUMANF1> bis <DATUMEND1>\r\n@.W:zweite Zeile\r\n"
@@ -213,6 +215,10 @@ TEST_F(TextEvaluatorTest, EventHitsWriteTheirTextsOncePerHit)
                               "W:Wieder " + DateText(kDay0 + 3) + " bis " + DateText(kDay0 + 5), "W:zweite Zeile",
                               "P", "W:Ende"}));
   EXPECT_EQ(Run->Hits().Count(), 3);
+  // Outside the texts of a hit the dates are those of the search period.
+  EXPECT_DOUBLE_EQ(Run->InterpretationDate(true, false), kDay0 + 1);
+  EXPECT_DOUBLE_EQ(Run->InterpretationDate(false, false), kDay0 + 10);
+  EXPECT_EQ(Run->InterpretationDate(true, true), 0);
   EXPECT_DOUBLE_EQ(FormelClock().GetJulianDay(), clock);
   EXPECT_EQ(Host.ClockStates, (std::vector<bool>{false, true}));
   EXPECT_TRUE(Dialogs->Messages.empty());
