@@ -12,14 +12,17 @@ constexpr int kPollMs = 50;
 
 }  // namespace
 
-int RunAndWait(const std::string& program, const std::vector<std::string>& args, int /*show*/,
-               const CancelCheck& cancel) {
+namespace {
+
+int RunIn(const std::string& folder, const std::string& program, const std::vector<std::string>& args,
+          const CancelCheck& cancel) {
   if (program.empty()) return -1;
   QStringList qargs;
   for (const auto& a : args) qargs << QString::fromStdString(a);
   QProcess process;
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   process.setInputChannelMode(QProcess::ForwardedInputChannel);
+  if (!folder.empty()) process.setWorkingDirectory(QString::fromStdString(folder));
   process.start(QString::fromStdString(program), qargs);
   if (!process.waitForStarted(-1)) return -1;
   // Waits without a time limit, as long as nobody cancels.
@@ -33,6 +36,13 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args,
   }
   if (process.exitStatus() != QProcess::NormalExit) return -1;
   return process.exitCode();
+}
+
+}  // namespace
+
+int RunAndWait(const std::string& program, const std::vector<std::string>& args, int /*show*/,
+               const CancelCheck& cancel) {
+  return RunIn({}, program, args, cancel);
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
@@ -49,6 +59,15 @@ int RunAndWait(const std::string& commandLine, int show, const CancelCheck& canc
   const std::string program = parts.front();
   parts.erase(parts.begin());
   return RunAndWait(program, parts, show, cancel);
+}
+
+int RunAndWaitIn(const std::string& folder, const std::string& commandLine, int /*show*/,
+                 const CancelCheck& cancel) {
+  std::vector<std::string> parts = SplitCommandLine(commandLine);
+  if (parts.empty()) return -1;
+  const std::string program = parts.front();
+  parts.erase(parts.begin());
+  return RunIn(folder, program, parts, cancel);
 }
 
 bool ShellOpen(const std::string& fileName) {

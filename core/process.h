@@ -24,6 +24,11 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args,
 // inside quotes stands for itself); -1 for an empty command line.
 int RunAndWait(const std::string& commandLine, int show, const CancelCheck& cancel = nullptr);
 
+// The same in the given folder, which the program starts in; the program's
+// own current folder stays as it is.
+int RunAndWaitIn(const std::string& folder, const std::string& commandLine, int show,
+                 const CancelCheck& cancel = nullptr);
+
 // Splits a command line as RunAndWait does.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 

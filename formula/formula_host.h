@@ -16,6 +16,9 @@ class IScriptPrompts {
   virtual void AbfrageShow(const std::string& text) = 0;
   virtual int AbfrageWait() = 0;
   virtual void AbfrageDetach() = 0;
+  // Whether the query screen is on view (the text evaluator detaches it
+  // before it writes a line).
+  virtual bool AbfrageShowing() { return false; }
   virtual void AbfrageFree() = 0;
   // The choice dialog: the number of the chosen item from 1, 0 when
   // cancelled. packed holds the items as "0 n x text n" runs, with one byte

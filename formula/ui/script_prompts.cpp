@@ -337,6 +337,11 @@ class TWidgetScriptPrompts : public IScriptPrompts {
   void AbfrageShow(const std::string& text) override { ::AbfrageShow(text); }
   int AbfrageWait() override { return ::AbfrageWait(); }
   void AbfrageDetach() override { ::AbfrageDetach(); }
+  bool AbfrageShowing() override
+  {
+    TdlgAbfrage* screen = Screen().data();
+    return screen != nullptr && screen->isVisible();
+  }
   void AbfrageFree() override { ::AbfrageFree(); }
   int AuswahlExecute(const std::string& title, const std::string& packed, const std::string& okCaption,
                      const std::string& cancelCaption) override
