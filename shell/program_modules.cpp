@@ -13,6 +13,7 @@
 #include "data/ui/rtf_file_editor.h"
 #include "formula/formula_services.h"
 #include "formula/position_columns.h"
+#include "formula/ui/deutungs_form.h"
 #include "shell/search_formula.h"
 
 void InstallProgramModules()
@@ -32,6 +33,7 @@ void InstallProgramModules()
   InstallSearchFormula();
   InstallChartWindow();
   InstallRtfFileWriter();
+  InstallInterpretationWindow();
   // The window subsystems register their factories here as they arrive
   // (data/ui/*_window.h, data/output_services.h, the start forms).
 }
