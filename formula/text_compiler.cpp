@@ -277,7 +277,8 @@ bool TSourceCompiler::Run()
     Writer_.Put(MakeHeaderRecord(Header_));
     Main_ = TChain{};
     Main_.Type = rtMainFactors;
-    Main_.Offsets.push_back(Writer_.Put(Main_.Block(0)));
+    Main_.Offsets.push_back(Writer_.Position());
+    Writer_.Put(Main_.Block(0));
     while (!Lines_.AtEnd()) {
       Host_.ProcessMessages();
       if (Host_.AbortRequested()) {
@@ -289,7 +290,7 @@ bool TSourceCompiler::Run()
     if (!Aborted_) {
       if (InBlock_) Fail(4, Lines_.Count());
       CloseText();
-      Writer_.Put(MakeEndRecord(0));
+      Writer_.Put(MakeEndRecord(static_cast<uint16_t>(Writer_.PendingLength())));
       WriteChain(Main_, true);
       Writer_.Close();
       ok = true;
@@ -937,7 +938,7 @@ std::string TextFileDirectory(const std::string& fileName)
 std::string FindTextFile(const std::string& name, const std::string& baseDirectory, const std::string& textPath)
 {
   const std::string n = PathFromStored(name);
-  if (n.empty()) return {};
+  if (n.empty() || n.find('\0') != std::string::npos) return {};
   if (!n.empty() && n[0] == '/') return ExistingFile(n);
   const std::string path = PathFromStored(textPath);
   std::string texts;

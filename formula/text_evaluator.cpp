@@ -526,6 +526,7 @@ bool TTextRun::RunEventBlock(const std::string& startRecord)
   Hits_.LastFormula = start.LastFormula;
   Hits_.IndexOffset = start.IndexOffset;
   Hits_.AfterBlock = start.AfterEnd;
+  BlockStart_ = Files_->Pos - static_cast<int64_t>(startRecord.size());
   bool cancelled = false;
   std::string table;
   bool loaded = ReadPlain(table, false) && RecordType(table) == rtEventFactors;
@@ -584,7 +585,8 @@ bool TTextRun::RunEventBlock(const std::string& startRecord)
           pos += static_cast<int64_t>(entry.size());
           if (RecordType(entry) == rtIndexCall) {
             TIndexCall call;
-            if (!ParseIndexCallRecord(entry, call)) break;
+            // A damaged entry that leads back would never end the step.
+            if (!ParseIndexCallRecord(entry, call) || call.After <= entryAt) break;
             enabled = previous;
             if (!previous && call.LastFormula >= call.FirstFormula) {
               pos = call.After;
@@ -673,7 +675,8 @@ bool TTextRun::GoToHit(std::string& record)
     if (Hits_.Current >= Hits_.Count()) {
       EventTexts_ = false;
       Files_->Index.Close();
-      const bool ok = ReadAtOffset(Hits_.AfterBlock, record);
+      // The text goes on behind the block, never before it.
+      const bool ok = Hits_.AfterBlock > BlockStart_ && ReadAtOffset(Hits_.AfterBlock, record);
       SetBusy(true, FormatMessageArgs(kEvaluating, {FileNameOf(SourceName)}));
       Host_->ProcessMessages();
       return ok;

@@ -139,6 +139,7 @@ class TTextRun {
   std::string MainSourceName_;
   std::string MainCompiledName_;
   uint16_t NextLength_ = 0;
+  int64_t BlockStart_ = 0;  // of the event block being run
   uint8_t Condition_ = 1;
   char LastKind_ = 0;
   bool CancelRequest_ = false;

@@ -213,6 +213,8 @@ class TTextRecordWriter {
   // Writes the waiting record with length-of-next 0.
   void Flush();
   void Close();
+  // The length of the record handed over last, while it waits.
+  int PendingLength() const { return PendingOffset_ >= 0 ? static_cast<int>(Pending_.size()) : 0; }
   // Where the next record handed over will stand.
   int32_t Position() const { return End_; }
 
