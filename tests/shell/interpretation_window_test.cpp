@@ -11,7 +11,11 @@
 #include "formula/ui/deutungs_form.h"
 #include "shell/file_dialog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
 #include <QMenuBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -158,6 +162,68 @@ TEST_F(InterpretationWindowTest, NewHoroscopesAndStartsWaitForTheRun)
   EXPECT_TRUE(form->Editor()->toPlainText().contains(QStringLiteral("Zweiter Text f\u00fcr Zweite")))
       << form->Editor()->toPlainText().toStdString();
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Deutung : Anna Zweite"));
+}
+
+TEST_F(InterpretationWindowTest, StopButtonAsksAndEndsTheRun)
+{
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Muster");
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "Zeile " + std::to_string(i) + "\r\n#1 = 1\r\n";
+  Answer("HorOpenDialog", Source("LANG.SRC", lines));
+  Dialogs->Answers = {mrYes};
+  Trigger("menDeutung");
+  // The user presses Stop while the texts are evaluated (the status bar says
+  // so), until the question comes.
+  bool stopEnabled = false;
+  std::function<void()> clickWhenEnabled = [&] {
+    TDeutungsForm* form = InterpretationForm();
+    auto* stop = form ? form->findChild<QToolButton*>(QStringLiteral("sbStop")) : nullptr;
+    auto* hint = Main->findChild<QLabel*>(QStringLiteral("pnHint"));
+    if (stop && stop->isEnabled() && hint && hint->text().contains(QStringLiteral("ausgewertet"))) {
+      stopEnabled = true;
+      stop->click();
+    }
+    const bool ended = form && !form->Running() && !form->ResultFileName().empty();
+    if (!ended && Dialogs->Messages.empty()) QMetaObject::invokeMethod(Main.get(), clickWhenEnabled, Qt::QueuedConnection);
+  };
+  QTimer::singleShot(0, Main.get(), clickWhenEnabled);
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(stopEnabled);
+  EXPECT_FALSE(form->findChild<QToolButton*>(QStringLiteral("sbStop"))->isEnabled());
+  ASSERT_FALSE(Dialogs->Messages.empty());
+  EXPECT_EQ(Dialogs->Messages.back().Message, "Text-Auswertung abbrechen?");
+  const QString text = form->Editor()->toPlainText();
+  // The document of the stopped run is complete.
+  const std::string rtf = Bytes(form->ResultFileName());
+  ASSERT_GE(rtf.size(), 7u);
+  EXPECT_EQ(rtf.substr(rtf.size() - 7), "\\par}\r\n");
+  EXPECT_FALSE(text.contains(QStringLiteral("Zeile 199"))) << Dialogs->Messages.size() << " " << text.toStdString();
+}
+
+// The program associated with RTF documents names the Word button.
+TEST_F(InterpretationWindowTest, WordButtonNamesTheAssociatedProgram)
+{
+  const std::string bin = Home.File("bin");
+  QDir().mkpath(QString::fromStdString(bin));
+  QFile script(QString::fromStdString(bin + "/xdg-mime"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\n[ \"$3\" = application/rtf ] && echo libreoffice-writer.desktop\nexit 0\n");
+  script.close();
+  script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(bin) + ":" + oldPath);
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Muster");
+  Answer("HorOpenDialog", Source("W.SRC", "Text\r\n"));
+  Trigger("menDeutung");
+  TDeutungsForm* form = RunDone();
+  qputenv("PATH", oldPath);
+  ASSERT_NE(form, nullptr);
+  auto* word = form->findChild<QToolButton*>(QStringLiteral("sbWord"));
+  EXPECT_TRUE(word->isEnabled());
+  EXPECT_EQ(word->toolTip(), QStringLiteral("Aufruf von \"libreoffice-writer\""));
 }
 
 }  // namespace
