@@ -294,13 +294,20 @@ void TDeutungsForm::StartEvaluation()
         UpdateCaption();
         Run_.SourceName = Source_;
         Run_.RunLoop();
+        // A cancel the user confirmed leaves the flag set: it ends the
+        // whole run, not only this record's texts.
+        if (MainWindow().AbortRequested()) break;
       }
     } else {
       Run_.RunLoop();
     }
     Rtf_->Close();
   } catch (const std::exception& e) {
-    Rtf_->Close();
+    try {
+      Rtf_->Close();
+    } catch (const std::exception&) {
+      // The first error is the one reported.
+    }
     LogMsg(1, std::string("Deutung: ") + e.what());
     ConfirmBox(e.what(), mtError, mbOK);
   }

@@ -66,6 +66,26 @@ protected:
     }
     return nullptr;
   }
+  // Presses Stop while texts are evaluated (the status bar says so), until
+  // the question comes.
+  const bool& PressStopWhileEvaluating()
+  {
+    Clicker = [this] {
+      TDeutungsForm* form = InterpretationForm();
+      auto* stop = form ? form->findChild<QToolButton*>(QStringLiteral("sbStop")) : nullptr;
+      auto* hint = Main->findChild<QLabel*>(QStringLiteral("pnHint"));
+      if (stop && stop->isEnabled() && hint && hint->text().contains(QStringLiteral("ausgewertet"))) {
+        StopPressed = true;
+        stop->click();
+      }
+      const bool ended = form && !form->Running() && !form->ResultFileName().empty();
+      if (!ended && Dialogs->Messages.empty()) QMetaObject::invokeMethod(Main.get(), Clicker, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(Main.get(), Clicker, Qt::QueuedConnection);
+    return StopPressed;
+  }
+  std::function<void()> Clicker;
+  bool StopPressed = false;
   static std::string Bytes(const std::string& path)
   {
     QFile f(QString::fromStdString(path));
@@ -173,21 +193,7 @@ TEST_F(InterpretationWindowTest, StopButtonAsksAndEndsTheRun)
   Answer("HorOpenDialog", Source("LANG.SRC", lines));
   Dialogs->Answers = {mrYes};
   Trigger("menDeutung");
-  // The user presses Stop while the texts are evaluated (the status bar says
-  // so), until the question comes.
-  bool stopEnabled = false;
-  std::function<void()> clickWhenEnabled = [&] {
-    TDeutungsForm* form = InterpretationForm();
-    auto* stop = form ? form->findChild<QToolButton*>(QStringLiteral("sbStop")) : nullptr;
-    auto* hint = Main->findChild<QLabel*>(QStringLiteral("pnHint"));
-    if (stop && stop->isEnabled() && hint && hint->text().contains(QStringLiteral("ausgewertet"))) {
-      stopEnabled = true;
-      stop->click();
-    }
-    const bool ended = form && !form->Running() && !form->ResultFileName().empty();
-    if (!ended && Dialogs->Messages.empty()) QMetaObject::invokeMethod(Main.get(), clickWhenEnabled, Qt::QueuedConnection);
-  };
-  QTimer::singleShot(0, Main.get(), clickWhenEnabled);
+  const bool& stopEnabled = PressStopWhileEvaluating();
   TDeutungsForm* form = RunDone();
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(stopEnabled);
@@ -224,6 +230,23 @@ TEST_F(InterpretationWindowTest, WordButtonNamesTheAssociatedProgram)
   auto* word = form->findChild<QToolButton*>(QStringLiteral("sbWord"));
   EXPECT_TRUE(word->isEnabled());
   EXPECT_EQ(word->toolTip(), QStringLiteral("Aufruf von \"libreoffice-writer\""));
+}
+
+TEST_F(InterpretationWindowTest, ConfirmedCancelEndsARunOverAFile)
+{
+  FileWindowWith({"Eins", "Zwei", "Drei"});
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "Zeile " + std::to_string(i) + " <NACHNAME>\r\n#1 = 1\r\n";
+  Answer("HorOpenDialog", Source("F.SRC", lines));
+  Dialogs->Answers = {mrYes};
+  const bool& pressed = PressStopWhileEvaluating();
+  Trigger("menTextausHoroskopdatei");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(Dialogs->Messages.size(), 1u);
+  const QString text = form->Editor()->toPlainText();
+  EXPECT_FALSE(text.contains(QStringLiteral("Zwei")) || text.contains(QStringLiteral("Drei"))) << text.toStdString();
 }
 
 }  // namespace
