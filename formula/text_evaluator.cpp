@@ -146,7 +146,7 @@ void TTextRun::RunLoop()
         BaseDirectory = TextFileDirectory(found);
       }
     }
-    if (SourceName.empty() && Stack_.NotEmpty()) SourceName = kTextReturnMarker;
+    if (SourceName.empty() && Stack_.NotEmpty()) SourceName = std::string(kTextReturnMarker);
   }
 }
 

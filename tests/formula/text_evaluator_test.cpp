@@ -10,6 +10,7 @@
 #include "core/codepage.h"
 #include "core/time_value.h"
 #include "formula/formula_evaluator_support.h"
+#include "formula/formula_host.h"
 #include "formula/placeholders.h"
 #include "formula/text_compiler.h"
 #include "formula/text_evaluator.h"
@@ -110,6 +111,51 @@ TEST_F(TextEvaluatorTest, LineFeedSourcesGiveTheSameDocument)
   RunText("LF.SRC", 3);
   EXPECT_EQ(Rtf.Calls, crlf);
   EXPECT_EQ(crlf, (Texts{"W:Eins", "P", "W:Zwei", "P", "W:#SO KON MO", "P", "W:Drei"}));
+}
+
+// The query screen as the evaluator drives it.
+class TRecordingPrompts : public IScriptPrompts {
+ public:
+  void AbfrageShow(const std::string& text) override { Calls.push_back("show:" + text); }
+  int AbfrageWait() override { return 0; }
+  void AbfrageDetach() override
+  {
+    Calls.push_back("detach");
+    Showing = false;
+  }
+  void AbfrageFree() override { Calls.push_back("free"); }
+  bool AbfrageShowing() override { return Showing; }
+  int AuswahlExecute(const std::string&, const std::string&, const std::string&, const std::string&) override
+  {
+    return 0;
+  }
+  int AuswahlExecuteDefault(const std::string&, const std::string&) override { return 0; }
+  std::string InputExecute(const std::string&) override { return {}; }
+  std::vector<std::string> Calls;
+  bool Showing = false;
+};
+
+TEST_F(TextEvaluatorTest, QueryScreenCollectsLinesAndGoesBeforeTextAndAtTheEnd)
+{
+  TRecordingPrompts prompts;
+  SetScriptPrompts(&prompts);
+  Write(P("Q.SRC"), "@.O:Frage eins\r\n@.O:Frage zwei\r\nText\r\n");
+  RunText("Q.SRC");
+  EXPECT_EQ(prompts.Calls, (Texts{"show:Frage eins", "show:Frage zwei", "free"}));
+  // A screen on view is detached before a line is written.
+  prompts.Calls.clear();
+  prompts.Showing = true;
+  RunText("Q.SRC");
+  EXPECT_EQ(prompts.Calls, (Texts{"show:Frage eins", "show:Frage zwei", "detach", "free"}));
+  SetScriptPrompts(nullptr);
+}
+
+TEST_F(TextEvaluatorTest, LongLinesAreWrittenWhole)
+{
+  const std::string line(600, 'x');
+  Write(P("LONG.SRC"), "kurz\r\n" + line + "\r\n" + line + "y\n");
+  RunText("LONG.SRC");
+  EXPECT_EQ(Rtf.Texts(), (Texts{"kurz", line, line + "y"}));
 }
 
 TEST_F(TextEvaluatorTest, CallResumesBehindItsRecordWithTheCallersFactors)
