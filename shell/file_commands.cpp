@@ -441,3 +441,10 @@ bool TMainForm::ExecuteSaveRtfDialog(bool withText)
 }
 
 bool TMainForm::ExecuteSaveRtfOnlyDialog() { return ExecuteSaveRtfDialog(false); }
+
+bool TMainForm::AskSaveRtfFileName(std::string& fileName)
+{
+  if (!ExecuteSaveRtfDialog(true)) return false;
+  fileName = HorSaveDialog->FileName.toStdString();
+  return true;
+}

@@ -114,6 +114,8 @@ public:
   void ShowPairMemoryNames(int flags) override;
   void PaarspeicherA1Click() override;
   void PaarspeicherB1Click() override;
+  void MoreInterpretationTexts() override { menDeutungClick(false); }
+  bool AskSaveRtfFileName(std::string& fileName) override;
   void AskSaveHoroscope(THorBasis& horoscope, bool cancelAllowed) override;
   void ShowChartWindow(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer) override;
   IDetailsWindow* ShowDetailsWindow() override;

@@ -10,9 +10,11 @@
 #include "data/aaf_file.h"
 #include "data/ui/entry_dialog.h"
 #include "data/ui/file_window_form.h"
+#include "data/ui/rtf_file_editor.h"
 #include "formula/formula_services.h"
 #include "formula/position_columns.h"
 #include "output/print_server.h"
+#include "formula/ui/deutungs_form.h"
 #include "shell/search_formula.h"
 
 void InstallProgramModules()
@@ -32,6 +34,8 @@ void InstallProgramModules()
   InstallSearchFormula();
   InstallChartWindow();
   InstallPrintService();
+  InstallRtfFileWriter();
+  InstallInterpretationWindow();
   // The window subsystems register their factories here as they arrive
   // (data/ui/*_window.h, data/output_services.h, the start forms).
 }

@@ -166,6 +166,14 @@ public:
   virtual void PlanetMenuFormulaPage() {}
   virtual void PaarspeicherA1Click() {}
   virtual void PaarspeicherB1Click() {}
+  // "Weitere Deutungstexte": a text source chosen in the Open dialog runs in
+  // the interpretation window.
+  virtual void MoreInterpretationTexts() {}
+  // The RTF save dialog with the text-file choice; false when cancelled.
+  virtual bool AskSaveRtfFileName(std::string& /*fileName*/) { return false; }
+  // The aspect-orb dialog on the page of an aspect set name (empty: the
+  // current one), application group and type.
+  virtual void ShowAspectOrbDialog(const std::string& /*setName*/, int /*group*/, int /*type*/) {}
 
   // --- the rest ---
   // The print job's end: the main window comes to the front at the next

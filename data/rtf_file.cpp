@@ -1,0 +1,343 @@
+#include "data/rtf_file.h"
+
+#include "core/codepage.h"
+#include "core/exceptions.h"
+#include "core/format.h"
+#include "core/log.h"
+#include "core/markup.h"
+#include "core/markup_rtf.h"
+#include "core/parameter.h"
+#include "core/text_services.h"
+
+#include <cerrno>
+#include <ctime>
+#include <utility>
+
+namespace {
+
+// The printer's page is not asked; documents are laid out on A4.
+constexpr double kPaperWidthCm = 21.0;
+constexpr double kPaperHeightCm = 29.7;
+
+enum { kTopMargin, kBottomMargin, kLeftMargin, kRightMargin, kHeaderDistance, kFooterDistance, kColumnDistance };
+
+const TPageSettings* PageSettings()
+{
+  CParameter* p = Parameter();
+  return p ? &p->Main.Page : nullptr;
+}
+
+double Margin(int which)
+{
+  const TPageSettings* s = PageSettings();
+  return s ? s->Margins[which] : 0.0;
+}
+
+int MarginTwips(int which) { return LengthToTwips(1, Margin(which)); }
+
+bool EndsWithUpper(const std::string& s, const std::string& tail)
+{
+  if (s.size() < tail.size()) return false;
+  for (size_t i = 0; i < tail.size(); ++i) {
+    char c = s[s.size() - tail.size() + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+const char* const kColours[16] = {
+    "\\red0\\green0\\blue0;",       "\\red0\\green0\\blue255;",   "\\red0\\green255\\blue255;",
+    "\\red0\\green255\\blue0;",     "\\red255\\green0\\blue255;", "\\red255\\green0\\blue0;",
+    "\\red255\\green255\\blue0;",   "\\red255\\green255\\blue255;", "\\red0\\green0\\blue128;",
+    "\\red0\\green128\\blue128;",   "\\red0\\green128\\blue0;",   "\\red128\\green0\\blue128;",
+    "\\red128\\green0\\blue0;",     "\\red128\\green128\\blue0;", "\\red128\\green128\\blue128;",
+    "\\red192\\green192\\blue192;"};
+
+}  // namespace
+
+std::string RtfDocumentName(const std::string& fileName)
+{
+  if (EndsWithUpper(fileName, ".RTF")) return fileName;
+  const size_t slash = fileName.find_last_of('/');
+  const size_t dot = fileName.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    return fileName.substr(0, dot) + ".rtf";
+  return fileName + ".rtf";
+}
+
+TRtfFile::~TRtfFile()
+{
+  if (File_) std::fclose(File_);
+}
+
+bool TRtfFile::Open(const std::string& fileName)
+{
+  if (!Name_.empty()) Close();
+  TextWidth_ = PaperW_ = PaperH_ = 0;
+  Name_.clear();
+  Data_.Clear();
+  Buffer_.clear();
+  Plain_.clear();
+  HeaderPending_ = true;
+  Reformat_ = false;
+  Pre_ = true;
+  HasText_ = false;
+  WriteFailed_ = false;
+
+  const std::string name = RtfDocumentName(fileName);
+  File_ = std::fopen(name.c_str(), "wb");
+  if (!File_) {
+    LogMsg(1, "TRtfFile.Open(" + fileName + ") : ioResult <> 0");
+    return false;
+  }
+  Name_ = name;
+
+  double w = kPaperWidthCm, h = kPaperHeightCm;
+  const int mode = PageSettings() ? PageSettings()->Orientation : 0;
+  if ((mode == 1 && w > h) || ((mode == 2 || mode == 3) && w < h)) std::swap(w, h);
+  PaperW_ = LengthToTwips(1, w);
+  PaperH_ = LengthToTwips(1, h);
+  TextWidth_ = PaperW_ - MarginTwips(kLeftMargin) - MarginTwips(kRightMargin);
+
+  const double widthCm = TextWidth_ / 567.0;
+  const std::string half = FormatFloatDot(0, 2, widthCm / 2), full = FormatFloatDot(0, 2, widthCm);
+  Data_.DefineStyle("Normal", "Font=Times New Roman;Fontsize=10;NEXT=0");
+  Data_.DefineStyle("heading 1", "Font=Arial;Fontsize=14;Bold;SB=12pt;SA=3pt;NEXT=0");
+  Data_.DefineStyle("heading 2", "Font=Arial;Bold;ITALIC;SB=12pt;SA=3pt;NEXT=0");
+  Data_.DefineStyle("heading 3", "Bold;SB=12pt;SA=3pt;NEXT=0");
+  Data_.DefineStyle("header", "TABC=" + half + "cm;TABR=" + full + "cm;NEXT=15");
+  Data_.DefineStyle("footer", "TABC=" + half + "cm;TABR=" + full + "cm;NEXT=16");
+  Data_.DefineStyle("macro", "Font=Courier New;Align=Pre;Fontsize=9;NEXT=17");
+  return true;
+}
+
+void TRtfFile::Close()
+{
+  if (Name_.empty()) return;
+  Buffer_ += "\\par}";
+  Flush();
+  const bool failed = std::fclose(File_) != 0 || WriteFailed_;
+  File_ = nullptr;
+  const std::string name = std::exchange(Name_, std::string());
+  if (PlainCopy_) {
+    const size_t dot = name.find_last_of('.');
+    const std::string txt = name.substr(0, dot) + ".txt";
+    // Lines without the blank that ends every run, in the Windows code page.
+    std::string out;
+    size_t start = 0;
+    while (start <= Plain_.size()) {
+      size_t end = Plain_.find('\n', start);
+      if (end == std::string::npos) end = Plain_.size();
+      out += TrimBlanksRight(Plain_.substr(start, end - start));
+      if (end < Plain_.size()) out += "\r\n";
+      start = end + 1;
+    }
+    if (std::FILE* f = std::fopen(txt.c_str(), "wb")) {
+      const std::string bytes = Utf8ToWin1252(out);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    } else {
+      LogMsg(1, "TRtfFile.Close(" + txt + ") : ioResult <> 0");
+    }
+  }
+  Plain_.clear();
+  HasText_ = false;
+  if (OnClosed) OnClosed(name);
+  if (failed) throw EInOutError("Datei " + name + " konnte nicht geschrieben werden.", errno);
+}
+
+void TRtfFile::DefineStyle(const std::string& definition)
+{
+  Pre_ = false;
+  Reformat_ = false;
+  Data_.DefineStyle({}, definition);
+}
+
+void TRtfFile::AddHeaderLine(const std::string& text) { Data_.AddPageLine('H', text); }
+void TRtfFile::AddFooterLine(const std::string& text) { Data_.AddPageLine('F', text); }
+
+void TRtfFile::WriteDocumentHeader()
+{
+  HeaderPending_ = false;
+  Buffer_ += "{\\rtf1\\ansi \\deff4\\deflang1033";
+  Flush();
+  Buffer_ += "{\\fonttbl{\\f4\\froman\\fcharset0\\fprq2 Times New Roman;}{\\f5\\fswiss\\fcharset0\\fprq2 Arial;}"
+             "{\\f11\\fmodern\\fcharset0\\fprq1 Courier New;}{\\f33\\fswiss\\fcharset2\\fprq2 DALVOS-Astro2;}}";
+  Flush();
+  Buffer_ += "{\\colortbl;";
+  for (const char* c : kColours) Buffer_ += c;
+  Buffer_ += "}";
+  Flush();
+  Buffer_ += "{\\stylesheet";
+  for (size_t i = 0; i < Data_.Lines().size(); ++i)
+    if (!Data_.Lines()[i].empty() && Data_.Lines()[i][0] == 'S') Buffer_ += "{" + Data_.StyleSheetEntry(i) + ";}";
+  Buffer_ += "}";
+  Flush();
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  Buffer_ += "{\\info{\\author " + MarkupToRtf(PageSettings() ? PageSettings()->User : std::string(), 4) +
+             "}{\\creatim\\yr" + std::to_string(t.tm_year + 1900) + "\\mo" + std::to_string(t.tm_mon + 1) + "\\dy" +
+             std::to_string(t.tm_mday) + "\\hr" + std::to_string(t.tm_hour) + "\\min" + std::to_string(t.tm_min) +
+             "}{\\version1}}";
+  Flush();
+  Buffer_ += "\\paperw" + std::to_string(PaperW_) + "\\paperh" + std::to_string(PaperH_) + "\\margl" +
+             std::to_string(MarginTwips(kLeftMargin)) + "\\margr" + std::to_string(MarginTwips(kRightMargin)) +
+             "\\margt" + std::to_string(MarginTwips(kTopMargin)) + "\\margb" +
+             std::to_string(MarginTwips(kBottomMargin)) +
+             "\\deftab708\\widowctrl\\ftnbj\\aenddoc\\hyphhotz425\\hyphcaps0\\formshade"
+             "\\fet0\\sectd \\psz9\\linex0\\headery" +
+             std::to_string(MarginTwips(kHeaderDistance)) + "\\footery" +
+             std::to_string(MarginTwips(kFooterDistance)) + "\\colsx" +
+             std::to_string(MarginTwips(kColumnDistance)) + "\\endnhere\\titlepg";
+  Flush();
+  if (Data_.HeaderCount() > 0) {
+    Buffer_ += "{\\header \\pard\\plain" + Data_.SelectStyle("Header") + " ";
+    for (int i = 0; i < Data_.HeaderCount(); ++i) Buffer_ += MarkupToRtf(Data_.GetHeaderLine(i), 4) + "\\par";
+    Buffer_ += "}{\\headerf \\pard\\plain \\f4 \\par }";
+    Flush();
+  }
+  if (Data_.FooterCount() > 0) {
+    Buffer_ += "{\\footer \\pard\\plain" + Data_.SelectStyle("Footer") + " ";
+    for (int i = 0; i < Data_.FooterCount(); ++i) Buffer_ += MarkupToRtf(Data_.GetFooterLine(i), 4) + "\\par{}";
+    Buffer_ += "}{\\footerf \\pard\\plain \\f4 \\par }";
+    Flush();
+  }
+  ParagraphStart({}, {});
+}
+
+void TRtfFile::ParagraphStart(const std::string& prefix, const std::string& styleName)
+{
+  Buffer_ += prefix + "\\pard\\plain";
+  std::string name = styleName;
+  if (name.empty()) name = Pre_ ? "Macro" : "Normal";
+  const std::string words = Data_.SelectStyle(name);
+  const std::string& def = Data_.CurrentDefinition();
+  if (def.find("ALIGN=PRE") != std::string::npos) Pre_ = true;
+  if (def.find("REFORMAT=1") != std::string::npos) Reformat_ = true;
+  Buffer_ += words + " ";
+  Flush();
+  HasText_ = false;
+}
+
+void TRtfFile::PlainBreak() { Plain_ += '\n'; }
+
+void TRtfFile::SetStyle(const std::string& style)
+{
+  if (Name_.empty()) return;
+  Pre_ = false;
+  Reformat_ = false;
+  std::string name = TrimBlanksRight(style);
+  if (name.empty()) name = "Normal";
+  const bool exists = !Data_.SelectStyle(name).empty();
+  const bool wasPending = HeaderPending_;
+  if (HeaderPending_) WriteDocumentHeader();
+  const std::string prefix = wasPending || !HasText_ ? "" : "\\par";
+  if (!prefix.empty()) PlainBreak();
+  if (exists) {
+    ParagraphStart(prefix, name);
+  } else {
+    Data_.DefineStyle("{\\TEMP}", name);
+    ParagraphStart(prefix, "{\\TEMP}");
+  }
+}
+
+void TRtfFile::WriteText(const std::string& markup)
+{
+  if (Name_.empty()) return;
+  if (HeaderPending_) WriteDocumentHeader();
+  std::string text = markup;
+  if (Reformat_) {
+    const size_t n = text.size();
+    if (n > 1 && text[n - 1] == '-' && static_cast<unsigned char>(text[n - 2]) > 31)
+      text.insert(n - 1, 1, static_cast<char>(kMarkupExport));
+    std::string once;
+    for (size_t i = 0; i < text.size(); ++i) {
+      once += text[i];
+      if (text[i] == ' ' && i + 1 < text.size() && text[i + 1] == ' ') ++i;
+    }
+    text = once;
+  }
+  const size_t n = text.size();
+  const bool joined = n >= 2 && text[n - 2] == static_cast<char>(kMarkupExport) &&
+                      (text[n - 1] == '-' || text[n - 1] == 'L');
+  if (!joined) text += ' ';
+  Buffer_ += MarkupToRtf(text, Data_.Values().Font);
+  Plain_ += MarkupToPlainText(text);
+  if (Pre_) {
+    Buffer_ += "\\par";
+    PlainBreak();
+    HasText_ = false;
+  }
+  Flush();
+  if (!Pre_) HasText_ = true;
+}
+
+void TRtfFile::EndParagraph()
+{
+  if (Name_.empty()) return;
+  const bool wasPending = HeaderPending_;
+  if (HeaderPending_) WriteDocumentHeader();
+  PlainBreak();
+  if (wasPending || !Data_.GetNextStyle().empty()) {
+    ParagraphStart("\\par", Data_.GetNextStyle());
+  } else {
+    Buffer_ += "\\par";
+    Flush();
+  }
+  HasText_ = false;
+}
+
+void TRtfFile::NewPage()
+{
+  if (Name_.empty()) return;
+  if (HeaderPending_) WriteDocumentHeader();
+  PlainBreak();
+  if (!Data_.GetNextStyle().empty()) {
+    ParagraphStart("\\page", Data_.GetNextStyle());
+  } else {
+    Buffer_ += "\\par\\page{\\fs6\\sa0\\sb0\\par}";
+    Flush();
+  }
+  HasText_ = false;
+}
+
+void TRtfFile::WriteLine(const std::string& line)
+{
+  if (!File_) return;
+  if (std::fwrite(line.data(), 1, line.size(), File_) != line.size() || std::fwrite("\r\n", 1, 2, File_) != 2)
+    WriteFailed_ = true;
+}
+
+void TRtfFile::Flush()
+{
+  constexpr size_t kLine = 80, kWork = 255;
+  std::string work;
+  size_t taken = 0;
+  while (taken < Buffer_.size()) {
+    const size_t room = kWork > work.size() ? kWork - work.size() : 0;
+    work += Buffer_.substr(taken, room);
+    taken += room;
+    while (work.size() > kLine) {
+      size_t best = 0, first = 0;
+      for (size_t i = 1; i < work.size(); ++i) {
+        const char c = work[i], before = work[i - 1];
+        size_t p = 0;
+        if ((c == '\\' || c == '{') && before != '\\') p = i;
+        else if (before == ' ') p = i;
+        else if (before == '}' && (i < 2 || work[i - 2] != '\\')) p = i;
+        if (p == 0) continue;
+        if (!first) first = p;
+        if (p <= kLine) best = p;
+        else break;
+      }
+      if (!best) best = first ? first : work.size();
+      WriteLine(work.substr(0, best));
+      work.erase(0, best);
+      if (taken < Buffer_.size()) break;
+    }
+  }
+  if (!work.empty()) WriteLine(work);
+  Buffer_.clear();
+}

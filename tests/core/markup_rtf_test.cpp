@@ -1,0 +1,83 @@
+// Markup text to RTF body text: control bytes, symbols, escapes and
+// characters beyond ASCII.
+#include "core/markup_rtf.h"
+
+#include "core/astro_font.h"
+#include "core/codepage.h"
+#include "core/markup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string B(std::initializer_list<int> bytes)
+{
+  std::string s;
+  for (int b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+TEST(MarkupToRtfTest, ConvertsControlBytesAndCharacters)
+{
+  struct Case {
+    std::string In;
+    int Font;
+    std::string Out;
+  } const cases[] = {
+      {"", 4, ""},
+      {"M\xC3\xBCo;", 0, "M\\'fc{}o\\'3b{}"},
+      {"\xC3\xA4\xC3\x84\xC3\xB6\xC3\x96\xC3\x9C\xC3\x9F", 0, "\\'e4{}\\'c4{}\\'f6{}\\'d6{}\\'dc{}\\'df{}"},
+      // Every character is itself: an a with acute accent stays one.
+      {"\xC3\xA1\xE2\x82\xAC", 0, "\\'E1{}\\'80{}"},
+      {"\xCE\xA9", 0, "\\u937?"},
+      {"\xF0\x9F\x98\x80", 0, "\\u-10179?\\u-8704?"},
+      {B({21, 'F'}) + "x" + B({21, 'f'}), 0, "\\b{}x\\b0{}"},
+      {B({21, 'K', 21, 'k', 21, 'U', 21, 'u', 21, 'N', 21, 'Z'}), 0, "\\i{}\\i0{}\\ul{}\\ul0{}\\b0\\ul0\\i0{}"},
+      {"a\tb" + B({20, '-', 20, 'L', 20, 'P', 20, 'Q'}), 0,
+       "a\\tab{}b\\-{}\\line{}{\\field{\\*\\fldinst { PAGE }}}"},
+      {"{x}\\y", 0, "\\{x\\}\\\\y"},
+      {"A" + B({22, 'M', 3}) + "xyzB", 0, "AB"},
+      {"A" + B({19, 0x41, 0x42, 0x43, 0}) + "B", 0, "AB"},
+      {"A" + B({23, 1}) + "\r\nB" + B({19}), 0, "AB"},
+      {"x" + B({21}), 0, "x"},
+      {"x" + B({24}), 4, "x"},
+      {"~" + B({127}), 0, "~\x7f"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MarkupToRtf(c.In, c.Font), c.Out) << c.In;
+}
+
+TEST(MarkupToRtfTest, SymbolsAreCharactersOfTheSymbolFont)
+{
+  // Aries, the Sun: the old symbol font's character maps back to the symbol.
+  const struct {
+    uint8_t Kind;
+    uint8_t Index;
+    TSymbolKind Table;
+  } symbols[] = {{kMarkupSign, 1, kSymbolSign}, {kMarkupPoint, 1, kSymbolPoint}, {kMarkupSign, 12, kSymbolSign}};
+  for (const auto& s : symbols) {
+    const std::string rtf = MarkupToRtf(B({s.Kind, s.Index}), 4);
+    ASSERT_EQ(rtf.rfind("{\\f33 ", 0), 0u) << rtf;
+    ASSERT_TRUE(rtf.size() > 12 && rtf.substr(rtf.size() - 5) == "\\f4{}") << rtf;
+    const unsigned char c = SymbolFontCharFor(s.Kind, s.Index);
+    ASSERT_NE(c, 0);
+    EXPECT_EQ(LegacySymbolChar("DALVOS-Astro2", c), FindSymbol(s.Table, s.Index)->CodePoint);
+    EXPECT_NE(rtf.find(std::string(1, static_cast<char>(c)) + "}"), std::string::npos) << rtf;
+  }
+  // Without a font to return to, the group stands alone.
+  const std::string bare = MarkupToRtf(B({kMarkupSign, 1}) + "x", 0);
+  EXPECT_EQ(bare.substr(bare.size() - 2), "}x");
+}
+
+TEST(MarkupToRtfTest, PlainTextKeepsTheWordsAndSymbols)
+{
+  EXPECT_EQ(MarkupToPlainText(B({21, 'F'}) + "K\xC3\xA4se" + B({21, 'f', 20, '-', 20, 'L'}) + "x" +
+                              B({22, 'M', 2}) + "zz"),
+            "K\xC3\xA4se\nx");
+  std::string sun;
+  Utf8Append(sun, FindSymbol(kSymbolPoint, 1)->CodePoint);
+  EXPECT_EQ(MarkupToPlainText("So " + B({26, 1})), "So " + sun);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The RTF document writer: what reaches the file for each call, the plain
+// text copy, and a document that LibreOffice reads back.
+#include "data/rtf_file.h"
+
+#include "core/markup.h"
+
+#include "tests/temp_folder_fixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class RtfFileTest : public TTempFolderTest {
+protected:
+  // The document written between Open and Close; the body after the header.
+  std::string Document(const std::function<void(TRtfFile&)>& calls, const std::string& name = "doc.RTF")
+  {
+    TRtfFile f;
+    f.SetPlainTextCopy(true);
+    EXPECT_TRUE(f.Open(P(name)));
+    calls(f);
+    f.Close();
+    return Read(P(name));
+  }
+  // The document without line ends, as RTF reads it.
+  static std::string Joined(const std::string& doc)
+  {
+    std::string s;
+    for (char c : doc)
+      if (c != '\r' && c != '\n') s += c;
+    return s;
+  }
+  static std::string Body(const std::string& doc)
+  {
+    const std::string s = Joined(doc);
+    const size_t p = s.find("\\titlepg");
+    return p == std::string::npos ? s : s.substr(p + 8);
+  }
+};
+
+TEST_F(RtfFileTest, OpenAndCloseWriteNoHeader)
+{
+  EXPECT_EQ(Document([](TRtfFile&) {}), "\\par}\r\n");
+  // ".RTF" stays the name written; another extension becomes ".rtf".
+  EXPECT_EQ(RtfDocumentName("/t/DVS1.RTF"), "/t/DVS1.RTF");
+  EXPECT_EQ(RtfDocumentName("/t/a.b/x.txt"), "/t/a.b/x.rtf");
+  EXPECT_EQ(RtfDocumentName("/t/a.b/x"), "/t/a.b/x.rtf");
+  TRtfFile f;
+  EXPECT_FALSE(f.Open(P("fehlt/x.rtf")));
+  f.WriteText("nichts");
+  f.Close();
+}
+
+TEST_F(RtfFileTest, ParagraphsAndStyles)
+{
+  struct Case {
+    const char* What;
+    std::function<void(TRtfFile&)> Calls;
+    std::string Body;
+  } const cases[] = {
+      {"first text in the macro style, one line per run",
+       [](TRtfFile& f) {
+         f.WriteText("a");
+         f.WriteText("b");
+       },
+       "\\pard\\plain\\s17\\f11\\fs18 a \\parb \\par\\par}"},
+      {"first heading: Normal paragraph, then the heading without \\par",
+       [](TRtfFile& f) { f.SetStyle("heading 1"); },
+       "\\pard\\plain\\f4\\fs20 \\pard\\plain\\s1\\sa60\\sb240\\b\\f5\\fs28 \\par}"},
+      {"a heading's paragraph end starts Normal; Normal's only \\par",
+       [](TRtfFile& f) {
+         f.SetStyle("heading 1");
+         f.WriteText("T");
+         f.EndParagraph();
+         f.WriteText("x");
+         f.EndParagraph();
+       },
+       "\\pard\\plain\\f4\\fs20 \\pard\\plain\\s1\\sa60\\sb240\\b\\f5\\fs28 T \\par\\pard\\plain\\f4\\fs20 x \\par\\par}"},
+      {"an attribute text is a temporary style after \\par",
+       [](TRtfFile& f) {
+         f.SetStyle("Normal");
+         f.WriteText("x");
+         f.SetStyle("ITALIC;");
+         f.WriteText("y");
+       },
+       "\\pard\\plain\\f4\\fs20 \\pard\\plain\\f4\\fs20 x \\par\\pard\\plain\\s14\\i\\f4\\fs20 y \\par}"},
+      {"reformat: optional hyphen at the end, double blanks once",
+       [](TRtfFile& f) {
+         f.DefineStyle("NAME=Fluss;REFORMAT");
+         f.SetStyle("Fluss");
+         f.WriteText("Wort  und Trenn-");
+         f.WriteText("ung");
+       },
+       "\\pard\\plain\\f4\\fs20 \\pard\\plain\\s18\\f4\\fs20 Wort und Trenn\\-{}ung \\par}"},
+      {"page break",
+       [](TRtfFile& f) {
+         f.SetStyle("Normal");
+         f.WriteText("x");
+         f.NewPage();
+       },
+       "\\pard\\plain\\f4\\fs20 \\pard\\plain\\f4\\fs20 x \\par\\page{\\fs6\\sa0\\sb0\\par}\\par}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Body(Document(c.Calls)), c.Body) << c.What;
+}
+
+TEST_F(RtfFileTest, HeaderStylesheetAndPageLines)
+{
+  const std::string doc = Joined(Document([](TRtfFile& f) {
+    f.AddHeaderLine("Kopf;zeile");
+    f.AddFooterLine("Seite \x14P");
+    f.WriteText("x");
+    f.AddHeaderLine("zu spät");
+  }));
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi \\deff4\\deflang1033{\\fonttbl{\\f4\\froman", 0), 0u) << doc;
+  EXPECT_NE(doc.find("{\\f33\\fswiss\\fcharset2\\fprq2 DALVOS-Astro2;}}"), std::string::npos);
+  EXPECT_NE(doc.find("{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;"), std::string::npos);
+  EXPECT_NE(doc.find("\\red192\\green192\\blue192;}"), std::string::npos);
+  EXPECT_NE(doc.find("{\\stylesheet{\\f4\\fs20\\snext0 Normal;}{\\s1\\sa60"), std::string::npos);
+  // Without print settings the text spans A4 from edge to edge.
+  EXPECT_NE(doc.find("{\\s15\\tqc\\tx5954\\tqr\\tx11907\\sbasedon0\\snext15 header;}"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("\\paperw11907\\paperh16840"), std::string::npos);
+  EXPECT_NE(doc.find("{\\header \\pard\\plain\\s15\\tqc\\tx5954\\tqr\\tx11907\\f4\\fs20 Kopf\\'3b{}zeile\\par}"
+                     "{\\headerf \\pard\\plain \\f4 \\par }"),
+            std::string::npos);
+  EXPECT_NE(doc.find("{\\footer \\pard\\plain\\s16"), std::string::npos);
+  EXPECT_NE(doc.find("Seite {\\field{\\*\\fldinst { PAGE }}}\\par{}}"), std::string::npos);
+  EXPECT_EQ(doc.find("zu sp"), std::string::npos);
+}
+
+TEST_F(RtfFileTest, LinesStayShortAndEscapesWhole)
+{
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "Wort{" + std::to_string(i) + "}\\ K\xC3\xA4se ";
+  const std::string doc = Document([&](TRtfFile& f) {
+    f.SetStyle("Normal");
+    f.WriteText(words);
+    f.WriteText(std::string(120, 'x'));
+  });
+  size_t start = 0;
+  int longLines = 0;
+  while (start < doc.size()) {
+    const size_t end = doc.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = doc.substr(start, end - start);
+    if (line.size() > 80) ++longLines;
+    // A line never ends inside an escape.
+    size_t slashes = 0;
+    for (size_t i = line.size(); i > 0 && line[i - 1] == '\\'; --i) ++slashes;
+    EXPECT_EQ(slashes % 2, 0u) << line;
+    start = end + 2;
+  }
+  // Only the stretch of 120 letters cannot be broken.
+  EXPECT_EQ(longLines, 1);
+  EXPECT_NE(Joined(doc).find("Wort\\{59\\}\\\\ K\\'e4{}se"), std::string::npos);
+}
+
+TEST_F(RtfFileTest, PlainTextCopy)
+{
+  Document([](TRtfFile& f) {
+    f.SetStyle("heading 1");
+    f.WriteText("\x15" "F" "Sonne" "\x15" "f");
+    f.EndParagraph();
+    f.WriteText("K\xC3\xA4se");
+    f.WriteText("und Brot");
+    f.EndParagraph();
+    f.WriteText("Ende");
+  }, "deutung.RTF");
+  EXPECT_EQ(Read(P("deutung.txt")), "Sonne\r\nK\xE4se und Brot\r\nEnde");
+}
+
+// LibreOffice opens the document and finds the texts in their order.
+TEST_F(RtfFileTest, LibreOfficeReadsTheDocument)
+{
+  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (soffice.isEmpty()) GTEST_SKIP() << "soffice is not installed";
+  Document([](TRtfFile& f) {
+    f.AddHeaderLine("Deutung\tSeite \x14P");
+    f.DefineStyle("NAME=Kasten;FRAME=SINGLE;SHADE=10%;ALIGN=CENTER;BASE=Normal");
+    f.SetStyle("heading 1");
+    f.WriteText("\xC3\x9C" "berschrift");
+    f.EndParagraph();
+    f.WriteText("Erster Absatz mit " "\x15" "F" "fett" "\x15" "f" " und {Klammern}; \\ Ende.");
+    f.EndParagraph();
+    f.SetStyle("Kasten");
+    f.WriteText("Im Kasten: \xC3\x9F \xE2\x82\xAC");
+    f.NewPage();
+    f.WriteText("Zweite Seite");
+  }, "lo.rtf");
+  QProcess p;
+  p.setWorkingDirectory(tmp_.path());
+  p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + tmp_.path() + QStringLiteral("/lo-profile"),
+                    QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
+                    QStringLiteral("--outdir"), tmp_.path() + QStringLiteral("/out"), P("lo.rtf").c_str()});
+  ASSERT_TRUE(p.waitForFinished(240000));
+  const std::string text = Read(P("out/lo.txt"));
+  ASSERT_NE(text, "<missing>") << p.readAllStandardError().toStdString();
+  const char* expected[] = {"\xC3\x9C" "berschrift", "Erster Absatz mit fett und {Klammern}; \\ Ende.",
+                            "Im Kasten: \xC3\x9F \xE2\x82\xAC", "Zweite Seite"};
+  size_t at = 0;
+  for (const char* e : expected) {
+    const size_t found = text.find(e, at);
+    EXPECT_NE(found, std::string::npos) << e << "\n" << text;
+    if (found != std::string::npos) at = found;
+  }
+}
+
+}  // namespace

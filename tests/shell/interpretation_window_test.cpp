@@ -1,0 +1,252 @@
+// The interpretation window opened by the main window's text commands: a
+// text source chosen in the Open dialog runs over the current horoscope or
+// over every record of the open file, and the document is shown and saved.
+#include "main_form_fixture.h"
+
+#include "core/astro_font.h"
+#include "core/codepage.h"
+#include "core/ui/high_edit.h"
+#include "data/output_services.h"
+#include "data/ui/interpretation_window.h"
+#include "formula/ui/deutungs_form.h"
+#include "shell/file_dialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QMenuBar>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+class InterpretationWindowTest : public MainFormTest {
+protected:
+  InterpretationWindowTest() { InstallInterpretationWindow(); }
+  ~InterpretationWindowTest() override
+  {
+    Main.reset();
+    InterpretationWindowFactory() = nullptr;
+    RtfFileFactory() = nullptr;
+  }
+  void Answer(const std::string& dialog, const std::string& file)
+  {
+    Dialogs->DialogHandlers[dialog] = [file](QObject* d) {
+      auto* fd = qobject_cast<TFileDialog*>(d);
+      fd->Files = QStringList{QString::fromStdString(file)};
+      fd->FileName = QString::fromStdString(file);
+      return int(mrOk);
+    };
+  }
+  std::string Source(const std::string& name, const std::string& utf8)
+  {
+    const std::string path = Home.File(name);
+    QFile f(QString::fromStdString(path));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    const std::string bytes = Utf8ToOem850(utf8);
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return path;
+  }
+  void Trigger(const char* action)
+  {
+    auto* a = Main->findChild<QAction*>(QString::fromLatin1(action));
+    ASSERT_NE(a, nullptr) << action;
+    a->trigger();
+  }
+  // Waits for the queued start and the run to end.
+  TDeutungsForm* RunDone()
+  {
+    for (int i = 0; i < 200; ++i) {
+      QApplication::processEvents();
+      TDeutungsForm* form = InterpretationForm();
+      if (form && !form->Running() && !form->ResultFileName().empty()) return form;
+      QTest::qWait(10);
+    }
+    return nullptr;
+  }
+  // Presses Stop while texts are evaluated (the status bar says so), until
+  // the question comes.
+  const bool& PressStopWhileEvaluating()
+  {
+    Clicker = [this] {
+      TDeutungsForm* form = InterpretationForm();
+      auto* stop = form ? form->findChild<QToolButton*>(QStringLiteral("sbStop")) : nullptr;
+      auto* hint = Main->findChild<QLabel*>(QStringLiteral("pnHint"));
+      if (stop && stop->isEnabled() && hint && hint->text().contains(QStringLiteral("ausgewertet"))) {
+        StopPressed = true;
+        stop->click();
+      }
+      const bool ended = form && !form->Running() && !form->ResultFileName().empty();
+      if (!ended && Dialogs->Messages.empty()) QMetaObject::invokeMethod(Main.get(), Clicker, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(Main.get(), Clicker, Qt::QueuedConnection);
+    return StopPressed;
+  }
+  std::function<void()> Clicker;
+  bool StopPressed = false;
+  static std::string Bytes(const std::string& path)
+  {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+  }
+};
+
+TEST_F(InterpretationWindowTest, MoreTextsShowsTheDocumentAndSavesIt)
+{
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Muster");
+  Answer("HorOpenDialog", Source("SONNE.SRC", "Die Sonne <Pl{So}> steht für <F>Kraft<N> und Wille.\r\n"
+                                              "#1 = 2\r\nnie gezeigt\r\n#1 = 1\r\nZweiter Absatz für <NAME>.\r\n"));
+  Trigger("menDeutung");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Deutung : Anna Muster"));
+  const QString text = form->Editor()->toPlainText();
+  const char32_t sunCode = FindSymbol(kSymbolPoint, 1)->CodePoint;
+  EXPECT_TRUE(text.contains(QStringLiteral("Die Sonne ") + QString::fromUcs4(&sunCode, 1))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Zweiter Absatz für Anna Muster."))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("nie gezeigt")));
+  const QTextCursor bold = form->Editor()->document()->find(QStringLiteral("Kraft"));
+  ASSERT_FALSE(bold.isNull());
+  EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_NE(form->Editor()->document()->find(QStringLiteral("Wille")).charFormat().fontWeight(), QFont::Bold);
+  // The plain-text copy lies beside the document.
+  std::string txt = form->ResultFileName();
+  txt.replace(txt.size() - 4, 4, ".txt");
+  EXPECT_NE(Bytes(txt).find("Zweiter Absatz f\xFCr Anna Muster."), std::string::npos);
+
+  // Saved as text: the editor's text in the Windows code page; as ".Rtf":
+  // the document's bytes.
+  Answer("HorSaveDialog", Home.File("aus.txt"));
+  form->sbSaveAsClick();
+  const std::string saved = Bytes(Home.File("aus.txt"));
+  EXPECT_NE(saved.find("Zweiter Absatz f\xFCr Anna Muster."), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("{\\rtf"), std::string::npos);
+  Answer("HorSaveDialog", Home.File("aus.Rtf"));
+  form->sbSaveAsClick();
+  EXPECT_EQ(Bytes(Home.File("aus.Rtf")), Bytes(form->ResultFileName()));
+  EXPECT_EQ(Bytes(Home.File("aus.Rtf")).rfind("{\\rtf1", 0), 0u);
+}
+
+TEST_F(InterpretationWindowTest, TextFromFileRunsOncePerRecord)
+{
+  FileWindowWith({"Eins", "Zwei", "Drei"});
+  Answer("HorOpenDialog", Source("NAME.SRC", "Horoskop von <NACHNAME>\r\n"));
+  Trigger("menTextausHoroskopdatei");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  const QString text = form->Editor()->toPlainText();
+  const int one = text.indexOf(QStringLiteral("Horoskop von Eins"));
+  const int two = text.indexOf(QStringLiteral("Horoskop von Zwei"));
+  const int three = text.indexOf(QStringLiteral("Horoskop von Drei"));
+  EXPECT_TRUE(one >= 0 && two > one && three > two) << text.toStdString();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Deutung : Anna Drei"));
+}
+
+TEST_F(InterpretationWindowTest, NewHoroscopesAndStartsWaitForTheRun)
+{
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Erste");
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "Zeile " + std::to_string(i) + " f\u00fcr <NACHNAME>\r\n#1 = 1\r\n";
+  Answer("HorOpenDialog", Source("A.SRC", lines));
+  Trigger("menDeutung");
+  // The next command arrives while the texts run (the run lets events through).
+  bool duringRun = false;
+  QMetaObject::invokeMethod(
+      Main.get(),
+      [&] {
+        TDeutungsForm* form = InterpretationForm();
+        ASSERT_NE(form, nullptr);
+        duringRun = form->Running();
+        form->SetHoroscope(0, Person("Anna", "Zweite"));
+        form->SetSourceFileName(Source("B.SRC", "Zweiter Text f\u00fcr <NACHNAME>\r\n"));
+        form->PostStartEvaluation();
+        if (duringRun) {
+          // The running texts still see the first horoscope.
+          EXPECT_EQ(form->GetHoroscope(0)->DisplayName(), "Anna Erste");
+        }
+      },
+      Qt::QueuedConnection);
+  TDeutungsForm* form = nullptr;
+  for (int i = 0; i < 300; ++i) {
+    QApplication::processEvents();
+    form = InterpretationForm();
+    if (form && !form->Running() && form->Editor()->toPlainText().contains(QStringLiteral("Zweiter Text"))) break;
+    QTest::qWait(10);
+  }
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(duringRun);
+  EXPECT_TRUE(form->Editor()->toPlainText().contains(QStringLiteral("Zweiter Text f\u00fcr Zweite")))
+      << form->Editor()->toPlainText().toStdString();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Deutung : Anna Zweite"));
+}
+
+TEST_F(InterpretationWindowTest, StopButtonAsksAndEndsTheRun)
+{
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Muster");
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "Zeile " + std::to_string(i) + "\r\n#1 = 1\r\n";
+  Answer("HorOpenDialog", Source("LANG.SRC", lines));
+  Dialogs->Answers = {mrYes};
+  Trigger("menDeutung");
+  const bool& stopEnabled = PressStopWhileEvaluating();
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(stopEnabled);
+  EXPECT_FALSE(form->findChild<QToolButton*>(QStringLiteral("sbStop"))->isEnabled());
+  ASSERT_FALSE(Dialogs->Messages.empty());
+  EXPECT_EQ(Dialogs->Messages.back().Message, "Text-Auswertung abbrechen?");
+  const QString text = form->Editor()->toPlainText();
+  // The document of the stopped run is complete.
+  const std::string rtf = Bytes(form->ResultFileName());
+  ASSERT_GE(rtf.size(), 7u);
+  EXPECT_EQ(rtf.substr(rtf.size() - 7), "\\par}\r\n");
+  EXPECT_FALSE(text.contains(QStringLiteral("Zeile 199"))) << Dialogs->Messages.size() << " " << text.toStdString();
+}
+
+// The program associated with RTF documents names the Word button.
+TEST_F(InterpretationWindowTest, WordButtonNamesTheAssociatedProgram)
+{
+  const std::string bin = Home.File("bin");
+  QDir().mkpath(QString::fromStdString(bin));
+  QFile script(QString::fromStdString(bin + "/xdg-mime"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\n[ \"$3\" = application/rtf ] && echo libreoffice-writer.desktop\nexit 0\n");
+  script.close();
+  script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(bin) + ":" + oldPath);
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Muster");
+  Answer("HorOpenDialog", Source("W.SRC", "Text\r\n"));
+  Trigger("menDeutung");
+  TDeutungsForm* form = RunDone();
+  qputenv("PATH", oldPath);
+  ASSERT_NE(form, nullptr);
+  auto* word = form->findChild<QToolButton*>(QStringLiteral("sbWord"));
+  EXPECT_TRUE(word->isEnabled());
+  EXPECT_EQ(word->toolTip(), QStringLiteral("Aufruf von \"libreoffice-writer\""));
+}
+
+TEST_F(InterpretationWindowTest, ConfirmedCancelEndsARunOverAFile)
+{
+  FileWindowWith({"Eins", "Zwei", "Drei"});
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "Zeile " + std::to_string(i) + " <NACHNAME>\r\n#1 = 1\r\n";
+  Answer("HorOpenDialog", Source("F.SRC", lines));
+  Dialogs->Answers = {mrYes};
+  const bool& pressed = PressStopWhileEvaluating();
+  Trigger("menTextausHoroskopdatei");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(Dialogs->Messages.size(), 1u);
+  const QString text = form->Editor()->toPlainText();
+  EXPECT_FALSE(text.contains(QStringLiteral("Zwei")) || text.contains(QStringLiteral("Drei"))) << text.toStdString();
+}
+
+}  // namespace
