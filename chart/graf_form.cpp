@@ -324,8 +324,10 @@ void TGrafForm::DrawBoxes(TCanvas& canvas, THorBasis& horoscope, int index, int 
   const std::string second = "von " + other->DisplayName();
   const int hw = std::max(DrawMarkupText(canvas, -1, -1, first), DrawMarkupText(canvas, -1, -1, second)) + 4;
   const int hh = 2 * h + 4;
+  // Mode 0 below the time box from its left edge, 1 above it ending at its
+  // right edge, 2 below it ending at its right edge.
   const int hl = housesMode == 0 ? left : left + bw - hw;
-  const int ht = housesMode == 0 ? top + bh + 1 : top - 1 - hh;
+  const int ht = housesMode == 1 ? top - 1 - hh : top + bh + 1;
   DrawButtonFaceBox(canvas, hl, ht, hl + hw, ht + hh, 2);
   canvas.SetBrush({BackgroundColour(), TBrushStyle::Clear});
   DrawMarkupText(canvas, hl + 2, ht + 2, first);
@@ -446,7 +448,7 @@ void TGrafForm::DrawChart()
       DrawBoxes(canvas, *h0, 0, 1, 1, 0, 2, 0);
       // The outer horoscope's boxes hang down from the top edge: its houses
       // box goes below its time box, where it stays inside the picture.
-      if (h1) DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, 1, 2, 0, 0);
+      if (h1) DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, 1, 2, 0, 2);
       if (display->HourRuler) DrawRulerBox(canvas, *h0, 1, 2 * m + s - 1);
     }
     HitList_.Canvas = nullptr;
@@ -469,6 +471,8 @@ void TGrafForm::RedrawAspectLines()
   my.BackgroundColour = background;
   // The symbols stay where they are: the hit list keeps its entries.
   auto lines = [&](THorBasis* a, THorBasis* b, THorBasis* c) {
+    // The wheel's centre, as the painter placed it.
+    my.SetOrigin(2400, 2400);
     canvas.SetBrush({background, TBrushStyle::Solid});
     PaintAspectLines(my, a, b, false, layout, c);
   };
