@@ -15,6 +15,7 @@
 #include "core/display_settings.h"
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "core/markup.h"
 #include "core/markup_renderer.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
@@ -402,6 +403,9 @@ void TGrafForm::DrawChart()
   ChartSize_ = s;
   QImage picture(std::max(w, s + 2 * m), std::max(w, s + 2 * m), QImage::Format_RGB32);
   picture.fill(Rgb(background));
+  // Signs, points and aspects in their colours, whatever drew last (a list
+  // may have switched the colours off).
+  MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
   {
     TChartTypeHook hook([this](TUebergabe& kind) { ChartTypeReported(kind.Value); });
     TCanvas canvas(picture);

@@ -3,6 +3,7 @@
 #include "chart/graf_form.h"
 #include "calc/kinds/returns.h"
 #include "core/exceptions.h"
+#include "core/markup.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
 #include "core/ui/ext_basis.h"
@@ -391,6 +392,23 @@ TEST_F(ChartWindowTest, ANewHoroscopeBringsAHiddenChartToTheFront)
   ASSERT_EQ(Area().subWindowList(QMdiArea::StackingOrder).last(), cover);
   chart->SetChartHoroscope(0, Person("Clara", "Beispiel"));
   EXPECT_EQ(Area().subWindowList(QMdiArea::StackingOrder).last(), cover);
+}
+
+TEST_F(ChartWindowTest, SignsKeepTheirColoursAfterAListSwitchedThemOff)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  // A list drawn in between leaves the program-wide colour mode off.
+  MarkupDrawFlags = 0;
+  chart->DrawChart();
+  const QImage& picture = chart->Picture();
+  int red = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++red;
+    }
+  EXPECT_GT(red, 30) << "the fire signs in red";
 }
 
 TEST_F(ChartWindowTest, TheClockTakesTheNameOfItsTemplate)

@@ -11,6 +11,7 @@
 #include "tests/shell/main_form_fixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,6 +217,14 @@ TEST_F(EntryWiringTest, TheSampleFileOpensAtTheFirstStartAndAnEntryShowsClassica
   for (int p = 0; p < 13; ++p)
     EXPECT_NEAR(chart->GetChartHoroscope(0)->PlanetLongitude(p), entry->PlanetLongitude(p), 1.0 / 3600) << p;
   EXPECT_FALSE(chart->Picture().isNull());
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
+    Main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("sample_classic_main.png"));
+    display.Function = 1;
+    chart->showMaximized();
+    QApplication::processEvents();
+    Main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("sample_aspects_maximised.png"));
+    display.Function = 0;
+  }
 }
 
 }  // namespace
