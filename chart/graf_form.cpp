@@ -436,8 +436,10 @@ void TGrafForm::DrawChart()
       const int k = SideBySideWheelSize(m, s);
       my.SetMapping(m, m, m + k, m + k, 0, 0, 4800, 4800);
       paintOne(h0, nullptr, nullptr);
+      WheelStates_[0] = PainterState();
       my.SetMapping(m + s - k, m + s - k, m + s, m + s, 0, 0, 4800, 4800);
       paintOne(h1, nullptr, nullptr);
+      WheelStates_[1] = PainterState();
       my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
       Wheels_ = {QRect(QPoint(m, m), QPoint(m + k, m + k)), QRect(QPoint(m + s - k, m + s - k), QPoint(m + s, m + s))};
       SetBoxFont(canvas);
@@ -447,6 +449,7 @@ void TGrafForm::DrawChart()
     } else {
       my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
       paintOne(h0, h1, h2);
+      WheelStates_[0] = PainterState();
       Wheels_ = {QRect(QPoint(m, m), QPoint(m + s, m + s)), QRect()};
       SetBoxFont(canvas);
       DrawBoxes(canvas, *h0, 0, 1, 1, 0, 2, 0);
@@ -465,16 +468,22 @@ void TGrafForm::DrawChart()
 void TGrafForm::RedrawAspectLines()
 {
   CParameter* settings = Parameter();
-  CHorDarst* layout = settings ? settings->ChartLayout() : nullptr;
-  if (!Slots_[0] || !layout || Picture_.isNull() || isMinimized()) return;
+  TDisplaySettings* display = Display();
+  if (!Slots_[0] || !settings || !display || Picture_.isNull() || isMinimized()) return;
+  // The layout of this window's picture, which another window may have changed since.
+  display->Layout = static_cast<uint8_t>(WheelStates_[0].Layout);
+  CHorDarst* layout = settings->ChartLayout();
+  if (!layout) return;
   const int32_t background = BackgroundColour();
+  MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
   const int m = Margin();
   const int s = ChartSize_;
   TCanvas canvas(Picture_);
   TMyCanvas my(canvas);
   my.BackgroundColour = background;
   // The symbols stay where they are: the hit list keeps its entries.
-  auto lines = [&](THorBasis* a, THorBasis* b, THorBasis* c) {
+  auto lines = [&](int wheel, THorBasis* a, THorBasis* b, THorBasis* c) {
+    PainterState() = WheelStates_[static_cast<size_t>(wheel)];
     // The wheel's centre, as the painter placed it.
     my.SetOrigin(2400, 2400);
     canvas.SetBrush({background, TBrushStyle::Solid});
@@ -483,12 +492,12 @@ void TGrafForm::RedrawAspectLines()
   if (SideBySide_ && Slots_[1]) {
     const int k = SideBySideWheelSize(m, s);
     my.SetMapping(m, m, m + k, m + k, 0, 0, 4800, 4800);
-    lines(Slots_[0].get(), nullptr, nullptr);
+    lines(0, Slots_[0].get(), nullptr, nullptr);
     my.SetMapping(m + s - k, m + s - k, m + s, m + s, 0, 0, 4800, 4800);
-    lines(Slots_[1].get(), nullptr, nullptr);
+    lines(1, Slots_[1].get(), nullptr, nullptr);
   } else {
     my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
-    lines(Slots_[0].get(), Slots_[1].get(), Slots_[2].get());
+    lines(0, Slots_[0].get(), Slots_[1].get(), Slots_[2].get());
   }
   PaintBox_->update();
 }

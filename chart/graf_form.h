@@ -3,6 +3,7 @@
 // them as a chart drawn by the chart painter into a back-buffer picture.
 
 #include "chart/hit_objects.h"
+#include "chart/painter_state.h"
 #include "core/ui/ext_basis.h"
 #include "data/ui/chart_window.h"
 
@@ -107,6 +108,10 @@ private:
   std::array<QRect, 2> HouseBoxes_;
   std::array<bool, 2> TitleBoxActive_{};
   QRect RulerBox_;
+  // The painter's state after each wheel of the last drawing: the aspect
+  // lines drawn again later need their wheel's rotation, not that of
+  // whatever was painted since.
+  std::array<TPainterState, 2> WheelStates_{};
 };
 
 // The edge of each wheel of a pair side by side in a chart square of edge

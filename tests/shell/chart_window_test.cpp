@@ -335,6 +335,32 @@ TEST_F(ChartWindowTest, PointSelectionAndAspectLinesAreRedrawnOnRequest)
   Display().Function = 0;
 }
 
+TEST_F(ChartWindowTest, RedrawnAspectLinesKeepTheirWheelAfterOtherChartsWerePainted)
+{
+  Display().Function = 1;
+  std::unique_ptr<THorBasis> later = Person("Bert", "Beispiel");
+  later->GetTime().SetJulianDay(2451545.25 + 100.3);
+  TGrafForm* pair = Open(Person("Anna", "Muster"), std::move(later));
+  ASSERT_NE(pair, nullptr);
+  for (const bool sideBySide : {false, true}) {
+    pair->SetSideBySide(sideBySide);
+    pair->DrawChart();
+    const QImage full = pair->Picture().copy();
+    // Another chart painted since: its rotation and layout are the painter's now.
+    std::unique_ptr<THorBasis> other = Person("Clara", "Anders");
+    other->GetTime().SetJulianDay(2440000.6);
+    other->GetOrt().SetLatitude(-33.9);
+    IChartWindow* second = ChartWindowFactory()(Area(), std::move(other), nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, pair);
+    second->DrawChart();
+    pair->RedrawAspectLines();
+    EXPECT_TRUE(pair->Picture() == full) << "side by side " << sideBySide;
+    delete second->MdiWindow();
+  }
+  Display().Function = 0;
+}
+
 TEST_F(ChartWindowTest, ThePainterReportsAWheelOrASquareChart)
 {
   TGrafForm* chart = Open(Person("Anna", "Muster"));
