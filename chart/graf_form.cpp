@@ -2,6 +2,9 @@
 
 #include "calc/global_data.h"
 #include "calc/horoscope.h"
+#include "calc/horoscope_services.h"
+#include "calc/kinds/directions.h"
+#include "calc/kinds/returns.h"
 #include "chart/chart_functions.h"
 #include "chart/chart_layouts.h"
 #include "chart/chart_painter.h"
@@ -11,9 +14,12 @@
 #include "core/canvas.h"
 #include "core/display_settings.h"
 #include "core/exceptions.h"
+#include "core/format.h"
+#include "core/markup.h"
 #include "core/markup_renderer.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
+#include "core/values.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -28,6 +34,12 @@ namespace {
 
 constexpr int kColourSlotBackground = 41;
 constexpr int kMinimumChart = 240;
+// The position list's column of the second horoscope.
+constexpr uint16_t kColumnSecondHoroscope = 2;
+// Directions and progressions: their title box switches between forward and
+// backward.
+constexpr std::array<int, 7> kDirectedKinds = {5, 6, 7, 8, 9, 11, 14};
+constexpr char kGlyphMark = 26;
 
 TDisplayState* State()
 {
@@ -52,13 +64,33 @@ QColor Rgb(int32_t colour)
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-// The information boxes' text font.
+// The information boxes' text font: the chart text font of the settings.
 void SetBoxFont(TCanvas& canvas)
 {
-  canvas.SetFontSize(8);
+  const CParameter* settings = Parameter();
+  const std::string name = settings ? settings->Main.Fonts.Names[1] : std::string();
+  const int size = settings ? settings->Main.Fonts.Sizes[1] : 0;
+  canvas.SetFontName(name.empty() ? "Arial" : name);
+  canvas.SetFontSize(size > 0 ? size : 10);
   canvas.SetFontStyle(0);
   canvas.SetFontColour(0);
 }
+
+// Sets a hook of the settings for as long as it lives and clears it after.
+class TChartTypeHook {
+public:
+  template <class F>
+  explicit TChartTypeHook(F&& f)
+  {
+    if (CParameter* p = Parameter()) p->ChartTitleHook = std::forward<F>(f);
+  }
+  ~TChartTypeHook()
+  {
+    if (CParameter* p = Parameter()) p->ChartTitleHook = {};
+  }
+  TChartTypeHook(const TChartTypeHook&) = delete;
+  TChartTypeHook& operator=(const TChartTypeHook&) = delete;
+};
 
 }  // namespace
 
@@ -99,6 +131,7 @@ TGrafForm::TGrafForm(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis
 
 TGrafForm::~TGrafForm()
 {
+  ReleaseExtBasis(this);
   ReleaseAll();
 }
 
@@ -136,24 +169,45 @@ void TGrafForm::AskSave(THorBasis* horoscope)
   MainWindow().AskSaveHoroscope(*horoscope, true);
 }
 
+void TGrafForm::PrepareHoroscope(THorBasis& horoscope)
+{
+  if (horoscope.HelioDefault) horoscope.SetHeliocentric(true);
+  if (TDisplaySettings* display = Display()) display->Heliocentric = horoscope.IsHeliocentric();
+  horoscope.RestrictPointSelection();
+  if (auto* solar = dynamic_cast<THorSolar*>(&horoscope)) solar->RhythmCycle = SolarRhythm_;
+  // A primary direction takes its houses from the directed AC and MC.
+  if (auto* primary = dynamic_cast<THorPrimaerBasis*>(&horoscope)) primary->ComputeAll(0, false);
+}
+
 void TGrafForm::SetChartHoroscope(int n, std::unique_ptr<THorBasis> horoscope)
 {
   if (n < 0 || n > 2) return;
   HouseExchange_ = false;
   std::unique_ptr<THorBasis>& slot = Slots_[static_cast<size_t>(n)];
   if (n > 0 && !slot && !horoscope) return;
+  const bool arrived = horoscope != nullptr;
+  if (horoscope && slot.get() != horoscope.get()) PrepareHoroscope(*horoscope);
   try {
     if (slot && horoscope && slot.get() != horoscope.get() && slot->IsSameHoroscope(horoscope.get())) {
       // The held horoscope stands for an equal one: no save question for the copy.
       horoscope->SetStored(1);
       horoscope.reset();
     } else if (slot.get() != horoscope.get()) {
+      TDisplaySettings* display = Display();
+      if (n == 1 && !horoscope) {
+        SideBySide_ = false;
+        if (display) display->Columns &= static_cast<uint16_t>(~kColumnSecondHoroscope);
+      } else if (n == 1 && !slot) {
+        if (display) {
+          display->Columns |= kColumnSecondHoroscope;
+          horoscope->ApplyPointSelection(display->Chart2Points);
+        }
+      }
       if (slot && horoscope && slot->SameBirthData(horoscope.get())) slot->SetStored(1);
       AskSave(slot.get());
       if (slot) slot->SetStored(1);
       slot = std::move(horoscope);
-      if (n == 1 && !slot) SideBySide_ = false;
-      MainWindow().UpdateMenuState(n == 0 ? meCurrentHoroscope : meSecondHoroscope, slot.get());
+      if (n < 2) MainWindow().UpdateMenuState(n == 0 ? meCurrentHoroscope : meSecondHoroscope, slot.get());
     }
   } catch (const ESaveHorCancel&) {
     // The old horoscope stays; the new one gets its own offer without Cancel.
@@ -162,7 +216,19 @@ void TGrafForm::SetChartHoroscope(int n, std::unique_ptr<THorBasis> horoscope)
     horoscope.reset();
   }
   UpdateCaption();
-  if (slot && isMinimized()) showNormal();
+  if (arrived) {
+    if (isMinimized()) showNormal();
+    BringToFrontOverActiveChild();
+  }
+}
+
+void TGrafForm::BringToFrontOverActiveChild()
+{
+  QMdiArea* area = mdiArea();
+  if (!area) return;
+  QMdiSubWindow* active = area->activeSubWindow();
+  // A window hidden entirely behind the active one would seem not to open.
+  if (active && active != this && active->geometry().contains(geometry())) raise();
 }
 
 void TGrafForm::UpdateCaption()
@@ -210,7 +276,7 @@ void TGrafForm::resizeEvent(QResizeEvent* event)
 }
 
 void TGrafForm::DrawBoxes(TCanvas& canvas, THorBasis& horoscope, int index, int x, int y, int corner,
-                          int titleMode)
+                          int titleMode, int housesMode)
 {
   const TDisplaySettings* display = Display();
   const int h = MeasureTextHeight(canvas, "WWW");
@@ -219,6 +285,7 @@ void TGrafForm::DrawBoxes(TCanvas& canvas, THorBasis& horoscope, int index, int 
   const CEphTime& time = horoscope.GetTime();
   if (!time.GetTimeUnknown()) {
     line1 = time.GetDateText(4);
+    if (display && display->ShowWeekday) line1 += " " + WeekdayAbbrev(time.GetLocalDayJulianDay());
     if (display && display->ShowZone)
       line2 = time.GetTimeText(1) + " " + time.GetZoneName();
     else
@@ -232,20 +299,76 @@ void TGrafForm::DrawBoxes(TCanvas& canvas, THorBasis& horoscope, int index, int 
   if (w > 0) {
     DrawButtonFaceBox(canvas, left, top, left + bw, top + bh, 2);
     canvas.SetBrush({BackgroundColour(), TBrushStyle::Clear});
-    DrawMarkupText(canvas, left + 2 + e, top + 2, line1);
-    DrawMarkupText(canvas, left + 2 + e, top + 2 + h, line2);
+    DrawMarkupText(canvas, left + 2, top + 2, line1);
+    DrawMarkupText(canvas, left + 2, top + 2 + h, line2);
     if (index < 2) TimeBoxes_[static_cast<size_t>(index)] = QRect(QPoint(left, top), QPoint(left + bw, top + bh));
   }
   const std::string title = horoscope.GetFullKindTitle(255);
-  if (title.empty()) return;
-  const int tw = DrawMarkupText(canvas, -1, -1, title) + 2 * e + 4;
-  const int th = h + 4;
-  const int tl = titleMode <= 1 ? left - 1 - tw : left + bw + 1;
-  const int tt = (titleMode & 1) ? top + bh - th : top;
-  DrawButtonFaceBox(canvas, tl, tt, tl + tw, tt + th, 2);
+  if (!title.empty()) {
+    const int tw = DrawMarkupText(canvas, -1, -1, title) + 2 * e + 4;
+    const int th = h + 4;
+    const int tl = titleMode <= 1 ? left - 1 - tw : left + bw + 1;
+    const int tt = (titleMode & 1) ? top + bh - th : top;
+    DrawButtonFaceBox(canvas, tl, tt, tl + tw, tt + th, 2);
+    canvas.SetBrush({BackgroundColour(), TBrushStyle::Clear});
+    DrawMarkupText(canvas, tl + 2, tt + 2, title);
+    if (index < 2) {
+      TitleBoxes_[static_cast<size_t>(index)] = QRect(QPoint(tl, tt), QPoint(tl + tw, tt + th));
+      TitleBoxActive_[static_cast<size_t>(index)] =
+          std::find(kDirectedKinds.begin(), kDirectedKinds.end(), horoscope.GetKind()) != kDirectedKinds.end();
+    }
+  }
+  // Exchanged houses: the box names the horoscope whose houses are shown.
+  THorBasis* other = index == 0 ? Slots_[1].get() : index == 1 ? Slots_[0].get() : nullptr;
+  if (!HouseExchange_ || !other) return;
+  const std::string first = "Häuserspitzen";
+  const std::string second = "von " + other->DisplayName();
+  const int hw = std::max(DrawMarkupText(canvas, -1, -1, first), DrawMarkupText(canvas, -1, -1, second)) + 4;
+  const int hh = 2 * h + 4;
+  // Mode 0 below the time box from its left edge, 1 above it ending at its
+  // right edge, 2 below it ending at its right edge.
+  const int hl = housesMode == 0 ? left : left + bw - hw;
+  const int ht = housesMode == 1 ? top - 1 - hh : top + bh + 1;
+  DrawButtonFaceBox(canvas, hl, ht, hl + hw, ht + hh, 2);
   canvas.SetBrush({BackgroundColour(), TBrushStyle::Clear});
-  DrawMarkupText(canvas, tl + 2 + e, tt + 2, title);
-  if (index < 2) TitleBoxes_[static_cast<size_t>(index)] = QRect(QPoint(tl, tt), QPoint(tl + tw, tt + th));
+  DrawMarkupText(canvas, hl + 2, ht + 2, first);
+  DrawMarkupText(canvas, hl + 2, ht + 2 + h, second);
+  HouseBoxes_[static_cast<size_t>(index)] = QRect(QPoint(hl, ht), QPoint(hl + hw, ht + hh));
+}
+
+void TGrafForm::DrawRulerBox(TCanvas& canvas, THorBasis& horoscope, int x, int y)
+{
+  const int day = horoscope.GetDayRuler();
+  const int hour = horoscope.GetHourRuler();
+  if (day == 0 || hour == 0) return;
+  const int h = MeasureTextHeight(canvas, "WWW");
+  const int e = MeasureTextWidth(canvas, "W") / 2;
+  const std::string dayGlyph = {kGlyphMark, static_cast<char>(day)};
+  const std::string hourGlyph = {kGlyphMark, static_cast<char>(hour)};
+  const int dayWidth = DrawMarkupText(canvas, -1, -1, dayGlyph);
+  const int hourWidth = DrawMarkupText(canvas, -1, -1, hourGlyph);
+  const int w = std::max(DrawMarkupText(canvas, -1, -1, "Tag:") + dayWidth,
+                         DrawMarkupText(canvas, -1, -1, "Stunde:") + hourWidth);
+  const int bw = w + 2 * e + 4, bh = 2 * h + 4;
+  const int left = x, top = y - bh;
+  DrawButtonFaceBox(canvas, left, top, left + bw, top + bh, 2);
+  canvas.SetBrush({BackgroundColour(), TBrushStyle::Clear});
+  DrawMarkupText(canvas, left + 2, top + 2, "Tag:");
+  DrawMarkupText(canvas, left + 4 + w - dayWidth, top + 2, dayGlyph);
+  DrawMarkupText(canvas, left + 2, top + 2 + h, "Stunde:");
+  DrawMarkupText(canvas, left + 4 + w - hourWidth, top + 2 + h, hourGlyph);
+  RulerBox_ = QRect(QPoint(left, top), QPoint(left + bw, top + bh));
+}
+
+void TGrafForm::ChartTypeReported(int code)
+{
+  ChartType_ = code;
+  THorBasis* h0 = Slots_[0].get();
+  if (!h0) return;
+  if (code == 0)
+    h0->DivisionalNumber = 0;
+  else if (h0->DivisionalNumber == 0)
+    h0->DivisionalNumber = 1;
 }
 
 void TGrafForm::DrawChart()
@@ -269,14 +392,22 @@ void TGrafForm::DrawChart()
   CHorDarst* layout = settings->ChartLayout();
   if (!Slots_[0] || !layout) return;
 
+  const int32_t background = BackgroundColour();
+  // The form's colour shows beside the paint box.
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Rgb(background));
+  setPalette(palette);
   const int m = Margin();
   const int w = PaintBox_->width();
   const int s = std::max(kMinimumChart, w - 2 * m);
   ChartSize_ = s;
-  const int32_t background = BackgroundColour();
   QImage picture(std::max(w, s + 2 * m), std::max(w, s + 2 * m), QImage::Format_RGB32);
   picture.fill(Rgb(background));
+  // Signs, points and aspects in their colours, whatever drew last (a list
+  // may have switched the colours off).
+  MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
   {
+    TChartTypeHook hook([this](TUebergabe& kind) { ChartTypeReported(kind.Value); });
     TCanvas canvas(picture);
     canvas.SetBrush({background, TBrushStyle::Solid});
     TMyCanvas my(canvas);
@@ -287,6 +418,9 @@ void TGrafForm::DrawChart()
     HitList_.Radius = 2400;
     TimeBoxes_ = {};
     TitleBoxes_ = {};
+    HouseBoxes_ = {};
+    TitleBoxActive_ = {};
+    RulerBox_ = QRect();
     THorBasis* h0 = Slots_[0].get();
     THorBasis* h1 = Slots_[1].get();
     THorBasis* h2 = Slots_[2].get();
@@ -302,27 +436,92 @@ void TGrafForm::DrawChart()
       const int k = SideBySideWheelSize(m, s);
       my.SetMapping(m, m, m + k, m + k, 0, 0, 4800, 4800);
       paintOne(h0, nullptr, nullptr);
+      WheelStates_[0] = PainterState();
       my.SetMapping(m + s - k, m + s - k, m + s, m + s, 0, 0, 4800, 4800);
       paintOne(h1, nullptr, nullptr);
+      WheelStates_[1] = PainterState();
       my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
       Wheels_ = {QRect(QPoint(m, m), QPoint(m + k, m + k)), QRect(QPoint(m + s - k, m + s - k), QPoint(m + s, m + s))};
       SetBoxFont(canvas);
-      DrawBoxes(canvas, *h0, 0, 1, m + k, 0, 3);
-      DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, m + s - k, 3, 0);
+      DrawBoxes(canvas, *h0, 0, 1, m + k, 0, 3, 0);
+      DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, m + s - k, 3, 0, 1);
       HitList_.ClearObjects();
     } else {
       my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
       paintOne(h0, h1, h2);
+      WheelStates_[0] = PainterState();
       Wheels_ = {QRect(QPoint(m, m), QPoint(m + s, m + s)), QRect()};
       SetBoxFont(canvas);
-      DrawBoxes(canvas, *h0, 0, 1, 1, 0, 2);
-      if (h1) DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, 1, 2, 0);
+      DrawBoxes(canvas, *h0, 0, 1, 1, 0, 2, 0);
+      // The outer horoscope's boxes hang down from the top edge: its houses
+      // box goes below its time box, where it stays inside the picture.
+      if (h1) DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, 1, 2, 0, 2);
+      if (display->HourRuler) DrawRulerBox(canvas, *h0, 1, 2 * m + s - 1);
     }
     HitList_.Canvas = nullptr;
   }
   Picture_ = picture;
   PaintBox_->update();
   if (HasRunningClock()) MainWindow().SetTimerJob(tjClockChart, true);
+}
+
+void TGrafForm::RedrawAspectLines()
+{
+  CParameter* settings = Parameter();
+  TDisplaySettings* display = Display();
+  if (!Slots_[0] || !settings || !display || Picture_.isNull() || isMinimized()) return;
+  // The layout of this window's picture, which another window may have changed since.
+  display->Layout = static_cast<uint8_t>(WheelStates_[0].Layout);
+  CHorDarst* layout = settings->ChartLayout();
+  if (!layout) return;
+  const int32_t background = BackgroundColour();
+  MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
+  const int m = Margin();
+  const int s = ChartSize_;
+  TCanvas canvas(Picture_);
+  TMyCanvas my(canvas);
+  my.BackgroundColour = background;
+  // The symbols stay where they are: the hit list keeps its entries.
+  auto lines = [&](int wheel, THorBasis* a, THorBasis* b, THorBasis* c) {
+    PainterState() = WheelStates_[static_cast<size_t>(wheel)];
+    // The wheel's centre, as the painter placed it.
+    my.SetOrigin(2400, 2400);
+    canvas.SetBrush({background, TBrushStyle::Solid});
+    PaintAspectLines(my, a, b, false, layout, c);
+  };
+  if (SideBySide_ && Slots_[1]) {
+    const int k = SideBySideWheelSize(m, s);
+    my.SetMapping(m, m, m + k, m + k, 0, 0, 4800, 4800);
+    lines(0, Slots_[0].get(), nullptr, nullptr);
+    my.SetMapping(m + s - k, m + s - k, m + s, m + s, 0, 0, 4800, 4800);
+    lines(1, Slots_[1].get(), nullptr, nullptr);
+  } else {
+    my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
+    lines(0, Slots_[0].get(), Slots_[1].get(), Slots_[2].get());
+  }
+  PaintBox_->update();
+}
+
+void TGrafForm::ReloadPlanetSelection()
+{
+  TDisplaySettings* display = Display();
+  if (!display || !Slots_[0]) return;
+  Slots_[0]->ApplyPointSelection(display->Chart1Points);
+  if (Slots_[1]) Slots_[1]->ApplyPointSelection(display->Chart2Points);
+  DrawChart();
+}
+
+void TGrafForm::SetDefaultPlacement(const QRect& area)
+{
+  const int ch = area.height(), cw = area.width();
+  const int height = ch * 9 / 10;
+  const int top = ch / 20;
+  const int frameHeight = this->height() - contentsRect().height();
+  // The chart square as high as the client area (the position list, once it
+  // stands beside the chart, adds its own width here).
+  const int wanted = height - frameHeight;
+  const int width = std::min(cw * 9 / 10, wanted);
+  setGeometry(area.left() + (cw - width) / 2, area.top() + top, width, height);
 }
 
 bool TGrafForm::HasRunningClock()
@@ -348,6 +547,8 @@ void TGrafForm::UpdateClockChart()
   clock->GetTime().SetTodayFrom(now);
   clock->GetTime().SetTimeNowFrom(now);
   clock->RecomputePlanets(cwOwnTime);
+  const std::string name = HoroscopeSettings().ClockSettings().Name;
+  clock->SetNames("", HoroscopeEnvironment().ExpandHoroscopePlaceholders(name, *clock));
   UpdateCaption();
   DrawChart();
 }
@@ -363,6 +564,8 @@ void TGrafForm::closeEvent(QCloseEvent* event)
   for (auto& h : Slots_)
     if (h) h->SetStored(1);
   MainWindow().UpdateMenuState(meCurrentHoroscope, nullptr);
+  // The place is stored while the window still stands.
+  ReleaseExtBasis(this);
   QMdiSubWindow::closeEvent(event);
 }
 
@@ -372,8 +575,8 @@ void InstallChartWindow()
                             std::unique_ptr<THorBasis> outer) -> IChartWindow* {
     auto* form = new TGrafForm(std::move(inner), std::move(outer));
     area.addSubWindow(form);
-    const QRect client = area.viewport()->rect();
-    form->resize(std::max(350, client.width() * 9 / 10), std::max(350, client.height() * 9 / 10));
+    // The stored place, or on a first start the default placement.
+    AttachExtBasis(form, 0, 412, "Grafik", 0);
     form->show();
     area.setActiveSubWindow(form);
     form->DrawChart();

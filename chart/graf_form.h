@@ -3,6 +3,8 @@
 // them as a chart drawn by the chart painter into a back-buffer picture.
 
 #include "chart/hit_objects.h"
+#include "chart/painter_state.h"
+#include "core/ui/ext_basis.h"
 #include "data/ui/chart_window.h"
 
 #include <QImage>
@@ -15,7 +17,7 @@
 class QWidget;
 class TCanvas;
 
-class TGrafForm : public QMdiSubWindow, public IChartWindow {
+class TGrafForm : public QMdiSubWindow, public IChartWindow, public IDefaultPlacement {
 public:
   TGrafForm(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer, QWidget* parent = nullptr);
   ~TGrafForm() override;
@@ -30,6 +32,24 @@ public:
   void LeaveFullScreen() override {}
   bool SideBySide() override { return SideBySide_; }
   void SetSideBySide(bool on) override;
+
+  // The shown horoscopes take the point selections of the settings again.
+  void ReloadPlanetSelection();
+  // The aspect lines drawn once more over the picture, which is not cleared
+  // (after the orbs changed).
+  void RedrawAspectLines();
+  // First start: height 9/10 of the free area, centred, as wide as the chart
+  // and its list need.
+  void SetDefaultPlacement(const QRect& area) override;
+  // Horoscopes 0 and 1 show each other's houses; the exchange of the house
+  // objects is the caller's, the window names the other horoscope in a box.
+  bool HouseExchange() const { return HouseExchange_; }
+  void SetHouseExchange(bool on) { HouseExchange_ = on; }
+  // Copied into every solar return the window shows (house rhythm cycles).
+  bool SolarRhythm() const { return SolarRhythm_; }
+  void SetSolarRhythm(bool on) { SolarRhythm_ = on; }
+  // What the painter reported last: 0 a wheel, 1 a square chart; -1 none yet.
+  int ChartType() const { return ChartType_; }
 
   // "Horoskop : " and the display names, see UpdateCaption.
   void UpdateCaption();
@@ -47,6 +67,11 @@ public:
   // (empty when not drawn).
   const std::array<QRect, 2>& TimeBoxes() const { return TimeBoxes_; }
   const std::array<QRect, 2>& TitleBoxes() const { return TitleBoxes_; }
+  const std::array<QRect, 2>& HouseBoxes() const { return HouseBoxes_; }
+  const QRect& RulerBox() const { return RulerBox_; }
+  // The title box of horoscope 0 or 1 answers a click when it shows a
+  // direction or progression.
+  bool TitleBoxActive(int n) const { return n >= 0 && n < 2 && TitleBoxActive_[static_cast<size_t>(n)]; }
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -59,7 +84,14 @@ private:
   void ReleaseAll();
   // The boxes of one horoscope from the corner point: corner 0 right-down,
   // 1 right-up, 2 left-down, 3 left-up; the title box by its mode.
-  void DrawBoxes(TCanvas& canvas, THorBasis& horoscope, int index, int x, int y, int corner, int titleMode);
+  void DrawBoxes(TCanvas& canvas, THorBasis& horoscope, int index, int x, int y, int corner, int titleMode,
+                 int housesMode);
+  void DrawRulerBox(TCanvas& canvas, THorBasis& horoscope, int x, int y);
+  // The horoscope's own needs before the window shows it.
+  void PrepareHoroscope(THorBasis& horoscope);
+  // The painter's report of a wheel (0) or a square chart (1).
+  void ChartTypeReported(int code);
+  void BringToFrontOverActiveChild();
 
   std::array<std::unique_ptr<THorBasis>, 3> Slots_;
   TGrafObjects HitList_;
@@ -67,10 +99,19 @@ private:
   QWidget* PaintBox_ = nullptr;
   bool SideBySide_ = false;
   bool HouseExchange_ = false;
+  bool SolarRhythm_ = false;
+  int ChartType_ = -1;
   int ChartSize_ = 0;
   std::array<QRect, 2> Wheels_;
   std::array<QRect, 2> TimeBoxes_;
   std::array<QRect, 2> TitleBoxes_;
+  std::array<QRect, 2> HouseBoxes_;
+  std::array<bool, 2> TitleBoxActive_{};
+  QRect RulerBox_;
+  // The painter's state after each wheel of the last drawing: the aspect
+  // lines drawn again later need their wheel's rotation, not that of
+  // whatever was painted since.
+  std::array<TPainterState, 2> WheelStates_{};
 };
 
 // The edge of each wheel of a pair side by side in a chart square of edge

@@ -184,6 +184,8 @@ public:
   virtual void EditToFrontClick();
   virtual void MRUFileClick(const std::string& fileName);
   virtual void menDateiNeuClick();
+  // "&Text-Tabelle": the open file's horoscopes as a comma-separated table.
+  void menExportDataClick();
 
   // --- file dialogs: true on OK; the chosen name stands in OpenDialog() ---
   TFileDialog* OpenDialog() const { return HorOpenDialog; }

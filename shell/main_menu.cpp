@@ -73,6 +73,7 @@ void TMainForm::BuildMainMenu()
   add(exportMenu, {"WebListe1", "Web-&Liste", "", 0, ""});
   add(exportMenu, {"menExportLeer", "", "", stDesignHidden, ""});
   add(exportMenu, {"menExportXml", "&XML-Export", "", stDesignHidden, ""});
+  on("menExportData", [this] { menExportDataClick(); });
   add(menDatei, {"N1", "-", "", 0, ""});
   add(menDatei, {"menBeenden", "&Beenden", "", 0, "Beendet das Programm DALVOS"});
   on("menDateiNeu", [this] { menDateiNeuClick(); });

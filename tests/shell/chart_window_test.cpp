@@ -1,7 +1,12 @@
 // The chart window as the main window opens it: its horoscope slots, the
 // save questions, the caption, the back-buffer and its size rules.
 #include "chart/graf_form.h"
+#include "calc/kinds/returns.h"
 #include "core/exceptions.h"
+#include "core/markup.h"
+#include "core/parameter.h"
+#include "core/settings_display.h"
+#include "core/ui/ext_basis.h"
 #include "tests/shell/main_form_fixture.h"
 
 #include <QDateTime>
@@ -27,6 +32,7 @@ protected:
         if (image.valid(x, y) && image.pixel(x, y) != background) ++n;
     return n;
   }
+  static TDisplaySettings& Display() { return DisplayStateOf(*Parameter())->Display; }
   static void Save(const QImage& image, const char* name)
   {
     if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
@@ -185,6 +191,267 @@ TEST_F(ChartWindowTest, TheClockMovesTheHoroscopeWithinTenMinutesOfNow)
   EXPECT_DOUBLE_EQ(chart->GetChartHoroscope(0)->GetTime().GetJulianDay(), radixDay) << "the radix stays";
   EXPECT_LT(std::fabs(chart->GetChartHoroscope(1)->GetTime().DaysSinceDateTime(QDateTime::currentDateTime())),
             1.0 / 1440.0);
+}
+
+TEST_F(ChartWindowTest, InformationBoxesFollowTheSettings)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  const int m = chart->Margin();
+  const QRect plain = chart->TimeBoxes()[0];
+  EXPECT_TRUE(chart->RulerBox().isNull()) << "no ruler box unless asked for";
+
+  // The weekday widens the first line; a larger chart text font the box.
+  Display().ShowWeekday = true;
+  chart->DrawChart();
+  EXPECT_GT(chart->TimeBoxes()[0].width(), plain.width());
+  Display().ShowWeekday = false;
+  Parameter()->Main.Fonts.Sizes[1] = 20;
+  chart->DrawChart();
+  EXPECT_GT(chart->TimeBoxes()[0].height(), plain.height() * 3 / 2) << "font number 1 of the fonts";
+  Parameter()->Main.Fonts.Sizes[1] = 10;
+
+  // The ruler box stands in the bottom-left corner with both glyphs at its right.
+  Display().HourRuler = true;
+  chart->DrawChart();
+  const QRect ruler = chart->RulerBox();
+  ASSERT_FALSE(ruler.isNull());
+  const int s = chart->ChartSize();
+  EXPECT_EQ(ruler.bottomLeft(), QPoint(1, 2 * m + s - 1));
+  const QRect glyphs(ruler.right() - ruler.width() / 3, ruler.top() + 3, ruler.width() / 3 - 3, ruler.height() - 6);
+  EXPECT_GT(Drawn(chart->Picture(), glyphs), 20) << "the rulers' glyphs";
+  Save(chart->Picture(), "chart_window_ruler.png");
+
+  // Side by side has no ruler box.
+  chart->SetChartHoroscope(1, Person("Bert", "Beispiel"));
+  chart->SetSideBySide(true);
+  EXPECT_TRUE(chart->RulerBox().isNull());
+  Display().HourRuler = false;
+}
+
+TEST_F(ChartWindowTest, ExchangedHousesNameTheOtherHoroscopeBesideItsTimeBox)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"), Person("Bert", "Beispiel"));
+  ASSERT_NE(chart, nullptr);
+  chart->DrawChart();
+  EXPECT_TRUE(chart->HouseBoxes()[0].isNull()) << "only while the houses are exchanged";
+  chart->SetHouseExchange(true);
+  chart->DrawChart();
+  const QRect picture = chart->Picture().rect();
+  for (int n = 0; n < 2; ++n) {
+    const QRect time = chart->TimeBoxes()[static_cast<size_t>(n)];
+    const QRect houses = chart->HouseBoxes()[static_cast<size_t>(n)];
+    ASSERT_FALSE(houses.isNull()) << n;
+    EXPECT_TRUE(picture.contains(houses)) << n << ": inside the picture";
+    if (n == 0)
+      EXPECT_EQ(houses.left(), time.left()) << "from the left edge";
+    else
+      EXPECT_EQ(houses.right(), time.right()) << "ending at the right edge";
+    EXPECT_EQ(houses.top(), time.bottom() + 1) << n << ": below the time box";
+    EXPECT_GT(Drawn(chart->Picture(), houses.adjusted(3, 3, -3, -3)), 0) << n;
+  }
+  Save(chart->Picture(), "chart_window_houses.png");
+
+  // Side by side the second one's box stands above its time box, ending at its right edge.
+  chart->SetSideBySide(true);
+  chart->SetHouseExchange(true);
+  chart->DrawChart();
+  const QRect time = chart->TimeBoxes()[1];
+  const QRect houses = chart->HouseBoxes()[1];
+  EXPECT_EQ(houses.right(), time.right());
+  EXPECT_EQ(houses.bottom(), time.top() - 1);
+  // Switching side by side off also ends the exchange.
+  chart->SetSideBySide(false);
+  EXPECT_FALSE(chart->HouseExchange());
+}
+
+TEST_F(ChartWindowTest, AnArrivingHoroscopeIsPreparedForTheWindow)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_FALSE(Display().Heliocentric);
+
+  // A horoscope that asks to be heliocentric becomes it, and the setting follows.
+  std::unique_ptr<THorBasis> helio = Person("Anna", "Helio");
+  helio->HelioDefault = 1;
+  chart->SetChartHoroscope(0, std::move(helio));
+  EXPECT_TRUE(chart->GetChartHoroscope(0)->IsHeliocentric());
+  EXPECT_TRUE(Display().Heliocentric);
+  chart->SetChartHoroscope(0, Person("Anna", "Muster"));
+  EXPECT_FALSE(Display().Heliocentric);
+
+  // A second horoscope takes the second selection and switches its column on.
+  Display().Columns = 0;
+  std::vector<uint8_t> second(Display().Chart2Points.size(), 0);
+  ASSERT_GT(second.size(), 2u);
+  second[0] = second[1] = 1;
+  Display().Chart2Points = second;
+  chart->SetChartHoroscope(1, Person("Bert", "Beispiel"));
+  EXPECT_EQ(Display().Columns & 2, 2);
+  EXPECT_TRUE(chart->GetChartHoroscope(1)->IsPointSelected(1));
+  EXPECT_FALSE(chart->GetChartHoroscope(1)->IsPointSelected(2)) << "the second selection, not the first";
+  chart->SetChartHoroscope(1, nullptr);
+  EXPECT_EQ(Display().Columns & 2, 0);
+
+  // A solar return takes the window's rhythm flag.
+  chart->SetSolarRhythm(true);
+  std::unique_ptr<THorBasis> solar = MakeHoroscope(hkSolar);
+  solar->SetNames("Anna", "Solar");
+  solar->SetStored(1);
+  chart->SetChartHoroscope(1, std::move(solar));
+  auto* shown = dynamic_cast<THorSolar*>(chart->GetChartHoroscope(1));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->RhythmCycle);
+}
+
+TEST_F(ChartWindowTest, PointSelectionAndAspectLinesAreRedrawnOnRequest)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  const QRect wheel = chart->Wheels()[0];
+  const QRect centre(wheel.center() - QPoint(wheel.width() / 6, wheel.width() / 6),
+                     QSize(wheel.width() / 3, wheel.width() / 3));
+  // The orbs changed with the aspects on: the lines come over the picture as it is.
+  Display().Function = 1;
+  Display().AspectFlags = 0;
+  chart->DrawChart();
+  const int noLines = Drawn(chart->Picture(), centre);
+  const QRect timeBox = chart->TimeBoxes()[0];
+  const int boxPixels = Drawn(chart->Picture(), timeBox);
+  Display().AspectFlags = 72;
+  chart->RedrawAspectLines();
+  EXPECT_GT(Drawn(chart->Picture(), centre), noLines + 50) << "aspect lines in the centre";
+  EXPECT_EQ(Drawn(chart->Picture(), timeBox), boxPixels) << "nothing cleared";
+  Save(chart->Picture(), "chart_window_aspects.png");
+
+  // A new first selection reaches the shown horoscope.
+  std::vector<uint8_t> first(Display().Chart1Points.size(), 0);
+  ASSERT_GT(first.size(), 3u);
+  first[1] = 1;
+  Display().Chart1Points = first;
+  chart->ReloadPlanetSelection();
+  EXPECT_TRUE(chart->GetChartHoroscope(0)->IsPointSelected(1));
+  EXPECT_FALSE(chart->GetChartHoroscope(0)->IsPointSelected(3));
+  Display().Function = 0;
+}
+
+TEST_F(ChartWindowTest, RedrawnAspectLinesKeepTheirWheelAfterOtherChartsWerePainted)
+{
+  Display().Function = 1;
+  std::unique_ptr<THorBasis> later = Person("Bert", "Beispiel");
+  later->GetTime().SetJulianDay(2451545.25 + 100.3);
+  TGrafForm* pair = Open(Person("Anna", "Muster"), std::move(later));
+  ASSERT_NE(pair, nullptr);
+  for (const bool sideBySide : {false, true}) {
+    pair->SetSideBySide(sideBySide);
+    pair->DrawChart();
+    const QImage full = pair->Picture().copy();
+    // Another chart painted since: its rotation and layout are the painter's now.
+    std::unique_ptr<THorBasis> other = Person("Clara", "Anders");
+    other->GetTime().SetJulianDay(2440000.6);
+    other->GetOrt().SetLatitude(-33.9);
+    IChartWindow* second = ChartWindowFactory()(Area(), std::move(other), nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, pair);
+    second->DrawChart();
+    pair->RedrawAspectLines();
+    EXPECT_TRUE(pair->Picture() == full) << "side by side " << sideBySide;
+    delete second->MdiWindow();
+  }
+  Display().Function = 0;
+}
+
+TEST_F(ChartWindowTest, ThePainterReportsAWheelOrASquareChart)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->ChartType(), 0);
+  EXPECT_EQ(chart->GetChartHoroscope(0)->DivisionalNumber, 0);
+  EXPECT_FALSE(Parameter()->ChartTitleHook) << "registered only while painting";
+
+  Parameter()->Main.Layouts.Files[0] = "indisch";
+  chart->DrawChart();
+  EXPECT_EQ(chart->ChartType(), 1);
+  EXPECT_EQ(chart->GetChartHoroscope(0)->DivisionalNumber, 1) << "the rasi chart";
+  Save(chart->Picture(), "chart_window_square.png");
+  chart->GetChartHoroscope(0)->DivisionalNumber = 9;
+  chart->DrawChart();
+  EXPECT_EQ(chart->GetChartHoroscope(0)->DivisionalNumber, 9) << "a chosen division stays";
+  Parameter()->Main.Layouts.Files[0] = "";
+}
+
+TEST_F(ChartWindowTest, FirstOpeningTakesTheDefaultPlaceAndLaterTheStoredOne)
+{
+  const QRect area = Main->GetClientArea();
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->height(), area.height() * 9 / 10);
+  EXPECT_EQ(chart->y(), area.height() / 20);
+  EXPECT_LE(chart->width(), area.width() * 9 / 10);
+  EXPECT_LE(std::abs(chart->x() * 2 + chart->width() - area.width()), 1) << "centred";
+  EXPECT_LE(std::abs(chart->contentsRect().width() - chart->contentsRect().height()), chart->Margin() * 2)
+      << "as wide as the chart square";
+
+  chart->setGeometry(20, 30, 400, 380);
+  chart->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  chart = Open(Person("Bert", "Beispiel"));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->geometry(), QRect(20, 30, 400, 380)) << "the stored place";
+}
+
+TEST_F(ChartWindowTest, ANewHoroscopeBringsAHiddenChartToTheFront)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->setGeometry(20, 20, 360, 360);
+  auto* cover = Add<TFakeFile>("Datei : test");
+  cover->setGeometry(0, 0, 500, 500);
+  Activate(cover);
+  ASSERT_EQ(Area().subWindowList(QMdiArea::StackingOrder).last(), cover);
+  chart->SetChartHoroscope(0, Person("Bert", "Beispiel"));
+  EXPECT_EQ(Area().subWindowList(QMdiArea::StackingOrder).last(), chart);
+
+  // A window that only partly lies under the active one stays behind it.
+  chart->setGeometry(300, 300, 360, 360);
+  cover->raise();
+  ASSERT_EQ(Area().subWindowList(QMdiArea::StackingOrder).last(), cover);
+  chart->SetChartHoroscope(0, Person("Clara", "Beispiel"));
+  EXPECT_EQ(Area().subWindowList(QMdiArea::StackingOrder).last(), cover);
+}
+
+TEST_F(ChartWindowTest, SignsKeepTheirColoursAfterAListSwitchedThemOff)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  // A list drawn in between leaves the program-wide colour mode off.
+  MarkupDrawFlags = 0;
+  chart->DrawChart();
+  const QImage& picture = chart->Picture();
+  int red = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++red;
+    }
+  EXPECT_GT(red, 30) << "the fire signs in red";
+}
+
+TEST_F(ChartWindowTest, TheClockTakesTheNameOfItsTemplate)
+{
+  std::unique_ptr<THorBasis> clock = Person("Anna", "Muster");
+  clock->GetTime().SetTodayFrom(QDateTime::currentDateTime());
+  clock->GetTime().SetTimeNowFrom(QDateTime::currentDateTime());
+  clock->RunningClock = true;
+  TGrafForm* chart = Open(std::move(clock));
+  ASSERT_NE(chart, nullptr);
+  Parameter()->Main.Clock.Name = "Jetzt <Datum:2>";
+  chart->UpdateClockChart();
+  THorBasis* h = chart->GetChartHoroscope(0);
+  EXPECT_EQ(h->GetVorname(), "");
+  EXPECT_EQ(h->GetNachname().rfind("Jetzt ", 0), 0u) << h->GetNachname();
+  EXPECT_EQ(h->GetNachname().find('<'), std::string::npos) << "the date filled in: " << h->GetNachname();
+  EXPECT_EQ(chart->windowTitle(), QString::fromStdString("Horoskop : " + h->DisplayName()));
 }
 
 }  // namespace

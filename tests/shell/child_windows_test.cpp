@@ -91,13 +91,15 @@ TEST_F(MainFormTest, ActivatingAWindowPutsTheOthersFullScreenAndSideWindowsAway)
   auto* graph = Add<TFakeTimeGraph>();
   const int chartBefore = chart->FullScreenLeaves;
   const int mapBefore = map->SideWindowsHidden;
+  // A slow run may deliver a late activation of its own while the windows are added.
+  const int graphBefore = graph->SideWindowsHidden;
   Activate(chart);
   EXPECT_EQ(chart->FullScreenLeaves, chartBefore) << "a chart window keeps its own full screen";
   EXPECT_EQ(map->SideWindowsHidden, mapBefore + 1);
-  EXPECT_EQ(graph->SideWindowsHidden, 1);
+  EXPECT_EQ(graph->SideWindowsHidden, graphBefore + 1);
   Activate(graph);
   EXPECT_EQ(chart->FullScreenLeaves, chartBefore + 1);
-  EXPECT_EQ(graph->SideWindowsHidden, 1) << "its own activation keeps them";
+  EXPECT_EQ(graph->SideWindowsHidden, graphBefore + 1) << "its own activation keeps them";
 }
 
 TEST_F(MainFormTest, EventListAsksOncePerActivationForAnotherEntryOfTheFile)

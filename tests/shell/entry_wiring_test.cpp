@@ -4,12 +4,18 @@
 #include "data/ui/data_entry_dialog.h"
 #include "data/ui/date_edit.h"
 #include "data/ui/file_commands.h"
+#include "data/ui/save_horoscope_dialog.h"
+#include "core/settings_display.h"
+#include "core/parameter.h"
 #include "shell/file_dialog.h"
 #include "tests/shell/main_form_fixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -118,15 +124,35 @@ TEST_F(EntryWiringTest, EnteredChartIsSavedOnClosingAndOpensAgainAtTheNextStart)
   std::vector<double> positions;
   for (int p = 0; p < 13; ++p) positions.push_back(chart->GetChartHoroscope(0)->PlanetLongitude(p));
 
-  SaveLog.Answer = mrYes;
-  SaveLog.FileName = Home.File("neu.DAT");
+  // The real "Horoskop sichern": the file is chosen through its browse
+  // button and the main window's save dialog.
+  SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
+    return std::make_unique<TdlgHoroskopSpeichern>(owner);
+  };
+  const std::string saved = Home.File("neu.DAT");
+  Dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
+    Main->OpenDialog()->FileName = QString::fromStdString(saved);
+    return 1;
+  };
+  std::vector<QString> asked;
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* object) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(object);
+    asked.push_back(d->windowTitle());
+    EXPECT_TRUE(d->stHoroskop->text().contains("Beispiel"));
+    EXPECT_TRUE(d->btCancel->isEnabled()) << "closing may be cancelled";
+    d->btBrowse->click();
+    EXPECT_EQ(d->edFn->text().toStdString(), saved);
+    d->btYes->click();
+    return d->result();
+  };
   chart->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  ASSERT_EQ(SaveLog.Asked, std::vector<std::string>{"Clara Beispiel"});
-  EXPECT_EQ(SaveLog.FileWindows[0], nullptr) << "no file open: a new file";
+  ASSERT_EQ(asked, std::vector<QString>{"Horoskop sichern"});
+  EXPECT_EQ(Chart(), nullptr);
   auto* fileWindow = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
   ASSERT_NE(fileWindow, nullptr) << "the file window opens";
 
+  EXPECT_EQ(fileWindow->Datei()->Count(), 1);
   const std::string copy = Home.File("kopie.DAT");
   Dialogs->DialogHandlers["HorSaveDialog"] = [&](QObject*) {
     Main->SaveDialog()->FileName = QString::fromStdString(copy);
@@ -151,6 +177,50 @@ TEST_F(EntryWiringTest, EnteredChartIsSavedOnClosingAndOpensAgainAtTheNextStart)
   THorBasis* again = Chart()->GetChartHoroscope(0);
   EXPECT_EQ(again->GetNachname(), "Beispiel");
   for (int p = 0; p < 13; ++p) EXPECT_NEAR(again->PlanetLongitude(p), positions[p], 1e-6) << p;
+}
+
+}  // namespace
+
+namespace {
+
+// First start: the sample file opens in the file window; an entry of it
+// shown classically.
+TEST_F(EntryWiringTest, TheSampleFileOpensAtTheFirstStartAndAnEntryShowsClassically)
+{
+  Main->Timer1Timer();
+  QApplication::processEvents();
+  auto* fileWindow = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_NE(fileWindow, nullptr) << "the start-up job opens the last file";
+  ASSERT_NE(fileWindow->Datei(), nullptr);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(fileWindow->Datei()->GetFileName())).fileName(), "BEISPIEL.DAT");
+  ASSERT_EQ(fileWindow->Datei()->Count(), 8);
+
+  TDisplaySettings& display = DisplayStateOf(*Parameter())->Display;
+  display.Function = 0;
+  display.Layout = 7;
+  fileWindow->SetItemIndex(2);
+  std::unique_ptr<THorBasis> entry;
+  fileWindow->Datei()->LoadHoroscope(2, entry);
+  ASSERT_NE(entry, nullptr);
+  Main->Action("menKlassik")->trigger();
+  QApplication::processEvents();
+  TGrafForm* chart = Chart();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->windowTitle(), QString::fromStdString("Horoskop : " + entry->DisplayName()));
+  EXPECT_EQ(chart->HoroscopeCount(), 1);
+  EXPECT_EQ(display.Layout, 1) << "the classic wheel";
+  // The file keeps positions to the arc second.
+  for (int p = 0; p < 13; ++p)
+    EXPECT_NEAR(chart->GetChartHoroscope(0)->PlanetLongitude(p), entry->PlanetLongitude(p), 1.0 / 3600) << p;
+  EXPECT_FALSE(chart->Picture().isNull());
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
+    Main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("sample_classic_main.png"));
+    display.Function = 1;
+    chart->showMaximized();
+    QApplication::processEvents();
+    Main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("sample_aspects_maximised.png"));
+    display.Function = 0;
+  }
 }
 
 }  // namespace

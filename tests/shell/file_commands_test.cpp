@@ -2,6 +2,8 @@
 // script, with stand-ins of the file window.
 #include "main_form_fixture.h"
 
+#include "core/codepage.h"
+#include "core/format.h"
 #include "core/parameter.h"
 #include "core/ui/mru_file_list.h"
 #include "shell/file_dialog.h"
@@ -65,6 +67,7 @@ protected:
 };
 
 bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+std::string Trim(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
 }  // namespace
 
@@ -275,6 +278,47 @@ TEST_F(FileCommandsTest, ExportDialogsSetTheExportFolderAndThePresetSkipsThem)
   EXPECT_TRUE(Main->ExecuteTextListDialog(Home.File("liste.txt")));
   EXPECT_EQ(Seen.back().Name, "liste.txt");
   EXPECT_EQ(Main->SaveDialog()->FileName.toStdString(), Home.File("text.TXT"));
+}
+
+TEST_F(FileCommandsTest, TextTableListsEveryHoroscopeOfTheOpenFile)
+{
+  Answer("HorSaveDialog", {QString::fromStdString(Home.File("tabelle"))});
+  Main->Action("menExportData")->trigger();
+  EXPECT_TRUE(Seen.empty()) << "no file window: no question";
+
+  TFakeFile* file = FileWindowWith({"Eins"});
+  auto placed = Person("Anna", "O\"Zwei, Drei");
+  placed->GetOrt().SetName("Wien");
+  file->File->Append(*placed);
+  Main->Action("menExportData")->trigger();
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0].Title, "Dateiname für Textliste auswählen");
+  EXPECT_EQ(Seen[0].Name, "test.txt") << "the open file's name";
+  QFile table(QString::fromStdString(Home.File("tabelle.TXT")));
+  ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = table.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 4) << "header, two horoscopes, the end";
+  EXPECT_EQ(lines[0], "Name,Datum,Zeit,Ort,So,Mo,Me,Ve,Ma,Ju,Sa,Ur,Ne,Pl,Ra,AC,MC\r");
+  EXPECT_TRUE(lines[1].startsWith("\"Anna Eins\",")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].startsWith("\"Anna O\"\"Zwei, Drei\",")) << "one field: " << lines[2].toStdString();
+  // Seventeen fields behind the name: date, time, place and thirteen positions.
+  const QList<QByteArray> fields = lines[1].trimmed().split(',');
+  ASSERT_EQ(fields.size(), 17);
+  auto person = Person("Anna", "Eins");
+  EXPECT_EQ(fields[1].toStdString(), Trim(person->GetDateText()));
+  EXPECT_EQ(fields[2].toStdString(), Trim(person->GetTimeText()));
+  EXPECT_EQ(Win1252ToUtf8(fields[4].toStdString()), Trim(FormatZodiacPos(1, 0, person->GetPointValue(1, 0))))
+      << "the Sun";
+  EXPECT_EQ(Win1252ToUtf8(fields[16].toStdString()), Trim(FormatZodiacPos(1, 0, person->GetPointValue(13, 0))))
+      << "the MC";
+  EXPECT_TRUE(lines[2].contains(",\"Wien\","));
+  table.close();
+
+  // Cancel writes nothing.
+  QFile::remove(table.fileName());
+  Answer("HorSaveDialog", {});
+  Main->Action("menExportData")->trigger();
+  EXPECT_FALSE(table.exists());
 }
 
 TEST_F(FileCommandsTest, SampleFileOpensAtTheFirstStart)
