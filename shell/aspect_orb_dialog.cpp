@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -84,6 +86,14 @@ std::string ExistingOrbFile(const std::string& name)
 
 CAspekte* Set() { return GlobalAspectSet(); }
 
+std::string WithoutExtension(const std::string& name)
+{
+  const size_t dot = name.rfind('.');
+  const size_t slash = name.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
+  return name.substr(0, dot);
+}
+
 }  // namespace
 
 TdlgAspektOrben* dlgAspektOrben() { return g_instance; }
@@ -91,8 +101,31 @@ void SetAspektOrbenInstance(TdlgAspektOrben* dialog) { g_instance = dialog; }
 
 // ---------------------------------------------------------------- TOrbGrid
 
+namespace {
+
+// Notes Enter in a cell editor: the edit then ends like any other (moving
+// to another row ends it the same way), so the key is told apart here.
+class TOrbDelegate : public QStyledItemDelegate {
+public:
+  TOrbDelegate(TOrbGrid* grid) : QStyledItemDelegate(grid), Grid(grid) {}
+  bool eventFilter(QObject* editor, QEvent* event) override
+  {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) Grid->EnterPending = true;
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
+  }
+
+private:
+  TOrbGrid* Grid;
+};
+
+}  // namespace
+
 TOrbGrid::TOrbGrid(QWidget* parent) : QTableWidget(0, 2, parent)
 {
+  setItemDelegate(new TOrbDelegate(this));
   horizontalHeader()->hide();
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(kRowHeight);
@@ -114,15 +147,17 @@ void TOrbGrid::CommitEditor()
 void TOrbGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
   QTableWidget::closeEditor(editor, hint);
-  // The delegate ends an edit with Enter by submitting it; the key itself
-  // never reaches the grid.
-  if (hint == QAbstractItemDelegate::SubmitModelCache) emit EnterPressed();
+  if (EnterPending) {
+    EnterPending = false;
+    emit EnterPressed();
+  }
 }
 
 void TOrbGrid::keyPressEvent(QKeyEvent* event)
 {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    emit EnterPressed();
+    // While a cell is edited the editor's own end of the edit reports it.
+    if (state() != QAbstractItemView::EditingState) emit EnterPressed();
     return;
   }
   if (event->key() == Qt::Key_Backtab) {
@@ -252,7 +287,17 @@ void TdlgAspektOrben::SetPage(const std::string& rawName, uint8_t group, uint8_t
   if (!set) return;
   std::string name = Utf8Left(rawName, kNameLength);
   if (!name.empty()) {
-    set->LoadAspektSet(name, kIniRead);
+    // Reading a set fills in a missing file; a name without a file shows
+    // the set's built-in values instead, and only "Übernehmen" makes it.
+    if (ExistingOrbFile(name).empty()) {
+      set->LoadAspektSet(name, kIniDefaults);
+      // The settings file class makes the file it opens; nothing was
+      // written to it.
+      const QFileInfo made(Q(OrbFilePath(name)));
+      if (made.exists() && made.size() == 0) QFile::remove(made.absoluteFilePath());
+    } else {
+      set->LoadAspektSet(name, kIniRead);
+    }
     if (group == 0 || !IsGroupInSet(group, set->Groups)) {
       group = 1;
       for (int g = 1; g <= CAspekte::kGroupCount; ++g)
@@ -480,8 +525,7 @@ void TdlgAspektOrben::btSpeichernClick()
   CAspekte* set = Set();
   if (!set) return;
   if (FileName_.empty()) {
-    std::string name = Utf8Left(S(edOrbDatei->text()), kNameLength);
-    name = Utf8Left(S(QFileInfo(Q(name)).completeBaseName()), kNameLength);
+    std::string name = WithoutExtension(Utf8Left(S(edOrbDatei->text()), kNameLength));
     const std::string path = ExistingOrbFile(name);
     bool usable = !name.empty() && name.find_first_of("/\\:") == std::string::npos && name != "." && name != "..";
     if (usable && path.empty()) usable = FileExistsOrCreatable(OrbFilePath(name));

@@ -28,6 +28,8 @@ public:
   explicit TOrbGrid(QWidget* parent);
   // Takes the text of an open cell editor into its cell.
   void CommitEditor();
+  // Set by the cell editor's delegate when Enter ends an edit.
+  bool EnterPending = false;
 
 signals:
   void EnterPressed();

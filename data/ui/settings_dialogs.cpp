@@ -1,6 +1,10 @@
 #include "data/ui/settings_dialogs.h"
 
+#include "calc/aspects.h"
 #include "core/dialogs.h"
+#include "core/parameter.h"
+#include "core/settings_display.h"
+#include "data/ui/chart_window.h"
 
 namespace {
 ISettingsDialogs* g_settingsDialogs = nullptr;
@@ -23,4 +27,26 @@ int ShowPlanetSelectionDialog(const TPlanetSelectionCall& call)
 void RunFontCommand(QObject* control)
 {
   if (g_settingsDialogs) g_settingsDialogs->FontCommand(control);
+}
+
+int ShowChartPlanetSelection(IChartWindow& chart)
+{
+  CParameter* p = Parameter();
+  TDisplayState* state = p ? DisplayStateOf(*p) : nullptr;
+  if (!state) return mrCancel;
+  TPlanetSelectionCall call;
+  call.Target = TSelectionTarget::Chart;
+  call.HoroscopeCount = chart.HoroscopeCount();
+  call.Selection1 = state->Display.Chart1Points;
+  if (call.HoroscopeCount >= 2) call.Selection2 = state->Display.Chart2Points;
+  if (call.HoroscopeCount >= 3) call.Selection3 = state->Display.Chart2Points;
+  call.ApplyToWindow = [&chart] { chart.ReloadPlanetSelection(); };
+  return ShowPlanetSelectionDialog(call);
+}
+
+int ShowChartAspectOrbs(IChartWindow& chart)
+{
+  const int result = ShowAspectOrbDialog(0, [&chart] { chart.RedrawAspectLines(); });
+  if (CAspekte* set = GlobalAspectSet()) set->CurrentGroup = 0;
+  return result;
 }

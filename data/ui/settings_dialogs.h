@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class IChartWindow;
 class QObject;
 
 // What the planet selection is opened for: the pages it shows follow it.
@@ -56,3 +57,11 @@ void SetSettingsDialogs(ISettingsDialogs* dialogs);
 int ShowAspectOrbDialog(uint8_t group, const std::function<void()>& afterSave = {});
 int ShowPlanetSelectionDialog(const TPlanetSelectionCall& call);
 void RunFontCommand(QObject* control);
+
+// The point selection of a chart window: the first selection and, with two
+// or three horoscopes, the second; "&Test" has the chart reload them.
+int ShowChartPlanetSelection(IChartWindow& chart);
+// The aspect orbs from a chart window: the chart redraws its aspect lines
+// after each save, and the aspect set's current group becomes 0 afterwards,
+// so that its next use loads the group's assigned file again.
+int ShowChartAspectOrbs(IChartWindow& chart);
