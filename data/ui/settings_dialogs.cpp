@@ -1,6 +1,7 @@
 #include "data/ui/settings_dialogs.h"
 
 #include "calc/aspects.h"
+#include "calc/horoscope.h"
 #include "core/dialogs.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
@@ -49,4 +50,15 @@ int ShowChartAspectOrbs(IChartWindow& chart)
   const int result = ShowAspectOrbDialog(0, [&chart] { chart.RedrawAspectLines(); });
   if (CAspekte* set = GlobalAspectSet()) set->CurrentGroup = 0;
   return result;
+}
+
+void IChartWindow::ReloadPlanetSelection()
+{
+  CParameter* p = Parameter();
+  TDisplayState* state = p ? DisplayStateOf(*p) : nullptr;
+  if (state) {
+    if (THorBasis* h = GetChartHoroscope(0)) h->ApplyPointSelection(state->Display.Chart1Points);
+    if (THorBasis* h = GetChartHoroscope(1); h && HoroscopeCount() >= 2) h->ApplyPointSelection(state->Display.Chart2Points);
+  }
+  DrawChart();
 }
