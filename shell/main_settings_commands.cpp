@@ -227,7 +227,7 @@ void TMainForm::Schriftart1Click(QObject* control)
   dialog.setCurrentFont(target->font());
   if (RunModalDialog("FontDialog1", &dialog, [&dialog] { return dialog.exec(); }) != QDialog::Accepted) return;
   // The helper stores the control's font when it is released.
-  target->setFont(dialog.selectedFont());
+  target->setFont(dialog.currentFont());
   target->update();
 }
 
@@ -237,6 +237,7 @@ bool TMainForm::RouteHelpRequest(int command, int data, bool& callHelp)
     callHelp = true;
     return true;
   }
+  callHelp = true;
   if (command == kHelpContextCommand) {
     const int context = OwnHelpContext(FocusedControlOf(MdiArea_->activeSubWindow()));
     if (context != 0) {
