@@ -567,7 +567,10 @@ TdlgGrafdefinition::TdlgGrafdefinition(QWidget* parent) : QDialog(parent)
   outer->addWidget(rgGrafDef);
   outer->addLayout(row);
   PrepareDialog(this);
+  AttachExtBasis(this, 0, kSectionDialogs, "dlgGrafdefinition", 0);
 }
+
+TdlgGrafdefinition::~TdlgGrafdefinition() { ReleaseExtBasis(this); }
 
 void TdlgGrafdefinition::FormShow()
 {

@@ -106,6 +106,7 @@ class TdlgGrafdefinition : public QDialog {
   Q_OBJECT
 public:
   explicit TdlgGrafdefinition(QWidget* parent = nullptr);
+  ~TdlgGrafdefinition() override;
   int Layout = 1;  // set before showing
   void FormShow();
   int Execute();

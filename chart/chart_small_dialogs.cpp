@@ -370,9 +370,10 @@ TdlgPunktAspekt::TdlgPunktAspekt(QWidget* parent) : QDialog(parent)
   connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
   connect(btCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
   PrepareDialog(this);
+  AttachExtBasis(this, 0, kSectionDialogs, "dlgPunktAspekt", 0);
 }
 
-TdlgPunktAspekt::~TdlgPunktAspekt() = default;
+TdlgPunktAspekt::~TdlgPunktAspekt() { ReleaseExtBasis(this); }
 
 void TdlgPunktAspekt::UpdateEnabled()
 {
@@ -507,9 +508,10 @@ TdlgHausWahl::TdlgHausWahl(QWidget* parent) : QDialog(parent)
   outer->addLayout(ButtonRow(ok, cancel));
   SetHelpContextAll(this, kHouseHelpContext);
   PrepareDialog(this);
+  AttachExtBasis(this, 0, kSectionDialogs, "dlgHausWahl", 0);
 }
 
-TdlgHausWahl::~TdlgHausWahl() = default;
+TdlgHausWahl::~TdlgHausWahl() { ReleaseExtBasis(this); }
 
 int TdlgHausWahl::Execute()
 {
@@ -542,9 +544,10 @@ TdlgRegSyst::TdlgRegSyst(QWidget* parent) : QDialog(parent)
   outer->addWidget(group);
   outer->addLayout(ButtonRow(ok, cancel));
   PrepareDialog(this);
+  AttachExtBasis(this, 0, kSectionDialogs, "dlgRegSyst", 0);
 }
 
-TdlgRegSyst::~TdlgRegSyst() = default;
+TdlgRegSyst::~TdlgRegSyst() { ReleaseExtBasis(this); }
 
 int TdlgRegSyst::Execute()
 {
@@ -575,7 +578,10 @@ TdlgGetInteger::TdlgGetInteger(QWidget* parent) : QDialog(parent)
   outer->addLayout(row);
   outer->addLayout(ButtonRow(btOk, btCancel));
   PrepareDialog(this);
+  AttachExtBasis(this, 0, kSectionDialogs, "dlgGetInteger", 0);
 }
+
+TdlgGetInteger::~TdlgGetInteger() { ReleaseExtBasis(this); }
 
 bool AskDivisor(int& value)
 {

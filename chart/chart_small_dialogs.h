@@ -124,6 +124,7 @@ class TdlgGetInteger : public QDialog {
   Q_OBJECT
 public:
   explicit TdlgGetInteger(QWidget* parent = nullptr);
+  ~TdlgGetInteger() override;
   QLabel* stPrompt = nullptr;
   QSpinBox* seValue = nullptr;
   QPushButton* btOk = nullptr;

@@ -117,6 +117,19 @@ TEST_F(ChartSmallDialogsTest, PointAspectReadsAnglesAndKeepsTheFreeFile)
 {
   TdlgPunktAspekt d;
   d.FormShow();
+  if (const char* dir = getenv("DALVOS_PICTURES")) {
+    d.show();
+    QApplication::processEvents();
+    d.grab().save(QDir(dir).filePath("point_aspect.png"));
+    TdlgRegSyst rulers;
+    rulers.show();
+    QApplication::processEvents();
+    rulers.grab().save(QDir(dir).filePath("ruler_system.png"));
+    TdlgHausWahl house;
+    house.show();
+    QApplication::processEvents();
+    house.grab().save(QDir(dir).filePath("start_house.png"));
+  }
   EXPECT_TRUE(d.rbDatei->isChecked());
   EXPECT_EQ(d.stOrbDatei->text(), "P_ASPEKT");
   struct TCase {
