@@ -4,6 +4,7 @@
 #include "core/data_dirs.h"
 #include "core/format.h"
 #include "core/parameter.h"
+#include "data/ui/settings_dialogs.h"
 #include "formula/ui/script_prompts.h"
 #include "shell/aspect_orb_dialog.h"
 #include "tests/shell/main_form_fixture.h"
@@ -157,6 +158,8 @@ TEST_F(AspectOrbDialogTest, OneSidedSetsHideTheSecondWeights)
   ASSERT_EQ(d.sgGewicht1->rowCount(), 40);
   EXPECT_EQ(d.sgGewicht1->item(39, 0)->text(), QString::fromUtf8("0°Widder:"));
   EXPECT_EQ(d.sgGewicht1->item(0, 0)->text(), "Sonne:");
+  ASSERT_EQ(d.cbOrbDatei->count(), 1) << "only the files that serve the group";
+  EXPECT_EQ(d.cbOrbDatei->itemText(0), "KLASSIK");
 
   d.SetPage("", agPartner, 0);
   EXPECT_EQ(d.LayoutType(), 2);
@@ -248,6 +251,27 @@ TEST_F(AspectOrbDialogTest, AFailedWriteIsReportedAndKeepsTheChange)
   EXPECT_TRUE(d.Changed()) << "the edit is still there to be saved";
   Dialogs->Answers = {mrNo};
   d.btClose->click();
+}
+
+TEST_F(AspectOrbDialogTest, AChartWindowRedrawsItsAspectsAfterEachSave)
+{
+  auto* chart = Add<TFakeChart>("Horoskop : Test");
+  Dialogs->DialogHandlers["TdlgAspektOrben"] = [&](QObject* o) {
+    auto& d = *qobject_cast<TdlgAspektOrben*>(o);
+    Show(d);
+    const int before = chart->Draws;
+    d.BitBtn2->click();
+    EXPECT_EQ(chart->Draws, before) << "nothing changed, nothing written";
+    Enter(d.sgAspektOrben, 0, "4");
+    d.BitBtn2->click();
+    EXPECT_EQ(chart->Draws, before + 1);
+    d.btClose->click();
+    return d.result();
+  };
+  Set().SelectGroup(agRadix);
+  EXPECT_EQ(ShowChartAspectOrbs(*chart), mrOk);
+  EXPECT_EQ(Set().CurrentGroup, 0);
+  EXPECT_FALSE(Dialog().CallerWindow) << "the caller is cleared after showing";
 }
 
 }  // namespace
