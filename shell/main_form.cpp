@@ -27,6 +27,10 @@
 #include "formula/formula_services.h"
 #include "shell/file_dialog.h"
 #include "shell/main_file_commands.h"
+#include "shell/main_settings_commands.h"
+#include "shell/aspect_orb_dialog.h"
+#include "shell/planet_selection_dialog.h"
+#include "data/ui/settings_dialogs.h"
 #include "shell/program_modules.h"
 #include "shell/splash.h"
 #include "shell/status_bar.h"
@@ -62,6 +66,8 @@ TMainForm::TMainForm()
   SetFormelMainWindow(this);
   FileCommands_ = MakeMainFileCommands(*this);
   SetFileCommands(FileCommands_.get());
+  SettingsDialogs_ = MakeMainSettingsDialogs(*this);
+  SetSettingsDialogs(SettingsDialogs_.get());
   // Time searches report in the status bar.
   SetFormelSearchProgress([this](int, const std::string& text) { ShowProgress(spNewText, text, 0); });
   FormCreate();
@@ -86,6 +92,10 @@ std::string TMainForm::ExpandHoroscopePlaceholders(const std::string& text, THor
 TMainForm::~TMainForm()
 {
   SetFileCommands(nullptr);
+  SetSettingsDialogs(nullptr);
+  // The forms of the run store their placement while the settings stand.
+  delete AspektOrben_.data();
+  delete PlanetenAuswahl_.data();
   FormDestroy();
 }
 
@@ -217,6 +227,9 @@ void TMainForm::FormCreate()
   // The tool panel takes its 33 pixels before the edits get the font's height.
   LayoutToolPanel(*pnToolMain);
   PrepareDialog(this);
+  // The main window's own help button has a context of its own.
+  disconnect(pnToolMain->sbHelp, &QToolButton::clicked, nullptr, nullptr);
+  connect(pnToolMain->sbHelp, &QToolButton::clicked, this, [this] { HelpButtonClick(pnToolMain->sbHelp); });
 
   HotKeys->AddKey(QKeyCombination(Qt::Key_F3), [this](const THotKey&) { Open1Click(); });
   HotKeys->AddKey(QKeyCombination(Qt::ControlModifier, Qt::Key_F3), [this](const THotKey&) { Open2Click(); });
@@ -370,7 +383,7 @@ void TMainForm::menFunktionsleisteClick()
 
 void TMainForm::ShowContextHelp(int helpContext)
 {
-  if (helpContext != 0) ConfirmBox("Es ist keine Hilfedatei installiert.", mtInformation, mbOK);
+  if (helpContext != 0) ConfirmBox("Es ist keine Hilfedatei installiert.", mtInformation, mbOK, helpContext);
 }
 
 

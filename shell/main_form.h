@@ -53,6 +53,9 @@ class TToolPanel;
 class TTransit;
 class IChartWindow;
 class IFileCommands;
+class ISettingsDialogs;
+class TdlgAspektOrben;
+class TdlgPlanetenAuswahl;
 
 class TMainForm : public QMainWindow,
                   public IMainWindow,
@@ -212,6 +215,23 @@ public:
   void menAnschluClick();
   void menFunktionsleisteClick();
 
+  // --- menus "&Einstellungen" and "&Hilfe" (main_settings_commands.cpp) ---
+  void Uhrparameter1Click();
+  void AspektOrben1Click();
+  // The font command of the windows' font buttons: control is the control
+  // whose font is edited, or a menu action (the active child's focused
+  // control then).
+  void Schriftart1Click(QObject* control);
+  // The help handler: true always; callHelp says whether the help system
+  // still shows the request.
+  bool RouteHelpRequest(int command, int data, bool& callHelp);
+  void HelpButtonClick(QObject* button);
+  void Inhalt1Click();
+  void menSuchenClick();
+  // The forms that live for the whole run, made on first use.
+  TdlgAspektOrben* AspektOrbenDialog();
+  TdlgPlanetenAuswahl* PlanetenAuswahlDialog();
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -224,6 +244,7 @@ private:
   bool FileWindowHasTwoMarked();
   void BuildFrame();
   void BuildMainMenu();
+  void BuildSettingsMenus();
   IEntryDialog* EntryDialog();
   QString ProgramFolderName() const;
   bool ExecuteExportDialog(TFileDialog& dialog, bool presetAllowed);
@@ -252,6 +273,9 @@ private:
   std::unique_ptr<IEntryDialog> EntryDialog_;
   // What the file window calls back: the file dialogs, recent files, the chart.
   std::unique_ptr<IFileCommands> FileCommands_;
+  std::unique_ptr<ISettingsDialogs> SettingsDialogs_;
+  QPointer<TdlgAspektOrben> AspektOrben_;
+  QPointer<TdlgPlanetenAuswahl> PlanetenAuswahl_;
   THotKeys* HotKeys = nullptr;
   TMRUFileList* menListFiles = nullptr;
   QTimer Timer1;

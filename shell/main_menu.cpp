@@ -246,6 +246,8 @@ void TMainForm::BuildMainMenu()
   on("menNotizen", [this] { Notizen1Click(); });
   on("menDeutung", [this] { menDeutungClick(false); });
   on("menTextausHoroskopdatei", [this] { menDeutungClick(true); });
+
+  BuildSettingsMenus();
 }
 
 void TMainForm::InsertTextItem(int position, const std::string& caption, const std::string& hint)

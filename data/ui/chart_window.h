@@ -30,6 +30,12 @@ public:
   // The pair of a two-horoscope chart drawn side by side instead of in one wheel.
   virtual bool SideBySide() { return false; }
   virtual void SetSideBySide(bool /*on*/) {}
+  // After the aspect orbs or the point selections changed; a window that
+  // can do less than a full redraw overrides these.
+  virtual void RedrawAspectLines() { DrawChart(); }
+  // Selection "Horoskop1" to horoscope 0 and, with two or more horoscopes,
+  // "Horoskop2" to horoscope 1; then the chart is drawn again.
+  virtual void ReloadPlanetSelection();
 };
 
 // Set by the main window's side-by-side button: the next chart drawn with

@@ -1,0 +1,277 @@
+// The aspect-orb dialog as the main window's "Aspekt-&Orben..." and the
+// windows open it: cells, layout, new files, the close rules.
+#include "calc/aspects.h"
+#include "core/data_dirs.h"
+#include "core/format.h"
+#include "core/parameter.h"
+#include "data/ui/settings_dialogs.h"
+#include "formula/ui/script_prompts.h"
+#include "shell/aspect_orb_dialog.h"
+#include "tests/shell/main_form_fixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+class AspectOrbDialogTest : public MainFormTest {
+protected:
+  AspectOrbDialogTest() { InstallScriptPrompts(); }
+  ~AspectOrbDialogTest() override { SetScriptPrompts(nullptr); }
+
+  TdlgAspektOrben& Dialog() { return *Main->AspektOrbenDialog(); }
+  CAspekte& Set() { return *GlobalAspectSet(); }
+  std::string OrbFolder() { return Main->Settings()->Folders[dfAspektOrben]; }
+  QString OrbFile(const QString& name) { return QDir(QString::fromStdString(OrbFolder())).filePath(name + ".INI"); }
+  std::string OrbFiles()
+  {
+    return QDir(QString::fromStdString(OrbFolder())).entryList({"*.INI"}, QDir::Files, QDir::Name).join(" ").toStdString();
+  }
+  static QByteArray Bytes(const QString& path)
+  {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  // The dialog shown without its own event loop, as a user sees it.
+  void Show(TdlgAspektOrben& d)
+  {
+    d.show();
+    d.activateWindow();
+    QApplication::setActiveWindow(&d);
+    QApplication::processEvents();
+  }
+  // Types text into the value cell of a row through the cell editor; the
+  // edit stays open.
+  static void Type(TOrbGrid* grid, int row, const QString& text)
+  {
+    grid->setFocus();
+    QApplication::processEvents();
+    grid->setCurrentCell(row, 1);
+    if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) grid->editItem(grid->item(row, 1));
+    QApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "a cell editor is open";
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+  }
+  // Types and leaves the cell for the next row, which commits it.
+  static QString Enter(TOrbGrid* grid, int row, const QString& text)
+  {
+    Type(grid, row, text);
+    grid->setCurrentCell(row + 1, 1);
+    QApplication::processEvents();
+    return grid->item(row, 1)->text();
+  }
+};
+
+TEST_F(AspectOrbDialogTest, MenuOpensTheChosenGroupAndShowsTheNewAssignment)
+{
+  std::vector<QStringList> choices;
+  int round = 0;
+  Dialogs->DialogHandlers["TdlgAuswahl"] = [&](QObject* d) {
+    auto* choice = qobject_cast<TdlgAuswahl*>(d);
+    QStringList items;
+    for (QRadioButton* r : choice->rgAuswahl->findChildren<QRadioButton*>()) items << r->text();
+    choices.push_back(items);
+    EXPECT_EQ(choice->rgAuswahl->title(), "Zuordnung d.Orbdateien");
+    EXPECT_EQ(choice->btOK->text(), QString::fromUtf8("Ä&ndern"));
+    if (round++ > 0) return static_cast<int>(mrCancel);
+    choice->Select(4);
+    return static_cast<int>(mrOk);
+  };
+  int shownGroup = -1;
+  Dialogs->DialogHandlers["TdlgAspektOrben"] = [&](QObject* d) {
+    auto& dlg = *qobject_cast<TdlgAspektOrben*>(d);
+    shownGroup = dlg.Group();
+    EXPECT_EQ(dlg.stAnwGruppe2->text(), "Partner");
+    EXPECT_EQ(dlg.cbOrbDatei->currentText(), "PAAR_ASP");
+    Show(dlg);
+    dlg.BitBtn3->click();  // "Neu"
+    EXPECT_TRUE(dlg.edOrbDatei->isVisible());
+    QTest::keyClicks(dlg.edOrbDatei, "PaarNeu");
+    dlg.btOk->click();
+    return dlg.result();
+  };
+  Main->Action("menAspektOrben")->trigger();
+
+  EXPECT_EQ(shownGroup, agPartner);
+  ASSERT_EQ(choices.size(), 2u);
+  ASSERT_EQ(choices[0].size(), 6);
+  EXPECT_EQ(choices[0][0], "&A :Radix:KLASSIK");
+  EXPECT_EQ(choices[0][3], "&D :Partner:PAAR_ASP");
+  EXPECT_EQ(choices[1][3], "&D :Partner:PaarNeu") << "the choice shows the new file";
+  EXPECT_TRUE(QFileInfo::exists(OrbFile("PaarNeu"))) << "Neu and OK write the file without any edited cell";
+  EXPECT_EQ(Main->Settings()->Main.AspectOrbs.Names[agPartner - 1], "PaarNeu");
+  EXPECT_EQ(Set().CurrentGroup, 0) << "the next use loads the group's file again";
+  // The new file is a copy of the partner set: it serves the partner group.
+  EXPECT_TRUE(Bytes(OrbFile("PaarNeu")).contains("Anwendungsgruppen=[Partner]"));
+}
+
+TEST_F(AspectOrbDialogTest, CellsTakeValidValuesAndRestoreTheOthers)
+{
+  TdlgAspektOrben& d = Dialog();
+  d.SetPage("", agRadix, 0);
+  Show(d);
+  const QString sunWeight = d.sgGewicht1->item(0, 1)->text();
+  const QString conjunctionOrb = d.sgAspektOrben->item(0, 1)->text();
+  struct TCase {
+    bool Orb;
+    QString Typed;
+    QString Shown;  // empty: the previous value
+  };
+  const std::vector<TCase> cases = {
+      {false, "600", "600"}, {false, "601", ""},   {false, "-1", ""},    {false, "x", ""},
+      {true, "30", "30"},    {true, "30.5", ""},   {true, "5°30'", "5.5"}, {true, "-0.5", ""},
+  };
+  for (const TCase& c : cases) {
+    TOrbGrid* grid = c.Orb ? d.sgAspektOrben : d.sgGewicht1;
+    const QString before = grid->item(0, 1)->text();
+    EXPECT_EQ(Enter(grid, 0, c.Typed), c.Shown.isEmpty() ? before : c.Shown) << c.Typed.toStdString();
+  }
+  EXPECT_NE(sunWeight, "600");
+  EXPECT_NE(conjunctionOrb, "5.5");
+  EXPECT_TRUE(d.Changed());
+  d.BitBtn2->click();  // "Übernehmen"
+  EXPECT_DOUBLE_EQ(Set().Weight1[1], 6.0) << "600 % is stored as the factor 6";
+  EXPECT_DOUBLE_EQ(Set().GetAspectOrb(1), 5.5);
+  EXPECT_TRUE(Bytes(OrbFile("KLASSIK")).contains("Konjunktion=5.5"));
+  d.btClose->click();
+  EXPECT_EQ(d.result(), mrOk) << "Cancel after Übernehmen closes with OK";
+}
+
+TEST_F(AspectOrbDialogTest, OneSidedSetsHideTheSecondWeights)
+{
+  TdlgAspektOrben& d = Dialog();
+  d.SetPage("", agRadix, 0);
+  ASSERT_EQ(d.LayoutType(), 1);
+  const int narrow = d.width();
+  EXPECT_FALSE(d.sgGewicht2->isEnabled());
+  EXPECT_LE(narrow, d.gbGewicht2->x() + d.pnButtons->width()) << "the second grid lies outside the window";
+  ASSERT_EQ(d.sgGewicht1->rowCount(), 40);
+  EXPECT_EQ(d.sgGewicht1->item(39, 0)->text(), QString::fromUtf8("0°Widder:"));
+  EXPECT_EQ(d.sgGewicht1->item(0, 0)->text(), "Sonne:");
+  ASSERT_EQ(d.cbOrbDatei->count(), 1) << "only the files that serve the group";
+  EXPECT_EQ(d.cbOrbDatei->itemText(0), "KLASSIK");
+
+  d.SetPage("", agPartner, 0);
+  EXPECT_EQ(d.LayoutType(), 2);
+  EXPECT_GT(d.width(), narrow);
+  EXPECT_TRUE(d.sgGewicht2->isEnabled());
+  EXPECT_EQ(d.sgGewicht2->rowCount(), 40);
+  Show(d);
+  if (const char* dir = getenv("DALVOS_PICTURES")) d.grab().save(QDir(dir).filePath("aspect_orbs.png"));
+  d.btClose->click();
+  EXPECT_EQ(d.result(), mrCancel) << "nothing taken over";
+}
+
+TEST_F(AspectOrbDialogTest, AnExistingNameIsOnlyOverwrittenOnYes)
+{
+  TdlgAspektOrben& d = Dialog();
+  d.SetPage("", agRadix, 0);
+  Show(d);
+  const QByteArray before = Bytes(OrbFile("UHR"));
+  ASSERT_FALSE(before.isEmpty());
+  d.BitBtn3->click();
+  QTest::keyClicks(d.edOrbDatei, "uhr.ini");
+  Dialogs->Answers = {mrNo};
+  d.BitBtn2->click();
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Datei \"uhr.ini\" existiert bereits! Soll die Datei überschrieben werden?");
+  EXPECT_EQ(Bytes(OrbFile("UHR")), before) << "No leaves the file byte for byte";
+  EXPECT_TRUE(d.edOrbDatei->isVisible()) << "the new-file edit stays open";
+  EXPECT_TRUE(d.FileName().empty());
+
+  // A name that leads out of the orb folder is no orb file.
+  d.edOrbDatei->setText("../x");
+  d.BitBtn2->click();
+  ASSERT_EQ(Dialogs->Messages.size(), 2u);
+  EXPECT_EQ(Dialogs->Messages[1].Message, "\"../x\" ist kein gültiger Name einer Vudo-Datei");
+  Dialogs->Answers = {mrNo};
+  d.btClose->click();
+}
+
+TEST_F(AspectOrbDialogTest, TypingANameMakesNoFileUntilItIsTakenOver)
+{
+  TdlgAspektOrben& d = Dialog();
+  d.SetPage("", agRadix, 0);
+  Show(d);
+  const std::string before = OrbFiles();
+  d.cbOrbDatei->setFocus();
+  d.cbOrbDatei->lineEdit()->selectAll();
+  QTest::keyClicks(d.cbOrbDatei->lineEdit(), "NEU");
+  EXPECT_EQ(OrbFiles(), before) << "no N.INI, NE.INI or NEU.INI while typing";
+  EXPECT_EQ(d.FileName(), "KLASSIK");
+  QTest::keyClick(d.cbOrbDatei->lineEdit(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(d.FileName(), "NEU") << "the name counts once typing ends";
+  EXPECT_EQ(OrbFiles(), before) << "a name without a file shows the set's values only";
+  EXPECT_EQ(d.sgAspektOrben->rowCount(), GetAspectCount());
+  d.btClose->click();
+  EXPECT_EQ(OrbFiles(), before);
+}
+
+TEST_F(AspectOrbDialogTest, EnterInAGridCommitsTheEditedCellFirst)
+{
+  TdlgAspektOrben& d = Dialog();
+  d.SetPage("", agRadix, 0);
+  Show(d);
+  Type(d.sgAspektOrben, 1, "7.25");
+  Dialogs->Answers = {mrYes};  // the save question
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message, "Daten wurde geändert! Sollen die Änderungen gesichert werden?");
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(d.result(), mrOk);
+  EXPECT_TRUE(Bytes(OrbFile("KLASSIK")).contains("Quadrat=7.25"));
+}
+
+TEST_F(AspectOrbDialogTest, AFailedWriteIsReportedAndKeepsTheChange)
+{
+  TdlgAspektOrben& d = Dialog();
+  d.SetPage("", agRadix, 0);
+  Show(d);
+  Enter(d.sgAspektOrben, 0, "3");
+  // An orb folder nobody may write in.
+  Main->Settings()->Folders[dfAspektOrben] = "/proc/dalvos-none/";
+  d.BitBtn2->click();
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Type, mtError);
+  EXPECT_NE(Dialogs->Messages[0].Message.find("KLASSIK"), std::string::npos) << Dialogs->Messages[0].Message;
+  EXPECT_TRUE(d.Changed()) << "the edit is still there to be saved";
+  Dialogs->Answers = {mrNo};
+  d.btClose->click();
+}
+
+TEST_F(AspectOrbDialogTest, AChartWindowRedrawsItsAspectsAfterEachSave)
+{
+  auto* chart = Add<TFakeChart>("Horoskop : Test");
+  Dialogs->DialogHandlers["TdlgAspektOrben"] = [&](QObject* o) {
+    auto& d = *qobject_cast<TdlgAspektOrben*>(o);
+    Show(d);
+    const int before = chart->Draws;
+    d.BitBtn2->click();
+    EXPECT_EQ(chart->Draws, before) << "nothing changed, nothing written";
+    Enter(d.sgAspektOrben, 0, "4");
+    d.BitBtn2->click();
+    EXPECT_EQ(chart->Draws, before + 1);
+    d.btClose->click();
+    return d.result();
+  };
+  Set().SelectGroup(agRadix);
+  EXPECT_EQ(ShowChartAspectOrbs(*chart), mrOk);
+  EXPECT_EQ(Set().CurrentGroup, 0);
+  EXPECT_FALSE(Dialog().CallerWindow) << "the caller is cleared after showing";
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// The commands of "&Einstellungen" and "&Hilfe": clock parameters, the font
+// command of the windows and the routing of help requests.
+#include "calc/global_data.h"
+#include "core/parameter.h"
+#include "core/ui/ext_basis.h"
+#include "data/ui/data_entry_dialog.h"
+#include "data/ui/settings_dialogs.h"
+#include "shell/status_bar.h"
+#include "shell/tool_bar.h"
+#include "tests/shell/main_form_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+class SettingsCommandsTest : public MainFormTest {
+protected:
+  // A child window whose client is one edit with a help context.
+  QLineEdit* ChildWithEdit(int childContext, int editContext)
+  {
+    auto* w = Add<TFakeChart>("Horoskop : Test");
+    auto* edit = new QLineEdit;
+    edit->setProperty("helpContext", editContext);
+    w->setWidget(edit);
+    w->setProperty("helpContext", childContext);
+    Main->activateWindow();
+    QApplication::setActiveWindow(Main.get());
+    Activate(w);
+    edit->setFocus();
+    QApplication::processEvents();
+    return edit;
+  }
+  std::vector<int> HelpShown()
+  {
+    std::vector<int> contexts;
+    for (const TMessageLayout& m : Dialogs->Messages)
+      if (m.Message == "Es ist keine Hilfedatei installiert.") contexts.push_back(m.HelpContext);
+    return contexts;
+  }
+};
+
+TEST_F(SettingsCommandsTest, MenusHoldTheirItemsInOrder)
+{
+  auto* settings = Main->menuBar()->findChild<QMenu*>("menEinstellungen");
+  auto* help = Main->menuBar()->findChild<QMenu*>("menHelp");
+  ASSERT_NE(settings, nullptr);
+  ASSERT_NE(help, nullptr);
+  QStringList captions;
+  for (QAction* a : settings->actions()) captions << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(captions, (QStringList{"&Uhrparameter...", "Aspekt-&Orben...", "Planetenauswahl...",
+                                   QString::fromUtf8("Planeten&sätze..."), "&Ayanamsa...", "-", "S&ymbol-Auswahl...",
+                                   "&Farbeinstellung...", "-", "&Benutzer-Information...", "&Verzeichnisse...", "-",
+                                   "Funktions&leiste", QString::fromUtf8("A&nschluß")}));
+  captions.clear();
+  for (QAction* a : help->actions()) captions << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(captions, (QStringList{"&Inhalt", "&Suchen...", "-", "Inf&o..."}));
+}
+
+TEST_F(SettingsCommandsTest, ClockParametersFillTheSettingsAndFreeTheSlot)
+{
+  CParameter& p = *Main->Settings();
+  ASSERT_TRUE(p.Main.Clock.StatusBarClock);
+  const std::string zone = p.Main.Clock.ZoneName;
+  Dialogs->DialogHandlers["TdlgEingabe"] = [&](QObject* o) {
+    auto& d = *qobject_cast<TdlgEingabe*>(o);
+    d.show();
+    QApplication::processEvents();
+    d.cbName->setEditText("Meine Uhr");
+    d.edZeit->setText("30");
+    d.ckEgm->setChecked(false);
+    d.btSpeichernClick();
+    return d.result();
+  };
+  Main->Action("menUhrparameter")->trigger();
+  EXPECT_EQ(p.Main.Clock.Name, "Meine Uhr");
+  EXPECT_EQ(p.Main.Clock.WaitSeconds, 30);
+  EXPECT_FALSE(p.Main.Clock.StatusBarClock);
+  EXPECT_EQ(p.Main.Clock.ZoneName, zone) << "the zone the dialog showed";
+  EXPECT_EQ(Main->StatusPanel()->ClockWidth(), 0) << "the status-bar clock is hidden";
+  EXPECT_EQ(Main->HandOver().Get(gsNew), nullptr);
+
+  // Cancel changes nothing and still frees the dialog's horoscope.
+  Dialogs->DialogHandlers["TdlgEingabe"] = [&](QObject* o) {
+    auto& d = *qobject_cast<TdlgEingabe*>(o);
+    d.cbName->setEditText("Andere Uhr");
+    d.btCancelClick();
+    return d.result();
+  };
+  Main->Action("menUhrparameter")->trigger();
+  EXPECT_EQ(p.Main.Clock.Name, "Meine Uhr");
+  EXPECT_EQ(Main->HandOver().Get(gsNew), nullptr);
+}
+
+TEST_F(SettingsCommandsTest, HelpRequestsGoToTheFocusedControlFirst)
+{
+  struct TCase {
+    const char* What;
+    int Data;
+    int ChildContext, EditContext;
+    bool CallHelp;
+    std::vector<int> Shown;
+  };
+  const std::vector<TCase> cases = {
+      {"context request, control with context", 0, 0, 815, false, {815}},
+      {"context request, control without context", 0, 815, 0, true, {}},
+      {"request with data goes on unchanged", 42, 0, 815, true, {}},
+  };
+  for (const TCase& c : cases) {
+    Dialogs->Messages.clear();
+    ChildWithEdit(c.ChildContext, c.EditContext);
+    bool callHelp = !c.CallHelp;
+    EXPECT_TRUE(Main->RouteHelpRequest(1, c.Data, callHelp));
+    EXPECT_EQ(callHelp, c.CallHelp) << c.What;
+    EXPECT_EQ(HelpShown(), c.Shown) << c.What;
+  }
+
+  struct TButtonCase {
+    const char* What;
+    int ChildContext, EditContext;
+    bool MainButton;
+    std::vector<int> Shown;
+  };
+  const std::vector<TButtonCase> buttons = {
+      {"the focused control's context", 12, 815, false, {815}},
+      {"else the child's own", 12, 0, false, {12}},
+      {"nothing without any", 0, 0, false, {}},
+      {"the main window's button", 12, 815, true, {3005}},
+  };
+  for (const TButtonCase& c : buttons) {
+    Dialogs->Messages.clear();
+    ChildWithEdit(c.ChildContext, c.EditContext);
+    if (c.MainButton) Main->ToolPanel()->sbHelp->click();
+    else Main->HelpButtonClick(nullptr);
+    EXPECT_EQ(HelpShown(), c.Shown) << c.What;
+  }
+
+  Dialogs->Messages.clear();
+  Main->Action("menInhalt")->trigger();
+  EXPECT_EQ(HelpShown(), std::vector<int>{1});
+}
+
+TEST_F(SettingsCommandsTest, FontCommandEditsOnlyAFontTheHelperKeeps)
+{
+  Dialogs->DialogHandlers["FontDialog1"] = [](QObject* o) {
+    auto& d = *qobject_cast<QFontDialog*>(o);
+    QFont f = d.currentFont();
+    f.setPointSize(21);
+    d.setCurrentFont(f);
+    return static_cast<int>(QDialog::Accepted);
+  };
+  // Without child windows nothing happens.
+  RunFontCommand(nullptr);
+  EXPECT_TRUE(Dialogs->Dialogs.empty());
+
+  QLineEdit* plain = ChildWithEdit(0, 0);
+  RunFontCommand(plain);
+  EXPECT_TRUE(Dialogs->Dialogs.empty()) << "no helper, no font dialog";
+
+  QLineEdit* kept = ChildWithEdit(0, 0);
+  kept->setObjectName("edKept");
+  AttachExtBasis(kept, 0, 412, "FontTest", kEbFont);
+  RunFontCommand(kept);
+  ASSERT_EQ(Dialogs->Dialogs, std::vector<std::string>{"FontDialog1"});
+  EXPECT_EQ(kept->font().pointSize(), 21);
+
+  // A menu item edits the focused control of the active child.
+  kept->font().pointSize();
+  Dialogs->DialogHandlers["FontDialog1"] = [](QObject* o) {
+    auto& d = *qobject_cast<QFontDialog*>(o);
+    QFont f = d.currentFont();
+    f.setPointSize(9);
+    d.setCurrentFont(f);
+    return static_cast<int>(QDialog::Accepted);
+  };
+  QAction item("Schriftart", nullptr);
+  kept->setFocus();
+  Main->Schriftart1Click(&item);
+  EXPECT_EQ(kept->font().pointSize(), 9);
+  ReleaseExtBasis(kept);
+}
+
+}  // namespace
