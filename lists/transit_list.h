@@ -1,0 +1,48 @@
+#pragma once
+// The transit list: a transit chart sampled once a day against the radix;
+// every sample within orb of an aspect is recorded, and the formatter merges
+// the samples of one transit into exact lines and spans with their passes.
+
+#include "lists/event_engine.h"
+#include "lists/events.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class TTransitList : public TEventListKind {
+public:
+  void RepairSettings() override;
+  void Prepare(TEventListEngine& engine) override;
+  void Next(TEventListEngine& engine, double t) override;
+  void Finish(TEventListEngine& engine) override;
+  void Period(int& before, int& after) const override;
+  void Reset() override;
+
+  // Off: the running chart is always a transit chart of the kind factory,
+  // even where the fast chart could serve (tests compare both).
+  bool AllowFastChart = true;
+  // Set when the last prepare chose the fast chart.
+  bool UsesFastChart() const { return fast_; }
+
+private:
+  using TLongitudes = std::array<double, 40>;
+  const TLongitudes& Sample(TEventListEngine& engine, double t);
+  std::unique_ptr<THorBasis0> MakeChart(TEventListEngine& engine);
+  TFourSamples RunningSamples(TEventListEngine& engine, int position, double t0, double t1);
+  bool RefinedPass(TEventListEngine& engine, const TEvent& k, const TEvent& m, double& time, double& pos2);
+  std::string DisplayLine(const TEvent& e, bool& repeat, bool& exact) const;
+
+  std::map<int64_t, TLongitudes> samples_;
+  std::unique_ptr<THorBasis0> probe_;
+  std::map<std::pair<int, int>, int32_t> radixAspects_;
+  std::string kindTitle_;
+  bool fast_ = false;
+};
+
+// Splits an aspect-test result into events appended to the current list as
+// raw samples (code 4096, 1024, 2048 and the rest each on its own).
+void RecordAspectHit(TEventListEngine& engine, uint8_t point1, uint8_t point2, uint8_t direction,
+                     THorBasis0& chart, double time, int32_t flags, uint8_t chartKind);
