@@ -83,10 +83,10 @@ void TTransitList::Reset()
   probe_.reset();
 }
 
-std::unique_ptr<THorBasis0> TTransitList::MakeChart(TEventListEngine& engine)
+std::unique_ptr<THorBasis0> TTransitList::MakeChart(TEventListEngine& engine, bool fast)
 {
   std::unique_ptr<THorBasis0> chart;
-  if (fast_)
+  if (fast)
     chart = std::make_unique<THorTurboTransit>();
   else
     chart = MakeHoroscope(10);
@@ -122,7 +122,7 @@ void TTransitList::Prepare(TEventListEngine& engine)
   THorBasis0::SetStoredSafe(engine.RunningChart.get(), 1);
   engine.RunningChart.reset();
   fast_ = AllowFastChart && TurboTransitPossible();
-  engine.RunningChart = MakeChart(engine);
+  engine.RunningChart = MakeChart(engine, fast_);
   // The title is that of a transit chart whichever class computes it.
   std::unique_ptr<THorBasis> titled = MakeHoroscope(10);
   kindTitle_ = titled ? titled->GetFullKindTitle(-1) : std::string();
@@ -136,7 +136,9 @@ const TTransitList::TLongitudes& TTransitList::Sample(TEventListEngine& engine, 
   const int64_t key = SampleKey(t);
   auto found = samples_.find(key);
   if (found != samples_.end()) return found->second;
-  if (!probe_) probe_ = MakeChart(engine);
+  // Exact moments come from computed positions: the daily files keep
+  // 1/43200 degree, minutes of time for a slow planet.
+  if (!probe_) probe_ = MakeChart(engine, false);
   SetRunningChartTime(false, *probe_, t);
   TLongitudes& l = samples_[key];
   const TPlanetSelection& running = Settings().TransitRunning;
@@ -154,14 +156,14 @@ void TTransitList::Next(TEventListEngine& engine, double t)
   const int count = set ? set->Count() : 0;
   const double step = engine.State(ltTransit).Step;
   const auto& table = Parameter()->PlanetTable;
-  TLongitudes& cached = samples_[SampleKey(t)];
+  TLongitudes* cached = fast_ ? nullptr : &samples_[SampleKey(t)];
   double running[40] = {};
   double orbs[40] = {};
   bool active[40] = {};
   for (int j = 1; j < 40; ++j) {
     if (!InSet(s.TransitRunning, j)) continue;
     running[j] = chart.PlanetLongitude(j);
-    cached[static_cast<size_t>(j)] = running[j];
+    if (cached) (*cached)[static_cast<size_t>(j)] = running[j];
     const double motion = TypicalDailyMotion(table[static_cast<size_t>(j)]);
     // The axes and other fast points are no running points.
     if (std::fabs(motion) >= 20) continue;

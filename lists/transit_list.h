@@ -30,7 +30,7 @@ public:
 private:
   using TLongitudes = std::array<double, 40>;
   const TLongitudes& Sample(TEventListEngine& engine, double t);
-  std::unique_ptr<THorBasis0> MakeChart(TEventListEngine& engine);
+  std::unique_ptr<THorBasis0> MakeChart(TEventListEngine& engine, bool fast);
   TFourSamples RunningSamples(TEventListEngine& engine, int position, double t0, double t1);
   bool RefinedPass(TEventListEngine& engine, const TEvent& k, const TEvent& m, double& time, double& pos2);
   std::string DisplayLine(const TEvent& e, bool& repeat, bool& exact) const;
