@@ -31,10 +31,6 @@ double DayOf(double t) { return std::floor(t - 0.5) + 0.5; }
 
 double UtHourOf(double t) { return FracPart(t - 0.5) * 24; }
 
-std::string Code4(int32_t code) { return FormatFloatDot(4, 0, code); }
-
-std::string Time10(double t) { return FormatFloatDot(10, 2, t); }
-
 char Byte(int v) { return static_cast<char>(static_cast<uint8_t>(v)); }
 
 }  // namespace
@@ -77,10 +73,17 @@ void TTransitList::Period(int& before, int& after) const
   after = Settings().TransitDaysAfter;
 }
 
+void TTransitList::Free(TEvent* e)
+{
+  shown_.erase(e);
+  delete e;
+}
+
 void TTransitList::Reset()
 {
+  shown_.clear();
   samples_.clear();
-  probe_.reset();
+  for (auto& p : probes_) p.reset();
 }
 
 std::unique_ptr<THorBasis0> TTransitList::MakeChart(TEventListEngine& engine, bool fast)
@@ -127,23 +130,29 @@ void TTransitList::Prepare(TEventListEngine& engine)
   std::unique_ptr<THorBasis> titled = MakeHoroscope(10);
   kindTitle_ = titled ? titled->GetFullKindTitle(-1) : std::string();
   THorBasis0::SetStoredSafe(titled.get(), 1);
-  probe_.reset();
+  for (auto& p : probes_) p.reset();
   if (CAspekte* set = GlobalAspectSet()) set->CurrentGroup = 0;
 }
 
-const TTransitList::TLongitudes& TTransitList::Sample(TEventListEngine& engine, double t)
+double TTransitList::Sample(TEventListEngine& engine, double t, int position)
 {
-  const int64_t key = SampleKey(t);
-  auto found = samples_.find(key);
-  if (found != samples_.end()) return found->second;
-  // Exact moments come from computed positions: the daily files keep
-  // 1/43200 degree, minutes of time for a slow planet.
-  if (!probe_) probe_ = MakeChart(engine, false);
-  SetRunningChartTime(false, *probe_, t);
-  TLongitudes& l = samples_[key];
-  const TPlanetSelection& running = Settings().TransitRunning;
-  for (int j = 1; j < 40; ++j) l[static_cast<size_t>(j)] = InSet(running, j) ? probe_->PlanetLongitude(j) : 0;
-  return l;
+  TSample& sample = samples_[SampleKey(t)];
+  const uint64_t bit = uint64_t{1} << position;
+  if (sample.Valid & bit) return sample.L[static_cast<size_t>(position)];
+  // Exact moments come from computed positions (the daily files keep
+  // 1/43200 degree, minutes of time for a slow planet), each point by a
+  // chart of its own that computes nothing else.
+  auto& probe = probes_[static_cast<size_t>(position)];
+  if (!probe) {
+    probe = MakeChart(engine, false);
+    std::vector<uint8_t> only(40, 0);
+    only[static_cast<size_t>(position)] = 1;
+    probe->ApplyPointSelection(only);
+  }
+  SetRunningChartTime(false, *probe, t);
+  sample.L[static_cast<size_t>(position)] = probe->PlanetLongitude(position);
+  sample.Valid |= bit;
+  return sample.L[static_cast<size_t>(position)];
 }
 
 void TTransitList::Next(TEventListEngine& engine, double t)
@@ -156,14 +165,17 @@ void TTransitList::Next(TEventListEngine& engine, double t)
   const int count = set ? set->Count() : 0;
   const double step = engine.State(ltTransit).Step;
   const auto& table = Parameter()->PlanetTable;
-  TLongitudes* cached = fast_ ? nullptr : &samples_[SampleKey(t)];
+  TSample* cached = fast_ ? nullptr : &samples_[SampleKey(t)];
   double running[40] = {};
   double orbs[40] = {};
   bool active[40] = {};
   for (int j = 1; j < 40; ++j) {
     if (!InSet(s.TransitRunning, j)) continue;
     running[j] = chart.PlanetLongitude(j);
-    if (cached) (*cached)[static_cast<size_t>(j)] = running[j];
+    if (cached) {
+      cached->L[static_cast<size_t>(j)] = running[j];
+      cached->Valid |= uint64_t{1} << j;
+    }
     const double motion = TypicalDailyMotion(table[static_cast<size_t>(j)]);
     // The axes and other fast points are no running points.
     if (std::fabs(motion) >= 20) continue;
@@ -187,8 +199,8 @@ void TTransitList::Next(TEventListEngine& engine, double t)
 TFourSamples TTransitList::RunningSamples(TEventListEngine& engine, int position, double t0, double t1)
 {
   const double step = t1 - t0;
-  const size_t p = static_cast<size_t>(position);
-  return {Sample(engine, t0 - step)[p], Sample(engine, t0)[p], Sample(engine, t1)[p], Sample(engine, t1 + step)[p]};
+  return {Sample(engine, t0 - step, position), Sample(engine, t0, position), Sample(engine, t1, position),
+          Sample(engine, t1 + step, position)};
 }
 
 // The exact pass between two samples of one transit, refined over the
@@ -257,27 +269,38 @@ void TTransitList::Finish(TEventListEngine& engine)
   const bool finished = state.Finished();
   const double orb = Settings().TransitOrb;
 
+  // The sort keys as numbers: class, points, code and time to 1/100 day
+  // order exactly as their fixed-width texts would.
   struct TLine {
-    std::string Key;
     TEvent* Event;
+    char Class;
+    int64_t A, B, C;
+    bool operator<(const TLine& o) const
+    {
+      if (Class != o.Class) return Class < o.Class;
+      if (A != o.A) return A < o.A;
+      if (B != o.B) return B < o.B;
+      return C < o.C;
+    }
   };
+  auto centi = [](double t) { return static_cast<int64_t>(std::llround(t * 100)); };
   std::vector<TLine> lines;
   lines.reserve(static_cast<size_t>(list.GetCount()));
   for (int i = 0; i < list.GetCount(); ++i)
-    if (auto* e = dynamic_cast<TEvent*>(list.GetObject(i))) lines.push_back({{}, e});
+    if (auto* e = dynamic_cast<TEvent*>(list.GetObject(i))) lines.push_back({e, 0, 0, 0, 0});
   // The lines are rebuilt below; the list keeps no line of its own meanwhile.
   list.Clear();
 
   for (TLine& l : lines) {
     const TEvent& e = *l.Event;
     if (e.State == esExactMoon || e.State == esExactTwoSamples)
-      l.Key = "4";
+      l.Class = '4';
     else if (e.Point2 == 2)
-      l.Key = std::string("1") + Byte(e.Point1) + Code4(e.Code) + Time10(e.Time);
+      l = {l.Event, '1', e.Point1, e.Code, centi(e.Time)};
     else
-      l.Key = std::string("3") + Byte(e.Point1) + Byte(e.Point2) + Code4(e.Code) + Time10(e.Time);
+      l = {l.Event, '3', e.Point1 * 256 + e.Point2, e.Code, centi(e.Time)};
   }
-  std::stable_sort(lines.begin(), lines.end(), [](const TLine& a, const TLine& b) { return a.Key < b.Key; });
+  std::stable_sort(lines.begin(), lines.end());
 
   auto same = [](const TEvent& a, const TEvent& b) {
     return a.Point1 == b.Point1 && a.Code == b.Code && a.Point2 == b.Point2;
@@ -288,9 +311,9 @@ void TTransitList::Finish(TEventListEngine& engine)
   size_t c = 0;
   while (c < n) {
     TEvent* b = lines[c].Event;
-    const char kb = lines[c].Key[0];
+    const char kb = lines[c].Class;
     TEvent* e = c + 1 < n ? lines[c + 1].Event : nullptr;
-    const char ke = e ? lines[c + 1].Key[0] : 0;
+    const char ke = e ? lines[c + 1].Class : 0;
     if (kb == '1' && ke == '1') {
       if (same(*b, *e) && e->Time - b->Time < 1.1) {
         double time = 0, pos2 = 0;
@@ -299,15 +322,16 @@ void TTransitList::Finish(TEventListEngine& engine)
           b->Pos1 = UtHourOf(time);
           b->Pos2 = pos2;
           b->State = esExactMoon;
-          delete e;
-          out.push_back({{}, b});
+          shown_.erase(b);
+          Free(e);
+          out.push_back({b, 0, 0, 0, 0});
           c += 2;
         } else {
-          delete b;
+          Free(b);
           c += 1;
         }
       } else {
-        out.push_back({{}, b});
+        out.push_back({b, 0, 0, 0, 0});
         c += 1;
       }
       continue;
@@ -315,7 +339,7 @@ void TTransitList::Finish(TEventListEngine& engine)
     if (kb == '3' && ke == '3' && same(*b, *e)) {
       // The run of consecutive samples of this transit.
       size_t g = c;
-      while (g + 1 < n && lines[g + 1].Key[0] == '3' && same(*b, *lines[g + 1].Event)) {
+      while (g + 1 < n && lines[g + 1].Class == '3' && same(*b, *lines[g + 1].Event)) {
         const double t = lines[g + 1].Event->Time;
         const bool consecutive = std::fabs(t - (lines[g].Event->Time + state.Step)) < 1e-4;
         const bool inSpan = b->IsSpan() && t >= b->Time && t <= static_cast<TEventSpan*>(b)->LastDay;
@@ -336,7 +360,7 @@ void TTransitList::Finish(TEventListEngine& engine)
           previous = sample;
           continue;
         }
-        delete sample;
+        Free(sample);
         firstFailed = w == c;
         next = w + 1;
         break;
@@ -346,7 +370,7 @@ void TTransitList::Finish(TEventListEngine& engine)
         continue;
       }
       if (kept.size() == 1) {
-        out.push_back({{}, b});
+        out.push_back({b, 0, 0, 0, 0});
         c = next;
         continue;
       }
@@ -358,7 +382,8 @@ void TTransitList::Finish(TEventListEngine& engine)
           b->Pos1 = UtHourOf(time);
           b->Pos2 = pos2;
           b->State = esExactTwoSamples;
-          for (TEvent* k : kept) out.push_back({{}, k});
+          shown_.erase(b);
+          for (TEvent* k : kept) out.push_back({k, 0, 0, 0, 0});
           c = next;
           continue;
         }
@@ -367,7 +392,7 @@ void TTransitList::Finish(TEventListEngine& engine)
       if (!span) {
         span = new TEventSpan;
         InitSpanFromEvent(*span, *b);
-        delete b;
+        Free(b);
         kept[0] = span;
       }
       ExtendSpan(*span, *kept.back());
@@ -377,14 +402,14 @@ void TTransitList::Finish(TEventListEngine& engine)
         double time = 0, pos2 = 0;
         if (m.Time - k.Time < 1.1 && RefinedPass(engine, k, m, time, pos2)) AddSpanExactTime(*span, time);
       }
-      for (TEvent* k : kept) out.push_back({{}, k});
+      for (TEvent* k : kept) out.push_back({k, 0, 0, 0, 0});
       c = next;
       continue;
     }
     if ((kb == '1' || kb == '3') && finished && !b->IsSpan()) {
-      delete b;
+      Free(b);
     } else {
-      out.push_back({{}, b});
+      out.push_back({b, 0, 0, 0, 0});
     }
     c += 1;
   }
@@ -392,14 +417,36 @@ void TTransitList::Finish(TEventListEngine& engine)
   // Exact lines and spans in time order, the raw samples after them.
   for (TLine& l : out) {
     const TEvent& e = *l.Event;
-    l.Key = e.State != esRaw ? "1" + Time10(e.Time) + Byte(e.Point1) + Byte(e.Point2) + Code4(e.Code) : "2";
+    if (e.State != esRaw)
+      l = {l.Event, '1', centi(e.Time), e.Point1 * 256 + e.Point2, e.Code};
+    else
+      l = {l.Event, '2', 0, 0, 0};
   }
-  std::stable_sort(out.begin(), out.end(), [](const TLine& a, const TLine& b) { return a.Key < b.Key; });
+  std::stable_sort(out.begin(), out.end());
 
+  // A display line is made again only when its event changed.
   bool repeat = false, exact = false;
-  std::vector<std::string> texts(out.size());
-  for (size_t i = 0; i < out.size(); ++i)
-    texts[i] = out[i].Event->State != esRaw ? DisplayLine(*out[i].Event, repeat, exact) : "2";
+  std::vector<const std::string*> texts(out.size());
+  static const std::string raw = "2";
+  for (size_t i = 0; i < out.size(); ++i) {
+    TEvent* e = out[i].Event;
+    if (e->State == esRaw) {
+      texts[i] = &raw;
+      continue;
+    }
+    auto* span = e->IsSpan() ? static_cast<TEventSpan*>(e) : nullptr;
+    auto cached = shown_.find(e);
+    if (cached == shown_.end() || (span && span->Changed)) {
+      TShownLine& s = shown_[e];
+      s.Repeat = s.Exact = false;
+      s.Text = DisplayLine(*e, s.Repeat, s.Exact);
+      if (span) span->Changed = 0;
+      cached = shown_.find(e);
+    }
+    repeat = repeat || cached->second.Repeat;
+    exact = exact || cached->second.Exact;
+    texts[i] = &cached->second.Text;
+  }
 
   const std::string zero(1, '\0');
   std::string heading = MakeMarkupTag(kPieceRepeatLine, zero) + MakeLineTag('R', 0, 80) + "Datum" +
@@ -413,6 +460,6 @@ void TTransitList::Finish(TEventListEngine& engine)
                              "\t";
   list.Add(period);
   list.Add(heading);
-  for (size_t i = 0; i < out.size(); ++i) list.AddObject(texts[i], out[i].Event);
+  for (size_t i = 0; i < out.size(); ++i) list.AddObject(*texts[i], out[i].Event);
   engine.PeriodText = DatumStr(4, state.Start) + "  -  " + DatumStr(4, shownEnd);
 }

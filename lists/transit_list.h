@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class TTransitList : public TEventListKind {
 public:
@@ -29,14 +30,27 @@ public:
 
 private:
   using TLongitudes = std::array<double, 40>;
-  const TLongitudes& Sample(TEventListEngine& engine, double t);
+  // The computed longitude of a running position at a moment.
+  double Sample(TEventListEngine& engine, double t, int position);
   std::unique_ptr<THorBasis0> MakeChart(TEventListEngine& engine, bool fast);
   TFourSamples RunningSamples(TEventListEngine& engine, int position, double t0, double t1);
   bool RefinedPass(TEventListEngine& engine, const TEvent& k, const TEvent& m, double& time, double& pos2);
   std::string DisplayLine(const TEvent& e, bool& repeat, bool& exact) const;
 
-  std::map<int64_t, TLongitudes> samples_;
-  std::unique_ptr<THorBasis0> probe_;
+  // Frees an event of the list, forgetting its display line.
+  void Free(TEvent* e);
+
+  struct TShownLine {
+    std::string Text;
+    bool Repeat = false, Exact = false;
+  };
+  std::unordered_map<const TEvent*, TShownLine> shown_;
+  struct TSample {
+    TLongitudes L{};
+    uint64_t Valid = 0;  // bit per position
+  };
+  std::map<int64_t, TSample> samples_;
+  std::array<std::unique_ptr<THorBasis0>, 40> probes_;
   std::map<std::pair<int, int>, int32_t> radixAspects_;
   std::string kindTitle_;
   bool fast_ = false;
