@@ -76,11 +76,15 @@ void TTransitList::Period(int& before, int& after) const
 void TTransitList::Free(TEvent* e)
 {
   shown_.erase(e);
+  spanDone_.erase(e);
   delete e;
 }
 
 void TTransitList::Reset()
 {
+  spanDone_.clear();
+  grouped_.clear();
+  listed_.clear();
   shown_.clear();
   samples_.clear();
   for (auto& p : probes_) p.reset();
@@ -284,23 +288,37 @@ void TTransitList::Finish(TEventListEngine& engine)
     }
   };
   auto centi = [](double t) { return static_cast<int64_t>(std::llround(t * 100)); };
-  std::vector<TLine> lines;
-  lines.reserve(static_cast<size_t>(list.GetCount()));
+  auto groupLine = [&](TEvent* e) -> TLine {
+    if (e->State == esExactMoon || e->State == esExactTwoSamples) return {e, '4', 0, 0, 0};
+    if (e->Point2 == 2) return {e, '1', e->Point1, e->Code, centi(e->Time)};
+    return {e, '3', e->Point1 * 256 + e->Point2, e->Code, centi(e->Time)};
+  };
+  std::vector<TEvent*> objects;
+  objects.reserve(static_cast<size_t>(list.GetCount()));
   for (int i = 0; i < list.GetCount(); ++i)
-    if (auto* e = dynamic_cast<TEvent*>(list.GetObject(i))) lines.push_back({e, 0, 0, 0, 0});
+    if (auto* e = dynamic_cast<TEvent*>(list.GetObject(i))) objects.push_back(e);
   // The lines are rebuilt below; the list keeps no line of its own meanwhile.
   list.Clear();
 
-  for (TLine& l : lines) {
-    const TEvent& e = *l.Event;
-    if (e.State == esExactMoon || e.State == esExactTwoSamples)
-      l.Class = '4';
-    else if (e.Point2 == 2)
-      l = {l.Event, '1', e.Point1, e.Code, centi(e.Time)};
-    else
-      l = {l.Event, '3', e.Point1 * 256 + e.Point2, e.Code, centi(e.Time)};
+  // The lines of the last pass are still in group order; only the samples
+  // recorded since then are sorted and merged in. A list changed otherwise
+  // is sorted whole.
+  const bool incremental = listed_.size() <= objects.size() &&
+                           std::equal(listed_.begin(), listed_.end(), objects.begin());
+  std::vector<TLine> fresh;
+  fresh.reserve(objects.size() - (incremental ? listed_.size() : 0));
+  for (size_t i = incremental ? listed_.size() : 0; i < objects.size(); ++i) fresh.push_back(groupLine(objects[i]));
+  std::stable_sort(fresh.begin(), fresh.end());
+  std::vector<TLine> lines;
+  lines.reserve(objects.size());
+  if (incremental) {
+    std::vector<TLine> old;
+    old.reserve(grouped_.size());
+    for (TEvent* e : grouped_) old.push_back(groupLine(e));
+    std::merge(old.begin(), old.end(), fresh.begin(), fresh.end(), std::back_inserter(lines));
+  } else {
+    lines = std::move(fresh);
   }
-  std::stable_sort(lines.begin(), lines.end());
 
   auto same = [](const TEvent& a, const TEvent& b) {
     return a.Point1 == b.Point1 && a.Code == b.Code && a.Point2 == b.Point2;
@@ -396,12 +414,17 @@ void TTransitList::Finish(TEventListEngine& engine)
         kept[0] = span;
       }
       ExtendSpan(*span, *kept.back());
+      // Pairs of an earlier pass gave their passes already; the same pair
+      // gives the same moment, which the span would not take twice.
+      double& done = spanDone_[span];
       for (size_t i = 0; i + 1 < kept.size(); ++i) {
         const TEvent& k = *kept[i];
         const TEvent& m = *kept[i + 1];
+        if (m.Time <= done) continue;
         double time = 0, pos2 = 0;
         if (m.Time - k.Time < 1.1 && RefinedPass(engine, k, m, time, pos2)) AddSpanExactTime(*span, time);
       }
+      done = std::max(done, kept.back()->Time);
       for (TEvent* k : kept) out.push_back({k, 0, 0, 0, 0});
       c = next;
       continue;
@@ -414,24 +437,39 @@ void TTransitList::Finish(TEventListEngine& engine)
     c += 1;
   }
 
+  grouped_.clear();
+  grouped_.reserve(out.size());
+  for (const TLine& l : out)
+    if (groupLine(l.Event).Class != '4') grouped_.push_back(l.Event);
+  for (const TLine& l : out)
+    if (groupLine(l.Event).Class == '4') grouped_.push_back(l.Event);
+
   // Exact lines and spans in time order, the raw samples after them.
-  for (TLine& l : out) {
-    const TEvent& e = *l.Event;
-    if (e.State != esRaw)
-      l = {l.Event, '1', centi(e.Time), e.Point1 * 256 + e.Point2, e.Code};
+  std::vector<TLine> shown, raw;
+  shown.reserve(out.size());
+  raw.reserve(out.size());
+  for (const TLine& l : out) {
+    TEvent* e = l.Event;
+    if (e->State != esRaw)
+      shown.push_back({e, '1', centi(e->Time), e->Point1 * 256 + e->Point2, e->Code});
     else
-      l = {l.Event, '2', 0, 0, 0};
+      raw.push_back({e, '2', 0, 0, 0});
   }
-  std::stable_sort(out.begin(), out.end());
+  std::stable_sort(shown.begin(), shown.end());
+  out = std::move(shown);
+  out.insert(out.end(), raw.begin(), raw.end());
+  listed_.clear();
+  listed_.reserve(out.size());
+  for (const TLine& l : out) listed_.push_back(l.Event);
 
   // A display line is made again only when its event changed.
   bool repeat = false, exact = false;
   std::vector<const std::string*> texts(out.size());
-  static const std::string raw = "2";
+  static const std::string rawText = "2";
   for (size_t i = 0; i < out.size(); ++i) {
     TEvent* e = out[i].Event;
     if (e->State == esRaw) {
-      texts[i] = &raw;
+      texts[i] = &rawText;
       continue;
     }
     auto* span = e->IsSpan() ? static_cast<TEventSpan*>(e) : nullptr;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class TTransitList : public TEventListKind {
 public:
@@ -45,6 +46,11 @@ private:
     bool Repeat = false, Exact = false;
   };
   std::unordered_map<const TEvent*, TShownLine> shown_;
+  // The events after the last formatter pass in group order, and in the
+  // order of the list's lines.
+  std::vector<TEvent*> grouped_, listed_;
+  // Per span, the last sample time whose pair was searched for a pass.
+  std::unordered_map<const TEvent*, double> spanDone_;
   struct TSample {
     TLongitudes L{};
     uint64_t Valid = 0;  // bit per position
