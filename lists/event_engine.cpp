@@ -81,8 +81,7 @@ void TEventListEngine::FreeCharts()
 
 void TEventListEngine::ReplaceRadix(std::unique_ptr<THorBasis> radix)
 {
-  RunListCalculation(1);
-  if (Running_ && !InTick_) EndRun();
+  StopNow();
   if (Radix) FreeOwnedHoroscope(Radix);
   Radix = std::move(radix);
 }
@@ -111,9 +110,11 @@ void TEventListEngine::PostStart()
 
 void TEventListEngine::PostOptions()
 {
+  OptionsPending_ = true;
   QMetaObject::invokeMethod(
       this,
       [this] {
+        OptionsPending_ = false;
         if (OnOptionsRequested) OnOptionsRequested();
       },
       Qt::QueuedConnection);
@@ -168,7 +169,9 @@ void TEventListEngine::StartRun()
   Counter_ = 0;
   EventListCalculationRunning() = true;
   if (OnRunState) OnRunState(true);
-  if (ListType == ltNone || (!Radix && ListType != ltCalendar) || State().Finished()) {
+  // A start posted before the settings dialog that is still to come waits
+  // for the dialog's OK.
+  if (ListType == ltNone || (!Radix && ListType != ltCalendar) || State().Finished() || OptionsPending_) {
     EndRun();
     return;
   }
@@ -229,6 +232,12 @@ void TEventListEngine::Tick()
     return;
   }
   InTick_ = false;
+}
+
+void TEventListEngine::StopNow()
+{
+  StopRequested = 1;
+  if (Running_ && !InTick_) EndRun();
 }
 
 void TEventListEngine::RunToEnd()

@@ -94,6 +94,8 @@ public:
   // Posts a start (message 1027, 0) or the settings dialog (1027, 2).
   void PostStart();
   void PostOptions();
+  // Stops and ends a run at once (outside a tick).
+  void StopNow();
   // Runs the started calculation to its end without the event loop (tests,
   // benchmarks).
   void RunToEnd();
@@ -121,6 +123,7 @@ private:
   bool Running_ = false;
   bool Paused_ = false;
   bool InTick_ = false;
+  bool OptionsPending_ = false;
   int Counter_ = 0;
 };
 

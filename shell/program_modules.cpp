@@ -12,6 +12,7 @@
 #include "data/ui/file_window_form.h"
 #include "formula/formula_services.h"
 #include "formula/position_columns.h"
+#include "lists/ausl_form.h"
 #include "shell/search_formula.h"
 
 void InstallProgramModules()
@@ -30,6 +31,7 @@ void InstallProgramModules()
   InstallFileWindow();
   InstallSearchFormula();
   InstallChartWindow();
+  InstallEventListWindow();
   // The window subsystems register their factories here as they arrive
   // (data/ui/*_window.h, data/output_services.h, the start forms).
 }
