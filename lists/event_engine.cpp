@@ -111,10 +111,14 @@ void TEventListEngine::PostStart()
 void TEventListEngine::PostOptions()
 {
   OptionsPending_ = true;
+  const uint8_t type = ListType;
   QMetaObject::invokeMethod(
       this,
-      [this] {
+      [this, type] {
         OptionsPending_ = false;
+        // The request belongs to the list that asked; another page was
+        // chosen meanwhile.
+        if (ListType != type) return;
         if (OnOptionsRequested) OnOptionsRequested();
       },
       Qt::QueuedConnection);
