@@ -71,6 +71,11 @@ TEventListKind* TEventListEngine::Kind(int type)
   return type >= 0 && type < kListTypeCount ? Kinds_[static_cast<size_t>(type)].get() : nullptr;
 }
 
+void TEventListEngine::SetKind(int type, std::unique_ptr<TEventListKind> kind)
+{
+  if (type > ltNone && type < kListTypeCount && kind) Kinds_[static_cast<size_t>(type)] = std::move(kind);
+}
+
 void TEventListEngine::FreeCharts()
 {
   THorBasis0::SetStoredSafe(RunningChart.get(), 1);

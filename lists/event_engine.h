@@ -83,6 +83,8 @@ public:
   TObjectList& Result(int type);
   TTabListe& Tabs(int type);
   TEventListKind* Kind(int type);
+  // Replaces the routines of a list kind.
+  void SetKind(int type, std::unique_ptr<TEventListKind> kind);
 
   // Kinds 1 and 2 reset the list of the type (period from the settings,
   // lines freed); kind 0 only shows (the window's part).
