@@ -517,5 +517,5 @@ void InstallEventListWindow()
     area.setActiveSubWindow(form);
     return form;
   };
-  EventListTitleFunction() = [](int type) { return EventListTitle(type); };
+  EventListTitleFunction() = [](int type) { return EventListTitleOf(type); };
 }

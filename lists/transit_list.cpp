@@ -387,8 +387,19 @@ void TTransitList::Finish(TEventListEngine& engine)
         c = next;
         continue;
       }
+      // A run whose next day was computed without this transit is closed:
+      // its raw samples can change nothing any more and are never shown, so
+      // they go now rather than be walked again at every pass.
+      const bool closed = state.Current - (kept.back()->Time + state.Step) > state.Step / 2;
+      auto keep = [&] {
+        for (TEvent* k : kept)
+          if (closed && k->State == esRaw)
+            Free(k);
+          else
+            out.push_back({k, 0, 0, 0, 0});
+      };
       if (kept.size() == 1) {
-        out.push_back({b, 0, 0, 0, 0});
+        keep();
         c = next;
         continue;
       }
@@ -401,7 +412,7 @@ void TTransitList::Finish(TEventListEngine& engine)
           b->Pos2 = pos2;
           b->State = esExactTwoSamples;
           shown_.erase(b);
-          for (TEvent* k : kept) out.push_back({k, 0, 0, 0, 0});
+          keep();
           c = next;
           continue;
         }
@@ -425,7 +436,7 @@ void TTransitList::Finish(TEventListEngine& engine)
         if (m.Time - k.Time < 1.1 && RefinedPass(engine, k, m, time, pos2)) AddSpanExactTime(*span, time);
       }
       done = std::max(done, kept.back()->Time);
-      for (TEvent* k : kept) out.push_back({k, 0, 0, 0, 0});
+      keep();
       c = next;
       continue;
     }

@@ -48,6 +48,8 @@ protected:
     h->SetStored(1);
     Main->ShowChartWindow(std::move(h), nullptr);
     QApplication::processEvents();
+    for (QMdiSubWindow* w : Area().subWindowList())
+      if (auto* child = ChildWindowOf(w); child && child->ChildKind() == ckChart) Activate(w);
   }
   TAuslForm* OpenList(int answer = mrOk)
   {
