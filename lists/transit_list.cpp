@@ -186,12 +186,18 @@ void TTransitList::Next(TEventListEngine& engine, double t)
     active[j] = true;
     orbs[j] = std::fabs(motion) * (step * 1.05) + std::fabs(s.TransitOrb);
   }
+  // The aspects that the test can find at all; the test itself is
+  // IsAspectWithinOrb's, with the set looked up once per step.
+  std::vector<int> aspects;
+  for (int k = 1; k <= count; ++k)
+    if (const CAspekt* a = set->Aspect(k); a && a->Orb != 0 && a->Kind != akSpecial2 && a->Kind != akSpecial3)
+      aspects.push_back(k);
   for (int i = 1; i < 40; ++i) {
     if (!InSet(s.TransitRadix, i)) continue;
     const double radixLongitude = engine.Radix->PlanetLongitude(i);
     for (int j = 1; j < 40; ++j) {
       if (!active[j]) continue;
-      for (int k = 1; k <= count; ++k) {
+      for (int k : aspects) {
         int32_t code = 0;
         if (IsAspectWithinOrb(k, code, orbs[j], radixLongitude, running[j]))
           RecordAspectHit(engine, table[static_cast<size_t>(i)], table[static_cast<size_t>(j)], 1, chart, t, code, 0);
