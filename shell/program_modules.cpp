@@ -15,6 +15,7 @@
 #include "formula/position_columns.h"
 #include "output/print_server.h"
 #include "formula/ui/deutungs_form.h"
+#include "lists/ausl_form.h"
 #include "shell/search_formula.h"
 
 void InstallProgramModules()
@@ -36,6 +37,7 @@ void InstallProgramModules()
   InstallPrintService();
   InstallRtfFileWriter();
   InstallInterpretationWindow();
+  InstallEventListWindow();
   // The window subsystems register their factories here as they arrive
   // (data/ui/*_window.h, data/output_services.h, the start forms).
 }

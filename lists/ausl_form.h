@@ -1,0 +1,110 @@
+#pragma once
+// "Auslösungen": the one event-list window, a page per list kind, each with
+// its tool panel and its list of markup lines drawn at measured tab stops.
+// The lists are computed by the engine (lists/event_engine.h) step by step
+// while the window stays responsive.
+
+#include "data/ui/event_list_window.h"
+#include "lists/event_engine.h"
+
+#include <QAbstractListModel>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QListView;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class THotKeys;
+class TdlgTransitParameter;
+
+// The items of a list box: the lines shown, replaced one by one.
+class TEventListModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  using QAbstractListModel::QAbstractListModel;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  // Shows the first count lines of the list, replacing only changed items.
+  void Refill(TStringList& lines, int count);
+  void Clear();
+  const std::vector<std::string>& Items() const { return Items_; }
+
+private:
+  std::vector<std::string> Items_;
+};
+
+class TAuslForm : public QMdiSubWindow, public IEventListWindow {
+  Q_OBJECT
+public:
+  TAuslForm();
+  ~TAuslForm() override;
+
+  // The window while it exists.
+  static TAuslForm* Instance();
+
+  // IChildWindow / IEventListWindow.
+  QMdiSubWindow* MdiWindow() override { return this; }
+  uint8_t ListType() const override { return Engine.ListType; }
+  THorBasis* Horoscope() override { return Engine.Radix.get(); }
+  void SetHoroskop(std::unique_ptr<THorBasis> horoscope) override;
+  void SetPageRequest(bool on) override { PageRequest_ = on; }
+  int CurrentPage() const override;
+  void ShowPage(int page) override;
+  void TabbedNotebook1Change(int page, bool& allowChange) override;
+  void ApplyPlanetMenu() override;
+  void FontCommand() override { sbFontClick(); }
+
+  void sbOptionenClick();
+  void sbAspOrbClick(int page);
+  void sbStopClick();
+  void sbFontClick();
+  void EscapePressed();
+  void NextPage(int delta);
+  // Measures the current list and refills its list box.
+  void scrlAusloesungResize();
+  void LayoutList();
+
+  TEventListEngine Engine;
+  QTabWidget* TabbedNotebook1 = nullptr;
+  QListView* CurrentListBox = nullptr;
+  QToolButton* CurrentStopButton = nullptr;
+  int ListWidth = 0, LineHeight = 0, LinesShown = 0;
+
+  // The list box and model of a list type; null for a type without a page.
+  QListView* ListBox(int type) const;
+  TEventListModel* Model(int type) const;
+  // The page index of a type; -1 when the window has no page for it.
+  static int PageOfType(int type);
+  static int TypeOfPage(int page);
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  struct TPage {
+    int Type = 0;
+    QWidget* Widget = nullptr;
+    QListView* List = nullptr;
+    TEventListModel* Model = nullptr;
+    QToolButton* Stop = nullptr;
+  };
+  void BuildPage(int type, const QString& caption);
+  void InitListPeriod(int type, int kind);
+  void ShowList(int type);
+  void OptionsRequested();
+  void ApplyCaption();
+
+  std::vector<TPage> Pages_;
+  THotKeys* HotKeys_ = nullptr;
+  bool PageRequest_ = false;
+  bool OptionsPending_ = false;
+};
+
+// Registers the window's factory and the list titles with the main window.
+void InstallEventListWindow();

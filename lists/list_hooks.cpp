@@ -1,0 +1,7 @@
+#include "lists/list_hooks.h"
+
+TEventListDialogHooks& EventListDialogHooks()
+{
+  static TEventListDialogHooks hooks;
+  return hooks;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The shared dialogs the event-list window calls but does not own: the
+// aspect-orb dialog, the point-selection dialog, the font command and what
+// the planet menu's last OK changed. Their subsystems fill the hooks at
+// start; an empty hook does nothing (and answers "not changed").
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+struct TEventListDialogHooks {
+  // The aspect-orb dialog on a page (1 radix orbs, 3 rhythm, 6 orbs), shown
+  // modally over the parent; true on OK.
+  std::function<bool(QWidget* parent, int page)> AspectOrbs;
+  // The point-selection dialog over a selection of 40 positions, which it
+  // edits; true on OK.
+  std::function<bool(QWidget* parent, std::vector<uint8_t>& selection)> PlanetSelection;
+  // The font command on a control: edits the control's font (kept by its
+  // window-state helper); true when the font changed.
+  std::function<bool(QWidget* control)> EditFont;
+  // Whether the planet menu's last OK changed the slot of the settings key
+  // ("Transit-GrundHorskop", "Transit-LaufendePunkte", ...).
+  std::function<bool(const std::string& key)> PlanetMenuChangedSlot;
+};
+
+TEventListDialogHooks& EventListDialogHooks();
