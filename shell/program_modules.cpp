@@ -10,6 +10,7 @@
 #include "data/aaf_file.h"
 #include "data/ui/entry_dialog.h"
 #include "data/ui/file_window_form.h"
+#include "details/text_form.h"
 #include "formula/formula_services.h"
 #include "formula/position_columns.h"
 #include "shell/search_formula.h"
@@ -30,6 +31,7 @@ void InstallProgramModules()
   InstallFileWindow();
   InstallSearchFormula();
   InstallChartWindow();
+  InstallDetailsWindow();
   // The window subsystems register their factories here as they arrive
   // (data/ui/*_window.h, data/output_services.h, the start forms).
 }
