@@ -11,6 +11,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "data/hor_file.h"
 #include "data/ui/file_window_form.h"
+#include "details/detail_dialogs.h"
 #include "details/line_views.h"
 
 #include <QCloseEvent>
@@ -30,6 +31,9 @@
 #include <algorithm>
 #include <cmath>
 
+// The file window's comparison of horoscope-file names.
+bool SameHoroscopeFile(const std::string& a, const std::string& b);
+
 TDetailDialogHooks& DetailDialogHooks()
 {
   static TDetailDialogHooks hooks;
@@ -47,13 +51,7 @@ constexpr int kNotesLimit = 32767;
 constexpr int kNotesCut = 32266;
 constexpr int kNotesWarn = 31767;
 
-bool SameFileName(const std::string& a, const std::string& b)
-{
-  if (a.empty() || b.empty()) return false;
-  const QString ca = QFileInfo(QString::fromStdString(a)).absoluteFilePath();
-  const QString cb = QFileInfo(QString::fromStdString(b)).absoluteFilePath();
-  return ca.compare(cb, Qt::CaseInsensitive) == 0;
-}
+bool SameFileName(const std::string& a, const std::string& b) { return !a.empty() && SameHoroscopeFile(a, b); }
 
 TMainSettings* MainSettings()
 {
@@ -80,6 +78,8 @@ TTextForm::TTextForm(QWidget* parent) : QMdiSubWindow(parent)
   key(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { NextPage(1); });
   key(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { NextPage(-1); });
   key(QKeySequence(Qt::ALT | Qt::Key_Return), [this] { ShowPageOptions(); });
+  key(QKeySequence(Qt::ALT | Qt::Key_F2), [this] { PlanetSelectionCommand(); });
+  key(QKeySequence(Qt::ALT | Qt::Key_1), [this] { AspectOrbCommand(); });
 }
 
 TTextForm::~TTextForm()
@@ -556,7 +556,27 @@ void TTextForm::GotoGesamtlistePosition(double dial, double longitude)
 void TTextForm::ShowPageOptions()
 {
   TDetailDialogHooks& hooks = DetailDialogHooks();
+  TMainSettings* s = MainSettings();
   switch (CurrentPage()) {
+  case dpAstro:
+    if (s) {
+      TdlgDetails dialog(s->AstronomicalDetails, this);
+      if (RunDetailsDialog(dialog)) BuildAstroDetails();
+    }
+    break;
+  case dpHalbsummen:
+    if (s) {
+      TdlgHalbsummen dialog(s->Midpoints, this);
+      RunHalfSumDialog(dialog);
+      ShowHalfSums();
+    }
+    break;
+  case dpGesamtliste:
+    if (s) {
+      TdlgGesamtliste dialog(s->OverallList, this);
+      if (RunTotalListDialog(dialog)) BuildTotalList();
+    }
+    break;
   case dpSensitive:
     if (hooks.SensitivePoints && hooks.SensitivePoints(this)) BuildSensitivePoints();
     break;
@@ -566,6 +586,21 @@ void TTextForm::ShowPageOptions()
   default:
     break;
   }
+}
+
+void TTextForm::PlanetSelectionCommand()
+{
+  static const int kPages[] = {dpAstro, dpAspekte, dpHalbsummen, dpAspektliste, dpGesamtliste};
+  if (std::find(std::begin(kPages), std::end(kPages), CurrentPage()) == std::end(kPages)) return;
+  if (DetailDialogHooks().PlanetSelection && DetailDialogHooks().PlanetSelection(this)) ApplyPlanetSelection();
+}
+
+void TTextForm::AspectOrbCommand()
+{
+  if (CurrentPage() != dpAspekte && CurrentPage() != dpAspektliste) return;
+  const int group = Horoscope_ ? AspectGroupFor(Horoscope_.get(), nullptr, false) : static_cast<int>(agRadix);
+  if (DetailDialogHooks().AspectOrbs) DetailDialogHooks().AspectOrbs(this, group);
+  RebuildPage();
 }
 
 // --- registration ------------------------------------------------------------------------

@@ -88,6 +88,9 @@ public:
   void ShowPageOptions();
   void SetAspectStaircase(bool on);
   void SetAspectPlaceSort(int sort);
+  // Alt+F2 and Alt+1: the planet selection and the aspect orbs.
+  void PlanetSelectionCommand();
+  void AspectOrbCommand();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
