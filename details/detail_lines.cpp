@@ -8,6 +8,7 @@
 #include "core/astro_math.h"
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "core/ini_file.h"
 #include "core/markup.h"
 #include "core/parameter.h"
 #include "core/text_services.h"
@@ -568,4 +569,64 @@ std::string TickPresetKeySuffix(const std::string& title)
   if (!s.empty() && s.front() == '-') s.erase(0, 1);
   if (!s.empty() && s.back() == '-') s.pop_back();
   return s.empty() ? "-" : s;
+}
+
+namespace {
+const char* const kTickSection = "Tickliste";
+const char* const kTickKeys[6] = {"savTickTitel", "savStartGrad", "savStartTick",
+                                  "savSlopeGrad", "savSlopeTick", "savVibration"};
+}  // namespace
+
+bool TTickPresets::Save(const TTickPreset& p)
+{
+  TIniFile ini(Path_);
+  const std::string s = TickPresetKeySuffix(p.Title);
+  ini.WriteString(kTickSection, kTickKeys[0] + s, p.Title);
+  ini.WriteString(kTickSection, kTickKeys[1] + s, p.StartGrad);
+  ini.WriteInteger(kTickSection, kTickKeys[2] + s, p.StartTick);
+  ini.WriteString(kTickSection, kTickKeys[3] + s, p.SlopeGrad);
+  ini.WriteInteger(kTickSection, kTickKeys[4] + s, p.SlopeTick);
+  ini.WriteInteger(kTickSection, kTickKeys[5] + s, p.Vibration);
+  return ini.UpdateFile();
+}
+
+bool TTickPresets::Load(const std::string& title, TTickPreset& p) const
+{
+  TIniFile ini(Path_);
+  const std::string s = TickPresetKeySuffix(title);
+  const std::string stored = ini.ReadString(kTickSection, kTickKeys[0] + s, "#");
+  if (stored == "#") return false;
+  p.Title = stored;
+  p.StartGrad = ini.ReadString(kTickSection, kTickKeys[1] + s, "");
+  if (const int v = ini.ReadInteger(kTickSection, kTickKeys[2] + s, -1); v >= 0) p.StartTick = v;
+  p.SlopeGrad = ini.ReadString(kTickSection, kTickKeys[3] + s, "");
+  if (const int v = ini.ReadInteger(kTickSection, kTickKeys[4] + s, -1); v >= 0) p.SlopeTick = v;
+  if (const int v = ini.ReadInteger(kTickSection, kTickKeys[5] + s, -1); v == 0 || v == 1) p.Vibration = v;
+  return true;
+}
+
+bool TTickPresets::Delete(const std::string& title)
+{
+  TIniFile ini(Path_);
+  const std::string s = TickPresetKeySuffix(title);
+  for (const char* key : kTickKeys) ini.DeleteKey(kTickSection, key + s);
+  return ini.UpdateFile();
+}
+
+std::vector<std::string> TTickPresets::Titles() const
+{
+  TIniFile ini(Path_);
+  std::vector<std::string> titles;
+  for (const std::string& line : ini.ReadSectionValues(kTickSection)) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos && line.compare(0, 12, kTickKeys[0]) == 0) titles.push_back(line.substr(eq + 1));
+  }
+  std::sort(titles.begin(), titles.end());
+  return titles;
+}
+
+std::string ProgramIniPath()
+{
+  CParameter* p = Parameter();
+  return (p ? p->IniFolder : std::string()) + "program.ini";
 }

@@ -82,3 +82,30 @@ int TotalListJumpIndex(const TLines& lines, double degree, int divisor);
 // --- tick presets ----------------------------------------------------------------------
 
 std::string TickPresetKeySuffix(const std::string& title);
+
+// Named tick-list presets in section "Tickliste" of the program's own INI
+// file; the six keys of a title end in its suffix.
+struct TTickPreset {
+  std::string Title;
+  std::string StartGrad;
+  int StartTick = -1;
+  std::string SlopeGrad;
+  int SlopeTick = -1;
+  int Vibration = -1;  // 0 or 1; -1 leaves the box as it is
+};
+class TTickPresets {
+public:
+  explicit TTickPresets(std::string iniPath) : Path_(std::move(iniPath)) {}
+  // False when the file could not be written.
+  bool Save(const TTickPreset& preset);
+  // False when the title has no stored preset.
+  bool Load(const std::string& title, TTickPreset& preset) const;
+  bool Delete(const std::string& title);
+  // The stored titles, sorted.
+  std::vector<std::string> Titles() const;
+
+private:
+  std::string Path_;
+};
+// "program.ini" in the configuration folder.
+std::string ProgramIniPath();
