@@ -194,7 +194,8 @@ protected:
     painter.fillRect(rect(), palette().color(QPalette::Button));
     TCanvas canvas(painter);
     canvas.SetFont(CanvasFontOf(font()));
-    PaintListColumns(View_.Lines_, *this, View_, View_.Layout_, View_.Tabs_, canvas);
+    if (View_.Grid_) View_.PaintGrid(canvas);
+    else PaintListColumns(View_.Lines_, *this, View_, View_.Layout_, View_.Tabs_, canvas);
     MarkupDrawFlags = 0;
   }
 
@@ -211,6 +212,7 @@ TColumnView::TColumnView(QWidget* parent) : QScrollArea(parent)
 
 void TColumnView::SetLines(const std::vector<std::string>& lines, double rowFactor, bool narrow, bool closingTab)
 {
+  Grid_ = false;
   StoreLines(Lines_, lines);
   Tabs_.Clear();
   TCanvas canvas(*Box_, TCanvas::kMeasureOnly);
@@ -234,8 +236,58 @@ void TColumnView::SetLines(const std::vector<std::string>& lines, double rowFact
   Relayout();
 }
 
+void TColumnView::SetGridLines(const std::vector<std::string>& lines, int prefix, int points, bool withOrbs)
+{
+  Grid_ = true;
+  StoreLines(Lines_, lines);
+  Tabs_.Clear();
+  TCanvas canvas(*Box_, TCanvas::kMeasureOnly);
+  canvas.SetFont(CanvasFontOf(Box_->font()));
+  Layout_ = TListLayout();
+  Layout_.RowHeight = static_cast<int32_t>(std::lround(1.4 * MeasureTextHeight(canvas, "W")));
+  Layout_.LineCount = Lines_.GetCount();
+  if (lines.empty() || points == 0) {
+    GridSize_ = QSize(0, 0);
+    Box_->resize(GridSize_);
+    return;
+  }
+  // A measuring row as wide as the widest aspect cell.
+  std::string measure = " " + std::string(static_cast<size_t>(prefix), '\t') + "\t";
+  // prefix: the cells before the first aspect column's left stop.
+  for (int i = 0; i < points; ++i) {
+    measure += std::string{static_cast<char>(kMarkupAspect), 3};
+    if (withOrbs) measure += "  " + MakeMarkupTag(7, "0.0");
+    measure += "\t";
+  }
+  Lines_.Add(measure);
+  MeasureColumnsNarrow(canvas, Tabs_, Lines_);
+  Lines_.Delete(Lines_.GetCount() - 1);
+  FillAlignWidthsAll(Tabs_, Lines_, kAlignRight);
+  const int x = Tabs_.Stop(prefix);
+  const int d = Tabs_.Stop(prefix + 1) - x;
+  Tabs_.SetInt(prefix, x + 4);
+  for (int k = prefix + 1; k < Tabs_.GetCount(); ++k) Tabs_.SetInt(k, Tabs_.Stop(k - 1) + d + 4);
+  FillAlignWidthsAll(Tabs_, Lines_, kAlignCentre);
+  GridSize_ = QSize(x + 16 + (points - 1) * (d + 4) + 12, Lines_.GetCount() * (Layout_.RowHeight + 4) + 24);
+  Box_->resize(GridSize_);
+  Box_->update();
+}
+
+void TColumnView::PaintGrid(TCanvas& canvas)
+{
+  MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours | kDrawCollectFrameLines;
+  if (!MarkupLineElements) MarkupLineElements = std::make_unique<TLineElements>();
+  MarkupLineElements->Clear();
+  for (int a = 0; a < Lines_.GetCount(); ++a)
+    DrawTabbedLine(canvas, 12, a * (Layout_.RowHeight + 4) + 12, Tabs_, ListLineText(Lines_, a));
+  MarkupLineElements->RowFactor = 1.4;
+  MarkupLineElements->Draw(canvas, 1);
+  MarkupLineElements->Clear();
+}
+
 void TColumnView::Relayout()
 {
+  if (Grid_) return;
   if (Lines_.GetCount() == 0) {
     Box_->resize(0, 0);
     return;

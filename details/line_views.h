@@ -66,6 +66,11 @@ public:
   // with the closing tabs.
   void SetLines(const std::vector<std::string>& lines, double rowFactor, bool narrow = true,
                 bool closingTab = false);
+  // The aspect staircase: one column of the lines, the point columns made
+  // equal; prefix is the number of cells between the symbol and the first
+  // aspect column (1 with the positions, else 0).
+  void SetGridLines(const std::vector<std::string>& lines, int prefix, int points, bool withOrbs);
+  bool IsGrid() const { return Grid_; }
   TMegaStringList& Lines() { return Lines_; }
   TTabListe& Tabs() { return Tabs_; }
   TListLayout& Layout() { return Layout_; }
@@ -77,8 +82,12 @@ protected:
 
 private:
   friend class TColumnBox;
+  void PaintGrid(TCanvas& canvas);
+
   QWidget* Box_ = nullptr;
   TMegaStringList Lines_;
   TTabListe Tabs_;
   TListLayout Layout_;
+  bool Grid_ = false;
+  QSize GridSize_;
 };

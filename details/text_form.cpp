@@ -466,7 +466,10 @@ void TTextForm::ShowAspects()
   if (a.Staircase) {
     std::vector<std::string> lines;
     BuildAspectGridText(Horoscope_.get(), a.Positions, a.WithOrbs, false, lines, true);
-    ColumnPage(dpAspekte)->SetLines(lines, 1.4, true);
+    int points = 0;
+    for (int i = 1; i <= 39; ++i)
+      points += Horoscope_->IsPointSelected(i) && (a.OppositeAxis || !IsSecondOfAxisPair(i, Horoscope_.get()));
+    ColumnPage(dpAspekte)->SetGridLines(lines, a.Positions ? 1 : 0, points, a.WithOrbs);
   } else {
     ColumnPage(dpAspekte)->SetLines(BuildAspectListLines(*Horoscope_, {a.OppositeAxis, a.WithOrbs}), 1.2, true, true);
   }
