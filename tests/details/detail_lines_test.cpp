@@ -319,6 +319,18 @@ TEST_F(DetailLinesTest, FixedStarsFromTheCatalogueByLongitude)
   const TLines bright = BuildFixedStarLines(*h, stars, 0, 1.5);
   EXPECT_LT(bright.size(), all.size());
   EXPECT_NE(FindLine(bright, "Sirius"), nullptr) << "the brightest star passes every limit";
+  EXPECT_NE(FindLine(bright, "Canopus"), nullptr);
+  // The catalogue holds stars only.
+  for (const char* name : {"Test\t", "GCRS00", "Zero2000", "AA11_page_B73", "Sun Pole", "Gal.Pole", "Gal.Plane Pole"})
+    EXPECT_EQ(FindLine(all, name), nullptr) << name;
+  // Ordered by longitude from 0 degrees.
+  double last = -1;
+  for (const std::string& line : all) {
+    const std::string text = Cells(line).at(3);
+    const double degree = (std::stoi(text.substr(text.find("<S ") + 3)) - 1) * 30 + Sexagesimal(text.substr(0, text.find("<S ")));
+    EXPECT_GE(degree, last - 1.0 / 60) << PlainText(line);
+    last = degree;
+  }
   // A missing catalogue: no stars.
   TFixsternListe missing;
   EXPECT_FALSE(LoadStarCatalogue(missing, Home.File("none.dtx")));
