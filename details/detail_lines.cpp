@@ -340,6 +340,98 @@ TLines BuildHalfSumTreeLines(THorBasis& h, double n, double orb)
   return lines;
 }
 
+namespace {
+
+struct TTreeKey {
+  int Point = 0, Deviation = 0, First = 0, Second = 0;
+  bool Valid = false;
+};
+
+TTreeKey ReadTreeKey(const std::string& line)
+{
+  const std::string key = LineKey(line);
+  TTreeKey k;
+  if (key.size() < 13) return k;
+  try {
+    k.Point = std::stoi(key.substr(0, 3));
+    k.Deviation = std::stoi(key.substr(3, 4));
+    k.First = std::stoi(key.substr(7, 3));
+    k.Second = std::stoi(key.substr(10, 3));
+    k.Valid = true;
+  } catch (const std::exception&) {
+  }
+  return k;
+}
+
+bool IsCentreLine(const TTreeKey& k) { return k.Valid && k.First == k.Point && k.Second == k.Point; }
+
+}  // namespace
+
+void AddHalfSumTreeLines(TLines& lines, int32_t branchLength, int32_t wWidth)
+{
+  const int n = static_cast<int>(lines.size());
+  std::vector<TTreeKey> keys;
+  for (const std::string& line : lines) keys.push_back(ReadTreeKey(line));
+  const std::string dot = MakeMarkupTag(kPieceInfo, ".");
+  int centre = n;
+  for (int i = 0; i < n; ++i) {
+    const TTreeKey& k = keys[static_cast<size_t>(i)];
+    const bool prevSame = i > 0 && keys[static_cast<size_t>(i - 1)].Point == k.Point;
+    const bool nextSame = i + 1 < n && keys[static_cast<size_t>(i + 1)].Point == k.Point;
+    if (!prevSame) centre = n;
+    if (!k.Valid || IsCentreLine(k)) continue;
+    if (nextSame && IsCentreLine(keys[static_cast<size_t>(i + 1)])) centre = i + 1;
+    std::string pieces;
+    if (i == centre + 1) pieces += MakeLineTag('U', 0, -30);
+    if (nextSame) pieces += MakeLineTag('U', 0, 30);
+    if (prevSame) pieces += MakeLineTag('O', 0, 30);
+    if (centre == i + 1) pieces += MakeLineTag('O', 0, 90);
+    const int l = k.Deviation - 1000;
+    const int g = wWidth > 0 ? static_cast<int>(std::lround(static_cast<double>(branchLength) / wWidth * l / 10.0)) : 0;
+    const bool direct = k.First == k.Second;
+    if (g != 0) {
+      if (!direct || g > 0) {
+        if (direct) pieces += MakeLineTag('R', 0, 30);
+        pieces += MakeLineTag('L', -std::abs(g), 30);
+      }
+      if (!direct || g < 0) {
+        pieces += MakeLineTag('R', std::abs(g), 30);
+        if (direct) pieces += MakeLineTag('L', 0, 30);
+      }
+    }
+    std::string& line = lines[static_cast<size_t>(i)];
+    const size_t at = line.find(dot, 1);
+    if (at != std::string::npos) line.replace(at, dot.size(), MakeAlignTag(kPieceCentre, pieces));
+  }
+}
+
+void GroupHalfSumTree(TLines& lines, int rows)
+{
+  lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+  if (rows < 1) return;
+  auto point = [&](size_t i) { return ReadTreeKey(lines[i]).Point; };
+  size_t j = 1;
+  while (j < lines.size()) {
+    if ((!lines[j - 1].empty() && !lines[j].empty() && point(j - 1) == point(j)) || j % static_cast<size_t>(rows) == 0) {
+      ++j;
+      continue;
+    }
+    lines.insert(lines.begin() + static_cast<long>(j), std::string());
+    size_t k = j + 1;
+    size_t l = k;
+    while (l + 1 < lines.size() && !lines[l + 1].empty() && point(l + 1) == point(k)) ++l;
+    if (l - j > static_cast<size_t>(rows) || k / static_cast<size_t>(rows) == l / static_cast<size_t>(rows)) {
+      j = k >= l ? j + 2 : l + 1;
+      continue;
+    }
+    while (k % static_cast<size_t>(rows) != 0) {
+      lines.insert(lines.begin() + static_cast<long>(k), std::string());
+      ++k;
+    }
+    j = k + 1;
+  }
+}
+
 TLines BuildHalfSumListLines(THorBasis& h, int form, bool byDegree, double n)
 {
   TLines lines;

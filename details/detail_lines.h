@@ -4,6 +4,7 @@
 
 #include "core/settings_output.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,13 @@ std::vector<THalfSumHit> FindHalfSumHits(THorBasis& h, double axes, double orb);
 std::string HalfSumTreeLine(const THalfSumHit& hit, double orb, int pointCode, int firstCode, int secondCode);
 // Form 0: the tree's lines (hidden key, stem at column 4).
 TLines BuildHalfSumTreeLines(THorBasis& h, double axes, double orb);
+// Draws the tree's stems and branches: the hidden "." of every line but a
+// point's own becomes a centred piece of frame-line pieces; branchLength is
+// the width of the four branch columns, wWidth the width of "W".
+void AddHalfSumTreeLines(TLines& lines, int32_t branchLength, int32_t wWidth);
+// The points' groups start a new column where a column end would cut them:
+// empty lines between groups, R rows per column.
+void GroupHalfSumTree(TLines& lines, int rowsPerColumn);
 // Forms 1..3: half-sums, differences, sums; sorted by point or by degree.
 TLines BuildHalfSumListLines(THorBasis& h, int form, bool byDegree, double axes);
 // Brings the settings into range before the dialog shows them.

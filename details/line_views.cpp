@@ -1,6 +1,7 @@
 #include "details/line_views.h"
 
 #include "core/frame_lines.h"
+#include "details/detail_lines.h"
 #include "core/markup.h"
 #include "core/markup_renderer.h"
 #include "core/ui/list_columns_view.h"
@@ -213,6 +214,7 @@ TColumnView::TColumnView(QWidget* parent) : QScrollArea(parent)
 void TColumnView::SetLines(const std::vector<std::string>& lines, double rowFactor, bool narrow, bool closingTab)
 {
   Grid_ = false;
+  Tree_ = false;
   StoreLines(Lines_, lines);
   Tabs_.Clear();
   TCanvas canvas(*Box_, TCanvas::kMeasureOnly);
@@ -236,9 +238,67 @@ void TColumnView::SetLines(const std::vector<std::string>& lines, double rowFact
   Relayout();
 }
 
+void TColumnView::SetTreeLines(std::vector<std::string> lines)
+{
+  Grid_ = false;
+  Tree_ = true;
+  StoreLines(Lines_, lines);
+  Tabs_.Clear();
+  TCanvas canvas(*Box_, TCanvas::kMeasureOnly);
+  canvas.SetFont(CanvasFontOf(Box_->font()));
+  Layout_ = TListLayout();
+  Layout_.RowHeight = static_cast<int32_t>(std::lround(1.4 * MeasureTextHeight(canvas, "W")));
+  TreeLines_.clear();
+  if (lines.empty()) {
+    Box_->resize(0, 0);
+    return;
+  }
+  MeasureColumns(canvas, Tabs_, Lines_);
+  while (Tabs_.GetCount() < 9) Tabs_.AddInt(Tabs_.GetCount() ? Tabs_.Stop(Tabs_.GetCount() - 1) : 0);
+  const int32_t w = std::max(Tabs_.GetMaxColumnWidth(0, 3), Tabs_.GetMaxColumnWidth(5, 8));
+  // The highest branch level in use.
+  int levels = 0;
+  for (const std::string& line : lines) {
+    const std::string key = LineKey(line);
+    if (key.size() < 13 || (key.substr(0, 3) == key.substr(7, 3) && key.substr(0, 3) == key.substr(10, 3))) continue;
+    const int k = std::stoi(key.substr(3, 4));
+    levels = std::max(levels, std::min(4, static_cast<int>(std::abs(k - 1000) / 1000.0 * 4) + 1));
+  }
+  for (int i = 1; i <= levels; ++i) {
+    Tabs_.SetColumnWidth(4 - i, w);
+    Tabs_.SetColumnWidth(4 + i, w);
+  }
+  if (w > 0) Tabs_.SetColumnWidth(4, 2 * w);
+  const int32_t wWidth = MeasureTextWidth(canvas, "W");
+  AddHalfSumTreeLines(lines, 4 * w, wWidth);
+  StoreLines(Lines_, lines);
+  FillAlignWidthsAll(Tabs_, Lines_, kAlignCentre | kAlignRight);
+  for (int i = 0; i < Lines_.GetCount(); ++i) lines[static_cast<size_t>(i)] = ListLineText(Lines_, i);
+  Tabs_.Widen(8, wWidth);
+  Layout_.ColumnWidth = Tabs_.Stop(Tabs_.GetCount() - 1);
+  TreeLines_ = std::move(lines);
+  LayoutTree();
+}
+
+void TColumnView::LayoutTree()
+{
+  int rows = 2 * static_cast<int>(TreeLines_.size());
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::string> grouped = TreeLines_;
+    GroupHalfSumTree(grouped, rows);
+    StoreLines(Lines_, grouped);
+    Layout_.LineCount = Lines_.GetCount();
+    LayoutListColumns(Lines_, *Box_, *this, Layout_);
+    if (Layout_.RowsPerColumn <= 0 || Layout_.RowsPerColumn >= rows) break;
+    rows = Layout_.RowsPerColumn;
+  }
+  Box_->update();
+}
+
 void TColumnView::SetGridLines(const std::vector<std::string>& lines, int prefix, int points, bool withOrbs)
 {
   Grid_ = true;
+  Tree_ = false;
   StoreLines(Lines_, lines);
   Tabs_.Clear();
   TCanvas canvas(*Box_, TCanvas::kMeasureOnly);
@@ -288,6 +348,10 @@ void TColumnView::PaintGrid(TCanvas& canvas)
 void TColumnView::Relayout()
 {
   if (Grid_) return;
+  if (Tree_) {
+    if (!TreeLines_.empty()) LayoutTree();
+    return;
+  }
   if (Lines_.GetCount() == 0) {
     Box_->resize(0, 0);
     return;

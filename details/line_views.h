@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <QSize>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ public:
   // aspect column (1 with the positions, else 0).
   void SetGridLines(const std::vector<std::string>& lines, int prefix, int points, bool withOrbs);
   bool IsGrid() const { return Grid_; }
+  // The half-sum tree: equal branch columns, stems and branches, and each
+  // point's group kept within one column where it fits.
+  void SetTreeLines(std::vector<std::string> lines);
   TMegaStringList& Lines() { return Lines_; }
   TTabListe& Tabs() { return Tabs_; }
   TListLayout& Layout() { return Layout_; }
@@ -88,6 +92,10 @@ private:
   TMegaStringList Lines_;
   TTabListe Tabs_;
   TListLayout Layout_;
+  void LayoutTree();
+
   bool Grid_ = false;
+  bool Tree_ = false;
+  std::vector<std::string> TreeLines_;
   QSize GridSize_;
 };

@@ -507,7 +507,7 @@ void TTextForm::ShowHalfSums()
   const TMidpointSettings& m = s->Midpoints;
   const double n = HalfSumAxes(m);
   if (m.View == 0)
-    ColumnPage(dpHalbsummen)->SetLines(BuildHalfSumTreeLines(*Horoscope_, n, HalfSumOrb(m)), 1.4, false);
+    ColumnPage(dpHalbsummen)->SetTreeLines(BuildHalfSumTreeLines(*Horoscope_, n, HalfSumOrb(m)));
   else
     ColumnPage(dpHalbsummen)->SetLines(BuildHalfSumListLines(*Horoscope_, std::min<int>(m.View, 3), m.Sorted, n), 1.4);
 }

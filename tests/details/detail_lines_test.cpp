@@ -271,6 +271,40 @@ TEST_F(DetailLinesTest, TreeLinesPutTheSymbolsBesideTheStemByLevel)
   }
 }
 
+TEST_F(DetailLinesTest, TreeGroupsStartANewColumnWhereAColumnEndWouldCutThem)
+{
+  // Lines of points by their sizes; R rows per column.
+  auto tree = [](const std::vector<int>& sizes) {
+    TLines lines;
+    for (size_t p = 0; p < sizes.size(); ++p)
+      for (int i = 0; i < sizes[p]; ++i)
+        lines.push_back(HalfSumTreeLine({static_cast<int>(p + 1), 1, 2, 0.1 * i, 1}, 0.5, 1, 1, 2));
+    return lines;
+  };
+  auto shape = [](const TLines& lines) {
+    std::string s;
+    for (const std::string& line : lines) s += line.empty() ? "." : LineKey(line).substr(2, 1);
+    return s;
+  };
+  struct TCase {
+    std::vector<int> Sizes;
+    int Rows;
+    const char* Shape;
+  };
+  const TCase cases[] = {
+      {{2, 2}, 10, "11.22"},           // a gap between the groups
+      {{3, 3}, 4, "111.222"},          // both fit in their columns as they stand
+      {{2, 3}, 4, "11..222"},          // the second group starts the next column
+      {{2, 6}, 4, "11.222222"},        // a group longer than a column is cut
+  };
+  for (const TCase& c : cases) {
+    TLines lines = tree(c.Sizes);
+    GroupHalfSumTree(lines, c.Rows);
+    SCOPED_TRACE(c.Shape);
+    EXPECT_EQ(shape(lines), c.Shape);
+  }
+}
+
 TEST_F(DetailLinesTest, HalfSumListForms)
 {
   auto h = W();

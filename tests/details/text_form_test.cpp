@@ -205,6 +205,16 @@ TEST_F(TextFormTest, PicturesOfThePages)
     EXPECT_FALSE(image.isNull());
     Save(*form, (std::string("details_") + names[page] + ".png").c_str());
   }
+  Parameter()->Main.Midpoints.View = 0;
+  Parameter()->Main.Midpoints.AxisOrb = 4;
+  Parameter()->Main.Midpoints.Orb = 0.5;
+  form->ShowPage(dpHalbsummen);
+  QApplication::processEvents();
+  Save(*form, "details_halbsummen_baum.png");
+  Parameter()->Main.AspectLists.Staircase = false;
+  form->ShowPage(dpAspekte);
+  QApplication::processEvents();
+  Save(*form, "details_aspekte_liste.png");
 }
 
 }  // namespace
