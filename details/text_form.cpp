@@ -80,6 +80,11 @@ TTextForm::TTextForm(QWidget* parent) : QMdiSubWindow(parent)
   key(QKeySequence(Qt::ALT | Qt::Key_Return), [this] { ShowPageOptions(); });
   key(QKeySequence(Qt::ALT | Qt::Key_F2), [this] { PlanetSelectionCommand(); });
   key(QKeySequence(Qt::ALT | Qt::Key_1), [this] { AspectOrbCommand(); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { HeliocentricCommand(); });
+  connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+    const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
+    if (was != is) ActivationChanged(is);
+  });
 }
 
 TTextForm::~TTextForm()
@@ -145,7 +150,9 @@ void TTextForm::BuildControls()
     switch (page) {
     case dpAspekte:
       tools = {button("Aspekt-Liste", [this] { SetAspectStaircase(false); }),
-               button("Aspekt-Treppe", [this] { SetAspectStaircase(true); })};
+               button("Aspekt-Treppe", [this] { SetAspectStaircase(true); }),
+               button("Positionen", [this] { ToggleAspectOption(1); }),
+               button("Ist-Orben", [this] { ToggleAspectOption(2); })};
       break;
     case dpAspektliste:
       tools = {button("nach Planet", [this] { SetAspectPlaceSort(1); }),
@@ -402,11 +409,9 @@ std::vector<std::string> TTextForm::GetHeaderLines() const
   return lines;
 }
 
-void TTextForm::changeEvent(QEvent* event)
+void TTextForm::ActivationChanged(bool active)
 {
-  QMdiSubWindow::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange) return;
-  if (isActiveWindow() && MainWindow().MdiArea() && MainWindow().MdiArea()->activeSubWindow() == this) {
+  if (active) {
     MainWindow().ChildWindowActivated(this);
     UpdateNotesEditable();
   } else {
@@ -482,6 +487,28 @@ void TTextForm::SetAspectStaircase(bool on)
   s->AspectLists.Staircase = on;
   if (Horoscope_) ShowAspects();
   if (CParameter* p = Parameter(); p && p->PairNotify) p->PairNotify();
+}
+
+void TTextForm::ToggleAspectOption(int which)
+{
+  TMainSettings* s = MainSettings();
+  if (!s) return;
+  TAspectListSettings& a = s->AspectLists;
+  // The positions belong to the staircase only.
+  if (which == 1 && !a.Staircase) return;
+  bool& flag = which == 1 ? a.Positions : a.WithOrbs;
+  flag = !flag;
+  if (Horoscope_) ShowAspects();
+  if (CParameter* p = Parameter(); p && p->PairNotify) p->PairNotify();
+}
+
+void TTextForm::HeliocentricCommand()
+{
+  TMainSettings* s = MainSettings();
+  if (!s || !Horoscope_) return;
+  s->Fonts.Heliocentric = !s->Fonts.Heliocentric;
+  Horoscope_->SetHeliocentric(s->Fonts.Heliocentric);
+  ApplyPlanetSelection();
 }
 
 void TTextForm::BuildAspectPlaces()

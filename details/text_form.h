@@ -87,6 +87,10 @@ public:
   // The option commands of the pages.
   void ShowPageOptions();
   void SetAspectStaircase(bool on);
+  // 1 "Positionen", 2 "Ist-Orben": inverted, page 3 rebuilt, the pair window told.
+  void ToggleAspectOption(int which);
+  // Ctrl+Z: the heliocentric switch.
+  void HeliocentricCommand();
   void SetAspectPlaceSort(int sort);
   // Alt+F2 and Alt+1: the planet selection and the aspect orbs.
   void PlanetSelectionCommand();
@@ -94,10 +98,10 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
 
 private:
   void BuildControls();
+  void ActivationChanged(bool active);
   QWidget* PageWithTools(QWidget* content, const std::vector<QToolButton*>& tools);
   void PageChanged(int page);
   void FillDaten();

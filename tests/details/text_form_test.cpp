@@ -185,6 +185,32 @@ TEST_F(TextFormTest, LongNotesWarnAndAreCut)
   EXPECT_EQ(memo->toPlainText().size(), 32266);
 }
 
+TEST_F(TextFormTest, AspectDisplayChangesTellThePairWindowAndItsChangesRebuildPageThree)
+{
+  Parameter()->Main.AspectLists.Staircase = true;
+  Parameter()->Main.AspectLists.Positions = true;
+  int told = 0;
+  Parameter()->PairNotify = [&] { ++told; };
+  TTextForm* form = OpenWithW(dpAspekte);
+  ASSERT_NE(form, nullptr);
+  form->ShowPage(dpAspekte);
+  form->ToggleAspectOption(1);
+  EXPECT_FALSE(Parameter()->Main.AspectLists.Positions);
+  EXPECT_EQ(told, 1);
+  form->SetAspectStaircase(false);
+  EXPECT_EQ(told, 2);
+  EXPECT_FALSE(form->ColumnPage(dpAspekte)->IsGrid());
+  // The pair window changes a shared setting and calls the details slot.
+  ASSERT_TRUE(Parameter()->DetailsNotify);
+  Parameter()->Main.AspectLists.Staircase = true;
+  Parameter()->DetailsNotify();
+  EXPECT_TRUE(form->ColumnPage(dpAspekte)->IsGrid());
+  // Another page clears the slot.
+  form->ShowPage(dpAstro);
+  EXPECT_FALSE(Parameter()->DetailsNotify);
+  Parameter()->PairNotify = nullptr;
+}
+
 TEST_F(TextFormTest, PicturesOfThePages)
 {
   Parameter()->Main.AstronomicalDetails.Precision = {15, 15, 15};
