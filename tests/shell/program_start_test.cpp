@@ -216,7 +216,11 @@ TEST_F(MainFormTest, WithoutAChartWindowFactoryTheChartCommandFindsNoWindowAndDo
 
 TEST_F(MainFormTest, DetailsWindowTakesTheEntryWithItsNotesOrACopyWithoutStrayNotes)
 {
-  ASSERT_EQ(Main->ShowDetailsPage(4), nullptr) << "no details window can be made yet";
+  // Without a details subsystem no window can be made.
+  const TDetailsWindowFactory installed = DetailsWindowFactory();
+  DetailsWindowFactory() = nullptr;
+  ASSERT_EQ(Main->ShowDetailsPage(4), nullptr) << "no details window can be made";
+  DetailsWindowFactory() = installed;
   EXPECT_EQ(Main->Settings()->Main.Windows.DetailsPage, 4);
   auto* details = Add<TFakeDetails>();
   TFakeFile* file = FileWindowWith({"Erste", "Zweite"});
