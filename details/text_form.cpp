@@ -128,6 +128,7 @@ void TTextForm::BuildControls()
   Split_->addWidget(Header_);
   Split_->addWidget(Notiz_);
   Split_->setStretchFactor(1, 3);
+  SetHeaderTabs();
   if (TMainSettings* s = MainSettings())
     Notiz_->setLineWrapMode(s->Notes.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   connect(Notiz_, &QPlainTextEdit::textChanged, this, [this] { NotizChanged(); });
@@ -378,6 +379,32 @@ void TTextForm::NotizChanged()
                mbOK);
   }
   NotesLength_ = static_cast<int>(Notiz_->toPlainText().size());
+}
+
+void TTextForm::SetHeaderTabs()
+{
+  TMainSettings* s = MainSettings();
+  if (!s) return;
+  // Each column of the header lines as wide as its widest piece and a "W".
+  const QFontMetrics metrics(Header_->font());
+  std::array<int, 10> widths{};
+  const std::vector<std::string>& entries = s->Notes.HeaderLines;
+  for (size_t i = 1; i < entries.size(); ++i) {
+    const QStringList pieces = QString::fromStdString(entries[i]).split('\t');
+    for (int k = 0; k + 1 < pieces.size() && k < 10; ++k)
+      widths[static_cast<size_t>(k)] = std::max(widths[static_cast<size_t>(k)], metrics.horizontalAdvance(pieces[k] + "W"));
+  }
+  QList<QTextOption::Tab> tabs;
+  qreal stop = 0;
+  for (int w : widths) {
+    if (w == 0) break;
+    stop += w;
+    tabs << QTextOption::Tab(stop, QTextOption::LeftTab);
+  }
+  if (tabs.isEmpty()) return;
+  QTextOption option = Header_->document()->defaultTextOption();
+  option.setTabs(tabs);
+  Header_->document()->setDefaultTextOption(option);
 }
 
 void TTextForm::ClearNotes()

@@ -107,6 +107,8 @@ private:
   void FillDaten();
   void EditChanged(int field);
   void NotizChanged();
+  // Tab stops of the header memo in pixels from the header-line entries.
+  void SetHeaderTabs();
   void UpdateNotesEditable();
   // Writes modified notes into the record the horoscope came from, when the
   // file window has that file open.

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextOption>
 
 namespace {
 
@@ -162,6 +163,19 @@ TEST_F(TextFormTest, TheMemoLocksWhenTheFileWindowShowsAnotherFile)
   // A horoscope not from a file: no notes at all.
   form->SetHoroskop(W());
   EXPECT_TRUE(form->NotesMemo()->isReadOnly());
+}
+
+TEST_F(TextFormTest, HeaderLinesStandAtTabStopsOfTheirWidestLabel)
+{
+  Parameter()->Main.Notes.HeaderLines = {"", "Name :\t<Name>", "Geburtsdatum :\t<Datum:0>"};
+  TTextForm* form = OpenWithW(dpNotizen);
+  ASSERT_NE(form, nullptr);
+  delete form->MdiWindow();
+  form = OpenWithW(dpNotizen);
+  const QList<QTextOption::Tab> tabs = form->HeaderMemo()->document()->defaultTextOption().tabs();
+  ASSERT_EQ(tabs.size(), 1);
+  EXPECT_EQ(tabs[0].position, QFontMetrics(form->HeaderMemo()->font()).horizontalAdvance("Geburtsdatum :W"));
+  EXPECT_TRUE(form->HeaderMemo()->toPlainText().startsWith("Name :\t")) << form->HeaderMemo()->toPlainText().toStdString();
 }
 
 TEST_F(TextFormTest, LongNotesWarnAndAreCut)
