@@ -551,14 +551,15 @@ TLines BuildFixedStarLines(THorBasis& h, const TFixsternListe& stars, double max
   return lines;
 }
 
-bool LoadStarCatalogue(TFixsternListe& stars, const std::string& path)
+bool LoadStarCatalogue(TFixsternListe& stars, const std::string& path, std::string* error)
 {
   try {
     if (path.empty()) stars.LoadFromFile();
     else stars.LoadFromPath(path);
     return true;
-  } catch (const EInOutError&) {
+  } catch (const EInOutError& e) {
     stars = TFixsternListe();
+    if (error) *error = e.what();
     return false;
   }
 }

@@ -78,7 +78,7 @@ bool FixedStarPasses(double beta, double magnitude, double maxLatitude, double m
 TLines BuildFixedStarLines(THorBasis& h, const TFixsternListe& stars, double maxLatitude, double minMagnitude);
 // The catalogue of the program, or the file of the path; false (and an
 // empty list) when it is missing or unreadable.
-bool LoadStarCatalogue(TFixsternListe& stars, const std::string& path = {});
+bool LoadStarCatalogue(TFixsternListe& stars, const std::string& path = {}, std::string* error = nullptr);
 
 // --- total list ------------------------------------------------------------------------
 

@@ -579,7 +579,7 @@ void TTextForm::BuildFixedStars()
   TMainSettings* s = MainSettings();
   if (!s || !Horoscope_) return;
   TFixsternListe stars;
-  if (!LoadStarCatalogue(stars)) {
+  if (!LoadStars(stars)) {
     ListPage(dpFixsterne)->SetLines({}, false);
     return;
   }
@@ -592,10 +592,22 @@ void TTextForm::BuildTotalList()
   TMainSettings* s = MainSettings();
   if (!s || !Horoscope_) return;
   TFixsternListe stars;
-  const bool haveStars = s->OverallList.Show[6] && LoadStarCatalogue(stars);
+  const bool haveStars = s->OverallList.Show[6] && LoadStars(stars);
   TLineListView* view = ListPage(dpGesamtliste);
   view->SetTwoColumns(s->OverallList.TwoColumns);
   view->SetLines(BuildTotalListLines(*Horoscope_, s->OverallList, haveStars ? &stars : nullptr), false);
+}
+
+bool TTextForm::LoadStars(TFixsternListe& stars)
+{
+  std::string error;
+  if (LoadStarCatalogue(stars, {}, &error)) return true;
+  // A missing catalogue leaves the stars out; it is reported once.
+  if (!StarErrorShown_) {
+    StarErrorShown_ = true;
+    ConfirmBox(error, mtError, mbOK);
+  }
+  return false;
 }
 
 void TTextForm::GotoGesamtlistePosition(double dial, double longitude)

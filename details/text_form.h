@@ -22,6 +22,7 @@ class QToolButton;
 class TColumnView;
 class TLineListView;
 class TEditForm;
+class TFixsternListe;
 
 enum : int {
   dpDaten = 0,
@@ -123,6 +124,7 @@ private:
   void BuildSensitivePoints();
   void BuildFixedStars();
   void BuildTotalList();
+  bool LoadStars(TFixsternListe& stars);
 
   std::unique_ptr<THorBasis> Horoscope_;
   QTabWidget* Tabs_ = nullptr;
@@ -140,7 +142,7 @@ private:
   bool WriteBack_ = false;
   bool Filling_ = false;
   int NotesLength_ = 0;
-  bool Shown_ = false;
+  bool StarErrorShown_ = false;
 };
 
 // Makes TTextForm the details window of the main window.

@@ -1,6 +1,7 @@
 // The details window as the main window opens it: its pages filled from W,
 // the page keys, the data fields and the notes.
 #include "calc/horoscope_list.h"
+#include "core/data_dirs.h"
 #include "core/ui/list_columns_view.h"
 #include "data/hor_file.h"
 #include "details/line_views.h"
@@ -163,6 +164,22 @@ TEST_F(TextFormTest, TheMemoLocksWhenTheFileWindowShowsAnotherFile)
   // A horoscope not from a file: no notes at all.
   form->SetHoroskop(W());
   EXPECT_TRUE(form->NotesMemo()->isReadOnly());
+}
+
+TEST_F(TextFormTest, AMissingStarCatalogueLeavesTheStarsOutAndIsReportedOnce)
+{
+  Parameter()->Main.OverallList.Show.fill(true);
+  TTextForm* form = OpenWithW(dpGesamtliste);
+  ASSERT_NE(form, nullptr);
+  const std::string folder = Parameter()->Folders[dfParameter];
+  Parameter()->Folders[dfParameter] = Home.File("leer") + "/";
+  Dialogs->Answers = {mrOk};
+  form->ShowPage(dpFixsterne);
+  EXPECT_TRUE(form->ListPage(dpFixsterne)->Lines().empty());
+  form->ShowPage(dpGesamtliste);
+  EXPECT_FALSE(form->ListPage(dpGesamtliste)->Lines().empty()) << "the other sources";
+  EXPECT_EQ(Dialogs->Messages.size(), 1u);
+  Parameter()->Folders[dfParameter] = folder;
 }
 
 TEST_F(TextFormTest, HeaderLinesStandAtTabStopsOfTheirWidestLabel)
