@@ -247,11 +247,6 @@ TEST_F(TextFormTest, PicturesOfThePages)
   Parameter()->Main.AstronomicalDetails.Precision = {15, 15, 15};
   TTextForm* form = OpenWithW(dpAstro);
   ASSERT_NE(form, nullptr);
-  // The start-up jobs may hand the window their horoscope: W comes last.
-  QTest::qWait(300);
-  if (auto* file = Main->FindChildWindow(fcActiveOrLast, ckFile)) file->MdiWindow()->close();
-  QApplication::processEvents();
-  form->SetHoroskop(W());
   const char* const names[] = {"daten", "notizen", "astro", "aspekte", "halbsummen", "elemente",
                                "traditional", "sensitive", "aspektliste", "fixsterne", "gesamtliste"};
   for (int page = 0; page < 11; ++page) {

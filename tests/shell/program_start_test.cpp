@@ -90,6 +90,10 @@ TEST_F(MainFormTest, LackOfMemoryStopsWithItsMessage)
 
 TEST_F(MainFormTest, CancelledCloseQueryKeepsEveryWindowAndTheSettingsFile)
 {
+  // On a slow run the first tick's start-up job would open the last file
+  // (and, beside its chart, a details window) while the windows are counted.
+  const int32_t word = Main->TimerJobs().JobWord();
+  Main->TimerJobs().SetJobWord(word < 0 ? -(-word & ~tjStartUp) : word & ~tjStartUp);
   TFakeFile* file = FileWindowWith({"Erste"});
   file->File->SetNamed(false);
   file->Changed = true;
