@@ -11,6 +11,7 @@
 #include "data/ui/entry_dialog.h"
 #include "data/ui/file_window_form.h"
 #include "data/ui/rtf_file_editor.h"
+#include "details/text_form.h"
 #include "formula/formula_services.h"
 #include "formula/position_columns.h"
 #include "output/print_server.h"
@@ -38,6 +39,7 @@ void InstallProgramModules()
   InstallRtfFileWriter();
   InstallInterpretationWindow();
   InstallEventListWindow();
+  InstallDetailsWindow();
   // The window subsystems register their factories here as they arrive
   // (data/ui/*_window.h, data/output_services.h, the start forms).
 }

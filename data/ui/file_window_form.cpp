@@ -473,10 +473,15 @@ IDetailsWindow* TEditForm::Details() const
 void TEditForm::StoreDetailsNotes()
 {
   IDetailsWindow* details = Details();
-  if (!details || !File_ || Current_ < 0 || Current_ > File_->LastPosition()) return;
-  if (!details->IsNotesModified()) return;
+  if (!details || !File_ || !details->IsNotesModified()) return;
+  // The notes belong to the record the details window's horoscope came
+  // from, which need not be the current entry.
+  int32_t position = -1;
+  std::string fileName;
+  if (THorBasis* shown = details->Horoscope()) Horoskope().GetFilePosition(shown, position, fileName);
+  if (position < 0 || position > File_->LastPosition() || !SameHoroscopeFile(fileName, File_->GetFileName())) return;
   const std::vector<std::string> header = details->GetHeaderLines();
-  File_->StoreNotes(Current_, details->NotesText(), &header);
+  File_->StoreNotes(position, details->NotesText(), &header);
   details->SetNotesModified(false);
 }
 

@@ -90,6 +90,10 @@ TEST_F(MainFormTest, LackOfMemoryStopsWithItsMessage)
 
 TEST_F(MainFormTest, CancelledCloseQueryKeepsEveryWindowAndTheSettingsFile)
 {
+  // On a slow run the first tick's start-up job would open the last file
+  // (and, beside its chart, a details window) while the windows are counted.
+  const int32_t word = Main->TimerJobs().JobWord();
+  Main->TimerJobs().SetJobWord(word < 0 ? -(-word & ~tjStartUp) : word & ~tjStartUp);
   TFakeFile* file = FileWindowWith({"Erste"});
   file->File->SetNamed(false);
   file->Changed = true;
@@ -216,7 +220,11 @@ TEST_F(MainFormTest, WithoutAChartWindowFactoryTheChartCommandFindsNoWindowAndDo
 
 TEST_F(MainFormTest, DetailsWindowTakesTheEntryWithItsNotesOrACopyWithoutStrayNotes)
 {
-  ASSERT_EQ(Main->ShowDetailsPage(4), nullptr) << "no details window can be made yet";
+  // Without a details subsystem no window can be made.
+  const TDetailsWindowFactory installed = DetailsWindowFactory();
+  DetailsWindowFactory() = nullptr;
+  ASSERT_EQ(Main->ShowDetailsPage(4), nullptr) << "no details window can be made";
+  DetailsWindowFactory() = installed;
   EXPECT_EQ(Main->Settings()->Main.Windows.DetailsPage, 4);
   auto* details = Add<TFakeDetails>();
   TFakeFile* file = FileWindowWith({"Erste", "Zweite"});

@@ -54,6 +54,13 @@ NATURES = {
     "Manubrium": "Su/Ma", "Mebsuta": "Me/Ve", "Alkalurops": "Ve/Sa",
 }
 
+# Entries of the source that are no stars: reference points of its own
+# tests and frames, the poles of the Sun and of the galaxy.
+NOT_STARS = {
+    "Test", "GCRS00", "Zero2000", "ZerL2000", "AA11_page_B73", "Sun Pole",
+    "Gal.Pole", "Gal.Pole IAU1958", "Gal.Plane Pole",
+}
+
 GREEK = {
     "al": "alf", "be": "bet", "ga": "gam", "de": "del", "ep": "eps", "ze": "zet",
     "et": "eta", "th": "tet", "io": "iot", "ka": "kap", "la": "lam", "mu": "mu",
@@ -125,7 +132,7 @@ def main():
             if len(p) < 14 or p[2] != "ICRS" or not p[0]:
                 continue
             name = p[0]
-            if name in seen_names:
+            if name in seen_names or name in NOT_STARS:
                 continue
             try:
                 mag = float(p[13])

@@ -1,0 +1,687 @@
+#include "details/text_form.h"
+
+#include "calc/aspects.h"
+#include "calc/astro/fixed_stars.h"
+#include "calc/global_data.h"
+#include "calc/horoscope.h"
+#include "calc/horoscope_list.h"
+#include "core/dialogs.h"
+#include "core/format.h"
+#include "core/parameter.h"
+#include "core/ui/dialog_helpers.h"
+#include "data/hor_file.h"
+#include "data/ui/file_window_form.h"
+#include "details/detail_dialogs.h"
+#include "details/line_views.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+// The file window's comparison of horoscope-file names.
+bool SameHoroscopeFile(const std::string& a, const std::string& b);
+
+TDetailDialogHooks& DetailDialogHooks()
+{
+  static TDetailDialogHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+const char* const kCaptions[kDetailPageCount] = {"Daten",      "Notizen",          "Astr.Details", "Aspekte",
+                                                  "Halbsummen", "Elemente",         "Traditional",  "sensitive Punkte",
+                                                  "Aspektliste", "Fixsterne",       "Gesamtliste"};
+const int kHelpContexts[kDetailPageCount] = {3040, 3040, 609, 304, 1319, 608, 1329, 722, 305, 723, 610};
+
+constexpr int kNotesLimit = 32767;
+constexpr int kNotesCut = 32266;
+constexpr int kNotesWarn = 31767;
+
+bool SameFileName(const std::string& a, const std::string& b) { return !a.empty() && SameHoroscopeFile(a, b); }
+
+TMainSettings* MainSettings()
+{
+  CParameter* p = Parameter();
+  return p ? &p->Main : nullptr;
+}
+
+}  // namespace
+
+TTextForm::TTextForm(QWidget* parent) : QMdiSubWindow(parent)
+{
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle("Details");
+  BuildControls();
+  int page = 1;
+  if (TMainSettings* s = MainSettings()) page = s->Windows.DetailsPage;
+  ShowPage(page);
+  SetNotesModified(false);
+  auto key = [this](const QKeySequence& sequence, std::function<void()> action) {
+    auto* shortcut = new QShortcut(sequence, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, std::move(action));
+  };
+  key(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { NextPage(1); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { NextPage(-1); });
+  key(QKeySequence(Qt::ALT | Qt::Key_Return), [this] { ShowPageOptions(); });
+  key(QKeySequence(Qt::ALT | Qt::Key_F2), [this] { PlanetSelectionCommand(); });
+  key(QKeySequence(Qt::ALT | Qt::Key_1), [this] { AspectOrbCommand(); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { HeliocentricCommand(); });
+  connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+    const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
+    if (was != is) ActivationChanged(is);
+  });
+}
+
+TTextForm::~TTextForm()
+{
+  if (CParameter* p = Parameter()) {
+    p->DetailsNotify = nullptr;
+    p->Main.Windows.DetailsPage = CurrentPage();
+  }
+  FreeOwnedHoroscope(Horoscope_);
+}
+
+void TTextForm::BuildControls()
+{
+  Tabs_ = new QTabWidget;
+  Tabs_->setDocumentMode(true);
+
+  // Daten
+  auto* daten = new QWidget;
+  auto* form = new QFormLayout(daten);
+  const char* const labels[9] = {"Nachname:", "Vorname:", "Quelle:", "Index 1:", "Index 2:",
+                                 "Index 3:",  "Index 4:", "Index 5:", "Index 6:"};
+  for (int i = 0; i < 9; ++i) {
+    Edits_[static_cast<size_t>(i)] = new QLineEdit;
+    form->addRow(labels[i], Edits_[static_cast<size_t>(i)]);
+    connect(Edits_[static_cast<size_t>(i)], &QLineEdit::textEdited, this, [this, i] { EditChanged(i); });
+  }
+  stVarHorArt_ = new QLabel;
+  form->addRow("Horoskopart:", stVarHorArt_);
+  stOrt_ = new QLabel("Ort:");
+  stVarOrt_ = new QLabel;
+  form->addRow(stOrt_, stVarOrt_);
+  stGeoPos_ = new QLabel("Länge/Breite:");
+  stVarGeoPos_ = new QLabel;
+  form->addRow(stGeoPos_, stVarGeoPos_);
+  Views_[dpDaten] = daten;
+
+  // Notizen
+  Split_ = new QSplitter(Qt::Vertical);
+  Header_ = new QPlainTextEdit;
+  Notiz_ = new QPlainTextEdit;
+  Split_->addWidget(Header_);
+  Split_->addWidget(Notiz_);
+  Split_->setStretchFactor(1, 3);
+  SetHeaderTabs();
+  if (TMainSettings* s = MainSettings())
+    Notiz_->setLineWrapMode(s->Notes.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  connect(Notiz_, &QPlainTextEdit::textChanged, this, [this] { NotizChanged(); });
+  Views_[dpNotizen] = Split_;
+
+  for (int page : {dpAstro, dpSensitive, dpFixsterne, dpGesamtliste}) Views_[static_cast<size_t>(page)] = new TLineListView;
+  for (int page : {dpAspekte, dpHalbsummen, dpAspektliste}) Views_[static_cast<size_t>(page)] = new TColumnView;
+  // The element and dignity tables are drawn by their own part of the program.
+  Views_[dpElemente] = new QWidget;
+  Views_[dpTraditional] = new QWidget;
+
+  auto button = [this](const QString& text, std::function<void()> action) {
+    auto* b = new QToolButton;
+    b->setText(text);
+    connect(b, &QToolButton::clicked, this, std::move(action));
+    return b;
+  };
+  for (int page = 0; page < kDetailPageCount; ++page) {
+    std::vector<QToolButton*> tools;
+    switch (page) {
+    case dpAspekte:
+      tools = {button("Aspekt-Liste", [this] { SetAspectStaircase(false); }),
+               button("Aspekt-Treppe", [this] { SetAspectStaircase(true); }),
+               button("Positionen", [this] { ToggleAspectOption(1); }),
+               button("Ist-Orben", [this] { ToggleAspectOption(2); })};
+      break;
+    case dpAspektliste:
+      tools = {button("nach Planet", [this] { SetAspectPlaceSort(1); }),
+               button("nach Aspekt", [this] { SetAspectPlaceSort(2); }),
+               button("nach Grad", [this] { SetAspectPlaceSort(3); })};
+      break;
+    case dpGesamtliste:
+      tools = {button("Sortieren",
+                      [this] {
+                        if (TMainSettings* s = MainSettings()) s->OverallList.Sorted = !s->OverallList.Sorted;
+                        BuildTotalList();
+                      }),
+               button("Spalten ein/ausschalten", [this] {
+                 if (TMainSettings* s = MainSettings()) s->OverallList.TwoColumns = !s->OverallList.TwoColumns;
+                 BuildTotalList();
+               })};
+      break;
+    default:
+      break;
+    }
+    if (page == dpSensitive || page == dpFixsterne || page == dpAstro || page == dpHalbsummen ||
+        page == dpGesamtliste)
+      tools.push_back(button("Optionen", [this] { ShowPageOptions(); }));
+    Tabs_->addTab(PageWithTools(Views_[static_cast<size_t>(page)], tools), kCaptions[page]);
+  }
+  connect(Tabs_, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
+  setWidget(Tabs_);
+}
+
+QWidget* TTextForm::PageWithTools(QWidget* content, const std::vector<QToolButton*>& tools)
+{
+  if (tools.empty()) return content;
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* bar = new QWidget;
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(2, 2, 2, 2);
+  for (QToolButton* b : tools) row->addWidget(b);
+  row->addStretch();
+  layout->addWidget(bar);
+  layout->addWidget(content, 1);
+  return page;
+}
+
+TLineListView* TTextForm::ListPage(int page) const
+{
+  return page >= 0 && page < kDetailPageCount ? dynamic_cast<TLineListView*>(Views_[static_cast<size_t>(page)]) : nullptr;
+}
+
+TColumnView* TTextForm::ColumnPage(int page) const
+{
+  return page >= 0 && page < kDetailPageCount ? dynamic_cast<TColumnView*>(Views_[static_cast<size_t>(page)]) : nullptr;
+}
+
+int TTextForm::CurrentPage() const { return Tabs_->currentIndex(); }
+
+void TTextForm::ShowPage(int page)
+{
+  // The tick-list page is never offered: a stored page 11 opens the first.
+  if (page < 0 || page >= kDetailPageCount) page = 0;
+  if (Tabs_->currentIndex() == page) PageChanged(page);
+  else Tabs_->setCurrentIndex(page);
+}
+
+void TTextForm::NextPage(int step)
+{
+  const int n = Tabs_->count();
+  Tabs_->setCurrentIndex(((CurrentPage() + step) % n + n) % n);
+}
+
+void TTextForm::PageChanged(int page)
+{
+  if (page < 0) return;
+  SetHelpContextAll(this, kHelpContexts[page]);
+  if (CParameter* p = Parameter()) p->DetailsNotify = nullptr;
+  if (!Horoscope_) return;
+  switch (page) {
+  case dpDaten: FillDaten(); break;
+  case dpNotizen: UpdateNotesEditable(); break;
+  case dpAstro: BuildAstroDetails(); break;
+  case dpAspekte: ShowAspects(); break;
+  case dpHalbsummen: ShowHalfSums(); break;
+  case dpSensitive: BuildSensitivePoints(); break;
+  case dpAspektliste: BuildAspectPlaces(); break;
+  case dpFixsterne: BuildFixedStars(); break;
+  case dpGesamtliste: BuildTotalList(); break;
+  default: break;
+  }
+}
+
+void TTextForm::RebuildPage() { PageChanged(CurrentPage()); }
+
+// --- horoscope and data fields -----------------------------------------------------------
+
+void TTextForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
+{
+  if (Horoscope_ && IsNotesModified()) StoreOwnNotes();
+  SetNotesModified(false);
+  FreeOwnedHoroscope(Horoscope_);
+  Horoscope_ = std::move(horoscope);
+  Filling_ = true;
+  Header_->clear();
+  Notiz_->clear();
+  Filling_ = false;
+  NotesLength_ = 0;
+  if (Horoscope_) {
+    if (CParameter* p = Parameter()) Horoscope_->ApplyPointSelection(p->PlanetSelections[0]);
+    Horoscope_->SetStored(1);
+    setWindowTitle(QString::fromStdString("Details : " + Horoscope_->DisplayName()));
+    std::vector<std::string> info;
+    Horoscope_->AddInfoLines(info);
+    std::string text;
+    for (size_t i = 0; i < info.size(); ++i) text += (i ? "\n" : "") + info[i];
+    Header_->setPlainText(QString::fromStdString(text));
+  }
+  SetNotesModified(false);
+  PageLoaded_ = false;
+  UpdateNotesEditable();
+  RebuildPage();
+}
+
+void TTextForm::FillDaten()
+{
+  if (PageLoaded_ || !Horoscope_) return;
+  WriteBack_ = false;
+  THorBasis& h = *Horoscope_;
+  Edits_[0]->setText(QString::fromStdString(h.GetNachname()));
+  Edits_[1]->setText(QString::fromStdString(h.GetVorname()));
+  Edits_[2]->setText(QString::fromStdString(h.GetSource()));
+  for (int i = 0; i < 6; ++i) Edits_[static_cast<size_t>(3 + i)]->setText(QString::fromStdString(h.GetCode(i + 1)));
+  stVarHorArt_->setText(QString::fromStdString(h.GetFullKindTitle(-255)));
+  const bool known = h.IsPlaceKnown();
+  const QString colour = known ? "color: black" : "color: grey";
+  stOrt_->setStyleSheet(colour);
+  stGeoPos_->setStyleSheet(colour);
+  stVarOrt_->setText(known ? QString::fromStdString(h.GetOrt().GetName()) : QString());
+  stVarGeoPos_->setText(known ? QString::fromStdString(FormatLongitude(h.GetOrt().GetLongitude()) + "   " +
+                                                       FormatLatitude(h.GetOrt().GetLatitude()))
+                              : QString());
+  const bool filed = Horoskope().HasFile(&h);
+  for (QLineEdit* e : Edits_) e->setEnabled(filed);
+  WriteBack_ = true;
+  PageLoaded_ = true;
+}
+
+TEditForm* TTextForm::FileWindow() const
+{
+  return dynamic_cast<TEditForm*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
+}
+
+void TTextForm::EditChanged(int field)
+{
+  if (!WriteBack_ || !Horoscope_) return;
+  TEditForm* file = FileWindow();
+  if (!file || !FileWindowHasOwnFile()) return;
+  const std::string text = Edits_[static_cast<size_t>(field)]->text().toStdString();
+  if (field <= 1) {
+    file->SetCurrentNames(Edits_[1]->text().toStdString(), Edits_[0]->text().toStdString());
+    Horoscope_->SetNames(Edits_[1]->text().toStdString(), Edits_[0]->text().toStdString());
+  } else if (field == 2) {
+    file->SetCurrentSource(text);
+    Horoscope_->SetSource(text);
+  } else {
+    file->SetCurrentIndexCode(text, field - 2);
+    Horoscope_->SetCode(field - 2, text);
+  }
+}
+
+// --- notes -------------------------------------------------------------------------------
+
+bool TTextForm::FileWindowHasOwnFile() const
+{
+  if (!Horoscope_) return false;
+  auto* window = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
+  CHorDatei* file = window ? window->Datei() : nullptr;
+  if (!file) return false;
+  int32_t position = -1;
+  std::string name;
+  Horoskope().GetFilePosition(Horoscope_.get(), position, name);
+  return position >= 0 && position <= file->LastPosition() && SameFileName(name, file->GetFileName());
+}
+
+bool TTextForm::NotesEditable() const { return FileWindowHasOwnFile(); }
+
+void TTextForm::UpdateNotesEditable()
+{
+  const bool editable = Horoscope_ && Horoskope().HasFile(Horoscope_.get()) && FileWindowHasOwnFile();
+  Notiz_->setReadOnly(!editable);
+}
+
+void TTextForm::StoreOwnNotes()
+{
+  if (!Horoscope_ || !IsNotesModified()) return;
+  auto* window = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
+  CHorDatei* file = window ? window->Datei() : nullptr;
+  if (file && FileWindowHasOwnFile()) {
+    int32_t position = -1;
+    std::string name;
+    Horoskope().GetFilePosition(Horoscope_.get(), position, name);
+    const std::vector<std::string> header = GetHeaderLines();
+    file->StoreNotes(position, NotesText(), &header);
+  }
+  SetNotesModified(false);
+}
+
+void TTextForm::NotizChanged()
+{
+  if (Filling_) return;
+  const int length = static_cast<int>(Notiz_->toPlainText().size());
+  if (length > kNotesLimit) {
+    ConfirmBox("Der eingegebene Text ist zu groß! Er wird jetzt gekürzt!", mtInformation, mbOK);
+    Filling_ = true;
+    Notiz_->setPlainText(Notiz_->toPlainText().left(kNotesCut));
+    Filling_ = false;
+    Notiz_->document()->setModified(true);
+    QTextCursor cursor = Notiz_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    Notiz_->setTextCursor(cursor);
+  } else if (Notiz_->document()->isModified() && length > NotesLength_ && length > kNotesWarn) {
+    ConfirmBox("Der eingegebene Text wird zu groß! Beim Abspeichern kann es zu Textverlust kommen!", mtInformation,
+               mbOK);
+  }
+  NotesLength_ = static_cast<int>(Notiz_->toPlainText().size());
+}
+
+void TTextForm::SetHeaderTabs()
+{
+  TMainSettings* s = MainSettings();
+  if (!s) return;
+  // Each column of the header lines as wide as its widest piece and a "W".
+  const QFontMetrics metrics(Header_->font());
+  std::array<int, 10> widths{};
+  const std::vector<std::string>& entries = s->Notes.HeaderLines;
+  for (size_t i = 1; i < entries.size(); ++i) {
+    const QStringList pieces = QString::fromStdString(entries[i]).split('\t');
+    for (int k = 0; k + 1 < pieces.size() && k < 10; ++k)
+      widths[static_cast<size_t>(k)] = std::max(widths[static_cast<size_t>(k)], metrics.horizontalAdvance(pieces[k] + "W"));
+  }
+  QList<QTextOption::Tab> tabs;
+  qreal stop = 0;
+  for (int w : widths) {
+    if (w == 0) break;
+    stop += w;
+    tabs << QTextOption::Tab(stop, QTextOption::LeftTab);
+  }
+  if (tabs.isEmpty()) return;
+  QTextOption option = Header_->document()->defaultTextOption();
+  option.setTabs(tabs);
+  Header_->document()->setDefaultTextOption(option);
+}
+
+void TTextForm::ClearNotes()
+{
+  Filling_ = true;
+  Notiz_->clear();
+  Filling_ = false;
+  NotesLength_ = 0;
+}
+
+void TTextForm::SetNotes(const std::string& text)
+{
+  Filling_ = true;
+  Notiz_->setPlainText(QString::fromStdString(text));
+  Filling_ = false;
+  NotesLength_ = static_cast<int>(Notiz_->toPlainText().size());
+}
+
+void TTextForm::SetNotesModified(bool modified) { Notiz_->document()->setModified(modified); }
+
+std::string TTextForm::NotesText() const { return Notiz_->toPlainText().toStdString(); }
+
+bool TTextForm::IsNotesModified() const { return Notiz_->document()->isModified(); }
+
+std::vector<std::string> TTextForm::GetHeaderLines() const
+{
+  std::vector<std::string> lines;
+  for (QTextBlock b = Header_->document()->begin(); b.isValid(); b = b.next()) lines.push_back(b.text().toStdString());
+  return lines;
+}
+
+void TTextForm::ActivationChanged(bool active)
+{
+  if (active) {
+    MainWindow().ChildWindowActivated(this);
+    UpdateNotesEditable();
+  } else {
+    StoreOwnNotes();
+  }
+}
+
+void TTextForm::closeEvent(QCloseEvent* event)
+{
+  StoreOwnNotes();
+  QMdiSubWindow::closeEvent(event);
+}
+
+void TTextForm::SetDefaultBounds()
+{
+  const QRect area = MainWindow().GetClientArea();
+  if (area.isEmpty()) return;
+  int width = area.width() * 2 / 3;
+  const QFontMetrics m(font());
+  const int text = 24 * m.horizontalAdvance('0') + 3 * m.horizontalAdvance('W') + 7 * m.horizontalAdvance('I') +
+                   style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 20;
+  if (text < width) width = std::max(text, area.width() / 2);
+  setGeometry(area.right() + 1 - width, area.top(), width, area.height());
+}
+
+// --- pages -------------------------------------------------------------------------------
+
+void TTextForm::ApplyPlanetSelection()
+{
+  if (!Horoscope_) return;
+  if (CParameter* p = Parameter()) Horoscope_->ApplyPointSelection(p->PlanetSelections[0]);
+  const int page = CurrentPage();
+  if (page == dpDaten) stVarHorArt_->setText(QString::fromStdString(Horoscope_->GetFullKindTitle(-255)));
+  if (page >= dpAstro && page != dpSensitive && page != dpFixsterne) RebuildPage();
+}
+
+void TTextForm::RefreshAspectPages()
+{
+  if (CurrentPage() == dpAspekte || CurrentPage() == dpAspektliste) RebuildPage();
+}
+
+void TTextForm::BuildAstroDetails()
+{
+  TMainSettings* s = MainSettings();
+  if (!s || !Horoscope_) return;
+  ListPage(dpAstro)->SetLines(BuildAstroDetailLines(*Horoscope_, s->AstronomicalDetails), true);
+}
+
+void TTextForm::ShowAspects()
+{
+  TMainSettings* s = MainSettings();
+  if (!s || !Horoscope_) return;
+  if (CParameter* p = Parameter()) p->DetailsNotify = [this] {
+      if (CurrentPage() == dpAspekte) ShowAspects();
+    };
+  const TAspectListSettings& a = s->AspectLists;
+  if (a.Staircase) {
+    std::vector<std::string> lines;
+    BuildAspectGridText(Horoscope_.get(), a.Positions, a.WithOrbs, false, lines, true);
+    int points = 0;
+    for (int i = 1; i <= 39; ++i)
+      points += Horoscope_->IsPointSelected(i) && (a.OppositeAxis || !IsSecondOfAxisPair(i, Horoscope_.get()));
+    ColumnPage(dpAspekte)->SetGridLines(lines, a.Positions ? 1 : 0, points, a.WithOrbs);
+  } else {
+    ColumnPage(dpAspekte)->SetLines(BuildAspectListLines(*Horoscope_, {a.OppositeAxis, a.WithOrbs}), 1.2, true, true);
+  }
+}
+
+void TTextForm::SetAspectStaircase(bool on)
+{
+  TMainSettings* s = MainSettings();
+  if (!s || s->AspectLists.Staircase == on) return;
+  s->AspectLists.Staircase = on;
+  if (Horoscope_) ShowAspects();
+  if (CParameter* p = Parameter(); p && p->PairNotify) p->PairNotify();
+}
+
+void TTextForm::ToggleAspectOption(int which)
+{
+  TMainSettings* s = MainSettings();
+  if (!s) return;
+  TAspectListSettings& a = s->AspectLists;
+  // The positions belong to the staircase only.
+  if (which == 1 && !a.Staircase) return;
+  bool& flag = which == 1 ? a.Positions : a.WithOrbs;
+  flag = !flag;
+  if (Horoscope_) ShowAspects();
+  if (CParameter* p = Parameter(); p && p->PairNotify) p->PairNotify();
+}
+
+void TTextForm::HeliocentricCommand()
+{
+  TMainSettings* s = MainSettings();
+  if (!s || !Horoscope_) return;
+  s->Fonts.Heliocentric = !s->Fonts.Heliocentric;
+  Horoscope_->SetHeliocentric(s->Fonts.Heliocentric);
+  ApplyPlanetSelection();
+}
+
+void TTextForm::BuildAspectPlaces()
+{
+  TMainSettings* s = MainSettings();
+  if (!s || !Horoscope_) return;
+  const int sort = std::clamp<int>(s->Fonts.AspectPositionSort, 1, 3);
+  ColumnPage(dpAspektliste)->SetLines(BuildAspectPlaceLines(*Horoscope_, sort), 1.2, true, true);
+}
+
+void TTextForm::SetAspectPlaceSort(int sort)
+{
+  TMainSettings* s = MainSettings();
+  if (!s || s->Fonts.AspectPositionSort == sort) return;
+  s->Fonts.AspectPositionSort = static_cast<uint8_t>(sort);
+  BuildAspectPlaces();
+}
+
+void TTextForm::ShowHalfSums()
+{
+  TMainSettings* s = MainSettings();
+  if (!s || !Horoscope_) return;
+  const TMidpointSettings& m = s->Midpoints;
+  const double n = HalfSumAxes(m);
+  if (m.View == 0)
+    ColumnPage(dpHalbsummen)->SetTreeLines(BuildHalfSumTreeLines(*Horoscope_, n, HalfSumOrb(m)));
+  else
+    ColumnPage(dpHalbsummen)->SetLines(BuildHalfSumListLines(*Horoscope_, std::min<int>(m.View, 3), m.Sorted, n), 1.4);
+}
+
+void TTextForm::BuildSensitivePoints()
+{
+  TMainSettings* s = MainSettings();
+  if (!s || !Horoscope_) return;
+  ListPage(dpSensitive)->SetLines(BuildSensitivePointLines(*Horoscope_, std::clamp<int>(s->Fonts.SensitivePointSort, 1, 4)),
+                                  false);
+}
+
+void TTextForm::BuildFixedStars()
+{
+  TMainSettings* s = MainSettings();
+  if (!s || !Horoscope_) return;
+  TFixsternListe stars;
+  if (!LoadStars(stars)) {
+    ListPage(dpFixsterne)->SetLines({}, false);
+    return;
+  }
+  ListPage(dpFixsterne)->SetLines(
+      BuildFixedStarLines(*Horoscope_, stars, s->Fonts.FixedStarMaxLatitude, s->Fonts.FixedStarMinMagnitude), false);
+}
+
+void TTextForm::BuildTotalList()
+{
+  TMainSettings* s = MainSettings();
+  if (!s || !Horoscope_) return;
+  TFixsternListe stars;
+  const bool haveStars = s->OverallList.Show[6] && LoadStars(stars);
+  TLineListView* view = ListPage(dpGesamtliste);
+  view->SetTwoColumns(s->OverallList.TwoColumns);
+  view->SetLines(BuildTotalListLines(*Horoscope_, s->OverallList, haveStars ? &stars : nullptr), false);
+}
+
+bool TTextForm::LoadStars(TFixsternListe& stars)
+{
+  std::string error;
+  if (LoadStarCatalogue(stars, {}, &error)) return true;
+  // A missing catalogue leaves the stars out; it is reported once.
+  if (!StarErrorShown_) {
+    StarErrorShown_ = true;
+    ConfirmBox(error, mtError, mbOK);
+  }
+  return false;
+}
+
+void TTextForm::GotoGesamtlistePosition(double dial, double longitude)
+{
+  TMainSettings* s = MainSettings();
+  if (!s || CurrentPage() != dpGesamtliste || !s->OverallList.Sorted) return;
+  if (static_cast<double>(s->OverallList.Divisor) != dial) return;
+  TLineListView* view = ListPage(dpGesamtliste);
+  const int i = TotalListJumpIndex(view->Lines(), longitude, s->OverallList.Divisor);
+  view->SetTopRow(i < 6 ? 0 : i - 5);
+  view->SetCurrentRow(i < static_cast<int>(view->Lines().size()) ? i : -1);
+  if (i >= static_cast<int>(view->Lines().size())) view->SetTopRow(i - 5);
+}
+
+void TTextForm::ShowPageOptions()
+{
+  TDetailDialogHooks& hooks = DetailDialogHooks();
+  TMainSettings* s = MainSettings();
+  switch (CurrentPage()) {
+  case dpAstro:
+    if (s) {
+      TdlgDetails dialog(s->AstronomicalDetails, this);
+      if (RunDetailsDialog(dialog)) BuildAstroDetails();
+    }
+    break;
+  case dpHalbsummen:
+    if (s) {
+      TdlgHalbsummen dialog(s->Midpoints, this);
+      RunHalfSumDialog(dialog);
+      ShowHalfSums();
+    }
+    break;
+  case dpGesamtliste:
+    if (s) {
+      TdlgGesamtliste dialog(s->OverallList, this);
+      if (RunTotalListDialog(dialog)) BuildTotalList();
+    }
+    break;
+  case dpSensitive:
+    if (hooks.SensitivePoints && hooks.SensitivePoints(this)) BuildSensitivePoints();
+    break;
+  case dpFixsterne:
+    if (hooks.FixedStars && hooks.FixedStars(this)) BuildFixedStars();
+    break;
+  default:
+    break;
+  }
+}
+
+void TTextForm::PlanetSelectionCommand()
+{
+  static const int kPages[] = {dpAstro, dpAspekte, dpHalbsummen, dpAspektliste, dpGesamtliste};
+  if (std::find(std::begin(kPages), std::end(kPages), CurrentPage()) == std::end(kPages)) return;
+  if (DetailDialogHooks().PlanetSelection && DetailDialogHooks().PlanetSelection(this)) ApplyPlanetSelection();
+}
+
+void TTextForm::AspectOrbCommand()
+{
+  if (CurrentPage() != dpAspekte && CurrentPage() != dpAspektliste) return;
+  const int group = Horoscope_ ? AspectGroupFor(Horoscope_.get(), nullptr, false) : static_cast<int>(agRadix);
+  if (DetailDialogHooks().AspectOrbs) DetailDialogHooks().AspectOrbs(this, group);
+  RebuildPage();
+}
+
+// --- registration ------------------------------------------------------------------------
+
+void InstallDetailsWindow()
+{
+  DetailsWindowFactory() = [](QMdiArea& area) -> IDetailsWindow* {
+    auto* form = new TTextForm;
+    area.addSubWindow(form);
+    form->SetDefaultBounds();
+    form->show();
+    area.setActiveSubWindow(form);
+    return form;
+  };
+}

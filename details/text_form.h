@@ -1,0 +1,149 @@
+#pragma once
+// The details window: the tables of one horoscope on the pages of a
+// notebook, with its data fields and notes. The main window keeps at most one.
+
+#include "data/ui/detail_windows.h"
+#include "details/detail_lines.h"
+
+#include <QMdiSubWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSplitter;
+class QTabWidget;
+class QToolButton;
+class TColumnView;
+class TLineListView;
+class TEditForm;
+class TFixsternListe;
+
+enum : int {
+  dpDaten = 0,
+  dpNotizen = 1,
+  dpAstro = 2,
+  dpAspekte = 3,
+  dpHalbsummen = 4,
+  dpElemente = 5,
+  dpTraditional = 6,
+  dpSensitive = 7,
+  dpAspektliste = 8,
+  dpFixsterne = 9,
+  dpGesamtliste = 10,
+  kDetailPageCount = 11,
+};
+
+// The option dialogs that other parts of the program provide; each returns
+// true on OK. Unset, a page's options command does nothing.
+struct TDetailDialogHooks {
+  std::function<bool(QWidget* owner)> PlanetSelection;
+  std::function<bool(QWidget* owner, int aspectGroup)> AspectOrbs;
+  std::function<bool(QWidget* owner)> SensitivePoints;
+  std::function<bool(QWidget* owner)> FixedStars;
+};
+TDetailDialogHooks& DetailDialogHooks();
+
+class TTextForm : public QMdiSubWindow, public IDetailsWindow {
+public:
+  explicit TTextForm(QWidget* parent = nullptr);
+  ~TTextForm() override;
+
+  // IDetailsWindow
+  QMdiSubWindow* MdiWindow() override { return this; }
+  THorBasis* Horoscope() override { return Horoscope_.get(); }
+  void SetHoroskop(std::unique_ptr<THorBasis> horoscope) override;
+  void ShowPage(int page) override;
+  void ApplyPlanetSelection() override;
+  void GotoGesamtlistePosition(double dial, double longitude) override;
+  void RefreshAspectPages() override;
+  void ClearNotes() override;
+  void SetNotes(const std::string& text) override;
+  void SetNotesModified(bool modified) override;
+  std::string NotesText() const override;
+  bool IsNotesModified() const override;
+  std::vector<std::string> GetHeaderLines() const override;
+
+  int CurrentPage() const;
+  void NextPage(int step);
+  // Rebuilds the page that shows.
+  void RebuildPage();
+  void SetDefaultBounds();
+  // Whether the notes memo may be edited (the file window has the horoscope's file open).
+  bool NotesEditable() const;
+
+  // The widgets of the pages, for the tests and the picture export.
+  QTabWidget* Notebook() const { return Tabs_; }
+  QLineEdit* DataEdit(int n) const { return Edits_[static_cast<size_t>(n)]; }  // 0 surname, 1 first, 2 source, 3.. codes
+  QLabel* KindLabel() const { return stVarHorArt_; }
+  QPlainTextEdit* NotesMemo() const { return Notiz_; }
+  QPlainTextEdit* HeaderMemo() const { return Header_; }
+  TLineListView* ListPage(int page) const;
+  TColumnView* ColumnPage(int page) const;
+  // The option commands of the pages.
+  void ShowPageOptions();
+  void SetAspectStaircase(bool on);
+  // 1 "Positionen", 2 "Ist-Orben": inverted, page 3 rebuilt, the pair window told.
+  void ToggleAspectOption(int which);
+  // Ctrl+Z: the heliocentric switch.
+  void HeliocentricCommand();
+  void SetAspectPlaceSort(int sort);
+  // Alt+F2 and Alt+1: the planet selection and the aspect orbs.
+  void PlanetSelectionCommand();
+  void AspectOrbCommand();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void BuildControls();
+  void ActivationChanged(bool active);
+  QWidget* PageWithTools(QWidget* content, const std::vector<QToolButton*>& tools);
+  void PageChanged(int page);
+  void FillDaten();
+  void EditChanged(int field);
+  void NotizChanged();
+  // Tab stops of the header memo in pixels from the header-line entries.
+  void SetHeaderTabs();
+  void UpdateNotesEditable();
+  // Writes modified notes into the record the horoscope came from, when the
+  // file window has that file open.
+  void StoreOwnNotes();
+  TEditForm* FileWindow() const;
+  bool FileWindowHasOwnFile() const;
+
+  void BuildAstroDetails();
+  void ShowAspects();
+  void BuildAspectPlaces();
+  void ShowHalfSums();
+  void BuildSensitivePoints();
+  void BuildFixedStars();
+  void BuildTotalList();
+  bool LoadStars(TFixsternListe& stars);
+
+  std::unique_ptr<THorBasis> Horoscope_;
+  QTabWidget* Tabs_ = nullptr;
+  std::array<QLineEdit*, 9> Edits_{};
+  QLabel* stVarHorArt_ = nullptr;
+  QLabel* stOrt_ = nullptr;
+  QLabel* stGeoPos_ = nullptr;
+  QLabel* stVarOrt_ = nullptr;
+  QLabel* stVarGeoPos_ = nullptr;
+  QSplitter* Split_ = nullptr;
+  QPlainTextEdit* Header_ = nullptr;
+  QPlainTextEdit* Notiz_ = nullptr;
+  std::array<QWidget*, kDetailPageCount> Views_{};
+  bool PageLoaded_ = false;
+  bool WriteBack_ = false;
+  bool Filling_ = false;
+  int NotesLength_ = 0;
+  bool StarErrorShown_ = false;
+};
+
+// Makes TTextForm the details window of the main window.
+void InstallDetailsWindow();

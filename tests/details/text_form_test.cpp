@@ -1,0 +1,272 @@
+// The details window as the main window opens it: its pages filled from W,
+// the page keys, the data fields and the notes.
+#include "calc/horoscope_list.h"
+#include "core/data_dirs.h"
+#include "core/ui/list_columns_view.h"
+#include "data/hor_file.h"
+#include "details/line_views.h"
+#include "tests/details/details_fixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextOption>
+
+namespace {
+
+class TextFormTest : public DetailsTest {
+protected:
+  TTextForm* Open(int page)
+  {
+    Main->ShowDetailsPage(page);
+    QApplication::processEvents();
+    return dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
+  }
+  TTextForm* OpenWithW(int page)
+  {
+    TTextForm* form = Open(page);
+    if (form) {
+      form->resize(900, 640);
+      form->SetHoroskop(W());
+      QApplication::processEvents();
+    }
+    return form;
+  }
+  // Lines of a list page whose plain text contains the text.
+  static int Count(const std::vector<std::string>& lines, const std::string& text)
+  {
+    int n = 0;
+    for (const std::string& line : lines) n += PlainText(line).find(text) != std::string::npos;
+    return n;
+  }
+  static std::vector<std::string> ColumnLines(TTextForm& form, int page)
+  {
+    std::vector<std::string> r;
+    TMegaStringList& lines = form.ColumnPage(page)->Lines();
+    for (int i = 0; i < lines.GetCount(); ++i) r.push_back(lines.Get(i));
+    return r;
+  }
+};
+
+TEST_F(TextFormTest, TheMenuOpensOneWindowOnTheRequestedPage)
+{
+  TTextForm* form = Open(dpAstro);
+  ASSERT_NE(form, nullptr) << "the details subsystem registered its window";
+  EXPECT_EQ(form->CurrentPage(), dpAstro);
+  EXPECT_EQ(form->Notebook()->count(), 11);
+  EXPECT_EQ(form->Notebook()->tabText(10), "Gesamtliste");
+  TTextForm* again = Open(dpHalbsummen);
+  EXPECT_EQ(again, form);
+  EXPECT_EQ(form->CurrentPage(), dpHalbsummen);
+  EXPECT_EQ(Area().activeSubWindow(), form);
+  // A stored page 11 names the removed tick list: the first page opens.
+  EXPECT_EQ(Open(11)->CurrentPage(), dpDaten);
+}
+
+TEST_F(TextFormTest, PageKeysWrapAround)
+{
+  TTextForm* form = Open(dpGesamtliste);
+  ASSERT_NE(form, nullptr);
+  form->Notebook()->setFocus();
+  QTest::keyClick(form->Notebook(), Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(form->CurrentPage(), dpDaten);
+  QTest::keyClick(form->Notebook(), Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(form->CurrentPage(), dpGesamtliste);
+  QTest::keyClick(form->Notebook(), Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(form->CurrentPage(), 9);
+}
+
+TEST_F(TextFormTest, EveryPageOfWIsFilled)
+{
+  TTextForm* form = OpenWithW(dpDaten);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->windowTitle(), QString::fromStdString("Details : " + form->Horoscope()->DisplayName()));
+  EXPECT_EQ(form->DataEdit(0)->text(), "Washington");
+  EXPECT_EQ(form->DataEdit(1)->text(), "W");
+  EXPECT_FALSE(form->DataEdit(2)->isEnabled()) << "not from a file";
+
+  form->ShowPage(dpAstro);
+  const std::vector<std::string>& astro = form->ListPage(dpAstro)->Lines();
+  EXPECT_EQ(Count(astro, "Weltzeit:\t19:21:00"), 1);
+  EXPECT_EQ(Count(astro, "Häusersystem:\tPlacidus"), 1);
+
+  form->ShowPage(dpAspekte);
+  EXPECT_GT(ColumnLines(*form, dpAspekte).size(), 0u);
+  form->ShowPage(dpHalbsummen);
+  EXPECT_GT(ColumnLines(*form, dpHalbsummen).size(), 0u);
+  form->ShowPage(dpAspektliste);
+  EXPECT_GT(ColumnLines(*form, dpAspektliste).size(), 0u);
+  form->ShowPage(dpFixsterne);
+  EXPECT_GT(form->ListPage(dpFixsterne)->Lines().size(), 10u);
+  form->ShowPage(dpGesamtliste);
+  EXPECT_EQ(Count(form->ListPage(dpGesamtliste)->Lines(), "Haus 1:"), 1);
+}
+
+TEST_F(TextFormTest, TheJumpPutsItsEntryInRowSix)
+{
+  Parameter()->Main.OverallList.Sorted = true;
+  Parameter()->Main.OverallList.Divisor = 1;
+  Parameter()->Main.OverallList.TwoColumns = false;
+  TTextForm* form = OpenWithW(dpGesamtliste);
+  ASSERT_NE(form, nullptr);
+  TLineListView* view = form->ListPage(dpGesamtliste);
+  form->resize(700, 300);
+  QApplication::processEvents();
+  const std::vector<std::string>& lines = view->Lines();
+  ASSERT_GT(lines.size(), 12u);
+  const double degree = form->Horoscope()->PlanetLongitude(10);
+  const int expected = TotalListJumpIndex(lines, degree, 1);
+  ASSERT_GE(expected, 6);
+  Main->SyncTotalListPosition(1, degree);
+  EXPECT_EQ(view->CurrentRow(), expected);
+  EXPECT_EQ(view->TopRow(), expected - 5);
+  // Another dial does nothing.
+  view->SetCurrentRow(-1);
+  Main->SyncTotalListPosition(4, degree);
+  EXPECT_EQ(view->CurrentRow(), -1);
+}
+
+TEST_F(TextFormTest, NotesOfAFiledHoroscopeGoToTheirOwnRecord)
+{
+  TFakeFile* fileWindow = FileWindowWith({"Erste", "Zweite"});
+  fileWindow->Index = 0;
+  // The window shows the second entry, loaded from the file.
+  TTextForm* form = Open(dpNotizen);
+  ASSERT_NE(form, nullptr);
+  std::unique_ptr<THorBasis> second;
+  fileWindow->File->LoadHoroscope(1, second);
+  ASSERT_TRUE(second);
+  form->SetHoroskop(std::move(second));
+  EXPECT_FALSE(form->NotesMemo()->isReadOnly());
+  EXPECT_TRUE(form->DataEdit(2)->isEnabled() || form->CurrentPage() != dpDaten);
+  form->NotesMemo()->setPlainText("Notiz der Zweiten");
+  form->NotesMemo()->document()->setModified(true);
+  form->SetHoroskop(nullptr);
+  std::string memo;
+  fileWindow->File->LoadNotes(1, memo);
+  EXPECT_EQ(memo.find("Notiz der Zweiten") != std::string::npos, true) << memo;
+  fileWindow->File->LoadNotes(0, memo);
+  EXPECT_EQ(memo.find("Notiz der Zweiten"), std::string::npos) << "not the file window's current entry";
+}
+
+TEST_F(TextFormTest, TheMemoLocksWhenTheFileWindowShowsAnotherFile)
+{
+  TFakeFile* fileWindow = FileWindowWith({"Erste"});
+  TTextForm* form = Open(dpNotizen);
+  ASSERT_NE(form, nullptr);
+  std::unique_ptr<THorBasis> first;
+  fileWindow->File->LoadHoroscope(0, first);
+  form->SetHoroskop(std::move(first));
+  EXPECT_FALSE(form->NotesMemo()->isReadOnly());
+  fileWindow->File = OpenHorDatei(Home.File("other.DAT"), 1);
+  form->ShowPage(dpNotizen);
+  EXPECT_TRUE(form->NotesMemo()->isReadOnly());
+  // A horoscope not from a file: no notes at all.
+  form->SetHoroskop(W());
+  EXPECT_TRUE(form->NotesMemo()->isReadOnly());
+}
+
+TEST_F(TextFormTest, AMissingStarCatalogueLeavesTheStarsOutAndIsReportedOnce)
+{
+  Parameter()->Main.OverallList.Show.fill(true);
+  TTextForm* form = OpenWithW(dpGesamtliste);
+  ASSERT_NE(form, nullptr);
+  const std::string folder = Parameter()->Folders[dfParameter];
+  Parameter()->Folders[dfParameter] = Home.File("leer") + "/";
+  Dialogs->Answers = {mrOk};
+  form->ShowPage(dpFixsterne);
+  EXPECT_TRUE(form->ListPage(dpFixsterne)->Lines().empty());
+  form->ShowPage(dpGesamtliste);
+  EXPECT_FALSE(form->ListPage(dpGesamtliste)->Lines().empty()) << "the other sources";
+  EXPECT_EQ(Dialogs->Messages.size(), 1u);
+  Parameter()->Folders[dfParameter] = folder;
+}
+
+TEST_F(TextFormTest, HeaderLinesStandAtTabStopsOfTheirWidestLabel)
+{
+  Parameter()->Main.Notes.HeaderLines = {"", "Name :\t<Name>", "Geburtsdatum :\t<Datum:0>"};
+  TTextForm* form = OpenWithW(dpNotizen);
+  ASSERT_NE(form, nullptr);
+  delete form->MdiWindow();
+  form = OpenWithW(dpNotizen);
+  const QList<QTextOption::Tab> tabs = form->HeaderMemo()->document()->defaultTextOption().tabs();
+  ASSERT_EQ(tabs.size(), 1);
+  EXPECT_EQ(tabs[0].position, QFontMetrics(form->HeaderMemo()->font()).horizontalAdvance("Geburtsdatum :W"));
+  EXPECT_TRUE(form->HeaderMemo()->toPlainText().startsWith("Name :\t")) << form->HeaderMemo()->toPlainText().toStdString();
+}
+
+TEST_F(TextFormTest, LongNotesWarnAndAreCut)
+{
+  TTextForm* form = OpenWithW(dpNotizen);
+  ASSERT_NE(form, nullptr);
+  QPlainTextEdit* memo = form->NotesMemo();
+  memo->setReadOnly(false);
+  Dialogs->Answers = {mrOk, mrOk, mrOk};
+  memo->setPlainText(QString(31767, 'a'));
+  memo->document()->setModified(true);
+  EXPECT_TRUE(Dialogs->Messages.empty());
+  memo->moveCursor(QTextCursor::End);
+  QTest::keyClick(memo, Qt::Key_B);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Der eingegebene Text wird zu groß! Beim Abspeichern kann es zu Textverlust kommen!");
+  memo->insertPlainText(QString(1100, 'c'));
+  ASSERT_EQ(Dialogs->Messages.size(), 2u);
+  EXPECT_EQ(Dialogs->Messages[1].Message, "Der eingegebene Text ist zu groß! Er wird jetzt gekürzt!");
+  EXPECT_EQ(memo->toPlainText().size(), 32266);
+}
+
+TEST_F(TextFormTest, AspectDisplayChangesTellThePairWindowAndItsChangesRebuildPageThree)
+{
+  Parameter()->Main.AspectLists.Staircase = true;
+  Parameter()->Main.AspectLists.Positions = true;
+  int told = 0;
+  Parameter()->PairNotify = [&] { ++told; };
+  TTextForm* form = OpenWithW(dpAspekte);
+  ASSERT_NE(form, nullptr);
+  form->ShowPage(dpAspekte);
+  form->ToggleAspectOption(1);
+  EXPECT_FALSE(Parameter()->Main.AspectLists.Positions);
+  EXPECT_EQ(told, 1);
+  form->SetAspectStaircase(false);
+  EXPECT_EQ(told, 2);
+  EXPECT_FALSE(form->ColumnPage(dpAspekte)->IsGrid());
+  // The pair window changes a shared setting and calls the details slot.
+  ASSERT_TRUE(Parameter()->DetailsNotify);
+  Parameter()->Main.AspectLists.Staircase = true;
+  Parameter()->DetailsNotify();
+  EXPECT_TRUE(form->ColumnPage(dpAspekte)->IsGrid());
+  // Another page clears the slot.
+  form->ShowPage(dpAstro);
+  EXPECT_FALSE(Parameter()->DetailsNotify);
+  Parameter()->PairNotify = nullptr;
+}
+
+TEST_F(TextFormTest, PicturesOfThePages)
+{
+  Parameter()->Main.AstronomicalDetails.Precision = {15, 15, 15};
+  TTextForm* form = OpenWithW(dpAstro);
+  ASSERT_NE(form, nullptr);
+  const char* const names[] = {"daten", "notizen", "astro", "aspekte", "halbsummen", "elemente",
+                               "traditional", "sensitive", "aspektliste", "fixsterne", "gesamtliste"};
+  for (int page = 0; page < 11; ++page) {
+    form->ShowPage(page);
+    QApplication::processEvents();
+    ASSERT_EQ(form->Horoscope()->GetNachname(), "Washington");
+    const QImage image = form->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    Save(*form, (std::string("details_") + names[page] + ".png").c_str());
+  }
+  Parameter()->Main.Midpoints.View = 0;
+  Parameter()->Main.Midpoints.AxisOrb = 4;
+  Parameter()->Main.Midpoints.Orb = 0.5;
+  form->ShowPage(dpHalbsummen);
+  QApplication::processEvents();
+  Save(*form, "details_halbsummen_baum.png");
+  Parameter()->Main.AspectLists.Staircase = false;
+  form->ShowPage(dpAspekte);
+  QApplication::processEvents();
+  Save(*form, "details_aspekte_liste.png");
+}
+
+}  // namespace
