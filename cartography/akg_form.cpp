@@ -103,6 +103,9 @@ void InstallMapWindow()
     const QRect client = area.viewport()->rect();
     form->resize(std::max(647, client.width() * 9 / 10), std::max(488, client.height() * 9 / 10));
     form->show();
+    // Wholly inside the area, however the area placed it.
+    form->move(std::clamp(form->x(), 0, std::max(0, client.width() - form->width())),
+               std::clamp(form->y(), 0, std::max(0, client.height() - form->height())));
     area.setActiveSubWindow(form);
     return form;
   };
