@@ -104,12 +104,22 @@ public:
     TCanvas canvas(*painter);
     TCanvasFont font;
     font.Name = option.font.family().toStdString();
-    font.Height = -std::max(9, option.fontMetrics.height() - 3);
+    font.Height = -13;
     canvas.SetFont(font);
     const std::string title = ExpandHoroscopePlaceholders(ExtraLineTitleOf(entry), nullptr);
-    const int w = DrawMarkupText(canvas, x, option.rect.top() + 1, title);
-    DrawMarkupText(canvas, x + std::max(40, w), option.rect.top() + 1, " = " + ExtraLineFormulaOf(entry));
+    const int y = option.rect.top() + 2;
+    const int w = DrawMarkupText(canvas, x, y, title);
+    const int w2 = DrawMarkupText(canvas, x + std::max(40, w), y, " = " + ExtraLineFormulaOf(entry));
+    if (option.state & QStyle::State_HasFocus) {
+      painter->setPen(QPen(option.palette.text().color(), 1, Qt::DotLine));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(x - 1, y - 1, std::max(40, w) + w2 + 2, canvas.TextHeight("W") + 1);
+    }
     painter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+  {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 20};
   }
 };
 
@@ -190,6 +200,7 @@ void TdlgAkgLinie::FormelExit()
   if (InExit_) return;
   InExit_ = true;
   Accepted_ = true;
+  TitleFilled_ = false;
   std::string text = NormalizeText(edFormel->text().toStdString(), kNormTrimLeft | kNormTrimRight | kNormHalveBlanks);
   if (text.empty()) text = "0";
   edFormel->setText(QString::fromStdString(text));
@@ -199,7 +210,7 @@ void TdlgAkgLinie::FormelExit()
       edFormel->setFocus();
       edFormel->selectAll();
     } else {
-      FillTitle();
+      TitleFilled_ = FillTitle();
     }
   }
   InExit_ = false;
@@ -229,7 +240,9 @@ void TdlgAkgLinie::accept()
   // Leaving the formula edit first, as a focus change to the button would.
   FormelExit();
   if (!Accepted_) return;
-  if (FillTitle()) {
+  if (TitleFilled_ || FillTitle()) {
+    // The user sees the title made from the formula before it is taken.
+    TitleFilled_ = false;
     edTitel->setFocus();
     return;
   }

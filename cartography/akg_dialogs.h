@@ -42,6 +42,7 @@ protected:
 
 private:
   bool Accepted_ = false;
+  bool TitleFilled_ = false;
   bool InExit_ = false;
 };
 

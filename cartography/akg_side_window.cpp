@@ -454,6 +454,8 @@ void TdlgAkgZusatz::ShowChart()
 
 bool TdlgAkgZusatz::ChartDrawn() const { return imgChart1->ChartDrawn; }
 
+QWidget* TdlgAkgZusatz::ChartBox() const { return imgChart1; }
+
 void TSideChartBox::Draw()
 {
   ChartDrawn = false;

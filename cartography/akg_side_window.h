@@ -71,6 +71,7 @@ public:
   std::string FieldText(const std::string& name) const;
   // The chart page's drawing of its last paint (for tests and the eye).
   bool ChartDrawn() const;
+  QWidget* ChartBox() const;
 
   QTabWidget* tabBook;
   QListWidget* lbParane;
