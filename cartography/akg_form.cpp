@@ -339,6 +339,11 @@ void TAkgForm::BuildControls()
   // that no paint starts inside a drawing pass.
   Globe->OnDrawInfo = [this] { MainWindow().ShowStatusText(Globe->InfoText); };
   Globe->OnPaint = [this] { GlobePaint(); };
+  // Back in front, the map shows its side window again.
+  connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates old, Qt::WindowStates now) {
+    if ((now & Qt::WindowActive) && !(old & Qt::WindowActive) && AkgSideWindow() && AkgSettings().SideWindow >= 0)
+      ShowSideWindow(AkgSettings().SideWindow);
+  });
   Globe->installEventFilter(this);
   installEventFilter(this);
   pnToolAKG->installEventFilter(this);

@@ -325,12 +325,6 @@ void TdlgAkgZusatz::closeEvent(QCloseEvent* event)
   QWidget::closeEvent(event);
 }
 
-QRect& TdlgAkgZusatz::PageRect(int page)
-{
-  static QRect rects[3];
-  return rects[std::clamp(page, 0, 2)];
-}
-
 void TdlgAkgZusatz::StorePageRect(int page)
 {
   TCartographySettings& s = AkgSettings();

@@ -87,7 +87,6 @@ private:
   friend class TSideChartBox;
   void Relocate();
   void PageChanged(int page);
-  QRect& PageRect(int page);
   void ApplyPageRect(int page);
   void StorePageRect(int page);
 

@@ -189,6 +189,15 @@ TEST_F(MapWindowTest, SideWindowFollowsTheCursorOnItsPages)
   EXPECT_EQ(heading, "Berechnung mit Breite");
   for (const std::string& line : printed) EXPECT_EQ(line.find("Cursor"), std::string::npos);
 
+  // Another child window in front hides the side window; the map brings it back.
+  auto* chart = dynamic_cast<QMdiSubWindow*>(Main->FindChildWindow(fcActiveOrLast, ckChart)->MdiWindow());
+  ASSERT_NE(chart, nullptr);
+  Activate(chart);
+  EXPECT_FALSE(side->isVisible());
+  Activate(form);
+  EXPECT_TRUE(side->isVisible());
+  EXPECT_EQ(side->Page(), 2);
+
   // Closing the map keeps the page; the next map brings the side window back.
   form->close();
   QApplication::processEvents();
