@@ -7,6 +7,7 @@
 #include "core/markup_renderer.h"
 #include "core/parse.h"
 #include "core/text_services.h"
+#include "core/ui/ext_basis.h"
 #include "formula/formula_entry.h"
 #include "formula/placeholders.h"
 
@@ -347,6 +348,7 @@ TdlgAkg::TdlgAkg(QWidget* parent) : QDialog(parent)
   OKBtn->setDefault(true);
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  AttachExtBasis(this, 0, 416, "dlgAkg", 0);  // section "Dialoge"
 }
 
 QLineEdit* TdlgAkg::BoxEdit(int index) const

@@ -14,6 +14,7 @@
 #include "core/format.h"
 #include "core/markup_renderer.h"
 #include "core/texts.h"
+#include "core/ui/ext_basis.h"
 #include "data/place_db.h"
 #include "data/ui/main_window.h"
 #include "data/ui/place_picker.h"
@@ -106,6 +107,8 @@ void InstallMapWindow()
     // Wholly inside the area, however the area placed it.
     form->move(std::clamp(form->x(), 0, std::max(0, client.width() - form->width())),
                std::clamp(form->y(), 0, std::max(0, client.height() - form->height())));
+    // A place stored by an earlier map wins.
+    AttachExtBasis(form, 0, 412, "Kartografie", 0);
     area.setActiveSubWindow(form);
     return form;
   };
@@ -189,6 +192,7 @@ TAkgForm::TAkgForm(QWidget* parent) : QMdiSubWindow(parent)
 
 TAkgForm::~TAkgForm()
 {
+  ReleaseExtBasis(this);
   if (Globe) {
     TCartographySettings& s = AkgSettings();
     double lonMin = 0, latMin = 0, latMax = 0, lonMax = 0;

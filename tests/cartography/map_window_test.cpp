@@ -188,6 +188,8 @@ TEST_F(MapWindowTest, InfoLineShowsPlaceRelocationAndNearestLine)
   EXPECT_EQ(next.rfind(" Nächste Linie: ", 0), 0u) << next;
   EXPECT_NE(next.find(";     Entf.:"), std::string::npos);
   EXPECT_EQ(next.substr(next.size() - 3), " km");
+  QApplication::processEvents();
+  form->Globe->RedrawMap();
   SaveMapPicture(form->grab().toImage(), "map_window_info_line.png");
 }
 
