@@ -23,7 +23,14 @@ inline void SaveMapPicture(const QImage& image, const char* name)
 
 class MapWindowTest : public MainFormTest {
 protected:
-  MapWindowTest() { Main->resize(1000, 760); }
+  MapWindowTest()
+  {
+    Main->resize(1000, 760);
+    // On a slow run the start-up job's first tick could open a chart of its
+    // own, which the map command would then take.
+    const int32_t word = Main->TimerJobs().JobWord();
+    Main->TimerJobs().SetJobWord(word < 0 ? -(-word & ~tjStartUp) : word & ~tjStartUp);
+  }
   ~MapWindowTest() override
   {
     if (TAkgForm* f = AkgForm()) delete f;
