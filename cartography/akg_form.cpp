@@ -205,6 +205,7 @@ TAkgForm::~TAkgForm()
   }
   FreeAkgPlaceFilter();
   FreeAkgSideWindow(true);
+  if (Horoscope_) Horoscope_->SetStored(1);
   FreeOwnedHoroscope(Horoscope_);
   if (g_AkgForm == this) g_AkgForm = nullptr;
 }
@@ -360,6 +361,8 @@ bool TAkgForm::Flat() const { return !Globe->View.Spherical(); }
 
 void TAkgForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
 {
+  // The map shows a copy: it goes without a question.
+  if (Horoscope_) Horoscope_->SetStored(1);
   FreeOwnedHoroscope(Horoscope_);
   Horoscope_ = std::move(horoscope);
   if (!Horoscope_) return;

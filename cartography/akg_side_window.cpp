@@ -312,6 +312,7 @@ TdlgAkgZusatz::TdlgAkgZusatz(TAkgForm* caller)
 TdlgAkgZusatz::~TdlgAkgZusatz()
 {
   StorePageRect(Page_);
+  if (Copy_) Copy_->SetStored(1);
   FreeOwnedHoroscope(Copy_);
   if (Caller_ && Caller_->sbMethode) Caller_->sbMethode->setChecked(false);
   AkgSettings().SideWindow = -1;
@@ -370,10 +371,12 @@ void TdlgAkgZusatz::SetHoroskop(THorBasis* horoscope)
 {
   HoroscopeChanged_ = true;
   if (!horoscope) {
+    if (Copy_) Copy_->SetStored(1);
     FreeOwnedHoroscope(Copy_);
     return;
   }
   if (!Copy_ || Copy_->GetKind() != horoscope->GetKind()) {
+    if (Copy_) Copy_->SetStored(1);
     FreeOwnedHoroscope(Copy_);
     Copy_ = MakeHoroscope(horoscope->GetKind());
   }
