@@ -616,10 +616,8 @@ void TdlgAkgZusatz::ShowParans()
 
 void TdlgAkgZusatz::PrintParans()
 {
-  THorBasis* h = Caller_ ? Caller_->Horoscope() : nullptr;
   std::unique_ptr<IListPrintJob> job = MakeListPrintJob(this);
   if (!job || !job->BeginJob(false)) return;
-  (void)h;
   const int method = AkgSettings().Kind;
   const bool flat = method == kAkgSchwickert || method == kAkgRelocation || method == kAkgGeogram0;
   job->PrintHeading(13, flat ? "Berechnung ohne Breite" : "Berechnung mit Breite");

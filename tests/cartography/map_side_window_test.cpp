@@ -48,7 +48,6 @@ TEST_F(MapWindowTest, ParansPutOnePointOnTheMeridianAndTheOtherOnTheHorizon)
 {
   auto h = Berlin();
   const double e = h->GetObliquity();
-  const double s = SiderealTime(h->GetTime().GetJulianDay(), h->GetTime().GetUTHour());
   for (const int method : {kAkgSchwickert, kAkgLewis}) {
     const std::vector<TParanLine> lines = ComputeParans(*h, Only({1, 2}), method);
     int pairs = 0, zenith = 0;
@@ -94,7 +93,6 @@ TEST_F(MapWindowTest, ParansPutOnePointOnTheMeridianAndTheOtherOnTheHorizon)
     // North first.
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_GE(lines[i - 1].Latitude, lines[i].Latitude);
   }
-  (void)s;
 }
 
 TEST_F(MapWindowTest, SideWindowFollowsTheCursorOnItsPages)

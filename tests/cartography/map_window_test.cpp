@@ -304,3 +304,44 @@ TEST_F(MapWindowTest, PrintedMapIsLandscapeUnderItsMethodWithADoubleFrame)
   AkgPrintHook() = nullptr;
   EXPECT_EQ(PrintOrientation(), 1);
 }
+
+TEST_F(MapWindowTest, PointSelectionSaveAndMouseGoThroughTheirServices)
+{
+  TAkgForm* form = OpenMap();
+  ASSERT_NE(form, nullptr);
+  // Without a selection dialog the command does nothing; with one, OK rebuilds.
+  form->sbPlanetenClick();
+  EXPECT_EQ(Lines(*form).size(), 26u);
+  AkgPointSelectionHook() = [](TPlanetSelection& s) {
+    std::fill(s.begin(), s.end(), 0);
+    s[1] = s[2] = 1;
+    return true;
+  };
+  form->sbPlanetenClick();
+  AkgPointSelectionHook() = nullptr;
+  EXPECT_EQ(Lines(*form).size(), 4u);
+
+  // The metafile goes where the main window's dialog says.
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("karte.wmf").toStdString();
+  std::string asked;
+  AkgMetafileDialogHook() = [&](const std::string& what, std::string& name) {
+    asked = what;
+    name = file;
+    return true;
+  };
+  form->sbSaveClick();
+  AkgMetafileDialogHook() = nullptr;
+  EXPECT_EQ(asked, "Astro-Karte");
+  EXPECT_GT(QFile(QString::fromStdString(file)).size(), 1000);
+
+  // A left click on the globe moves the cursor there and tells the info line.
+  AkgSettings().InfoLine = 0;
+  form->popGeo->trigger();
+  const QPoint berlin = FlatPixel(*form, 52.52, 13.41);
+  QTest::mouseClick(form->Globe->viewport(), Qt::LeftButton, Qt::NoModifier, berlin);
+  EXPECT_EQ(form->Globe->CursorPoint, berlin);
+  double lon = 0, lat = 0;
+  ASSERT_TRUE(form->CursorPosition(lon, lat));
+  EXPECT_NE(form->InfoText().find(FormatLatitude(lat)), std::string::npos) << form->InfoText();
+}
