@@ -2,6 +2,7 @@
 
 #include "calc/aspects.h"
 #include "calc/kinds/kind_factory.h"
+#include "cartography/akg_form.h"
 #include "cartography/place_picker.h"
 #include "chart/chart_layouts.h"
 #include "chart/graf_form.h"
@@ -17,6 +18,8 @@
 #include "output/print_server.h"
 #include "formula/ui/deutungs_form.h"
 #include "lists/ausl_form.h"
+#include "shell/file_dialog.h"
+#include "shell/main_form.h"
 #include "shell/search_formula.h"
 
 void InstallProgramModules()
@@ -40,6 +43,14 @@ void InstallProgramModules()
   InstallInterpretationWindow();
   InstallEventListWindow();
   InstallDetailsWindow();
+  InstallMapWindow();
+  // The map saves through the main window's metafile dialog.
+  AkgMetafileDialogHook() = [](const std::string& what, std::string& fileName) {
+    auto* main = dynamic_cast<TMainForm*>(&MainWindow());
+    if (!main || !main->ExecuteMetafileDialog(what)) return false;
+    fileName = main->SaveDialog()->FileName.toStdString();
+    return true;
+  };
   // The window subsystems register their factories here as they arrive
   // (data/ui/*_window.h, data/output_services.h, the start forms).
 }
