@@ -2,6 +2,8 @@
 // Lengths as the page setup and the RTF styles take them: a number with an
 // optional unit, kept in centimetres, written in twips.
 
+#include "data/rtf_styles.h"
+
 #include <string_view>
 
 // Default units of ParseLengthCm and units of LengthToTwips.
@@ -12,5 +14,5 @@ enum : int { luMillimetre = 0, luCentimetre = 1, luPoint = 2, luTwip = 3 };
 // or an unreadable number; centimetres then keeps its value.
 bool ParseLengthCm(std::string_view text, int defaultUnit, double& centimetres);
 
-// Whole twips of a value in millimetres, centimetres or points.
-int LengthToTwips(int unit, double value);
+// LengthToTwips(unit, value) with these units comes with the RTF styles
+// (data/rtf_styles.h), as does the form of ParseLengthCm that reports errors.

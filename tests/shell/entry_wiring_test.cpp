@@ -187,6 +187,7 @@ namespace {
 // shown classically.
 TEST_F(EntryWiringTest, TheSampleFileOpensAtTheFirstStartAndAnEntryShowsClassically)
 {
+  Main->TimerJobs().SetJobWord(StartJobWord);
   Main->Timer1Timer();
   QApplication::processEvents();
   auto* fileWindow = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));

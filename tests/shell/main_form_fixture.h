@@ -206,7 +206,8 @@ protected:
     // The start-up job opens the last file, the shipped sample at a first
     // start; on a loaded machine its tick can come in the middle of a test.
     // Tests of that job run it themselves.
-    const int32_t word = Main->TimerJobs().JobWord();
+    StartJobWord = Main->TimerJobs().JobWord();
+    const int32_t word = StartJobWord;
     Main->TimerJobs().SetJobWord(word < 0 ? -(-word & ~tjStartUp) : word & ~tjStartUp);
     Main->show();
     // A main window that becomes active only later activates its current
@@ -220,6 +221,9 @@ protected:
     SaveHoroscopeDialogFactory() = nullptr;
     SetProgramArguments({});
   }
+
+  // The timer's jobs as the program started, the start-up job included.
+  int32_t StartJobWord = 0;
 
   QMdiArea& Area() { return *Main->MdiArea(); }
 
