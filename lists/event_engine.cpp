@@ -8,6 +8,8 @@
 #include "data/ui/event_list_window.h"
 #include "data/ui/main_window.h"
 #include "lists/events.h"
+#include "lists/calendar_list.h"
+#include "lists/progression_list.h"
 #include "lists/transit_list.h"
 
 #include <QElapsedTimer>
@@ -36,6 +38,8 @@ TEventListEngine::TEventListEngine()
   Timer_.setInterval(0);
   connect(&Timer_, &QTimer::timeout, this, &TEventListEngine::Tick);
   Kinds_[ltTransit] = std::make_unique<TTransitList>();
+  Kinds_[ltCalendar] = std::make_unique<TCalendarList>();
+  Kinds_[ltProgression] = std::make_unique<TProgressionList>();
   for (auto& k : Kinds_)
     if (!k) k = std::make_unique<TDefaultKind>();
 }
