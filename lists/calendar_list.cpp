@@ -67,6 +67,7 @@ void TCalendarList::Reset()
 {
   TPointEventKind::Reset();
   for (auto& p : probes_) p.reset();
+  rates_.clear();
 }
 
 void TCalendarList::Fill(TEventListEngine& engine, double x)
@@ -85,6 +86,18 @@ void TCalendarList::Fill(TEventListEngine& engine, double x)
 }
 
 double TCalendarList::RateAt(double t, int position)
+{
+  // The bisection halves far below a second; trial moments within ten
+  // seconds share their rate.
+  const int64_t key = std::llround(t * 8640) * 64 + position;
+  if (const auto found = rates_.find(key); found != rates_.end()) return found->second;
+  const double rate = ComputedRate(t, position);
+  if (rates_.size() > 4096) rates_.clear();
+  rates_.emplace(key, rate);
+  return rate;
+}
+
+double TCalendarList::ComputedRate(double t, int position)
 {
   // The rate of the computed longitude: a point's own speed value is off it
   // by up to a tenth of a degree a day for Mercury.
@@ -199,10 +212,15 @@ void TCalendarList::Next(TEventListEngine& engine, double x)
     EclipseInterval(x, step, from, to);
     double moment = 0, sun = 0, moon = 0;
     int kind = 0;
-    ++EclipseSearches;
+    // A syzygy within the step leaves the Moon less than a day's relative
+    // motion past the Sun or the opposite point at its end.
+    double sun0 = 0, moon0 = 0, speed = 0;
+    const bool near = GetSunPosition(to, sun0, speed) != 0 || GetMoonPosition(to, moon0, speed) != 0 ||
+                      std::fmod(Norm360(moon0 - sun0), 180.0) < 16.5;
+    if (near) ++EclipseSearches;
     // The interval is closed at both ends; a moment on the earlier end
     // belongs to the step before.
-    if (FindEclipse(from, to, moment, sun, moon, kind) && moment > from && inPeriod(moment) && kind >= 1 &&
+    if (near && FindEclipse(from, to, moment, sun, moon, kind) && moment > from && inPeriod(moment) && kind >= 1 &&
         kind <= 6) {
       Record(-7 - kind, 1, 2, sun, moon, moment);
       engine.LinesAdded = 1;

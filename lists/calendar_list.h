@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The search interval of the eclipses of the step at x: the step before x,
@@ -42,6 +43,7 @@ private:
   using TRing = std::array<std::array<double, 40>, 4>;
   void Fill(TEventListEngine& engine, double x);
   double RateAt(double t, int position);
+  double ComputedRate(double t, int position);
   std::string DisplayLine(const TEvent& e) const override;
   std::string Heading() const override;
 
@@ -52,4 +54,5 @@ private:
   std::array<double, 40> motion_{};
   std::array<bool, 40> running_{}, partners_{};
   std::array<std::unique_ptr<THorBasis>, 40> probes_;
+  std::unordered_map<int64_t, double> rates_;
 };
