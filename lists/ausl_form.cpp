@@ -375,7 +375,7 @@ void TAuslForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
 {
   if (!horoscope) return;
   if (Engine.Radix && Engine.Radix->IsSameHoroscope(horoscope.get())) {
-    FreeOwnedHoroscope(horoscope);
+    THorBasis0::SetStoredSafe(horoscope.get(), 1);
     return;
   }
   Engine.ReplaceRadix(std::move(horoscope));
@@ -517,5 +517,5 @@ void InstallEventListWindow()
     area.setActiveSubWindow(form);
     return form;
   };
-  EventListTitleFunction() = [](int type) { return EventListTitle(type); };
+  EventListTitleFunction() = [](int type) { return EventListTitleOf(type); };
 }

@@ -51,7 +51,9 @@ TEventListEngine::~TEventListEngine()
   for (auto& r : Results_)
     if (r) ClearResult(*r);
   FreeCharts();
-  if (Radix) FreeOwnedHoroscope(Radix);
+  // The window's copies go without the save question.
+  THorBasis0::SetStoredSafe(Radix.get(), 1);
+  Radix.reset();
 }
 
 void TEventListEngine::ClearResult(TObjectList& list) { list.FreeAndClear(); }
@@ -91,7 +93,8 @@ void TEventListEngine::FreeCharts()
 void TEventListEngine::ReplaceRadix(std::unique_ptr<THorBasis> radix)
 {
   StopNow();
-  if (Radix) FreeOwnedHoroscope(Radix);
+  THorBasis0::SetStoredSafe(Radix.get(), 1);
+  Radix.reset();
   Radix = std::move(radix);
 }
 

@@ -339,7 +339,7 @@ std::unique_ptr<THorBasis> EventChart(const TEvent& e)
   return h;
 }
 
-std::string EventListTitle(int listType)
+std::string EventListTitleOf(int listType)
 {
   switch (listType & 0x7F) {
   case 1: return "Transitliste";

@@ -123,7 +123,8 @@ void AddSpanExactTime(TEventSpan& span, double time);
 std::string EventTextKey(const TEvent& event);
 // A chart of a point event's moment (kind 3 events only; null otherwise).
 std::unique_ptr<THorBasis> EventChart(const TEvent& event);
-std::string EventListTitle(int listType);
+// The list titles; the window registers it as the main window's EventListTitle.
+std::string EventListTitleOf(int listType);
 
 // The running chart goes to the moment t (date only: to t's date, keeping
 // its hour) and recomputes.

@@ -186,12 +186,18 @@ void TTransitList::Next(TEventListEngine& engine, double t)
     active[j] = true;
     orbs[j] = std::fabs(motion) * (step * 1.05) + std::fabs(s.TransitOrb);
   }
+  // The aspects that the test can find at all; the test itself is
+  // IsAspectWithinOrb's, with the set looked up once per step.
+  std::vector<int> aspects;
+  for (int k = 1; k <= count; ++k)
+    if (const CAspekt* a = set->Aspect(k); a && a->Orb != 0 && a->Kind != akSpecial2 && a->Kind != akSpecial3)
+      aspects.push_back(k);
   for (int i = 1; i < 40; ++i) {
     if (!InSet(s.TransitRadix, i)) continue;
     const double radixLongitude = engine.Radix->PlanetLongitude(i);
     for (int j = 1; j < 40; ++j) {
       if (!active[j]) continue;
-      for (int k = 1; k <= count; ++k) {
+      for (int k : aspects) {
         int32_t code = 0;
         if (IsAspectWithinOrb(k, code, orbs[j], radixLongitude, running[j]))
           RecordAspectHit(engine, table[static_cast<size_t>(i)], table[static_cast<size_t>(j)], 1, chart, t, code, 0);
@@ -387,8 +393,19 @@ void TTransitList::Finish(TEventListEngine& engine)
         c = next;
         continue;
       }
+      // A run whose next day was computed without this transit is closed:
+      // its raw samples can change nothing any more and are never shown, so
+      // they go now rather than be walked again at every pass.
+      const bool closed = state.Current - (kept.back()->Time + state.Step) > state.Step / 2;
+      auto keep = [&] {
+        for (TEvent* k : kept)
+          if (closed && k->State == esRaw)
+            Free(k);
+          else
+            out.push_back({k, 0, 0, 0, 0});
+      };
       if (kept.size() == 1) {
-        out.push_back({b, 0, 0, 0, 0});
+        keep();
         c = next;
         continue;
       }
@@ -401,7 +418,7 @@ void TTransitList::Finish(TEventListEngine& engine)
           b->Pos2 = pos2;
           b->State = esExactTwoSamples;
           shown_.erase(b);
-          for (TEvent* k : kept) out.push_back({k, 0, 0, 0, 0});
+          keep();
           c = next;
           continue;
         }
@@ -425,7 +442,7 @@ void TTransitList::Finish(TEventListEngine& engine)
         if (m.Time - k.Time < 1.1 && RefinedPass(engine, k, m, time, pos2)) AddSpanExactTime(*span, time);
       }
       done = std::max(done, kept.back()->Time);
-      for (TEvent* k : kept) out.push_back({k, 0, 0, 0, 0});
+      keep();
       c = next;
       continue;
     }

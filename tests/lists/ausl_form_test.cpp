@@ -48,6 +48,8 @@ protected:
     h->SetStored(1);
     Main->ShowChartWindow(std::move(h), nullptr);
     QApplication::processEvents();
+    for (QMdiSubWindow* w : Area().subWindowList())
+      if (auto* child = ChildWindowOf(w); child && child->ChildKind() == ckChart) Activate(w);
   }
   TAuslForm* OpenList(int answer = mrOk)
   {
@@ -61,7 +63,8 @@ protected:
   // Lets the event loop run until the calculation ends (bounded).
   static void Settle(TAuslForm* form)
   {
-    for (int i = 0; i < 100000 && TAuslForm::Instance() == form && form->Engine.Running(); ++i)
+    // The queued start and settings request come first; then the run.
+    for (int i = 0; i < 100000 && TAuslForm::Instance() == form && (i < 50 || form->Engine.Running()); ++i)
       QApplication::processEvents();
     QApplication::processEvents();
   }

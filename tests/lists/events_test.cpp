@@ -210,9 +210,9 @@ TEST_F(EventsTest, SpanKeepsThreeDistinctExactTimes)
 
 TEST_F(EventsTest, TitlesAndTextKeys)
 {
-  EXPECT_EQ(EventListTitle(1), "Transitliste");
-  EXPECT_EQ(EventListTitle(6), "Auslösungsliste");
-  EXPECT_EQ(EventListTitle(0x80 | 2), "Direktionsliste");
+  EXPECT_EQ(EventListTitleOf(1), "Transitliste");
+  EXPECT_EQ(EventListTitleOf(6), "Auslösungsliste");
+  EXPECT_EQ(EventListTitleOf(0x80 | 2), "Direktionsliste");
   struct Case {
     int32_t Code;
     uint8_t P1, P2;
