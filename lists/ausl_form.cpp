@@ -420,8 +420,14 @@ void TAuslForm::sbOptionenClick()
   if (type == ltNone) return;
   Engine.RunListCalculation(3);
   if (type != ltTransit) {
-    // The settings dialogs of the other kinds come with their lists.
+    // The kinds without a settings dialog yet run with their stored
+    // settings.
+    const bool resume = Engine.ResumeRemembered != 0;
     Engine.RunListCalculation(4);
+    if (!resume && !Engine.Running()) {
+      InitListPeriod(type, 1);
+      Engine.RunListCalculation(0);
+    }
     return;
   }
   auto* dialog = new TdlgTransitParameter(this);

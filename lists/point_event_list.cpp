@@ -76,14 +76,21 @@ void TPointEventKind::Record(int32_t code, uint8_t p1, uint8_t p2, double pos1, 
   pending_.push_back(std::move(e));
 }
 
-void TPointEventKind::Headers(TEventListEngine& engine)
+void TPointEventKind::PeriodTexts(const TEventListEngine& engine, std::string& line, std::string& text) const
 {
-  const TListState& state = engine.State(type_);
+  const TListState& state = const_cast<TEventListEngine&>(engine).State(type_);
   const std::string zero(1, '\0');
   const double shownEnd = state.Current - 1;
-  const std::string period = MakeMarkupTag(kPieceHeader, zero) + MakeMarkupTag(2, DatumStr(4, state.Start)) +
-                             "  -  " + MakeMarkupTag(2, DatumStr(4, shownEnd)) + MakeMarkupTag(kPieceSpan, "\n") +
-                             "\t";
+  line = MakeMarkupTag(kPieceHeader, zero) + MakeMarkupTag(2, DatumStr(4, state.Start)) + "  -  " +
+         MakeMarkupTag(2, DatumStr(4, shownEnd)) + MakeMarkupTag(kPieceSpan, "\n") + "\t";
+  text = DatumStr(4, state.Start) + "  -  " + DatumStr(4, shownEnd);
+}
+
+void TPointEventKind::Headers(TEventListEngine& engine)
+{
+  const std::string zero(1, '\0');
+  std::string period, text;
+  PeriodTexts(engine, period, text);
   const std::string heading = MakeMarkupTag(kPieceRepeatLine, zero) + MakeLineTag('R', 0, 80) + Heading() +
                               MakeLineTag('L', 0, 80);
   TObjectList& list = engine.Result(type_);
@@ -94,7 +101,7 @@ void TPointEventKind::Headers(TEventListEngine& engine)
     list.Put(0, period);
     list.Put(1, heading);
   }
-  engine.PeriodText = DatumStr(4, state.Start) + "  -  " + DatumStr(4, shownEnd);
+  engine.PeriodText = text;
 }
 
 void TPointEventKind::Finish(TEventListEngine& engine)

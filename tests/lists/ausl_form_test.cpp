@@ -283,3 +283,33 @@ TEST_F(AuslFormTest, SettingsDialogKeepsOutNegativeOrbsAndStores)
   EXPECT_EQ(s.TransitDaysBefore, 10);
   EXPECT_EQ(s.TransitDaysAfter, 60);
 }
+
+// The calendar page of a real period fills in with its sky events.
+TEST_F(AuslFormTest, CalendarPageListsTheSkyOfThePeriod)
+{
+  TCalendarListSettings& c = Parameter()->Main.Calendar;
+  c.DaysBefore = 20;
+  c.DaysAfter = 40;
+  c.Ingresses = c.Stations = c.Eclipses = true;
+  c.Aspects = "Konj,Opp,Quad,Trig,Sext";
+  TAuslForm* form = OpenList();
+  ASSERT_NE(form, nullptr);
+  Settle(form);
+  form->ShowPage(TAuslForm::PageOfType(ltCalendar));
+  Settle(form);
+  EXPECT_EQ(form->ListType(), ltCalendar);
+  EXPECT_FALSE(form->Engine.Running());
+  const auto& items = form->Model(ltCalendar)->Items();
+  ASSERT_GT(items.size(), 10u);
+  // The total solar eclipse of 29.03.2025 and the Sun's ingress into Aries.
+  bool eclipse = false, ingress = false;
+  for (const std::string& line : items) {
+    eclipse = eclipse || (line.find("29. 3.2025") != std::string::npos && line.find("Ecl.") != std::string::npos);
+    ingress = ingress || line.find("20. 3.2025") != std::string::npos;
+  }
+  EXPECT_TRUE(eclipse);
+  EXPECT_TRUE(ingress);
+  form->resize(900, 520);
+  QApplication::processEvents();
+  Save(*form, "calendar_list_window.png");
+}
