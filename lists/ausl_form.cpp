@@ -10,6 +10,7 @@
 #include "data/ui/main_window.h"
 #include "lists/events.h"
 #include "lists/list_hooks.h"
+#include "lists/calendar_page.h"
 #include "lists/transit_dialog.h"
 
 #include <QApplication>
@@ -220,6 +221,11 @@ void TAuslForm::BuildPage(int type, const QString& caption)
             &QToolButton::clicked, this, [this] { sbAspOrbClick(1); });
     connect(button(QStringLiteral("sbAspOrb%1").arg(n), QStringLiteral("Orben"), QStringLiteral("Aspektorben - Alt+1")),
             &QToolButton::clicked, this, [this] { sbAspOrbClick(6); });
+  }
+  if (type == ltCalendar) {
+    auto* sort = button(QStringLiteral("sbSort2"), QStringLiteral("Sortieren"), QStringLiteral("Sortieren"));
+    sort->setCheckable(true);
+    connect(sort, &QToolButton::toggled, this, [this, sort](bool down) { CalendarSortClicked(*this, sort, down); });
   }
   // Printing and the exports come with the list printing.
   button(QStringLiteral("sbDruck%1").arg(n), QStringLiteral("Druck"), QStringLiteral("Druck - Strg+P"))->setEnabled(false);
