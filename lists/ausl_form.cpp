@@ -10,6 +10,7 @@
 #include "data/ui/main_window.h"
 #include "lists/events.h"
 #include "lists/list_hooks.h"
+#include "lists/calendar_page.h"
 #include "lists/transit_dialog.h"
 
 #include <QApplication>
@@ -221,6 +222,11 @@ void TAuslForm::BuildPage(int type, const QString& caption)
     connect(button(QStringLiteral("sbAspOrb%1").arg(n), QStringLiteral("Orben"), QStringLiteral("Aspektorben - Alt+1")),
             &QToolButton::clicked, this, [this] { sbAspOrbClick(6); });
   }
+  if (type == ltCalendar) {
+    auto* sort = button(QStringLiteral("sbSort2"), QStringLiteral("Sortieren"), QStringLiteral("Sortieren"));
+    sort->setCheckable(true);
+    connect(sort, &QToolButton::toggled, this, [this, sort](bool down) { CalendarSortClicked(*this, sort, down); });
+  }
   // Printing and the exports come with the list printing.
   button(QStringLiteral("sbDruck%1").arg(n), QStringLiteral("Druck"), QStringLiteral("Druck - Strg+P"))->setEnabled(false);
   connect(button(QStringLiteral("sbFont%1").arg(n), QStringLiteral("Font"), QStringLiteral("Font")),
@@ -420,8 +426,14 @@ void TAuslForm::sbOptionenClick()
   if (type == ltNone) return;
   Engine.RunListCalculation(3);
   if (type != ltTransit) {
-    // The settings dialogs of the other kinds come with their lists.
+    // The kinds without a settings dialog yet run with their stored
+    // settings.
+    const bool resume = Engine.ResumeRemembered != 0;
     Engine.RunListCalculation(4);
+    if (!resume && !Engine.Running()) {
+      InitListPeriod(type, 1);
+      Engine.RunListCalculation(0);
+    }
     return;
   }
   auto* dialog = new TdlgTransitParameter(this);

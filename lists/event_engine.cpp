@@ -8,6 +8,9 @@
 #include "data/ui/event_list_window.h"
 #include "data/ui/main_window.h"
 #include "lists/events.h"
+#include "lists/axis_list.h"
+#include "lists/calendar_list.h"
+#include "lists/progression_list.h"
 #include "lists/transit_list.h"
 
 #include <QElapsedTimer>
@@ -36,6 +39,9 @@ TEventListEngine::TEventListEngine()
   Timer_.setInterval(0);
   connect(&Timer_, &QTimer::timeout, this, &TEventListEngine::Tick);
   Kinds_[ltTransit] = std::make_unique<TTransitList>();
+  Kinds_[ltCalendar] = std::make_unique<TCalendarList>();
+  Kinds_[ltProgression] = std::make_unique<TProgressionList>();
+  Kinds_[ltAxes] = std::make_unique<TAxisList>();
   for (auto& k : Kinds_)
     if (!k) k = std::make_unique<TDefaultKind>();
 }
@@ -183,7 +189,7 @@ void TEventListEngine::StartRun()
   if (OnRunState) OnRunState(true);
   // A start posted before the settings dialog that is still to come waits
   // for the dialog's OK.
-  if (ListType == ltNone || (!Radix && ListType != ltCalendar) || State().Finished() || OptionsPending_) {
+  if (ListType == ltNone || (!Radix && ListType != ltCalendar && ListType != ltAxes) || State().Finished() || OptionsPending_) {
     EndRun();
     return;
   }

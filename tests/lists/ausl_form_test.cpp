@@ -1,6 +1,7 @@
 // The event-list window as the main window opens it from "&Transitliste",
 // with scripted dialogs and today pinned.
 #include "lists/ausl_form.h"
+#include "lists/events.h"
 #include "lists/list_hooks.h"
 #include "lists/transit_dialog.h"
 #include "shell/status_bar.h"
@@ -282,4 +283,84 @@ TEST_F(AuslFormTest, SettingsDialogKeepsOutNegativeOrbsAndStores)
   EXPECT_EQ(s.TransitRunning[12], 0);
   EXPECT_EQ(s.TransitDaysBefore, 10);
   EXPECT_EQ(s.TransitDaysAfter, 60);
+}
+
+// The calendar page of a real period fills in with its sky events.
+TEST_F(AuslFormTest, CalendarPageListsTheSkyOfThePeriod)
+{
+  TCalendarListSettings& c = Parameter()->Main.Calendar;
+  c.DaysBefore = 20;
+  c.DaysAfter = 40;
+  c.Ingresses = c.Stations = c.Eclipses = true;
+  c.Aspects = "Konj,Opp,Quad,Trig,Sext";
+  TAuslForm* form = OpenList();
+  ASSERT_NE(form, nullptr);
+  Settle(form);
+  form->ShowPage(TAuslForm::PageOfType(ltCalendar));
+  Settle(form);
+  EXPECT_EQ(form->ListType(), ltCalendar);
+  EXPECT_FALSE(form->Engine.Running());
+  const auto& items = form->Model(ltCalendar)->Items();
+  ASSERT_GT(items.size(), 10u);
+  // The total solar eclipse of 29.03.2025 and the Sun's ingress into Aries.
+  bool eclipse = false, ingress = false;
+  for (const std::string& line : items) {
+    eclipse = eclipse || (line.find("29. 3.2025") != std::string::npos && line.find("Ecl.") != std::string::npos);
+    ingress = ingress || line.find("20. 3.2025") != std::string::npos;
+  }
+  EXPECT_TRUE(eclipse);
+  EXPECT_TRUE(ingress);
+  form->resize(900, 520);
+  QApplication::processEvents();
+  Save(*form, "calendar_list_window.png");
+}
+
+// "Sortieren" waits for the end of a run; down groups by point (an aspect
+// under both its points), up computes the list again in time order.
+TEST_F(AuslFormTest, CalendarSortButton)
+{
+  TCalendarListSettings& c = Parameter()->Main.Calendar;
+  c.DaysBefore = 0;
+  c.DaysAfter = 30;
+  c.Ingresses = c.Stations = true;
+  c.Aspects = "Konj,Opp,Quad,Trig,Sext";
+  TAuslForm* form = OpenList();
+  Settle(form);
+  form->ShowPage(TAuslForm::PageOfType(ltCalendar));
+  Settle(form);
+  auto* sort = form->findChild<QToolButton*>("sbSort2");
+  ASSERT_NE(sort, nullptr);
+  const size_t lines = form->Model(ltCalendar)->Items().size();
+  ASSERT_GT(lines, 5u);
+
+  // During a run: the error, the button released, the list left alone.
+  c.DaysAfter = 3650;
+  form->Engine.SliceMs = 0;
+  form->Engine.InitListPeriod(ltCalendar, 1);
+  form->Engine.RunListCalculation(0);
+  form->Engine.Tick();
+  ASSERT_TRUE(form->Engine.Running());
+  const size_t messages = Dialogs->Messages.size();
+  sort->click();
+  ASSERT_EQ(Dialogs->Messages.size(), messages + 1);
+  EXPECT_EQ(Dialogs->Messages.back().Message, "Sortierung erst nach Ende der Berechnung möglich");
+  EXPECT_FALSE(sort->isChecked());
+  form->Engine.StopNow();
+
+  c.DaysAfter = 30;
+  form->Engine.SliceMs = 25;
+  form->Engine.InitListPeriod(ltCalendar, 1);
+  form->Engine.RunListCalculation(0);
+  Settle(form);
+  int aspects = 0;
+  TObjectList& result = form->Engine.Result(ltCalendar);
+  for (int i = 0; i < result.GetCount(); ++i)
+    if (auto* e = dynamic_cast<const TEvent*>(result.GetObject(i))) aspects += e->Code > 0;
+  const int before = form->Engine.Result(ltCalendar).GetCount();
+  sort->click();
+  EXPECT_TRUE(sort->isChecked());
+  EXPECT_EQ(form->Engine.Result(ltCalendar).GetCount(), before + aspects);
+  sort->click();
+  Settle(form);
+  EXPECT_EQ(form->Engine.Result(ltCalendar).GetCount(), before);
 }
