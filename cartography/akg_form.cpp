@@ -7,6 +7,7 @@
 #include "cartography/akg_place_filter.h"
 #include "cartography/akg_settings.h"
 #include "cartography/akg_side_window.h"
+#include "cartography/markup_line.h"
 #include "core/astro_math.h"
 #include "core/canvas.h"
 #include "core/data_dirs.h"
@@ -34,34 +35,6 @@
 #include <QToolButton>
 
 #include <cmath>
-
-// The info line: markup drawn at (1, 1).
-class TInfoLineBox : public QWidget {
-public:
-  explicit TInfoLineBox(QWidget* parent) : QWidget(parent) { setObjectName("edInfo"); }
-  void SetText(const std::string& text)
-  {
-    Text_ = text;
-    update();
-  }
-  const std::string& Text() const { return Text_; }
-
-protected:
-  void paintEvent(QPaintEvent*) override
-  {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().base());
-    TCanvas canvas(painter);
-    TCanvasFont font;
-    font.Name = "Arial";
-    font.Height = -13;
-    canvas.SetFont(font);
-    DrawMarkupText(canvas, 1, 1, Text_);
-  }
-
-private:
-  std::string Text_;
-};
 
 namespace {
 
@@ -255,7 +228,11 @@ void TAkgForm::BuildControls()
   pnInfo->setFixedHeight(20);
   auto* infoRow = new QHBoxLayout(pnInfo);
   infoRow->setContentsMargins(0, 0, 0, 0);
-  edInfo = new TInfoLineBox(pnInfo);
+  TCanvasFont infoFont;
+  infoFont.Name = "Arial";
+  infoFont.Height = -13;
+  edInfo = new TMarkupLine(pnInfo, infoFont, 1);
+  edInfo->setObjectName("edInfo");
   infoRow->addWidget(edInfo);
   column->addWidget(pnInfo);
   Globe = new TAKGGlobe(client);

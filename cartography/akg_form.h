@@ -19,7 +19,7 @@ class QAction;
 class QMenu;
 class QPainter;
 class QToolButton;
-class TInfoLineBox;
+class TMarkupLine;
 
 // A print job of the map. The printing subsystem installs the hook; it asks
 // for the printer, prints Heading as a heading of report kind 14 and calls
@@ -102,7 +102,7 @@ public:
   TAKGGlobe* Globe = nullptr;
   QWidget* pnToolAKG = nullptr;
   QWidget* pnInfo = nullptr;
-  TInfoLineBox* edInfo = nullptr;
+  TMarkupLine* edInfo = nullptr;
   QMenu* popInfo = nullptr;
   QAction* popGeo = nullptr;
   QAction* popRelo = nullptr;

@@ -7,6 +7,7 @@
 #include "calc/kinds/kind_factory.h"
 #include "cartography/akg_form.h"
 #include "cartography/akg_settings.h"
+#include "cartography/markup_line.h"
 #include "chart/chart_functions.h"
 #include "chart/chart_layouts.h"
 #include "chart/chart_painter.h"
@@ -66,32 +67,6 @@ std::string LatitudeText(double latitude)
 std::string SpanOne() { return MakeMarkupTag(kPieceSpan, std::string(1, '\x01')); }
 
 }  // namespace
-
-// A display field of the Info page: markup drawn at (2, 2) while the page
-// shows.
-class TMarkupField : public QWidget {
-public:
-  explicit TMarkupField(QWidget* parent) : QWidget(parent) { setMinimumHeight(20); }
-  void SetText(const std::string& text)
-  {
-    Text_ = text;
-    update();
-  }
-  const std::string& Text() const { return Text_; }
-
-protected:
-  void paintEvent(QPaintEvent*) override
-  {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().base());
-    TCanvas canvas(painter);
-    canvas.SetFont(SideFont());
-    DrawMarkupText(canvas, 2, 2, Text_);
-  }
-
-private:
-  std::string Text_;
-};
 
 // The relocated chart of the Horoskop page, drawn into a picture when the
 // page refreshes.
@@ -258,14 +233,16 @@ TdlgAkgZusatz::TdlgAkgZusatz(TAkgForm* caller)
   int r = 0;
   for (const auto& [label, name] : rows) {
     grid->addWidget(new QLabel(QString::fromUtf8(label), info), r, 0);
-    auto* field = new TMarkupField(info);
+    auto* field = new TMarkupLine(info, SideFont(), 2);
+    field->setMinimumHeight(20);
     field->setObjectName(name);
     grid->addWidget(field, r, 1);
     Fields_.emplace_back(name, field);
     ++r;
   }
   grid->addWidget(new QLabel("Geographisches Objekt am Cursor :", info), r++, 0, 1, 2);
-  auto* object = new TMarkupField(info);
+  auto* object = new TMarkupLine(info, SideFont(), 2);
+  object->setMinimumHeight(20);
   object->setObjectName("edObjekt");
   grid->addWidget(object, r++, 0, 1, 2);
   Fields_.emplace_back("edObjekt", object);

@@ -20,7 +20,7 @@ class QTabWidget;
 class QToolButton;
 class TAkgForm;
 class THorBasis;
-class TMarkupField;
+class TMarkupLine;
 class TSideChartBox;
 
 // One line of the paran list.
@@ -98,7 +98,7 @@ private:
   bool HoroscopeChanged_ = true;
   int CursorIndex_ = -1;
   double CursorLineLatitude_ = 100;
-  std::vector<std::pair<std::string, TMarkupField*>> Fields_;
+  std::vector<std::pair<std::string, TMarkupLine*>> Fields_;
   bool Switching_ = false;
 };
 
