@@ -14,6 +14,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
 #include "core/ui/hot_keys.h"
+#include "core/ui/tool_button_row.h"
 #include "data/ui/detail_windows.h"
 #include "data/ui/file_commands.h"
 #include "data/ui/file_dialogs.h"
@@ -266,16 +267,9 @@ void TEditForm::BuildControls()
   ToolPanel_->setObjectName(QStringLiteral("pnToolEditor"));
   ToolPanel_->setFixedHeight(ToolHeight_);
   // No layout: the main window places the buttons whenever the panel resizes.
-  int left = 3;
-  const auto button = [this, &left](const char* name, const QString& text, const QString& hint) {
-    auto* b = new QToolButton(ToolPanel_);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    const int width = std::max(25, b->sizeHint().width());
-    b->setGeometry(left, 3, width, 25);
-    left += width;
-    return b;
+  TToolButtonRow row(ToolPanel_);
+  const auto button = [&row](const char* name, const QString& text, const QString& hint) {
+    return row.Add(name, text, hint);
   };
   connect(button("sbDruck", QStringLiteral("Druck"), QStringLiteral("Druck - Strg+P")), &QToolButton::clicked, this,
           [this] { Print(); });

@@ -12,6 +12,7 @@
 #include "core/ui/ext_basis.h"
 #include "core/ui/high_edit.h"
 #include "core/ui/hot_keys.h"
+#include "core/ui/tool_button_row.h"
 #include "data/hor_file.h"
 #include "data/output_services.h"
 #include "data/ui/rtf_file_editor.h"
@@ -115,16 +116,9 @@ void TDeutungsForm::BuildControls()
   ToolPanel_->setObjectName(QStringLiteral("pnToolDeutung"));
   ToolPanel_->setFixedHeight(31);
   // No layout: the main window places the buttons whenever the panel resizes.
-  int left = 3;
-  const auto button = [this, &left](const char* name, const QString& text, const QString& hint) {
-    auto* b = new QToolButton(ToolPanel_);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    const int width = std::max(25, b->sizeHint().width());
-    b->setGeometry(left, 3, width, 25);
-    left += width;
-    return b;
+  TToolButtonRow row(ToolPanel_);
+  const auto button = [&row](const char* name, const QString& text, const QString& hint) {
+    return row.Add(name, text, hint);
   };
   connect(button("sbDruck", QStringLiteral("Druck"), QStringLiteral("Druck - Strg+P")), &QToolButton::clicked, this,
           [this] { sbDruckClick(); });
@@ -139,8 +133,7 @@ void TDeutungsForm::BuildControls()
   connect(sbStop_, &QToolButton::clicked, this, [this] { sbStopClick(); });
   stSeite_ = new QLabel(QStringLiteral("S:1/1"), ToolPanel_);
   stSeite_->setObjectName(QStringLiteral("stSeite"));
-  stSeite_->setGeometry(left + 8, 3, 50, 25);
-  left += 58;
+  stSeite_->setGeometry(row.Skip(58) + 8, 3, 50, 25);
   sbWord_ = button("sbWord", QStringLiteral("Word"), QString());
   sbWord_->setEnabled(false);
   connect(sbWord_, &QToolButton::clicked, this, [this] { sbWordClick(); });

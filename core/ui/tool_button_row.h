@@ -1,0 +1,27 @@
+#pragma once
+// The buttons of a child window's tool panel, laid out left to right as the
+// panel is built: at least 25 pixels wide, 25 high, 3 from the top. The
+// main window places them again whenever the panel resizes.
+
+#include <QString>
+
+class QToolButton;
+class QWidget;
+
+class TToolButtonRow {
+public:
+  explicit TToolButtonRow(QWidget* panel, int left = 3) : Panel_(panel), Left_(left) {}
+  QToolButton* Add(const char* objectName, const QString& text, const QString& hint);
+  // Leaves room for a control of another kind placed by the caller.
+  int Skip(int width)
+  {
+    const int at = Left_;
+    Left_ += width;
+    return at;
+  }
+  int Left() const { return Left_; }
+
+private:
+  QWidget* Panel_;
+  int Left_;
+};
