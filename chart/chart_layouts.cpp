@@ -515,10 +515,14 @@ std::unique_ptr<CRhythmusDef> CGdfLayout::MakeRhythmDef(uint16_t mask) const
     if (!p || !p->HasVariant(mask) || p->A == 0 || p->B == 0) continue;
     int32_t b = p->A;
     if ((p->B < p->A && p->A < p->C) || (p->C < p->A && p->A < p->B)) b = p->B;
-    const int32_t c = p->B < p->C ? 35 : -35;
+    const int64_t c = p->B < p->C ? 35 : -35;
+    // Radii come from the layout file: a damaged one must not overflow.
+    const auto clamp = [](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
     auto r = std::make_unique<CRhythmusDef>();
-    r->A = b + c;
-    r->B = b + 2 * c;
+    r->A = clamp(b + c);
+    r->B = clamp(b + 2 * c);
     for (int z = 1; z <= Count(lkZodiac); ++z) {
       const CBasisDef* zodiac = GetElement(lkZodiac, z);
       if (zodiac && zodiac->HasVariant(mask) && !(zodiac->Flags & kVariantAyanamsa) && zodiac->A != 0) {

@@ -81,7 +81,7 @@ TTextForm::TTextForm(QWidget* parent) : QMdiSubWindow(parent)
   key(QKeySequence(Qt::ALT | Qt::Key_F2), [this] { PlanetSelectionCommand(); });
   key(QKeySequence(Qt::ALT | Qt::Key_1), [this] { AspectOrbCommand(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { HeliocentricCommand(); });
-  connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+  StateConnection_ = connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
     const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
     if (was != is) ActivationChanged(is);
   });
@@ -89,6 +89,9 @@ TTextForm::TTextForm(QWidget* parent) : QMdiSubWindow(parent)
 
 TTextForm::~TTextForm()
 {
+  // The sub-window's own destructor still reports a state change, when this
+  // window is no longer there to take it.
+  disconnect(StateConnection_);
   if (CParameter* p = Parameter()) {
     p->DetailsNotify = nullptr;
     p->Main.Windows.DetailsPage = CurrentPage();

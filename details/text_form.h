@@ -103,6 +103,7 @@ protected:
 private:
   void BuildControls();
   void ActivationChanged(bool active);
+  QMetaObject::Connection StateConnection_;
   QWidget* PageWithTools(QWidget* content, const std::vector<QToolButton*>& tools);
   void PageChanged(int page);
   void FillDaten();
