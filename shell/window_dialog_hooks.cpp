@@ -1,10 +1,13 @@
 #include "shell/window_dialog_hooks.h"
 
+#include "calc/ui/fixed_star_dialogs.h"
 #include "core/dialogs.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
 #include "data/ui/main_window.h"
 #include "data/ui/settings_dialogs.h"
+#include "details/text_form.h"
+#include "formula/ui/sensitive_points_dialog.h"
 #include "lists/list_hooks.h"
 #include "shell/main_form.h"
 #include "shell/planet_selection_dialog.h"
@@ -58,9 +61,57 @@ void InstallEventListHooks()
   hooks.EditFont = [](QWidget* control) { return EditControlFont(control); };
 }
 
+// The details window applies the first of the parameter's selections; the
+// dialog stores a window's selection as the first chart selection, which
+// becomes the details window's selection on OK and on "&Test".
+void TakeDetailSelection()
+{
+  CParameter* p = Parameter();
+  TDisplayState* state = p ? DisplayStateOf(*p) : nullptr;
+  if (state) p->PlanetSelections[0] = state->Display.Chart1Points;
+}
+
+bool SelectDetailPoints(QWidget* owner)
+{
+  CParameter* p = Parameter();
+  TDisplayState* state = p ? DisplayStateOf(*p) : nullptr;
+  if (!state) return false;
+  TPlanetSelectionCall call;
+  call.Target = TSelectionTarget::Details;
+  call.Selection1 = p->PlanetSelections[0].empty() ? state->Display.Chart1Points : p->PlanetSelections[0];
+  QPointer<QWidget> window(owner);
+  call.ApplyToWindow = [window] {
+    TakeDetailSelection();
+    if (auto* form = dynamic_cast<TTextForm*>(window.data())) form->ApplyPlanetSelection();
+  };
+  if (ShowPlanetSelectionDialog(call) != mrOk) return false;
+  TakeDetailSelection();
+  return true;
+}
+
+void InstallDetailHooks()
+{
+  TDetailDialogHooks& hooks = DetailDialogHooks();
+  hooks.PlanetSelection = [](QWidget* owner) { return SelectDetailPoints(owner); };
+  hooks.AspectOrbs = [](QWidget* owner, int group) {
+    QPointer<QWidget> window(owner);
+    return ShowAspectOrbDialog(static_cast<uint8_t>(group), [window] {
+             if (auto* form = dynamic_cast<TTextForm*>(window.data())) form->RefreshAspectPages();
+           }) == mrOk;
+  };
+  hooks.SensitivePoints = [](QWidget* owner) { return ExecuteSensitivePointsDialog(owner); };
+  hooks.FixedStars = [](QWidget* owner) {
+    CParameter* p = Parameter();
+    if (!p) return false;
+    TdlgFixsterne dialog(p->Main.Fonts.FixedStarMaxLatitude, p->Main.Fonts.FixedStarMinMagnitude, {}, owner);
+    return dialog.Execute() == mrOk;
+  };
+}
+
 }  // namespace
 
 void InstallWindowDialogHooks()
 {
   InstallEventListHooks();
+  InstallDetailHooks();
 }
