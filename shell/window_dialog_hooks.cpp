@@ -1,6 +1,7 @@
 #include "shell/window_dialog_hooks.h"
 
 #include "calc/ui/fixed_star_dialogs.h"
+#include "cartography/akg_form.h"
 #include "core/dialogs.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
@@ -9,9 +10,11 @@
 #include "details/text_form.h"
 #include "formula/ui/sensitive_points_dialog.h"
 #include "lists/list_hooks.h"
+#include "output/print_server.h"
 #include "shell/main_form.h"
 #include "shell/planet_selection_dialog.h"
 
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
@@ -108,10 +111,42 @@ void InstallDetailHooks()
   };
 }
 
+void InstallMapHooks()
+{
+  AkgPointSelectionHook() = [](TPlanetSelection& selection) {
+    TPlanetSelectionCall call;
+    call.Target = TSelectionTarget::Map;
+    call.Selection1 = selection;
+    call.ApplyToWindow = [] {
+      if (TAkgForm* map = AkgForm()) map->BuildMap();
+    };
+    if (ShowPlanetSelectionDialog(call) != mrOk) return false;
+    // The dialog stores into the map's settings; a selection kept
+    // elsewhere takes the result as well.
+    if (TdlgPlanetenAuswahl* dialog = SelectionDialog())
+      if (const auto* chosen = dialog->GetSelection(0)) selection = *chosen;
+    return true;
+  };
+  // The map prints below a heading of the report kind of the map.
+  AkgPrintHook() = [](const TAkgPrintRequest& request) {
+    constexpr int kMapReport = 14;
+    TPrintServer server;
+    server.SetHoroscopes(request.Horoscope, nullptr);
+    if (!server.BeginJob() || server.Aborted() || !server.Canvas()) return;
+    const int headingTop = server.Y;
+    server.PrintHeading(kMapReport, request.Heading, 0);
+    if (server.Aborted() || !server.Canvas() || !request.Draw) return;
+    const PageFrame& f = server.Frame;
+    const QRect area(QPoint(f.Left, f.Top), QPoint(f.Right, f.Bottom));
+    request.Draw(*server.Canvas()->Painter(), area, server.Y, server.Y - headingTop);
+  };
+}
+
 }  // namespace
 
 void InstallWindowDialogHooks()
 {
   InstallEventListHooks();
   InstallDetailHooks();
+  InstallMapHooks();
 }
