@@ -119,6 +119,7 @@ public:
   void PaarspeicherB1Click() override;
   void MoreInterpretationTexts() override { menDeutungClick(false); }
   bool AskSaveRtfFileName(std::string& fileName) override;
+  void ShowAspectOrbDialog(const std::string& setName, int group, int type) override;
   void AskSaveHoroscope(THorBasis& horoscope, bool cancelAllowed) override;
   void ShowChartWindow(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer) override;
   IDetailsWindow* ShowDetailsWindow() override;

@@ -96,6 +96,13 @@ TdlgAspektOrben* TMainForm::AspektOrbenDialog()
   return AspektOrben_;
 }
 
+void TMainForm::ShowAspectOrbDialog(const std::string& setName, int group, int type)
+{
+  TdlgAspektOrben* dialog = AspektOrbenDialog();
+  dialog->SetPage(setName, static_cast<uint8_t>(group), static_cast<uint8_t>(type));
+  dialog->ShowModal();
+}
+
 TdlgPlanetenAuswahl* TMainForm::PlanetenAuswahlDialog()
 {
   if (!PlanetenAuswahl_) {

@@ -21,6 +21,7 @@
 #include "shell/file_dialog.h"
 #include "shell/main_form.h"
 #include "shell/search_formula.h"
+#include "shell/window_dialog_hooks.h"
 
 void InstallProgramModules()
 {
@@ -44,6 +45,7 @@ void InstallProgramModules()
   InstallEventListWindow();
   InstallDetailsWindow();
   InstallMapWindow();
+  InstallWindowDialogHooks();
   // The map saves through the main window's metafile dialog.
   AkgMetafileDialogHook() = [](const std::string& what, std::string& fileName) {
     auto* main = dynamic_cast<TMainForm*>(&MainWindow());
