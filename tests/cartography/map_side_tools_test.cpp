@@ -43,6 +43,7 @@ TEST_F(MapSideToolsTest, AspectSwitchTurnsTheWheelLayoutIntoTheAspectLayoutAndBa
   ASSERT_TRUE(side->ChartDrawn());
   EXPECT_TRUE(side->pnTool->isVisible());
   EXPECT_GT(side->pnTool->width(), 0);
+  SaveMapPicture(side->grab().toImage(), "map_side_tools.png");
   struct TCase {
     int Layout, Function, NewLayout, NewFunction;
   };
