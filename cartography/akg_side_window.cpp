@@ -308,6 +308,7 @@ TdlgAkgZusatz::TdlgAkgZusatz(TAkgForm* caller)
   tabBook->addTab(parans, "Parane");
 
   connect(tabBook, &QTabWidget::currentChanged, this, &TdlgAkgZusatz::PageChanged);
+  setProperty("helpContext", 1609);
   ApplyPageRect(0);
 }
 
@@ -356,6 +357,7 @@ void TdlgAkgZusatz::PageChanged(int page)
 {
   if (page != Page_) StorePageRect(Page_);
   Page_ = page;
+  if (page >= 0 && page <= 2) setProperty("helpContext", 1609 + page);
   RefreshPage(page);
   AkgSettings().SideWindow = static_cast<int8_t>(page);
   ApplyPageRect(page);

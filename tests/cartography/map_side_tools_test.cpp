@@ -6,6 +6,8 @@
 #include "core/dialogs.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
+#include "core/ui/dialog_helpers.h"
+#include "cartography/akg_dialogs.h"
 #include "shell/aspect_orb_dialog.h"
 #include "shell/planet_selection_dialog.h"
 #include "tests/cartography/map_window_fixture.h"
@@ -13,6 +15,9 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -166,6 +171,26 @@ TEST_F(MapSideToolsTest, LayoutChoiceStoresTheChosenFileOnlyOnOk)
     EXPECT_EQ(file, answer == mrOk ? picked : kept);
   }
   EXPECT_TRUE(side->isVisible());
+}
+
+TEST_F(MapSideToolsTest, MapWindowsAndTheirPagesCarryTheirHelpContexts)
+{
+  TdlgAkgZusatz* side = OpenChartPage();
+  ASSERT_NE(side, nullptr);
+  EXPECT_EQ(HelpContextOf(AkgForm()->Globe), 1604);
+  const std::pair<int, QWidget*> pages[] = {{0, side->tabBook}, {1, side->sbAspOrb}, {2, side->lbParane}};
+  for (const auto& [page, control] : pages) {
+    side->SetPage(page);
+    EXPECT_EQ(HelpContextOf(control), 1609 + page) << page;
+  }
+  TdlgAkg settings(AkgForm());
+  for (int page = 0; page < settings.tabBook->count(); ++page) {
+    QWidget* child = settings.tabBook->widget(page)->findChild<QWidget*>();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(HelpContextOf(child), 1605 + page) << page;
+  }
+  TdlgAkgLinie line(&settings);
+  EXPECT_EQ(HelpContextOf(line.edFormel), 1607);
 }
 
 }  // namespace
