@@ -7,6 +7,7 @@
 #include "core/markup_renderer.h"
 #include "core/parse.h"
 #include "core/text_services.h"
+#include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
 #include "formula/formula_entry.h"
 #include "formula/placeholders.h"
@@ -132,6 +133,7 @@ TdlgAkgLinie::TdlgAkgLinie(QWidget* parent) : QDialog(parent)
 {
   setObjectName("dlgAkgLinie");
   setWindowTitle("Dialog");
+  setProperty("helpContext", 1607);
   auto* grid = new QGridLayout(this);
   auto* stFormel = new QLabel("&Formel:", this);
   edFormel = new QLineEdit(this);
@@ -349,6 +351,9 @@ TdlgAkg::TdlgAkg(QWidget* parent) : QDialog(parent)
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   AttachExtBasis(this, 0, 416, "dlgAkg", 0);  // section "Dialoge"
+  SetHelpContextAll(this, 1605);
+  // Each page has its own help; its controls find it through their parents.
+  for (int page = 0; page < tabBook->count(); ++page) tabBook->widget(page)->setProperty("helpContext", 1605 + page);
 }
 
 QLineEdit* TdlgAkg::BoxEdit(int index) const

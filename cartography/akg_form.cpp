@@ -122,6 +122,7 @@ TAkgForm::TAkgForm(QWidget* parent) : QMdiSubWindow(parent)
   g_AkgForm = this;
   setObjectName("AkgForm");
   setWindowTitle("Kartographie");
+  setProperty("helpContext", 1604);
   setAttribute(Qt::WA_DeleteOnClose);
   QFont font("Arial");
   font.setBold(true);

@@ -10,12 +10,15 @@
 #include "cartography/markup_line.h"
 #include "chart/chart_functions.h"
 #include "chart/chart_layouts.h"
+#include "chart/chart_settings_dialog.h"
 #include "chart/chart_painter.h"
 #include "chart/my_canvas.h"
 #include "chart/painter_state.h"
+#include "calc/aspects.h"
 #include "core/astro_math.h"
 #include "core/canvas.h"
 #include "core/chart_layout.h"
+#include "core/dialogs.h"
 #include "core/format.h"
 #include "core/markup.h"
 #include "core/markup_renderer.h"
@@ -23,6 +26,7 @@
 #include "core/settings_display.h"
 #include "core/tab_list.h"
 #include "data/ui/list_print.h"
+#include "data/ui/settings_dialogs.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -89,6 +93,7 @@ protected:
   void resizeEvent(QResizeEvent*) override
   {
     if (Owner_.Page() == 1) Draw();
+    Owner_.PlaceChartTools();
   }
 
 private:
@@ -253,12 +258,32 @@ TdlgAkgZusatz::TdlgAkgZusatz(TAkgForm* caller)
   auto* chart = new QWidget;
   auto* chartColumn = new QVBoxLayout(chart);
   chartColumn->setContentsMargins(0, 0, 0, 0);
-  pnTool = new QWidget(chart);
-  pnTool->setObjectName("pnTool");
-  pnTool->setFixedHeight(0);
   imgChart1 = new TSideChartBox(chart, *this);
-  chartColumn->addWidget(pnTool);
   chartColumn->addWidget(imgChart1, 1);
+  // The tools lie over the chart's top right corner, above the column of
+  // axes and points.
+  pnTool = new QWidget(imgChart1);
+  pnTool->setObjectName("pnTool");
+  auto* tools = new QHBoxLayout(pnTool);
+  tools->setContentsMargins(0, 0, 0, 0);
+  tools->setSpacing(1);
+  tools->addStretch(1);
+  const auto chartTool = [&](const char* name, const char* text, const char* hint, void (TdlgAkgZusatz::*click)()) {
+    auto* b = new QToolButton(pnTool);
+    b->setObjectName(name);
+    b->setText(QString::fromUtf8(text));
+    b->setToolTip(QString::fromUtf8(hint));
+    b->setFocusPolicy(Qt::NoFocus);
+    tools->addWidget(b);
+    connect(b, &QToolButton::clicked, this, click);
+    return b;
+  };
+  sbAspekte = chartTool("sbAspekte", "Asp", "Aspekte", &TdlgAkgZusatz::sbAspekteClick);
+  sbAspekte->setCheckable(true);
+  sbAspOrb = chartTool("sbAspOrb", "Orb", "Aspektorben", &TdlgAkgZusatz::sbAspOrbClick);
+  sbOptionen = chartTool("sbOptionen", "Graf", "Grafikeigenschaften", &TdlgAkgZusatz::sbOptionenClick);
+  sbPlaneten = chartTool("sbPlaneten", "Plan", "Planetenauswahl - Alt+F2", &TdlgAkgZusatz::sbPlanetenClick);
+  pnTool->adjustSize();
   tabBook->addTab(chart, "Horoskop");
 
   auto* parans = new QWidget;
@@ -283,6 +308,7 @@ TdlgAkgZusatz::TdlgAkgZusatz(TAkgForm* caller)
   tabBook->addTab(parans, "Parane");
 
   connect(tabBook, &QTabWidget::currentChanged, this, &TdlgAkgZusatz::PageChanged);
+  setProperty("helpContext", 1609);
   ApplyPageRect(0);
 }
 
@@ -331,6 +357,7 @@ void TdlgAkgZusatz::PageChanged(int page)
 {
   if (page != Page_) StorePageRect(Page_);
   Page_ = page;
+  if (page >= 0 && page <= 2) setProperty("helpContext", 1609 + page);
   RefreshPage(page);
   AkgSettings().SideWindow = static_cast<int8_t>(page);
   ApplyPageRect(page);
@@ -455,7 +482,7 @@ void TSideChartBox::Draw()
       DrawMarkupText(canvas, 2, hgt - 2 - th, FormatLatitude(Owner_.CursorLatitude()));
       if (w > hgt) {
         // The axes and the points beside the chart.
-        int y = 2;
+        int y = 2 + Owner_.pnTool->height();
         const int x = hgt;
         DrawMarkupText(canvas, x, y, std::string{char(kMarkupStyle), 'U'} + h->Houses().GetSystemName() +
                                          std::string{char(kMarkupStyle), 'u'});
@@ -503,7 +530,72 @@ void TSideChartBox::Draw()
     }
   }
   Picture = picture;
+  Owner_.PlaceChartTools();
   update();
+}
+
+void TdlgAkgZusatz::PlaceChartTools()
+{
+  // As wide as the room beside the square chart, but never narrower than
+  // its buttons, so that the tools stay within reach in a tall window.
+  const int w = imgChart1->width(), h = imgChart1->height();
+  const int width = std::min(w, std::max(w - h, pnTool->sizeHint().width()));
+  pnTool->setGeometry(w - width, 0, width, pnTool->sizeHint().height());
+  pnTool->raise();
+  if (CParameter* p = Parameter())
+    if (const TDisplayState* d = DisplayStateOf(*p)) sbAspekte->setChecked(d->Display.Function != 0);
+}
+
+void TdlgAkgZusatz::sbAspekteClick()
+{
+  CParameter* p = Parameter();
+  TDisplayState* state = p ? DisplayStateOf(*p) : nullptr;
+  if (!state) return;
+  TDisplaySettings& d = state->Display;
+  if (d.Function == 0) {
+    if (d.Layout == 1) d.Layout = 2;
+    d.Function = 1;
+  } else {
+    d.Function = 0;
+    if (d.Layout == 2) d.Layout = 1;
+  }
+  ShowChart();
+}
+
+void TdlgAkgZusatz::sbAspOrbClick()
+{
+  if (!Copy_) return;
+  ShowAspectOrbDialog(AspectGroupFor(Copy_.get(), nullptr, false), [this] { ShowChart(); });
+  // The next use of the aspect set loads the group's assigned file again.
+  if (CAspekte* set = GlobalAspectSet()) set->CurrentGroup = 0;
+  ShowChart();
+}
+
+void TdlgAkgZusatz::sbOptionenClick()
+{
+  CParameter* p = Parameter();
+  const TDisplayState* state = p ? DisplayStateOf(*p) : nullptr;
+  if (!state) return;
+  const int layout = state->Display.Layout;
+  if (layout < 1 || layout > static_cast<int>(p->Main.Layouts.Files.size())) return;
+  TdlgGrafdefinition dialog(this);
+  dialog.Layout = layout;
+  if (dialog.Execute() != mrOk || dialog.Chosen().empty()) return;
+  p->Main.Layouts.Files[static_cast<size_t>(layout - 1)] = dialog.Chosen();
+  ShowChart();
+}
+
+void TdlgAkgZusatz::sbPlanetenClick()
+{
+  CParameter* p = Parameter();
+  const TDisplayState* state = p ? DisplayStateOf(*p) : nullptr;
+  if (!state) return;
+  TPlanetSelectionCall call;
+  call.Target = TSelectionTarget::None;
+  call.Selection1 = state->Display.Chart1Points;
+  if (ShowPlanetSelectionDialog(call) != mrOk) return;
+  if (Copy_) Copy_->ApplyPointSelection(state->Display.Chart1Points);
+  ShowChart();
 }
 
 void TdlgAkgZusatz::BuildParans()

@@ -62,6 +62,11 @@ public:
   void BuildParans();
   // Prints the paran lines without the cursor line.
   void PrintParans();
+  // The tools of the chart page.
+  void sbAspekteClick();
+  void sbAspOrbClick();
+  void sbOptionenClick();
+  void sbPlanetenClick();
 
   THorBasis* Copy() const { return Copy_.get(); }
   double CursorLongitude() const { return Longitude_; }
@@ -77,6 +82,10 @@ public:
   QListWidget* lbParane;
   TSideChartBox* imgChart1;
   QWidget* pnTool;
+  QToolButton* sbAspekte;
+  QToolButton* sbAspOrb;
+  QToolButton* sbOptionen;
+  QToolButton* sbPlaneten;
   QWidget* pnToolParan;
   QToolButton* sbDruck;
 
@@ -89,6 +98,7 @@ private:
   void PageChanged(int page);
   void ApplyPageRect(int page);
   void StorePageRect(int page);
+  void PlaceChartTools();
 
   TAkgForm* Caller_;
   std::unique_ptr<THorBasis> Copy_;
