@@ -13,6 +13,11 @@
 #include "data/ui/file_window_form.h"
 #include "details/detail_dialogs.h"
 #include "details/line_views.h"
+#include "details/pair_form.h"
+#include "details/table_dialogs.h"
+#include "details/table_pages.h"
+#include "core/settings_display.h"
+#include "output/print_server.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -139,9 +144,8 @@ void TTextForm::BuildControls()
 
   for (int page : {dpAstro, dpSensitive, dpFixsterne, dpGesamtliste}) Views_[static_cast<size_t>(page)] = new TLineListView;
   for (int page : {dpAspekte, dpHalbsummen, dpAspektliste}) Views_[static_cast<size_t>(page)] = new TColumnView;
-  // The element and dignity tables are drawn by their own part of the program.
-  Views_[dpElemente] = new QWidget;
-  Views_[dpTraditional] = new QWidget;
+  Views_[dpElemente] = Elemente_ = new TElementPage;
+  Views_[dpTraditional] = Tradition_ = new TTraditionPage;
 
   auto button = [this](const QString& text, std::function<void()> action) {
     auto* b = new QToolButton;
@@ -177,8 +181,9 @@ void TTextForm::BuildControls()
     default:
       break;
     }
+    if (page == dpElemente || page == dpTraditional) tools.push_back(button("Druck", [this] { PrintPage(); }));
     if (page == dpSensitive || page == dpFixsterne || page == dpAstro || page == dpHalbsummen ||
-        page == dpGesamtliste)
+        page == dpGesamtliste || page == dpElemente || page == dpTraditional)
       tools.push_back(button("Optionen", [this] { ShowPageOptions(); }));
     Tabs_->addTab(PageWithTools(Views_[static_cast<size_t>(page)], tools), kCaptions[page]);
   }
@@ -241,6 +246,14 @@ void TTextForm::PageChanged(int page)
   case dpAstro: BuildAstroDetails(); break;
   case dpAspekte: ShowAspects(); break;
   case dpHalbsummen: ShowHalfSums(); break;
+  case dpElemente:
+    Elemente_->SetHoroskop(Horoscope_.get());
+    Elemente_->Build();
+    break;
+  case dpTraditional:
+    Tradition_->SetHoroskop(Horoscope_.get());
+    Tradition_->ShowTradition();
+    break;
   case dpSensitive: BuildSensitivePoints(); break;
   case dpAspektliste: BuildAspectPlaces(); break;
   case dpFixsterne: BuildFixedStars(); break;
@@ -257,6 +270,8 @@ void TTextForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
 {
   if (Horoscope_ && IsNotesModified()) StoreOwnNotes();
   SetNotesModified(false);
+  Elemente_->SetHoroskop(nullptr);
+  Tradition_->SetHoroskop(nullptr);
   FreeOwnedHoroscope(Horoscope_);
   Horoscope_ = std::move(horoscope);
   Filling_ = true;
@@ -649,6 +664,22 @@ void TTextForm::ShowPageOptions()
       if (RunTotalListDialog(dialog)) BuildTotalList();
     }
     break;
+  case dpElemente:
+    if (CParameter* p = Parameter())
+      if (TDisplayState* d = DisplayStateOf(*p)) {
+        TdlgElementParam dialog(d->Weights, p->PlanetTable, this);
+        if (RunElementParamDialog(dialog)) RebuildPage();
+      }
+    break;
+  case dpTraditional:
+    if (CParameter* p = Parameter()) {
+      TdlgTradition dialog(p->Main.Tradition, p->PlanetTable, this);
+      if (RunTraditionDialog(dialog)) {
+        Tradition_->Table().MarkForRebuild();
+        RebuildPage();
+      }
+    }
+    break;
   case dpSensitive:
     if (hooks.SensitivePoints && hooks.SensitivePoints(this)) BuildSensitivePoints();
     break;
@@ -675,10 +706,27 @@ void TTextForm::AspectOrbCommand()
   RebuildPage();
 }
 
+void TTextForm::PrintPage()
+{
+  const int page = CurrentPage();
+  if (!Horoscope_ || (page != dpElemente && page != dpTraditional)) return;
+  TPrintServer job;
+  job.SetHoroscopes(Horoscope_.get(), nullptr);
+  if (!job.BeginJob()) return;
+  if (page == dpElemente) {
+    Elemente_->SetHoroskop(Horoscope_.get());
+    Elemente_->Print(job);
+  } else {
+    Tradition_->SetHoroskop(Horoscope_.get());
+    Tradition_->Print(job);
+  }
+}
+
 // --- registration ------------------------------------------------------------------------
 
 void InstallDetailsWindow()
 {
+  InstallPairWindow();
   DetailsWindowFactory() = [](QMdiArea& area) -> IDetailsWindow* {
     auto* form = new TTextForm;
     area.addSubWindow(form);

@@ -20,6 +20,8 @@ class QSplitter;
 class QTabWidget;
 class QToolButton;
 class TColumnView;
+class TElementPage;
+class TTraditionPage;
 class TLineListView;
 class TEditForm;
 class TFixsternListe;
@@ -85,6 +87,10 @@ public:
   QPlainTextEdit* HeaderMemo() const { return Header_; }
   TLineListView* ListPage(int page) const;
   TColumnView* ColumnPage(int page) const;
+  TElementPage* ElementPage() const { return Elemente_; }
+  TTraditionPage* TraditionPage() const { return Tradition_; }
+  // Prints the page shown through a print job (pages "Elemente" and "Traditional").
+  void PrintPage();
   // The option commands of the pages.
   void ShowPageOptions();
   void SetAspectStaircase(bool on);
@@ -144,6 +150,8 @@ private:
   bool Filling_ = false;
   int NotesLength_ = 0;
   bool StarErrorShown_ = false;
+  TElementPage* Elemente_ = nullptr;
+  TTraditionPage* Tradition_ = nullptr;
 };
 
 // Makes TTextForm the details window of the main window.

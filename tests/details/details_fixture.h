@@ -37,7 +37,9 @@ inline std::string PlainText(std::string_view line)
       }
       std::string_view text = line.substr(piece.TextStart, piece.TextLength);
       if (piece.Kind == kPieceCentre || piece.Kind == kPieceRight) text.remove_prefix(std::min<size_t>(2, text.size()));
-      if (piece.Kind != kPieceInfo && piece.Kind != kPieceFrameLine) out += PlainText(text);
+      if (piece.Kind != kPieceInfo && piece.Kind != kPieceFrameLine && piece.Kind != kPieceSpan &&
+          piece.Kind != kPieceLineHeight)
+        out += PlainText(text);
       i = piece.End;
     } else if ((c == kMarkupPoint || c == kMarkupAspect || c == kMarkupSign) && i + 1 < line.size()) {
       out += std::string("<") + (c == kMarkupPoint ? "P" : c == kMarkupAspect ? "A" : "S") + " " +

@@ -1,0 +1,286 @@
+// The pair window: caption and headers, the aspect list and grid, the
+// half-sums and their dialog, and the notifications with the details window.
+#include "calc/aspects.h"
+#include "calc/global_data.h"
+#include "calc/kinds/kind_factory.h"
+#include "details/line_views.h"
+#include "details/pair_form.h"
+#include "details/table_dialogs.h"
+#include "tests/details/details_fixture.h"
+
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+namespace {
+
+class PairFormTest : public DetailsTest {
+protected:
+  PairFormTest()
+  {
+    SavedAspects = Parameter()->Main.AspectLists;
+    SavedMidpoints = Parameter()->Main.Midpoints;
+    std::vector<uint8_t>& outer = Parameter()->PlanetSelections[1];
+    outer.assign(40, 0);
+    for (int i = 1; i <= 13; ++i) outer[static_cast<size_t>(i)] = 1;
+  }
+  ~PairFormTest() override
+  {
+    Parameter()->Main.AspectLists = SavedAspects;
+    Parameter()->Main.Midpoints = SavedMidpoints;
+  }
+  // The transit chart of W for 1 January 2000, 0:00 UT.
+  static std::unique_ptr<THorBasis> Transit()
+  {
+    auto radix = W();
+    std::unique_ptr<THorBasis> t = MakeHoroscope(10);
+    if (!t) return t;
+    t->TakeOverBase(*radix);
+    CTime time;
+    time.SetJulianDay(2451544.5);
+    t->SetTime(time);
+    t->SetStored(1);
+    return t;
+  }
+  static std::unique_ptr<THorBasis> P()
+  {
+    auto p = W();
+    p->SetNames("P", "Greenwich");
+    p->GetOrt().SetLongitude(0);
+    p->GetOrt().SetLatitude(51 + 28 / 60.0);
+    p->GetTime().SetJulianDay(2451628.5);
+    p->SetStored(1);
+    return p;
+  }
+  TPaarForm* Open(std::unique_ptr<THorBasis> a, std::unique_ptr<THorBasis> b, int page = 0)
+  {
+    IPairWindow* w = PairWindowFactory() ? PairWindowFactory()(*Main->MdiArea(), page) : nullptr;
+    auto* form = dynamic_cast<TPaarForm*>(w);
+    if (!form) return nullptr;
+    form->resize(900, 600);
+    form->SetHoroskopA(std::move(a));
+    form->SetHoroskopB(std::move(b));
+    form->ShowPage(page);
+    QApplication::processEvents();
+    return form;
+  }
+  static std::vector<std::string> Lines(TMegaStringList& list)
+  {
+    std::vector<std::string> r;
+    for (int i = 0; i < list.GetCount(); ++i) r.push_back(PlainText(list.Get(i)));
+    return r;
+  }
+  static int Count(const std::vector<std::string>& lines, const std::string& text)
+  {
+    int n = 0;
+    for (const std::string& line : lines) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  TAspectListSettings& Aspects() { return Parameter()->Main.AspectLists; }
+  TAspectListSettings SavedAspects;
+  TMidpointSettings SavedMidpoints;
+};
+
+TEST_F(PairFormTest, TransitOfTheSamePersonNamesBothKindsAndApplies)
+{
+  auto transit = Transit();
+  if (!transit) GTEST_SKIP() << "no transit kind";
+  const std::string titleB = transit->GetFullKindTitle(255);
+  Aspects().Staircase = false;
+  Aspects().WithOrbs = true;
+  TPaarForm* form = Open(W(), std::move(transit));
+  ASSERT_NE(form, nullptr);
+  const std::string titleA = form->HoroscopeA()->GetFullKindTitle(255);
+  EXPECT_EQ(form->windowTitle().toStdString(),
+            "Vergleich " + form->HoroscopeA()->DisplayName() + " : " + titleA + " - " + titleB);
+  EXPECT_TRUE(form->Titles().MovingB);
+  const std::vector<std::string> lines = Lines(form->ListView()->Lines());
+  ASSERT_FALSE(lines.empty());
+  const std::string word = GetApplicationWord(1, 2), other = GetApplicationWord(2, 2);
+  int applied = 0;
+  for (const std::string& line : lines)
+    if (!line.empty()) {
+      const size_t degree = line.find("°");
+      ASSERT_NE(degree, std::string::npos) << line;
+      const std::string after = line.substr(degree + std::string("°").size());
+      applied += after.find(word) != std::string::npos || after.find(other) != std::string::npos;
+    }
+  EXPECT_GT(applied, 0) << "application words after the orbs";
+  Save(*form, "pair-list.png");
+}
+
+TEST_F(PairFormTest, ReversedPairMemoriesAndTheAxisRule)
+{
+  GlobalData()->Store(gsPairA, P());
+  GlobalData()->Store(gsPairB, W());
+  Aspects().Staircase = false;
+  Aspects().OppositeAxis = false;
+  std::vector<uint8_t>& inner = Parameter()->PlanetSelections[0];
+  inner[14] = 1;  // Ketu, the second end of the node axis
+  Parameter()->PlanetSelections[1][14] = 1;
+  TPaarForm* form = Open(W(), P());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->windowTitle().toStdString(), "Vergleich : " + form->HoroscopeA()->DisplayName() + " - " +
+                                                   form->HoroscopeB()->DisplayName());
+  EXPECT_EQ(form->Titles().HeaderA, "B");
+  EXPECT_EQ(form->Titles().HeaderB, "A");
+  std::vector<std::string> lines = Lines(form->ListView()->Lines());
+  EXPECT_EQ(Count(lines, "<P 14>"), 0);
+  EXPECT_GT(Count(lines, "<P 1> B"), 0);
+  Aspects().OppositeAxis = true;
+  form->UpdateAspectPage();
+  lines = Lines(form->ListView()->Lines());
+  EXPECT_GT(Count(lines, "<P 14>"), 0);
+  // A horoscope equal to the one held is dropped.
+  THorBasis* held = form->HoroscopeA();
+  form->SetHoroskopA(W());
+  EXPECT_EQ(form->HoroscopeA(), held);
+  inner[14] = 0;
+}
+
+TEST_F(PairFormTest, GridColumnsPositionsAndOrbTable)
+{
+  Aspects().Staircase = true;
+  Aspects().Positions = false;
+  Aspects().WithOrbs = true;
+  Aspects().Extra = false;
+  TPaarForm* form = Open(W(), P());
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->GridShown());
+  TPairGridView* grid = form->GridView();
+  const int rows = grid->Lines().GetCount();
+  EXPECT_EQ(rows, 1 + 13) << "one header line, a row per point of A";
+  const int x0 = grid->FirstColumnX(), d = grid->ColumnWidth();
+  EXPECT_EQ(grid->PaintBox()->width(), x0 + (d + 7) * 13 + 28);
+  EXPECT_EQ(grid->Tabs().Stop(0), x0 + 4);
+  EXPECT_EQ(grid->Tabs().Stop(1) - grid->Tabs().Stop(0), d + 7);
+  Save(*form, "pair-grid.png");
+
+  // Positions: a second header row and A's positions after the labels.
+  form->ToggleOption(1);
+  EXPECT_EQ(grid->Lines().GetCount(), rows + 1);
+  EXPECT_NE(PlainText(grid->Lines().Get(1)).find("<S "), std::string::npos);
+  EXPECT_NE(Cells(grid->Lines().Get(2))[1].find("<S "), std::string::npos);
+  Save(*form, "pair-grid-positions.png");
+
+  // Orbs: one line per aspect with an orb; an orb of 0 has none.
+  CAspekte* set = GlobalAspectSet();
+  int withOrb = 0, zero = -1;
+  for (int k = 1; k <= set->Count(); ++k) {
+    if (set->Aspect(k)->Orb > 0) ++withOrb;
+    else if (zero < 0) zero = k;
+  }
+  const double saved = set->Aspect(1)->Orb;
+  set->SetAspectOrb(1, 0);
+  form->ToggleOption(3);
+  EXPECT_EQ(grid->Lines().GetCount(), rows + 1 + 2 + withOrb - 1);
+  set->SetAspectOrb(1, saved);
+  Save(*form, "pair-grid-orbs.png");
+
+  // B without points: the box is x0 + 16 wide.
+  Parameter()->PlanetSelections[1].assign(40, 0);
+  form->ApplyPlanetSelection();
+  EXPECT_EQ(grid->PaintBox()->width(), grid->FirstColumnX() + 16);
+}
+
+TEST_F(PairFormTest, DisplayOptionsRebuildTheOtherWindow)
+{
+  Aspects().Staircase = true;
+  Aspects().Positions = false;
+  Main->ShowDetailsPage(dpAspekte);
+  QApplication::processEvents();
+  auto* details = dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
+  ASSERT_NE(details, nullptr);
+  details->SetHoroskop(W());
+  const int before = details->ColumnPage(dpAspekte)->Lines().GetCount();
+  TPaarForm* form = Open(W(), P());
+  ASSERT_NE(form, nullptr);
+  const int pairRows = form->GridView()->Lines().GetCount();
+  form->ToggleOption(1);
+  EXPECT_TRUE(Aspects().Positions);
+  EXPECT_NE(details->ColumnPage(dpAspekte)->Lines().GetCount(), before) << "the details window's page 3 was rebuilt";
+  details->ToggleAspectOption(1);
+  EXPECT_FALSE(Aspects().Positions);
+  EXPECT_EQ(form->GridView()->Lines().GetCount(), pairRows) << "and the pair window follows back";
+}
+
+// --- half-sums ---------------------------------------------------------------------------
+
+TEST(PairHalfSumTest, DialPositions)
+{
+  struct TCase {
+    double A, B, D;
+    int Mode;
+    double Expected;
+  };
+  const TCase cases[] = {
+      {10, 110, 4, 1, 15},    // 40 and 80 on the 90° dial: 60 / 4
+      {350, 10, 1, 1, 0},     // 350 and 370: 360, shown as 0
+      {10, 250, 1, 1, 310},   // the nearer midpoint
+      {10, 250, 1, 3, 260},   // sums
+      {100, 300, 2, 3, 20},   // 200 + 600 = 800 -> 80 / 2
+  };
+  for (const TCase& c : cases)
+    EXPECT_NEAR(PairDialPosition(c.A, c.B, c.D, c.Mode), c.Expected, 1e-9) << c.A << " " << c.B;
+}
+
+TEST_F(PairFormTest, HalfSumLinesSumsAndTheirDialog)
+{
+  Parameter()->Main.Midpoints.PairView = 0;  // repaired to half-sums
+  Parameter()->Main.Midpoints.Sorted = false;
+  Parameter()->Main.Midpoints.AxisOrb = 4;
+  TPaarForm* form = Open(W(), P(), 1);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->CurrentPage(), 1);
+  std::vector<std::string> lines;
+  for (int i = 0; i < form->HalfSumView()->Lines().GetCount(); ++i) lines.push_back(form->HalfSumView()->Lines().Get(i));
+  ASSERT_EQ(lines.size(), 13u + 13u + 13u * 13u);
+  EXPECT_EQ(LineKey(lines[0]), "000001");
+  EXPECT_EQ(LineKey(lines[13]), "000040") << "B's own points after A's";
+  EXPECT_EQ(LineKey(lines[26]), "001001");
+  EXPECT_EQ(LineKey(lines.back()), "013013");
+  EXPECT_NE(PlainText(lines[26]).find(" / "), std::string::npos);
+  Save(*form, "pair-halfsums.png");
+
+  // The dialog: OK without a change answers Cancel; the page is rebuilt anyway.
+  int shown = 0;
+  Dialogs->DialogHandlers["dlgHalbsumme2"] = [&shown](QObject* o) {
+    ++shown;
+    return static_cast<TdlgHalbsumme2*>(o)->OkClick();
+  };
+  form->OptionsCommand();
+  EXPECT_EQ(shown, 1);
+  Dialogs->DialogHandlers["dlgHalbsumme2"] = [](QObject* o) {
+    auto* d = static_cast<TdlgHalbsumme2*>(o);
+    EXPECT_TRUE(d->rbHalbsummen->isChecked());
+    EXPECT_EQ(d->edTeiler->value(), 4);
+    d->rbSummen->setChecked(true);
+    d->rbGrad->setChecked(true);
+    return d->OkClick();
+  };
+  form->OptionsCommand();
+  EXPECT_EQ(Parameter()->Main.Midpoints.PairView, 3);
+  lines.clear();
+  for (int i = 0; i < form->HalfSumView()->Lines().GetCount(); ++i) lines.push_back(form->HalfSumView()->Lines().Get(i));
+  EXPECT_EQ(lines.size(), 13u + 13u * 13u) << "sums list B's own points only";
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_LE(LineKey(lines[i - 1]), LineKey(lines[i]));
+  EXPECT_EQ(Cells(lines[0]).size(), 3u);
+}
+
+TEST_F(PairFormTest, HalfSumDialogRepairsAndReportsChanges)
+{
+  TMidpointSettings s;
+  s.PairView = 2;
+  s.AxisOrb = 500;
+  s.Orb = -40;
+  TdlgHalbsumme2 d(s);
+  EXPECT_EQ(s.PairView, 1);
+  EXPECT_EQ(s.AxisOrb, 360);
+  EXPECT_EQ(s.Orb, 30);
+  EXPECT_EQ(d.OkClick(), QDialog::Rejected);
+  d.edTeiler->setValue(8);
+  EXPECT_EQ(d.OkClick(), QDialog::Accepted);
+  EXPECT_EQ(s.AxisOrb, 8);
+}
+
+}  // namespace
