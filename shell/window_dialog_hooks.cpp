@@ -7,6 +7,7 @@
 #include "core/settings_display.h"
 #include "data/ui/main_window.h"
 #include "data/ui/settings_dialogs.h"
+#include "details/pair_form.h"
 #include "details/text_form.h"
 #include "formula/ui/sensitive_points_dialog.h"
 #include "lists/list_hooks.h"
@@ -92,8 +93,40 @@ bool SelectDetailPoints(QWidget* owner)
   return true;
 }
 
+// The pair window's selections: inner for A, outer for B.
+bool SelectPairPoints(QWidget* owner)
+{
+  CParameter* p = Parameter();
+  TDisplayState* state = p ? DisplayStateOf(*p) : nullptr;
+  if (!state) return false;
+  auto take = [p, state] {
+    p->PlanetSelections[0] = state->Display.Chart1Points;
+    p->PlanetSelections[1] = state->Display.Chart2Points;
+  };
+  TPlanetSelectionCall call;
+  call.Target = TSelectionTarget::Pair;
+  call.Selection1 = p->PlanetSelections[0].empty() ? state->Display.Chart1Points : p->PlanetSelections[0];
+  call.Selection2 = p->PlanetSelections[1].empty() ? state->Display.Chart2Points : p->PlanetSelections[1];
+  QPointer<QWidget> window(owner);
+  call.ApplyToWindow = [window, take] {
+    take();
+    if (auto* form = dynamic_cast<TPaarForm*>(window.data())) form->ApplyPlanetSelection();
+  };
+  if (ShowPlanetSelectionDialog(call) != mrOk) return false;
+  take();
+  return true;
+}
+
 void InstallDetailHooks()
 {
+  TPairDialogHooks& pair = PairDialogHooks();
+  pair.PlanetSelection = [](QWidget* owner) { return SelectPairPoints(owner); };
+  pair.AspectOrbs = [](QWidget* owner, int group) {
+    QPointer<QWidget> window(owner);
+    return ShowAspectOrbDialog(static_cast<uint8_t>(group), [window] {
+             if (auto* form = dynamic_cast<TPaarForm*>(window.data())) form->UpdateAspectPage();
+           }) == mrOk;
+  };
   TDetailDialogHooks& hooks = DetailDialogHooks();
   hooks.PlanetSelection = [](QWidget* owner) { return SelectDetailPoints(owner); };
   hooks.AspectOrbs = [](QWidget* owner, int group) {

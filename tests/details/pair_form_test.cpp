@@ -192,13 +192,19 @@ TEST_F(PairFormTest, DisplayOptionsRebuildTheOtherWindow)
   auto* details = dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
   ASSERT_NE(details, nullptr);
   details->SetHoroskop(W());
-  const int before = details->ColumnPage(dpAspekte)->Lines().GetCount();
+  auto text = [details] {
+    std::vector<std::string> r;
+    TMegaStringList& l = details->ColumnPage(dpAspekte)->Lines();
+    for (int i = 0; i < l.GetCount(); ++i) r.push_back(l.Get(i));
+    return r;
+  };
+  const std::vector<std::string> before = text();
   TPaarForm* form = Open(W(), P());
   ASSERT_NE(form, nullptr);
   const int pairRows = form->GridView()->Lines().GetCount();
   form->ToggleOption(1);
   EXPECT_TRUE(Aspects().Positions);
-  EXPECT_NE(details->ColumnPage(dpAspekte)->Lines().GetCount(), before) << "the details window's page 3 was rebuilt";
+  EXPECT_NE(text(), before) << "the details window's page 3 was rebuilt";
   details->ToggleAspectOption(1);
   EXPECT_FALSE(Aspects().Positions);
   EXPECT_EQ(form->GridView()->Lines().GetCount(), pairRows) << "and the pair window follows back";
@@ -218,7 +224,7 @@ TEST(PairHalfSumTest, DialPositions)
       {350, 10, 1, 1, 0},     // 350 and 370: 360, shown as 0
       {10, 250, 1, 1, 310},   // the nearer midpoint
       {10, 250, 1, 3, 260},   // sums
-      {100, 300, 2, 3, 20},   // 200 + 600 = 800 -> 80 / 2
+      {100, 300, 2, 3, 40},   // 200 + 240 = 440 -> 80 / 2
   };
   for (const TCase& c : cases)
     EXPECT_NEAR(PairDialPosition(c.A, c.B, c.D, c.Mode), c.Expected, 1e-9) << c.A << " " << c.B;
@@ -281,6 +287,29 @@ TEST_F(PairFormTest, HalfSumDialogRepairsAndReportsChanges)
   d.edTeiler->setValue(8);
   EXPECT_EQ(d.OkClick(), QDialog::Accepted);
   EXPECT_EQ(s.AxisOrb, 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PairFormTest, TheMainWindowOpensOnePairWindowFromThePairMemories)
+{
+  GlobalData()->Store(gsPairA, W());
+  GlobalData()->Store(gsPairB, P());
+  auto* form = dynamic_cast<TPaarForm*>(Main->ShowPairWindow(1));
+  ASSERT_NE(form, nullptr) << "the details subsystem registered the pair window";
+  EXPECT_EQ(form->CurrentPage(), 1);
+  EXPECT_EQ(form->Titles().HeaderA, "A");
+  EXPECT_EQ(form->Titles().HeaderB, "B");
+  EXPECT_NE(form->HoroscopeA(), GlobalData()->Get(gsPairA)) << "a copy";
+  EXPECT_GT(form->HalfSumView()->Lines().GetCount(), 0);
+  EXPECT_EQ(Main->ShowPairWindow(0), form);
+  EXPECT_EQ(form->CurrentPage(), 0);
+  form->NextPage(1);
+  EXPECT_EQ(form->CurrentPage(), 1);
+  form->NextPage(1);
+  EXPECT_EQ(form->CurrentPage(), 0);
 }
 
 }  // namespace

@@ -107,8 +107,9 @@ TEST_F(TablePagesTest, PageFiveOfWShowsTheDefaultTablesWithScaledBars)
     bandBottom += static_cast<int>(std::lround(GetLineHeightPercent(page->TableLines(4).Get(i)) * page->RowHeight() / 100.0));
   const std::vector<int> bars = BarHeights(image, 12, bandBottom, page->RowHeight() * 3 / 4);
   ASSERT_GE(bars.size(), 4u);
-  EXPECT_NEAR(double(bars[0]) / bars[3], 300.0 / 96, 0.35) << bars[0] << " " << bars[3];
-  EXPECT_NEAR(bars[0], 3 * page->RowHeight(), 4);
+  // The faces differ by the scaled scores; the caps on top are alike.
+  EXPECT_NEAR(bars[0] - bars[3], (300 - 96) * page->RowHeight() / 100.0, 2) << bars[0] << " " << bars[3];
+  EXPECT_NEAR(bars[0] - bars[1], (300 - 160) * page->RowHeight() / 100.0, 2) << bars[0] << " " << bars[1];
 }
 
 TEST_F(TablePagesTest, HouseHalvesStartAtOneXAndEverythingOffLeavesAnEmptyBox)

@@ -252,6 +252,9 @@ TEST_F(MainFormTest, DetailsWindowTakesTheEntryWithItsNotesOrACopyWithoutStrayNo
 
 TEST_F(MainFormTest, PairWindowTakesAChartsTwoHoroscopesOrThePairMemories)
 {
+  // The real pair window is set aside; this test brings a fake one.
+  const TPairWindowFactory installed = PairWindowFactory();
+  PairWindowFactory() = nullptr;
   EXPECT_EQ(Main->ShowPairWindow(0), nullptr) << "no pair";
   Main->HandOver().Store(gsPairA, Person("Anna", "A"));
   Main->HandOver().Store(gsPairB, Person("Bert", "B"));
@@ -292,7 +295,7 @@ TEST_F(MainFormTest, PairWindowTakesAChartsTwoHoroscopesOrThePairMemories)
   EXPECT_EQ(Main->ShowPairWindow(0), pair);
   EXPECT_EQ(pair->A->GetNachname(), "Innen");
   EXPECT_EQ(pair->B->GetNachname(), "Aussen");
-  PairWindowFactory() = nullptr;
+  PairWindowFactory() = installed;
 }
 
 class StartSettingsTest : public ::testing::Test {
