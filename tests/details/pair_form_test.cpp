@@ -8,7 +8,11 @@
 #include "details/table_dialogs.h"
 #include "tests/details/details_fixture.h"
 
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -310,6 +314,35 @@ TEST_F(PairFormTest, TheMainWindowOpensOnePairWindowFromThePairMemories)
   EXPECT_EQ(form->CurrentPage(), 1);
   form->NextPage(1);
   EXPECT_EQ(form->CurrentPage(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PairFormTest, PrintingTheGridKeepsTheScreenGrid)
+{
+  Aspects().Staircase = true;
+  Aspects().Positions = true;
+  TPaarForm* form = Open(W(), P());
+  ASSERT_NE(form, nullptr);
+  const QSize box = form->GridView()->PaintBox()->size();
+  const int x0 = form->GridView()->FirstColumnX();
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("pair.pdf");
+  Dialogs->DialogHandlers["QPrintDialog"] = [pdf](QObject* dialog) {
+    auto* d = qobject_cast<QPrintDialog*>(dialog);
+    if (!d) return int(mrCancel);
+    d->printer()->setOutputFormat(QPrinter::PdfFormat);
+    d->printer()->setOutputFileName(pdf);
+    d->printer()->setResolution(300);
+    return int(mrOk);
+  };
+  form->PrintPage();
+  EXPECT_TRUE(QFile::exists(pdf));
+  EXPECT_EQ(form->GridView()->PaintBox()->size(), box);
+  EXPECT_EQ(form->GridView()->FirstColumnX(), x0);
+  EXPECT_FALSE(form->GridView()->Printing);
 }
 
 }  // namespace
