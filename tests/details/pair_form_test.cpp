@@ -346,3 +346,34 @@ TEST_F(PairFormTest, PrintingTheGridKeepsTheScreenGrid)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PairFormTest, AnAspectWithTheMirrorFlagGivesTwoLines)
+{
+  Aspects().Staircase = false;
+  TPaarForm* form = Open(W(), P());
+  ASSERT_NE(form, nullptr);
+  // The pair's aspect group is selected now; its mirror point gets an orb.
+  CAspekte* set = GlobalAspectSet();
+  ASSERT_NE(set, nullptr);
+  int mirror = 0;
+  for (int k = 1; k <= set->Count(); ++k)
+    if (set->Aspect(k)->Kind == akMirror) mirror = k;
+  ASSERT_GT(mirror, 0);
+  const double saved = set->Aspect(mirror)->Orb;
+  set->SetAspectOrb(mirror, 12);
+  form->UpdateAspectPage();
+  set->SetAspectOrb(mirror, saved);
+  const std::string symbol = "<A " + std::to_string(GetAspectSymbol(acMirror)) + ">";
+  const std::vector<std::string> lines = Lines(form->ListView()->Lines());
+  int pairs = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> here = Cells(lines[i]), above = Cells(lines[i - 1]);
+    if (here.size() < 3 || above.size() < 3 || here[1].find(symbol) == std::string::npos) continue;
+    pairs += here[0] == above[0] && here[2] == above[2] && above[1].find(symbol) == std::string::npos;
+  }
+  EXPECT_GT(pairs, 0) << "a normal aspect and the mirror point of one pair, one line each";
+}
+
+}  // namespace
