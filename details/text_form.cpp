@@ -86,6 +86,7 @@ TTextForm::TTextForm(QWidget* parent) : QMdiSubWindow(parent)
   key(QKeySequence(Qt::ALT | Qt::Key_F2), [this] { PlanetSelectionCommand(); });
   key(QKeySequence(Qt::ALT | Qt::Key_1), [this] { AspectOrbCommand(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { HeliocentricCommand(); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintPage(); });
   StateConnection_ = connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
     const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
     if (was != is) ActivationChanged(is);

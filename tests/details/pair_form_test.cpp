@@ -3,6 +3,7 @@
 #include "calc/aspects.h"
 #include "calc/global_data.h"
 #include "calc/kinds/kind_factory.h"
+#include "core/format.h"
 #include "details/line_views.h"
 #include "details/pair_form.h"
 #include "details/table_dialogs.h"
@@ -374,6 +375,28 @@ TEST_F(PairFormTest, AnAspectWithTheMirrorFlagGivesTwoLines)
     pairs += here[0] == above[0] && here[2] == above[2] && above[1].find(symbol) == std::string::npos;
   }
   EXPECT_GT(pairs, 0) << "a normal aspect and the mirror point of one pair, one line each";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PairFormTest, HalfSumOnTheQuarterDialShowsPlainDegrees)
+{
+  auto a = W();
+  auto b = P();
+  Select(*a, {1});
+  Select(*b, {2});
+  const TLines lines = BuildPairHalfSumLines(*a, *b, TPairTitles(), 1, false, 4);
+  ASSERT_EQ(lines.size(), 3u);
+  const double v = PairDialPosition(a->PlanetLongitude(1), b->PlanetLongitude(2), 4, 1);
+  ASSERT_LT(v, 90);
+  const std::vector<std::string> cells = Cells(lines[2]);
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[0], "<P 1> 1");
+  EXPECT_EQ(cells[1], " / <P 2> 2");
+  EXPECT_TRUE(std::regex_match(cells[2], std::regex(R"( : +\d+°\d\d'\d\d")"))) << cells[2];
+  EXPECT_NEAR(Sexagesimal(cells[2]), v, 1.0 / 3600);
 }
 
 }  // namespace
