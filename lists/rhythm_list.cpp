@@ -75,6 +75,15 @@ constexpr int kRuler[12] = {5, 4, 3, 2, 1, 3, 4, 10, 6, 7, 8, 9};
 
 }  // namespace
 
+void SeparateEqualFractions(double* fractions, int count)
+{
+  for (int i = 1; i < count; ++i)
+    for (int j = 0; j < i; ++j) {
+      double& g = fractions[j];
+      if (std::fabs(g - fractions[i]) < 1e-10) g += g >= 0.5 ? -1e-9 : 1e-9;
+    }
+}
+
 double RhythmUnitDays(int unit) { return unit >= 1 && unit <= 7 ? kUnitDays[unit - 1] : 0; }
 
 std::string RhythmSettingsText()
@@ -202,13 +211,9 @@ TRhythmusListe::TRhythmusListe(THorBasis& horoscope, TStringList& lines) : lines
       const int hh = hor_->HouseOf(x);
       const double w = Norm360(hor_->Cusp(hh + 1) - hor_->Cusp(hh));
       const double e = w > 0 ? Norm360(hor_->Cusp(hh + 1) - x) / w : 0;
-      double f = direction_ > 0 ? 1 - e : e;
-      for (int j = 1; j < i; ++j) {
-        double& g = fraction_[static_cast<size_t>(j)];
-        if (std::fabs(g - f) < 1e-10) g += g >= 0.5 ? -1e-9 : 1e-9;
-      }
-      fraction_[static_cast<size_t>(i)] = f;
+      fraction_[static_cast<size_t>(i)] = direction_ > 0 ? 1 - e : e;
     }
+    SeparateEqualFractions(fraction_.data() + 1, 39);
     std::stable_sort(order_.begin() + 1, order_.end(),
                      [this](int a, int b) { return fraction_[static_cast<size_t>(a)] < fraction_[static_cast<size_t>(b)]; });
   }

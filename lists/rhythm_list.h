@@ -27,6 +27,9 @@ extern uint8_t RhythmStopFlag;
 
 // Unit length in days by unit 1..7 (0 outside).
 double RhythmUnitDays(int unit);
+// Of fractions equal within 1e-10 the earlier moves by 1e-9 (down from 0.5
+// on, else up), so that every planet keeps its own event.
+void SeparateEqualFractions(double* fractions, int count);
 // "7 Jahre L".
 std::string RhythmSettingsText();
 
