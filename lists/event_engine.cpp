@@ -13,6 +13,7 @@
 #include "lists/progression_list.h"
 #include "lists/dasa_list.h"
 #include "lists/rhythm_list.h"
+#include "lists/primary_list.h"
 #include "lists/transit_list.h"
 
 #include <QElapsedTimer>
@@ -46,6 +47,7 @@ TEventListEngine::TEventListEngine()
   Kinds_[ltAxes] = std::make_unique<TAxisList>();
   Kinds_[ltRhythm] = std::make_unique<TRhythmList>();
   Kinds_[ltDasa] = std::make_unique<TDasaList>();
+  Kinds_[ltPrimary] = std::make_unique<TPrimaryList>();
   for (auto& k : Kinds_)
     if (!k) k = std::make_unique<TDefaultKind>();
 }
