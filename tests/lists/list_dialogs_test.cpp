@@ -2,6 +2,7 @@
 // window's menu before anything is listed, with scripted dialogs.
 #include "lists/ausl_form.h"
 #include "lists/dasa_dialog.h"
+#include "lists/primary_dialog.h"
 #include "lists/rhythm_dialog.h"
 #include "lists/rhythm_list.h"
 #include "tests/program_settings_scope.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -208,4 +210,46 @@ TEST_F(ListDialogsTest, DasaDialogRepairsAndStoresOnlyChanges)
   ASSERT_NE(form, nullptr);
   for (int i = 0; i < 2000 && (i < 50 || form->Engine.Running()); ++i) QApplication::processEvents();
   EXPECT_GT(form->Engine.Result(ltDasa).GetCount(), 4);
+}
+
+TEST_F(ListDialogsTest, PrimaryDialogEstimatesPairsAndRefusesTooMany)
+{
+  TPrimaryListSettings& s = Parameter()->Main.Primary;
+  const TPrimaryListSettings stored = s;
+  TdlgPrimaerParameter d;
+  d.FormShow();
+  EXPECT_EQ(d.windowTitle(), "Einstellung für Primärliste");
+  EXPECT_EQ(d.stAnzahl->text(), "1296");
+  EXPECT_EQ(d.stStatic->text(), "Anzahl von Primärpaaren (max. 30000):");
+  EXPECT_TRUE(d.rbBoth->isChecked());
+  // No latitude option: nothing to evaluate.
+  d.cklbBreite->item(2)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(d.stAnzahl->text(), "0");
+  d.cklbBreite->item(2)->setCheckState(Qt::Checked);
+
+  // 1 key · 8 aspect points · 3 systems · 2 directions · 25 · 25 points.
+  for (int i = 0; i < 39; ++i) {
+    d.cklbSignifikator->item(i)->setCheckState(i < 25 ? Qt::Checked : Qt::Unchecked);
+    d.cklbPromissor->item(i)->setCheckState(i < 25 ? Qt::Checked : Qt::Unchecked);
+  }
+  for (int i = 0; i < 3; ++i) d.cklbCalc->item(i)->setCheckState(Qt::Checked);
+  EXPECT_EQ(d.stAnzahl->text(), "30000");
+  EXPECT_FALSE(d.stAnzahl->font().bold());
+  EXPECT_EQ(d.stAnzahl->palette().color(QPalette::WindowText), QColor(Qt::darkGreen));
+  EXPECT_TRUE(d.OKBtnClick());
+  EXPECT_TRUE(s.Methods[2]);
+  EXPECT_EQ(s.Significators[25], 1);
+  const TPrimaryListSettings accepted = s;
+
+  d.cklbSignifikator->item(25)->setCheckState(Qt::Checked);
+  EXPECT_EQ(d.stAnzahl->text(), "31200");
+  EXPECT_TRUE(d.stAnzahl->font().bold());
+  EXPECT_EQ(d.stAnzahl->palette().color(QPalette::WindowText), QColor(Qt::red));
+  d.zgbZeitraum->SetEndDate(TodayJD() + 99);
+  EXPECT_FALSE(d.OKBtnClick());
+  EXPECT_EQ(s.Significators, accepted.Significators) << "a refused OK stores nothing";
+  EXPECT_EQ(s.DaysAfter, accepted.DaysAfter);
+  d.ShowEstimate(30001);
+  EXPECT_TRUE(d.stAnzahl->font().bold());
+  (void)stored;
 }
