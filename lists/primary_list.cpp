@@ -308,29 +308,63 @@ private:
   std::unique_ptr<THorBasis> copy_;
 };
 
+// The Sun's right ascension, unwrapped, at whole days around the birth:
+// the true-time key inverts it for every arc without a search per arc.
+class TSunRaTable {
+public:
+  static constexpr int kDays = 420;
+  explicit TSunRaTable(THorBasis& h) : sun_(h)
+  {
+    j0_ = h.GetCalcTime().GetJulianDay();
+    ra_.resize(2 * kDays + 1);
+    double last = 0;
+    for (int i = 0; i <= 2 * kDays; ++i) {
+      double x = sun_.At(j0_ + i - kDays);
+      if (i > 0) x = last + NormRange(x - last, -180, 180);
+      ra_[static_cast<size_t>(i)] = last = x;
+    }
+    a0_ = ra_[kDays];
+  }
+  // Days per degree for an arc.
+  double Rate(double arc)
+  {
+    if (arc == 0 || !std::isfinite(arc)) return 1;
+    const double target = a0_ + arc;
+    if (target <= ra_.front() || target >= ra_.back()) return kNaN;
+    const auto it = std::upper_bound(ra_.begin(), ra_.end(), target);
+    size_t i = static_cast<size_t>(it - ra_.begin()) - 1;
+    i = std::clamp<size_t>(i, 1, ra_.size() - 3);
+    // Newton on the cubic through four daily samples.
+    const double y0 = ra_[i - 1], y1 = ra_[i], y2 = ra_[i + 1], y3 = ra_[i + 2];
+    auto f = [&](double u) {
+      return -y0 * u * (u - 1) * (u - 2) / 6 + y1 * (u + 1) * (u - 1) * (u - 2) / 2 - y2 * (u + 1) * u * (u - 2) / 2 +
+             y3 * (u + 1) * u * (u - 1) / 6;
+    };
+    double u = (target - y1) / (y2 - y1);
+    for (int k = 0; k < 6; ++k) {
+      const double d = (f(u + 1e-6) - f(u - 1e-6)) / 2e-6;
+      if (d == 0) break;
+      const double step = (target - f(u)) / d;
+      u += step;
+      if (std::fabs(step) < 1e-12) break;
+    }
+    const double days = static_cast<double>(i) + u - kDays;
+    return days / arc;
+  }
+
+private:
+  TSunRa sun_;
+  double j0_ = 0, a0_ = 0;
+  std::vector<double> ra_;
+};
+
 }  // namespace
 
 double PrimaryKeyRate(THorBasis& h, int key, double arc)
 {
   if (key != 5) return h.GetPrimaryKeyRate(key, arc);
-  if (arc == 0 || !std::isfinite(arc)) return 1;
-  // Days until the Sun's right ascension has grown by the arc: Newton steps
-  // on the Sun's own motion in right ascension.
-  TSunRa sun(h);
-  const double j0 = h.GetCalcTime().GetJulianDay();
-  const double a0 = sun.At(j0);
-  const double target = a0 + arc;
-  double t = j0 + arc;
-  for (int i = 0; i < 8; ++i) {
-    const double ra = sun.At(t);
-    const double ra1 = sun.At(t + 0.01);
-    const double rate = NormRange(ra1 - ra, -180, 180) / 0.01;
-    if (!std::isfinite(rate) || rate == 0) break;
-    const double miss = NormRange(target - ra, -180, 180);
-    t += miss / rate;
-    if (std::fabs(miss) < 1e-7) break;
-  }
-  return (t - j0) / arc;
+  TSunRaTable table(h);
+  return table.Rate(arc);
 }
 
 double PrimaryYears(int key, double arc, double rate)
@@ -413,6 +447,8 @@ void ComputePrimaryList(TStringList& lines, THorBasis& h, double start, double e
   std::array<double, 9> fixedRate{};
   for (int k = 1; k <= 8; ++k)
     if (par.Keys[static_cast<size_t>(k - 1)] && k != 5) fixedRate[static_cast<size_t>(k)] = PrimaryKeyRate(h, k, 1);
+  std::unique_ptr<TSunRaTable> trueTime;
+  if (par.Keys[4]) trueTime = std::make_unique<TSunRaTable>(h);
   std::vector<std::pair<double, TPrimaerEvent*>> events;
   for (TSignifikator* s : sigs)
     for (TPromissor* p : proms) {
@@ -426,7 +462,7 @@ void ComputePrimaryList(TStringList& lines, THorBasis& h, double start, double e
           for (int m = 1; m <= 2; ++m) {
             if (!par.Directions[static_cast<size_t>(m - 1)]) continue;
             const double g = m == 2 ? -1 : 1;
-            auto rate = [&](double arc) { return k == 5 ? PrimaryKeyRate(h, 5, arc) : fixedRate[static_cast<size_t>(k)]; };
+            auto rate = [&](double arc) { return k == 5 ? trueTime->Rate(arc) : fixedRate[static_cast<size_t>(k)]; };
             double r = rate(g * a);
             double a1 = PrimaryArc(k, y1, r), a2 = PrimaryArc(k, y2, r);
             if (k == 5)

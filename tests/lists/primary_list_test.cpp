@@ -226,3 +226,27 @@ TEST_F(PrimaryListTest, ListRunsInOneDriverStep)
   EXPECT_EQ(engine.PeriodText, DatumStr(4, s.Start) + "  -  " + DatumStr(4, s.End));
   EXPECT_GT(engine.Result(ltPrimary).GetCount(), 81);
 }
+
+TEST_F(PrimaryListTest, TrueTimeKeyFollowsTheSunsRightAscension)
+{
+  auto h = Radix(kBirth);
+  auto sunRa = [&](double jd) {
+    auto copy = MakeHoroscope(0);
+    copy->Assign(*h);
+    copy->GetCalcTime().SetJulianDay(jd);
+    const double ra = copy->PlanetObject(1)->GetRightAscension();
+    copy->SetStoredSafe(1);
+    return ra;
+  };
+  const double ra0 = sunRa(kBirth);
+  for (double arc : {0.5, 10.0, 47.3, 200.0, -30.0}) {
+    const double rate = PrimaryKeyRate(*h, 5, arc);
+    ASSERT_TRUE(std::isfinite(rate)) << arc;
+    EXPECT_NEAR(rate, 1.0, 0.1) << arc;  // about a day per degree
+    EXPECT_NEAR(NormRange(sunRa(kBirth + rate * arc) - ra0 - arc, -180, 180), 0, 1e-6) << arc;
+  }
+  // Years of life are days after birth: arc · days per degree.
+  EXPECT_DOUBLE_EQ(PrimaryYears(5, 10, 1.05), 10.5);
+  EXPECT_DOUBLE_EQ(PrimaryArc(5, 10.5, 1.05), 10);
+  EXPECT_DOUBLE_EQ(PrimaryYears(2, 10, 0.5), 20);
+}
