@@ -18,7 +18,9 @@
 #include "data/group_points.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -252,4 +254,50 @@ TEST_F(ListDialogsTest, PrimaryDialogEstimatesPairsAndRefusesTooMany)
   d.ShowEstimate(30001);
   EXPECT_TRUE(d.stAnzahl->font().bold());
   (void)stored;
+}
+
+// The rhythm and dasa pages fill in after their dialogs' OK.
+TEST_F(ListDialogsTest, RhythmAndDasaPagesShowTheirLines)
+{
+  Parameter()->Main.Events.RhythmDaysBefore = 30;
+  Parameter()->Main.Events.RhythmDaysAfter = 3000;
+  std::string error;
+  std::vector<TGroupPoint> every10;
+  for (int x = 0; x < 360; x += 10) every10.push_back({static_cast<double>(x), "Gruppe"});
+  ASSERT_TRUE(WriteGroupPoints(GroupPointFilePath(), every10, &error));
+  Parameter()->Main.Events.GroupDestinyPoints = true;
+  Open("menRhythmusliste", "dlgRhythmusParameter", [](QObject* o) {
+    auto* d = static_cast<TdlgRhythmusParameter*>(o);
+    d->FormShow();
+    d->OKBtnClick();
+    return mrOk;
+  });
+  TAuslForm* form = TAuslForm::Instance();
+  ASSERT_NE(form, nullptr);
+  for (int i = 0; i < 100000 && (i < 50 || form->Engine.Running()); ++i) QApplication::processEvents();
+  const auto& items = form->Model(ltRhythm)->Items();
+  ASSERT_GT(items.size(), 3u);
+  bool house = false, group = false;
+  for (const std::string& line : items) {
+    house = house || line.find("Haus:") != std::string::npos;
+    group = group || line.find("Grup:\tGruppe") != std::string::npos;
+  }
+  EXPECT_TRUE(house);
+  EXPECT_TRUE(group);
+  EXPECT_EQ(Parameter()->RhythmStartHouse, 1);
+  form->resize(760, 420);
+  QApplication::processEvents();
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+    form->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("rhythm_list_window.png"));
+
+  Dialogs->DialogHandlers["dlgDasaParameter"] = [](QObject* o) {
+    static_cast<TdlgDasaParameter*>(o)->FormShow();
+    return mrOk;
+  };
+  form->TabbedNotebook1->setCurrentIndex(4);
+  for (int i = 0; i < 100000 && (i < 50 || form->Engine.Running()); ++i) QApplication::processEvents();
+  const auto& dasa = form->Model(ltDasa)->Items();
+  ASSERT_GT(dasa.size(), 4u);
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+    form->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("dasa_list_window.png"));
 }
