@@ -244,3 +244,22 @@ TEST_F(RhythmListTest, StoppedAndResumedGivesTheLinesOfAnUnbrokenRun)
   // A complete run frees the list object.
   EXPECT_EQ(kind->List(), nullptr);
 }
+
+TEST_F(RhythmListTest, MundaneRhythmRunsThroughEqualSectors)
+{
+  RhythmRunSettings().Kind = 18;
+  Display().RhythmUnit = 4;
+  Events().PlanetEvents = false;
+  PinToday(1, 1, 1990);
+  TEventListEngine engine;
+  const auto houses = With(Run(engine, 0, 90), "Haus:\t");
+  ASSERT_GE(houses.size(), 10u);
+  std::vector<std::string> sectors;
+  for (int k = 0; k < 12; ++k) sectors.push_back(FormatZodiacPos(1, 1, k * 30.0));
+  for (const auto& h : houses) {
+    const auto pieces = Pieces(h);
+    ASSERT_GE(pieces.size(), 3u);
+    EXPECT_NE(std::find(sectors.begin(), sectors.end(), pieces[2]), sectors.end()) << pieces[2];
+  }
+  RhythmRunSettings() = {};
+}
