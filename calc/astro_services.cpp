@@ -295,7 +295,9 @@ double THorBasis0::RhythmLongitude(THorBasis0* h, int direction, double julianDa
   const double cs = h->HouseCusp(start);
   const double cg = h->HouseCusp(g);
   if (direction == -1)
-    return NormRange(cg, cs - 360.0, cs) - cycles - (e - n) * Norm360(cg - h->HouseCusp(Wrap1To12(g - 1)));
+    // The start cusp itself belongs to the round that begins there, as for
+    // the forward direction; otherwise the value jumps by a round within it.
+    return cs - Norm360(cs - cg) - cycles - (e - n) * Norm360(cg - h->HouseCusp(Wrap1To12(g - 1)));
   return NormRange(cg, cs, cs + 360.0) + cycles + (e - n) * Norm360(h->HouseCusp(Wrap1To12(g + 1)) - cg);
 }
 

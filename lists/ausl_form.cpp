@@ -9,6 +9,7 @@
 #include "core/ui/hot_keys.h"
 #include "data/ui/main_window.h"
 #include "lists/events.h"
+#include "lists/list_dialogs.h"
 #include "lists/list_hooks.h"
 #include "lists/calendar_page.h"
 #include "lists/transit_dialog.h"
@@ -425,6 +426,17 @@ void TAuslForm::sbOptionenClick()
   const int type = Engine.ListType;
   if (type == ltNone) return;
   Engine.RunListCalculation(3);
+  if (type != ltTransit && HasListSettingsDialog(type)) {
+    Engine.RunListCalculation(1);
+    QPointer<TAuslForm> alive(this);
+    const int result = RunListSettingsDialog(this, type, Engine);
+    if (!alive) return;
+    Engine.State(type).Stopped = result == mrCancel ? 1 : 0;
+    if (result != mrOk) return;
+    InitListPeriod(type, 1);
+    Engine.RunListCalculation(0);
+    return;
+  }
   if (type != ltTransit) {
     // The kinds without a settings dialog yet run with their stored
     // settings.

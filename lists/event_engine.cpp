@@ -11,6 +11,9 @@
 #include "lists/axis_list.h"
 #include "lists/calendar_list.h"
 #include "lists/progression_list.h"
+#include "lists/dasa_list.h"
+#include "lists/rhythm_list.h"
+#include "lists/primary_list.h"
 #include "lists/transit_list.h"
 
 #include <QElapsedTimer>
@@ -42,6 +45,9 @@ TEventListEngine::TEventListEngine()
   Kinds_[ltCalendar] = std::make_unique<TCalendarList>();
   Kinds_[ltProgression] = std::make_unique<TProgressionList>();
   Kinds_[ltAxes] = std::make_unique<TAxisList>();
+  Kinds_[ltRhythm] = std::make_unique<TRhythmList>();
+  Kinds_[ltDasa] = std::make_unique<TDasaList>();
+  Kinds_[ltPrimary] = std::make_unique<TPrimaryList>();
   for (auto& k : Kinds_)
     if (!k) k = std::make_unique<TDefaultKind>();
 }

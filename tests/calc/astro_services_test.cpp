@@ -176,6 +176,19 @@ TEST_F(HouseRhythm, LongitudeStartsAtTheStartHouseAndDateInvertsIt) {
     const double lon = Norm360(THorBasis0::RhythmLongitude(h.get(), 1, jd));
     EXPECT_NEAR(THorBasis0::RhythmDate(h.get(), lon), jd, 1e-6) << years;
   }
+  // Both directions run without jumps: one round of twelve houses is
+  // exactly 360 degrees, and the value moves steadily in between.
+  for (int direction : {1, -1}) {
+    EXPECT_NEAR(THorBasis0::RhythmLongitude(h.get(), direction, birth), h->HouseCusp(1), 1e-9) << direction;
+    EXPECT_NEAR(THorBasis0::RhythmLongitude(h.get(), direction, birth + 84 * year), h->HouseCusp(1) + direction * 360.0, 1e-9);
+    double last = THorBasis0::RhythmLongitude(h.get(), direction, birth);
+    for (double years = 0.5; years <= 90; years += 0.5) {
+      const double next = THorBasis0::RhythmLongitude(h.get(), direction, birth + years * year);
+      EXPECT_GT((next - last) * direction, 0) << direction << " " << years;
+      EXPECT_LT((next - last) * direction, 30) << direction << " " << years;
+      last = next;
+    }
+  }
   const double width1 = Norm360(h->HouseCusp(2) - h->HouseCusp(1));
   EXPECT_NEAR(THorBasis0::RhythmRate(h.get(), 1, h->HouseCusp(1) + 0.1), width1 / 7 / year, 1e-12);
   settings_.StartHouse = 4;
