@@ -24,6 +24,11 @@ struct TEventListDialogHooks {
   // Whether the planet menu's last OK changed the slot of the settings key
   // ("Transit-GrundHorskop", "Transit-LaufendePunkte", ...).
   std::function<bool(const std::string& key)> PlanetMenuChangedSlot;
+  // The main window's save dialogs: for an RTF document, and for the
+  // calendar's list formats (DAT, AAF, RTF, TXT, PLT, CSV, WMF). True with
+  // the chosen name.
+  std::function<bool(QWidget* parent, std::string& fileName)> SaveRtfFileName;
+  std::function<bool(QWidget* parent, std::string& fileName)> SaveListFileName;
 };
 
 TEventListDialogHooks& EventListDialogHooks();
