@@ -195,7 +195,7 @@ void TAuslForm::SaveCalendarAs(const std::string& fileName)
   // The file window's open file takes horoscopes directly.
   CHorDatei* openFile = nullptr;
   if (mode == kExportAaf || mode == kExportHorFile)
-    if (auto* window = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(0, ckFile)))
+    if (auto* window = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile)))
       if (CHorDatei* f = window->Datei(); f && SameFile(f->GetFileName(), fileName)) openFile = f;
 
   const QString qName = QString::fromStdString(fileName);
