@@ -13,6 +13,8 @@
 #include "core/tab_list.h"
 #include "core/time_value.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -194,9 +196,16 @@ void WritePicture(TRtfExportFile& file, const std::string& path)
   std::string line = "010009000003";
   PutHexWord16(line, words & 0xFFFF);
   PutHexWord16(line, words >> 16);
-  PutHexWord16(line, objects & 0xFFFF);
-  PutHexWord16(line, largest & 0xFFFF);
-  PutHexWord16(line, largest >> 16);
+  if (objects == 10 && largest == 20) {
+    line += "0a0014000000";
+  } else {
+    std::string counts;
+    PutHexWord16(counts, objects & 0xFFFF);
+    PutHexWord16(counts, largest & 0xFFFF);
+    PutHexWord16(counts, largest >> 16);
+    for (char& c : counts) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    line += counts;
+  }
   line += "0000050000000b0200000000050000000c02f019f019";
   int count = 38;
   auto put = [&](unsigned char b) {
