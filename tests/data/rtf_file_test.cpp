@@ -2,6 +2,7 @@
 // text copy, and a document that LibreOffice reads back.
 #include "data/rtf_file.h"
 
+#include "core/dialogs.h"
 #include "core/markup.h"
 
 #include "tests/temp_folder_fixture.h"
@@ -44,17 +45,34 @@ protected:
   }
 };
 
-TEST_F(RtfFileTest, OpenAndCloseWriteNoHeader)
+// A document closed at once is still a whole RTF document.
+TEST_F(RtfFileTest, OpenAndCloseWriteAWholeDocument)
 {
-  EXPECT_EQ(Document([](TRtfFile&) {}), "\\par}\r\n");
+  const std::string doc = Document([](TRtfFile&) {});
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi \\deff4\\deflang1033\r\n", 0), 0u);
+  EXPECT_EQ(Body(doc), "\\pard\\plain\\s17\\f11\\fs18 \\par}");
+  int depth = 0;
+  for (size_t i = 0; i < doc.size(); ++i) {
+    if (doc[i] == '\\') ++i;
+    else if (doc[i] == '{') ++depth;
+    else if (doc[i] == '}') ASSERT_GE(--depth, 0);
+  }
+  EXPECT_EQ(depth, 0);
   // ".RTF" stays the name written; another extension becomes ".rtf".
   EXPECT_EQ(RtfDocumentName("/t/DVS1.RTF"), "/t/DVS1.RTF");
   EXPECT_EQ(RtfDocumentName("/t/a.b/x.txt"), "/t/a.b/x.rtf");
   EXPECT_EQ(RtfDocumentName("/t/a.b/x"), "/t/a.b/x.rtf");
+  // A document that cannot be made is reported, and later calls do nothing.
+  TScriptedDialogScope dialogs;
+  dialogs->Answers = {mrOk};
   TRtfFile f;
   EXPECT_FALSE(f.Open(P("fehlt/x.rtf")));
+  ASSERT_EQ(dialogs->Messages.size(), 1u);
+  EXPECT_EQ(dialogs->Messages[0].Type, mtError);
+  EXPECT_NE(dialogs->Messages[0].Message.find(P("fehlt/x.rtf")), std::string::npos);
   f.WriteText("nichts");
   f.Close();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(P("fehlt/x.rtf"))));
 }
 
 TEST_F(RtfFileTest, ParagraphsAndStyles)
