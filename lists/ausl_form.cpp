@@ -50,14 +50,6 @@ constexpr TPageDef kPages[] = {
     {ltDasa, "Dasa-Liste", "lbDasa"},
 };
 
-TCanvasFont CanvasFontOf(const QWidget& w)
-{
-  const QFont f = w.font();
-  TCanvasFont font;
-  font.Name = f.family().toStdString();
-  font.Height = f.pixelSize() > 0 ? -f.pixelSize() : -static_cast<int>(std::lround(f.pointSizeF() * w.logicalDpiY() / 72.0));
-  return font;
-}
 
 // Draws the result line of a row (not the item's copy) at the tab stops of
 // its list type.
@@ -74,7 +66,7 @@ public:
     canvas.SetPenColour(back);
     canvas.SetBrushColour(back);
     canvas.FillRect(option.rect.left(), option.rect.top(), option.rect.right() + 1, option.rect.bottom() + 1);
-    if (view) canvas.SetFont(CanvasFontOf(*view));
+    if (view) canvas.SetFont(ListCanvasFont(*view));
     canvas.SetFontColour(ColourValueOf(option.palette.color(QPalette::ButtonText)));
     // The frame lines of a row (the rule under the column heading) are
     // collected while it is drawn and joined within the row.
@@ -94,7 +86,7 @@ public:
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
   {
-    const int height = option.widget ? std::abs(CanvasFontOf(*option.widget).Height) + 2 : 15;
+    const int height = option.widget ? std::abs(ListCanvasFont(*option.widget).Height) + 2 : 15;
     // Two columns share the view's width.
     if (const auto* view = qobject_cast<const QListView*>(option.widget); view && view->isWrapping())
       return {std::max(Form_.ListWidth, view->viewport()->width() / 2 - 4), height};
@@ -108,6 +100,15 @@ private:
 };
 
 }  // namespace
+
+TCanvasFont ListCanvasFont(const QWidget& w)
+{
+  const QFont f = w.font();
+  TCanvasFont font;
+  font.Name = f.family().toStdString();
+  font.Height = f.pixelSize() > 0 ? -f.pixelSize() : -static_cast<int>(std::lround(f.pointSizeF() * w.logicalDpiY() / 72.0));
+  return font;
+}
 
 int TEventListModel::rowCount(const QModelIndex& parent) const
 {
@@ -408,7 +409,7 @@ void TAuslForm::LayoutList()
   tabs.Clear();
   TObjectList& lines = Engine.Result(type);
   TCanvas canvas(*box->viewport(), TCanvas::kMeasureOnly);
-  canvas.SetFont(CanvasFontOf(*box));
+  canvas.SetFont(ListCanvasFont(*box));
   ListWidth = MeasureColumnsNarrow(canvas, tabs, lines);
   FillAlignWidthsAll(tabs, lines, kAlignCentre | kAlignRight);
   LineHeight = static_cast<int>(std::lround(canvas.TextHeight("W") * 1.4));

@@ -131,5 +131,9 @@ private:
   bool OptionsPending_ = false;
 };
 
+// The canvas font of a list box's font.
+struct TCanvasFont;
+TCanvasFont ListCanvasFont(const QWidget& w);
+
 // Registers the window's factory and the list titles with the main window.
 void InstallEventListWindow();

@@ -6,8 +6,12 @@
 #include "core/codepage.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
+#include "core/file_services.h"
+#include "core/frame_lines.h"
 #include "core/format.h"
 #include "core/list_columns.h"
+#include "core/markup_renderer.h"
+#include "core/process.h"
 #include "core/parameter.h"
 #include "data/hor_file.h"
 #include "data/ui/file_window.h"
@@ -16,6 +20,8 @@
 #include "lists/events.h"
 #include "lists/list_hooks.h"
 #include "output/print_server.h"
+#include "output/rtf_export.h"
+#include "output/wmf.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,9 +264,84 @@ void TAuslForm::SaveCalendarAs(const std::string& fileName)
   }
 }
 
-// The RTF document and the picture come with the export module.
-bool TAuslForm::WriteListRtf(const std::string&) { return false; }
-void TAuslForm::WriteCalendarRtf(const std::string&) {}
-bool TAuslForm::SaveListPicture(const std::string&) { return false; }
-void TAuslForm::sbSaveAs5Click() {}
-void TAuslForm::sbWord6Click() {}
+bool TAuslForm::WriteListRtf(const std::string& fileName)
+{
+  const int type = Engine.ListType;
+  std::string title = EventListTitleOf(type);
+  if (Engine.Radix) title += " für " + Engine.Radix->DisplayName();
+  TRtfExportFile file;
+  if (!RtfExportOpen(file, fileName, title)) return false;
+  // Only the lines shown: events not formatted yet stay out.
+  TObjectList& lines = Engine.Result(type);
+  const TTabListe& tabs = Engine.Tabs(type);
+  for (int i = 0; i < LinesShown && i < lines.GetCount(); ++i) RtfExportLine(file, lines.Get(i), &tabs);
+  RtfExportClose(file);
+  return true;
+}
+
+void TAuslForm::WriteCalendarRtf(const std::string& fileName)
+{
+  RtfExportList(fileName, EventListTitleOf(ltCalendar), Engine.Result(ltCalendar), &Engine.Tabs(ltCalendar));
+}
+
+void TAuslForm::sbSaveAs5Click()
+{
+  if (Engine.ListType == ltNone) return;
+  const auto& ask = EventListDialogHooks().SaveRtfFileName;
+  if (!ask) return;
+  Engine.RunListCalculation(3);
+  QPointer<TAuslForm> alive(this);
+  std::string name;
+  try {
+    if (ask(this, name) && !name.empty() && alive) WriteListRtf(name);
+  } catch (const EInOutError& error) {
+    ShowMessageForm("", error.what(), mtError, false, 0, "", 0, mbOK);
+  }
+  if (alive) Engine.RunListCalculation(4);
+}
+
+void TAuslForm::sbWord6Click()
+{
+  if (Engine.ListType == ltNone) return;
+  Engine.RunListCalculation(3);
+  QPointer<TAuslForm> alive(this);
+  try {
+    const std::string name = MakeTempFileName("DVS", ".RTF", 0, kTempRetryWhileExists | kTempDeleteOlderSameExt);
+    // The fresh file goes again, so that no overwrite question comes.
+    QFile::remove(QString::fromStdString(name));
+    if (WriteListRtf(name)) ShellOpen(name);
+  } catch (const EInOutError& error) {
+    ShowMessageForm("", error.what(), mtError, false, 0, "", 0, mbOK);
+  }
+  if (alive) Engine.RunListCalculation(4);
+}
+
+bool TAuslForm::SaveListPicture(const std::string& fileName)
+{
+  const int type = Engine.ListType;
+  if (type == ltNone || !CurrentListBox) return false;
+  TWMF picture(ListWidth + 24, LineHeight * LinesShown + 24);
+  picture.Prepare();
+  TCanvas& canvas = picture.Canvas();
+  canvas.SetFont(ListCanvasFont(*CurrentListBox));
+  if (MarkupLineElements) MarkupLineElements->Clear();
+  // Measured on the screen's list, so that the picture's layout is the list's.
+  TCanvas screen(*CurrentListBox->viewport(), TCanvas::kMeasureOnly);
+  screen.SetFont(ListCanvasFont(*CurrentListBox));
+  MeasureCanvas = &screen;
+  TListLayout layout;
+  layout.LineCount = LinesShown;
+  layout.RowHeight = LineHeight;
+  layout.ColumnWidth = ListWidth;
+  try {
+    DrawListToMetafile(Engine.Result(type), canvas, Engine.Tabs(type), layout);
+  } catch (...) {
+    MeasureCanvas = nullptr;
+    throw;
+  }
+  MeasureCanvas = nullptr;
+  if (MarkupLineElements) MarkupLineElements->Clear();
+  if (picture.SaveToFile(fileName)) return true;
+  ShowMessageForm("", picture.LastError(), mtError, false, 0, "", 0, mbOK);
+  return false;
+}

@@ -8,7 +8,10 @@
 #include "data/hor_file.h"
 #include "output/print_server.h"
 
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -322,3 +325,99 @@ TEST_F(ListOutputTest, HelpContextsFollowThePage)
   }
   SetShellServices(Main.get());
 }
+
+namespace {
+
+// The paragraphs of a direct RTF export after its title.
+int ListParagraphs(const QByteArray& rtf) { return static_cast<int>(rtf.count("\\pard \\widctlpar")); }
+
+// Catches what the desktop would open.
+class TOpenedUrls : public QObject {
+  Q_OBJECT
+public:
+  std::vector<QUrl> Urls;
+public slots:
+  void Open(const QUrl& url) { Urls.push_back(url); }
+};
+
+}  // namespace
+
+// The RTF save and "Liste in RTF-Editor öffnen" write the lines shown: an
+// event not formatted yet at the end of the list stays out. Cancel of the
+// overwrite question leaves the file as it was.
+TEST_F(ListOutputTest, RtfSaveAndRtfProgramWriteOnlyTheShownLines)
+{
+  TAuslForm* form = OpenList();
+  Settle(form);
+  // Samples the formatter has not turned into lines stay at the end.
+  TObjectList& result = form->Engine.Result(ltTransit);
+  ASSERT_LT(form->LinesShown, result.GetCount());
+  EXPECT_EQ(result.Get(form->LinesShown), "2");
+
+  std::string chosen = Home.File("transit.rtf");
+  int asked = 0;
+  EventListDialogHooks().SaveRtfFileName = [&](QWidget*, std::string& name) {
+    ++asked;
+    name = chosen;
+    return true;
+  };
+  form->sbSaveAs5Click();
+  EXPECT_EQ(asked, 1);
+  const QByteArray saved = Read(chosen);
+  ASSERT_TRUE(saved.startsWith("{\\rtf1"));
+  EXPECT_TRUE(saved.contains("{\\b\\f1 Transitliste f\\'fc{}r Equi Noctium\\par \\par}")) << saved.left(800).toStdString();
+  EXPECT_EQ(ListParagraphs(saved), form->LinesShown);
+  EXPECT_TRUE(saved.contains("exakt")) << "the span lines";
+  EXPECT_EQ(saved.count('{'), saved.count('}'));
+
+  // Existing file, Cancel: untouched.
+  Write(chosen, "vorher");
+  Dialogs->Answers = {mrCancel};
+  form->sbSaveAs5Click();
+  EXPECT_EQ(Dialogs->Messages.back().Message, chosen + " existiert !");
+  EXPECT_EQ(Read(chosen), "vorher");
+
+  // Into a fresh temporary file, handed to the RTF program.
+  TOpenedUrls opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "Open");
+  const size_t messages = Dialogs->Messages.size();
+  form->sbWord6Click();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_EQ(Dialogs->Messages.size(), messages) << "no question";
+  ASSERT_EQ(opened.Urls.size(), 1u);
+  const QFileInfo temp(opened.Urls[0].toLocalFile());
+  EXPECT_TRUE(temp.fileName().startsWith(QStringLiteral("DVS")));
+  EXPECT_TRUE(temp.fileName().endsWith(QStringLiteral(".RTF")));
+  EXPECT_EQ(Read(temp.absoluteFilePath().toStdString()), saved);
+}
+
+// The calendar as RTF (the whole list) and as a picture of the list.
+TEST_F(ListOutputTest, CalendarAsRtfAndAsPicture)
+{
+  TAuslForm* form = CalendarList();
+  SaveAs = Home.File("kalender.rtf");
+  form->sbSaveAsClick();
+  const QByteArray rtf = Read(SaveAs);
+  ASSERT_TRUE(rtf.startsWith("{\\rtf1"));
+  EXPECT_TRUE(rtf.contains("{\\b\\f1 Mundanliste\\par \\par}"));
+  EXPECT_EQ(ListParagraphs(rtf), form->Engine.Result(ltCalendar).GetCount());
+
+  SaveAs = Home.File("kalender.wmf");
+  form->sbSaveAsClick();
+  const QByteArray wmf = Read(SaveAs);
+  if (qEnvironmentVariableIsSet("KEEP_WMF")) Write(qEnvironmentVariable("KEEP_WMF").toStdString(), wmf);
+  ASSERT_GT(wmf.size(), 22);
+  auto word = [&](int at) { return static_cast<int>(static_cast<uint8_t>(wmf[at]) | static_cast<uint8_t>(wmf[at + 1]) << 8); };
+  EXPECT_EQ(word(0), 0xCDD7);
+  EXPECT_EQ(word(2), 0x9AC6);
+  EXPECT_EQ(word(10), form->ListWidth + 24);
+  EXPECT_EQ(word(12), form->LineHeight * form->LinesShown + 24);
+  EXPECT_TRUE(wmf.contains("Datum")) << "the column heading is drawn";
+
+  // Saved again: the same picture.
+  const QByteArray before = wmf;
+  form->sbSaveAsClick();
+  EXPECT_EQ(Read(SaveAs), before);
+}
+
+#include "list_output_test.moc"
