@@ -5,6 +5,7 @@
 #include "core/canvas.h"
 #include "core/dialogs.h"
 #include "core/markup.h"
+#include "core/parameter.h"
 #include "core/frame_lines.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
@@ -288,7 +289,7 @@ void TAuslForm::BuildPage(int type, const QString& caption)
   page.List->setSelectionMode(QAbstractItemView::SingleSelection);
   page.List->setEditTriggers(QAbstractItemView::NoEditTriggers);
   QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(13);
+  font.setPointSize(10);
   page.List->setFont(font);
   page.Model = new TEventListModel(page.List);
   page.List->setModel(page.Model);
@@ -506,16 +507,25 @@ void TAuslForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
 void TAuslForm::ApplyPlanetMenu()
 {
   Engine.StopNow();
-  const auto& changed = EventListDialogHooks().PlanetMenuChangedSlot;
-  auto any = [&](std::initializer_list<const char*> keys) {
-    if (!changed) return false;
-    for (const char* k : keys)
-      if (changed(k)) return true;
+  const TEventListDialogHooks& hooks = EventListDialogHooks();
+  const uint32_t mask = hooks.PlanetMenuChangeMask ? hooks.PlanetMenuChangeMask() : 0;
+  std::vector<int> marked;
+  if (auto* running = dynamic_cast<THorBasis*>(Engine.RunningChart.get())) running->ApplyPointSetChanges(mask);
+  if (Engine.Radix && Engine.Radix->ApplyPointSetChanges(mask)) marked.push_back(ltRhythm);
+  auto changed = [&](std::initializer_list<const TPlanetSelection*> selections) {
+    if (!hooks.PlanetMenuHasChangedSlots) return false;
+    for (const TPlanetSelection* s : selections)
+      if (hooks.PlanetMenuHasChangedSlots(*s)) return true;
     return false;
   };
-  std::vector<int> marked;
-  if (any({"Transit-GrundHorskop", "Transit-LaufendePunkte"})) marked.push_back(ltTransit);
-  if (any({"Direktion-GrundHorskop", "Direktion-LaufendePunkte"})) marked.push_back(ltDirection);
+  if (const CParameter* p = Parameter()) {
+    const TEventSettings& e = p->Main.Events;
+    if (changed({&e.TransitRadix, &e.TransitRunning})) marked.push_back(ltTransit);
+    if (changed({&e.DirectionRadix, &e.DirectionRunning})) marked.push_back(ltDirection);
+    if (changed({&p->Main.Calendar.AspectPlanets, &p->Main.Calendar.RunningPoints})) marked.push_back(ltCalendar);
+    if (changed({&p->Main.AxisContacts.AspectPlanets})) marked.push_back(ltAxes);
+    if (changed({&p->Main.Progressions.RunningPoints})) marked.push_back(ltProgression);
+  }
   for (int t : marked) {
     Engine.InitListPeriod(t, 2);
     Engine.State(t).AskOptions = 1;
