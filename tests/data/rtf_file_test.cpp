@@ -27,7 +27,29 @@ protected:
     EXPECT_TRUE(f.Open(P(name)));
     calls(f);
     f.Close();
-    return Read(P(name));
+    const std::string doc = Read(P(name));
+    CheckLines(doc);
+    return doc;
+  }
+  // No line is longer than 80 characters unless it has no place to break
+  // within them.
+  static void CheckLines(const std::string& doc)
+  {
+    size_t start = 0;
+    while (start < doc.size()) {
+      size_t end = doc.find("\r\n", start);
+      if (end == std::string::npos) end = doc.size();
+      const std::string line = doc.substr(start, end - start);
+      if (line.size() > 80) {
+        for (size_t i = 1; i <= 80; ++i) {
+          const char c = line[i], before = line[i - 1];
+          const bool breakable = ((c == '\\' || c == '{') && before != '\\') || before == ' ' ||
+                                 (before == '}' && (i < 2 || line[i - 2] != '\\'));
+          ASSERT_FALSE(breakable) << "line could break at " << i << ": " << line;
+        }
+      }
+      start = end + 2;
+    }
   }
   // The document without line ends, as RTF reads it.
   static std::string Joined(const std::string& doc)
