@@ -5,6 +5,9 @@
 #include "core/canvas.h"
 #include "core/dialogs.h"
 #include "core/markup.h"
+#include "core/parameter.h"
+#include "core/frame_lines.h"
+#include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
 #include "core/ui/hot_keys.h"
 #include "data/ui/main_window.h"
@@ -17,6 +20,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QListView>
 #include <QMdiArea>
 #include <QPainter>
@@ -47,14 +52,6 @@ constexpr TPageDef kPages[] = {
     {ltDasa, "Dasa-Liste", "lbDasa"},
 };
 
-TCanvasFont CanvasFontOf(const QWidget& w)
-{
-  const QFont f = w.font();
-  TCanvasFont font;
-  font.Name = f.family().toStdString();
-  font.Height = f.pixelSize() > 0 ? -f.pixelSize() : -static_cast<int>(std::lround(f.pointSizeF() * w.logicalDpiY() / 72.0));
-  return font;
-}
 
 // Draws the result line of a row (not the item's copy) at the tab stops of
 // its list type.
@@ -71,15 +68,30 @@ public:
     canvas.SetPenColour(back);
     canvas.SetBrushColour(back);
     canvas.FillRect(option.rect.left(), option.rect.top(), option.rect.right() + 1, option.rect.bottom() + 1);
-    if (view) canvas.SetFont(CanvasFontOf(*view));
+    if (view) canvas.SetFont(ListCanvasFont(*view));
     canvas.SetFontColour(ColourValueOf(option.palette.color(QPalette::ButtonText)));
-    MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
+    // The frame lines of a row (the rule under the column heading) are
+    // collected while it is drawn and joined within the row.
+    if (!MarkupLineElements) MarkupLineElements = std::make_unique<TLineElements>();
+    MarkupLineElements->Clear();
+    MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours | kDrawCollectFrameLines;
     DrawTabbedText(canvas, option.rect.left(), option.rect.top(), Form_.Engine.Tabs(Type_), lines.Get(index.row()));
     MarkupDrawFlags = 0;
+    if (MarkupLineElements->Count() > 0) {
+      const int w = std::max(1, canvas.TextHeight("W"));
+      MarkupLineElements->RowFactor = static_cast<double>(option.rect.height()) / w;
+      MarkupLineElements->LineWidth = 1;
+      MarkupLineElements->Draw(canvas, 1);
+      MarkupLineElements->LineWidth = 4;
+      MarkupLineElements->Clear();
+    }
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
   {
-    const int height = option.widget ? std::abs(CanvasFontOf(*option.widget).Height) + 2 : 15;
+    const int height = option.widget ? std::abs(ListCanvasFont(*option.widget).Height) + 2 : 15;
+    // Two columns share the view's width.
+    if (const auto* view = qobject_cast<const QListView*>(option.widget); view && view->isWrapping())
+      return {std::max(Form_.ListWidth, view->viewport()->width() / 2 - 4), height};
     return {Form_.ListWidth, height};
   }
 
@@ -90,6 +102,15 @@ private:
 };
 
 }  // namespace
+
+TCanvasFont ListCanvasFont(const QWidget& w)
+{
+  const QFont f = w.font();
+  TCanvasFont font;
+  font.Name = f.family().toStdString();
+  font.Height = f.pixelSize() > 0 ? -f.pixelSize() : -static_cast<int>(std::lround(f.pointSizeF() * w.logicalDpiY() / 72.0));
+  return font;
+}
 
 int TEventListModel::rowCount(const QModelIndex& parent) const
 {
@@ -154,6 +175,12 @@ TAuslForm::TAuslForm()
   setWidget(content);
   for (const TPageDef& p : kPages) BuildPage(p.Type, QString::fromUtf8(p.Caption));
   CurrentListBox = ListBox(ltCalendar);
+  // The calendar's box keeps the lists' font; the helper moves with the
+  // current box.
+  AttachExtBasis(CurrentListBox, 0, 413, "Ausloesung", kEbFont);
+  for (const TPage& p : Pages_)
+    if (p.List != CurrentListBox) p.List->setFont(CurrentListBox->font());
+  PrepareDialog(this);
 
   Engine.OnRelayout = [this] { scrlAusloesungResize(); };
   Engine.OnRunState = [this](bool running) {
@@ -177,6 +204,9 @@ TAuslForm::TAuslForm()
   HotKeys_->AddKey(QKeyCombination(Qt::Key_Escape), [this](const THotKey&) { EscapePressed(); });
   HotKeys_->AddKey(QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), [this](const THotKey&) { NextPage(1); });
   HotKeys_->AddKey(QKeyCombination(Qt::ControlModifier, Qt::Key_PageUp), [this](const THotKey&) { NextPage(-1); });
+  HotKeys_->AddKey(QKeyCombination(Qt::ControlModifier, Qt::Key_P), [this](const THotKey&) { sbDruckClick(); });
+  HotKeys_->AddKey(QKeyCombination(Qt::ControlModifier, Qt::Key_S), [this](const THotKey&) { sbSaveAsClick(); });
+  HotKeys_->OnKeyDown = [this](QKeyEvent& event) { return FormKeyDown(event); };
 
   connect(TabbedNotebook1, &QTabWidget::currentChanged, this, [this](int page) {
     bool allow = true;
@@ -188,6 +218,7 @@ TAuslForm::~TAuslForm()
 {
   Engine.StopNow();
   Engine.ListType = ltNone;
+  ReleaseExtBasis(CurrentListBox);
   ReleaseExtBasis(this);
   if (gInstance == this) gInstance = nullptr;
 }
@@ -228,20 +259,26 @@ void TAuslForm::BuildPage(int type, const QString& caption)
     sort->setCheckable(true);
     connect(sort, &QToolButton::toggled, this, [this, sort](bool down) { CalendarSortClicked(*this, sort, down); });
   }
-  // Printing and the exports come with the list printing.
-  button(QStringLiteral("sbDruck%1").arg(n), QStringLiteral("Druck"), QStringLiteral("Druck - Strg+P"))->setEnabled(false);
+  connect(button(QStringLiteral("sbDruck%1").arg(n), QStringLiteral("Druck"), QStringLiteral("Druck - Strg+P")),
+          &QToolButton::clicked, this, [this] { sbDruckClick(); });
   connect(button(QStringLiteral("sbFont%1").arg(n), QStringLiteral("Font"), QStringLiteral("Font")),
           &QToolButton::clicked, this, [this] { sbFontClick(); });
   page.Stop = button(QStringLiteral("sbStop%1").arg(n), QStringLiteral("Stop"), QStringLiteral("Berechnung abbrechen"));
   page.Stop->setEnabled(false);
   connect(page.Stop, &QToolButton::clicked, this, [this] { sbStopClick(); });
-  auto* columns = button(QStringLiteral("sbSpalte%1").arg(n), QStringLiteral("Spalten"), QStringLiteral("Spalten ein/ausschalten"));
-  columns->setCheckable(true);
-  columns->setEnabled(false);
-  if (type != ltCalendar)
-    button(QStringLiteral("sbSaveAs%1").arg(n), QStringLiteral("Speichern"), QStringLiteral("Speichern unter ... - Strg+S"))
-        ->setEnabled(false);
-  button(QStringLiteral("sbWord%1").arg(n), QStringLiteral("RTF"), QStringLiteral("Liste in RTF-Editor öffnen"))->setEnabled(false);
+  page.Columns = button(QStringLiteral("sbSpalte%1").arg(n), QStringLiteral("Spalten"), QStringLiteral("Spalten ein/ausschalten"));
+  page.Columns->setCheckable(true);
+  connect(page.Columns, &QToolButton::toggled, this, [this, b = page.Columns] { sbSpalte5Click(b); });
+  // The calendar saves in the list formats, the other pages as RTF.
+  if (type == ltCalendar)
+    connect(button(QStringLiteral("sbSaveAs"), QStringLiteral("Speichern"), QStringLiteral("Speichern unter ... - Strg+S")),
+            &QToolButton::clicked, this, [this] { sbSaveAsClick(); });
+  else
+    connect(button(QStringLiteral("sbSaveAs%1").arg(n), QStringLiteral("Speichern"),
+                   QStringLiteral("Speichern unter ... - Strg+S")),
+            &QToolButton::clicked, this, [this] { sbSaveAs5Click(); });
+  connect(button(QStringLiteral("sbWord%1").arg(n), QStringLiteral("RTF"), QStringLiteral("Liste in RTF-Editor öffnen")),
+          &QToolButton::clicked, this, [this] { sbWord6Click(); });
   button(QStringLiteral("sbHelp%1").arg(n), QStringLiteral("?"), QString())->setProperty("tag", -1000);
   row->addStretch(1);
   layout->addWidget(panel);
@@ -253,11 +290,13 @@ void TAuslForm::BuildPage(int type, const QString& caption)
   page.List->setSelectionMode(QAbstractItemView::SingleSelection);
   page.List->setEditTriggers(QAbstractItemView::NoEditTriggers);
   QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(13);
+  font.setPointSize(10);
   page.List->setFont(font);
   page.Model = new TEventListModel(page.List);
   page.List->setModel(page.Model);
   page.List->setItemDelegate(new TEventLineDelegate(*this, type, page.List));
+  connect(page.List->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this, box = page.List] { KeepSelectionInView(box); });
   layout->addWidget(page.List, 1);
   TabbedNotebook1->addTab(page.Widget, caption);
   Pages_.push_back(page);
@@ -268,6 +307,21 @@ int TAuslForm::PageOfType(int type)
   for (int i = 0; i < static_cast<int>(std::size(kPages)); ++i)
     if (kPages[i].Type == type) return i;
   return -1;
+}
+
+int TAuslForm::HelpContextOfType(int type)
+{
+  switch (type) {
+    case ltTransit: return 404;
+    case ltDirection: return 1010;
+    case ltCalendar: return 1321;
+    case ltAxes: return 508;
+    case ltRhythm: return 1311;
+    case ltPrimary: return 505;
+    case ltProgression: return 3040;
+    case ltDasa: return 1327;
+    default: return 0;
+  }
 }
 
 int TAuslForm::TypeOfPage(int page)
@@ -308,6 +362,7 @@ void TAuslForm::TabbedNotebook1Change(int page, bool& allowChange)
   allowChange = true;
   const int type = TypeOfPage(page);
   if (type == ltNone) return;
+  SetHelpContextAll(this, HelpContextOfType(type));
   Engine.RunListCalculation(1);
   Engine.StopNow();
   Engine.ListType = static_cast<uint8_t>(type);
@@ -356,7 +411,7 @@ void TAuslForm::LayoutList()
   tabs.Clear();
   TObjectList& lines = Engine.Result(type);
   TCanvas canvas(*box->viewport(), TCanvas::kMeasureOnly);
-  canvas.SetFont(CanvasFontOf(*box));
+  canvas.SetFont(ListCanvasFont(*box));
   ListWidth = MeasureColumnsNarrow(canvas, tabs, lines);
   FillAlignWidthsAll(tabs, lines, kAlignCentre | kAlignRight);
   LineHeight = static_cast<int>(std::lround(canvas.TextHeight("W") * 1.4));
@@ -367,7 +422,60 @@ void TAuslForm::LayoutList()
       break;
     }
   Model(type)->Refill(lines, LinesShown);
+  if (box->isWrapping()) ApplyColumns(box, true);
   box->viewport()->update();
+}
+
+void TAuslForm::KeepSelectionInView(QListView* box)
+{
+  // A selection scrolled out of view comes back to the top row, so that the
+  // keys move on from what is shown.
+  if (!box) return;
+  const QModelIndex top = box->indexAt(QPoint(1, 1));
+  const QModelIndex current = box->currentIndex();
+  if (!top.isValid() || !current.isValid()) return;
+  const int rowHeight = std::max(1, box->sizeHintForRow(0));
+  const int visible = box->viewport()->height() / rowHeight;
+  if (current.row() < top.row() || current.row() > top.row() + visible)
+    box->selectionModel()->setCurrentIndex(top, QItemSelectionModel::ClearAndSelect);
+}
+
+void TAuslForm::ApplyColumns(QListView* box, bool two)
+{
+  if (!box) return;
+  if (two) {
+    box->setFlow(QListView::TopToBottom);
+    box->setWrapping(true);
+    box->setResizeMode(QListView::Adjust);
+  } else {
+    box->setWrapping(false);
+    box->setResizeMode(QListView::Fixed);
+  }
+  box->doItemsLayout();
+}
+
+void TAuslForm::sbSpalte5Click(QToolButton* sender)
+{
+  if (!sender || !CurrentListBox) return;
+  ApplyColumns(CurrentListBox, sender->isChecked());
+}
+
+bool TAuslForm::FormKeyDown(QKeyEvent& event)
+{
+  if (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
+  switch (event.key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Up:
+    case Qt::Key_Down: break;
+    default: return false;
+  }
+  if (!CurrentListBox || CurrentListBox->hasFocus()) return false;
+  CurrentListBox->setFocus(Qt::OtherFocusReason);
+  // The key goes on to the list it moved to.
+  QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text());
+  QCoreApplication::sendEvent(CurrentListBox, &copy);
+  return true;
 }
 
 void TAuslForm::ApplyCaption()
@@ -400,16 +508,25 @@ void TAuslForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
 void TAuslForm::ApplyPlanetMenu()
 {
   Engine.StopNow();
-  const auto& changed = EventListDialogHooks().PlanetMenuChangedSlot;
-  auto any = [&](std::initializer_list<const char*> keys) {
-    if (!changed) return false;
-    for (const char* k : keys)
-      if (changed(k)) return true;
+  const TEventListDialogHooks& hooks = EventListDialogHooks();
+  const uint32_t mask = hooks.PlanetMenuChangeMask ? hooks.PlanetMenuChangeMask() : 0;
+  std::vector<int> marked;
+  if (auto* running = dynamic_cast<THorBasis*>(Engine.RunningChart.get())) running->ApplyPointSetChanges(mask);
+  if (Engine.Radix && Engine.Radix->ApplyPointSetChanges(mask)) marked.push_back(ltRhythm);
+  auto changed = [&](std::initializer_list<const TPlanetSelection*> selections) {
+    if (!hooks.PlanetMenuHasChangedSlots) return false;
+    for (const TPlanetSelection* s : selections)
+      if (hooks.PlanetMenuHasChangedSlots(*s)) return true;
     return false;
   };
-  std::vector<int> marked;
-  if (any({"Transit-GrundHorskop", "Transit-LaufendePunkte"})) marked.push_back(ltTransit);
-  if (any({"Direktion-GrundHorskop", "Direktion-LaufendePunkte"})) marked.push_back(ltDirection);
+  if (const CParameter* p = Parameter()) {
+    const TEventSettings& e = p->Main.Events;
+    if (changed({&e.TransitRadix, &e.TransitRunning})) marked.push_back(ltTransit);
+    if (changed({&e.DirectionRadix, &e.DirectionRunning})) marked.push_back(ltDirection);
+    if (changed({&p->Main.Calendar.AspectPlanets, &p->Main.Calendar.RunningPoints})) marked.push_back(ltCalendar);
+    if (changed({&p->Main.AxisContacts.AspectPlanets})) marked.push_back(ltAxes);
+    if (changed({&p->Main.Progressions.RunningPoints})) marked.push_back(ltProgression);
+  }
   for (int t : marked) {
     Engine.InitListPeriod(t, 2);
     Engine.State(t).AskOptions = 1;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QKeyEvent;
 class QListView;
 class QTabWidget;
 class QToolButton;
@@ -66,6 +67,23 @@ public:
   void sbFontClick();
   void EscapePressed();
   void NextPage(int delta);
+  // Two columns while the page's column button is down, one otherwise.
+  void sbSpalte5Click(QToolButton* sender);
+  // Printing and the exports of the current list (lists/list_output.cpp).
+  void sbDruckClick();
+  void sbSaveAs5Click();
+  void sbWord6Click();
+  void sbSaveAsClick();
+  // The calendar list saved by the extension of the name: a horoscope or
+  // AAF file, a CSV table, a plot file, an RTF document or a picture.
+  void SaveCalendarAs(const std::string& fileName);
+  // The current list as a picture; false when it could not be written.
+  bool SaveListPicture(const std::string& fileName);
+  // Writes the shown lines of the current list as an RTF document with the
+  // title; false when the document was not made.
+  bool WriteListRtf(const std::string& fileName);
+  // The whole calendar list as an RTF document.
+  void WriteCalendarRtf(const std::string& fileName);
   // Measures the current list and refills its list box.
   void scrlAusloesungResize();
   void LayoutList();
@@ -82,6 +100,7 @@ public:
   // The page index of a type; -1 when the window has no page for it.
   static int PageOfType(int type);
   static int TypeOfPage(int page);
+  static int HelpContextOfType(int type);
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -93,18 +112,28 @@ private:
     QListView* List = nullptr;
     TEventListModel* Model = nullptr;
     QToolButton* Stop = nullptr;
+    QToolButton* Columns = nullptr;
   };
   void BuildPage(int type, const QString& caption);
   void InitListPeriod(int type, int kind);
   void ShowList(int type);
   void OptionsRequested();
   void ApplyCaption();
+  // Moves the focus to the current list box for the paging keys; true when
+  // the key was taken.
+  bool FormKeyDown(QKeyEvent& event);
+  void KeepSelectionInView(QListView* box);
+  void ApplyColumns(QListView* box, bool two);
 
   std::vector<TPage> Pages_;
   THotKeys* HotKeys_ = nullptr;
   bool PageRequest_ = false;
   bool OptionsPending_ = false;
 };
+
+// The canvas font of a list box's font.
+struct TCanvasFont;
+TCanvasFont ListCanvasFont(const QWidget& w);
 
 // Registers the window's factory and the list titles with the main window.
 void InstallEventListWindow();

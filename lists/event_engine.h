@@ -143,4 +143,6 @@ public:
   virtual void Period(int& before, int& after) const { before = 0, after = 0; }
   // Drops what the kind keeps of a run (a new period or radix).
   virtual void Reset() {}
+  // The kind's settings as the print heading shows them beside the period.
+  virtual std::string SettingsText() const { return {}; }
 };

@@ -21,9 +21,16 @@ struct TEventListDialogHooks {
   // The font command on a control: edits the control's font (kept by its
   // window-state helper); true when the font changed.
   std::function<bool(QWidget* control)> EditFont;
-  // Whether the planet menu's last OK changed the slot of the settings key
-  // ("Transit-GrundHorskop", "Transit-LaufendePunkte", ...).
-  std::function<bool(const std::string& key)> PlanetMenuChangedSlot;
+  // What the planet menu's last OK changed: its change record as
+  // THorBasis::ApplyPointSetChanges takes it, and whether a changed position
+  // 14..39 lies in a selection over the planet-table positions.
+  std::function<uint32_t()> PlanetMenuChangeMask;
+  std::function<bool(const std::vector<uint8_t>& selection)> PlanetMenuHasChangedSlots;
+  // The main window's save dialogs: for an RTF document, and for the
+  // calendar's list formats (DAT, AAF, RTF, TXT, PLT, CSV, WMF). True with
+  // the chosen name.
+  std::function<bool(QWidget* parent, std::string& fileName)> SaveRtfFileName;
+  std::function<bool(QWidget* parent, std::string& fileName)> SaveListFileName;
 };
 
 TEventListDialogHooks& EventListDialogHooks();

@@ -7,6 +7,7 @@
 #include "core/parameter.h"
 #include "core/parse.h"
 #include "core/texts.h"
+#include "core/shell_services.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
 #include "core/ui/period_box.h"
@@ -94,8 +95,11 @@ TdlgTransitParameter::TdlgTransitParameter(QWidget* parent) : QDialog(parent)
     accept();
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(help, &QPushButton::clicked, this, [this] { ShellServices().ShowContextHelp(HelpContextOf(this)); });
   connect(edOrbis, &QLineEdit::editingFinished, this, &TdlgTransitParameter::edOrbisExit);
 
+  // The dialog's help is the transit list's topic.
+  setProperty("helpContext", 404);
   PrepareDialog(this);
   AttachExtBasis(this, 0, 416, "dlgTransitParameter", 0);
 }

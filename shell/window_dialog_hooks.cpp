@@ -12,6 +12,7 @@
 #include "formula/ui/sensitive_points_dialog.h"
 #include "lists/list_hooks.h"
 #include "output/print_server.h"
+#include "shell/file_dialog.h"
 #include "shell/main_form.h"
 #include "shell/planet_selection_dialog.h"
 
@@ -63,6 +64,19 @@ void InstallEventListHooks()
   hooks.AspectOrbs = [](QWidget*, int page) { return ShowAspectOrbDialog(static_cast<uint8_t>(page)) == mrOk; };
   hooks.PlanetSelection = [](QWidget*, std::vector<uint8_t>& selection) { return SelectOwnPoints(selection); };
   hooks.EditFont = [](QWidget* control) { return EditControlFont(control); };
+  // The main window's save dialogs leave the chosen name in its open dialog.
+  auto chosen = [](bool (TMainForm::*execute)(), std::string& fileName) {
+    auto* main = dynamic_cast<TMainForm*>(&MainWindow());
+    if (!main || !(main->*execute)()) return false;
+    fileName = main->OpenDialog()->FileName.toStdString();
+    return !fileName.empty();
+  };
+  hooks.SaveRtfFileName = [chosen](QWidget*, std::string& fileName) {
+    return chosen(&TMainForm::ExecuteSaveRtfOnlyDialog, fileName);
+  };
+  hooks.SaveListFileName = [chosen](QWidget*, std::string& fileName) {
+    return chosen(&TMainForm::ExecuteSaveListDialog, fileName);
+  };
 }
 
 // The details window applies the first of the parameter's selections; the

@@ -1,0 +1,423 @@
+// Printing and exporting the lists of the event-list window: the print job
+// to PDF, the calendar's events as CSV table, plot file and horoscope file,
+// and what the overwrite questions leave of existing files.
+#include "tests/lists/ausl_form_fixture.h"
+
+#include "core/shell_services.h"
+#include "core/ui/dialog_helpers.h"
+#include "data/hor_file.h"
+#include "output/print_server.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QKeyEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+
+namespace {
+
+struct TWord {
+  int Page = 0;
+  QString Text;
+  double X = 0, Y = 0;
+};
+
+class ListOutputTest : public AuslFormTest {
+protected:
+  ListOutputTest()
+  {
+    Pdf = QString::fromStdString(Home.File("liste.pdf"));
+    Dialogs->DialogHandlers["QPrintDialog"] = [this](QObject* o) {
+      ++PrintDialogs;
+      // The run is paused while the dialog is open.
+      if (TAuslForm* form = TAuslForm::Instance()) RunningDuringDialog = form->Engine.Running() && !form->Engine.Paused();
+      if (RefusePrint) return int(mrCancel);
+      auto* d = static_cast<QPrintDialog*>(o);
+      d->printer()->setOutputFormat(QPrinter::PdfFormat);
+      d->printer()->setOutputFileName(Pdf);
+      d->printer()->setResolution(300);
+      d->printer()->setPageSize(QPageSize(QPageSize::A4));
+      return int(QDialog::Accepted);
+    };
+    EventListDialogHooks().SaveListFileName = [this](QWidget*, std::string& name) {
+      ++SaveDialogs;
+      name = SaveAs;
+      return !SaveAs.empty();
+    };
+  }
+
+  static QByteArray Tool(const QString& program, const QStringList& args)
+  {
+    EXPECT_FALSE(QStandardPaths::findExecutable(program).isEmpty()) << "poppler-utils missing";
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+  }
+
+  std::vector<TWord> Words()
+  {
+    const QString html = QString::fromUtf8(Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), Pdf, QStringLiteral("-")}));
+    static const QRegularExpression re(
+        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    std::vector<TWord> words;
+    int page = 0;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+      const auto m = it.next();
+      if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+        ++page;
+        continue;
+      }
+      words.push_back({page, m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return words;
+  }
+
+  // The calendar page computed over a short period.
+  TAuslForm* CalendarList()
+  {
+    TCalendarListSettings& c = Parameter()->Main.Calendar;
+    c.DaysBefore = 0;
+    c.DaysAfter = 20;
+    c.Ingresses = c.Stations = true;
+    c.Aspects = "Konj,Opp";
+    TAuslForm* form = OpenList();
+    Settle(form);
+    form->ShowPage(TAuslForm::PageOfType(ltCalendar));
+    Settle(form);
+    EXPECT_EQ(form->ListType(), ltCalendar);
+    return form;
+  }
+
+  static std::vector<const TEvent*> CalendarEvents(TAuslForm& form)
+  {
+    std::vector<const TEvent*> events;
+    TObjectList& lines = form.Engine.Result(ltCalendar);
+    for (int i = 0; i < lines.GetCount(); ++i)
+      if (auto* e = dynamic_cast<const TEvent*>(lines.GetObject(i)); e && e->ChartKind == 3) events.push_back(e);
+    return events;
+  }
+
+  static QByteArray Read(const std::string& name)
+  {
+    QFile f(QString::fromStdString(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  static void Write(const std::string& name, const QByteArray& bytes)
+  {
+    QFile f(QString::fromStdString(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+
+  QString Pdf;
+  int PrintDialogs = 0;
+  bool RefusePrint = false;
+  bool RunningDuringDialog = true;
+  int SaveDialogs = 0;
+  std::string SaveAs;
+};
+
+}  // namespace
+
+// The printed transit list: the heading with the period and the orb, then
+// the lines in columns, each column headed by the period line.
+TEST_F(ListOutputTest, PrintedListHasTheHeadingAndThePeriodLineOnTopOfEveryColumn)
+{
+  Parameter()->Main.Events.TransitDaysAfter = 60;
+  TAuslForm* form = OpenList();
+  Settle(form);
+  ASSERT_GT(form->LinesShown, 20);
+  form->sbDruckClick();
+  EXPECT_EQ(PrintDialogs, 1);
+  EXPECT_FALSE(RunningDuringDialog);
+  ASSERT_TRUE(QFile::exists(Pdf));
+  if (qEnvironmentVariableIsSet("KEEP_PDF")) QFile::copy(Pdf, qEnvironmentVariable("KEEP_PDF"));
+  const std::vector<TWord> words = Words();
+  ASSERT_FALSE(words.empty());
+
+  auto has = [&](const QString& text) {
+    return std::any_of(words.begin(), words.end(), [&](const TWord& w) { return w.Text == text; });
+  };
+  EXPECT_TRUE(has("Transitliste"));
+  EXPECT_TRUE(has("Orbis:")) << "the orb in the heading";
+  EXPECT_TRUE(has("Equi")) << "the radix's name";
+
+  // Every page starts (below the heading on page 1) with the period line,
+  // once per column; no other line repeats it.
+  auto squeeze = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+  const QString period = squeeze(QString::fromStdString(form->Engine.PeriodText));
+  ASSERT_FALSE(period.isEmpty());
+  const QStringList pages = QString::fromUtf8(Tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf,
+                                                                                QStringLiteral("-")}))
+                                .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+  ASSERT_GE(pages.size(), 1);
+  EXPECT_TRUE(squeeze(pages[0]).contains(QStringLiteral("Orbis:1°00'"))) << "the orb in the heading";
+  int columns = 0;
+  for (qsizetype p = 0; p < pages.size(); ++p) {
+    QStringList lines = pages[p].split(QLatin1Char('\n'));
+    // The heading box of page 1 ends with an empty line.
+    if (p == 0) lines = lines.mid(lines.indexOf(QString()) + 1);
+    lines.removeIf([](const QString& l) { return l.trimmed().isEmpty(); });
+    if (lines.isEmpty()) continue;
+    const QString top = squeeze(lines.front());
+    const int n = static_cast<int>(top.count(period));
+    EXPECT_GE(n, 1) << "page " << p + 1 << ": " << lines.front().toStdString();
+    EXPECT_EQ(top.size(), n * period.size()) << lines.front().toStdString();
+    columns += n;
+    for (qsizetype i = 1; i < lines.size(); ++i) EXPECT_FALSE(squeeze(lines[i]).contains(period)) << lines[i].toStdString();
+    if (p == 0) EXPECT_TRUE(lines.value(1).contains(QStringLiteral("Datum"))) << "the column heading follows";
+  }
+  EXPECT_GE(columns, 2) << "the list fills more than one column";
+}
+
+// A refused print dialog prints nothing and the interrupted run goes on.
+TEST_F(ListOutputTest, RefusedPrintDialogResumesTheCalculation)
+{
+  Parameter()->Main.Events.TransitDaysAfter = 3650;
+  TAuslForm* form = OpenList();
+  form->Engine.SliceMs = 0;
+  ASSERT_TRUE(form->Engine.Running());
+  QApplication::processEvents();
+  RefusePrint = true;
+  form->sbDruckClick();
+  EXPECT_EQ(PrintDialogs, 1);
+  EXPECT_FALSE(RunningDuringDialog);
+  EXPECT_FALSE(QFile::exists(Pdf));
+  EXPECT_TRUE(form->Engine.Running());
+  EXPECT_FALSE(form->Engine.Paused());
+  const double before = form->Engine.State().Current;
+  QApplication::processEvents();
+  EXPECT_GT(form->Engine.State().Current, before);
+  form->sbStopClick();
+}
+
+// ".TXT" writes the CSV form; a second export appends its lines without a
+// second header; Cancel of the question leaves the file as it was.
+TEST_F(ListOutputTest, CalendarAsCsvTableAppendsWithoutASecondHeader)
+{
+  TAuslForm* form = CalendarList();
+  const std::vector<const TEvent*> events = CalendarEvents(*form);
+  ASSERT_GT(events.size(), 3u);
+  SaveAs = Home.File("kalender.txt");
+  form->sbSaveAsClick();
+  const QList<QByteArray> lines = Read(SaveAs).split('\n');
+  ASSERT_EQ(lines.size(), static_cast<qsizetype>(events.size() + 2));  // header, lines, empty rest
+  EXPECT_EQ(lines[0], "Name,Datum,GMT,Position,So,Mo,Me,Ve,Ma,Ju,Sa,Ur,Ne,Pl,Ra\r");
+  // One line per event: its name, date, UT hour, position and 11 longitudes.
+  for (size_t i = 0; i < events.size(); ++i) {
+    const QList<QByteArray> fields = lines[static_cast<qsizetype>(i + 1)].trimmed().split(',');
+    ASSERT_EQ(fields.size(), 15) << lines[static_cast<qsizetype>(i + 1)].toStdString();
+    EXPECT_EQ(fields[1].toStdString(), DatumStr(6, events[i]->Time));
+    EXPECT_EQ(fields[3].trimmed().toDouble(), std::round(events[i]->Pos1 * 1000) / 1000);
+  }
+  // The Sun's ingress into Aries on 20.03.2025 at 09:01 UT.
+  bool ingress = false;
+  for (const QByteArray& line : lines)
+    ingress = ingress || (line.startsWith("So ZW ") && line.contains(",20.3.2025,09:0"));
+  EXPECT_TRUE(ingress) << Read(SaveAs).toStdString();
+
+  // Again, appended.
+  Dialogs->Answers = {mrYes};
+  form->sbSaveAsClick();
+  ASSERT_FALSE(Dialogs->Messages.empty());
+  EXPECT_EQ(Dialogs->Messages.back().Message, SaveAs + " existiert !");
+  const QByteArray twice = Read(SaveAs);
+  EXPECT_EQ(twice.count("Name,Datum"), 1);
+  EXPECT_EQ(twice.count('\n'), static_cast<qsizetype>(2 * events.size() + 1));
+
+  // Cancel leaves it byte for byte; "&Löschen" starts it anew.
+  Dialogs->Answers = {mrCancel};
+  form->sbSaveAsClick();
+  EXPECT_EQ(Read(SaveAs), twice);
+  Dialogs->Answers = {mrNo};
+  form->sbSaveAsClick();
+  EXPECT_EQ(Read(SaveAs).count('\n'), static_cast<qsizetype>(events.size() + 1));
+}
+
+// A plot file: "#Typ:=1", then hour, date and text key per event; an
+// existing one is overwritten only after the question.
+TEST_F(ListOutputTest, CalendarAsPlotFileAsksBeforeOverwriting)
+{
+  TAuslForm* form = CalendarList();
+  const std::vector<const TEvent*> events = CalendarEvents(*form);
+  SaveAs = Home.File("kalender.plt");
+  Write(SaveAs, "alt\r\n");
+  Dialogs->Answers = {mrCancel};
+  form->sbSaveAsClick();
+  EXPECT_EQ(Dialogs->Messages.back().Message, SaveAs + " existiert !");
+  EXPECT_EQ(Read(SaveAs), "alt\r\n");
+  Dialogs->Answers = {mrOk};
+  form->sbSaveAsClick();
+  const QList<QByteArray> lines = Read(SaveAs).split('\n');
+  ASSERT_EQ(lines.size(), static_cast<qsizetype>(events.size() + 2));
+  EXPECT_EQ(lines[0], "#Typ:=1\r");
+  const QByteArray first = lines[1].trimmed();
+  EXPECT_TRUE(first.endsWith(("\"" + EventTextKey(*events[0]) + "\"").c_str())) << first.toStdString();
+  EXPECT_TRUE(first.contains((" " + DatumStr(6, events[0]->Time) + " ").c_str())) << first.toStdString();
+}
+
+// ".DAT" of the file window's open file appends the events to that file;
+// another name makes its own file; other extensions do nothing.
+TEST_F(ListOutputTest, CalendarIntoTheOpenHoroscopeFile)
+{
+  TAuslForm* form = CalendarList();
+  const std::vector<const TEvent*> events = CalendarEvents(*form);
+  TFakeFile* window = FileWindowWith({"Eins", "Zwei"});
+  SaveAs = window->File->GetFileName();
+  const size_t asked = Dialogs->Messages.size();
+  form->sbSaveAsClick();
+  EXPECT_EQ(Dialogs->Messages.size(), asked) << "no question for the open file";
+  ASSERT_EQ(window->File->LastPosition(), static_cast<int>(events.size()) + 2 - 1);
+  const std::unique_ptr<THorBasis> h = window->File->GetHoroscope(2);
+  ASSERT_NE(h, nullptr);
+  std::unique_ptr<THorBasis> chart = EventChart(*events[0]);
+  EXPECT_EQ(h->GetNachname(), chart->GetNachname() + " (" + FormatZodiacPos(0, 0, events[0]->Pos1) + ")");
+  EXPECT_NEAR(h->GetTime().GetJulianDay(), events[0]->Time, 1.0 / 1440);
+
+  SaveAs = Home.File("neu.dat");
+  form->sbSaveAsClick();
+  std::unique_ptr<CHorDatei> made = OpenHorDatei(SaveAs, 0);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->LastPosition(), static_cast<int>(events.size()) - 1);
+
+  SaveAs = Home.File("liste.xyz");
+  form->sbSaveAsClick();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(SaveAs)));
+}
+
+// Ctrl+S saves only the calendar; the other pages have their RTF button.
+TEST_F(ListOutputTest, ListSaveDialogOnlyForTheCalendar)
+{
+  TAuslForm* form = OpenList();
+  Settle(form);
+  SaveAs = Home.File("transit.txt");
+  form->sbSaveAsClick();
+  EXPECT_EQ(SaveDialogs, 0);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(SaveAs)));
+  EXPECT_NE(form->findChild<QToolButton*>("sbSaveAs"), nullptr);
+  EXPECT_NE(form->findChild<QToolButton*>("sbSaveAs0"), nullptr);
+  EXPECT_EQ(form->findChild<QToolButton*>("sbSaveAs2"), nullptr);
+}
+
+// Each page sets its help context on the window; the help buttons show it.
+TEST_F(ListOutputTest, HelpContextsFollowThePage)
+{
+  TAuslForm* form = OpenList();
+  Settle(form);
+  const std::pair<int, int> pages[] = {{ltTransit, 404}, {ltDirection, 1010}, {ltCalendar, 1321}, {ltRhythm, 1311},
+                                       {ltDasa, 1327}};
+  TFakeShellServices shell;
+  SetShellServices(&shell);
+  for (const auto& [type, context] : pages) {
+    form->ShowPage(TAuslForm::PageOfType(type));
+    Settle(form);
+    EXPECT_EQ(HelpContextOf(form->ListBox(type)), context) << type;
+    form->findChild<QToolButton*>(QStringLiteral("sbHelp%1").arg(TAuslForm::PageOfType(type)))->click();
+    ASSERT_FALSE(shell.HelpRequests.empty());
+    EXPECT_EQ(shell.HelpRequests.back(), context);
+  }
+  SetShellServices(Main.get());
+}
+
+namespace {
+
+// The paragraphs of a direct RTF export after its title.
+int ListParagraphs(const QByteArray& rtf) { return static_cast<int>(rtf.count("\\pard \\widctlpar")); }
+
+// Catches what the desktop would open.
+class TOpenedUrls : public QObject {
+  Q_OBJECT
+public:
+  std::vector<QUrl> Urls;
+public slots:
+  void Open(const QUrl& url) { Urls.push_back(url); }
+};
+
+}  // namespace
+
+// The RTF save and "Liste in RTF-Editor öffnen" write the lines shown: an
+// event not formatted yet at the end of the list stays out. Cancel of the
+// overwrite question leaves the file as it was.
+TEST_F(ListOutputTest, RtfSaveAndRtfProgramWriteOnlyTheShownLines)
+{
+  TAuslForm* form = OpenList();
+  Settle(form);
+  // Samples the formatter has not turned into lines stay at the end.
+  TObjectList& result = form->Engine.Result(ltTransit);
+  ASSERT_LT(form->LinesShown, result.GetCount());
+  EXPECT_EQ(result.Get(form->LinesShown), "2");
+
+  std::string chosen = Home.File("transit.rtf");
+  int asked = 0;
+  EventListDialogHooks().SaveRtfFileName = [&](QWidget*, std::string& name) {
+    ++asked;
+    name = chosen;
+    return true;
+  };
+  form->sbSaveAs5Click();
+  EXPECT_EQ(asked, 1);
+  const QByteArray saved = Read(chosen);
+  ASSERT_TRUE(saved.startsWith("{\\rtf1"));
+  EXPECT_TRUE(saved.contains("{\\b\\f1 Transitliste f\\'fc{}r Equi Noctium\\par \\par}")) << saved.left(800).toStdString();
+  EXPECT_EQ(ListParagraphs(saved), form->LinesShown);
+  EXPECT_TRUE(saved.contains("exakt")) << "the span lines";
+  EXPECT_EQ(saved.count('{'), saved.count('}'));
+
+  // Existing file, Cancel: untouched.
+  Write(chosen, "vorher");
+  Dialogs->Answers = {mrCancel};
+  form->sbSaveAs5Click();
+  EXPECT_EQ(Dialogs->Messages.back().Message, chosen + " existiert !");
+  EXPECT_EQ(Read(chosen), "vorher");
+
+  // Into a fresh temporary file, handed to the RTF program.
+  TOpenedUrls opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "Open");
+  const size_t messages = Dialogs->Messages.size();
+  form->sbWord6Click();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_EQ(Dialogs->Messages.size(), messages) << "no question";
+  ASSERT_EQ(opened.Urls.size(), 1u);
+  const QFileInfo temp(opened.Urls[0].toLocalFile());
+  EXPECT_TRUE(temp.fileName().startsWith(QStringLiteral("DVS")));
+  EXPECT_TRUE(temp.fileName().endsWith(QStringLiteral(".RTF")));
+  EXPECT_EQ(Read(temp.absoluteFilePath().toStdString()), saved);
+}
+
+// The calendar as RTF (the whole list) and as a picture of the list.
+TEST_F(ListOutputTest, CalendarAsRtfAndAsPicture)
+{
+  TAuslForm* form = CalendarList();
+  SaveAs = Home.File("kalender.rtf");
+  form->sbSaveAsClick();
+  const QByteArray rtf = Read(SaveAs);
+  ASSERT_TRUE(rtf.startsWith("{\\rtf1"));
+  EXPECT_TRUE(rtf.contains("{\\b\\f1 Mundanliste\\par \\par}"));
+  EXPECT_EQ(ListParagraphs(rtf), form->Engine.Result(ltCalendar).GetCount());
+
+  SaveAs = Home.File("kalender.wmf");
+  form->sbSaveAsClick();
+  const QByteArray wmf = Read(SaveAs);
+  if (qEnvironmentVariableIsSet("KEEP_WMF")) Write(qEnvironmentVariable("KEEP_WMF").toStdString(), wmf);
+  ASSERT_GT(wmf.size(), 22);
+  auto word = [&](int at) { return static_cast<int>(static_cast<uint8_t>(wmf[at]) | static_cast<uint8_t>(wmf[at + 1]) << 8); };
+  EXPECT_EQ(word(0), 0xCDD7);
+  EXPECT_EQ(word(2), 0x9AC6);
+  EXPECT_EQ(word(10), form->ListWidth + 24);
+  EXPECT_EQ(word(12), form->LineHeight * form->LinesShown + 24);
+  EXPECT_TRUE(wmf.contains("Datum")) << "the column heading is drawn";
+
+  // Saved again: the same picture.
+  const QByteArray before = wmf;
+  form->sbSaveAsClick();
+  EXPECT_EQ(Read(SaveAs), before);
+}
+
+#include "list_output_test.moc"
