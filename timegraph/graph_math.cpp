@@ -307,8 +307,17 @@ std::string TLabelBox::Key() const
 
 int PlaceRadixLabel(const std::vector<TLabelBox>& queue, int x, int y, int w, int h)
 {
-  for (const TLabelBox& other : queue)
-    if (std::abs(other.X - x) < 1.2 * w && std::abs(other.Y - y) < 1.5 * h)
-      x = static_cast<int>(std::lround(other.X - 1.2 * w));
+  // One pass in queue order can move a label onto one it had already
+  // passed; further passes until nothing moves (each move goes left, so
+  // this ends).
+  for (size_t pass = 0; pass <= queue.size(); ++pass) {
+    bool moved = false;
+    for (const TLabelBox& other : queue)
+      if (std::abs(other.X - x) < 1.2 * w && std::abs(other.Y - y) < 1.5 * h) {
+        x = static_cast<int>(std::lround(other.X - 1.2 * w));
+        moved = true;
+      }
+    if (!moved) break;
+  }
   return x;
 }

@@ -5,6 +5,8 @@
 #include "chart/chart_functions.h"
 #include "chart/chart_painter.h"
 #include "chart/my_canvas.h"
+#include "chart/chart_layouts.h"
+#include "chart/painter_state.h"
 #include "core/canvas.h"
 #include "core/display_settings.h"
 #include "core/format.h"
@@ -158,6 +160,8 @@ void TdlgLingrfZusatz::AspectButtonsClicked() { update(); }
 
 void TdlgLingrfZusatz::showEvent(QShowEvent* e)
 {
+  // The side window shows aspects between the two charts.
+  if (TDisplaySettings* d = Display()) d->Function = 1;
   if (Graph_) Graph_->SideButton()->setChecked(true);
   QWidget::showEvent(e);
 }
@@ -251,11 +255,21 @@ void TdlgLingrfZusatz::paintEvent(QPaintEvent*)
     TMyCanvas my(canvas);
     my.SetMapping(20, 20, 20 + d, 20 + d, 0, 0, 4800, 4800);
     canvas.SetBrushColour(Colour41());
+    // The chart windows' picture type, turned into the wheel of two horoscopes.
+    if (TDisplaySettings* display = Display()) {
+      int type = display->Layout >= 1 && display->Layout <= 14 ? display->Layout : 1;
+      if (display->Function != 0 && type == 1) type = 2;
+      type = MapChartLayout(type, kDisplayWheel);
+      display->Layout = static_cast<uint8_t>(type);
+      PainterState().Layout = type;
+    }
+    MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
     const CHorDarst* layout = Parameter() ? Parameter()->ChartLayout() : nullptr;
     if (layout) {
       auto* outer = dynamic_cast<THorBasis*>(SideChart_.get());
       PaintChartWheel(my, SideRadix_.get(), outer, layout);
       PaintAspectLines(my, SideRadix_.get(), outer, false, layout);
     }
+    MarkupDrawFlags = 0;
   }
 }

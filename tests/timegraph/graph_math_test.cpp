@@ -232,6 +232,10 @@ TEST(CurveLabels, RadixLabelsLineUpLeftwards)
   EXPECT_EQ(queue[0].X, 30);
   EXPECT_EQ(queue[1].X, 18);
   EXPECT_EQ(queue[2].X, 6);
+  // A label that a later one pushes back onto an earlier one moves on.
+  const std::vector<TLabelBox> mixed = {{30, 100, w, h, 0, "S"}, {40, 100, w, h, 0, "K"}};
+  const int x = PlaceRadixLabel(mixed, 30, 105, w, h);
+  for (const TLabelBox& other : mixed) EXPECT_FALSE(std::abs(other.X - x) < 1.2 * w) << x;
   // A label far below keeps its place.
   EXPECT_EQ(PlaceRadixLabel(queue, 30, 200, w, h), 30);
   EXPECT_EQ((TLabelBox{120, 45, 0, 0, 255, "A"}).Key(), "120-45-255-A");

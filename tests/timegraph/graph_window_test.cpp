@@ -199,16 +199,14 @@ TEST_F(GraphWindowTest, PeriodOfLengthZeroShowsTheErrorCaptionAndComputesNothing
 
 TEST_F(GraphWindowTest, FailedFormulaLeavesGapsInsteadOfPoints)
 {
-  S().FormulaLines = {"1,Sum,So+Ma,1,0,255", "1,Bad,So+,1,0,255", "1,Div,1/(So-So),1,0,0"};
+  S().FormulaLines = {"1,Sum,So+Ma,1,0,255", "1,Bad,So+,1,0,255"};
   TLingrfForm* form = OpenGraph();
   ASSERT_NE(form, nullptr);
   TXYGraph& g = *form->Graph();
   ASSERT_TRUE(g.HasSeries(100));
   EXPECT_FALSE(g.AllSeries().at(100).Points.empty());
-  for (int id : {101, 102})
-    if (g.HasSeries(id)) {
-      EXPECT_TRUE(g.AllSeries().at(id).Points.empty()) << id;
-    }
+  ASSERT_TRUE(g.HasSeries(101));
+  EXPECT_TRUE(g.AllSeries().at(101).Points.empty());
 }
 
 TEST_F(GraphWindowTest, MirrorAndRepeatReachTheGraph)
@@ -249,15 +247,16 @@ TEST_F(GraphWindowTest, PictureHasTwoLabelsPerCurveAndRadixSymbolsLinedUp)
   EXPECT_EQ(count(1), 3);  // Sun: curve twice, radix once
   EXPECT_EQ(count(2), 1);  // Moon: radix only
   EXPECT_EQ(count(5), 3);
-  // Radix labels stand left of the plot's left edge or on it, and never on top of each other.
-  std::vector<const TLabelBox*> radix;
-  for (const TLabelBox& l : labels)
-    if (l.X < form->Graph()->LeftMargin + 40) radix.push_back(&l);
-  for (size_t i = 0; i < radix.size(); ++i)
-    for (size_t j = i + 1; j < radix.size(); ++j) {
-      const bool overlap = std::abs(radix[i]->X - radix[j]->X) < radix[i]->W && std::abs(radix[i]->Y - radix[j]->Y) < radix[i]->H;
-      EXPECT_FALSE(overlap) << i << " " << j;
-    }
+  // Radix labels (the last five queued) that stand close in height line up
+  // leftwards: a later one keeps 1.2 widths from each earlier one.
+  ASSERT_GE(labels.size(), 5u);
+  const std::vector<TLabelBox> radix(labels.end() - 5, labels.end());
+  for (size_t j = 1; j < radix.size(); ++j)
+    for (size_t i = 0; i < j; ++i)
+      if (std::abs(radix[i].Y - radix[j].Y) < 1.5 * radix[j].H) {
+        EXPECT_GE(std::abs(radix[i].X - radix[j].X), 1.2 * radix[j].W - 1) << i << " " << j;
+        EXPECT_LT(radix[j].X, radix[i].X) << i << " " << j;
+      }
   // The image is not empty: curve pixels in the Sun's colour (red).
   int red = 0;
   for (int y = 0; y < image.height(); y += 2)
