@@ -97,6 +97,17 @@ int ChartKindOf(int box, int current)
   }
 }
 
+// The file list shows a second column once it holds more than four files.
+void SetColumns(QListWidget* list, int columns)
+{
+  list->setProperty("columns", columns);
+  list->setFlow(QListView::TopToBottom);
+  list->setWrapping(columns > 1);
+  list->setResizeMode(QListView::Adjust);
+  if (columns > 1) list->setGridSize(QSize(std::max(60, list->viewport()->width() / columns), 15));
+  else list->setGridSize(QSize());
+}
+
 uint32_t KindSet(std::initializer_list<int> kinds)
 {
   uint32_t set = 0;
@@ -326,7 +337,7 @@ void TdlgLingrf::FormShow()
   for (int i = 0; i < files.Count(); ++i)
     files.SetTitle(i, QFileInfo(QString::fromStdString(PlotFilePath(files.GetSource(i)))).fileName().toStdString());
   FillList(cklbDateien, Files);
-  cklbDateien->setProperty("columns", files.Count() > 4 ? 2 : 1);
+  SetColumns(cklbDateien, files.Count() > 4 ? 2 : 1);
   dgbBerechnung->SetTyp(static_cast<uint8_t>(BoxKindOf(s.Calculation)));
   if (CParameter* p = Parameter()) dgbBerechnung->SetGradKey(std::fabs(p->Main.Entry.DegreeDirectionKey));
   const double today = TodayJD();
@@ -431,7 +442,7 @@ void TdlgLingrf::btDelClick(QListWidget* list)
   if (row < 0 || row >= static_cast<int>(lines.size())) return;
   lines.erase(lines.begin() + row);
   delete list->takeItem(row);
-  if (list == cklbDateien && list->count() <= 6) list->setProperty("columns", 1);
+  if (list == cklbDateien && list->count() <= 6) SetColumns(list, 1);
   list->setCurrentRow(std::min(row, list->count() - 1));
   cklbChange(list);
 }
@@ -452,7 +463,7 @@ void TdlgLingrf::AddPlotFiles(const QStringList& chosen)
     auto* item = new QListWidgetItem(cklbDateien);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Checked);
-    if (cklbDateien->count() > 4) cklbDateien->setProperty("columns", 2);
+    if (cklbDateien->count() > 4) SetColumns(cklbDateien, 2);
     cklbDateien->setCurrentRow(cklbDateien->count() - 1);
   }
 }

@@ -6,6 +6,7 @@
 #include "core/julian.h"
 #include "core/markup.h"
 #include "core/texts.h"
+#include "tests/core/temp_home.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -329,4 +330,47 @@ TEST_F(GraphWindowTest, MetafileOfTheGraph)
   const QByteArray wmf = form->MetafileBytes();
   ASSERT_GT(wmf.size(), 200);
   EXPECT_EQ(static_cast<unsigned char>(wmf[0]), 0xD7);  // placeable header
+}
+
+TEST_F(GraphWindowTest, PlotFilesDrawScaledValuesEventsAndXorBands)
+{
+  TempHome files;
+  const double today = TodayJD();
+  int d = 0, m = 0, y = 0;
+  JDToDateAuto(today + 20, d, m, y);
+  const std::string day = std::to_string(d) + "." + std::to_string(m) + "." + std::to_string(y);
+  JDToDateAuto(today + 60, d, m, y);
+  const std::string later = std::to_string(d) + "." + std::to_string(m) + "." + std::to_string(y);
+  WriteBytes(files.File("Kurs.plt"), "#y0:=100\r\n#y360:=200\r\n" + day + " 150\r\n" + later + " 120\r\n");
+  WriteBytes(files.File("Ereignis.plt"), "#Typ:=1\r\n" + day + " \"Umzug nach Bern\"\r\n");
+  WriteBytes(files.File("Band.plt"), "#Typ:=2\r\n" + day + " 1\r\n" + later + " blau\r\n");
+  S().PlotFiles = {"1,Kurs," + files.File("Kurs.plt") + ",2,0,32768", "1,Ereignis," + files.File("Ereignis.plt") + ",1,0,0",
+                   "1,Band," + files.File("Band.plt") + ",1,0,0"};
+  Parameter()->XorColours = {"BLAU=16711680"};
+  TLingrfForm* form = OpenGraph();
+  ASSERT_NE(form, nullptr);
+  TXYGraph& g = *form->Graph();
+  ASSERT_TRUE(g.HasSeries(500));
+  EXPECT_DOUBLE_EQ(g.AllSeries().at(500).Points.begin()->second, 180);
+  EXPECT_TRUE(g.Y2Axis.Shown);
+  EXPECT_DOUBLE_EQ(g.Y2Axis.Min, 100);
+  EXPECT_DOUBLE_EQ(g.Y2Axis.Max, 200);
+  EXPECT_EQ(g.AllSeries().at(501).Kind, 1);
+  EXPECT_EQ(g.AllSeries().at(502).Kind, 2);
+
+  const QImage image = form->RenderImage(QSize(1000, 600));
+  SaveGraphPicture(image, "lingrf_plot_files.png");
+  // The event's label: capitals, cut to six characters.
+  bool label = false;
+  for (const TLabelBox& l : form->DrawnLabels()) label = label || l.Text == "UMZUG ";
+  EXPECT_TRUE(label);
+  // The band between the two dates: background XOR blue, under the curves.
+  const TGraphMapping map = g.MappingFor(QRect(0, 0, 1000, 600));
+  const int x = static_cast<int>(map.XToPixel(today + 40));
+  const QColor bg = g.Background;
+  const QColor expected(bg.red(), bg.green(), bg.blue() ^ 255);
+  int band = 0;
+  for (int py = map.Top + 2; py < map.Bottom - 2; py += 7) band += image.pixelColor(x, py) == expected;
+  EXPECT_GT(band, 40);
+  EXPECT_NE(image.pixelColor(static_cast<int>(map.XToPixel(today + 10)), map.Top + 40), expected);
 }

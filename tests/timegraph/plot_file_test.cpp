@@ -1,6 +1,7 @@
 #include "timegraph/plot_file.h"
 
 #include "core/julian.h"
+#include "formula/formel.h"
 #include "tests/temp_folder_fixture.h"
 #include "tests/timegraph/plot_series_recorder.h"
 
@@ -12,6 +13,9 @@ double Day(int d, int m, int y) { return DateToJD(d, m, y, CalendarOfDate(d, m, 
 
 class PlotFiles : public TTempFolderTest {
 protected:
+  // The reader runs its statements on the program's formula object, which
+  // the main window frees at the end; so does each test.
+  ~PlotFiles() override { FreeSharedFormel(); }
   TPlotRange ReadFile(const std::string& text, TPlotRecorder& series, const TPlotReadHooks& hooks = {})
   {
     Write(P("f.plt"), text);

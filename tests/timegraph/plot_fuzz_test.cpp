@@ -1,3 +1,4 @@
+#include "formula/formel.h"
 #include "timegraph/lgf_strings.h"
 #include "timegraph/plot_file.h"
 #include "tests/timegraph/plot_series_recorder.h"
@@ -63,4 +64,5 @@ TEST(PlotFileFuzz, MutatedInputsGiveFinitePointsOnly)
     list.SetStyle(0, 3);
     ASSERT_EQ(TLgfStrings(lines).GetStyle(0), 3) << text;
   }
+  FreeSharedFormel();
 }
