@@ -374,3 +374,56 @@ TEST_F(GraphWindowTest, PlotFilesDrawScaledValuesEventsAndXorBands)
   EXPECT_GT(band, 40);
   EXPECT_NE(image.pixelColor(static_cast<int>(map.XToPixel(today + 10)), map.Top + 40), expected);
 }
+
+TEST_F(GraphWindowTest, PlanetMenuChangesRecomputeOnlyWhenASetChanged)
+{
+  TLingrfForm* form = OpenGraph();
+  ASSERT_NE(form, nullptr);
+  TXYGraph& g = *form->Graph();
+  SetRunning(2, true);
+  form->ApplyPlanetChanges(false, false);
+  EXPECT_FALSE(g.HasSeries(2));
+  form->ApplyPlanetChanges(false, true);
+  EXPECT_TRUE(g.HasSeries(2));
+  TLgfPlStrings(S().RadixLines).SetOn(0, 0);
+  form->ApplyPlanetChanges(true, false);
+  EXPECT_EQ(g.Marks().count(1), 0u);
+  // "Radix-Linien" off: the marks go.
+  form->menRadixLinienClick();
+  EXPECT_TRUE(g.Marks().empty());
+  EXPECT_FALSE(TimeGraphRadixLines());
+}
+
+TEST_F(GraphWindowTest, CursorKeysAccelerateAndEnterZooms)
+{
+  TLingrfForm* form = OpenGraph();
+  ASSERT_NE(form, nullptr);
+  TXYGraph& g = *form->Graph();
+  const TGraphMapping m = g.Mapping();
+  g.PlaceCursorAtPixel(QPoint((m.Left + m.Right) / 2, (m.Top + m.Bottom) / 2));
+  auto press = [&](int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&g, &down);
+  };
+  const int x0 = g.CursorPixel().x();
+  for (int i = 0; i < 10; ++i) press(Qt::Key_Right);
+  const int held = g.CursorPixel().x() - x0;
+  EXPECT_GT(held, 10);  // faster than a pixel a step
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(&g, &up);
+  const int x1 = g.CursorPixel().x();
+  press(Qt::Key_Right);
+  EXPECT_EQ(g.CursorPixel().x() - x1, 1);  // a new press starts slowly
+  // Enter opens a zoom rectangle at the cursor, Enter again carries it out.
+  press(Qt::Key_Return);
+  EXPECT_TRUE(g.ZoomOpen());
+  for (int i = 0; i < 12; ++i) press(Qt::Key_Down);
+  for (int i = 0; i < 12; ++i) press(Qt::Key_Right);
+  press(Qt::Key_Return);
+  EXPECT_FALSE(g.ZoomOpen());
+  EXPECT_LT(g.XAxis.Max - g.XAxis.Min, 185);
+  // The view before the zoom is stored: Space returns to it.
+  EXPECT_GE(form->Views().size(), 2u);
+  form->PreviousView();
+  EXPECT_DOUBLE_EQ(g.XAxis.Max - g.XAxis.Min, 185);
+}
