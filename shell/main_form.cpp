@@ -35,6 +35,7 @@
 #include "shell/splash.h"
 #include "shell/status_bar.h"
 #include "shell/tool_bar.h"
+#include "timegraph/lgf_strings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -185,6 +186,7 @@ void TMainForm::FormCreate()
   Settings_ = std::make_unique<CParameter>();
   Settings_->Services.CheckFormula = [](const std::string& formula) { return CheckFormel(formula); };
   Settings_->Services.TextsMenu = this;
+  Settings_->Services.TimeGraph = TimeGraphListHooks();
   Settings_->Load();
   HoroscopeSettings_ = std::make_unique<TParameterHoroscopeSettings>(*Settings_);
   SetHoroscopeSettings(HoroscopeSettings_.get());

@@ -22,6 +22,7 @@
 #include "shell/main_form.h"
 #include "shell/search_formula.h"
 #include "shell/window_dialog_hooks.h"
+#include "timegraph/lingrf_form.h"
 
 void InstallProgramModules()
 {
@@ -45,6 +46,7 @@ void InstallProgramModules()
   InstallEventListWindow();
   InstallDetailsWindow();
   InstallMapWindow();
+  InstallTimeGraphWindow();
   InstallWindowDialogHooks();
   // The map saves through the main window's metafile dialog.
   AkgMetafileDialogHook() = [](const std::string& what, std::string& fileName) {

@@ -1,0 +1,242 @@
+#include "timegraph/graph_math.h"
+
+#include "core/format.h"
+#include "core/julian.h"
+#include "core/markup.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+std::string Sign(int s) { return std::string{static_cast<char>(kMarkupSign), static_cast<char>(s)}; }
+
+std::vector<double> Ys(const TGraphPiece& piece)
+{
+  std::vector<double> ys;
+  for (const TGraphPoint& p : piece) ys.push_back(p.Y);
+  return ys;
+}
+
+}  // namespace
+
+TEST(GraphWrap, MirrorsShiftsAndWrapsValues)
+{
+  struct Case {
+    double v, period, repeat;
+    int q;
+    double expected;
+  } cases[] = {
+      {100, 360, 0, 0, 100},   // plain
+      {370, 360, 0, 0, 10},    // wrapped
+      {-10, 360, 0, 0, 350},   //
+      {100, -360, 0, 0, 260},  // "von oben": 360 - v
+      {0, -360, 0, 0, 0},      // 360 wraps to 0
+      {100, 90, 30, -1, 70},   // Teiler 4, Wiederholung 30
+      {100, 90, 30, 0, 10},
+      {100, 90, 30, 1, 40},
+      {100, 0, 0, 0, 100},     // no period: as it is
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(WrapValue(c.v, c.period, c.repeat, c.q), c.expected) << c.v << " " << c.period << " " << c.q;
+}
+
+TEST(GraphWrap, RepeatsAroundTheLineItself)
+{
+  EXPECT_EQ(RepeatIndices(90, 30, true), (std::vector<int>{-1, 0, 1}));
+  EXPECT_EQ(RepeatIndices(360, 90, true), (std::vector<int>{-1, 0, 1, 2}));
+  EXPECT_EQ(RepeatIndices(90, 30, false), (std::vector<int>{0}));  // plot files are not repeated
+  EXPECT_EQ(RepeatIndices(360, 0, true), (std::vector<int>{0}));
+  EXPECT_EQ(RepeatIndices(30, 45, true), (std::vector<int>{0}));
+  EXPECT_EQ(RepeatIndices(360, 1e-9, true), (std::vector<int>{0}));  // no million copies
+}
+
+TEST(GraphWrap, SplitsALinePassing360AtTheEdges)
+{
+  const std::vector<TGraphPoint> line = {{0, 340}, {1, 355}, {2, 10}, {3, 25}};
+  const std::vector<TGraphPiece> pieces = WrapPieces(line, 360, 0, 0);
+  ASSERT_EQ(pieces.size(), 2u);
+  // The first piece leaves through the top edge, the second comes in from below.
+  EXPECT_EQ(Ys(pieces[0]), (std::vector<double>{340, 355, 370}));
+  EXPECT_EQ(Ys(pieces[1]), (std::vector<double>{-5, 10, 25}));
+  // Mirrored, the same line falls through the bottom edge.
+  const std::vector<TGraphPiece> mirrored = WrapPieces(line, -360, 0, 0);
+  ASSERT_EQ(mirrored.size(), 2u);
+  EXPECT_EQ(Ys(mirrored[0]), (std::vector<double>{20, 5, -10}));
+  EXPECT_EQ(Ys(mirrored[1]), (std::vector<double>{365, 350, 335}));
+}
+
+TEST(GraphWrap, NonFiniteValueLeavesAGap)
+{
+  const std::vector<TGraphPoint> line = {{0, 10}, {1, NAN}, {2, 30}, {3, INFINITY}, {4, 50}};
+  const std::vector<TGraphPiece> pieces = WrapPieces(line, 360, 0, 0);
+  ASSERT_EQ(pieces.size(), 3u);
+  for (const TGraphPiece& p : pieces) EXPECT_EQ(p.size(), 1u);
+}
+
+TEST(GraphMapping, MapsBothWaysAndFlipsY)
+{
+  TGraphMapping m{25, 15, 1025, 615, 100, 200, 0, 360};
+  EXPECT_DOUBLE_EQ(m.XToPixel(150), 525);
+  EXPECT_DOUBLE_EQ(m.YToPixel(0), 615);
+  EXPECT_DOUBLE_EQ(m.YToPixel(360), 15);
+  EXPECT_DOUBLE_EQ(m.PixelToX(525), 150);
+  EXPECT_DOUBLE_EQ(m.PixelToY(315), 180);
+  EXPECT_FALSE((TGraphMapping{0, 0, 10, 10, 5, 5, 0, 1}).Consistent());
+}
+
+TEST(DateTicks, ChoosesTypeAndFormatByRange)
+{
+  struct Case {
+    double range;
+    int type;
+    const char* format;
+  } cases[] = {
+      {365, 12, "mmm.yy"},   // dt_monthly: 365/14 is not below 15, 365/30 is
+      {185, 11, "d.m.yy"},   // dt_2weekly, the default period
+      {10, 8, "d.m.yy"},     // dt_daily
+      {0.25, 4, "h:nn"},     // 6 hours: dt_halfhourly
+      {3650, 15, "d.m.yy"},  // ten years: dt_annually
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseDateTickType(c.range), c.type) << c.range;
+    EXPECT_EQ(DateTickFormat(c.type, "x"), c.format) << c.range;
+  }
+  EXPECT_EQ(ChooseDateTickType(1e7), 20);  // no type below 15 ticks: the last above 4
+  EXPECT_EQ(DateTickFormat(kDateTickCustom, "dd"), "dd");
+}
+
+TEST(DateTicks, MonthlyTicksFallOnTheFirstAndAreLabelled)
+{
+  const double start = DateToJD(10, 3, 2024, CalendarOfDate(10, 3, 2024));
+  const std::vector<double> ticks = DateTicks(start, start + 365, 12);
+  ASSERT_EQ(ticks.size(), 12u);
+  EXPECT_EQ(FormatTickDate(ticks[0], "mmm.yy"), "Apr.24");
+  EXPECT_EQ(FormatTickDate(ticks[11], "mmm.yy"), "Mrz.25");
+  EXPECT_EQ(FormatTickDate(ticks[0], "d.m.yy"), "1.4.24");
+  const std::vector<double> hours = DateTicks(start, start + 0.25, 4);
+  ASSERT_EQ(hours.size(), 13u);
+  EXPECT_EQ(FormatTickDate(hours[1], "h:nn"), "0:30");
+}
+
+TEST(YSteps, NiceStepsDivideTheRange)
+{
+  EXPECT_DOUBLE_EQ(NiceStep(360, 10), 30);
+  EXPECT_DOUBLE_EQ(NiceStep(30, 6), 5);
+  EXPECT_DOUBLE_EQ(NiceStep(100, 5), 20);
+  EXPECT_EQ(StepValues(0, 90, 30), (std::vector<double>{0, 30, 60}));
+  EXPECT_TRUE(StepValues(0, 0, 30).empty());
+}
+
+TEST(AxisTexts, YLabelsBySignDegreesAndMirror)
+{
+  struct Case {
+    double value;
+    int divisor;
+    std::string expected;
+  } cases[] = {
+      {90, 1, Sign(4)},                                 // symbol of the fourth sign
+      {95.5, 1, FormatAngle(1, 0x1005, 95.5)},          // 5°30' in the fourth sign
+      {360, 1, ""},                                     // beyond the twelfth sign
+      {12.5, 12, FormatAngle(1, 0x0801, 12.5)},         // signed degrees and minutes
+      {30, -1, Sign(12)},                               // mirrored: 330°
+      {40, -1, FormatAngle(0, 0x1005, 320)},            // mirrored: 320° in zodiac form
+      {-3, 1, Sign(1)},                                 // below 0: 0
+  };
+  for (const Case& c : cases) EXPECT_EQ(YAxisLabelText(c.value, c.divisor), c.expected) << c.value << " " << c.divisor;
+  EXPECT_NE(FormatAngle(1, 0x1005, 95.5).find(static_cast<char>(kMarkupSign)), std::string::npos);
+}
+
+TEST(AxisTexts, ReadoutShowsDayTimeAndPosition)
+{
+  const double x = DateToJD(1, 1, 2004, CalendarOfDate(1, 1, 2004)) + 0.5 / 24;  // 0:30 UT
+  const std::string wide = ReadoutText(x, 100, 0, 185, 360, 1, false);
+  const double day = DateToJD(1, 1, 2004, CalendarOfDate(1, 1, 2004));
+  EXPECT_EQ(wide.rfind(WeekdayAbbrev(day) + " " + FormatDateDMY(day), 0), 0u) << wide;
+  EXPECT_NE(wide.find(FormatZodiacPos(1, 1, 100)), std::string::npos);
+  // Within one day the seconds stay; a narrow y range shows seconds of arc.
+  const std::string narrow = ReadoutText(x, 10, 150, 0.5, 30, 12, true);
+  EXPECT_NE(narrow.find(FormatClockTime(0.5)), std::string::npos);
+  EXPECT_NE(narrow.find(FormatDegrees(2, 10)), std::string::npos);
+  EXPECT_NE(narrow.find(";  " + FormatFloatDot(1, 1, 150)), std::string::npos) << narrow;
+  EXPECT_EQ(narrow.back(), '0');
+}
+
+TEST(PeriodCommands, ChangeBothEndsByHalfTheLength)
+{
+  struct Case {
+    TPeriodCommand command;
+    int before, after, newBefore, newAfter;
+  } cases[] = {
+      {pcEnlarge, 5, 180, 97, 272},  // h = 92 (92.5 to even)
+      {pcEarlier, 5, 180, 97, 88},
+      {pcLater, 5, 180, -87, 272},
+      {pcEnlarge, 0, 3, 2, 5},       // h = 2 (1.5 to even)
+      {pcEnlarge, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t before = c.before, after = c.after;
+    ApplyPeriodCommand(c.command, before, after);
+    EXPECT_EQ(before, c.newBefore);
+    EXPECT_EQ(after, c.newAfter);
+  }
+}
+
+TEST(RepeatBox, ReadsItsOwnItemsAndPlainNumbers)
+{
+  struct Case {
+    const char* text;
+    bool reads;
+    double value;
+  } cases[] = {
+      {"keine", true, 0}, {"180°", true, 180}, {"120°", true, 120}, {"90°", true, 90},
+      {"60°", true, 60},  {"30°", true, 30},   {"45", true, 45},    {"22.5", true, 22.5},
+      {"400", false, 7},  {"abc", false, 7},   {"", false, 7},      {"-5", false, 7},
+  };
+  for (const Case& c : cases) {
+    double value = 7;
+    EXPECT_EQ(ParseRepeatText(c.text, value), c.reads) << c.text;
+    EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+  }
+  // What the box shows reads back as the same value.
+  for (double v : {0.0, 30.0, 22.5}) {
+    double back = -1;
+    EXPECT_TRUE(ParseRepeatText(RepeatText(v), back)) << RepeatText(v);
+    EXPECT_NEAR(back, v, 1e-6);
+  }
+}
+
+TEST(CurveLabels, TwoLabelsUpToNineCurvesSpreadEvenly)
+{
+  EXPECT_EQ(LabelsPerCurve(9), 2);
+  EXPECT_EQ(LabelsPerCurve(10), 1);
+  EXPECT_EQ(LabelsPerCurve(0), 1);
+  double first = 0, second = 0;
+  LabelAnchorPlan(0, 100, 4, 0, first, second);
+  EXPECT_DOUBLE_EQ(first, 10);
+  EXPECT_DOUBLE_EQ(second, 50);
+  LabelAnchorPlan(0, 110, 10, 9, first, second);
+  EXPECT_DOUBLE_EQ(first, 100);
+  EXPECT_TRUE(std::isnan(second));
+}
+
+TEST(CurveLabels, RadixLabelsLineUpLeftwards)
+{
+  std::vector<TLabelBox> queue;
+  const int w = 10, h = 12;
+  for (int i = 0; i < 3; ++i) {
+    const int x = PlaceRadixLabel(queue, 30, 100 + i, w, h);
+    queue.push_back({x, 100 + i, w, h, 0, std::to_string(i)});
+  }
+  EXPECT_EQ(queue[0].X, 30);
+  EXPECT_EQ(queue[1].X, 18);
+  EXPECT_EQ(queue[2].X, 6);
+  // A label that a later one pushes back onto an earlier one moves on.
+  const std::vector<TLabelBox> mixed = {{30, 100, w, h, 0, "S"}, {40, 100, w, h, 0, "K"}};
+  const int x = PlaceRadixLabel(mixed, 30, 105, w, h);
+  for (const TLabelBox& other : mixed) EXPECT_FALSE(std::abs(other.X - x) < 1.2 * w) << x;
+  // A label far below keeps its place.
+  EXPECT_EQ(PlaceRadixLabel(queue, 30, 200, w, h), 30);
+  EXPECT_EQ((TLabelBox{120, 45, 0, 0, 255, "A"}).Key(), "120-45-255-A");
+}

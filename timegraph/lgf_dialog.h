@@ -1,0 +1,77 @@
+#pragma once
+// The settings dialog of the time-line graph ("Einstellung für Lineargrafik"):
+// period and grids, calculation kind, y divisor, direction and repeat, and
+// the four line lists with their pens. It works on copies and writes them
+// back on OK, noting which part of the graph must be rebuilt.
+
+#include "timegraph/lingrf_form.h"
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class TDirektionenGroupBox;
+class TLgfStrings;
+class TLinePropGroupBox;
+class TZeitspanneGroupBox;
+
+class TdlgLingrf : public QDialog {
+  Q_OBJECT
+public:
+  explicit TdlgLingrf(QWidget* parent = nullptr);
+  ~TdlgLingrf() override;
+
+  void FormClick(QObject* sender);
+  void SetPage(int page);
+  // Fills the controls from the settings (on showing; tests call it directly).
+  void FormShow();
+  void OKBtnClick();
+  void cklbChange(QListWidget* list);
+  void btNeuClick();
+  void btEditClick();
+  void btDelClick(QListWidget* list);
+  // Adds chosen plot files; a file already in the list is warned about once.
+  void AddPlotFiles(const QStringList& files);
+  void btNeu1Click();
+  void btEdit1Click();
+  void btSortClick();
+  void cbRepeatExit();
+
+  TLingrfForm::TChangeFlags Changes{false, false, false, false, false, false, false};
+
+  QTabWidget* tabBook = nullptr;
+  TZeitspanneGroupBox* zgbZeitraum = nullptr;
+  QCheckBox *ckXGrid = nullptr, *ckYGrid = nullptr;
+  TDirektionenGroupBox* dgbBerechnung = nullptr;
+  QSpinBox* edTeiler = nullptr;
+  QComboBox *cbYRichtung = nullptr, *cbRepeat = nullptr;
+  QListWidget *cklbLaufende = nullptr, *cklbFormeln = nullptr, *cklbDateien = nullptr, *cklbRadix = nullptr;
+  TLinePropGroupBox *pgbLaufende = nullptr, *pgbFormeln = nullptr, *pgbDateien = nullptr, *pgbRadix = nullptr;
+  QLabel* stDatei = nullptr;
+  QPlainTextEdit* Panel1 = nullptr;
+  QPushButton *OKBtn = nullptr, *CancelBtn = nullptr;
+  std::vector<std::string> Running, Radix, Formulas, Files;
+  double RepeatValue = 0;
+
+protected:
+  void showEvent(QShowEvent*) override;
+  void accept() override;
+
+private:
+  std::vector<std::string>& LinesOf(QListWidget* list);
+  TLinePropGroupBox* BoxOf(QListWidget* list);
+  void FillList(QListWidget* list, const std::vector<std::string>& lines);
+  void StoreChecks(QListWidget* list);
+  void LineStyleChanged(QListWidget* list);
+  TLingrfForm* Graph_ = nullptr;
+  bool Shown_ = false;
+};
