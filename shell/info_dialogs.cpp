@@ -170,7 +170,10 @@ TDataFolder TdlgVerzeichnisse::FolderOf(int edit) { return kFolderEdits[edit].Fo
 int TdlgVerzeichnisse::Execute()
 {
   if (CParameter* p = Parameter())
-    for (int i = 0; i < kEditCount; ++i) Edits_[i]->setText(QString::fromStdString(p->Folders[FolderOf(i)]));
+    for (int i = 0; i < kEditCount; ++i) {
+      Edits_[i]->setText(QString::fromStdString(p->Folders[FolderOf(i)]));
+      Edits_[i]->setCursorPosition(0);
+    }
   Current_ = 0;
   return RunModalDialog("TdlgVerzeichnisse", this, [this] { return exec(); });
 }

@@ -158,7 +158,8 @@ TEST_F(ColourSettingsTest, OkStoresEveryTableAndTheWindowsFollow)
   EXPECT_EQ(graph->ColourCalls, 1);
   QApplication::processEvents();
   if (const char* dir = getenv("DALVOS_PICTURES")) chart->Picture().save(QDir(dir).filePath("colours_chart.png"));
-  EXPECT_EQ(chart->Picture().pixelColor(2, 2), QColor(0, 0, 128)) << "the chart's background";
+  const QImage& picture = chart->Picture();
+  EXPECT_EQ(picture.pixelColor(picture.width() - 3, picture.height() - 3), QColor(0, 0, 128)) << "the chart's background";
 }
 
 TEST_F(ColourSettingsTest, PaletteFillsUserColoursInTurnAndKeepsThemAfterCancel)
