@@ -229,6 +229,11 @@ public:
   void HelpButtonClick(QObject* button);
   void Inhalt1Click();
   void menSuchenClick();
+  void menAyanamsa1Click();
+  void menBenutzerInformationClick();
+  void menVerzeichnisseClick();
+  void About1Click();
+  void Farbeinstellung1Click();
   // The forms that live for the whole run, made on first use.
   TdlgAspektOrben* AspektOrbenDialog();
   TdlgPlanetenAuswahl* PlanetenAuswahlDialog();

@@ -5,6 +5,7 @@
 #include "shell/main_settings_commands.h"
 
 #include "calc/aspects.h"
+#include "chart/colour_dialogs.h"
 #include "calc/global_data.h"
 #include "calc/kinds/clock_parameters.h"
 #include "core/dialogs.h"
@@ -13,16 +14,22 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
 #include "data/ui/entry_dialog.h"
+#include "data/ui/chart_window.h"
 #include "data/ui/event_list_window.h"
+#include "data/ui/map_window.h"
+#include "data/ui/time_graph_window.h"
 #include "data/ui/settings_dialogs.h"
 #include "formula/formula_host.h"
 #include "shell/aspect_orb_dialog.h"
+#include "shell/ayanamsa_dialog.h"
+#include "shell/info_dialogs.h"
 #include "shell/main_form.h"
 #include "shell/planet_selection_dialog.h"
 #include "shell/tool_bar.h"
 
 #include <QApplication>
 #include <QFontDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -64,6 +71,7 @@ public:
   }
 
   void FontCommand(QObject* control) override { Form.Schriftart1Click(control); }
+  int ShowAyanamsa() override { return ExecuteAyanamsaDialog(&Form); }
 
 private:
   TMainForm& Form;
@@ -154,6 +162,10 @@ void TMainForm::BuildSettingsMenus()
   fill(settings, std::begin(items), std::end(items));
   connect(Action("menUhrparameter"), &QAction::triggered, this, [this] { Uhrparameter1Click(); });
   connect(Action("menAspektOrben"), &QAction::triggered, this, [this] { AspektOrben1Click(); });
+  connect(Action("menAyanamsa1"), &QAction::triggered, this, [this] { menAyanamsa1Click(); });
+  connect(Action("menBenutzerInformation"), &QAction::triggered, this, [this] { menBenutzerInformationClick(); });
+  connect(Action("menFarbeinstellung"), &QAction::triggered, this, [this] { Farbeinstellung1Click(); });
+  connect(Action("menVerzeichnisse"), &QAction::triggered, this, [this] { menVerzeichnisseClick(); });
 
   QMenu* help = menuBar()->addMenu("&Hilfe");
   help->setObjectName("menHelp");
@@ -163,6 +175,7 @@ void TMainForm::BuildSettingsMenus()
   fill(help, std::begin(helpItems), std::end(helpItems));
   connect(Action("menInhalt"), &QAction::triggered, this, [this] { Inhalt1Click(); });
   connect(Action("menSuchen"), &QAction::triggered, this, [this] { menSuchenClick(); });
+  connect(Action("menAbout"), &QAction::triggered, this, [this] { About1Click(); });
 
   auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
   f1->setObjectName("HelpKey");
@@ -274,3 +287,45 @@ void TMainForm::HelpButtonClick(QObject* button)
 void TMainForm::Inhalt1Click() { ShowContextHelp(kHelpContents); }
 
 void TMainForm::menSuchenClick() { ShowContextHelp(kHelpContents); }
+
+void TMainForm::menAyanamsa1Click() { ExecuteAyanamsaDialog(this); }
+
+void TMainForm::menBenutzerInformationClick()
+{
+  TdlgBenutzerInformation dialog(this);
+  TPageSettings& page = Settings_->Main.Page;
+  dialog.edUser->setText(QString::fromStdString(page.User));
+  dialog.edAdress->setText(QString::fromStdString(page.Address));
+  if (RunModalDialog("TdlgBenutzerInformation", &dialog, [&dialog] { return dialog.exec(); }) != mrOk) return;
+  page.User = dialog.edUser->text().toStdString();
+  page.Address = dialog.edAdress->text().toStdString();
+}
+
+void TMainForm::menVerzeichnisseClick()
+{
+  TdlgVerzeichnisse dialog(this);
+  dialog.Execute();
+}
+
+void TMainForm::About1Click()
+{
+  TdlgAbout dialog(this);
+  RunModalDialog("TdlgAbout", &dialog, [&dialog] { return dialog.exec(); });
+}
+
+void TMainForm::Farbeinstellung1Click()
+{
+  if (ExecuteColourSettingsDialog(this) != mrOk) return;
+  update();
+  for (QMdiSubWindow* w : ChildList()) {
+    IChildWindow* child = ChildWindowOf(w);
+    if (auto* map = dynamic_cast<IMapWindow*>(child)) {
+      map->BuildMap();
+      continue;
+    }
+    if (auto* graph = dynamic_cast<ITimeGraphWindow*>(child)) graph->ApplyColors();
+    if (auto* chart = dynamic_cast<IChartWindow*>(child)) chart->DrawChart();
+    w->update();
+    if (QWidget* client = w->widget()) client->update();
+  }
+}

@@ -30,6 +30,8 @@ void RunFontCommand(QObject* control)
   if (g_settingsDialogs) g_settingsDialogs->FontCommand(control);
 }
 
+int ShowAyanamsaDialog() { return g_settingsDialogs ? g_settingsDialogs->ShowAyanamsa() : mrCancel; }
+
 int ShowChartPlanetSelection(IChartWindow& chart)
 {
   CParameter* p = Parameter();

@@ -47,6 +47,8 @@ public:
   // The font command of a window's font button: control is the control
   // whose font is edited (its window-state helper must keep the font).
   virtual void FontCommand(QObject* control) = 0;
+  // "Einstelldialog Ayanamsa"; OK writes the list to the main INI.
+  virtual int ShowAyanamsa() { return 2; }
 };
 
 // The installed shell's dialogs; null while none is installed.
@@ -57,6 +59,9 @@ void SetSettingsDialogs(ISettingsDialogs* dialogs);
 int ShowAspectOrbDialog(uint8_t group, const std::function<void()>& afterSave = {});
 int ShowPlanetSelectionDialog(const TPlanetSelectionCall& call);
 void RunFontCommand(QObject* control);
+// The ayanamsa list (the main menu's "&Ayanamsa..." and the dasa dialog's
+// "A&yanamsa"); Cancel without a shell.
+int ShowAyanamsaDialog();
 
 // The point selection of a chart window: the first selection and, with two
 // or three horoscopes, the second; "&Test" has the chart reload them.
