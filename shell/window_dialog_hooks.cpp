@@ -10,6 +10,7 @@
 #include "details/pair_form.h"
 #include "details/text_form.h"
 #include "formula/ui/sensitive_points_dialog.h"
+#include "lists/dasa_dialog.h"
 #include "lists/list_hooks.h"
 #include "output/print_server.h"
 #include "shell/file_dialog.h"
@@ -64,6 +65,7 @@ void InstallEventListHooks()
   hooks.AspectOrbs = [](QWidget*, int page) { return ShowAspectOrbDialog(static_cast<uint8_t>(page)) == mrOk; };
   hooks.PlanetSelection = [](QWidget*, std::vector<uint8_t>& selection) { return SelectOwnPoints(selection); };
   hooks.EditFont = [](QWidget* control) { return EditControlFont(control); };
+  AyanamsaDialogHook() = [](QWidget*) { ShowAyanamsaDialog(); };
   // The main window's save dialogs leave the chosen name in its open dialog.
   auto chosen = [](bool (TMainForm::*execute)(), std::string& fileName) {
     auto* main = dynamic_cast<TMainForm*>(&MainWindow());

@@ -6,6 +6,7 @@
 #include "core/settings_display.h"
 #include "core/ui/ext_basis.h"
 #include "details/text_form.h"
+#include "lists/dasa_dialog.h"
 #include "lists/list_hooks.h"
 #include "shell/aspect_orb_dialog.h"
 #include "shell/planet_selection_dialog.h"
@@ -55,6 +56,7 @@ TEST_F(WindowHooksTest, EachWindowCommandOpensItsDialog)
          EventListDialogHooks().PlanetSelection(nullptr, selection);
        },
        "TdlgPlanetenAuswahl", 0},
+      {"dasa, ayanamsa", [] { AyanamsaDialogHook()(nullptr); }, "TdlgAyanamsa", 0},
       {"details, points", [] { DetailDialogHooks().PlanetSelection(nullptr); }, "TdlgPlanetenAuswahl", 0},
       {"details, orbs", [] { DetailDialogHooks().AspectOrbs(nullptr, agRadix); }, "TdlgAspektOrben", agRadix},
       {"details, sensitive points", [] { DetailDialogHooks().SensitivePoints(nullptr); }, "TdlgSensitivePunkte", 0},
