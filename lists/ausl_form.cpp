@@ -11,7 +11,7 @@
 #include "lists/events.h"
 #include "lists/list_hooks.h"
 #include "lists/calendar_page.h"
-#include "lists/transit_dialog.h"
+#include "lists/list_dialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -425,9 +425,9 @@ void TAuslForm::sbOptionenClick()
   const int type = Engine.ListType;
   if (type == ltNone) return;
   Engine.RunListCalculation(3);
-  if (type != ltTransit) {
-    // The kinds without a settings dialog yet run with their stored
-    // settings.
+  TListDialog made = MakeListSettingsDialog(type, this, Engine.Radix.get());
+  if (!made.Dialog) {
+    // The kinds without a settings dialog run with their stored settings.
     const bool resume = Engine.ResumeRemembered != 0;
     Engine.RunListCalculation(4);
     if (!resume && !Engine.Running()) {
@@ -436,14 +436,16 @@ void TAuslForm::sbOptionenClick()
     }
     return;
   }
-  auto* dialog = new TdlgTransitParameter(this);
-  dialog->FormClick(Engine.Radix.get());
+  QDialog* dialog = made.Dialog.get();
+  QPointer<QDialog> dialogAlive(dialog);
   Engine.RunListCalculation(1);
   QPointer<TAuslForm> alive(this);
-  const int result = RunModalDialog("dlgTransitParameter", dialog, [dialog] {
+  const int result = RunModalDialog(made.Name, dialog, [dialog] {
     return dialog->exec() == QDialog::Accepted ? mrOk : mrCancel;
   });
-  delete dialog;
+  // A window closed meanwhile took its dialog along.
+  if (!dialogAlive) (void)made.Dialog.release();
+  made.Dialog.reset();
   if (!alive) return;
   Engine.State(type).Stopped = result == mrCancel ? 1 : 0;
   if (result != mrOk) return;
