@@ -120,6 +120,8 @@ void TDirectionList::Prepare(TEventListEngine& engine)
   CAspekte* set = GlobalAspectSet();
   if (set) {
     set->CalcAspectMatrix(radix, nullptr, agRadix);
+    // The set as its file holds it: another list may have changed orbs.
+    if (!set->CurrentSetName.empty()) set->LoadAspektSet(set->CurrentSetName, kIniRead);
     auto inSets = [&](int p) { return InSet(s.DirectionRadix, p) || InSet(s.DirectionRunning, p); };
     for (int i = 1; i < 39; ++i)
       for (int j = i + 1; j < 40; ++j)
@@ -151,7 +153,7 @@ void TDirectionList::Prepare(TEventListEngine& engine)
   }
   kindTitle_ = chart_->GetFullKindTitle(-1);
 
-  // The aspects of the set as it stands; the list gives each the same orb.
+  // The aspects with an orb; the list gives each the same orb.
   aspects_.clear();
   orb_ = 1.5;
   if (set) {
