@@ -81,6 +81,8 @@ TEST_F(DirectionListTest, SecondaryStepFollowsTheAspectSpacing)
   Events().Direction = 6;
   CAspekte* set = GlobalAspectSet();
   ASSERT_NE(set, nullptr);
+  // The radix group's set, which the list's prepare selects as well.
+  set->SelectGroup(agRadix);
   // The list reads the orbs from the set's file; the file gets its orbs
   // back at the end for the tests after this one.
   std::vector<double> saved;
