@@ -57,6 +57,7 @@ TdlgDirektionsParameter::TdlgDirektionsParameter(QWidget* parent) : QDialog(pare
   zgbZeitraum = new TZeitspanneGroupBox(general);
   zgbZeitraum->setObjectName(QStringLiteral("zgbZeitraum"));
   zgbZeitraum->setTitle(QStringLiteral("Zeitraum"));
+  zgbZeitraum->setMinimumSize(330, 150);
   generalLayout->addWidget(zgbZeitraum);
   dgb = new TDirektionenGroupBox(general);
   dgb->setObjectName(QStringLiteral("dgb"));

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -109,6 +110,12 @@ protected:
     return texts;
   }
 
+  static void Save(QWidget& w, const char* name)
+  {
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+      w.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name));
+  }
+
   TPinnedClock Clock_;
 };
 
@@ -119,12 +126,19 @@ protected:
 TEST_F(DirectionDialogTest, NaibodShownAndStoredByOk)
 {
   Events().Direction = 22;
+  Events().DirectionDaysBefore = 3650;
+  Events().DirectionDaysAfter = 3650;
+  Events().DirectionRadix.assign(40, 0);
+  for (int p = 1; p <= 13; ++p) Events().DirectionRadix[static_cast<size_t>(p)] = 1;
   Parameter()->Main.Entry.DegreeDirectionKey = 1;
   OpenList([](TdlgDirektionsParameter& d) {
     TDirektionenForm& box = d.dgb->Form();
     EXPECT_EQ(box.cbTyp1->currentText(), "Naibod");
     EXPECT_FALSE(box.edKey1->isEnabled());
     EXPECT_DOUBLE_EQ(d.dgb->GetGradKey(), 0.98556);
+    Save(d, "direction_dialog.png");
+    d.tabBook->setCurrentIndex(2);
+    Save(d, "direction_dialog_sensitive.png");
     QTest::mouseClick(d.OKBtn, Qt::LeftButton);
     return mrOk;
   });
@@ -138,6 +152,9 @@ TEST_F(DirectionDialogTest, NaibodShownAndStoredByOk)
   TObjectList& lines = form->Engine.Result(ltDirection);
   ASSERT_GE(lines.GetCount(), 3);
   EXPECT_NE(lines.Get(0).find("Naibod"), std::string::npos) << lines.Get(0);
+  form->resize(820, 420);
+  QApplication::processEvents();
+  Save(*form, "direction_list_window.png");
 }
 
 // A stored primary direction under a house system opens on the first
