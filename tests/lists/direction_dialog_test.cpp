@@ -92,6 +92,7 @@ protected:
       text += "P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=" + (i < selected ? "*," : "") + "SO+" +
               std::to_string(i) + "\r\n";
     const std::string path = DataFilePath(kParsIniId);
+    QFile::remove(QString::fromStdString(DataFilePath(kParsCacheId)));
     QFile f(QString::fromStdString(path));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text.data(), static_cast<qint64>(text.size()));

@@ -4,10 +4,14 @@
 #include "lists_fixture.h"
 
 #include "core/astro_math.h"
+#include "core/data_dirs.h"
+#include "formula/sensitive_points.h"
 #include "core/format.h"
 #include "core/markup.h"
 #include "core/parameter.h"
 #include "lists/direction_list.h"
+
+#include <QFile>
 
 #include <string>
 #include <vector>
@@ -209,4 +213,51 @@ TEST_F(DirectionListTest, RepairAndKindMapping)
   }
   EXPECT_EQ(ToBoxDirectionKind(8), 1);
   EXPECT_EQ(ToStoredDirectionKind(7), -1);
+}
+
+// A selected sensitive point ten degrees past the radix Sun: as a directed
+// point it reaches the sextile of the radix Sun at fifty years, and of its
+// own radix place at sixty; each exact line shows the directed point where
+// the arc of that moment puts it, and its name.
+TEST_F(DirectionListTest, SensitivePointsAsRadixAndDirectedPoints)
+{
+  const std::string ini = "[sensitive Punkte]\r\nSonne10=*,SO+10\r\nAndere=SO+100\r\n";
+  {
+    const std::string path = DataFilePath(kParsIniId);
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ini.data(), static_cast<qint64>(ini.size()));
+  }
+  PinToday(1, 1, 2020);
+  Events().Direction = 9;
+  Events().DirectionDaysBefore = 5000;
+  Events().DirectionDaysAfter = 5000;
+  Settings().Main.Entry.DegreeDirectionKey = 1;
+  Settings().Main.FileList.DirectSensitiveRadix = true;
+  Settings().Main.FileList.DirectSensitiveRunning = true;
+  const int32_t sextile = CodeOfAngle(60);
+  TEventListEngine engine;
+  Run(engine, Radix(kBirth));
+  EXPECT_EQ(Kind(engine).SensitiveCount(), 1);
+  const double sun = engine.Radix->PlanetLongitude(1);
+  struct Case {
+    int Point1;
+    double Years;
+  } cases[] = {{1, 50}, {kFirstSensitiveCode, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Point1);
+    TEvent* found = nullptr;
+    std::string text;
+    for (const auto& [e, line] : Lines(engine))
+      if (e->Code == sextile && e->Point1 == c.Point1 && e->Point2 == kFirstSensitiveCode && e->State == esExactDirection) {
+        found = e;
+        text = line;
+      }
+    ASSERT_NE(found, nullptr);
+    EXPECT_NEAR(found->Time, kBirth + c.Years * 365.25, 0.5);
+    EXPECT_NEAR(found->Pos2, Norm360(sun + 10 + c.Years), 0.01);
+    EXPECT_NE(text.find("Sonne10"), std::string::npos) << text;
+  }
+  QFile::remove(QString::fromStdString(DataFilePath(kParsIniId)));
+  QFile::remove(QString::fromStdString(DataFilePath(kParsCacheId)));
 }
