@@ -173,8 +173,9 @@ void TDirectionList::Prepare(TEventListEngine& engine)
   case 6: step = d * 200 / 1.5; break;
   case 7: case 33: case 34: case 35: case 36: step = d * 365 / 1.5; break;
   case 9: case 22: case 23: {
-    const double key = std::fabs(keys.DegreeDirectionKey);
-    const double rate = storedKind_ == 22 ? 0.98556 : storedKind_ == 23 ? 7.083333333 : key;
+    // The chart moves at the stored key (Naibod and the light-axis arc
+    // store their fixed keys there).
+    const double rate = std::fabs(keys.DegreeDirectionKey);
     step = std::trunc(1095 / (rate > 0 ? rate : 1)) * d / 1.5;
     break;
   }
