@@ -5,6 +5,7 @@
 
 #include "core/astro_math.h"
 #include "core/data_dirs.h"
+#include "formula/formel.h"
 #include "formula/sensitive_points.h"
 #include "core/format.h"
 #include "core/markup.h"
@@ -30,6 +31,8 @@ protected:
     Settings().Main.FileList.DirectSensitiveRadix = false;
     Settings().Main.FileList.DirectSensitiveRunning = false;
   }
+  // The shared formula object goes before the program's statics.
+  ~DirectionListTest() override { FreeSharedFormel(); }
 
   static void Only(TPlanetSelection& set, int position)
   {
