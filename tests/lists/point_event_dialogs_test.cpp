@@ -9,6 +9,7 @@
 #include "lists/point_event_list.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -24,6 +25,13 @@ protected:
     for (int p = 1; p < 40; ++p)
       if (Parameter()->PlanetTable[static_cast<size_t>(p)] == code) return p;
     return -1;
+  }
+  static void Save(QWidget& w, const char* name)
+  {
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
+      w.adjustSize();
+      w.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name));
+    }
   }
   static void Type(QLineEdit* edit, const QString& text)
   {
@@ -88,6 +96,10 @@ TEST_F(PointEventDialogsTest, CalendarDatesAndOk)
   d.FormShow();
   const double today = TodayJD();
   EXPECT_EQ(d.edAnfDatum->text().toStdString(), FormatDateDMY(today - 5));
+  Save(d, "calendar_dialog.png");
+  d.tabBook->setCurrentIndex(2);
+  Save(d, "calendar_dialog_aspects.png");
+  d.tabBook->setCurrentIndex(0);
 
   d.edAnfDatum->setText("a");
   emit d.edAnfDatum->editingFinished();
@@ -134,6 +146,7 @@ TEST_F(PointEventDialogsTest, AxisDialogHoursAndOk)
   d.FormShow();
   EXPECT_FALSE(d.ckDCIC->isChecked());
   EXPECT_FALSE(d.ckHaeuser->isChecked());
+  Save(d, "axis_dialog.png");
   Type(d.edAnfZeit, "20:00");
   EXPECT_EQ(d.edAnfZeit->text().toStdString(), FormatClockTime(0));
   Type(d.edEndZeit, "xx");
