@@ -1,6 +1,7 @@
 // A century of the calendar list headless: every option, the default point
 // sets and aspects, the formatter every ten steps. Counters: the chart
-// evaluations of the daily samples and the eclipse searches.
+// evaluations of the daily samples, the eclipse searches and the rate
+// evaluations that place the stations.
 #include <benchmark/benchmark.h>
 
 #include "calc/aspects.h"
@@ -32,23 +33,25 @@ void BM_CalendarCentury(benchmark::State& state)
   s.Stations = std::getenv("NOSTAT") == nullptr;
   s.Eclipses = std::getenv("NOECL") == nullptr;
   size_t lines = 0;
-  long charts = 0, eclipses = 0;
+  long charts = 0, eclipses = 0, rates = 0;
   for (auto _ : state) {
     TEventListEngine engine;
     engine.ListType = ltCalendar;
     engine.InitListPeriod(ltCalendar, 2);
     engine.SliceMs = 1000000;
     auto* kind = static_cast<TCalendarList*>(engine.Kind(ltCalendar));
-    kind->ChartEvaluations = kind->EclipseSearches = 0;
+    kind->ChartEvaluations = kind->EclipseSearches = kind->RateEvaluations = 0;
     engine.RunListCalculation(0);
     engine.RunToEnd();
     lines = static_cast<size_t>(engine.Result(ltCalendar).GetCount());
     charts = kind->ChartEvaluations;
     eclipses = kind->EclipseSearches;
+    rates = kind->RateEvaluations;
   }
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["charts"] = static_cast<double>(charts);
   state.counters["eclipse_searches"] = static_cast<double>(eclipses);
+  state.counters["station_rates"] = static_cast<double>(rates);
   s = saved;
 }
 BENCHMARK(BM_CalendarCentury)->Unit(benchmark::kMillisecond)->Iterations(1);

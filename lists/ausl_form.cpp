@@ -15,7 +15,6 @@
 #include "lists/list_dialogs.h"
 #include "lists/list_hooks.h"
 #include "lists/calendar_page.h"
-#include "lists/transit_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -543,20 +542,9 @@ void TAuslForm::sbOptionenClick()
   const int type = Engine.ListType;
   if (type == ltNone) return;
   Engine.RunListCalculation(3);
-  if (type != ltTransit && HasListSettingsDialog(type)) {
-    Engine.RunListCalculation(1);
-    QPointer<TAuslForm> alive(this);
-    const int result = RunListSettingsDialog(this, type, Engine);
-    if (!alive) return;
-    Engine.State(type).Stopped = result == mrCancel ? 1 : 0;
-    if (result != mrOk) return;
-    InitListPeriod(type, 1);
-    Engine.RunListCalculation(0);
-    return;
-  }
-  if (type != ltTransit) {
-    // The kinds without a settings dialog yet run with their stored
-    // settings.
+  TListDialog made = MakeListSettingsDialog(type, this, Engine);
+  if (!made.Dialog) {
+    // The kinds without a settings dialog run with their stored settings.
     const bool resume = Engine.ResumeRemembered != 0;
     Engine.RunListCalculation(4);
     if (!resume && !Engine.Running()) {
@@ -565,14 +553,16 @@ void TAuslForm::sbOptionenClick()
     }
     return;
   }
-  auto* dialog = new TdlgTransitParameter(this);
-  dialog->FormClick(Engine.Radix.get());
+  QDialog* dialog = made.Dialog.get();
+  QPointer<QDialog> dialogAlive(dialog);
   Engine.RunListCalculation(1);
   QPointer<TAuslForm> alive(this);
-  const int result = RunModalDialog("dlgTransitParameter", dialog, [dialog] {
+  const int result = RunModalDialog(made.Name, dialog, [dialog] {
     return dialog->exec() == QDialog::Accepted ? mrOk : mrCancel;
   });
-  delete dialog;
+  // A window closed meanwhile took its dialog along.
+  if (!dialogAlive) (void)made.Dialog.release();
+  made.Dialog.reset();
   if (!alive) return;
   Engine.State(type).Stopped = result == mrCancel ? 1 : 0;
   if (result != mrOk) return;

@@ -1,6 +1,7 @@
 #include "lists/axis_list.h"
 
 #include "calc/aspects.h"
+#include "calc/astro/house_systems.h"
 #include "calc/horoscope.h"
 #include "calc/kinds/kind_factory.h"
 #include "core/astro_math.h"
@@ -108,9 +109,14 @@ void TAxisList::Prepare(TEventListEngine& engine)
       selection[static_cast<size_t>(j)] = 1;
     }
   if (s.AcMc) points_.insert(points_.end(), {kAc, kMc});
-  // Cusps 1, 4, 7 and 10 are taken as the axes themselves.
-  if (s.Houses)
+  if (s.Houses) {
     for (int n : {2, 3, 5, 6, 8, 9, 11, 12}) points_.push_back(kCusp1 + n);
+    // Cusps 1 and 7, 10 and 4 are contacts of their own where the house
+    // system does not put them on the axes.
+    const CHaus& houses = chart->Houses();
+    if (!houses.WritesAcCusp()) points_.insert(points_.end(), {kCusp1 + 1, kCusp1 + 7});
+    if (!houses.WritesMcCusp()) points_.insert(points_.end(), {kCusp1 + 10, kCusp1 + 4});
+  }
   if (s.DcIc) points_.insert(points_.end(), {kDc, kIc});
   cuspAspects_ = s.Houses ? WithoutOpposites(aspects_) : std::vector<bool>(aspects_.size(), false);
   dcIcAspects_ = aspects_;
@@ -156,8 +162,14 @@ void TAxisList::Next(TEventListEngine& engine, double x)
   for (int code : points_)
     if (code == kAc || code == kMc || code == kDc || code == kIc || code > kCusp1) axes.push_back(code);
 
+  // The cusps below the horizon change sign with those above.
+  auto signChanges = [](int axis) {
+    const int n = axis - kCusp1;
+    return axis <= kIc || n == 1 || n == 2 || n == 3 || n == 10 || n == 11 || n == 12;
+  };
   if (s.SignChanges)
     for (int axis : axes) {
+      if (!signChanges(axis)) continue;
       const TChangeResult r = FindSignChange(samples(IndexOf(axis)));
       if (!r.Found || !inPeriod(x + r.Fraction * step)) continue;
       int sign = Wrap1To12(static_cast<int32_t>(std::lround(r.Boundary / 30)) + 1);
@@ -176,8 +188,8 @@ void TAxisList::Next(TEventListEngine& engine, double x)
       for (int axis : axes) {
         const bool wanted = ((axis == kAc || axis == kMc) && aspects_[static_cast<size_t>(k)]) ||
                             ((axis == kDc || axis == kIc) && dcIcAspects_[static_cast<size_t>(k)]) ||
-                            (axis > kCusp1 && (axis == kCusp1 + 2 || axis == kCusp1 + 3 || axis == kCusp1 + 11 ||
-                                               axis == kCusp1 + 12)
+                            (axis > kCusp1 && (axis == kCusp1 + 1 || axis == kCusp1 + 2 || axis == kCusp1 + 3 ||
+                                               axis == kCusp1 + 10 || axis == kCusp1 + 11 || axis == kCusp1 + 12)
                                  ? aspects_[static_cast<size_t>(k)]
                                  : (axis > kCusp1 && cuspAspects_[static_cast<size_t>(k)]));
         if (!wanted) continue;

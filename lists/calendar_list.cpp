@@ -101,6 +101,7 @@ double TCalendarList::ComputedRate(double t, int position)
 {
   // The rate of the computed longitude: a point's own speed value is off it
   // by up to a tenth of a degree a day for Mercury.
+  ++RateEvaluations;
   auto& probe = probes_[static_cast<size_t>(position)];
   if (!probe) {
     probe = MakeHoroscope(10);
@@ -110,10 +111,27 @@ double TCalendarList::ComputedRate(double t, int position)
     probe->ApplyPointSelection(only);
   }
   const double h = 1e-3;
-  probe->GetTime().SetJulianDay(t + h);
-  const double after = probe->PlanetLongitude(position);
-  probe->GetTime().SetJulianDay(t - h);
-  const double before = probe->PlanetLongitude(position);
+  // The probe's pass would compute every point of the chart; the one point
+  // is computed alone, by the same routine the pass runs for it.
+  CPlanBasis* point = probe->PlanetObject(position);
+  if (!point || point->DependOn() != 1 || point->IsDerived()) {
+    probe->GetTime().SetJulianDay(t + h);
+    const double after = probe->PlanetLongitude(position);
+    probe->GetTime().SetJulianDay(t - h);
+    const double before = probe->PlanetLongitude(position);
+    return NormRange(after - before, -180, 180);
+  }
+  auto longitudeAt = [&](double jd) {
+    CEphTime time = probe->GetCalcTime();
+    time.SetJulianDay(jd);
+    ComputePosition(*point, time);
+    point->SetDirty(false);
+    return point->GetLongitude();
+  };
+  const double after = longitudeAt(t + h);
+  const double before = longitudeAt(t - h);
+  // The chart's own pass must not take these values for its time.
+  point->SetDirty(true);
   return NormRange(after - before, -180, 180);
 }
 

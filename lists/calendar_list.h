@@ -38,6 +38,7 @@ public:
   // Work done, for the benchmark.
   long ChartEvaluations = 0;
   long EclipseSearches = 0;
+  long RateEvaluations = 0;
 
 private:
   using TRing = std::array<std::array<double, 40>, 4>;

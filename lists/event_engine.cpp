@@ -10,6 +10,7 @@
 #include "lists/events.h"
 #include "lists/axis_list.h"
 #include "lists/calendar_list.h"
+#include "lists/direction_list.h"
 #include "lists/progression_list.h"
 #include "lists/dasa_list.h"
 #include "lists/rhythm_list.h"
@@ -42,6 +43,7 @@ TEventListEngine::TEventListEngine()
   Timer_.setInterval(0);
   connect(&Timer_, &QTimer::timeout, this, &TEventListEngine::Tick);
   Kinds_[ltTransit] = std::make_unique<TTransitList>();
+  Kinds_[ltDirection] = std::make_unique<TDirectionList>();
   Kinds_[ltCalendar] = std::make_unique<TCalendarList>();
   Kinds_[ltProgression] = std::make_unique<TProgressionList>();
   Kinds_[ltAxes] = std::make_unique<TAxisList>();

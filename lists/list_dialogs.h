@@ -1,10 +1,18 @@
 #pragma once
-// The settings dialogs of the rhythm and dasa lists, opened by the window's
-// settings button.
+// The settings dialog of a list type, made for one showing, with the name
+// under which the dialog service knows it.
 
-class QWidget;
+#include <QDialog>
+
+#include <memory>
+#include <string>
+
 class TEventListEngine;
 
-bool HasListSettingsDialog(int type);
-// Shows the settings dialog of the list type modally; mrOk or mrCancel.
-int RunListSettingsDialog(QWidget* parent, int type, TEventListEngine& engine);
+struct TListDialog {
+  std::unique_ptr<QDialog> Dialog;
+  std::string Name;
+};
+
+// Empty for a type without a settings dialog here.
+TListDialog MakeListSettingsDialog(int type, QWidget* parent, TEventListEngine& engine);

@@ -211,6 +211,8 @@ TEST_F(AuslFormTest, CalendarPageListsTheSkyOfThePeriod)
   TAuslForm* form = OpenList();
   ASSERT_NE(form, nullptr);
   Settle(form);
+  // The page's first selection asks for the settings; they stay as stored.
+  Dialogs->DialogHandlers["dlgMundan"] = [](QObject*) { return static_cast<int>(mrOk); };
   form->ShowPage(TAuslForm::PageOfType(ltCalendar));
   Settle(form);
   EXPECT_EQ(form->ListType(), ltCalendar);
@@ -241,6 +243,7 @@ TEST_F(AuslFormTest, CalendarSortButton)
   c.Aspects = "Konj,Opp,Quad,Trig,Sext";
   TAuslForm* form = OpenList();
   Settle(form);
+  Dialogs->DialogHandlers["dlgMundan"] = [](QObject*) { return static_cast<int>(mrOk); };
   form->ShowPage(TAuslForm::PageOfType(ltCalendar));
   Settle(form);
   auto* sort = form->findChild<QToolButton*>("sbSort2");

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/parameter.h"
+#include "calc/astro/house_systems.h"
 #include "lists/axis_list.h"
 
 #include <algorithm>
@@ -114,4 +115,37 @@ TEST_F(AxisListTest, OppositeAxesDoNotRepeatAContact)
   EXPECT_EQ(LocalHours(engine, 12, 1, AspectIndex("Opp")).size(), 1u);  // Sun opposite AC at sunset
   EXPECT_TRUE(LocalHours(engine, 40, 1, AspectIndex("Konj")).empty());
   EXPECT_TRUE(LocalHours(engine, 41, 1, AspectIndex("Konj")).empty());
+}
+
+// Cusps 1 and 7 join the contacts where the house system does not put cusp
+// 1 on the AC (Meridian houses); with Placidus they are the axes and are not
+// listed apart. Cusp 10 stays the MC in both.
+TEST_F(AxisListTest, CuspsOffTheAxesAreContactsOfTheirOwn)
+{
+  Axes().Houses = true;
+  Axes().SignChanges = true;
+  Axes().AspectPlanets.assign(40, 0);
+  Axes().AspectPlanets[1] = 1;
+  const int conjunction = AspectIndex("Konj");
+  struct Case {
+    uint8_t System;
+    bool Listed;
+  } cases[] = {{hsMeridian, true}, {hsPlacidus, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.System));
+    Settings().Main.Clock.HouseSystem = c.System;
+    TEventListEngine engine;
+    Run(engine);
+    bool h1 = false, h7 = false, h10 = false, h1Sign = false;
+    for (TEvent* e : Events(engine)) {
+      h1 = h1 || (e->Point1 == 58 && e->Code == conjunction && e->Point2 == 1);
+      h7 = h7 || (e->Point1 == 64 && e->Point2 == 1);
+      h10 = h10 || e->Point1 == 67;
+      h1Sign = h1Sign || (e->Point1 == 58 && e->Code == ecSignForward);
+    }
+    EXPECT_EQ(h1, c.Listed);
+    EXPECT_EQ(h7, c.Listed);
+    EXPECT_EQ(h1Sign, c.Listed);
+    EXPECT_FALSE(h10);
+  }
 }
