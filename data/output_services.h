@@ -65,7 +65,8 @@ public:
   virtual ~IRtfFile() = default;
   // Writes a ".txt" copy beside the document; set before Open.
   virtual void SetPlainTextCopy(bool on) = 0;
-  // Opens the document with the default styles; false when it cannot be made.
+  // Opens the document with the default styles; false when it cannot be made
+  // (the user has then been told why, and the caller stops).
   virtual bool Open(const std::string& fileName) = 0;
   virtual void Close() = 0;
   virtual void DefineStyle(const std::string& definition) = 0;

@@ -35,6 +35,13 @@ protected:
   // within them.
   static void CheckLines(const std::string& doc)
   {
+    int depth = 0;
+    for (size_t i = 0; i < doc.size(); ++i) {
+      if (doc[i] == '\\') ++i;
+      else if (doc[i] == '{') ++depth;
+      else if (doc[i] == '}') ASSERT_GE(--depth, 0) << "a group closes too early at " << i;
+    }
+    EXPECT_EQ(depth, 0) << "groups left open";
     size_t start = 0;
     while (start < doc.size()) {
       size_t end = doc.find("\r\n", start);

@@ -42,7 +42,9 @@ TEST_F(RtfDocumentOfficeTest, HeaderFromTheSecondPageAndTheAuthor)
   EXPECT_FALSE(Find(words, QStringLiteral("Gerahmt"), 1).empty());
   // The header stands above the text of its page.
   const auto head = Find(words, QStringLiteral("Kopfzeile"), 2), text = Find(words, QStringLiteral("Zweite"), 2);
-  if (!head.empty() && !text.empty()) EXPECT_LT(head[0].YMax, text[0].YMin);
+  if (!head.empty() && !text.empty()) {
+    EXPECT_LT(head[0].YMax, text[0].YMin);
+  }
   const QString info = QString::fromUtf8(Run(QStringLiteral("pdfinfo"), {Pdf}));
   EXPECT_TRUE(info.contains(QRegularExpression(QString::fromUtf8("Author:\\s+J\xC3\xBCrgen \\{Astro\\}\n"))))
       << info.toStdString();

@@ -127,6 +127,8 @@ TEST_F(RtfExportTest, LinesBecomeParagraphsOfCellGroupsAndTabStops)
        "\\pard \\widctlpar\\adjustright \r\n{a}{{b\\tab{}c}{}d}{}" + kPar},
       {"hidden pieces write nothing", MakeMarkupTag(kPieceInfo, "0001") + "z", nullptr, false,
        "\\pard \\widctlpar\\adjustright \r\n{z}{}" + kPar},
+      {"width of an aligned piece is no text", "a" + MakeAlignTagWidth(kPieceRight, 100, "x") + "b", nullptr, false,
+       "\\pard \\widctlpar\\adjustright \r\n{a}{{x}{}b}{}" + kPar},
       {"lowered piece", "H" + MakeMarkupTag(7, "2") + "O", nullptr, false,
        "\\pard \\widctlpar\\adjustright \r\n{H}{{\\sub {2}{}}O}{}" + kPar},
   };

@@ -99,6 +99,10 @@ TEST_F(RtfPreviewTest, PreviewHoldsTheParagraphsOfTheDocument)
   EXPECT_EQ(centred.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
   QTextCursor italic = edit.document()->find(QStringLiteral("kursiv"));
   EXPECT_TRUE(italic.charFormat().fontItalic());
+  if (const QByteArray keep = qgetenv("DALVOS_PRINT_PNG"); !keep.isEmpty()) {
+    edit.resize(700, 900);
+    edit.grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/rtf-preview.png"));
+  }
   // The head of the preview is left beside the document.
   EXPECT_NE(Read(P("DVS2.hed")), "<missing>");
   RtfFileFactory() = nullptr;
