@@ -684,6 +684,8 @@ void InstallChartWindow()
                             std::unique_ptr<THorBasis> outer) -> IChartWindow* {
     auto* form = new TGrafForm(std::move(inner), std::move(outer));
     area.addSubWindow(form);
+    // The list's width takes part in the default placement.
+    form->FillPositionList();
     // The stored place, or on a first start the default placement.
     AttachExtBasis(form, 0, 412, "Grafik", 0);
     form->show();

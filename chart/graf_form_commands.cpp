@@ -607,11 +607,14 @@ void TGrafForm::ToggleHypotheticalPoints()
   one.resize(40, 0);
   two.resize(40, 0);
   int first = -1;
+  uint8_t state = 0;
   for (int pos = 14; pos < 40; ++pos) {
     const int code = settings->PlanetTable[static_cast<size_t>(pos)];
     if (code < 29 || code > 36) continue;
-    if (first < 0) first = pos;
-    const uint8_t state = one[static_cast<size_t>(first)] ? 0 : 1;
+    if (first < 0) {
+      first = pos;
+      state = one[static_cast<size_t>(pos)] ? 0 : 1;
+    }
     one[static_cast<size_t>(pos)] = state;
     if (HoroscopeCount() >= 2) two[static_cast<size_t>(pos)] = state;
   }

@@ -15,6 +15,7 @@
 #include "core/parse.h"
 #include "core/settings_display.h"
 #include "core/tab_list.h"
+#include "core/texts.h"
 #include "data/output_services.h"
 #include "formula/position_columns.h"
 #include "formula/ui/script_prompts.h"
@@ -270,12 +271,20 @@ TEST_F(ChartCommandsTest, TheDivisionalBoxTakesTheNumberInBrackets)
   ASSERT_NE(chart, nullptr);
   QComboBox* box = chart->IndianBox();
   ASSERT_EQ(box->count(), 16);
+  EXPECT_FALSE(box->isEnabled()) << "a wheel";
+  Parameter()->Main.Layouts.Files[0] = "indisch";
+  chart->DrawChart();
+  EXPECT_TRUE(box->isEnabled()) << "a Vedic chart";
+  EXPECT_FALSE(chart->IndianToolBar()->isHidden());
+  EXPECT_TRUE(chart->ToolBar()->isHidden());
   box->setCurrentIndex(box->findText("Navamsha (9)"));
   chart->cbIndischChange();
   EXPECT_EQ(chart->GetChartHoroscope(0)->DivisionalNumber, 9);
   box->setCurrentIndex(box->findText("Shashtiamsha (60)"));
   chart->cbIndischChange();
   EXPECT_EQ(chart->GetChartHoroscope(0)->DivisionalNumber, 60);
+  Save(Main->grab().toImage(), "chart_window_vedic.png");
+  Parameter()->Main.Layouts.Files[0] = "";
 }
 
 TEST_F(ChartCommandsTest, ComparisonCuspsOfAnotherSystemAndOffForTheOwnOne)
@@ -297,7 +306,7 @@ TEST_F(ChartCommandsTest, ComparisonCuspsOfAnotherSystemAndOffForTheOwnOne)
   EXPECT_TRUE(Display().Columns & pcComparisonCusps);
   for (int c = 0; c < 12; ++c) EXPECT_DOUBLE_EQ(record.Cusps[static_cast<size_t>(c)], regio[static_cast<size_t>(c)]);
   EXPECT_EQ(h->GetHouseSystem(), 1) << "the horoscope keeps its own system";
-  EXPECT_NE(chart->PositionLines()[0].find("Regiomontanus"), std::string::npos);
+  EXPECT_NE(chart->PositionLines()[0].find(HouseSystemName(5)), std::string::npos);
   chart->UpdateHouseMenuChecks(2);
   for (QAction* a : chart->HouseMenu(2)->actions()) EXPECT_EQ(a->isChecked(), a->data().toInt() == -5);
 
@@ -659,17 +668,19 @@ TEST_F(ChartCommandsTest, KeysActInTheChartWhenItIsActiveElseInTheMainWindow)
     }
     // With the file window active the main window's command runs.
     TFakeFile* file = Add<TFakeFile>("Datei");
+    QPointer<QMdiSubWindow> guardFile(file), guardChart(chart);
     const int before = chart->HoroscopeCount();
     Dialogs->Dialogs.clear();
     QTest::keyClick(file, static_cast<Qt::Key>(c.Key), c.Modifiers);
     QApplication::processEvents();
+    ASSERT_TRUE(guardChart);
     EXPECT_EQ(chart->HoroscopeCount(), before) << c.Key;
     if (!c.MainDialog.empty() && c.Key == Qt::Key_O) {
       EXPECT_EQ(std::count(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), c.MainDialog), 1) << c.Key;
     }
     EXPECT_EQ(std::count(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), "TdlgGetInteger"), 0) << c.Key;
-    file->close();
-    chart->close();
+    if (guardFile) guardFile->close();
+    if (guardChart) guardChart->close();
     QApplication::processEvents();
   }
 }
