@@ -94,6 +94,21 @@ unsigned char SymbolFontCharFor(unsigned char kind, unsigned char index)
   return any;
 }
 
+std::string SymbolCharRtf(unsigned char kind, unsigned char index)
+{
+  std::string out;
+  if (const unsigned char c = SymbolFontCharFor(kind, index); c != 0) {
+    if (c < 128 && c != '\\' && c != '{' && c != '}' && c >= 32) {
+      out += static_cast<char>(c);
+    } else {
+      AppendHex(out, c);
+    }
+  } else if (const char32_t cp = SymbolCodePoint(kind, index); cp != 0) {
+    AppendNonAscii(out, cp);
+  }
+  return out;
+}
+
 std::string MarkupToRtf(std::string_view text, int fontNumber)
 {
   std::string out;
@@ -151,17 +166,7 @@ std::string MarkupToRtf(std::string_view text, int fontNumber)
     case kMarkupPoint:
       if (!last) {
         const auto index = static_cast<unsigned char>(text[pos + 1]);
-        out += "{\\f33 ";
-        if (const unsigned char c = SymbolFontCharFor(b, index); c != 0) {
-          if (c < 128 && c != '\\' && c != '{' && c != '}' && c >= 32) {
-            out += static_cast<char>(c);
-          } else {
-            AppendHex(out, c);
-          }
-        } else if (const char32_t cp = SymbolCodePoint(b, index); cp != 0) {
-          AppendNonAscii(out, cp);
-        }
-        out += "}";
+        out += "{\\f33 " + SymbolCharRtf(b, index) + "}";
         if (fontNumber > 0) out += "\\f" + std::to_string(fontNumber) + "{}";
       }
       pos += 2;

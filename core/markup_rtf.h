@@ -20,6 +20,10 @@ std::string MarkupToRtf(std::string_view markup, int fontNumber);
 // symbol has none there.
 unsigned char SymbolFontCharFor(unsigned char kind, unsigned char index);
 
+// The character of a symbol inside the symbol font's group, escaped for RTF;
+// empty when the symbol has no character.
+std::string SymbolCharRtf(unsigned char kind, unsigned char index);
+
 // The markup text as plain text (UTF-8): control bytes and tagged pieces
 // dropped, symbols as their Unicode characters, optional hyphens dropped and
 // line breaks as "\n".

@@ -1,6 +1,7 @@
 #include "data/rtf_file.h"
 
 #include "core/codepage.h"
+#include "core/dialogs.h"
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/log.h"
@@ -10,6 +11,7 @@
 #include "core/text_services.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -54,7 +56,26 @@ const char* const kColours[16] = {
     "\\red128\\green0\\blue0;",     "\\red128\\green128\\blue0;", "\\red128\\green128\\blue128;",
     "\\red192\\green192\\blue192;"};
 
+const char* const kPreviewFonts =
+    "{\\rtf1\\ansi{\\fonttbl{\\f4\\froman Times New Roman;}{\\f5\\fswiss Arial;}{\\f11\\fmodern Courier New;}"
+    "{\\f33\\fswiss DALVOS-Astro2;}}";
+
+std::string ColourTable()
+{
+  std::string t = "{\\colortbl;";
+  for (const char* c : kColours) t += c;
+  return t + "}";
+}
+
+std::string Spacer(int halfPoints) { return "{\\fs" + std::to_string(halfPoints) + "\\par}"; }
+
 }  // namespace
+
+std::function<bool(double& widthCm, double& heightCm)>& RtfPaperSizeSource()
+{
+  static std::function<bool(double&, double&)> source;
+  return source;
+}
 
 std::string RtfDocumentName(const std::string& fileName)
 {
@@ -86,14 +107,23 @@ bool TRtfFile::Open(const std::string& fileName)
   WriteFailed_ = false;
 
   const std::string name = RtfDocumentName(fileName);
+  Written_.clear();
+  PvOpen_ = false;
   File_ = std::fopen(name.c_str(), "wb");
   if (!File_) {
+    const int code = errno;
     LogMsg(1, "TRtfFile.Open(" + fileName + ") : ioResult <> 0");
+    // The caller stops its run; the user learns why.
+    ConfirmBox("Die Datei " + name + " kann nicht angelegt werden.\n" + std::strerror(code), mtError, mbOK);
     return false;
   }
   Name_ = name;
 
   double w = kPaperWidthCm, h = kPaperHeightCm;
+  if (const auto& source = RtfPaperSizeSource(); source) {
+    double pw = 0, ph = 0;
+    if (source(pw, ph) && pw > 0 && ph > 0) w = pw, h = ph;
+  }
   const int mode = PageSettings() ? PageSettings()->Orientation : 0;
   if ((mode == 1 && w > h) || ((mode == 2 || mode == 3) && w < h)) std::swap(w, h);
   PaperW_ = LengthToTwips(1, w);
@@ -115,8 +145,12 @@ bool TRtfFile::Open(const std::string& fileName)
 void TRtfFile::Close()
 {
   if (Name_.empty()) return;
+  // A document closed before any content still gets its header, so that
+  // it is RTF a word processor reads.
+  if (HeaderPending_) WriteDocumentHeader();
   Buffer_ += "\\par}";
   Flush();
+  PreviewClose();
   const bool failed = std::fclose(File_) != 0 || WriteFailed_;
   File_ = nullptr;
   const std::string name = std::exchange(Name_, std::string());
@@ -169,6 +203,7 @@ void TRtfFile::WriteDocumentHeader()
   for (const char* c : kColours) Buffer_ += c;
   Buffer_ += "}";
   Flush();
+  if (Preview_) PreviewOpen();
   Buffer_ += "{\\stylesheet";
   for (size_t i = 0; i < Data_.Lines().size(); ++i)
     if (!Data_.Lines()[i].empty() && Data_.Lines()[i][0] == 'S') Buffer_ += "{" + Data_.StyleSheetEntry(i) + ";}";
@@ -209,6 +244,8 @@ void TRtfFile::WriteDocumentHeader()
 
 void TRtfFile::ParagraphStart(const std::string& prefix, const std::string& styleName)
 {
+  if (prefix.find("\\par") != std::string::npos) PreviewParagraphEnd();
+  if (prefix.find("\\page") != std::string::npos) PreviewPage();
   Buffer_ += prefix + "\\pard\\plain";
   std::string name = styleName;
   if (name.empty()) name = Pre_ ? "Macro" : "Normal";
@@ -218,6 +255,7 @@ void TRtfFile::ParagraphStart(const std::string& prefix, const std::string& styl
   if (def.find("REFORMAT=1") != std::string::npos) Reformat_ = true;
   Buffer_ += words + " ";
   Flush();
+  PreviewParagraphStart();
   HasText_ = false;
 }
 
@@ -263,10 +301,13 @@ void TRtfFile::WriteText(const std::string& markup)
   const bool joined = n >= 2 && text[n - 2] == static_cast<char>(kMarkupExport) &&
                       (text[n - 1] == '-' || text[n - 1] == 'L');
   if (!joined) text += ' ';
-  Buffer_ += MarkupToRtf(text, Data_.Values().Font);
+  const std::string rtf = MarkupToRtf(text, Data_.Values().Font);
+  Buffer_ += rtf;
+  PreviewText(rtf);
   Plain_ += MarkupToPlainText(text);
   if (Pre_) {
     Buffer_ += "\\par";
+    PreviewParagraphEnd();
     PlainBreak();
     HasText_ = false;
   }
@@ -284,6 +325,7 @@ void TRtfFile::EndParagraph()
     ParagraphStart("\\par", Data_.GetNextStyle());
   } else {
     Buffer_ += "\\par";
+    PreviewParagraphEnd();
     Flush();
   }
   HasText_ = false;
@@ -298,6 +340,8 @@ void TRtfFile::NewPage()
     ParagraphStart("\\page", Data_.GetNextStyle());
   } else {
     Buffer_ += "\\par\\page{\\fs6\\sa0\\sb0\\par}";
+    PreviewParagraphEnd();
+    PreviewPage();
     Flush();
   }
   HasText_ = false;
@@ -306,6 +350,7 @@ void TRtfFile::NewPage()
 void TRtfFile::WriteLine(const std::string& line)
 {
   if (!File_) return;
+  if (Preview_ && !PvOpen_) Written_ += line + "\r\n";
   if (std::fwrite(line.data(), 1, line.size(), File_) != line.size() || std::fwrite("\r\n", 1, 2, File_) != 2)
     WriteFailed_ = true;
 }
@@ -340,4 +385,210 @@ void TRtfFile::Flush()
   }
   if (!work.empty()) WriteLine(work);
   Buffer_.clear();
+}
+
+// --- Preview ----------------------------------------------------------------
+// The control gets the same paragraphs in a simpler form: frames and shading
+// as one-cell table rows, paragraph spacing as empty spacer paragraphs.
+
+void TRtfFile::PreviewOpen()
+{
+  // The head of the document as far as it is written, with the page layout
+  // and the header and footer lines in the preview's form.
+  const bool headers = Data_.HeaderCount() > 0, footers = Data_.FooterCount() > 0;
+  const double top = Margin(kTopMargin), bottom = Margin(kBottomMargin);
+  const double headerDist = Margin(kHeaderDistance), footerDist = Margin(kFooterDistance);
+  std::string hed = Written_;
+  std::string layout = "\\paperw" + std::to_string(PaperW_) + "\\paperh" + std::to_string(PaperH_) + "\\margl" +
+                       std::to_string(MarginTwips(kLeftMargin)) + "\\margr" + std::to_string(MarginTwips(kRightMargin)) +
+                       "\\margt" + std::to_string(LengthToTwips(1, headers ? headerDist : top)) + "\\margb" +
+                       std::to_string(LengthToTwips(1, footers ? footerDist : bottom));
+  hed += layout + "\r\n";
+  if (headers) {
+    std::string g = "{\\header \\pard\\plain" + Data_.SelectStyle("Header") + " ";
+    const int size = Data_.Values().FontSize;
+    for (int i = 0; i < Data_.HeaderCount(); ++i) g += MarkupToRtf(Data_.GetHeaderLine(i), 4) + "\\par";
+    const int gap = LengthToTwips(1, top - headerDist) - size * Data_.HeaderCount();
+    if (gap >= 20) g += Spacer(gap / 10);
+    hed += g + "}\r\n";
+  }
+  if (footers) {
+    std::string g = "{\\footer \\pard\\plain" + Data_.SelectStyle("Footer") + " ";
+    const int size = Data_.Values().FontSize;
+    const int gap = LengthToTwips(1, bottom - footerDist) - size * Data_.FooterCount();
+    if (gap >= 20) g += Spacer(gap / 10);
+    for (int i = 0; i < Data_.FooterCount(); ++i) g += MarkupToRtf(Data_.GetFooterLine(i), 4) + "\\par";
+    hed += g + "}\r\n";
+  }
+  hed += "}";
+  Written_.clear();
+  PvOpen_ = true;
+  const size_t dot = Name_.find_last_of('.');
+  const std::string hedName = Name_.substr(0, dot) + ".hed";
+  if (std::FILE* f = std::fopen(hedName.c_str(), "wb")) {
+    std::fwrite(hed.data(), 1, hed.size(), f);
+    std::fclose(f);
+  } else {
+    LogMsg(1, "TRtfFile.Open(" + hedName + ") : ioResult <> 0");
+  }
+  Preview_->Load(hed);
+  PvBody_.clear();
+  PvSpaceBefore_ = PvSpaceAfter_ = PvFrameDistance_ = 0;
+  PvRowPending_ = PvTable_ = PvEnded_ = PvText_ = false;
+  PvAtStart_ = true;
+}
+
+void TRtfFile::PreviewPass()
+{
+  if (!PvOpen_ || PvBody_.empty()) return;
+  const std::string doc = kPreviewFonts + ColourTable() + PvBody_ + "}";
+  PvBody_.clear();
+  if (!Preview_->Append(doc)) Preview_->Beep();
+}
+
+std::string TRtfFile::SpaceAfterSpacer() const { return PvSpaceAfter_ > 0 ? Spacer(PvSpaceAfter_) : std::string(); }
+
+void TRtfFile::PreviewParagraphEnd()
+{
+  if (!PvOpen_) return;
+  if (PvTable_) {
+    PvRowPending_ = true;
+  } else {
+    PvBody_ += "\\par" + SpaceAfterSpacer();
+    PreviewPass();
+    PvRowPending_ = false;
+  }
+  PvAtStart_ = true;
+  PvEnded_ = true;
+}
+
+void TRtfFile::PreviewRowEnd()
+{
+  PvBody_ += std::string(PvFrameDistance_ >= 20 ? "\\par}" : "") + "\\cell\\pard\\intbl\\row\\pard\\plain";
+}
+
+void TRtfFile::PreviewParagraphStart()
+{
+  if (!PvOpen_) return;
+  if (PvTable_) {
+    if (PvText_ || PvEnded_) {
+      if (!PvRowPending_) PreviewParagraphEnd();
+      PreviewRowEnd();
+      PvBody_ += SpaceAfterSpacer();
+      PreviewPass();
+      PvRowPending_ = false;
+    } else {
+      PvBody_.clear();
+    }
+  } else if (PvRowPending_) {
+    PvBody_ += "\\par" + SpaceAfterSpacer();
+    PvRowPending_ = false;
+  }
+  const TRtfStyleValues& v = Data_.Values();
+  PvSpaceBefore_ = v.SpaceBefore / 10;
+  PvSpaceAfter_ = v.SpaceAfter / 10;
+  PvTable_ = v.FrameKind != 0 || v.Shading != 0;
+  PvFrameDistance_ = PvTable_ ? v.FrameDistance : 0;
+  PvEnded_ = PvText_ = false;
+  PreviewFormatting();
+}
+
+void TRtfFile::PreviewFormatting()
+{
+  const TRtfStyleValues& v = Data_.Values();
+  std::string& b = PvBody_;
+  b += "\\pard\\plain";
+  auto tabs = [&] {
+    for (const TRtfTabStop& t : v.Tabs) {
+      if (t.Kind == 1) b += "\\tqr";
+      else if (t.Kind == 2) b += "\\tqc";
+      else if (t.Kind == 3) b += "\\tqdec";
+      b += "\\tx" + std::to_string(t.Position);
+    }
+  };
+  auto styles = [&] {
+    if (v.Bold) b += "\\b";
+    if (v.Italic) b += "\\i";
+    if (v.Underline) b += "\\ul";
+  };
+  if (PvTable_) {
+    if (PvSpaceBefore_ > 0 && PvAtStart_) {
+      b += Spacer(PvSpaceBefore_);
+      PvAtStart_ = false;
+    }
+    const int fd = PvFrameDistance_;
+    b += "\\trowd\\trleft" + std::to_string(v.LeftIndent - fd);
+    const std::string w = std::to_string(v.LineWidth);
+    const std::string line = (v.FrameKind == 2 ? "\\brdrdb" : "\\brdrs") + std::string(v.FrameKind == 3 ? "" : "\\brdrw" + w);
+    switch (v.FrameKind) {
+    case 1:
+    case 2: b += "\\clbrdrt" + line + "\\clbrdrl" + line + "\\clbrdrb" + line + "\\clbrdrr" + line; break;
+    case 3: {
+      const std::string twice = std::to_string(2 * v.LineWidth);
+      b += "\\clbrdrt" + line + "\\brdrw" + w + "\\clbrdrl" + line + "\\brdrw" + w + "\\clbrdrb" + line + "\\brdrw" +
+           twice + "\\clbrdrr" + line + "\\brdrw" + twice;
+      break;
+    }
+    case 4: b += "\\clbrdrt" + line; break;
+    case 5: b += "\\clbrdrb" + line; break;
+    default: break;
+    }
+    if (v.Shading) b += "\\clshdng" + std::to_string(v.Shading);
+    b += "\\cellx" + std::to_string(TextWidth_ + fd - v.RightIndent);
+    if (v.Align) b += std::string("\\q") + v.Align;
+    if (v.FirstIndent) b += "\\fi" + std::to_string(v.FirstIndent);
+    if (fd) b += "\\li" + std::to_string(fd) + "\\ri" + std::to_string(fd);
+    b += "\\intbl";
+    tabs();
+    styles();
+    if (v.Font) b += "\\f" + std::to_string(v.Font);
+    if (fd >= 20) b += "\\fs" + std::to_string(fd / 10) + "\\par{";
+    b += "\\fs" + std::to_string(v.FontSize ? v.FontSize : 24);
+  } else {
+    if (v.Align) b += std::string("\\q") + v.Align;
+    if (v.FirstIndent) b += "\\fi" + std::to_string(v.FirstIndent);
+    if (v.LeftIndent) b += "\\li" + std::to_string(v.LeftIndent);
+    if (v.RightIndent) b += "\\ri" + std::to_string(v.RightIndent);
+    tabs();
+    styles();
+    if (v.Font) b += "\\f" + std::to_string(v.Font);
+    if (v.FontSize) b += "\\fs" + std::to_string(v.FontSize);
+  }
+  b += "{}";
+}
+
+void TRtfFile::PreviewText(const std::string& rtf)
+{
+  if (!PvOpen_) return;
+  if (PvRowPending_) {
+    PvBody_ += "\\par{}" + SpaceAfterSpacer();
+    if (!PvTable_) PreviewPass();
+    PvRowPending_ = false;
+  }
+  if (PvAtStart_) {
+    if (PvSpaceBefore_ > 0) PvBody_ += Spacer(PvSpaceBefore_);
+    PvAtStart_ = false;
+    // The formatting again, so that it follows the spacer.
+    if (!PvTable_) PreviewFormatting();
+  }
+  PvBody_ += rtf;
+  PvText_ = true;
+}
+
+void TRtfFile::PreviewPage()
+{
+  if (PvOpen_) PvBody_ += "\\page{}";
+}
+
+void TRtfFile::PreviewClose()
+{
+  if (!PvOpen_) return;
+  if (!PvAtStart_) PreviewParagraphEnd();
+  if (PvRowPending_) {
+    PreviewRowEnd();
+    PvRowPending_ = false;
+  }
+  PreviewPass();
+  PvOpen_ = false;
+  PvBody_.clear();
 }

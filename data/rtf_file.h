@@ -14,7 +14,24 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
+
+// The rich-text control that shows the document while it is written.
+class IRtfPreview {
+public:
+  virtual ~IRtfPreview() = default;
+  // Replaces the control's content by this document.
+  virtual void Load(const std::string& rtf) = 0;
+  // Appends a document at the end of the content; false when it cannot be read.
+  virtual bool Append(const std::string& rtf) = 0;
+  // The failure signal of the control (a beep).
+  virtual void Beep() {}
+};
+
+// The paper size in centimetres from the printer; false when none is known
+// (A4 then). The printing subsystem installs it.
+std::function<bool(double& widthCm, double& heightCm)>& RtfPaperSizeSource();
 
 class TRtfFile : public IRtfFile {
 public:
@@ -25,6 +42,9 @@ public:
 
   // Called with the document's name when a document was closed.
   std::function<void(const std::string& fileName)> OnClosed;
+  // The preview; the writer owns it.
+  void SetPreview(std::unique_ptr<IRtfPreview> preview) { Preview_ = std::move(preview); }
+  IRtfPreview* Preview() const { return Preview_.get(); }
 
   void SetPlainTextCopy(bool on) override { PlainCopy_ = on; }
   bool Open(const std::string& fileName) override;
@@ -52,6 +72,18 @@ private:
   void WriteLine(const std::string& line);
   void PlainBreak();
 
+  // The preview's side of the document.
+  void PreviewOpen();
+  void PreviewPass();
+  void PreviewParagraphEnd();
+  void PreviewParagraphStart();
+  void PreviewFormatting();
+  void PreviewRowEnd();
+  void PreviewText(const std::string& rtf);
+  void PreviewPage();
+  void PreviewClose();
+  std::string SpaceAfterSpacer() const;
+
   std::FILE* File_ = nullptr;
   std::string Name_;
   TRtfData Data_;
@@ -64,6 +96,14 @@ private:
   bool Pre_ = false;
   bool HasText_ = false;
   bool WriteFailed_ = false;
+  std::string Written_;  // the document up to the preview's opening
+
+  std::unique_ptr<IRtfPreview> Preview_;
+  bool PvOpen_ = false;
+  std::string PvBody_;
+  int PvSpaceBefore_ = 0, PvSpaceAfter_ = 0;  // half-points
+  bool PvRowPending_ = false, PvAtStart_ = false, PvTable_ = false, PvEnded_ = false, PvText_ = false;
+  int PvFrameDistance_ = 0;
 };
 
 // The document name: ".rtf" put in place of another extension; a name that

@@ -1,5 +1,6 @@
 #include "data/rtf_styles.h"
 
+#include "core/markup_rtf.h"
 #include "core/parse.h"
 #include "core/text_services.h"
 
@@ -509,5 +510,7 @@ std::string TRtfData::StyleSheetEntry(size_t lineIndex) const
   else if (LineNumber(line) != 0) entry += "\\sbasedon0";
   if (const std::string next = FindValue(items, "NEXT", found); found && !next.empty()) entry += "\\snext" + next;
   const std::string name = FindValue(items, "NAME", found);
-  return entry + " " + StyleSheetName(name);
+  // Names come from the texts: a brace or backslash in one must not end
+  // the stylesheet group.
+  return entry + " " + MarkupToRtf(StyleSheetName(name), 0);
 }

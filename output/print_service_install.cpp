@@ -3,6 +3,7 @@
 #include "data/ui/main_window.h"
 #include "output/page_setup_dialog.h"
 #include "output/print_server.h"
+#include "output/rtf_export.h"
 
 #include <QMdiArea>
 
@@ -37,4 +38,5 @@ void InstallPrintService()
   ListPrintJobFactory() = [](QWidget*) -> std::unique_ptr<IListPrintJob> {
     return std::make_unique<TServerListPrintJob>();
   };
+  InstallRtfExportServices();
 }

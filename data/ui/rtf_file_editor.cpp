@@ -7,30 +7,48 @@
 #include "data/rtf_file.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPointer>
+
+namespace {
+
+// The writer's preview in the rich-text editor; an editor that went away
+// takes nothing more.
+class TEditorPreview : public IRtfPreview {
+public:
+  explicit TEditorPreview(THighEditPro* editor) : Editor_(editor) {}
+
+  void Load(const std::string& rtf) override
+  {
+    if (!Editor_) return;
+    Editor_->clear();
+    if (!Append(rtf)) Beep();
+  }
+  bool Append(const std::string& rtf) override
+  {
+    if (!Editor_) return true;
+    try {
+      Editor_->MoveCaretToEnd();
+      Editor_->InsertRtf(rtf);
+      return true;
+    } catch (const ERtfError& e) {
+      // The writer's own output: a failure is a fault worth a log line.
+      LogMsg(1, std::string("RTF-Vorschau nicht lesbar: ") + e.what());
+      return false;
+    }
+  }
+  void Beep() override { QApplication::beep(); }
+
+private:
+  QPointer<THighEditPro> Editor_;
+};
+
+}  // namespace
 
 void InstallRtfFileWriter()
 {
   RtfFileFactory() = [](THighEditPro* editor) -> std::unique_ptr<IRtfFile> {
     auto writer = std::make_unique<TRtfFile>();
-    if (editor) {
-      writer->OnClosed = [guard = QPointer<THighEditPro>(editor)](const std::string& fileName) {
-        if (!guard) return;
-        QFile file(QString::fromStdString(fileName));
-        if (!file.open(QIODevice::ReadOnly)) return;
-        const QByteArray bytes = file.readAll();
-        guard->clear();
-        try {
-          guard->InsertRtf(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-        } catch (const ERtfError& e) {
-          // The writer's own output: a failure is a fault worth a log line.
-          QApplication::beep();
-          LogMsg(1, std::string("RTF-Dokument nicht lesbar: ") + e.what());
-        }
-        guard->moveCursor(QTextCursor::Start);
-      };
-    }
+    if (editor) writer->SetPreview(std::make_unique<TEditorPreview>(editor));
     return writer;
   };
 }

@@ -275,26 +275,30 @@ void TDeutungsForm::StartEvaluation()
     MakeTempFileName("DVS", ".HED", 0, kTempDeleteOlderSameExt | kTempNoNewFile);
     ResultFile_ = MakeTempFileName("DVS", ".RTF", 0, kTempRetryWhileExists | kTempDeleteOlderSameExt);
     sbWord_->setEnabled(false);
-    Rtf_->Open(ResultFile_);
-    Run_.SetRtfFile(Rtf_.get());
-    if (HoroscopeFile_) {
-      for (int i = 0; i < HoroscopeFile_->Count(); ++i) {
-        std::unique_ptr<THorBasis> record;
-        HoroscopeFile_->LoadHoroscope(i, record);
-        if (!record) continue;
-        InstallHoroscope(0, std::move(record));
-        PrepareRun();
-        UpdateCaption();
-        Run_.SourceName = Source_;
+    // A document that cannot be made has been reported; the run stops.
+    if (Rtf_->Open(ResultFile_)) {
+      Run_.SetRtfFile(Rtf_.get());
+      if (HoroscopeFile_) {
+        for (int i = 0; i < HoroscopeFile_->Count(); ++i) {
+          std::unique_ptr<THorBasis> record;
+          HoroscopeFile_->LoadHoroscope(i, record);
+          if (!record) continue;
+          InstallHoroscope(0, std::move(record));
+          PrepareRun();
+          UpdateCaption();
+          Run_.SourceName = Source_;
+          Run_.RunLoop();
+          // A cancel the user confirmed leaves the flag set: it ends the
+          // whole run, not only this record's texts.
+          if (MainWindow().AbortRequested()) break;
+        }
+      } else {
         Run_.RunLoop();
-        // A cancel the user confirmed leaves the flag set: it ends the
-        // whole run, not only this record's texts.
-        if (MainWindow().AbortRequested()) break;
       }
+      Rtf_->Close();
     } else {
-      Run_.RunLoop();
+      ResultFile_.clear();
     }
-    Rtf_->Close();
   } catch (const std::exception& e) {
     try {
       Rtf_->Close();

@@ -32,6 +32,7 @@ TEST(MarkupToRtfTest, ConvertsControlBytesAndCharacters)
       // Every character is itself: an a with acute accent stays one.
       {"\xC3\xA1\xE2\x82\xAC", 0, "\\'E1{}\\'80{}"},
       {"\xCE\xA9", 0, "\\u937?"},
+      {"\xC5\x82\xC3\xA9", 0, "\\u322?\\'E9{}"},
       {"\xF0\x9F\x98\x80", 0, "\\u-10179?\\u-8704?"},
       {B({21, 'F'}) + "x" + B({21, 'f'}), 0, "\\b{}x\\b0{}"},
       {B({21, 'K', 21, 'k', 21, 'U', 21, 'u', 21, 'N', 21, 'Z'}), 0, "\\i{}\\i0{}\\ul{}\\ul0{}\\b0\\ul0\\i0{}"},

@@ -2,6 +2,7 @@
 // text copy, and a document that LibreOffice reads back.
 #include "data/rtf_file.h"
 
+#include "core/dialogs.h"
 #include "core/markup.h"
 
 #include "tests/temp_folder_fixture.h"
@@ -26,7 +27,29 @@ protected:
     EXPECT_TRUE(f.Open(P(name)));
     calls(f);
     f.Close();
-    return Read(P(name));
+    const std::string doc = Read(P(name));
+    CheckLines(doc);
+    return doc;
+  }
+  // No line is longer than 80 characters unless it has no place to break
+  // within them.
+  static void CheckLines(const std::string& doc)
+  {
+    size_t start = 0;
+    while (start < doc.size()) {
+      size_t end = doc.find("\r\n", start);
+      if (end == std::string::npos) end = doc.size();
+      const std::string line = doc.substr(start, end - start);
+      if (line.size() > 80) {
+        for (size_t i = 1; i <= 80; ++i) {
+          const char c = line[i], before = line[i - 1];
+          const bool breakable = ((c == '\\' || c == '{') && before != '\\') || before == ' ' ||
+                                 (before == '}' && (i < 2 || line[i - 2] != '\\'));
+          ASSERT_FALSE(breakable) << "line could break at " << i << ": " << line;
+        }
+      }
+      start = end + 2;
+    }
   }
   // The document without line ends, as RTF reads it.
   static std::string Joined(const std::string& doc)
@@ -44,17 +67,34 @@ protected:
   }
 };
 
-TEST_F(RtfFileTest, OpenAndCloseWriteNoHeader)
+// A document closed at once is still a whole RTF document.
+TEST_F(RtfFileTest, OpenAndCloseWriteAWholeDocument)
 {
-  EXPECT_EQ(Document([](TRtfFile&) {}), "\\par}\r\n");
+  const std::string doc = Document([](TRtfFile&) {});
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi \\deff4\\deflang1033\r\n", 0), 0u);
+  EXPECT_EQ(Body(doc), "\\pard\\plain\\s17\\f11\\fs18 \\par}");
+  int depth = 0;
+  for (size_t i = 0; i < doc.size(); ++i) {
+    if (doc[i] == '\\') ++i;
+    else if (doc[i] == '{') ++depth;
+    else if (doc[i] == '}') ASSERT_GE(--depth, 0);
+  }
+  EXPECT_EQ(depth, 0);
   // ".RTF" stays the name written; another extension becomes ".rtf".
   EXPECT_EQ(RtfDocumentName("/t/DVS1.RTF"), "/t/DVS1.RTF");
   EXPECT_EQ(RtfDocumentName("/t/a.b/x.txt"), "/t/a.b/x.rtf");
   EXPECT_EQ(RtfDocumentName("/t/a.b/x"), "/t/a.b/x.rtf");
+  // A document that cannot be made is reported, and later calls do nothing.
+  TScriptedDialogScope dialogs;
+  dialogs->Answers = {mrOk};
   TRtfFile f;
   EXPECT_FALSE(f.Open(P("fehlt/x.rtf")));
+  ASSERT_EQ(dialogs->Messages.size(), 1u);
+  EXPECT_EQ(dialogs->Messages[0].Type, mtError);
+  EXPECT_NE(dialogs->Messages[0].Message.find(P("fehlt/x.rtf")), std::string::npos);
   f.WriteText("nichts");
   f.Close();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(P("fehlt/x.rtf"))));
 }
 
 TEST_F(RtfFileTest, ParagraphsAndStyles)

@@ -105,4 +105,35 @@ TEST(RtfStylesTest, PageLinesAndLengths)
   EXPECT_EQ(LengthToTwips(0, 10.0), 567);
 }
 
+TEST(RtfStylesTest, SeparatedItems)
+{
+  TSepString s;
+  EXPECT_EQ(s.Count(), 1);
+  s.SetText("Font = Arial; Bold ;SB=12pt");
+  EXPECT_EQ(s.Count(), 3);
+  EXPECT_EQ(s.GetItem(2), " Bold ");
+  EXPECT_EQ(s.GetItem(4), "");
+  EXPECT_EQ(s.GetValue("font"), " Arial");
+  EXPECT_EQ(s.GetValue(" S B "), "12pt");
+  EXPECT_EQ(s.GetValue("ITALIC"), "");
+  s.SetValue("SB", "6pt");
+  EXPECT_EQ(s.FullText(), "Font = Arial; Bold ;SB=6pt");
+  s.SetValue("SA", "3pt");
+  EXPECT_EQ(s.FullText(), "Font = Arial; Bold ;SB=6pt;SA=3pt");
+  s.SetItem(6, "X");
+  EXPECT_EQ(s.FullText(), "Font = Arial; Bold ;SB=6pt;SA=3pt;;X");
+  s.SetItem(2, "");
+  EXPECT_EQ(s.Count(), 6);
+  s.AddItems("  ;Y ");
+  EXPECT_EQ(s.FullText(), "Font = Arial;;SB=6pt;SA=3pt;;X;Y");
+  s.SetText(std::string(300, 'a'));
+  EXPECT_EQ(s.GetText().size(), 255u);
+
+  // A style line is cut at 255 characters.
+  TRtfData d;
+  d.DefineStyle("", "NAME=" + std::string(300, 'L'));
+  ASSERT_EQ(d.Lines().size(), 1u);
+  EXPECT_LE(d.Lines()[0].size(), 255u);
+}
+
 }  // namespace
