@@ -170,12 +170,16 @@ public:
   void ctrlMethodeChange(QObject* sender);
   void ApplyMethodChange(int code, int detail);
   int GetAspectGroup(int i, int j);
+  // Alt+1, Alt+2, Alt+3: the orb buttons of the page or function shown;
+  // the key is taken in every case.
+  bool AltDigitKey(int digit);
   std::string GetAspectFileName(int i, int j);
   // The mouse handlers the method chose: 0 none, 1 drag, 2 point pick.
   int MouseMode() const { return MouseMode_; }
   bool Searching() const { return Searching_; }
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

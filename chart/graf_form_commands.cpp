@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QMdiArea>
 #include <QMenu>
@@ -134,6 +135,7 @@ void TGrafForm::BuildToolBars()
     QToolButton* b = add(d.Name, QString::fromUtf8(d.Hint), true);
     b->setProperty("Tag", -d.Kind);
     if (d.Kind == 32) b->setVisible(false);
+    if (d.Kind == 1) b->installEventFilter(this);
     if (d.Kind == 10)
       connect(b, &QToolButton::clicked, this, [this, b] { sbHor2Click(b); });
     else if (d.Kind != 32)
@@ -727,4 +729,15 @@ void TGrafForm::FktMethAspekteClick()
     display->Function = 0;
     ChooseFunction(1);
   }
+}
+
+bool TGrafForm::eventFilter(QObject* watched, QEvent* event)
+{
+  // A double click on the solar button opens the entry for a solar return
+  // of the current horoscope.
+  if (event->type() == QEvent::MouseButtonDblClick && watched == DerivedButton(1)) {
+    sbHor2DblClick(DerivedButton(1));
+    return true;
+  }
+  return QMdiSubWindow::eventFilter(watched, event);
 }

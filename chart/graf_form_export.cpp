@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QToolButton>
@@ -279,6 +280,11 @@ void TGrafForm::RegisterHotKeys()
   connect(popGrafik_, &QMenu::aboutToShow, this, [this] { popGrafikPopup(); });
 
   HotKeys_ = new THotKeys(this);
+  HotKeys_->OnKeyDown = [this](QKeyEvent& event) {
+    if (event.modifiers() == Qt::AltModifier && event.key() >= Qt::Key_1 && event.key() <= Qt::Key_3)
+      return AltDigitKey(event.key() - Qt::Key_0);
+    return false;
+  };
   auto key = [this](QKeyCombination k, std::function<void()> f) {
     HotKeys_->AddKey(k, [f = std::move(f)](const THotKey&) { f(); });
   };

@@ -6,6 +6,7 @@
 #include "calc/aspects.h"
 #include "calc/horoscope.h"
 #include "calc/kinds/derived.h"
+#include "chart/chart_small_dialogs.h"
 #include "chart/layout_elements.h"
 #include "chart/my_canvas.h"
 #include "chart/planet_rings.h"
@@ -488,7 +489,14 @@ void TGrafForm::ctrlMethodeChange(QObject* sender)
                                                2 * Field<QCheckBox>(nbMethode_, "ckAussen")->isChecked());
     if (value != display->PointAspectFlags) code = 5;
     display->PointAspectFlags = value;
-  } else if (name == "btAspFileP" || name.starts_with("btAspFile")) {
+  } else if (name == "btAspFileP") {
+    TdlgPunktAspekt dialog(this);
+    if (dialog.Execute() == mrOk) {
+      SetupMethodPage();
+      if (CAspekte* set = GlobalAspectSet()) set->CurrentGroup = 0;
+    }
+    code = 5;
+  } else if (name.starts_with("btAspFile")) {
     int group = 0;
     if (name == "btAspFile52" || name == "btAspFileA") group = GetAspectGroup(1, 1);
     else if (name == "btAspFile53") group = GetAspectGroup(0, 1);
@@ -635,6 +643,28 @@ void TGrafForm::ApplyMethodChange(int code, int detail)
     if (changed || (display->Columns & 256)) FillPositionList();
   }
   if (display->Method == 4 && (code == 1 || code == 2 || code == 7)) ctrlMethodeInit("edPunktRh");
+}
+
+bool TGrafForm::AltDigitKey(int digit)
+{
+  const TDisplaySettings* display = MethodDisplay();
+  if (!display || digit < 1 || digit > 3) return false;
+  const int count = HoroscopeCount();
+  const int page = nbMethode_->currentIndex();
+  const int function = display->Function;
+  const char* button = nullptr;
+  if (count == 1 && (page == 2 || function == 1)) {
+    if (digit == 1) button = "btAspFile41";
+  } else if (count == 2 && (page == 3 || function == 1)) {
+    button = digit == 1 ? "btAspFile51" : digit == 2 ? "btAspFile52" : "btAspFile53";
+  } else if (count == 1 && (page == 6 || function == 3)) {
+    if (digit == 1) button = "btAspFileP";
+  } else if (count == 2 && (page == 7 || function == 3)) {
+    if (digit == 1) button = "btAspFileI";
+    if (digit == 2) button = "btAspFileA";
+  }
+  if (button) ctrlMethodeChange(MethodField(button));
+  return true;
 }
 
 // --- Mouse --------------------------------------------------------------------

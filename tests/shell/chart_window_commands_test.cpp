@@ -443,6 +443,29 @@ TEST_F(ChartCommandsTest, ChartFunctionsAndTheirLayouts)
   EXPECT_EQ(Display().Function, 0);
 }
 
+TEST_F(ChartCommandsTest, AltDigitsOpenTheOrbsOfThePageAndADoubleClickOnSolarTheEntry)
+{
+  Display().Method = 0;
+  Display().Function = 1;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  Dialogs->Dialogs.clear();
+  Key(chart, Qt::Key_2, Qt::AltModifier);
+  EXPECT_TRUE(Dialogs->Dialogs.empty()) << "one horoscope has one orb button";
+  Key(chart, Qt::Key_1, Qt::AltModifier);
+  EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"TdlgAspektOrben"});
+  Display().Function = 3;
+  Dialogs->Dialogs.clear();
+  Key(chart, Qt::Key_1, Qt::AltModifier);
+  EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"TdlgPunktAspekt"});
+
+  Dialogs->Dialogs.clear();
+  QTest::mouseDClick(chart->DerivedButton(1), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(std::count(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), "TdlgEingabe"), 1);
+  Display().Function = 0;
+}
+
 // --- Full screen --------------------------------------------------------------
 
 TEST_F(ChartCommandsTest, FullScreenHidesTheMainWindowsBarsAndEscapeAsksAboutTheClock)
@@ -605,6 +628,7 @@ private:
 TEST_F(ChartCommandsTest, RtfExportWritesTheChartAndEveryListLineAlsoWithThePanelHidden)
 {
   TRecordingRtf::TLog log;
+  const TRtfExportFactory installed = RtfExportFactory();
   RtfExportFactory() = [&log] { return std::make_unique<TRecordingRtf>(log); };
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler("file", &catcher, "open");
@@ -613,7 +637,7 @@ TEST_F(ChartCommandsTest, RtfExportWritesTheChartAndEveryListLineAlsoWithThePane
   chart->Positionskasten1Click(true);
   ASSERT_TRUE(chart->PositionPanel()->isHidden());
   chart->ToolButton("sbWord")->click();
-  RtfExportFactory() = nullptr;
+  RtfExportFactory() = installed;
   QDesktopServices::unsetUrlHandler("file");
   EXPECT_EQ(log.Title, "Anna Muster");
   EXPECT_TRUE(log.Closed);
@@ -628,6 +652,26 @@ TEST_F(ChartCommandsTest, RtfExportWritesTheChartAndEveryListLineAlsoWithThePane
   EXPECT_FALSE(Main->MetafileExportMode()) << "the flag is cleared";
   ASSERT_EQ(catcher.Urls.size(), 1u);
   EXPECT_EQ(catcher.Urls[0].toLocalFile().toStdString(), log.File);
+}
+
+TEST_F(ChartCommandsTest, TheInstalledRtfExportWritesADocumentWithThePictureAndTheList)
+{
+  ASSERT_TRUE(RtfExportFactory()) << "the program installs its exporter";
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("file", &catcher, "open");
+  Display().Columns = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->sbWordClick();
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(catcher.Urls.size(), 1u);
+  QFile file(catcher.Urls[0].toLocalFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray rtf = file.readAll();
+  EXPECT_TRUE(rtf.startsWith("{\\rtf"));
+  EXPECT_TRUE(rtf.contains("\\pict")) << "the chart picture";
+  EXPECT_TRUE(rtf.contains("Placidus")) << "the house-system line of the list";
+  EXPECT_TRUE(rtf.contains("Anna Muster"));
 }
 
 // --- Keys -----------------------------------------------------------------------
