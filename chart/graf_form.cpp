@@ -315,6 +315,7 @@ int TGrafForm::Margin() const
 void TGrafForm::resizeEvent(QResizeEvent* event)
 {
   QMdiSubWindow::resizeEvent(event);
+  MouseState_ = 2;
   LayoutChildren();
 }
 

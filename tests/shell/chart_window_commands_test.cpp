@@ -3,6 +3,7 @@
 // window with scripted dialogs.
 #include "calc/astro/house_systems.h"
 #include "calc/horoscope.h"
+#include "calc/kinds/derived.h"
 #include "calc/points.h"
 #include "chart/graf_form.h"
 #include "chart/hit_objects.h"
@@ -464,6 +465,47 @@ TEST_F(ChartCommandsTest, AltDigitsOpenTheOrbsOfThePageAndADoubleClickOnSolarThe
   QApplication::processEvents();
   EXPECT_EQ(std::count(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), "TdlgEingabe"), 1);
   Display().Function = 0;
+}
+
+TEST_F(ChartCommandsTest, TheTitleBoxOfADirectionChoosesItsDirection)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->DerivedButton(5)->click();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  ASSERT_TRUE(chart->TitleBoxActive(1)) << "a solar arc's title box answers a click";
+  auto* arc = dynamic_cast<THorErgBasis*>(chart->GetChartHoroscope(1));
+  ASSERT_NE(arc, nullptr);
+  const double sunBefore = arc->PlanetLongitude(1);
+  QTest::mouseClick(chart->PaintBox(), Qt::LeftButton, {}, chart->TitleBoxes()[1].center());
+  QMenu* menu = chart->DirectionMenu();
+  QAction* progressiv = menu->findChild<QAction*>("menProgressiv");
+  QAction* regressiv = menu->findChild<QAction*>("menRegressiv");
+  EXPECT_EQ(progressiv->isChecked(), arc->GetDirection() == 1);
+  EXPECT_EQ(regressiv->isChecked(), arc->GetDirection() == -1);
+  menu->hide();
+  const int before = arc->GetDirection();
+  (before == 1 ? regressiv : progressiv)->trigger();
+  EXPECT_EQ(arc->GetDirection(), -before);
+  EXPECT_GT(std::fabs(std::remainder(arc->PlanetLongitude(1) - sunBefore, 360.0)), 1) << "recomputed";
+}
+
+TEST_F(ChartCommandsTest, PrintAndPointSelectionKeysReachTheMainWindowsDialogs)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  Dialogs->Dialogs.clear();
+  Key(chart, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(std::count(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), "QPrintDialog"), 1);
+  Dialogs->Dialogs.clear();
+  Key(chart, Qt::Key_F2, Qt::AltModifier);
+  EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"TdlgPlanetenAuswahl"});
+  // With the file window active Alt+F2 is the main window's save.
+  TFakeFile* file = Add<TFakeFile>("Datei");
+  Dialogs->Dialogs.clear();
+  QTest::keyClick(file, Qt::Key_F2, Qt::AltModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(std::count(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), "TdlgPlanetenAuswahl"), 0);
 }
 
 // --- Full screen --------------------------------------------------------------
