@@ -173,6 +173,8 @@ public:
   // Alt+1, Alt+2, Alt+3: the orb buttons of the page or function shown;
   // the key is taken in every case.
   bool AltDigitKey(int digit);
+  // The rhythm unit's spin button: +1 the next unit (down), -1 the previous.
+  void RhythmusStep(int step);
   std::string GetAspectFileName(int i, int j);
   // The mouse handlers the method chose: 0 none, 1 drag, 2 point pick.
   int MouseMode() const { return MouseMode_; }

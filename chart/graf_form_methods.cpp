@@ -168,6 +168,17 @@ void TGrafForm::BuildMethodPages()
     row->addWidget(edit(box, "edRhythmus"));
     row->addWidget(button(box, "sbLR", "L", true));
     row->addWidget(unitBox(box, "cbRhythmus"));
+    // The spin button beside the unit box steps through the units.
+    auto* up = new QToolButton(box);
+    up->setObjectName("sbRhythmusUp");
+    up->setArrowType(Qt::UpArrow);
+    connect(up, &QToolButton::clicked, this, [this] { RhythmusStep(-1); });
+    auto* down = new QToolButton(box);
+    down->setObjectName("sbRhythmusDown");
+    down->setArrowType(Qt::DownArrow);
+    connect(down, &QToolButton::clicked, this, [this] { RhythmusStep(1); });
+    row->addWidget(up);
+    row->addWidget(down);
     form->addRow("Rhythmus", row);
     form->addRow("Punkt", edit(box, "edPunktRh"));
     (new QVBoxLayout(p))->addWidget(box);
@@ -643,6 +654,17 @@ void TGrafForm::ApplyMethodChange(int code, int detail)
     if (changed || (display->Columns & 256)) FillPositionList();
   }
   if (display->Method == 4 && (code == 1 || code == 2 || code == 7)) ctrlMethodeInit("edPunktRh");
+}
+
+void TGrafForm::RhythmusStep(int step)
+{
+  auto* box = Field<QComboBox>(nbMethode_, "cbRhythmus");
+  const int index = box->currentIndex();
+  if (index < 0)
+    box->setCurrentIndex(0);
+  else
+    box->setCurrentIndex(std::clamp(index + step, 0, box->count() - 1));
+  ctrlMethodeChange(box);
 }
 
 bool TGrafForm::AltDigitKey(int digit)

@@ -845,6 +845,14 @@ TEST_F(ChartCommandsTest, AgeIntervalAndRhythmFieldsRefuseWhatTheyMust)
   rhythm->setText("0.05");
   chart->ctrlMethodeChange(rhythm);
   EXPECT_EQ(Display().RhythmNumber, 3);
+
+  // The unit's spin button stops at the ends of the list.
+  Display().RhythmUnit = 7;
+  chart->SetupMethodPage();
+  dynamic_cast<QToolButton*>(chart->MethodField("sbRhythmusDown"))->click();
+  EXPECT_EQ(Display().RhythmUnit, 7);
+  dynamic_cast<QToolButton*>(chart->MethodField("sbRhythmusUp"))->click();
+  EXPECT_EQ(Display().RhythmUnit, 6);
 }
 
 // --- Mouse ----------------------------------------------------------------------
