@@ -3,6 +3,7 @@
 #include "calc/global_data.h"
 #include "calc/horoscope.h"
 #include "calc/horoscope_services.h"
+#include "calc/kinds/derived.h"
 #include "calc/kinds/directions.h"
 #include "calc/kinds/returns.h"
 #include "chart/chart_functions.h"
@@ -22,6 +23,12 @@
 #include "core/values.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QStackedWidget>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QAction>
 #include <QDateTime>
 #include <QMdiArea>
 #include <QPainter>
@@ -106,6 +113,41 @@ protected:
     painter.fillRect(rect(), Rgb(BackgroundColour()));
     painter.drawImage(0, 0, Form.Picture_);
   }
+  void mousePressEvent(QMouseEvent* event) override
+  {
+    if (event->button() == Qt::RightButton) {
+      Form.popGrafik_->popup(event->globalPosition().toPoint());
+      return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint p = event->position().toPoint();
+    if (TitleBoxClick(p)) return;
+    Form.MouseDown(p);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override
+  {
+    if (event->buttons() & Qt::LeftButton) Form.MouseMove(event->position().toPoint());
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override
+  {
+    if (event->button() == Qt::LeftButton) Form.MouseUp(event->position().toPoint());
+  }
+
+private:
+  bool TitleBoxClick(const QPoint& p)
+  {
+    // The title box of a direction or progression chooses its direction.
+    for (int n = 0; n < 2; ++n) {
+      if (!Form.TitleBoxActive(n) || !Form.TitleBoxes()[static_cast<size_t>(n)].contains(p)) continue;
+      THorBasis* h = Form.GetChartHoroscope(n);
+      if (h && dynamic_cast<THorErgBasis*>(h)) {
+        Form.popDirektionPopup(h);
+        Form.popDirektion_->popup(mapToGlobal(Form.TitleBoxes()[static_cast<size_t>(n)].bottomLeft()));
+      }
+      return true;
+    }
+    return false;
+  }
 
 private:
   TGrafForm& Form;
@@ -124,6 +166,11 @@ TGrafForm::TGrafForm(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis
   setMinimumSize(350, 350);
   PaintBox_ = new TChartPaintBox(*this);
   setWidget(nullptr);
+  BuildPositionPanel();
+  BuildMethodPages();
+  BuildToolBars();
+  BuildMenus();
+  RegisterHotKeys();
   HitList_.Radius = 2400;
   SetChartHoroscope(0, std::move(inner));
   SetChartHoroscope(1, std::move(outer));
@@ -216,6 +263,8 @@ void TGrafForm::SetChartHoroscope(int n, std::unique_ptr<THorBasis> horoscope)
     horoscope.reset();
   }
   UpdateCaption();
+  if (pnToolGrafik_) UpdateToolButtons();
+  if (nbMethode_) SetupMethodPage();
   if (arrived) {
     if (isMinimized()) showNormal();
     BringToFrontOverActiveChild();
@@ -266,13 +315,56 @@ int TGrafForm::Margin() const
 void TGrafForm::resizeEvent(QResizeEvent* event)
 {
   QMdiSubWindow::resizeEvent(event);
+  MouseState_ = 2;
+  LayoutChildren();
+}
+
+int TGrafForm::PanelWidth() const
+{
+  if (!pnPositionen_ || pnPositionen_->isHidden()) return 0;
+  const int tabs = PositionTabs_.GetCount() > 0 ? PositionTabs_.Stop(PositionTabs_.GetCount() - 1) : 0;
+  const int tools = pnToolGrafik_ && !pnToolGrafik_->isHidden() ? pnToolGrafik_->sizeHint().width() : 0;
+  return std::clamp(std::max(tabs + 28, tools), 160, 480);
+}
+
+void TGrafForm::LayoutChildren()
+{
   const QRect client = contentsRect();
-  const int side = std::max(0, std::min(client.width(), client.height()));
+  const int panel = PanelWidth();
+  const int side = std::max(0, std::min(client.width() - panel, client.height()));
   int edge = side;
   // A chart never gets smaller than 240 pixels: the paint box grows instead.
   if (edge - 2 * Margin() < kMinimumChart) edge = kMinimumChart + 2 * Margin();
   PaintBox_->setGeometry(client.left(), client.top(), edge, edge);
+  LayoutPanel();
   DrawChart();
+}
+
+void TGrafForm::LayoutPanel()
+{
+  const QRect client = contentsRect();
+  const int edge = PaintBox_->width();
+  if (pnPositionen_ && !pnPositionen_->isHidden()) {
+    const int width = std::max(PanelWidth(), client.width() - edge);
+    pnPositionen_->setGeometry(client.left() + edge, client.top(), width, client.height());
+    int top = 0;
+    for (QWidget* bar : {pnToolGrafik_, pnToolGrafikIndisch_}) {
+      if (!bar || bar->isHidden()) continue;
+      const int h = bar->sizeHint().height();
+      bar->setGeometry(0, top, width, h);
+      top += h;
+    }
+    // The method page shows below the list, the list takes the rest.
+    int page = 0;
+    if (nbMethode_ && nbMethode_->currentIndex() > 0) {
+      page = std::min(nbMethode_->currentWidget()->sizeHint().height(), std::max(0, client.height() - top - 60));
+      nbMethode_->setGeometry(0, client.height() - page, width, page);
+      nbMethode_->show();
+    } else if (nbMethode_) {
+      nbMethode_->hide();
+    }
+    lbPositionen_->setGeometry(0, top, width, std::max(0, client.height() - top - page));
+  }
 }
 
 void TGrafForm::DrawBoxes(TCanvas& canvas, THorBasis& horoscope, int index, int x, int y, int corner,
@@ -462,6 +554,16 @@ void TGrafForm::DrawChart()
   }
   Picture_ = picture;
   PaintBox_->update();
+  UpdateToolButtons();
+  // A Vedic chart has its own tool bar with the divisional-chart box.
+  const bool vedic = ChartType_ == 1;
+  cbIndisch_->setEnabled(vedic);
+  const bool tools = EditItem("menWerkzeuge")->isChecked();
+  if (pnToolGrafik_->isHidden() != (!tools || vedic) || pnToolGrafikIndisch_->isHidden() != (!tools || !vedic)) {
+    pnToolGrafik_->setVisible(tools && !vedic);
+    pnToolGrafikIndisch_->setVisible(tools && vedic);
+    LayoutPanel();
+  }
   if (HasRunningClock()) MainWindow().SetTimerJob(tjClockChart, true);
 }
 
@@ -517,9 +619,9 @@ void TGrafForm::SetDefaultPlacement(const QRect& area)
   const int height = ch * 9 / 10;
   const int top = ch / 20;
   const int frameHeight = this->height() - contentsRect().height();
-  // The chart square as high as the client area (the position list, once it
-  // stands beside the chart, adds its own width here).
-  const int wanted = height - frameHeight;
+  // The chart square as high as the client area, and the position panel
+  // beside it.
+  const int wanted = height - frameHeight + PanelWidth();
   const int width = std::min(cw * 9 / 10, wanted);
   setGeometry(area.left() + (cw - width) / 2, area.top() + top, width, height);
 }
@@ -553,8 +655,16 @@ void TGrafForm::UpdateClockChart()
   DrawChart();
 }
 
+int32_t TGrafForm::PickBackground() const { return BackgroundColour(); }
+
 void TGrafForm::closeEvent(QCloseEvent* event)
 {
+  // A time search lets events through; the window it works on stays.
+  if (Searching_) {
+    event->ignore();
+    return;
+  }
+  LeaveFullScreen();
   try {
     for (auto& h : Slots_) AskSave(h.get());
   } catch (const ESaveHorCancel&) {
@@ -575,11 +685,14 @@ void InstallChartWindow()
                             std::unique_ptr<THorBasis> outer) -> IChartWindow* {
     auto* form = new TGrafForm(std::move(inner), std::move(outer));
     area.addSubWindow(form);
+    // The list's width takes part in the default placement.
+    form->FillPositionList();
     // The stored place, or on a first start the default placement.
     AttachExtBasis(form, 0, 412, "Grafik", 0);
     form->show();
     area.setActiveSubWindow(form);
     form->DrawChart();
+    form->FillPositionList();
     return form;
   };
 }

@@ -4,6 +4,7 @@
 
 #include "chart/hit_objects.h"
 #include "chart/painter_state.h"
+#include "core/tab_list.h"
 #include "core/ui/ext_basis.h"
 #include "data/ui/chart_window.h"
 
@@ -11,11 +12,21 @@
 #include <QMdiSubWindow>
 
 #include <array>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <string>
 
+class QAction;
+class QComboBox;
+class QListWidget;
+class QMenu;
+class QStackedWidget;
+class QToolButton;
+class TMyCanvas;
 class QWidget;
 class TCanvas;
+class THotKeys;
 
 class TGrafForm : public QMdiSubWindow, public IChartWindow, public IDefaultPlacement {
 public:
@@ -29,7 +40,8 @@ public:
   void DrawChart() override;
   bool HasRunningClock() override;
   void UpdateClockChart() override;
-  void LeaveFullScreen() override {}
+  void LeaveFullScreen() override;
+  QMenu* WindowMenu() override { return menBearbeiten_; }
   bool SideBySide() override { return SideBySide_; }
   void SetSideBySide(bool on) override;
 
@@ -73,12 +85,132 @@ public:
   // direction or progression.
   bool TitleBoxActive(int n) const { return n >= 0 && n < 2 && TitleBoxActive_[static_cast<size_t>(n)]; }
 
+  // --- Position list (graf_form_positions.cpp) ---
+  // Builds or updates the lines of the list beside the chart.
+  void FillPositionList();
+  QListWidget* PositionList() const { return lbPositionen_; }
+  QWidget* PositionPanel() const { return pnPositionen_; }
+  std::vector<std::string> PositionLines() const;
+  const TTabListe& PositionTabs() const { return PositionTabs_; }
+  // "2.&Spalte" and its pop-up copy; the sender is a column item, the menu
+  // being opened, or none.
+  QMenu* ColumnMenu() const { return men2Spalte_; }
+  QMenu* ColumnPopup() const { return popSpalte2_; }
+  void SpalteClick(QAction* sender);
+  // The column item of a bit (main menu or pop-up).
+  QAction* ColumnItem(uint16_t bit, bool popup = false) const;
+
+  // --- Derived charts, pairs, houses, display (graf_form_commands.cpp) ---
+  QWidget* ToolBar() const { return pnToolGrafik_; }
+  QWidget* IndianToolBar() const { return pnToolGrafikIndisch_; }
+  // The derived-chart button of a kind (1, 2, 5, 6, 7, 9, 10, 32).
+  QToolButton* DerivedButton(int kind) const;
+  QToolButton* ToolButton(const char* name) const;
+  void sbHor2Click(QToolButton* sender);
+  // The hot keys of the derived charts: toggle the button, then as a click.
+  void ToggleDerivedButton(int kind);
+  void sbHor2DblClick(QToolButton* sender);
+  void sbDoppelClick(QToolButton* sender);
+  void sbTauschClick();
+  void menHoroskopeTauschenClick();
+  void menHaeusertauschClick();
+  QComboBox* IndianBox() const { return cbIndisch_; }
+  void cbIndischChange();
+  // House system of horoscope 0 or 1 ("&Häuser", "Häuser &2.Horoskop").
+  void menHaussystClick(int horoscope, int system);
+  QMenu* HouseMenu(int which) const { return which == 0 ? menHaeuser_ : which == 1 ? menHaeuser2Hor_ : menHaeusersystem2_; }
+  void UpdateHouseMenuChecks(int which);
+  void menHaussyst2Click(int system);
+  void menEqualDefClick(int horoscope);
+  // The direction pop-up of a derived horoscope's title box.
+  QMenu* DirectionMenu() const { return popDirektion_; }
+  void popDirektionPopup(THorBasis* horoscope);
+  void SetDirection(THorBasis* horoscope, int direction);
+  void Werkzeuge1Click(bool withSender);
+  void Positionskasten1Click(bool withSender);
+  void Planetenauswahl1Click();
+  void HeliozentrischClick();
+  void HarmonicClick();
+  void RhythmusClick();
+  void PlanetenHerrscherClick();
+  void ToggleHypotheticalPoints();
+  void NextChartClick(int step);
+  QMenu* EditMenu() const { return menBearbeiten_; }
+  void menBearbeitenClick();
+  QAction* EditItem(const char* name) const;
+
+  // --- Functions (graf_form_commands.cpp) ---
+  void ChooseFunction(int function);
+  void FktMethAspekteClick();
+  void menFunktion1Click();
+
+  // --- Full screen, export, print, keys (graf_form_export.cpp) ---
+  bool FullScreen() const { return FullScreen_; }
+  void menVollbildClick();
+  void btCancelVollbildClick();
+  // Draws the chart into a metafile of size units and saves it.
+  bool WriteMetafile(const std::string& fileName, int size);
+  void Kopieren1Click();
+  void sbWordClick();
+  void sbDruckClick();
+  void Grafikdefinition1Click();
+  QMenu* PopupMenu() const { return popGrafik_; }
+  void popGrafikPopup();
+  void menHoroskopspeichernClick(int n);
+  THotKeys* HotKeys() const { return HotKeys_; }
+
+  // --- Methods and mouse (graf_form_methods.cpp) ---
+  void MethodeClick(int method);
+  void SetMethodeItems();
+  void SetupMethodPage();
+  QStackedWidget* MethodNotebook() const { return nbMethode_; }
+  QWidget* MethodField(const char* name) const;
+  QMenu* MethodMenu() const { return menMethode_; }
+  void ctrlMethodeInit(const char* name);
+  void ctrlMethodeChange(QObject* sender);
+  void ApplyMethodChange(int code, int detail);
+  int GetAspectGroup(int i, int j);
+  // Alt+1, Alt+2, Alt+3: the orb buttons of the page or function shown;
+  // the key is taken in every case.
+  bool AltDigitKey(int digit);
+  // The rhythm unit's spin button: +1 the next unit (down), -1 the previous.
+  void RhythmusStep(int step);
+  std::string GetAspectFileName(int i, int j);
+  // The mouse handlers the method chose: 0 none, 1 drag, 2 point pick.
+  int MouseMode() const { return MouseMode_; }
+  bool Searching() const { return Searching_; }
+
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
 private:
   friend class TChartPaintBox;
+  friend class TPositionDelegate;
+  void BuildPositionPanel();
+  void BuildMethodPages();
+  THorBasis* FirstDerived() const;
+  void WithPickCanvas(const std::function<void(TMyCanvas&)>& action);
+  int32_t PickBackground() const;
+  void DrawDragCopy(int mode);
+  void MouseDown(const QPoint& p);
+  void MouseMove(const QPoint& p);
+  void MouseUp(const QPoint& p);
+  void DragStart();
+  void DragMove();
+  void DragEnd();
+  void AskDragTarget(const std::string& name, int method, double longitude);
+  void PointPick();
+  void LayoutChildren();
+  void LayoutPanel();
+  void BuildToolBars();
+  void BuildMenus();
+  void RegisterHotKeys();
+  void UpdateToolButtons();
+  void MeasurePositionTabs();
+  int PanelWidth() const;
+  void WriteLine(int index, const std::string& text);
   // Throws ESaveHorCancel when the user cancels the question.
   void AskSave(THorBasis* horoscope);
   void ReleaseAll();
@@ -112,6 +244,36 @@ private:
   // lines drawn again later need their wheel's rotation, not that of
   // whatever was painted since.
   std::array<TPainterState, 2> WheelStates_{};
+
+  QWidget* pnPositionen_ = nullptr;
+  QListWidget* lbPositionen_ = nullptr;
+  TTabListe PositionTabs_;
+  int PositionTabsFont_ = 0;
+  int PositionLineCount_ = 0;
+  QMenu* men2Spalte_ = nullptr;
+  QMenu* popSpalte2_ = nullptr;
+  QWidget* pnToolGrafik_ = nullptr;
+  QWidget* pnToolGrafikIndisch_ = nullptr;
+  int ToolBarHeightTag_ = 0;
+  QComboBox* cbIndisch_ = nullptr;
+  QMenu* menBearbeiten_ = nullptr;
+  QMenu* menHaeuser_ = nullptr;
+  QMenu* menHaeuser2Hor_ = nullptr;
+  QMenu* menHaeusersystem2_ = nullptr;
+  QMenu* popDirektion_ = nullptr;
+  THorBasis* DirectionTarget_ = nullptr;
+  QMenu* popGrafik_ = nullptr;
+  THotKeys* HotKeys_ = nullptr;
+  QStackedWidget* nbMethode_ = nullptr;
+  QMenu* menMethode_ = nullptr;
+  int MouseMode_ = 0;
+  int MouseState_ = 2;
+  bool Searching_ = false;
+  bool FullScreen_ = false;
+  bool FullScreenBusy_ = false;
+  Qt::WindowStates SavedMainState_{};
+  Qt::WindowStates SavedOwnState_{};
+  bool SavedStatusBarVisible_ = true;
 };
 
 // The edge of each wheel of a pair side by side in a chart square of edge

@@ -131,6 +131,16 @@ public:
   void ToolPanelResize(QWidget& panel) override;
   void SyncChildWindowState(IChildWindow*) override {}
   void SetStateFlag(int position, bool value) override;
+  // A chart window's print, metafile name, export mode and full screen.
+  void PrintChartWindow(IChildWindow* window) override;
+  bool AskMetafileName(const std::string& what, std::string& fileName) override;
+  void SetMetafileExport(const std::string& fileName) override;
+  bool MetafileExportMode() override { return ExportPresetMode; }
+  bool StatusBarVisible() override;
+  void SetFullScreenChrome(bool hidden, bool statusBarVisible) override;
+  // The active chart window's menu in the main menu.
+  void MergeWindowMenu(IChildWindow* window);
+  QPointer<QMenu> MergedMenu_;
   // The child windows, the active one first.
   QList<QMdiSubWindow*> ChildList() const;
 

@@ -18,6 +18,7 @@
 #include "data/ui/interpretation_window.h"
 #include "data/ui/map_window.h"
 #include "data/ui/time_graph_window.h"
+#include "shell/file_dialog.h"
 #include "shell/status_bar.h"
 #include "shell/tool_bar.h"
 
@@ -25,6 +26,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -148,7 +151,22 @@ void TMainForm::ChildWindowActivated(IChildWindow* window)
     QPointer<QMdiSubWindow> target = window->MdiWindow();
     QMetaObject::invokeMethod(this, [this, target] { AskEventListRecompute(target); }, Qt::QueuedConnection);
   }
+  MergeWindowMenu(window);
   UpdateMenuState(meActiveChild, nullptr, window);
+}
+
+void TMainForm::MergeWindowMenu(IChildWindow* window)
+{
+  auto* chart = dynamic_cast<IChartWindow*>(window);
+  QMenu* menu = chart ? chart->WindowMenu() : nullptr;
+  if (menu == MergedMenu_) return;
+  if (MergedMenu_) menuBar()->removeAction(MergedMenu_->menuAction());
+  MergedMenu_ = menu;
+  if (!menu) return;
+  QAction* before = nullptr;
+  for (QAction* a : menuBar()->actions())
+    if (a->text() == QStringLiteral("&Einstellungen")) before = a;
+  menuBar()->insertMenu(before, menu);
 }
 
 void TMainForm::AskEventListRecompute(QMdiSubWindow* window)
@@ -416,4 +434,33 @@ uint8_t TMainForm::StateFlag(int position) const
   return position >= 1 && position <= static_cast<int>(StateFlags_.size())
              ? StateFlags_[static_cast<size_t>(position - 1)]
              : 0;
+}
+
+void TMainForm::PrintChartWindow(IChildWindow* window)
+{
+  if (window && window->MdiWindow()) MdiArea_->setActiveSubWindow(window->MdiWindow());
+  Horoskopdruck1Click();
+}
+
+bool TMainForm::AskMetafileName(const std::string& what, std::string& fileName)
+{
+  if (!ExecuteMetafileDialog(what)) return false;
+  // Both the dialog and the export preset leave the name in the open dialog.
+  fileName = OpenDialog()->FileName.toStdString();
+  return true;
+}
+
+void TMainForm::SetMetafileExport(const std::string& fileName)
+{
+  ExportPresetName = fileName;
+  ExportPresetMode = !fileName.empty();
+}
+
+bool TMainForm::StatusBarVisible() { return pnStatusBar && !pnStatusBar->isHidden(); }
+
+void TMainForm::SetFullScreenChrome(bool hidden, bool statusBarVisible)
+{
+  menuBar()->setVisible(!hidden);
+  if (pnStatusBar) pnStatusBar->setVisible(!hidden && statusBarVisible);
+  if (pnToolMain) pnToolMain->setVisible(!hidden);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QMdiArea;
+class QMenu;
 class THorBasis;
 
 class IChartWindow : public IChildWindow {
@@ -36,6 +37,8 @@ public:
   // Selection "Horoskop1" to horoscope 0 and, with two or more horoscopes,
   // "Horoskop2" to horoscope 1; then the chart is drawn again.
   virtual void ReloadPlanetSelection();
+  // The window's own menu, merged into the main menu while it is active.
+  virtual QMenu* WindowMenu() { return nullptr; }
 };
 
 // Set by the main window's side-by-side button: the next chart drawn with

@@ -174,6 +174,19 @@ public:
   // The aspect-orb dialog on the page of an aspect set name (empty: the
   // current one), application group and type.
   virtual void ShowAspectOrbDialog(const std::string& /*setName*/, int /*group*/, int /*type*/) {}
+  // The chart print command for a chart window.
+  virtual void PrintChartWindow(IChildWindow* /*window*/) {}
+  // The metafile dialog for "what"; the chosen name, or false when cancelled.
+  // While an export preset name is set it answers with that name at once.
+  virtual bool AskMetafileName(const std::string& /*what*/, std::string& /*fileName*/) { return false; }
+  // The export mode flag of the RTF export with its metafile name preset
+  // (empty: off).
+  virtual void SetMetafileExport(const std::string& /*fileName*/) {}
+  virtual bool MetafileExportMode() { return false; }
+  // Full screen of a child: the main window's menu, status bar and tool bar
+  // hidden, or the menu and tool bar back and the status bar as it was.
+  virtual bool StatusBarVisible() { return true; }
+  virtual void SetFullScreenChrome(bool /*hidden*/, bool /*statusBarVisible*/) {}
 
   // --- the rest ---
   // The print job's end: the main window comes to the front at the next

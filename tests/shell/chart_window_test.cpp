@@ -389,8 +389,14 @@ TEST_F(ChartWindowTest, FirstOpeningTakesTheDefaultPlaceAndLaterTheStoredOne)
   EXPECT_EQ(chart->y(), area.height() / 20);
   EXPECT_LE(chart->width(), area.width() * 9 / 10);
   EXPECT_LE(std::abs(chart->x() * 2 + chart->width() - area.width()), 1) << "centred";
-  EXPECT_LE(std::abs(chart->contentsRect().width() - chart->contentsRect().height()), chart->Margin() * 2)
-      << "as wide as the chart square";
+  // The chart square as high as the window, unless the width reached its cap.
+  if (chart->width() < area.width() * 9 / 10 - 1)
+    EXPECT_LE(std::abs(chart->PaintBox()->width() - chart->contentsRect().height()), chart->Margin() * 2);
+  else
+    EXPECT_GE(chart->width(), area.width() * 9 / 10 - 1);
+  EXPECT_LE(chart->PositionPanel()->geometry().right(), chart->contentsRect().right() + 1)
+      << "the position panel beside it fits";
+  EXPECT_GE(chart->PositionPanel()->width(), 160);
 
   chart->setGeometry(20, 30, 400, 380);
   chart->close();

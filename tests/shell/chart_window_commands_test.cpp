@@ -1,0 +1,1002 @@
+// The chart window's position list, its derived charts, house menus, display
+// commands, full screen, export and hot keys, driven through the real main
+// window with scripted dialogs.
+#include "calc/astro/house_systems.h"
+#include "calc/horoscope.h"
+#include "calc/kinds/derived.h"
+#include "calc/points.h"
+#include "chart/graf_form.h"
+#include "chart/hit_objects.h"
+#include "chart/my_canvas.h"
+#include "core/canvas.h"
+#include "core/format.h"
+#include "chart/wmf_device.h"
+#include "core/markup.h"
+#include "core/parameter.h"
+#include "core/parse.h"
+#include "core/settings_display.h"
+#include "core/tab_list.h"
+#include "core/texts.h"
+#include "data/output_services.h"
+#include "formula/position_columns.h"
+#include "formula/ui/script_prompts.h"
+#include "shell/file_dialog.h"
+#include "shell/status_bar.h"
+#include "shell/tool_bar.h"
+#include "tests/shell/main_form_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGroupBox>
+#include <QStackedWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+class UrlCatcher : public QObject {
+  Q_OBJECT
+public:
+  std::vector<QUrl> Urls;
+public slots:
+  void open(const QUrl& url) { Urls.push_back(url); }
+};
+
+std::vector<std::string> Cells(const std::string& line)
+{
+  std::vector<std::string> cells;
+  size_t pos = 0;
+  while (true) {
+    bool complete = true;
+    const size_t end = ScanMarkupCell(line, pos, complete);
+    cells.push_back(line.substr(pos, end - pos));
+    if (end >= line.size()) break;
+    pos = end + 1;
+  }
+  return cells;
+}
+
+class ChartCommandsTest : public MainFormTest {
+protected:
+  ChartCommandsTest() { InstallScriptPrompts(); }
+  ~ChartCommandsTest() override { UninstallScriptPrompts(); }
+
+  TGrafForm* Open(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer = nullptr)
+  {
+    Main->ShowChartWindow(std::move(inner), std::move(outer));
+    QApplication::processEvents();
+    return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart));
+  }
+  static TDisplaySettings& Display() { return DisplayStateOf(*Parameter())->Display; }
+  static void Save(const QImage& image, const char* name)
+  {
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+      image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name));
+  }
+  // Answers the next input prompt with the text (empty: Cancel) and keeps the prompt.
+  void AnswerPrompt(const std::string& answer, std::string* prompt = nullptr, std::string* preset = nullptr)
+  {
+    Dialogs->DialogHandlers["TdlgInput"] = [answer, prompt, preset](QObject* object) {
+      auto* dialog = dynamic_cast<TdlgInput*>(object);
+      if (prompt) *prompt = dialog->stPrompt->text().toStdString();
+      if (preset) *preset = dialog->edInput->text().toStdString();
+      dialog->edInput->setText(QString::fromStdString(answer));
+      return answer.empty() ? int(mrCancel) : int(mrOk);
+    };
+  }
+  void Key(TGrafForm* chart, int key, Qt::KeyboardModifiers modifiers)
+  {
+    QTest::keyClick(chart->PaintBox(), static_cast<Qt::Key>(key), modifiers);
+    QApplication::processEvents();
+  }
+};
+
+// --- Position list ---------------------------------------------------------
+
+TEST_F(ChartCommandsTest, PositionListStartsWithTheHousesThenThePoints)
+{
+  Display().Columns = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  THorBasis* h = chart->GetChartHoroscope(0);
+  ASSERT_EQ(h->GetHouseSystem(), 1);
+  const std::vector<std::string> lines = chart->PositionLines();
+  ASSERT_GT(lines.size(), 8u);
+  EXPECT_EQ(lines[0].substr(0, 2), "\x15U");
+  EXPECT_NE(lines[0].find("Placidus"), std::string::npos);
+  EXPECT_EQ(lines[1].substr(0, 2), std::string("\x1a\x0d", 2)) << "MC";
+  EXPECT_EQ(Cells(lines[2])[0], "11");
+  EXPECT_EQ(Cells(lines[3])[0], "12");
+  EXPECT_EQ(lines[4].substr(0, 2), std::string("\x1a\x0c", 2)) << "AC";
+  EXPECT_EQ(Cells(lines[5])[0], "2");
+  EXPECT_EQ(Cells(lines[6])[0], "3");
+  // No header while houses show and no speed column is on; the Sun follows.
+  EXPECT_EQ(lines[7].substr(0, 2), std::string("\x1a\x01", 2));
+  // The MC line holds the MC's longitude as a zodiac position.
+  EXPECT_NE(lines[1].find(FormatAngle(1, 0x2045, h->HouseCusp(10))), std::string::npos);
+  // Each point line holds one shown point; AC and MC are cusps here.
+  for (size_t i = 7; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i][0], '\x1a') << i;
+    EXPECT_NE(lines[i][1], 12);
+    EXPECT_NE(lines[i][1], 13);
+  }
+  EXPECT_GT(chart->PositionTabs().GetCount(), 1) << "the columns were measured";
+}
+
+TEST_F(ChartCommandsTest, ColumnsThatCannotApplyLeaveTheSetting)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  Display().Columns = pcDeclination | pcSidereal | pcRhythm | pcDial;
+  chart->FillPositionList();
+  EXPECT_EQ(Display().Columns, pcDeclination | pcSidereal | pcRhythm | pcDial) << "a timed radix keeps them";
+  EXPECT_EQ(Cells(chart->PositionLines()[7]).size(), 2u + 4u);
+
+  // A place horoscope (no time) has no declination, Ayanamsa or rhythm.
+  chart->GetChartHoroscope(0)->SetTimeKnown(false);
+  chart->FillPositionList();
+  EXPECT_EQ(Display().Columns, pcDial);
+  // The column menu shows them disabled and unticked.
+  chart->SpalteClick(nullptr);
+  EXPECT_FALSE(chart->ColumnItem(pcDeclination)->isEnabled());
+  EXPECT_FALSE(chart->ColumnItem(pcDeclination, true)->isEnabled());
+  EXPECT_TRUE(chart->ColumnItem(pcDial)->isChecked());
+  EXPECT_FALSE(chart->ColumnItem(pcSecondHoroscope)->isEnabled()) << "one horoscope";
+  // An item click inverts its bit and refills.
+  chart->ColumnItem(pcDial)->trigger();
+  EXPECT_EQ(Display().Columns, 0);
+  EXPECT_EQ(Cells(chart->PositionLines()[7]).size(), 2u);
+}
+
+TEST_F(ChartCommandsTest, WithoutHousesOrAxesTheHeaderLineStandsFirst)
+{
+  Display().Columns = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->menHaussystClick(0, 17);
+  ASSERT_FALSE(chart->GetChartHoroscope(0)->Houses().HasAxes());
+  const std::vector<std::string> lines = chart->PositionLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "\t") << "the header line";
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i][0], '\x1a') << "only point lines";
+}
+
+TEST_F(ChartCommandsTest, RetrogradeMarksOnlyWithDailyMotions)
+{
+  Display().Columns = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  THorBasis* h = chart->GetChartHoroscope(0);
+  const std::string mark("\x15L\x17\x01\x15l", 6);
+  int retrograde = -1;
+  for (int pos = 1; pos < 11 && retrograde < 0; ++pos)
+    if (h->PlanetObject(pos) && h->PlanetObject(pos)->IsRetrograde()) retrograde = pos;
+  ASSERT_GE(retrograde, 0) << "Saturn was retrograde at the start of 2000";
+  auto lineOf = [&](int pos) {
+    for (const std::string& line : chart->PositionLines())
+      if (line[0] == '\x1a' && line[1] == static_cast<char>(pos)) return line;
+    return std::string();
+  };
+  h->SpeedsMeaningful = 1;
+  chart->FillPositionList();
+  EXPECT_EQ(lineOf(retrograde).substr(2, mark.size()), mark);
+  EXPECT_EQ(lineOf(1).find(mark), std::string::npos) << "the Sun is never retrograde";
+  h->SpeedsMeaningful = 0;
+  chart->FillPositionList();
+  EXPECT_EQ(lineOf(retrograde).find(mark), std::string::npos);
+}
+
+TEST_F(ChartCommandsTest, RefillingWithTheSameLineCountKeepsTheTopLine)
+{
+  Display().Columns = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  QListWidget* list = chart->PositionList();
+  list->setFixedHeight(80);
+  QApplication::processEvents();
+  list->scrollToItem(list->item(6), QAbstractItemView::PositionAtTop);
+  QApplication::processEvents();
+  const int top = list->indexAt(QPoint(1, 1)).row();
+  ASSERT_GT(top, 0);
+  chart->FillPositionList();
+  QApplication::processEvents();
+  EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), top);
+}
+
+TEST_F(ChartCommandsTest, TheDialColumnOfALowLongitudeStartsWithABlankForASmallDial)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  THorBasis* h = chart->GetChartHoroscope(0);
+  Display().Columns = pcDial;
+  for (double axis : {2.0, 4.0}) {
+    Parameter()->Main.Midpoints.AxisOrb = axis;
+    chart->FillPositionList();
+    int checked = 0;
+    for (const std::string& line : chart->PositionLines()) {
+      if (line[0] != '\x1a' || line[1] < 1 || line[1] > 10) continue;
+      const double longitude = h->PlanetLongitude(line[1]);
+      const std::vector<std::string> cells = Cells(line);
+      ASSERT_EQ(cells.size(), 3u);
+      const bool blank = cells[2].substr(0, 1) == " ";
+      const std::string plain = FormatPositionColumn(h, line[1], pcDial);
+      EXPECT_EQ(blank && cells[2].substr(1) == plain, axis <= 3.6 && longitude < 100) << axis << " " << longitude;
+      ++checked;
+    }
+    EXPECT_GT(checked, 0);
+  }
+  Save(Main->grab().toImage(), "chart_window_dial_column.png");
+}
+
+// --- Derived charts, houses, display ----------------------------------------
+
+TEST_F(ChartCommandsTest, DerivedChartButtonsShowRemoveAndReplaceTheSecondHoroscope)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  QToolButton* solar = chart->DerivedButton(1);
+  QToolButton* lunar = chart->DerivedButton(2);
+  solar->click();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  EXPECT_EQ(chart->GetChartHoroscope(1)->GetKind(), 1) << "a solar return";
+  EXPECT_TRUE(solar->isChecked());
+  EXPECT_EQ(chart->GetChartHoroscope(1)->GetBirthTime().GetJulianDay(), 2451545.25) << "the radix's base data";
+  solar->click();
+  EXPECT_EQ(chart->HoroscopeCount(), 1) << "up again: gone";
+  solar->click();
+  lunar->click();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  EXPECT_EQ(chart->GetChartHoroscope(1)->GetKind(), 2);
+  EXPECT_FALSE(solar->isChecked()) << "the redraw sets the buttons from the kind";
+  EXPECT_TRUE(lunar->isChecked());
+  // The exchange swaps the two horoscopes.
+  THorBasis* radix = chart->GetChartHoroscope(0);
+  chart->sbTauschClick();
+  EXPECT_EQ(chart->GetChartHoroscope(1), radix);
+  Save(Main->grab().toImage(), "chart_window_lunar.png");
+}
+
+TEST_F(ChartCommandsTest, TheDivisionalBoxTakesTheNumberInBrackets)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  QComboBox* box = chart->IndianBox();
+  ASSERT_EQ(box->count(), 16);
+  EXPECT_FALSE(box->isEnabled()) << "a wheel";
+  Parameter()->Main.Layouts.Files[0] = "indisch";
+  chart->DrawChart();
+  EXPECT_TRUE(box->isEnabled()) << "a Vedic chart";
+  EXPECT_FALSE(chart->IndianToolBar()->isHidden());
+  EXPECT_TRUE(chart->ToolBar()->isHidden());
+  box->setCurrentIndex(box->findText("Navamsha (9)"));
+  chart->cbIndischChange();
+  EXPECT_EQ(chart->GetChartHoroscope(0)->DivisionalNumber, 9);
+  box->setCurrentIndex(box->findText("Shashtiamsha (60)"));
+  chart->cbIndischChange();
+  EXPECT_EQ(chart->GetChartHoroscope(0)->DivisionalNumber, 60);
+  Save(Main->grab().toImage(), "chart_window_vedic.png");
+  Parameter()->Main.Layouts.Files[0] = "";
+}
+
+TEST_F(ChartCommandsTest, ComparisonCuspsOfAnotherSystemAndOffForTheOwnOne)
+{
+  Display().Columns = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  THorBasis* h = chart->GetChartHoroscope(0);
+  h->SetHouseSystem(5);
+  std::array<double, 12> regio{};
+  for (int c = 1; c <= 12; ++c) regio[static_cast<size_t>(c - 1)] = h->HouseCusp(c);
+  h->SetHouseSystem(1);
+
+  chart->menHaussyst2Click(5);
+  const TComparisonCusps& record = ComparisonCusps();
+  EXPECT_TRUE(record.Active);
+  EXPECT_EQ(record.System, 5);
+  EXPECT_EQ(record.Column, pcComparisonCusps) << "no other column was on";
+  EXPECT_TRUE(Display().Columns & pcComparisonCusps);
+  for (int c = 0; c < 12; ++c) EXPECT_DOUBLE_EQ(record.Cusps[static_cast<size_t>(c)], regio[static_cast<size_t>(c)]);
+  EXPECT_EQ(h->GetHouseSystem(), 1) << "the horoscope keeps its own system";
+  EXPECT_NE(chart->PositionLines()[0].find(HouseSystemName(5)), std::string::npos);
+  chart->UpdateHouseMenuChecks(2);
+  for (QAction* a : chart->HouseMenu(2)->actions()) EXPECT_EQ(a->isChecked(), a->data().toInt() == -5);
+
+  // The own system switches the comparison off.
+  chart->menHaussyst2Click(1);
+  EXPECT_FALSE(record.Active);
+  EXPECT_EQ(record.System, 17);
+  EXPECT_FALSE(Display().Columns & pcComparisonCusps) << "the next filling removes the column";
+}
+
+TEST_F(ChartCommandsTest, EqualHousesFromAFormulaAndAnEmptyAnswerChangesNothing)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  THorBasis* h = chart->GetChartHoroscope(0);
+  std::string prompt, preset;
+  AnswerPrompt("", &prompt, &preset);
+  chart->menEqualDefClick(0);
+  EXPECT_EQ(prompt, "Start-Wert beim AC:");
+  EXPECT_EQ(preset, Parameter()->Main.Entry.EqualAscendant);
+  EXPECT_EQ(h->GetHouseSystem(), 1);
+  AnswerPrompt("So");
+  chart->menEqualDefClick(0);
+  EXPECT_EQ(h->GetHouseSystem(), 19);
+  EXPECT_EQ(Parameter()->Main.Entry.EqualAscendant, "So");
+  EXPECT_NEAR(h->HouseCusp(1), h->PlanetLongitude(1), 1e-6) << "the first cusp on the Sun";
+}
+
+TEST_F(ChartCommandsTest, HypotheticalPointsTwiceRestoreTheSelection)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->activateWindow();
+  Main->MdiArea()->setActiveSubWindow(chart);
+  const auto before = Display().Chart1Points;
+  int cupido = -1;
+  for (int pos = 14; pos < 40; ++pos)
+    if (Parameter()->PlanetTable[static_cast<size_t>(pos)] == 29) cupido = pos;
+  ASSERT_GE(cupido, 0) << "the planet table lists Cupido";
+  Key(chart, Qt::Key_F5, Qt::AltModifier);
+  EXPECT_NE(Display().Chart1Points, before);
+  EXPECT_EQ(chart->GetChartHoroscope(0)->IsPointSelected(cupido), Display().Chart1Points[static_cast<size_t>(cupido)] != 0);
+  Key(chart, Qt::Key_F5, Qt::AltModifier);
+  auto after = Display().Chart1Points;
+  after.resize(before.size());
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(ChartCommandsTest, NextAndPreviousEntriesOfTheFileWindow)
+{
+  TFakeFile* file = FileWindowWith({"Erste", "Zweite"});
+  file->Index = 1;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  THorBasis* shown = chart->GetChartHoroscope(0);
+  Key(chart, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(chart->GetChartHoroscope(0), shown) << "the last entry stays";
+  EXPECT_EQ(file->Index, 1);
+  Key(chart, Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(file->Index, 0);
+  ASSERT_NE(chart->GetChartHoroscope(0), nullptr);
+  EXPECT_EQ(chart->GetChartHoroscope(0)->GetNachname(), "Erste");
+}
+
+TEST_F(ChartCommandsTest, RhythmDisplayPromptTakesACycleADateOrNeither)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  struct TCase {
+    std::string Answer;
+    int Display;
+    int Cycle;
+    bool Date;
+  };
+  const std::vector<TCase> cases = {
+      {"12", 2, 12, false}, {"1.2.1990", 2, 0, true}, {"Unsinn", 2, 0, false}, {"", 1, 0, false},
+  };
+  for (const TCase& c : cases) {
+    Display().RhythmDisplay = 1;
+    Display().RhythmStartCycle = 7;
+    Display().RhythmStartDate = 0;
+    std::string preset;
+    AnswerPrompt(c.Answer, nullptr, &preset);
+    Key(chart, Qt::Key_P, Qt::ShiftModifier);
+    EXPECT_EQ(preset, "7") << "the start cycle offered";
+    EXPECT_EQ(Display().RhythmDisplay, c.Display) << c.Answer;
+    EXPECT_EQ(Display().RhythmStartCycle, c.Cycle) << c.Answer;
+    if (c.Date) {
+      double jd = 0;
+      int32_t error = 0;
+      DateTextToJD("1.2.1990", jd, error);
+      EXPECT_EQ(Display().RhythmStartDate, jd);
+    } else {
+      EXPECT_EQ(Display().RhythmStartDate, 0) << c.Answer;
+    }
+  }
+  // From 2 the next step switches the display off without a prompt.
+  Display().RhythmDisplay = 2;
+  Dialogs->Dialogs.clear();
+  Key(chart, Qt::Key_P, Qt::ShiftModifier);
+  EXPECT_EQ(Display().RhythmDisplay, 0);
+  EXPECT_TRUE(Dialogs->Dialogs.empty());
+}
+
+TEST_F(ChartCommandsTest, ChartFunctionsAndTheirLayouts)
+{
+  Display().Function = 0;
+  Display().Layout = 1;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  Display().AspectFlags = 0;
+  Key(chart, Qt::Key_F4, Qt::ShiftModifier);
+  EXPECT_EQ(Display().Function, 1);
+  EXPECT_EQ(Display().Layout, 2) << "Klassik became Aspekt";
+  EXPECT_EQ(Display().AspectFlags, 64 | 8);
+  EXPECT_TRUE(chart->EditItem("menAspekteF")->isChecked());
+  Key(chart, Qt::Key_F4, Qt::ShiftModifier);
+  EXPECT_EQ(Display().Function, 0) << "the key toggles";
+  EXPECT_EQ(Display().Layout, 1);
+  chart->EditItem("menHalbsummeF")->trigger();
+  EXPECT_EQ(Display().Function, 2);
+  EXPECT_EQ(Display().Method, 5);
+  EXPECT_TRUE(Display().Columns & pcDial);
+  // The house rotation needs its dialog confirmed.
+  Dialogs->DialogHandlers["TdlgHausWahl"] = [](QObject*) { return int(mrCancel); };
+  chart->EditItem("menHausDrehungF")->trigger();
+  EXPECT_EQ(Display().Function, 2);
+  EXPECT_TRUE(chart->EditItem("menHalbsummeF")->isChecked());
+  EXPECT_FALSE(chart->EditItem("menHausDrehungF")->isChecked());
+  Dialogs->DialogHandlers["TdlgHausWahl"] = [](QObject*) { return int(mrOk); };
+  chart->EditItem("menHausDrehungF")->trigger();
+  EXPECT_EQ(Display().Function, 5);
+  chart->EditItem("menKeineFunktionF")->trigger();
+  EXPECT_EQ(Display().Function, 0);
+}
+
+TEST_F(ChartCommandsTest, AltDigitsOpenTheOrbsOfThePageAndADoubleClickOnSolarTheEntry)
+{
+  Display().Method = 0;
+  Display().Function = 1;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  Dialogs->Dialogs.clear();
+  Key(chart, Qt::Key_2, Qt::AltModifier);
+  EXPECT_TRUE(Dialogs->Dialogs.empty()) << "one horoscope has one orb button";
+  Key(chart, Qt::Key_1, Qt::AltModifier);
+  EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"TdlgAspektOrben"});
+  Display().Function = 3;
+  Dialogs->Dialogs.clear();
+  Key(chart, Qt::Key_1, Qt::AltModifier);
+  EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"TdlgPunktAspekt"});
+
+  Dialogs->Dialogs.clear();
+  QTest::mouseDClick(chart->DerivedButton(1), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(std::count(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), "TdlgEingabe"), 1);
+  Display().Function = 0;
+}
+
+TEST_F(ChartCommandsTest, TheTitleBoxOfADirectionChoosesItsDirection)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->DerivedButton(5)->click();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  ASSERT_TRUE(chart->TitleBoxActive(1)) << "a solar arc's title box answers a click";
+  auto* arc = dynamic_cast<THorErgBasis*>(chart->GetChartHoroscope(1));
+  ASSERT_NE(arc, nullptr);
+  const double sunBefore = arc->PlanetLongitude(1);
+  QTest::mouseClick(chart->PaintBox(), Qt::LeftButton, {}, chart->TitleBoxes()[1].center());
+  QMenu* menu = chart->DirectionMenu();
+  QAction* progressiv = menu->findChild<QAction*>("menProgressiv");
+  QAction* regressiv = menu->findChild<QAction*>("menRegressiv");
+  EXPECT_EQ(progressiv->isChecked(), arc->GetDirection() == 1);
+  EXPECT_EQ(regressiv->isChecked(), arc->GetDirection() == -1);
+  menu->hide();
+  const int before = arc->GetDirection();
+  (before == 1 ? regressiv : progressiv)->trigger();
+  EXPECT_EQ(arc->GetDirection(), -before);
+  EXPECT_GT(std::fabs(std::remainder(arc->PlanetLongitude(1) - sunBefore, 360.0)), 1) << "recomputed";
+}
+
+TEST_F(ChartCommandsTest, PrintAndPointSelectionKeysReachTheMainWindowsDialogs)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  Dialogs->Dialogs.clear();
+  Key(chart, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(std::count(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), "QPrintDialog"), 1);
+  Dialogs->Dialogs.clear();
+  Key(chart, Qt::Key_F2, Qt::AltModifier);
+  EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"TdlgPlanetenAuswahl"});
+  // With the file window active Alt+F2 is the main window's save.
+  TFakeFile* file = Add<TFakeFile>("Datei");
+  Dialogs->Dialogs.clear();
+  QTest::keyClick(file, Qt::Key_F2, Qt::AltModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(std::count(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), "TdlgPlanetenAuswahl"), 0);
+}
+
+// --- Full screen --------------------------------------------------------------
+
+TEST_F(ChartCommandsTest, FullScreenHidesTheMainWindowsBarsAndEscapeAsksAboutTheClock)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  Main->StatusPanel()->hide();
+  chart->menVollbildClick();
+  EXPECT_TRUE(chart->FullScreen());
+  EXPECT_TRUE(Main->menuBar()->isHidden());
+  EXPECT_TRUE(Main->StatusPanel()->isHidden());
+  EXPECT_TRUE(Main->ToolPanel()->isHidden());
+  EXPECT_TRUE(chart->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(chart->isMaximized());
+
+  // A running clock: Yes stops it, the window stays in full screen.
+  chart->GetChartHoroscope(0)->RunningClock = 1;
+  Dialogs->Answers = {mrYes};
+  Key(chart, Qt::Key_Escape, Qt::NoModifier);
+  ASSERT_FALSE(Dialogs->Messages.empty());
+  EXPECT_EQ(Dialogs->Messages.back().Message, "Soll die Uhr angehalten werden?");
+  EXPECT_FALSE(chart->HasRunningClock());
+  EXPECT_TRUE(chart->FullScreen());
+  Key(chart, Qt::Key_Escape, Qt::NoModifier);
+  EXPECT_FALSE(chart->FullScreen());
+  EXPECT_FALSE(Main->menuBar()->isHidden());
+  EXPECT_TRUE(Main->StatusPanel()->isHidden()) << "as it was before";
+  EXPECT_FALSE(Main->ToolPanel()->isHidden());
+  EXPECT_FALSE(chart->windowFlags() & Qt::FramelessWindowHint);
+
+  // Another child's activation leaves full screen.
+  Main->StatusPanel()->show();
+  chart->menVollbildClick();
+  ASSERT_TRUE(chart->FullScreen());
+  Add<TFakeFile>("Datei");
+  EXPECT_FALSE(chart->FullScreen());
+  EXPECT_FALSE(Main->StatusPanel()->isHidden());
+}
+
+// --- Export -------------------------------------------------------------------
+
+struct TWmfRecord {
+  uint16_t Function;
+  std::vector<int16_t> Params;
+};
+
+std::vector<TWmfRecord> ReadRecords(const QByteArray& bytes)
+{
+  std::vector<TWmfRecord> records;
+  auto word = [&](int at) { return static_cast<uint16_t>(uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8)); };
+  int pos = 22 + 18;
+  while (pos + 6 <= bytes.size()) {
+    const uint32_t size = word(pos) | (uint32_t(word(pos + 2)) << 16);
+    TWmfRecord r;
+    r.Function = word(pos + 4);
+    for (uint32_t i = 3; i < size && pos + 2 * int(i) + 1 < bytes.size(); ++i)
+      r.Params.push_back(static_cast<int16_t>(word(pos + 2 * int(i))));
+    records.push_back(r);
+    if (size < 3 || r.Function == kWmfEof) break;
+    pos += 2 * int(size);
+  }
+  return records;
+}
+
+// Ellipse records as (centre x, centre y, radius x).
+std::vector<std::array<int, 3>> Circles(const std::vector<TWmfRecord>& records)
+{
+  std::vector<std::array<int, 3>> circles;
+  for (const TWmfRecord& r : records)
+    if (r.Function == kWmfEllipse && r.Params.size() == 4)
+      circles.push_back({(r.Params[3] + r.Params[1]) / 2, (r.Params[2] + r.Params[0]) / 2, (r.Params[1] - r.Params[3]) / 2});
+  return circles;
+}
+
+TEST_F(ChartCommandsTest, GrafikSpeichernWritesAPlaceableMetafileOfTheWheel)
+{
+  Display().Layout = 1;
+  Display().Function = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  const QString path = QString::fromStdString(Home.File("chart.wmf"));
+  Dialogs->DialogHandlers["HorSaveDialog"] = [](QObject*) { return int(mrCancel); };
+  Key(chart, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(std::count(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), "HorSaveDialog"), 1);
+  EXPECT_FALSE(QFile::exists(path)) << "Cancel writes nothing";
+
+  Dialogs->DialogHandlers["HorSaveDialog"] = [this, path](QObject*) {
+    Main->SaveDialog()->FileName = path;
+    return int(mrOk);
+  };
+  chart->EditItem("menGrafikSpeichern")->trigger();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_GT(bytes.size(), 40);
+  auto word = [&](int at) { return uint16_t(uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8)); };
+  EXPECT_EQ(word(0) | (uint32_t(word(2)) << 16), kWmfPlaceableKey);
+  EXPECT_EQ(word(10), 5100);
+  EXPECT_EQ(word(12), 5100);
+  std::set<int> radii;
+  for (const auto& c : Circles(ReadRecords(bytes)))
+    if (std::abs(c[0] - 2550) <= 2 && std::abs(c[1] - 2550) <= 2) radii.insert(c[2]);
+  EXPECT_GE(radii.size(), 6u) << "the layout's circles around the centre";
+  for (int r : radii) EXPECT_LE(r, 2500);
+}
+
+TEST_F(ChartCommandsTest, SideBySideMetafileWheelsMeetTheCorners)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"), Person("Bert", "Beispiel"));
+  ASSERT_NE(chart, nullptr);
+  chart->SetSideBySide(true);
+  const std::string path = Home.File("pair.wmf");
+  ASSERT_TRUE(chart->WriteMetafile(path, 5100));
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(SideBySideWheelSize(50, 5000), 2908);
+  int first = 0, second = 0;
+  for (const auto& c : Circles(ReadRecords(file.readAll()))) {
+    // Wheel 1 from 50 to 2958, wheel 2 from 2142 to 5050.
+    if (std::abs(c[0] - (50 + 1454)) <= 2 && std::abs(c[1] - (50 + 1454)) <= 2) {
+      ++first;
+      EXPECT_LE(c[2], 1454);
+    }
+    if (std::abs(c[0] - (2142 + 1454)) <= 2 && std::abs(c[1] - (2142 + 1454)) <= 2) {
+      ++second;
+      EXPECT_LE(c[2], 1454);
+    }
+  }
+  EXPECT_GT(first, 0);
+  EXPECT_GT(second, 0);
+}
+
+class TRecordingRtf : public IRtfExport {
+public:
+  struct TLog {
+    std::string File, Title, Metafile;
+    std::vector<std::string> Lines;
+    bool Closed = false;
+  };
+  explicit TRecordingRtf(TLog& log) : Log_(log) {}
+  bool Open(const std::string& fileName, const std::string& title) override
+  {
+    Log_.File = fileName;
+    Log_.Title = title;
+    return true;
+  }
+  void Chart(THorBasis&, const std::string& metafileName) override { Log_.Metafile = metafileName; }
+  void Line(const std::string& markup, const TTabListe&) override { Log_.Lines.push_back(markup); }
+  void Close() override
+  {
+    QFile f(QString::fromStdString(Log_.File));
+    if (f.open(QIODevice::WriteOnly)) f.write("{\\rtf1}");
+    Log_.Closed = true;
+  }
+
+private:
+  TLog& Log_;
+};
+
+TEST_F(ChartCommandsTest, RtfExportWritesTheChartAndEveryListLineAlsoWithThePanelHidden)
+{
+  TRecordingRtf::TLog log;
+  const TRtfExportFactory installed = RtfExportFactory();
+  RtfExportFactory() = [&log] { return std::make_unique<TRecordingRtf>(log); };
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("file", &catcher, "open");
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->Positionskasten1Click(true);
+  ASSERT_TRUE(chart->PositionPanel()->isHidden());
+  chart->ToolButton("sbWord")->click();
+  RtfExportFactory() = installed;
+  QDesktopServices::unsetUrlHandler("file");
+  EXPECT_EQ(log.Title, "Anna Muster");
+  EXPECT_TRUE(log.Closed);
+  EXPECT_EQ(log.Lines, chart->PositionLines());
+  EXPECT_GT(log.Lines.size(), 10u);
+  ASSERT_FALSE(log.Metafile.empty());
+  EXPECT_TRUE(QString::fromStdString(log.Metafile).endsWith(".wmf"));
+  QFile metafile(QString::fromStdString(log.Metafile));
+  ASSERT_TRUE(metafile.open(QIODevice::ReadOnly));
+  const QByteArray bytes = metafile.read(14);
+  EXPECT_EQ(uint8_t(bytes[10]) | (uint8_t(bytes[11]) << 8), 6640) << "the export size";
+  EXPECT_FALSE(Main->MetafileExportMode()) << "the flag is cleared";
+  ASSERT_EQ(catcher.Urls.size(), 1u);
+  EXPECT_EQ(catcher.Urls[0].toLocalFile().toStdString(), log.File);
+}
+
+TEST_F(ChartCommandsTest, TheInstalledRtfExportWritesADocumentWithThePictureAndTheList)
+{
+  ASSERT_TRUE(RtfExportFactory()) << "the program installs its exporter";
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("file", &catcher, "open");
+  Display().Columns = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->sbWordClick();
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(catcher.Urls.size(), 1u);
+  QFile file(catcher.Urls[0].toLocalFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray rtf = file.readAll();
+  EXPECT_TRUE(rtf.startsWith("{\\rtf"));
+  EXPECT_TRUE(rtf.contains("\\pict")) << "the chart picture";
+  EXPECT_TRUE(rtf.contains("Placidus")) << "the house-system line of the list";
+  EXPECT_TRUE(rtf.contains("Anna Muster"));
+}
+
+// --- Keys -----------------------------------------------------------------------
+
+TEST_F(ChartCommandsTest, KeysActInTheChartWhenItIsActiveElseInTheMainWindow)
+{
+  struct TCase {
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+    std::function<bool(TGrafForm*)> ChartActed;
+    std::string MainDialog;  // a dialog the main window's command runs, when it has one
+  };
+  const std::vector<TCase> cases = {
+      {Qt::Key_O, Qt::ControlModifier,
+       [](TGrafForm* c) { return c->HoroscopeCount() == 2 && c->GetChartHoroscope(1)->GetKind() == 1; },
+       "HorOpenDialog"},
+      {Qt::Key_B, Qt::ControlModifier,
+       [](TGrafForm* c) { return c->HoroscopeCount() == 2 && c->GetChartHoroscope(1)->GetKind() == 5; }, ""},
+      {Qt::Key_H, Qt::ControlModifier, nullptr, "TdlgGetInteger"},
+      {Qt::Key_S, Qt::ControlModifier, nullptr, "HorSaveDialog"},
+  };
+  for (const TCase& c : cases) {
+    TGrafForm* chart = Open(Person("Anna", "Muster"));
+    ASSERT_NE(chart, nullptr);
+    Dialogs->Dialogs.clear();
+    Key(chart, c.Key, c.Modifiers);
+    if (c.ChartActed) {
+      EXPECT_TRUE(c.ChartActed(chart)) << c.Key;
+    }
+    if (c.Key == Qt::Key_H) {
+      EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"TdlgGetInteger"});
+    }
+    if (c.Key == Qt::Key_S) {
+      EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"HorSaveDialog"}) << "the metafile dialog";
+    }
+    if (c.Key == Qt::Key_O) {
+      EXPECT_TRUE(Dialogs->Dialogs.empty()) << "no Open dialog";
+    }
+    // With the file window active the main window's command runs.
+    TFakeFile* file = Add<TFakeFile>("Datei");
+    QPointer<QMdiSubWindow> guardFile(file), guardChart(chart);
+    const int before = chart->HoroscopeCount();
+    Dialogs->Dialogs.clear();
+    QTest::keyClick(file, static_cast<Qt::Key>(c.Key), c.Modifiers);
+    QApplication::processEvents();
+    ASSERT_TRUE(guardChart);
+    EXPECT_EQ(chart->HoroscopeCount(), before) << c.Key;
+    if (!c.MainDialog.empty() && c.Key == Qt::Key_O) {
+      EXPECT_EQ(std::count(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), c.MainDialog), 1) << c.Key;
+    }
+    EXPECT_EQ(std::count(Dialogs->Dialogs.begin(), Dialogs->Dialogs.end(), "TdlgGetInteger"), 0) << c.Key;
+    if (guardFile) guardFile->close();
+    if (guardChart) guardChart->close();
+    QApplication::processEvents();
+  }
+}
+
+
+// --- Methods ------------------------------------------------------------------
+
+TEST_F(ChartCommandsTest, TheSameMethodTwiceSwitchesItOff)
+{
+  Display().Method = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->MethodMenu()->findChild<QAction*>("menEreignis")->trigger();
+  EXPECT_EQ(Display().Method, 2);
+  EXPECT_EQ(chart->MethodNotebook()->currentIndex(), 1);
+  EXPECT_EQ(chart->MouseMode(), 1) << "dragging";
+  EXPECT_EQ(chart->MethodNotebook()->findChild<QGroupBox*>("gbErgKorr")->title(), "Ereignis");
+  EXPECT_TRUE(chart->MethodMenu()->findChild<QAction*>("menEreignis")->isChecked());
+  EXPECT_FALSE(chart->MethodNotebook()->isHidden());
+  chart->MethodMenu()->findChild<QAction*>("menEreignis")->trigger();
+  EXPECT_EQ(Display().Method, 0);
+  EXPECT_EQ(chart->MethodNotebook()->currentIndex(), 0);
+  EXPECT_EQ(chart->MouseMode(), 0);
+  EXPECT_FALSE(chart->MethodMenu()->findChild<QAction*>("menEreignis")->isChecked());
+  // Rhythm asks for the rhythm column, midpoints for their function.
+  chart->MethodeClick(4);
+  EXPECT_TRUE(Display().Columns & 256 || !chart->GetChartHoroscope(0)->Houses().HasCusps());
+  chart->MethodeClick(5);
+  EXPECT_EQ(Display().Function, 2);
+  EXPECT_EQ(chart->MethodNotebook()->currentIndex(), 5);
+}
+
+TEST_F(ChartCommandsTest, AgeIntervalAndRhythmFieldsRefuseWhatTheyMust)
+{
+  Display().Method = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->DerivedButton(10)->click();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  chart->MethodeClick(2);
+  auto* age = dynamic_cast<QLineEdit*>(chart->MethodField("edAlter0"));
+  ASSERT_TRUE(age->isEnabled()) << "a transit carries a birth time";
+  const double birth = chart->GetChartHoroscope(1)->GetBirthTime().GetJulianDay();
+  const double clock = Parameter()->ClockTime.GetJulianDay();
+  const double years = (clock - birth) / 365.25;
+  auto setAge = [&](double days) {
+    age->setText(QString::number(years + days / 365.25, 'f', 8));
+    chart->ctrlMethodeChange(age);
+  };
+  setAge(1);
+  EXPECT_DOUBLE_EQ(Parameter()->ClockTime.GetJulianDay(), clock) << "one day is within 1.9 days";
+  setAge(2);
+  EXPECT_NEAR(Parameter()->ClockTime.GetJulianDay(), clock + 2, 1e-4);
+  EXPECT_NEAR(chart->GetChartHoroscope(1)->GetTime().GetJulianDay(), clock + 2, 1e-4) << "the transit follows";
+
+  auto* interval = dynamic_cast<QLineEdit*>(chart->MethodField("edIntervall0"));
+  Display().EventStep = 1;
+  interval->setText("0.05");
+  chart->ctrlMethodeChange(interval);
+  EXPECT_EQ(Display().EventStep, 1);
+  EXPECT_EQ(interval->text(), "1.0") << "the field shows the setting again";
+  interval->setText("0.06");
+  chart->ctrlMethodeChange(interval);
+  EXPECT_DOUBLE_EQ(Display().EventStep, 0.06);
+
+  chart->MethodeClick(4);
+  Display().RhythmSign = 1;
+  Display().RhythmNumber = 1;
+  chart->SetupMethodPage();
+  auto* rhythm = dynamic_cast<QLineEdit*>(chart->MethodField("edRhythmus"));
+  rhythm->setText("-3");
+  chart->ctrlMethodeChange(rhythm);
+  EXPECT_EQ(Display().RhythmSign, -1) << "the other direction";
+  EXPECT_EQ(Display().RhythmNumber, 3);
+  EXPECT_EQ(dynamic_cast<QToolButton*>(chart->MethodField("sbLR"))->text(), "R");
+  rhythm->setText("0.05");
+  chart->ctrlMethodeChange(rhythm);
+  EXPECT_EQ(Display().RhythmNumber, 3);
+
+  // The unit's spin button stops at the ends of the list.
+  Display().RhythmUnit = 7;
+  chart->SetupMethodPage();
+  dynamic_cast<QToolButton*>(chart->MethodField("sbRhythmusDown"))->click();
+  EXPECT_EQ(Display().RhythmUnit, 7);
+  dynamic_cast<QToolButton*>(chart->MethodField("sbRhythmusUp"))->click();
+  EXPECT_EQ(Display().RhythmUnit, 6);
+}
+
+// --- Mouse ----------------------------------------------------------------------
+
+class ChartMouseTest : public ChartCommandsTest {
+protected:
+  // The device point of the symbol of a list position in a ring.
+  static QPoint SymbolPoint(TGrafForm* chart, int position, int ring)
+  {
+    for (int i = 0; i < chart->HitList().Count(); ++i) {
+      auto* o = dynamic_cast<TGrafPlanObject*>(chart->HitList().Items(i));
+      if (!o || o->Item.PointIndex != position || o->PointIndex != ring) continue;
+      return Device(chart, o->Item.X, o->Item.Y);
+    }
+    return QPoint(-1, -1);
+  }
+  static QPoint Device(TGrafForm* chart, double x, double y)
+  {
+    QImage probe(chart->Picture());
+    TCanvas canvas(probe);
+    TMyCanvas my(canvas);
+    const int m = chart->Margin();
+    my.SetMapping(m, m, m + chart->ChartSize(), m + chart->ChartSize(), 0, 0, 4800, 4800);
+    my.SetOrigin(2400, 2400);
+    int dx = static_cast<int>(std::lround(x)), dy = static_cast<int>(std::lround(y));
+    my.ToDevice(dx, dy);
+    return QPoint(dx, dy);
+  }
+  // From the symbol a third of the way towards the centre, along the circle.
+  static QPoint Turned(TGrafForm* chart, QPoint from, double degrees)
+  {
+    const QPointF centre = QRectF(chart->Wheels()[0]).center();
+    const QPointF v = QPointF(from) - centre;
+    const double a = degrees * M_PI / 180;
+    const QPointF w(v.x() * std::cos(a) - v.y() * std::sin(a), v.x() * std::sin(a) + v.y() * std::cos(a));
+    return (centre + w).toPoint();
+  }
+  TGrafForm* PairWithTransit()
+  {
+    Display().Method = 0;
+    Display().Function = 0;
+    Display().Layout = 1;
+    TGrafForm* chart = Open(Person("Anna", "Muster"));
+    chart->DerivedButton(10)->click();
+    chart->MethodeClick(2);
+    return chart;
+  }
+};
+
+TEST_F(ChartMouseTest, DraggingTheTransitMoonAsksForItsPlaceAndMovesTheEventTime)
+{
+  TGrafForm* chart = PairWithTransit();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  THorBasis* transit = chart->GetChartHoroscope(1);
+  const QPoint moon = SymbolPoint(chart, 2, 2);
+  ASSERT_GE(moon.x(), 0) << "the transit Moon is drawn";
+  const double moonBefore = transit->PlanetLongitude(2);
+  const double target = std::fmod(moonBefore + 10, 360);
+  std::string prompt, preset;
+  AnswerPrompt(FormatZodiacPos(1, 0, target), &prompt, &preset);
+  QWidget* box = chart->PaintBox();
+  QTest::mousePress(box, Qt::LeftButton, {}, moon);
+  QTest::mouseMove(box, Turned(chart, moon, -4));
+  QTest::mouseMove(box, Turned(chart, moon, -8));
+  QTest::mouseRelease(box, Qt::LeftButton, {}, Turned(chart, moon, -8));
+  EXPECT_TRUE(prompt.empty()) << "the prompt waits until the mouse event is over";
+  QApplication::processEvents();
+  EXPECT_EQ(prompt, "Methode \"Ereignis\"; setze Mo.C auf :");
+  EXPECT_EQ(preset, FormatZodiacPos(1, 0, chart->HitList().PickLongitude)) << "the dropped position";
+  EXPECT_NEAR(std::remainder(transit->PlanetLongitude(2) - target, 360.0), 0, 0.02) << "the event time moved";
+  EXPECT_GT(std::fabs(transit->GetTime().GetJulianDay() - 2451545.25), 0.3);
+}
+
+TEST_F(ChartMouseTest, AMoonDraggedOutOfTheCircleAsksAtOnceAndAnImpossiblePlaceIsReported)
+{
+  TGrafForm* chart = PairWithTransit();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  const QPoint moon = SymbolPoint(chart, 2, 1);
+  ASSERT_GE(moon.x(), 0);
+  std::string prompt;
+  // The radix Moon does not follow the event time: no time puts it elsewhere.
+  AnswerPrompt("Mo+90", &prompt);
+  Dialogs->Answers = {mrOk};
+  QWidget* box = chart->PaintBox();
+  QTest::mousePress(box, Qt::LeftButton, {}, moon);
+  QTest::mouseMove(box, Turned(chart, moon, 3));
+  QTest::mouseMove(box, QPoint(box->width() - 1, 1));
+  QApplication::processEvents();
+  EXPECT_EQ(prompt, "Methode \"Ereignis\"; setze Mo auf :") << "out of the circle the drag ends at once";
+  ASSERT_FALSE(Dialogs->Messages.empty());
+  EXPECT_EQ(Dialogs->Messages.back().Message, "Mo kann nicht auf Mo+90 geschoben werden (Methode Ereignis!)");
+  QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(box->width() - 1, 1));
+}
+
+TEST_F(ChartMouseTest, SideBySideNothingIsPickedAndAMidpointClickNamesThePoint)
+{
+  TGrafForm* chart = PairWithTransit();
+  chart->SetSideBySide(true);
+  EXPECT_EQ(chart->HitList().Count(), 0);
+  std::string prompt;
+  AnswerPrompt("", &prompt);
+  QWidget* box = chart->PaintBox();
+  const QPoint p = chart->Wheels()[0].center() + QPoint(chart->Wheels()[0].width() / 3, 0);
+  QTest::mousePress(box, Qt::LeftButton, {}, p);
+  QTest::mouseMove(box, p + QPoint(0, 10));
+  QTest::mouseRelease(box, Qt::LeftButton, {}, p + QPoint(0, 10));
+  QApplication::processEvents();
+  EXPECT_TRUE(prompt.empty()) << "nothing to drag";
+
+  chart->SetSideBySide(false);
+  chart->MethodeClick(5);
+  Parameter()->Main.Midpoints.Formula = "Ma";
+  const QPoint sun = SymbolPoint(chart, 1, 1);
+  ASSERT_GE(sun.x(), 0);
+  QTest::mouseClick(box, Qt::LeftButton, {}, sun);
+  auto* field = dynamic_cast<QLineEdit*>(chart->MethodField("edPunktHS"));
+  EXPECT_EQ(field->text(), "So");
+  EXPECT_EQ(Parameter()->Main.Midpoints.Formula, "So") << "the field was applied";
+}
+
+// --- Picture --------------------------------------------------------------------
+
+TEST_F(ChartCommandsTest, APictureOfTheWindowWithItsPositionList)
+{
+  Display().Columns = pcDeclination | pcSpeed;
+  auto h = Person("Clara", "Beispiel");
+  h->GetOrt().SetLongitude(11.58);
+  h->GetOrt().SetLatitude(48.14);
+  h->GetTime().SetJulianDay(2433300.0);
+  h->RecomputePlanets(cwEverything);
+  TGrafForm* chart = Open(std::move(h));
+  ASSERT_NE(chart, nullptr);
+  chart->showMaximized();
+  QApplication::processEvents();
+  chart->FillPositionList();
+  QApplication::processEvents();
+  const QImage picture = chart->grab().toImage();
+  Save(picture, "chart_window_positions.png");
+  const QRect list = chart->PositionList()->geometry().translated(chart->PositionPanel()->pos());
+  EXPECT_GE(list.left(), chart->PaintBox()->geometry().right()) << "the list stands beside the chart";
+  EXPECT_GT(chart->PositionList()->count(), 10);
+  EXPECT_FALSE(chart->ToolBar()->isHidden());
+}
+
+}  // namespace
+
+#include "chart_window_commands_test.moc"
