@@ -87,6 +87,8 @@ protected:
     c.DaysAfter = 20;
     c.Ingresses = c.Stations = true;
     c.Aspects = "Konj,Opp";
+    // The calendar page asks for its settings when it is first shown.
+    Dialogs->DialogHandlers["dlgMundan"] = [](QObject*) { return static_cast<int>(mrOk); };
     TAuslForm* form = OpenList();
     Settle(form);
     form->ShowPage(TAuslForm::PageOfType(ltCalendar));
