@@ -112,6 +112,9 @@ std::string CFormel::DecodeText(std::string_view bytes) const
 namespace {
 std::unique_ptr<CFormel>& SharedSlot()
 {
+  // The object's destructor gives back its factor tables in the formula
+  // globals; made first, they are destroyed after it at program exit.
+  (void)FormelGlobals();
   static std::unique_ptr<CFormel> shared;
   return shared;
 }

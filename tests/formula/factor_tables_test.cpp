@@ -3,6 +3,7 @@
 // they name, and the reading of factor numbers in event and mapping mode.
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "formula/factor_table.h"
 #include "formula/formula_entry.h"
 #include "formula/formula_evaluator_support.h"
+#include "formula/formula_state.h"
 #include "formula/text_file_records.h"
 #include "formula_fixture.h"
 #include "temp_folder_fixture.h"
@@ -306,6 +308,22 @@ TEST_F(FactorTablesTest, MissingBaseHoroscopeIsErrorFifteenWithItsNumber)
     EXPECT_EQ(e.Position(), 15);
     EXPECT_EQ(e.Code(), 2);
   }
+}
+
+// A program that never frees the shared formula object ends cleanly, also
+// when the formula globals were first used after the object was made.
+TEST(SharedFormelExitTest, ObjectMadeBeforeTheGlobalsEndsCleanly)
+{
+  // A fresh process, so that the order of first use is the one made here.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CFormel& shared = SharedFormel();
+        FormelGlobals().MainFactors = std::make_unique<TFactorTable>();
+        FormelGlobals().MainFactorsOwner = &shared;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

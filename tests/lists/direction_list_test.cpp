@@ -31,8 +31,6 @@ protected:
     Settings().Main.FileList.DirectSensitiveRadix = false;
     Settings().Main.FileList.DirectSensitiveRunning = false;
   }
-  // The shared formula object goes before the program's statics.
-  ~DirectionListTest() override { FreeSharedFormel(); }
 
   static void Only(TPlanetSelection& set, int position)
   {
