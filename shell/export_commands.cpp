@@ -1,24 +1,40 @@
 // The export commands of the main window that need no exporter of their own.
 #include "shell/main_form.h"
 
+#include "calc/global_data.h"
 #include "calc/horoscope.h"
 #include "core/codepage.h"
 #include "core/dialogs.h"
+#include "core/exceptions.h"
+#include "core/file_services.h"
 #include "core/format.h"
+#include "core/process.h"
 #include "data/hor_file.h"
+#include "data/ui/chart_window.h"
 #include "data/ui/file_window.h"
+#include "output/rtf_export.h"
 #include "shell/file_dialog.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QSaveFile>
+
+#include <memory>
 
 namespace {
 
 constexpr int kTablePoints = 13;  // Sun to node, AC and MC
 
-// A text field: in double quotes, a quote inside it doubled.
-std::string Quoted(const std::string& text)
+// A field as a CSV reader expects it: in double quotes, with quotes doubled,
+// when a comma or quote in it would otherwise shift the columns; other fields
+// stay as they are, so tables without such texts keep their former bytes.
+std::string CsvField(const std::string& text, bool alwaysQuoted = false)
 {
+  if (!alwaysQuoted && text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
   for (const char c : text) {
     if (c == '"') out += '"';
@@ -27,18 +43,13 @@ std::string Quoted(const std::string& text)
   return out + "\"";
 }
 
-std::string Trimmed(const std::string& text)
-{
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 std::string TextTableLine(THorBasis& horoscope)
 {
-  std::string line = Quoted(horoscope.DisplayName()) + "," + Trimmed(horoscope.GetDateText()) + "," +
-                     Trimmed(horoscope.GetTimeText()) + "," + Quoted(horoscope.GetOrt().GetName());
-  for (int code = 1; code <= kTablePoints; ++code)
-    line += "," + Trimmed(FormatZodiacPos(1, 0, horoscope.GetPointValue(code, 0)));
+  std::string line = CsvField(horoscope.DisplayName(), true) + "," + CsvField(horoscope.GetDateText()) + "," +
+                     CsvField(horoscope.GetTimeText() + " " + horoscope.GetZoneText()) + "," +
+                     CsvField(horoscope.GetPlaceText());
+  for (int n = 1; n <= kTablePoints; ++n)
+    line += "," + CsvField(FormatZodiacPos(1, 0, horoscope.PlanetLongitude(n)));
   return line;
 }
 
@@ -66,4 +77,87 @@ void TMainForm::menExportDataClick()
                                              static_cast<qint64>(bytes.size()) ||
       !out.commit())
     ConfirmBox("Ein-/Ausgabefehler beim Schreiben von " + target.toStdString(), mtError, mbOK);
+}
+
+void TMainForm::menExportRtfClick(bool withCharts)
+{
+  auto* fileWindow = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile));
+  CHorDatei* file = fileWindow ? fileWindow->Datei() : nullptr;
+  if (!file) return;
+
+  IChartWindow* chart = nullptr;
+  bool chartOpenedHere = false;
+  if (withCharts) {
+    chart = dynamic_cast<IChartWindow*>(FindChildWindow(fcActiveOrLast, ckChart));
+    if (!chart) {
+      menGrafikClick();
+      chart = dynamic_cast<IChartWindow*>(FindChildWindow(fcActiveOrLast, ckChart));
+      if (!chart && file->Count() > 0) {
+        // Without a current record the chart command opens nothing; the
+        // export's first record stands in.
+        std::unique_ptr<THorBasis> first;
+        file->LoadHoroscope(0, first);
+        if (first) ShowChartWindow(std::move(first), nullptr);
+        chart = dynamic_cast<IChartWindow*>(FindChildWindow(fcActiveOrLast, ckChart));
+      }
+      chartOpenedHere = chart != nullptr;
+      BringToFront(fileWindow);
+    }
+  }
+  QMenu* chartMenu = chart ? chart->WindowMenu() : nullptr;
+  QAction* saveChart = chartMenu ? chartMenu->findChild<QAction*>("menGrafikSpeichern") : nullptr;
+
+  const QFileInfo source(QString::fromStdString(file->GetFileName()));
+  const QString suggested = source.path() + "/" + source.completeBaseName() + ".rtf";
+  if (!ExecuteWordFileDialog(suggested.toStdString())) return;
+  const std::string target = HorSaveDialog->FileName.toStdString();
+  QFile::remove(QString::fromStdString(target));
+
+  // The picture lives in the private temporary folder: a name beside the
+  // document could be a file of the user's.
+  std::string picture;
+  TRtfExportFile rtf;
+  bool written = false;
+  try {
+    if (saveChart) {
+      picture = MakeTempFileName("DVS", ".wmf", 0, 0);
+      QFile::remove(QString::fromStdString(picture));
+    }
+    if (RtfExportOpen(rtf, target, "")) {
+      for (int n = 0; n < file->Count(); ++n) {
+        std::unique_ptr<THorBasis> horoscope;
+        file->LoadHoroscope(n, horoscope);
+        if (!horoscope) continue;
+        file->LoadNotes(n, horoscope->LongNote);
+        THorBasis* shown = horoscope.get();
+        if (saveChart) {
+          chart->SetChartHoroscope(0, std::move(horoscope));
+          shown = chart->GetChartHoroscope(0);
+          SetMetafileExport(picture);
+          saveChart->trigger();
+          SetMetafileExport("");
+        }
+        if (shown) RtfExportChart(rtf, *shown, picture);
+        RtfExportSeparator(rtf);
+        if (!picture.empty()) QFile::remove(QString::fromStdString(picture));
+        if (horoscope) FreeOwnedHoroscope(horoscope);
+      }
+      RtfExportClose(rtf);
+      written = true;
+    }
+  } catch (const ESaveHorCancel&) {
+    // The chart window kept its unsaved horoscope: the export ends there.
+    SetMetafileExport("");
+    if (!picture.empty()) QFile::remove(QString::fromStdString(picture));
+  } catch (const EInOutError& error) {
+    SetMetafileExport("");
+    if (!picture.empty()) QFile::remove(QString::fromStdString(picture));
+    ConfirmBox(error.what(), mtError, mbOK);
+  }
+  if (!written) return;
+  if (chartOpenedHere) {
+    chart->MdiWindow()->close();
+    QApplication::processEvents();
+  }
+  if (ConfirmBox("Datei " + target + " öffnen?", mtConfirmation, mbYes | mbNo) == mrYes) ShellOpen(target);
 }

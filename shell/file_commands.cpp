@@ -362,10 +362,16 @@ bool TMainForm::ExecutePathDialog(const QString& title, const QString& filter, c
   HorSaveDialog->Options = kOptionsD;
   HorSaveDialog->InitialDir = FolderOf(name);
   HorSaveDialog->FileName = name.mid(name.lastIndexOf('/') + 1);
-  const bool ok = HorSaveDialog->Execute();
-  if (ok)
-    HorSaveDialog->FileName =
-        QString::fromStdString(ApplyDefaultExtension(HorSaveDialog->FileName.toStdString(), extension));
+  bool ok = HorSaveDialog->Execute();
+  if (ok) {
+    const QString chosen = HorSaveDialog->FileName;
+    HorSaveDialog->FileName = QString::fromStdString(ApplyDefaultExtension(chosen.toStdString(), extension));
+    // The dialog asked about the name as typed; the name with the extension
+    // added may be another, existing file.
+    if (HorSaveDialog->FileName != chosen && QFileInfo::exists(HorSaveDialog->FileName))
+      ok = ConfirmBox(HorSaveDialog->FileName.toStdString() + " existiert !", mtConfirmation,
+                      mbOK | mbCancel, 0, "&Überschreiben") == mrOk;
+  }
   HorSaveDialog->Filter = previous;
   return ok;
 }

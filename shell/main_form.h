@@ -200,6 +200,7 @@ public:
   virtual void menDateiNeuClick();
   // "&Text-Tabelle": the open file's horoscopes as a comma-separated table.
   void menExportDataClick();
+  void menExportRtfClick(bool withCharts);
 
   // --- file dialogs: true on OK; the chosen name stands in OpenDialog() ---
   TFileDialog* OpenDialog() const { return HorOpenDialog; }

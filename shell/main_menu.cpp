@@ -74,6 +74,8 @@ void TMainForm::BuildMainMenu()
   add(exportMenu, {"menExportLeer", "", "", stDesignHidden, ""});
   add(exportMenu, {"menExportXml", "&XML-Export", "", stDesignHidden, ""});
   on("menExportData", [this] { menExportDataClick(); });
+  on("menExportRtfGrafik", [this] { menExportRtfClick(true); });
+  on("menExportRtf", [this] { menExportRtfClick(false); });
   add(menDatei, {"N1", "-", "", 0, ""});
   add(menDatei, {"menBeenden", "&Beenden", "", 0, "Beendet das Programm DALVOS"});
   on("menDateiNeu", [this] { menDateiNeuClick(); });

@@ -280,6 +280,38 @@ TEST_F(FileCommandsTest, ExportDialogsSetTheExportFolderAndThePresetSkipsThem)
   EXPECT_EQ(Main->SaveDialog()->FileName.toStdString(), Home.File("text.TXT"));
 }
 
+namespace {
+
+// Splits one CSV line as a spreadsheet reads it: quoted fields may hold
+// commas, a doubled quote inside stands for one.
+std::vector<std::string> CsvFields(const std::string& line)
+{
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+}  // namespace
+
 TEST_F(FileCommandsTest, TextTableListsEveryHoroscopeOfTheOpenFile)
 {
   Answer("HorSaveDialog", {QString::fromStdString(Home.File("tabelle"))});
@@ -287,34 +319,67 @@ TEST_F(FileCommandsTest, TextTableListsEveryHoroscopeOfTheOpenFile)
   EXPECT_TRUE(Seen.empty()) << "no file window: no question";
 
   TFakeFile* file = FileWindowWith({"Eins"});
-  auto placed = Person("Anna", "O\"Zwei, Drei");
-  placed->GetOrt().SetName("Wien");
-  file->File->Append(*placed);
+  auto quoted = Person("Eva \"Evi\"", "Zwei");
+  quoted->GetOrt().SetName("Zürich");
+  file->File->Append(*quoted);
+  auto comma = Person("Anna", "Drei");
+  comma->GetOrt().SetName("Wien, Österreich");
+  file->File->Append(*comma);
   Main->Action("menExportData")->trigger();
   ASSERT_EQ(Seen.size(), 1u);
   EXPECT_EQ(Seen[0].Title, "Dateiname für Textliste auswählen");
   EXPECT_EQ(Seen[0].Name, "test.txt") << "the open file's name";
   QFile table(QString::fromStdString(Home.File("tabelle.TXT")));
   ASSERT_TRUE(table.open(QIODevice::ReadOnly));
-  const QList<QByteArray> lines = table.readAll().split('\n');
-  ASSERT_EQ(lines.size(), 4) << "header, two horoscopes, the end";
-  EXPECT_EQ(lines[0], "Name,Datum,Zeit,Ort,So,Mo,Me,Ve,Ma,Ju,Sa,Ur,Ne,Pl,Ra,AC,MC\r");
-  EXPECT_TRUE(lines[1].startsWith("\"Anna Eins\",")) << lines[1].toStdString();
-  EXPECT_TRUE(lines[2].startsWith("\"Anna O\"\"Zwei, Drei\",")) << "one field: " << lines[2].toStdString();
-  // Seventeen fields behind the name: date, time, place and thirteen positions.
-  const QList<QByteArray> fields = lines[1].trimmed().split(',');
-  ASSERT_EQ(fields.size(), 17);
-  auto person = Person("Anna", "Eins");
-  EXPECT_EQ(fields[1].toStdString(), Trim(person->GetDateText()));
-  EXPECT_EQ(fields[2].toStdString(), Trim(person->GetTimeText()));
-  EXPECT_EQ(Win1252ToUtf8(fields[4].toStdString()), Trim(FormatZodiacPos(1, 0, person->GetPointValue(1, 0))))
-      << "the Sun";
-  EXPECT_EQ(Win1252ToUtf8(fields[16].toStdString()), Trim(FormatZodiacPos(1, 0, person->GetPointValue(13, 0))))
-      << "the MC";
-  EXPECT_TRUE(lines[2].contains(",\"Wien\","));
+  const QByteArray bytes = table.readAll();
   table.close();
+  const QList<QByteArray> lines = bytes.split('\n');
+  ASSERT_EQ(lines.size(), 5) << "header, three horoscopes, the end";
+  EXPECT_EQ(lines[0], "Name,Datum,Zeit,Ort,So,Mo,Me,Ve,Ma,Ju,Sa,Ur,Ne,Pl,Ra,AC,MC\r");
+  for (int n = 0; n < 4; ++n) {
+    ASSERT_TRUE(lines[n].endsWith('\r'));
+    EXPECT_EQ(CsvFields(lines[n].chopped(1).toStdString()).size(), 17u) << "line " << n;
+  }
+  EXPECT_TRUE(lines[4].isEmpty());
 
-  // Cancel writes nothing.
+  // A line without commas or quotes in its texts keeps the plain form.
+  auto plain = Person("Anna", "Eins");
+  std::string expected = "\"Anna Eins\"," + plain->GetDateText() + "," + plain->GetTimeText() + " " +
+                         plain->GetZoneText() + "," + plain->GetPlaceText();
+  for (int n = 1; n <= 13; ++n) expected += "," + FormatZodiacPos(1, 0, plain->PlanetLongitude(n));
+  EXPECT_EQ(lines[1].chopped(1), QByteArray::fromStdString(Utf8ToWin1252(expected)));
+
+  const std::vector<std::string> evi = CsvFields(lines[2].chopped(1).toStdString());
+  EXPECT_EQ(Win1252ToUtf8(evi[0]), "Eva \"Evi\" Zwei");
+  EXPECT_EQ(evi[3], "Z\xFCrich") << "Windows-1252";
+  const std::vector<std::string> wien = CsvFields(lines[3].chopped(1).toStdString());
+  EXPECT_EQ(wien[2], comma->GetTimeText() + " " + comma->GetZoneText()) << "time and zone share a field";
+  EXPECT_EQ(wien[3], "Wien, \xD6sterreich");
+  EXPECT_TRUE(lines[3].contains(",\"Wien, \xD6sterreich\","));
+  EXPECT_EQ(Win1252ToUtf8(wien[16]), FormatZodiacPos(1, 0, comma->PlanetLongitude(13))) << "the MC";
+
+  // A name typed without extension gets ".TXT"; that other, existing file is
+  // asked about before it is replaced. Cancel keeps it.
+  Dialogs->Answers = {mrCancel};
+  Main->Action("menExportData")->trigger();
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message, table.fileName().toStdString() + " existiert !");
+  ASSERT_TRUE(table.open(QIODevice::ReadWrite | QIODevice::Truncate));
+  table.write("alt");
+  table.close();
+  Dialogs->Answers = {mrCancel};
+  Main->Action("menExportData")->trigger();
+  ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+  EXPECT_EQ(table.readAll(), "alt");
+  table.close();
+  Dialogs->Answers = {mrOk};
+  Main->Action("menExportData")->trigger();
+  ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+  EXPECT_EQ(table.readAll(), bytes) << "replaced after OK";
+  table.close();
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+
+  // Cancel in the dialog writes nothing.
   QFile::remove(table.fileName());
   Answer("HorSaveDialog", {});
   Main->Action("menExportData")->trigger();

@@ -1,0 +1,203 @@
+// The horoscope file's RTF export with and without charts, driven through the
+// real main window and chart window with scripted dialogs.
+#include "core/file_services.h"
+#include "shell/file_dialog.h"
+#include "tests/output/office_fixture.h"
+#include "tests/shell/main_form_fixture.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+class OpenedUrls : public QObject {
+  Q_OBJECT
+public:
+  std::vector<QUrl> Urls;
+public slots:
+  void open(const QUrl& url) { Urls.push_back(url); }
+};
+
+class ExportCommandsTest : public MainFormTest {
+protected:
+  ExportCommandsTest()
+  {
+    QDesktopServices::setUrlHandler("file", &Opened, "open");
+    File = FileWindowWith({"Eins", "Zwei", "Drei"});
+    File->File->StoreNotes(1, "Notiz {zwei}", nullptr);
+  }
+  ~ExportCommandsTest() override { QDesktopServices::unsetUrlHandler("file"); }
+
+  // The save dialog answers with the file name; the question to open the
+  // document with answer.
+  std::string Export(const char* item, const std::string& name, int answer)
+  {
+    const std::string target = Home.File(name);
+    Dialogs->DialogHandlers["HorSaveDialog"] = [this, target](QObject* d) {
+      auto* fd = qobject_cast<TFileDialog*>(d);
+      Titles.push_back(fd->Title);
+      Presets.push_back(fd->FileName);
+      fd->Files = {QString::fromStdString(target)};
+      fd->FileName = fd->Files[0];
+      return int(mrOk);
+    };
+    Dialogs->Answers = {answer};
+    Main->Action(item)->trigger();
+    QApplication::processEvents();
+    return target;
+  }
+  static std::string ReadAll(const std::string& path)
+  {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+  }
+  static std::vector<size_t> Positions(const std::string& text, const std::string& what)
+  {
+    std::vector<size_t> at;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) at.push_back(p);
+    return at;
+  }
+  IChildWindow* Chart() { return Main->FindChildWindow(fcActiveOrLast, ckChart); }
+  QStringList PicturesLeft() const
+  {
+    return QDir(QString::fromStdString(PrivateTempDir())).entryList({"*.wmf", "*.WMF"}, QDir::Files);
+  }
+
+  TFakeFile* File = nullptr;
+  OpenedUrls Opened;
+  QStringList Titles, Presets;
+};
+
+}  // namespace
+
+TEST_F(ExportCommandsTest, WithoutChartsEveryRecordGetsItsDataBlockAndSeparator)
+{
+  const std::string target = Export("menExportRtf", "ohne.rtf", mrNo);
+  ASSERT_EQ(Titles.size(), 1u);
+  EXPECT_EQ(Titles[0], "Dateiname für Word-Datei auswählen");
+  EXPECT_EQ(QFileInfo(Presets[0]).fileName(), "test.rtf") << "the file's name with .rtf";
+  const std::string doc = ReadAll(target);
+  EXPECT_TRUE(RtfBracesBalanced(doc));
+  EXPECT_EQ(doc.find("\\pict"), std::string::npos);
+  const std::vector<size_t> separators = Positions(doc, "\\brdrt\\brdrs");
+  ASSERT_EQ(separators.size(), 3u);
+  size_t from = 0;
+  for (int n = 0; n < 3; ++n) {
+    const std::string name = std::string("Anna ") + (n == 0 ? "Eins" : n == 1 ? "Zwei" : "Drei");
+    const size_t at = doc.find("\\par " + name + "\\par", from);
+    ASSERT_NE(at, std::string::npos) << name;
+    EXPECT_LT(at, separators[n]) << name << " before its separator";
+    if (n > 0) EXPECT_GT(at, separators[n - 1]);
+    from = at;
+  }
+  EXPECT_NE(doc.find("Notiz \\{zwei\\}"), std::string::npos) << "the notes are loaded";
+  EXPECT_EQ(Chart(), nullptr) << "no chart window without charts";
+
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message, "Datei " + target + " öffnen?");
+  EXPECT_TRUE(Opened.Urls.empty()) << "No opens nothing";
+
+  // Yes opens the document; a second export replaces the first one.
+  Export("menExportRtf", "ohne.rtf", mrYes);
+  ASSERT_EQ(Opened.Urls.size(), 1u);
+  EXPECT_EQ(Opened.Urls[0].toLocalFile().toStdString(), target);
+  EXPECT_EQ(ReadAll(target), doc);
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+
+  // Without a file window nothing happens.
+  File->close();
+  QApplication::processEvents();
+  Titles.clear();
+  Export("menExportRtf", "nichts.rtf", mrNo);
+  EXPECT_TRUE(Titles.empty());
+}
+
+TEST_F(ExportCommandsTest, WithChartsEachBlockFollowsItsOwnChartAndTheUsersFilesStay)
+{
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(Home.Path()));
+  {
+    QFile mine(QString::fromStdString(Home.File("x.wmf")));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("meins");
+  }
+  ASSERT_EQ(Chart(), nullptr);
+  const std::string target = Export("menExportRtfGrafik", "x.rtf", mrNo);
+  QDir::setCurrent(previous);
+  EXPECT_EQ(ReadAll(Home.File("x.wmf")), "meins") << "a file of the chosen name's picture survives";
+  EXPECT_TRUE(PicturesLeft().isEmpty()) << PicturesLeft().join(' ').toStdString();
+  EXPECT_EQ(Chart(), nullptr) << "the chart window opened for the export is closed";
+
+  const std::string doc = ReadAll(target);
+  EXPECT_TRUE(RtfBracesBalanced(doc));
+  const std::vector<size_t> pictures = Positions(doc, "\\pict");
+  const std::vector<size_t> separators = Positions(doc, "\\brdrt\\brdrs");
+  ASSERT_EQ(pictures.size(), 3u);
+  ASSERT_EQ(separators.size(), 3u);
+  for (int n = 0; n < 3; ++n) {
+    const std::string name = std::string("Anna ") + (n == 0 ? "Eins" : n == 1 ? "Zwei" : "Drei");
+    const size_t at = doc.find("\\par " + name + "\\par");
+    ASSERT_NE(at, std::string::npos) << name;
+    EXPECT_LT(pictures[n], at) << name << " after its chart";
+    EXPECT_LT(at, separators[n]);
+    if (n > 0) EXPECT_GT(pictures[n], separators[n - 1]);
+  }
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_TRUE(Opened.Urls.empty());
+
+  // An open chart window is used and stays; it shows the last record.
+  auto shown = Person("Anna", "Vorher");
+  Main->ShowChartWindow(std::move(shown), nullptr);
+  QApplication::processEvents();
+  auto* chart = dynamic_cast<IChartWindow*>(Chart());
+  ASSERT_NE(chart, nullptr);
+  Export("menExportRtfGrafik", "y.rtf", mrNo);
+  ASSERT_EQ(dynamic_cast<IChartWindow*>(Chart()), chart);
+  ASSERT_NE(chart->GetChartHoroscope(0), nullptr);
+  EXPECT_EQ(chart->GetChartHoroscope(0)->DisplayName(), "Anna Drei");
+  EXPECT_EQ(Positions(ReadAll(Home.File("y.rtf")), "\\pict").size(), 3u);
+  EXPECT_TRUE(PicturesLeft().isEmpty());
+}
+
+// A word processor reads the document with charts: the names as text and the
+// wheel's strokes above the first name.
+TEST_F(ExportCommandsTest, WordProcessorShowsTheNamesAndTheCharts)
+{
+  const std::string target = Export("menExportRtfGrafik", "buero.rtf", mrNo);
+  const QString dir = QString::fromStdString(Home.File("office"));
+  const QString pdf = ConvertWithOffice(QString::fromStdString(target), "pdf", dir);
+  ASSERT_FALSE(pdf.isEmpty());
+  QProcess text;
+  text.start("pdftotext", {"-bbox", pdf, "-"});
+  ASSERT_TRUE(text.waitForFinished(60000));
+  const QString html = QString::fromUtf8(text.readAllStandardOutput());
+  for (const char* name : {"Eins", "Zwei", "Drei"}) EXPECT_TRUE(html.contains(name)) << name;
+  // The first page's first "Anna" and the ink above it.
+  const QRegularExpression word(R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">Anna</word>)re");
+  const QRegularExpressionMatch first = word.match(html);
+  ASSERT_TRUE(first.hasMatch()) << html.left(2000).toStdString();
+  ASSERT_LT(html.indexOf("<page"), first.capturedStart());
+  ASSERT_EQ(html.indexOf("<page", html.indexOf("<page") + 1) < 0 ||
+                html.indexOf("<page", html.indexOf("<page") + 1) > first.capturedStart(),
+            true)
+      << "the first name is on the first page";
+  const double nameTop = first.captured(1).toDouble();
+  EXPECT_GT(nameTop, 150.0) << "a picture stands above the first name";
+  QProcess render;
+  render.start("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, dir + "/seite"});
+  ASSERT_TRUE(render.waitForFinished(60000));
+  const QImage page(dir + "/seite.png");
+  ASSERT_FALSE(page.isNull());
+  int dark = 0;
+  for (int y = 0; y < static_cast<int>(nameTop) - 5 && y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (qGray(page.pixel(x, y)) < 128) ++dark;
+  EXPECT_GT(dark, 300) << "the wheel above the name";
+}
+
+#include "export_commands_test.moc"
