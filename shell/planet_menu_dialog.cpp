@@ -117,7 +117,7 @@ TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(
   lstPool->setResizeMode(QListView::Adjust);
   lstPool->setUniformItemSizes(true);
   lstPool->setGridSize(QSize(150, 16));
-  lstPool->setMinimumSize(320, 300);
+  lstPool->setMinimumSize(460, 300);
   lbPool->setBuddy(lstPool);
   btSelect = new QPushButton("&<", pgAuswahl);
   btSelect->setObjectName("btSelect");
@@ -150,7 +150,8 @@ TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(
   sgFormeln->horizontalHeader()->hide();
   sgFormeln->verticalHeader()->hide();
   sgFormeln->verticalHeader()->setDefaultSectionSize(18);
-  sgFormeln->setColumnWidth(0, 59);
+  // 59 pixels at the old screen font; the label must not be cut here.
+  sgFormeln->setColumnWidth(0, std::max(59, sgFormeln->fontMetrics().horizontalAdvance("Formel 20:") + 10));
   sgFormeln->horizontalHeader()->setStretchLastSection(true);
   sgFormeln->installEventFilter(this);
   auto* lF = new QVBoxLayout(pgFormeln);
