@@ -87,7 +87,7 @@ public:
 
   // --- Position list (graf_form_positions.cpp) ---
   // Builds or updates the lines of the list beside the chart.
-  void FillPositionList();
+  void FillPositionList() override;
   QListWidget* PositionList() const { return lbPositionen_; }
   QWidget* PositionPanel() const { return pnPositionen_; }
   std::vector<std::string> PositionLines() const;

@@ -245,6 +245,8 @@ public:
   void menVerzeichnisseClick();
   void About1Click();
   void Farbeinstellung1Click();
+  // The planet menu on a page (0 "&Auswahl", 1 "&Formeln", 2 "&Planetensätze", 4 "&Symbole").
+  void RunPlanetMenu(int page);
   // The forms that live for the whole run, made on first use.
   TdlgAspektOrben* AspektOrbenDialog();
   TdlgPlanetenAuswahl* PlanetenAuswahlDialog();

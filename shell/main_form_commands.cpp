@@ -79,7 +79,6 @@ void TMainForm::Radix1Click() { HoroscopeKindClick(QStringLiteral("menRadix")); 
 
 void TMainForm::Transit1Click() { HoroscopeKindClick(QStringLiteral("menTransit")); }
 
-void TMainForm::PlanetMenuFormulaPage() {}
 
 void TMainForm::NewHoroscopeCommand(int kind, int mode)
 {

@@ -166,6 +166,9 @@ void TMainForm::BuildSettingsMenus()
   connect(Action("menBenutzerInformation"), &QAction::triggered, this, [this] { menBenutzerInformationClick(); });
   connect(Action("menFarbeinstellung"), &QAction::triggered, this, [this] { Farbeinstellung1Click(); });
   connect(Action("menVerzeichnisse"), &QAction::triggered, this, [this] { menVerzeichnisseClick(); });
+  connect(Action("menPlanetenAuswahl"), &QAction::triggered, this, [this] { RunPlanetMenu(0); });
+  connect(Action("menPlanetensaetze"), &QAction::triggered, this, [this] { RunPlanetMenu(2); });
+  connect(Action("menSymbol"), &QAction::triggered, this, [this] { RunPlanetMenu(4); });
 
   QMenu* help = menuBar()->addMenu("&Hilfe");
   help->setObjectName("menHelp");

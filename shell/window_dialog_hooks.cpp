@@ -15,6 +15,7 @@
 #include "output/print_server.h"
 #include "shell/file_dialog.h"
 #include "shell/main_form.h"
+#include "shell/planet_menu_dialog.h"
 #include "shell/planet_selection_dialog.h"
 
 #include <QPainter>
@@ -65,6 +66,10 @@ void InstallEventListHooks()
   hooks.AspectOrbs = [](QWidget*, int page) { return ShowAspectOrbDialog(static_cast<uint8_t>(page)) == mrOk; };
   hooks.PlanetSelection = [](QWidget*, std::vector<uint8_t>& selection) { return SelectOwnPoints(selection); };
   hooks.EditFont = [](QWidget* control) { return EditControlFont(control); };
+  hooks.PlanetMenuChangeMask = [] { return LastPlanetMenuChange().Mask; };
+  hooks.PlanetMenuHasChangedSlots = [](const std::vector<uint8_t>& selection) {
+    return LastPlanetMenuChange().HasChangedSlots(selection);
+  };
   AyanamsaDialogHook() = [](QWidget*) { ShowAyanamsaDialog(); };
   // The main window's save dialogs leave the chosen name in its open dialog.
   auto chosen = [](bool (TMainForm::*execute)(), std::string& fileName) {

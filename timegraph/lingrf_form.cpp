@@ -368,6 +368,17 @@ void TLingrfForm::ApplyPlanetChanges(bool radixSetChanged, bool runningSetChange
   Recompute();
 }
 
+void TLingrfForm::ApplyPlanetMenu(uint32_t changeMask,
+                                  const std::function<bool(const std::vector<uint8_t>&)>& hasChangedSlots)
+{
+  if (RadixHoroscope_) RadixHoroscope_->ApplyPointSetChanges(changeMask);
+  if (auto* second = dynamic_cast<THorBasis*>(LineChart_.get())) second->ApplyPointSetChanges(changeMask);
+  const TTimeGraphSettings& s = LgfSettings();
+  std::vector<std::string> radixLines = s.RadixLines, runningLines = s.RunningLines;
+  ApplyPlanetChanges(hasChangedSlots(TLgfPlStrings(radixLines).GetActiveSet()),
+                     hasChangedSlots(TLgfPlStrings(runningLines).GetActiveSet()));
+}
+
 void TLingrfForm::ApplyColors()
 {
   const QColor background = ColourFromRgbValue(ColourSlot(kColourGraphBackground, 0xFFFFFF));

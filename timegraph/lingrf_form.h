@@ -61,6 +61,8 @@ public:
   void ApplyPlanetChanges(bool radixSetChanged, bool runningSetChanged) override;
   void ApplyColors() override;
   void ApplySideWindowPlanetSelection() override;
+  void ApplyPlanetMenu(uint32_t changeMask,
+                       const std::function<bool(const std::vector<uint8_t>&)>& hasChangedSlots) override;
   void RepaintSideChart() override;
 
   // The change flags, set to 1 when a part must be rebuilt.

@@ -37,6 +37,8 @@ public:
   // Selection "Horoskop1" to horoscope 0 and, with two or more horoscopes,
   // "Horoskop2" to horoscope 1; then the chart is drawn again.
   virtual void ReloadPlanetSelection();
+  // The list of positions beside the chart, filled again after the points changed.
+  virtual void FillPositionList() {}
   // The window's own menu, merged into the main menu while it is active.
   virtual QMenu* WindowMenu() { return nullptr; }
 };

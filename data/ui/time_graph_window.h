@@ -5,8 +5,10 @@
 
 #include "data/ui/main_window.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMdiArea;
 class THorBasis;
@@ -23,6 +25,11 @@ public:
   // Called when another child window becomes active.
   virtual void HideSideWindows() = 0;
   virtual void ApplyPlanetChanges(bool radixSetChanged, bool runningSetChanged) = 0;
+  // The planet menu's change record (as THorBasis::ApplyPointSetChanges takes
+  // it) for the window's horoscopes; hasChangedSlots tells whether a changed
+  // position lies in a point selection.
+  virtual void ApplyPlanetMenu(uint32_t /*changeMask*/,
+                               const std::function<bool(const std::vector<uint8_t>&)>& /*hasChangedSlots*/) {}
   // The background from colour slot 42.
   virtual void ApplyColors() = 0;
   // The side window applies the first and second point selections and redraws.
