@@ -174,7 +174,9 @@ TEST_F(ListOutputTest, PrintedListHasTheHeadingAndThePeriodLineOnTopOfEveryColum
     EXPECT_EQ(top.size(), n * period.size()) << lines.front().toStdString();
     columns += n;
     for (qsizetype i = 1; i < lines.size(); ++i) EXPECT_FALSE(squeeze(lines[i]).contains(period)) << lines[i].toStdString();
-    if (p == 0) EXPECT_TRUE(lines.value(1).contains(QStringLiteral("Datum"))) << "the column heading follows";
+    if (p == 0) {
+      EXPECT_TRUE(lines.value(1).contains(QStringLiteral("Datum"))) << "the column heading follows";
+    }
   }
   EXPECT_GE(columns, 2) << "the list fills more than one column";
 }
