@@ -952,23 +952,22 @@ void TLingrfForm::sbVollbildClick()
 {
   if (FullScreenBusy_) return;
   FullScreenBusy_ = true;
-  auto* main = qobject_cast<QMainWindow*>(mdiArea() ? mdiArea()->window() : nullptr);
+  QWidget* main = mdiArea() ? mdiArea()->window() : nullptr;
   if (!FullScreen_) {
-    if (main) {
-      if (main->menuBar()) main->menuBar()->setVisible(false);
-      if (main->statusBar()) main->statusBar()->setVisible(false);
-      main->showMaximized();
-    }
+    SavedMainState_ = main ? main->windowState() : Qt::WindowNoState;
+    SavedStatusBarVisible_ = MainWindow().StatusBarVisible();
+    SavedOwnState_ = windowState();
+    if (main) main->setWindowState((main->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    MainWindow().SetFullScreenChrome(true, false);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     showMaximized();
     FullScreen_ = true;
   } else {
     setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
-    showNormal();
-    if (main) {
-      if (main->menuBar()) main->menuBar()->setVisible(true);
-      if (main->statusBar()) main->statusBar()->setVisible(true);
-    }
+    setWindowState(SavedOwnState_);
+    show();
+    if (main) main->setWindowState(SavedMainState_);
+    MainWindow().SetFullScreenChrome(false, SavedStatusBarVisible_);
     FullScreen_ = false;
   }
   sbVollbild->setChecked(FullScreen_);
