@@ -12,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -64,6 +65,17 @@ TEST_F(GraphWindowTest, PrintingPutsTheHeadingAndTheCurvesOnTheSheet)
   const QString heading = QString::fromStdString(form->DescribeCalculation()).simplified();
   EXPECT_TRUE(text.simplified().contains(heading.left(12))) << "the heading names the calculation";
 
+  // The sign labels of the degree axis are as readable on paper as the dates.
+  const QString boxes = QString::fromUtf8(RunTool("pdftotext", {"-bbox", pdf, "-"}));
+  const QRegularExpression word(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+  int signs = 0;
+  for (const QRegularExpressionMatch& w : word.globalMatch(boxes)) {
+    const QString t = w.captured(3);
+    if (t.size() != 1 || t[0].unicode() < 0x2648 || t[0].unicode() > 0x2653) continue;
+    ++signs;
+    EXPECT_GT(w.captured(2).toDouble() - w.captured(1).toDouble(), 6.0) << "a sign label in points";
+  }
+  EXPECT_GE(signs, 6) << "the degree axis is labelled";
   RunTool("pdftoppm", {"-r", "40", "-png", "-f", "1", "-l", "1", pdf, dir.filePath("page")});
   QImage page(dir.filePath("page-1.png"));
   ASSERT_FALSE(page.isNull());
