@@ -20,6 +20,8 @@
 #include "core/markup_renderer.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
+#include "core/shell_services.h"
+#include "core/ui/dialog_helpers.h"
 #include "core/values.h"
 
 #include <QCloseEvent>
@@ -41,6 +43,7 @@ namespace {
 
 constexpr int kColourSlotBackground = 41;
 constexpr int kMinimumChart = 240;
+constexpr int kChartHelpContext = 901;
 // The position list's column of the second horoscope.
 constexpr uint16_t kColumnSecondHoroscope = 2;
 // Directions and progressions: their title box switches between forward and
@@ -172,8 +175,17 @@ TGrafForm::TGrafForm(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis
   BuildMenus();
   RegisterHotKeys();
   HitList_.Radius = 2400;
+  setProperty("helpContext", kChartHelpContext);
+  for (QWidget* child : findChildren<QWidget*>()) child->setProperty("helpContext", kChartHelpContext);
   SetChartHoroscope(0, std::move(inner));
   SetChartHoroscope(1, std::move(outer));
+}
+
+void TGrafForm::HelpButtonClick()
+{
+  QWidget* focus = focusWidget();
+  const int own = focus && isAncestorOf(focus) ? HelpContextOf(focus) : 0;
+  ShellServices().ShowContextHelp(own != 0 ? own : kChartHelpContext);
 }
 
 TGrafForm::~TGrafForm()

@@ -168,6 +168,8 @@ public:
   QMenu* MethodMenu() const { return menMethode_; }
   void ctrlMethodeInit(const char* name);
   void ctrlMethodeChange(QObject* sender);
+  // The help of the focused control of this window, else the window's own.
+  void HelpButtonClick();
   void ApplyMethodChange(int code, int detail);
   int GetAspectGroup(int i, int j);
   // Alt+1, Alt+2, Alt+3: the orb buttons of the page or function shown;

@@ -145,7 +145,8 @@ void TGrafForm::BuildToolBars()
   connect(add("sbVollbild", "Vollbild", true), &QToolButton::clicked, this, [this] { menVollbildClick(); });
   connect(add("sbWord", "Rtf-Direkt-Export", false), &QToolButton::clicked, this, [this] { sbWordClick(); });
   connect(add("sbAspekte", "Aspekte", true), &QToolButton::clicked, this, [this] { FktMethAspekteClick(); });
-  connect(add("sbAspOrb", "Aspektorben", false), &QToolButton::clicked, this, [this] { ShowChartAspectOrbs(*this); });
+  QToolButton* aspOrb = add("sbAspOrb", "Aspektorben", false);
+  connect(aspOrb, &QToolButton::clicked, this, [this, aspOrb] { ctrlMethodeChange(aspOrb); });
   connect(add("sbPlaneten", "Planeten", false), &QToolButton::clicked, this, [this] { Planetenauswahl1Click(); });
   QToolButton* neben = add("sbNeben", "Paar-Darstellung nebeneinander", true);
   QToolButton* doppel = add("sbDoppel", "Paar-Darstellung ineinander", true);
@@ -156,7 +157,9 @@ void TGrafForm::BuildToolBars()
   QToolButton* tausch = add("sbTausch", "Horoskope vertauschen", false);
   tausch->setText("Tausch");
   connect(tausch, &QToolButton::clicked, this, [this] { sbTauschClick(); });
-  add("sbHelp", "Hilfe", false)->setProperty("Tag", -1000);
+  QToolButton* help = add("sbHelp", "Hilfe", false);
+  help->setProperty("Tag", -1000);
+  connect(help, &QToolButton::clicked, this, [this] { HelpButtonClick(); });
   ToolButton("sbWord")->setText("Rtf");
   ToolButton("sbAspOrb")->setText("Orben");
 
@@ -178,9 +181,16 @@ void TGrafForm::BuildToolBars()
   cbIndisch_->setCurrentIndex(-1);
   cbIndisch_->setEnabled(false);
   connect(cbIndisch_, &QComboBox::activated, this, [this] { cbIndischChange(); });
+  auto* help1 = new QToolButton(pnToolGrafikIndisch_);
+  help1->setObjectName("sbHelp1");
+  help1->setText("Hilfe");
+  help1->setToolTip("Hilfe");
+  help1->setProperty("Tag", -1000);
+  connect(help1, &QToolButton::clicked, this, [this] { HelpButtonClick(); });
   row->addWidget(druck1, 0, 0);
   row->addWidget(planeten1, 0, 1);
-  row->addWidget(cbIndisch_, 0, 2);
+  row->addWidget(help1, 0, 2);
+  row->addWidget(cbIndisch_, 0, 3);
   pnToolGrafikIndisch_->hide();
 }
 

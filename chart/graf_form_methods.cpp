@@ -436,9 +436,14 @@ void TGrafForm::ctrlMethodeChange(QObject* sender)
     } else {
       double jd = 0;
       int32_t error = 0;
-      DateTextToJD(text, jd, error);
+      uint8_t calendar = 0;
+      bool twoDigitYear = false, gregorianChosen = false;
+      DateTextToJDCal(text, jd, calendar, error, twoDigitYear, gregorianChosen);
       if (error == 0 && std::floor(jd + 0.5) != std::floor(Clock().GetJulianDay0h() + 0.5)) {
         const double hour = Clock().GetJulianDay() - Clock().GetJulianDay0h();
+        // The calendar goes first so that the new day is written in it; the
+        // Julian day itself is set afterwards and stays as computed.
+        if (calendar != 0) Clock().SetCalendar(calendar);
         Clock().SetJulianDay(std::floor(jd + 0.5) - 0.5 + hour);
         code = 1;
       }
@@ -506,6 +511,20 @@ void TGrafForm::ctrlMethodeChange(QObject* sender)
       SetupMethodPage();
       if (CAspekte* set = GlobalAspectSet()) set->CurrentGroup = 0;
     }
+    code = 5;
+  } else if (name == "sbAspOrb") {
+    int group = GetAspectGroup(0, 0);
+    if (HoroscopeCount() >= 2) {
+      if (display->AspectFlags & 8) {
+        group = GetAspectGroup(0, 1);
+      } else if (display->AspectFlags & 2) {
+        group = GetAspectGroup(1, 1);
+      } else if (!(display->AspectFlags & 1)) {
+        display->AspectFlags |= 8;
+        group = GetAspectGroup(0, 1);
+      }
+    }
+    ShowAspectOrbDialog(static_cast<uint8_t>(group), [this] { RedrawAspectLines(); });
     code = 5;
   } else if (name.starts_with("btAspFile")) {
     int group = 0;

@@ -9,6 +9,9 @@
 #include "core/markup_renderer.h"
 #include "core/parameter.h"
 #include "core/settings_lists.h"
+#include "core/shell_services.h"
+#include "core/ui/dialog_helpers.h"
+#include "core/ui/ext_basis.h"
 #include "core/ui/line_prop_box.h"
 #include "core/ui/period_box.h"
 #include "formula/formula_entry.h"
@@ -129,6 +132,8 @@ TdlgLingrf::TdlgLingrf(QWidget* parent) : QDialog(parent)
   OKBtn = new QPushButton("OK", this);
   CancelBtn = new QPushButton("Abbrechen", this);
   auto* help = new QPushButton("&Hilfe", this);
+  help->setObjectName("HelpBtn");
+  connect(help, &QPushButton::clicked, this, [this] { ShellServices().ShowContextHelp(HelpContextOf(this)); });
   OKBtn->setDefault(true);
   buttons->addWidget(OKBtn);
   buttons->addWidget(CancelBtn);
@@ -266,9 +271,10 @@ TdlgLingrf::TdlgLingrf(QWidget* parent) : QDialog(parent)
   }
   tabBook->setCurrentIndex(0);
   for (QListWidget* l : {cklbLaufende, cklbFormeln, cklbDateien, cklbRadix}) cklbChange(l);
+  AttachExtBasis(this, 0, 416, "dlgLineargrafikParameter", 0);  // section "Dialoge"
 }
 
-TdlgLingrf::~TdlgLingrf() = default;
+TdlgLingrf::~TdlgLingrf() { ReleaseExtBasis(this); }
 
 void TdlgLingrf::FormClick(QObject* sender)
 {

@@ -46,6 +46,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QFontInfo>
 #include <QPainter>
 #include <QStatusBar>
 #include <QToolButton>
@@ -963,23 +964,22 @@ void TLingrfForm::sbVollbildClick()
 {
   if (FullScreenBusy_) return;
   FullScreenBusy_ = true;
-  auto* main = qobject_cast<QMainWindow*>(mdiArea() ? mdiArea()->window() : nullptr);
+  QWidget* main = mdiArea() ? mdiArea()->window() : nullptr;
   if (!FullScreen_) {
-    if (main) {
-      if (main->menuBar()) main->menuBar()->setVisible(false);
-      if (main->statusBar()) main->statusBar()->setVisible(false);
-      main->showMaximized();
-    }
+    SavedMainState_ = main ? main->windowState() : Qt::WindowNoState;
+    SavedStatusBarVisible_ = MainWindow().StatusBarVisible();
+    SavedOwnState_ = windowState();
+    if (main) main->setWindowState((main->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    MainWindow().SetFullScreenChrome(true, false);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     showMaximized();
     FullScreen_ = true;
   } else {
     setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
-    showNormal();
-    if (main) {
-      if (main->menuBar()) main->menuBar()->setVisible(true);
-      if (main->statusBar()) main->statusBar()->setVisible(true);
-    }
+    setWindowState(SavedOwnState_);
+    show();
+    if (main) main->setWindowState(SavedMainState_);
+    MainWindow().SetFullScreenChrome(false, SavedStatusBarVisible_);
     FullScreen_ = false;
   }
   sbVollbild->setChecked(FullScreen_);
@@ -1045,7 +1045,22 @@ void TLingrfForm::sbDruckClick()
       if (!server.Aborted() && server.Canvas()) {
         const PageFrame& f = server.Frame;
         Printing_ = true;
-        xyGraph->Render(*server.Canvas()->Painter(), QRect(QPoint(f.Left, server.Y), QPoint(f.Right, f.Bottom)), true);
+        // The graph is laid out in screen pixels (fonts, margins, ticks) and
+        // scaled to the paper as a whole, so that its texts stay readable.
+        QPainter& painter = *server.Canvas()->Painter();
+        const QPaintDevice* device = painter.device();
+        const double k = device ? std::max(1.0, device->logicalDpiY() / 96.0) : 1.0;
+        const QRect area(QPoint(f.Left, server.Y), QPoint(f.Right, f.Bottom));
+        painter.save();
+        painter.scale(k, k);
+        QFont font = xyGraph->font();
+        font.setPixelSize(QFontInfo(xyGraph->font()).pixelSize());
+        painter.setFont(font);
+        xyGraph->Render(painter,
+                        QRect(QPoint(static_cast<int>(area.left() / k), static_cast<int>(area.top() / k)),
+                              QPoint(static_cast<int>(area.right() / k), static_cast<int>(area.bottom() / k))),
+                        true);
+        painter.restore();
         Printing_ = false;
       }
     }

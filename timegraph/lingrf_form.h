@@ -182,6 +182,10 @@ private:
   uint16_t KeyStep_ = 1;
   bool FullScreen_ = false;
   bool FullScreenBusy_ = false;
+  // What full screen changed, given back when it ends.
+  Qt::WindowStates SavedMainState_ = Qt::WindowNoState;
+  Qt::WindowStates SavedOwnState_ = Qt::WindowNoState;
+  bool SavedStatusBarVisible_ = true;
 };
 
 void InstallTimeGraphWindow();

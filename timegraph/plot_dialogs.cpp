@@ -3,6 +3,9 @@
 #include "core/codepage.h"
 #include "core/dialogs.h"
 #include "core/file_services.h"
+#include "core/shell_services.h"
+#include "core/ui/dialog_helpers.h"
+#include "core/ui/ext_basis.h"
 #include "timegraph/plot_file.h"
 
 #include <QBoxLayout>
@@ -45,7 +48,8 @@ TdlgEdit::TdlgEdit(QWidget* parent) : QDialog(parent)
   QToolButton* cut = button("sbCut", "Aus", "Ausschneiden - Strg+X");
   QToolButton* copy = button("sbCopy", "Kopie", "Kopieren - Strg+C");
   QToolButton* paste = button("sbPaste", "Ein", "Einfügen - Strg+V");
-  button("sbHelp", "?", "Hilfe - F1");
+  QToolButton* help = button("sbHelp", "?", "Hilfe - F1");
+  connect(help, &QToolButton::clicked, this, [this] { ShellServices().ShowContextHelp(HelpContextOf(this)); });
   for (auto [name, text, hint] : {std::tuple{"sbUndo", "Zurück", "Rückgängig - Alt+Backspace"},
                                   std::tuple{"sbSearch", "Suchen", "Suchen... - Strg+F"},
                                   std::tuple{"sbReplace", "Weiter", "Weitersuchen - F3"}})
@@ -72,7 +76,11 @@ TdlgEdit::TdlgEdit(QWidget* parent) : QDialog(parent)
   saveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   connect(saveKey, &QAction::triggered, this, [this] { sbSaveClick(); });
   addAction(saveKey);
+  AttachExtBasis(this, 0, 412, "dlgEdit", 0);  // section "Fenster"
 }
+
+// The place is stored while the window still stands.
+TdlgEdit::~TdlgEdit() { ReleaseExtBasis(this); }
 
 int TdlgEdit::Execute()
 {

@@ -15,6 +15,7 @@ class TdlgEdit : public QDialog {
   Q_OBJECT
 public:
   explicit TdlgEdit(QWidget* parent = nullptr);
+  ~TdlgEdit() override;
   void SetFileName(const std::string& fileName) { FileName_ = fileName; }
   const std::string& FileName() const { return FileName_; }
   // Modal through the dialog service ("TdlgEdit").

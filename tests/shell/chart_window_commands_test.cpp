@@ -20,6 +20,8 @@
 #include "data/output_services.h"
 #include "formula/position_columns.h"
 #include "formula/ui/script_prompts.h"
+#include "shell/aspect_orb_dialog.h"
+#include "core/ui/dialog_helpers.h"
 #include "shell/file_dialog.h"
 #include "shell/status_bar.h"
 #include "shell/tool_bar.h"
@@ -36,6 +38,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QUrl>
@@ -1000,3 +1003,201 @@ TEST_F(ChartCommandsTest, APictureOfTheWindowWithItsPositionList)
 }  // namespace
 
 #include "chart_window_commands_test.moc"
+
+// --- Gaps: orb group, help, calendar, second horoscope's houses, pop-up --------
+
+TEST_F(ChartCommandsTest, TheOrbButtonChoosesTheGroupFromTheDrawnAspectSets)
+{
+  Display().Method = 0;
+  Display().Function = 1;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  int shownGroup = -1;
+  Dialogs->DialogHandlers["TdlgAspektOrben"] = [&shownGroup](QObject* object) {
+    shownGroup = dynamic_cast<TdlgAspektOrben*>(object)->Group();
+    return int(mrCancel);
+  };
+  QToolButton* orbs = chart->ToolButton("sbAspOrb");
+  ASSERT_TRUE(orbs->isEnabled()) << "the aspect function is on";
+  Display().AspectFlags = 8;
+  orbs->click();
+  EXPECT_EQ(shownGroup, chart->GetAspectGroup(0, 0)) << "one horoscope: its own group";
+
+  chart->DerivedButton(10)->click();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  const int inner = chart->GetAspectGroup(0, 0), outer = chart->GetAspectGroup(1, 1), cross = chart->GetAspectGroup(0, 1);
+  ASSERT_NE(outer, cross);
+  ASSERT_NE(inner, cross);
+  struct Case {
+    uint8_t Flags;
+    int Group;
+    uint8_t FlagsAfter;
+  } cases[] = {
+      {8 | 2 | 1, cross, 8 | 2 | 1},
+      {2 | 1, outer, 2 | 1},
+      {1, inner, 1},
+      {64, cross, 64 | 8},  // nothing of the pair drawn: the cross aspects are switched on
+  };
+  for (const Case& c : cases) {
+    Display().AspectFlags = c.Flags;
+    shownGroup = -1;
+    orbs->click();
+    EXPECT_EQ(shownGroup, c.Group) << int(c.Flags);
+    EXPECT_EQ(Display().AspectFlags, c.FlagsAfter) << int(c.Flags);
+  }
+  Display().AspectFlags = 72;
+  Display().Function = 0;
+}
+
+TEST_F(ChartCommandsTest, HelpButtonsShowTheChartWindowsHelp)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  auto shown = [this] {
+    std::vector<int> contexts;
+    for (const TMessageLayout& m : Dialogs->Messages)
+      if (m.Message == "Es ist keine Hilfedatei installiert.") contexts.push_back(m.HelpContext);
+    return contexts;
+  };
+  chart->ToolButton("sbHelp")->click();
+  EXPECT_EQ(shown(), std::vector<int>{901});
+  chart->ToolButton("sbHelp1")->click();
+  EXPECT_EQ(shown(), (std::vector<int>{901, 901}));
+  // F1 on a field of the method page asks for the same topic.
+  chart->MethodeClick(2);
+  QWidget* date = chart->MethodField("edDatum0");
+  EXPECT_EQ(HelpContextOf(date), 901);
+  EXPECT_EQ(HelpContextOf(chart->PaintBox()), 901);
+}
+
+TEST_F(ChartCommandsTest, TheDateFieldTakesTheCalendarOfItsText)
+{
+  Display().Method = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->MethodeClick(2);
+  auto* date = dynamic_cast<QLineEdit*>(chart->MethodField("edDatum0"));
+  ASSERT_NE(date, nullptr);
+  const double hour = Parameter()->ClockTime.GetJulianDay() - Parameter()->ClockTime.GetJulianDay0h();
+  struct Case {
+    const char* Text;
+    uint8_t Calendar;
+    const char* Shown;
+  } cases[] = {
+      {"1.3.1500J", 1, " 1. 3.1500"},
+      {"1.3.1500G", 2, " 1. 3.1500"},
+      {"24.12.1999", 2, "24.12.1999"},
+  };
+  for (const Case& c : cases) {
+    double jd = 0;
+    int32_t error = 0;
+    DateTextToJD(c.Text, jd, error);
+    ASSERT_EQ(error, 0) << c.Text;
+    date->setText(c.Text);
+    chart->ctrlMethodeChange(date);
+    EXPECT_EQ(Parameter()->ClockTime.GetCalendar(), c.Calendar) << c.Text;
+    EXPECT_NEAR(Parameter()->ClockTime.GetJulianDay(), jd + hour, 1e-6) << c.Text << ": the day, the hour kept";
+    EXPECT_EQ(date->text().toStdString(), c.Shown) << c.Text << ": the field shows the day as typed";
+  }
+}
+
+TEST_F(ChartCommandsTest, EqualHousesOfTheSecondHoroscopeLeaveTheFirstAlone)
+{
+  Display().Method = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->DerivedButton(10)->click();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  THorBasis* radix = chart->GetChartHoroscope(0);
+  THorBasis* transit = chart->GetChartHoroscope(1);
+  const int radixSystem = radix->GetHouseSystem();
+  QAction* equal = chart->HouseMenu(1)->findChild<QAction*>("menEqualDef2Hor");
+  ASSERT_NE(equal, nullptr);
+  AnswerPrompt("Mo");
+  equal->trigger();
+  EXPECT_EQ(transit->GetHouseSystem(), 19);
+  EXPECT_NEAR(transit->HouseCusp(1), transit->PlanetLongitude(2), 1e-6) << "the first cusp on its own Moon";
+  EXPECT_EQ(radix->GetHouseSystem(), radixSystem);
+}
+
+TEST_F(ChartCommandsTest, AltEnterAndThePopUpOpenTheChartDefinitionAndSwitchOptions)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  Dialogs->Dialogs.clear();
+  Key(chart, Qt::Key_Return, Qt::AltModifier);
+  EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"TdlgGrafikParams"});
+  QMenu* pop = chart->PopupMenu();
+  pop->findChild<QAction*>("menGrafikparameter")->trigger();
+  EXPECT_EQ(Dialogs->Dialogs.size(), 2u);
+  EXPECT_EQ(Dialogs->Dialogs.back(), "TdlgGrafikParams");
+  EXPECT_EQ(chart->EditItem("menGrafikdefinition")->text(), "&Grafikdefinition...");
+
+  // Each option item flips its setting and shows it ticked the next time.
+  struct Case {
+    const char* Item;
+    bool TDisplaySettings::*Member;
+  } cases[] = {{"menRetro", &TDisplaySettings::ShowRetrograde},
+               {"menZeitzonen", &TDisplaySettings::ShowZone},
+               {"menWochentage", &TDisplaySettings::ShowWeekday},
+               {"menPlanHour", &TDisplaySettings::HourRuler}};
+  for (const Case& c : cases) {
+    const bool before = Display().*c.Member;
+    pop->findChild<QAction*>(c.Item)->trigger();
+    EXPECT_NE(Display().*c.Member, before) << c.Item;
+    chart->popGrafikPopup();
+    EXPECT_EQ(pop->findChild<QAction*>(c.Item)->isChecked(), Display().*c.Member) << c.Item;
+    pop->findChild<QAction*>(c.Item)->trigger();
+    EXPECT_EQ(Display().*c.Member, before) << c.Item;
+  }
+
+  // The save items: only for a horoscope not stored yet; saving asks once.
+  chart->DerivedButton(10)->click();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  chart->GetChartHoroscope(0)->SetStored(1);
+  chart->GetChartHoroscope(1)->SetStored(0);
+  chart->popGrafikPopup();
+  EXPECT_FALSE(pop->findChild<QAction*>("menHoroskopspeichern")->isEnabled());
+  QAction* save2 = pop->findChild<QAction*>("menHoroskop2speichern");
+  ASSERT_TRUE(save2->isEnabled());
+  Dialogs->Answers = {mrNo};
+  save2->trigger();
+  EXPECT_TRUE(chart->GetChartHoroscope(1)->IsStored()) << "not asked again when the window closes";
+  chart->popGrafikPopup();
+  EXPECT_FALSE(save2->isEnabled());
+}
+
+TEST_F(ChartMouseTest, TheWindowStaysWhileItsTimeSearchRuns)
+{
+  TGrafForm* chart = PairWithTransit();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  const QPoint moon = SymbolPoint(chart, 2, 2);
+  ASSERT_GE(moon.x(), 0);
+  QPointer<TGrafForm> alive(chart);
+  bool triedDuringSearch = false;
+  // The prompt's answer also asks the window to close; the request comes
+  // through while the search lets events through.
+  Dialogs->DialogHandlers["TdlgInput"] = [chart, &triedDuringSearch](QObject* object) {
+    auto* dialog = dynamic_cast<TdlgInput*>(object);
+    dialog->edInput->setText(QString::fromStdString(FormatZodiacPos(1, 0, 105.0)));
+    QMetaObject::invokeMethod(
+        chart,
+        [chart, &triedDuringSearch] {
+          triedDuringSearch = chart->Searching();
+          chart->close();
+        },
+        Qt::QueuedConnection);
+    return int(mrOk);
+  };
+  QWidget* box = chart->PaintBox();
+  QTest::mousePress(box, Qt::LeftButton, {}, moon);
+  QTest::mouseMove(box, Turned(chart, moon, -4));
+  QTest::mouseMove(box, Turned(chart, moon, -8));
+  QTest::mouseRelease(box, Qt::LeftButton, {}, Turned(chart, moon, -8));
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(triedDuringSearch) << "the close request came during the search";
+  ASSERT_TRUE(alive) << "the window was not freed under its search";
+  EXPECT_FALSE(alive->Searching());
+  EXPECT_TRUE(alive->isVisible());
+}

@@ -3,6 +3,7 @@
 #include "calc/ui/direction_box.h"
 #include "core/codepage.h"
 #include "core/dialogs.h"
+#include "core/shell_services.h"
 #include "core/ui/period_box.h"
 #include "tests/core/temp_home.h"
 #include "timegraph/lgf_dialog.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QSpinBox>
 #include <QToolButton>
@@ -182,4 +184,38 @@ TEST_F(GraphWindowTest, FailedSaveIsReportedAndKeepsTheTextChanged)
   EXPECT_FALSE(editor.sbSaveClick());
   EXPECT_EQ(dialogs->Messages.size(), 1u);
   EXPECT_TRUE(editor.Modified());
+}
+
+TEST_F(GraphWindowTest, EditorAndSettingsDialogKeepTheirPlaceAndShowTheirHelp)
+{
+  TFakeShellServices shell;
+  SetShellServices(&shell);
+  {
+    TdlgEdit editor;
+    editor.move(137, 91);
+    editor.show();
+    QApplication::processEvents();
+    editor.findChild<QToolButton*>("sbHelp")->click();
+    editor.hide();
+  }
+  {
+    TdlgEdit editor;
+    EXPECT_EQ(editor.pos(), QPoint(137, 91)) << "the editor opens where it was closed";
+  }
+  {
+    TdlgLingrf dialog;
+    dialog.move(211, 73);
+    dialog.show();
+    QApplication::processEvents();
+    dialog.findChild<QPushButton*>("HelpBtn")->click();
+    dialog.hide();
+  }
+  {
+    TdlgLingrf dialog;
+    EXPECT_EQ(dialog.pos(), QPoint(211, 73)) << "the settings dialog opens where it was closed";
+  }
+  SetShellServices(nullptr);
+  ASSERT_EQ(shell.HelpRequests.size(), 2u);
+  EXPECT_EQ(shell.HelpRequests[0], 1719) << "the editor's own help";
+  EXPECT_EQ(shell.HelpRequests[1], 1711) << "the help of the settings dialog's first page";
 }
