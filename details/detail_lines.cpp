@@ -201,6 +201,37 @@ TLines BuildAstroDetailLines(THorBasis& h, const TAstronomicalDetailSettings& s)
   return lines;
 }
 
+std::vector<TLines> AstroDetailPrintGroups(const TLines& lines)
+{
+  std::vector<TLines> groups;
+  TLines group;
+  int current = -1;
+  auto flush = [&] {
+    if (!group.empty()) groups.push_back(std::move(group));
+    group.clear();
+  };
+  for (size_t i = 2; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) {
+      group.emplace_back();
+      continue;
+    }
+    if (line == "-") {
+      if (!group.empty()) group.back() = MakeLineTag('R', 0, 80) + group.back() + MakeLineTag('L', 0, 80);
+      continue;
+    }
+    const int byte = static_cast<unsigned char>(line[0]);
+    const int block = byte >= 1 && byte <= 5 ? byte : 0;
+    if (block != current || block == 0) {
+      flush();
+      current = block;
+    }
+    group.push_back(block ? line.substr(1) : line);
+  }
+  flush();
+  return groups;
+}
+
 // --- aspects ---------------------------------------------------------------------------
 
 TLines BuildAspectListLines(THorBasis& h, const TAspectPageOptions& o)

@@ -30,6 +30,10 @@ int ColumnPrecision(const TAstronomicalDetailSettings& s, int bit);
 // The page's lines; a line starting with the byte 1..5 belongs to that
 // block, "-" underlines the line above it.
 TLines BuildAstroDetailLines(THorBasis& h, const TAstronomicalDetailSettings& s);
+// The page's lines as they go to paper, from the third on: one group per run
+// of one block (block byte removed), a title line a group of its own, a "-"
+// turned into an underline of the line above it.
+std::vector<TLines> AstroDetailPrintGroups(const TLines& lines);
 
 // --- aspects ---------------------------------------------------------------------------
 

@@ -17,7 +17,11 @@
 #include "details/table_dialogs.h"
 #include "details/table_pages.h"
 #include "core/settings_display.h"
+#include "core/exceptions.h"
+#include "core/markup.h"
+#include "data/ui/main_window.h"
 #include "output/print_server.h"
+#include "output/rtf_export.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -87,6 +91,9 @@ TTextForm::TTextForm(QWidget* parent) : QMdiSubWindow(parent)
   key(QKeySequence(Qt::ALT | Qt::Key_1), [this] { AspectOrbCommand(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { HeliocentricCommand(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintPage(); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
+    if (CurrentPage() == dpAstro) SaveAstroDetailsRtf();
+  });
   StateConnection_ = connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
     const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
     if (was != is) ActivationChanged(is);
@@ -182,7 +189,8 @@ void TTextForm::BuildControls()
     default:
       break;
     }
-    if (page == dpElemente || page == dpTraditional) tools.push_back(button("Druck", [this] { PrintPage(); }));
+    if (page != dpDaten) tools.push_back(button("Druck", [this] { PrintPage(); }));
+    if (page == dpAstro) tools.push_back(button("Speichern unter ...", [this] { SaveAstroDetailsRtf(); }));
     if (page == dpSensitive || page == dpFixsterne || page == dpAstro || page == dpHalbsummen ||
         page == dpGesamtliste || page == dpElemente || page == dpTraditional)
       tools.push_back(button("Optionen", [this] { ShowPageOptions(); }));
@@ -710,17 +718,116 @@ void TTextForm::AspectOrbCommand()
 void TTextForm::PrintPage()
 {
   const int page = CurrentPage();
-  if (!Horoscope_ || (page != dpElemente && page != dpTraditional)) return;
+  TMainSettings* s = MainSettings();
+  if (!Horoscope_ || !s) return;
   TPrintServer job;
   job.SetHoroscopes(Horoscope_.get(), nullptr);
   if (!job.BeginJob()) return;
-  if (page == dpElemente) {
+  auto printLines = [&job](const std::vector<std::string>& lines) {
+    TStringList list;
+    for (const std::string& line : lines) list.Add(line);
+    job.PrintLines(list);
+  };
+  const std::string orbFile = GetGroupName(AspectGroupFor(Horoscope_.get(), nullptr, false));
+  switch (page) {
+  case dpNotizen:
+    if (s->Page.NoteWithChart) {
+      job.PrintChartPage();
+      job.StartPage();
+    } else {
+      job.PrintHeading(1, "Notizen", 0);
+    }
+    job.PrintText(s->Notes.WordWrap, NotesText());
+    break;
+  case dpAstro:
+    job.PrintHeading(2, "", 0);
+    job.FixedColumns = 1;
+    for (const std::vector<std::string>& group : AstroDetailPrintGroups(ListPage(dpAstro)->Lines())) printLines(group);
+    break;
+  case dpAspekte:
+    job.PrintHeading(3, orbFile, 0);
+    if (s->AspectLists.Staircase && job.Canvas()) {
+      // Measured again on the printer canvas: the screen's stops do not fit it.
+      TColumnView* view = ColumnPage(dpAspekte);
+      TTabListe tabs;
+      view->MeasureGrid(*job.Canvas(), tabs);
+      TStringList lines;
+      for (int i = 0; i < view->Lines().GetCount(); ++i) lines.Add(view->Lines().Get(i));
+      job.PrintTable(lines, tabs);
+    } else {
+      job.PrintLines(ColumnPage(dpAspekte)->Lines());
+    }
+    break;
+  case dpHalbsummen: {
+    const TMidpointSettings& m = s->Midpoints;
+    static const char* const kForms[] = {"Halbsummen", "Differenzen", "Summen"};
+    std::string text = m.View == 0 ? "Halbsummen\t" + FormatDegrees(1, HalfSumOrb(m))
+                                   : std::string(kForms[std::clamp<int>(m.View, 1, 3) - 1]);
+    text += "\t" + std::to_string(static_cast<int>(std::lround(HalfSumAxes(m))));
+    job.PrintHeading(5, text, 9);
+    if (m.View == 0) job.PrintInColumns(ColumnPage(dpHalbsummen)->Lines());
+    else job.PrintLines(ColumnPage(dpHalbsummen)->Lines());
+    break;
+  }
+  case dpElemente:
     Elemente_->SetHoroskop(Horoscope_.get());
     Elemente_->Print(job);
-  } else {
+    break;
+  case dpTraditional:
     Tradition_->SetHoroskop(Horoscope_.get());
     Tradition_->Print(job);
+    break;
+  case dpSensitive:
+    job.PrintHeading(22, "", 0);
+    printLines(ListPage(dpSensitive)->Lines());
+    break;
+  case dpAspektliste:
+    job.PrintHeading(3, orbFile, 0);
+    job.PrintLines(ColumnPage(dpAspektliste)->Lines());
+    break;
+  case dpFixsterne:
+    job.PrintHeading(18, "", 0);
+    printLines(ListPage(dpFixsterne)->Lines());
+    break;
+  case dpGesamtliste:
+    job.PrintHeading(19, "", 0);
+    printLines(ListPage(dpGesamtliste)->Lines());
+    break;
+  default:
+    break;
   }
+}
+
+void TTextForm::SaveAstroDetailsRtf()
+{
+  if (!Horoscope_) return;
+  std::string name;
+  const auto& ask = DetailDialogHooks().SaveRtfFileName;
+  const bool chosen = ask ? ask(this, name) : MainWindow().AskSaveRtfFileName(name);
+  if (!chosen || name.empty()) return;
+  try {
+    WriteAstroDetailsRtf(name);
+  } catch (const EInOutError& error) {
+    ShowMessageForm("", error.what(), mtError, false, 0, "", 0, mbOK);
+  }
+}
+
+void TTextForm::WriteAstroDetailsRtf(const std::string& fileName)
+{
+  if (!Horoscope_) return;
+  TLineListView* view = ListPage(dpAstro);
+  const std::vector<std::string>& lines = view->Lines();
+  TRtfExportFile file;
+  if (!RtfExportOpen(file, fileName, "Astronomische Details für " + Horoscope_->DisplayName())) return;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line == "-") continue;
+    const bool underline = i + 1 < lines.size() && lines[i + 1] == "-";
+    const int block = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
+    if (block >= 1 && block <= 5) RtfExportLine(file, std::string_view(line).substr(1), &view->BlockTabs(block), underline);
+    else RtfExportLine(file, line, nullptr, underline);
+  }
+  RtfExportClose(file);
 }
 
 // --- registration ------------------------------------------------------------------------

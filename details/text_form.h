@@ -48,6 +48,8 @@ struct TDetailDialogHooks {
   std::function<bool(QWidget* owner, int aspectGroup)> AspectOrbs;
   std::function<bool(QWidget* owner)> SensitivePoints;
   std::function<bool(QWidget* owner)> FixedStars;
+  // The RTF file name; unset, the main window's save dialog asks.
+  std::function<bool(QWidget* owner, std::string& fileName)> SaveRtfFileName;
 };
 TDetailDialogHooks& DetailDialogHooks();
 
@@ -89,8 +91,11 @@ public:
   TColumnView* ColumnPage(int page) const;
   TElementPage* ElementPage() const { return Elemente_; }
   TTraditionPage* TraditionPage() const { return Tradition_; }
-  // Prints the page shown through a print job (pages "Elemente" and "Traditional").
+  // Prints the page shown through a print job; page "Daten" prints nothing.
   void PrintPage();
+  // "Astr.Details" as an RTF document under a name the user chooses.
+  void SaveAstroDetailsRtf();
+  void WriteAstroDetailsRtf(const std::string& fileName);
   // The option commands of the pages.
   void ShowPageOptions();
   void SetAspectStaircase(bool on);
