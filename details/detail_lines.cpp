@@ -608,7 +608,8 @@ std::string TotalListEntry(const std::string& name, double longitude, int diviso
   return HiddenKey(FormatFloatDot(6, 2, v)) + name + ":\t" + degree;
 }
 
-TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TFixsternListe* stars)
+TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TFixsternListe* stars,
+                           const std::vector<TGroupPoint>& groups)
 {
   TLines lines;
   const int d = std::clamp(s.Divisor, 1, 360);
@@ -658,6 +659,8 @@ TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TF
       if (point->CompileFormulas()) lines.push_back(TotalListEntry(point->GetName().substr(0, 12), point->Evaluate(), d));
     }
   }
+  if (s.Show[5])
+    for (const TGroupPoint& g : groups) lines.push_back(TotalListEntry("Grup", g.Value, d));
   if (s.Show[6] && stars) {
     const double jd = h.GetTime().GetJulianDay();
     for (int i = 0; i < stars->Count(); ++i) {

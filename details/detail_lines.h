@@ -2,6 +2,7 @@
 // The lines of the details window's pages as markup text, built without any
 // widget: the window measures and draws them, tests read them.
 
+#include "data/group_points.h"
 #include "core/settings_output.h"
 
 #include <cstdint>
@@ -87,7 +88,9 @@ bool LoadStarCatalogue(TFixsternListe& stars, const std::string& path = {}, std:
 // --- total list ------------------------------------------------------------------------
 
 std::string TotalListEntry(const std::string& name, double longitude, int divisor);
-TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TFixsternListe* stars);
+// groups: the group destiny points, listed in their order as "Grup".
+TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TFixsternListe* stars,
+                           const std::vector<TGroupPoint>& groups = {});
 // The row the jump selects: the first line whose text is not below the key.
 int TotalListJumpIndex(const TLines& lines, double degree, int divisor);
 

@@ -622,7 +622,9 @@ void TTextForm::BuildTotalList()
   const bool haveStars = s->OverallList.Show[6] && LoadStars(stars);
   TLineListView* view = ListPage(dpGesamtliste);
   view->SetTwoColumns(s->OverallList.TwoColumns);
-  view->SetLines(BuildTotalListLines(*Horoscope_, s->OverallList, haveStars ? &stars : nullptr), false);
+  // A missing group file lists no group points, without a message.
+  const std::vector<TGroupPoint> groups = s->OverallList.Show[5] ? ReadGroupPoints() : std::vector<TGroupPoint>();
+  view->SetLines(BuildTotalListLines(*Horoscope_, s->OverallList, haveStars ? &stars : nullptr, groups), false);
 }
 
 bool TTextForm::LoadStars(TFixsternListe& stars)

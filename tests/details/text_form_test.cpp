@@ -3,10 +3,13 @@
 #include "calc/horoscope_list.h"
 #include "core/data_dirs.h"
 #include "core/ui/list_columns_view.h"
+#include "data/group_points.h"
 #include "data/hor_file.h"
 #include "details/line_views.h"
 #include "tests/details/details_fixture.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -270,3 +273,39 @@ TEST_F(TextFormTest, PicturesOfThePages)
 }
 
 }  // namespace
+
+TEST_F(TextFormTest, TheTotalListTakesTheGroupPointsInFileOrder)
+{
+  TOverallListSettings& s = Parameter()->Main.OverallList;
+  const TOverallListSettings saved = s;
+  s.Show = {};
+  s.Show[5] = true;
+  s.Sorted = false;
+  s.Divisor = 1;
+  s.TwoColumns = false;
+  const std::string path = GroupPointFilePath();
+  QFile::remove(QString::fromStdString(path));
+  // A missing file: no entries, no message.
+  const int messagesBefore = static_cast<int>(Dialogs->Messages.size());
+  TTextForm* form = OpenWithW(dpGesamtliste);
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->ListPage(dpGesamtliste)->Lines().empty());
+  EXPECT_EQ(static_cast<int>(Dialogs->Messages.size()), messagesBefore);
+
+  QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+  std::string error;
+  ASSERT_TRUE(WriteGroupPoints(path, {{200.5, "Zweihundert"}, {10.25, "Zehn"}}, &error)) << error;
+  form->RebuildPage();
+  const std::vector<std::string>& lines = form->ListPage(dpGesamtliste)->Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Cells(lines[0]).at(0), "Grup:");
+  EXPECT_EQ(lines[0], TotalListEntry("Grup", 200.5, 1));
+  EXPECT_EQ(lines[1], TotalListEntry("Grup", 10.25, 1));
+  // Its switch off: none.
+  s.Show[5] = false;
+  s.Show[0] = true;
+  form->RebuildPage();
+  EXPECT_EQ(Count(form->ListPage(dpGesamtliste)->Lines(), "Grup:"), 0);
+  QFile::remove(QString::fromStdString(path));
+  s = saved;
+}
