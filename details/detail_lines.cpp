@@ -234,6 +234,35 @@ std::vector<TLines> AstroDetailPrintGroups(const TLines& lines)
 
 // --- aspects ---------------------------------------------------------------------------
 
+void AppendStaircaseOrbTable(THorBasis& h, bool oppositeAxis, int prefix, bool withOrbs, TLines& lines)
+{
+  CAspekte* set = GlobalAspectSet();
+  if (!set) return;
+  std::vector<int> points;
+  for (int i = 1; i <= kLastPosition; ++i)
+    if (h.IsPointSelected(i) && (oppositeAxis || !IsSecondOfAxisPair(i, &h))) points.push_back(i);
+  std::vector<const CAspekt*> orbs;
+  for (int k = 0; k <= set->Count(); ++k)
+    if (const CAspekt* asp = set->Aspect(k); asp && asp->Orb > 0) orbs.push_back(asp);
+  if (points.empty() || orbs.empty()) return;
+  const std::string p(static_cast<size_t>(prefix), '\t');
+  const auto centred = [](const std::string& text) { return MakeAlignTag(kPieceCentre, text); };
+  lines.emplace_back();
+  std::string header = MakeLineTag('R', 0, 85) + p + "\t" + MakeLineTag('U', 0, 0);
+  for (int r : points) header += centred(PointSymbol(TableCode(h, r))) + "\t" + MakeLineTag('U', 0, 0);
+  lines.push_back(header + MakeLineTag('L', 0, 85));
+  for (size_t n = 0; n < orbs.size(); ++n) {
+    const bool last = n + 1 == orbs.size();
+    std::string line = MakeLineTag('R', 0, 85) + AspectSymbol(orbs[n]->Code) + p + "\t";
+    if (last) line += MakeLineTag('O', 0, 85);
+    for (int r : points) {
+      line += centred(FormatFloatDot(1, withOrbs ? 1 : 0, orbs[n]->Orb * set->Weight1[static_cast<size_t>(r)])) + "\t";
+      if (last) line += MakeLineTag('O', 0, 85);
+    }
+    lines.push_back(line + MakeLineTag('L', 0, 85));
+  }
+}
+
 TLines BuildAspectListLines(THorBasis& h, const TAspectPageOptions& o)
 {
   TLines lines;

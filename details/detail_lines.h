@@ -43,6 +43,10 @@ struct TAspectPageOptions {
   bool WithOrbs = true;       // deviations and application words
 };
 TLines BuildAspectListLines(THorBasis& h, const TAspectPageOptions& o);
+// The orb table under the staircase: an empty line, a header of the point
+// symbols, and per aspect of the set with an orb its orb times each point's
+// weight. prefix: the cells before the first point column.
+void AppendStaircaseOrbTable(THorBasis& h, bool oppositeAxis, int prefix, bool withOrbs, TLines& lines);
 // Sort 1 by point, 2 by aspect, 3 by degree.
 TLines BuildAspectPlaceLines(THorBasis& h, int sort);
 

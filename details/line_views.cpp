@@ -318,7 +318,8 @@ int MeasureStaircaseTabs(TCanvas& canvas, TStringList& lines, TTabListe& tabs, i
   return d;
 }
 
-void TColumnView::SetGridLines(const std::vector<std::string>& lines, int prefix, int points, bool withOrbs)
+void TColumnView::SetGridLines(const std::vector<std::string>& lines, int prefix, int points, bool withOrbs,
+                               bool orbTable)
 {
   Grid_ = true;
   GridPrefix_ = prefix;
@@ -339,7 +340,7 @@ void TColumnView::SetGridLines(const std::vector<std::string>& lines, int prefix
   }
   const int d = MeasureStaircaseTabs(canvas, Lines_, Tabs_, prefix, points, withOrbs);
   const int x = Tabs_.Stop(prefix) - 4;
-  GridSize_ = QSize(x + 16 + (points - 1) * (d + 4) + 12, Lines_.GetCount() * (Layout_.RowHeight + 4) + 24);
+  GridSize_ = QSize(x + 16 + (points - 1) * (d + 4) + (orbTable ? d + 4 : 0) + 12, Lines_.GetCount() * (Layout_.RowHeight + 4) + 24);
   Box_->resize(GridSize_);
   Box_->update();
 }

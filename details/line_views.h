@@ -74,7 +74,8 @@ public:
   // The aspect staircase: one column of the lines, the point columns made
   // equal; prefix is the number of cells between the symbol and the first
   // aspect column (1 with the positions, else 0).
-  void SetGridLines(const std::vector<std::string>& lines, int prefix, int points, bool withOrbs);
+  void SetGridLines(const std::vector<std::string>& lines, int prefix, int points, bool withOrbs,
+                    bool orbTable = false);
   bool IsGrid() const { return Grid_; }
   // The staircase's stops measured on another canvas (the printer's).
   void MeasureGrid(TCanvas& canvas, TTabListe& tabs);

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QSplitter>
@@ -145,8 +146,15 @@ void TTextForm::BuildControls()
   Split_->addWidget(Notiz_);
   Split_->setStretchFactor(1, 3);
   SetHeaderTabs();
-  if (TMainSettings* s = MainSettings())
-    Notiz_->setLineWrapMode(s->Notes.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  if (TMainSettings* s = MainSettings()) SetNotesWordWrap(s->Notes.WordWrap);
+  for (QPlainTextEdit* memo : {Header_, Notiz_}) {
+    memo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memo, &QWidget::customContextMenuRequested, this, [this, memo](const QPoint& at) {
+      QMenu menu;
+      FillNotesMenu(menu);
+      menu.exec(memo->mapToGlobal(at));
+    });
+  }
   connect(Notiz_, &QPlainTextEdit::textChanged, this, [this] { NotizChanged(); });
   Views_[dpNotizen] = Split_;
 
@@ -154,11 +162,33 @@ void TTextForm::BuildControls()
   for (int page : {dpAspekte, dpHalbsummen, dpAspektliste}) Views_[static_cast<size_t>(page)] = new TColumnView;
   Views_[dpElemente] = Elemente_ = new TElementPage;
   Views_[dpTraditional] = Tradition_ = new TTraditionPage;
+  {
+    QWidget* view = Views_[dpAspekte];
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+      QMenu menu;
+      FillAspectMenu(menu);
+      menu.exec(view->mapToGlobal(at));
+    });
+  }
 
   auto button = [this](const QString& text, std::function<void()> action) {
     auto* b = new QToolButton;
     b->setText(text);
     connect(b, &QToolButton::clicked, this, std::move(action));
+    return b;
+  };
+  // A button whose menu is filled afresh each time it opens.
+  auto menuButton = [this](const QString& text, std::function<void(QMenu&)> fill) {
+    auto* b = new QToolButton;
+    b->setText(text);
+    auto* menu = new QMenu(b);
+    connect(menu, &QMenu::aboutToShow, this, [menu, fill] {
+      menu->clear();
+      fill(*menu);
+    });
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
     return b;
   };
   for (int page = 0; page < kDetailPageCount; ++page) {
@@ -167,8 +197,10 @@ void TTextForm::BuildControls()
     case dpAspekte:
       tools = {button("Aspekt-Liste", [this] { SetAspectStaircase(false); }),
                button("Aspekt-Treppe", [this] { SetAspectStaircase(true); }),
-               button("Positionen", [this] { ToggleAspectOption(1); }),
-               button("Ist-Orben", [this] { ToggleAspectOption(2); })};
+               menuButton("Optionen", [this](QMenu& m) { FillAspectMenu(m); })};
+      break;
+    case dpSensitive:
+      tools = {menuButton("Sortieren", [this](QMenu& m) { FillSensitiveMenu(m); })};
       break;
     case dpAspektliste:
       tools = {button("nach Planet", [this] { SetAspectPlaceSort(1); }),
@@ -525,10 +557,11 @@ void TTextForm::ShowAspects()
   if (a.Staircase) {
     std::vector<std::string> lines;
     BuildAspectGridText(Horoscope_.get(), a.Positions, a.WithOrbs, false, lines, true);
+    if (a.Extra) AppendStaircaseOrbTable(*Horoscope_, a.OppositeAxis, a.Positions ? 1 : 0, a.WithOrbs, lines);
     int points = 0;
     for (int i = 1; i <= 39; ++i)
       points += Horoscope_->IsPointSelected(i) && (a.OppositeAxis || !IsSecondOfAxisPair(i, Horoscope_.get()));
-    ColumnPage(dpAspekte)->SetGridLines(lines, a.Positions ? 1 : 0, points, a.WithOrbs);
+    ColumnPage(dpAspekte)->SetGridLines(lines, a.Positions ? 1 : 0, points, a.WithOrbs, a.Extra);
   } else {
     ColumnPage(dpAspekte)->SetLines(BuildAspectListLines(*Horoscope_, {a.OppositeAxis, a.WithOrbs}), 1.2, true, true);
   }
@@ -548,9 +581,9 @@ void TTextForm::ToggleAspectOption(int which)
   TMainSettings* s = MainSettings();
   if (!s) return;
   TAspectListSettings& a = s->AspectLists;
-  // The positions belong to the staircase only.
-  if (which == 1 && !a.Staircase) return;
-  bool& flag = which == 1 ? a.Positions : a.WithOrbs;
+  // The positions and the orb table belong to the staircase only.
+  if ((which == 1 || which == 3) && !a.Staircase) return;
+  bool& flag = which == 1 ? a.Positions : which == 2 ? a.WithOrbs : a.Extra;
   flag = !flag;
   if (Horoscope_) ShowAspects();
   if (CParameter* p = Parameter(); p && p->PairNotify) p->PairNotify();
@@ -715,6 +748,81 @@ void TTextForm::AspectOrbCommand()
   const int group = Horoscope_ ? AspectGroupFor(Horoscope_.get(), nullptr, false) : static_cast<int>(agRadix);
   if (DetailDialogHooks().AspectOrbs) DetailDialogHooks().AspectOrbs(this, group);
   RebuildPage();
+}
+
+void TTextForm::FillAspectMenu(QMenu& menu)
+{
+  TMainSettings* s = MainSettings();
+  if (!s) return;
+  const TAspectListSettings& a = s->AspectLists;
+  QAction* liste = menu.addAction("Liste", this, [this] { SetAspectStaircase(false); });
+  QAction* treppe = menu.addAction("Treppe", this, [this] { SetAspectStaircase(true); });
+  menu.addSeparator();
+  QAction* positionen = menu.addAction("Positionen", this, [this] { ToggleAspectOption(1); });
+  QAction* istOrben = menu.addAction("Ist-Orben", this, [this] { ToggleAspectOption(2); });
+  QAction* orben = menu.addAction("Orben", this, [this] { ToggleAspectOption(3); });
+  for (QAction* action : {liste, treppe, positionen, istOrben, orben}) action->setCheckable(true);
+  liste->setChecked(!a.Staircase);
+  treppe->setChecked(a.Staircase);
+  positionen->setChecked(a.Positions);
+  istOrben->setChecked(a.WithOrbs);
+  orben->setChecked(a.Extra);
+  positionen->setEnabled(a.Staircase);
+  orben->setEnabled(a.Staircase);
+}
+
+void TTextForm::FillSensitiveMenu(QMenu& menu)
+{
+  TMainSettings* s = MainSettings();
+  if (!s) return;
+  static const char* const kItems[] = {"&Unsortiert", "Sortieren nach &Name", "Sortieren nach &Wert",
+                                       "Sortieren nach &Formel"};
+  for (int sort = 1; sort <= 4; ++sort) {
+    QAction* item = menu.addAction(kItems[sort - 1], this, [this, sort] { SetSensitivePointSort(sort); });
+    item->setCheckable(true);
+    item->setChecked(s->Fonts.SensitivePointSort == sort);
+  }
+}
+
+void TTextForm::SetSensitivePointSort(int sort)
+{
+  TMainSettings* s = MainSettings();
+  if (!s || s->Fonts.SensitivePointSort == sort) return;
+  s->Fonts.SensitivePointSort = static_cast<uint8_t>(sort);
+  BuildSensitivePoints();
+}
+
+void TTextForm::FillNotesMenu(QMenu& menu)
+{
+  QPlainTextEdit* active = Header_->hasFocus() ? Header_ : Notiz_;
+  const bool notesSelection = Notiz_->textCursor().hasSelection();
+  const bool writable = !Notiz_->isReadOnly() && Notiz_->isEnabled();
+  QAction* cut = menu.addAction("A&usschneiden", Notiz_, &QPlainTextEdit::cut);
+  QAction* copy = menu.addAction("&Kopieren", active, &QPlainTextEdit::copy);
+  QAction* paste = menu.addAction("&Einfügen", Notiz_, &QPlainTextEdit::paste);
+  QAction* erase = menu.addAction("&Löschen", this, [this] { Notiz_->textCursor().removeSelectedText(); });
+  menu.addAction("&Alles markieren", active, &QPlainTextEdit::selectAll);
+  menu.addSeparator();
+  QAction* wrap = menu.addAction("&Umbrechen", this, [this] {
+    if (TMainSettings* s = MainSettings()) {
+      s->Notes.WordWrap = !s->Notes.WordWrap;
+      SetNotesWordWrap(s->Notes.WordWrap);
+    }
+  });
+  // Only the notes take cut, paste and delete, and only while they may be edited.
+  cut->setEnabled(notesSelection && writable);
+  erase->setEnabled(notesSelection && writable);
+  copy->setEnabled(active->textCursor().hasSelection());
+  paste->setEnabled(writable && Notiz_->canPaste());
+  wrap->setCheckable(true);
+  const TMainSettings* s = MainSettings();
+  wrap->setChecked(s && s->Notes.WordWrap);
+}
+
+void TTextForm::SetNotesWordWrap(bool on)
+{
+  Notiz_->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  Notiz_->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
 void TTextForm::PrintPage()

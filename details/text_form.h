@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 class QSplitter;
@@ -99,7 +100,14 @@ public:
   // The option commands of the pages.
   void ShowPageOptions();
   void SetAspectStaircase(bool on);
-  // 1 "Positionen", 2 "Ist-Orben": inverted, page 3 rebuilt, the pair window told.
+  // The popup menus: page 3's view options, page 7's order, the notes' edit
+  // commands; the items checked and enabled as things stand.
+  void FillAspectMenu(QMenu& menu);
+  void FillSensitiveMenu(QMenu& menu);
+  void FillNotesMenu(QMenu& menu);
+  void SetSensitivePointSort(int sort);
+  void SetNotesWordWrap(bool on);
+  // 1 "Positionen", 2 "Ist-Orben", 3 "Orben": inverted, page 3 rebuilt, the pair window told.
   void ToggleAspectOption(int which);
   // Ctrl+Z: the heliocentric switch.
   void HeliocentricCommand();
