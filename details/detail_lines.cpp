@@ -201,7 +201,67 @@ TLines BuildAstroDetailLines(THorBasis& h, const TAstronomicalDetailSettings& s)
   return lines;
 }
 
+std::vector<TLines> AstroDetailPrintGroups(const TLines& lines)
+{
+  std::vector<TLines> groups;
+  TLines group;
+  int current = -1;
+  auto flush = [&] {
+    if (!group.empty()) groups.push_back(std::move(group));
+    group.clear();
+  };
+  for (size_t i = 2; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) {
+      group.emplace_back();
+      continue;
+    }
+    if (line == "-") {
+      if (!group.empty()) group.back() = MakeLineTag('R', 0, 80) + group.back() + MakeLineTag('L', 0, 80);
+      continue;
+    }
+    const int byte = static_cast<unsigned char>(line[0]);
+    const int block = byte >= 1 && byte <= 5 ? byte : 0;
+    if (block != current || block == 0) {
+      flush();
+      current = block;
+    }
+    group.push_back(block ? line.substr(1) : line);
+  }
+  flush();
+  return groups;
+}
+
 // --- aspects ---------------------------------------------------------------------------
+
+void AppendStaircaseOrbTable(THorBasis& h, bool oppositeAxis, int prefix, bool withOrbs, TLines& lines)
+{
+  CAspekte* set = GlobalAspectSet();
+  if (!set) return;
+  std::vector<int> points;
+  for (int i = 1; i <= kLastPosition; ++i)
+    if (h.IsPointSelected(i) && (oppositeAxis || !IsSecondOfAxisPair(i, &h))) points.push_back(i);
+  std::vector<const CAspekt*> orbs;
+  for (int k = 0; k <= set->Count(); ++k)
+    if (const CAspekt* asp = set->Aspect(k); asp && asp->Orb > 0) orbs.push_back(asp);
+  if (points.empty() || orbs.empty()) return;
+  const std::string p(static_cast<size_t>(prefix), '\t');
+  const auto centred = [](const std::string& text) { return MakeAlignTag(kPieceCentre, text); };
+  lines.emplace_back();
+  std::string header = MakeLineTag('R', 0, 85) + p + "\t" + MakeLineTag('U', 0, 0);
+  for (int r : points) header += centred(PointSymbol(TableCode(h, r))) + "\t" + MakeLineTag('U', 0, 0);
+  lines.push_back(header + MakeLineTag('L', 0, 85));
+  for (size_t n = 0; n < orbs.size(); ++n) {
+    const bool last = n + 1 == orbs.size();
+    std::string line = MakeLineTag('R', 0, 85) + AspectSymbol(orbs[n]->Code) + p + "\t";
+    if (last) line += MakeLineTag('O', 0, 85);
+    for (int r : points) {
+      line += centred(FormatFloatDot(1, withOrbs ? 1 : 0, orbs[n]->Orb * set->Weight1[static_cast<size_t>(r)])) + "\t";
+      if (last) line += MakeLineTag('O', 0, 85);
+    }
+    lines.push_back(line + MakeLineTag('L', 0, 85));
+  }
+}
 
 TLines BuildAspectListLines(THorBasis& h, const TAspectPageOptions& o)
 {
@@ -577,7 +637,8 @@ std::string TotalListEntry(const std::string& name, double longitude, int diviso
   return HiddenKey(FormatFloatDot(6, 2, v)) + name + ":\t" + degree;
 }
 
-TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TFixsternListe* stars)
+TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TFixsternListe* stars,
+                           const std::vector<TGroupPoint>& groups)
 {
   TLines lines;
   const int d = std::clamp(s.Divisor, 1, 360);
@@ -627,6 +688,8 @@ TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TF
       if (point->CompileFormulas()) lines.push_back(TotalListEntry(point->GetName().substr(0, 12), point->Evaluate(), d));
     }
   }
+  if (s.Show[5])
+    for (const TGroupPoint& g : groups) lines.push_back(TotalListEntry("Grup", g.Value, d));
   if (s.Show[6] && stars) {
     const double jd = h.GetTime().GetJulianDay();
     for (int i = 0; i < stars->Count(); ++i) {

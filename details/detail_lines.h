@@ -2,6 +2,7 @@
 // The lines of the details window's pages as markup text, built without any
 // widget: the window measures and draws them, tests read them.
 
+#include "data/group_points.h"
 #include "core/settings_output.h"
 
 #include <cstdint>
@@ -30,6 +31,10 @@ int ColumnPrecision(const TAstronomicalDetailSettings& s, int bit);
 // The page's lines; a line starting with the byte 1..5 belongs to that
 // block, "-" underlines the line above it.
 TLines BuildAstroDetailLines(THorBasis& h, const TAstronomicalDetailSettings& s);
+// The page's lines as they go to paper, from the third on: one group per run
+// of one block (block byte removed), a title line a group of its own, a "-"
+// turned into an underline of the line above it.
+std::vector<TLines> AstroDetailPrintGroups(const TLines& lines);
 
 // --- aspects ---------------------------------------------------------------------------
 
@@ -38,6 +43,10 @@ struct TAspectPageOptions {
   bool WithOrbs = true;       // deviations and application words
 };
 TLines BuildAspectListLines(THorBasis& h, const TAspectPageOptions& o);
+// The orb table under the staircase: an empty line, a header of the point
+// symbols, and per aspect of the set with an orb its orb times each point's
+// weight. prefix: the cells before the first point column.
+void AppendStaircaseOrbTable(THorBasis& h, bool oppositeAxis, int prefix, bool withOrbs, TLines& lines);
 // Sort 1 by point, 2 by aspect, 3 by degree.
 TLines BuildAspectPlaceLines(THorBasis& h, int sort);
 
@@ -83,7 +92,9 @@ bool LoadStarCatalogue(TFixsternListe& stars, const std::string& path = {}, std:
 // --- total list ------------------------------------------------------------------------
 
 std::string TotalListEntry(const std::string& name, double longitude, int divisor);
-TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TFixsternListe* stars);
+// groups: the group destiny points, listed in their order as "Grup".
+TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TFixsternListe* stars,
+                           const std::vector<TGroupPoint>& groups = {});
 // The row the jump selects: the first line whose text is not below the key.
 int TotalListJumpIndex(const TLines& lines, double degree, int divisor);
 

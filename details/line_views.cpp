@@ -295,9 +295,36 @@ void TColumnView::LayoutTree()
   Box_->update();
 }
 
-void TColumnView::SetGridLines(const std::vector<std::string>& lines, int prefix, int points, bool withOrbs)
+int MeasureStaircaseTabs(TCanvas& canvas, TStringList& lines, TTabListe& tabs, int prefix, int points, bool withOrbs)
+{
+  tabs.Clear();
+  // A measuring row as wide as the widest aspect cell.
+  std::string measure = " " + std::string(static_cast<size_t>(prefix), '\t') + "\t";
+  // prefix: the cells before the first aspect column's left stop.
+  for (int i = 0; i < points; ++i) {
+    measure += std::string{static_cast<char>(kMarkupAspect), 3};
+    if (withOrbs) measure += "  " + MakeMarkupTag(7, "0.0");
+    measure += "\t";
+  }
+  lines.Add(measure);
+  MeasureColumnsNarrow(canvas, tabs, lines);
+  lines.Delete(lines.GetCount() - 1);
+  FillAlignWidthsAll(tabs, lines, kAlignRight);
+  const int x = tabs.Stop(prefix);
+  const int d = tabs.Stop(prefix + 1) - x;
+  tabs.SetInt(prefix, x + 4);
+  for (int k = prefix + 1; k < tabs.GetCount(); ++k) tabs.SetInt(k, tabs.Stop(k - 1) + d + 4);
+  FillAlignWidthsAll(tabs, lines, kAlignCentre);
+  return d;
+}
+
+void TColumnView::SetGridLines(const std::vector<std::string>& lines, int prefix, int points, bool withOrbs,
+                               bool orbTable)
 {
   Grid_ = true;
+  GridPrefix_ = prefix;
+  GridPoints_ = points;
+  GridOrbs_ = withOrbs;
   Tree_ = false;
   StoreLines(Lines_, lines);
   Tabs_.Clear();
@@ -311,26 +338,18 @@ void TColumnView::SetGridLines(const std::vector<std::string>& lines, int prefix
     Box_->resize(GridSize_);
     return;
   }
-  // A measuring row as wide as the widest aspect cell.
-  std::string measure = " " + std::string(static_cast<size_t>(prefix), '\t') + "\t";
-  // prefix: the cells before the first aspect column's left stop.
-  for (int i = 0; i < points; ++i) {
-    measure += std::string{static_cast<char>(kMarkupAspect), 3};
-    if (withOrbs) measure += "  " + MakeMarkupTag(7, "0.0");
-    measure += "\t";
-  }
-  Lines_.Add(measure);
-  MeasureColumnsNarrow(canvas, Tabs_, Lines_);
-  Lines_.Delete(Lines_.GetCount() - 1);
-  FillAlignWidthsAll(Tabs_, Lines_, kAlignRight);
-  const int x = Tabs_.Stop(prefix);
-  const int d = Tabs_.Stop(prefix + 1) - x;
-  Tabs_.SetInt(prefix, x + 4);
-  for (int k = prefix + 1; k < Tabs_.GetCount(); ++k) Tabs_.SetInt(k, Tabs_.Stop(k - 1) + d + 4);
-  FillAlignWidthsAll(Tabs_, Lines_, kAlignCentre);
-  GridSize_ = QSize(x + 16 + (points - 1) * (d + 4) + 12, Lines_.GetCount() * (Layout_.RowHeight + 4) + 24);
+  const int d = MeasureStaircaseTabs(canvas, Lines_, Tabs_, prefix, points, withOrbs);
+  const int x = Tabs_.Stop(prefix) - 4;
+  GridSize_ = QSize(x + 16 + (points - 1) * (d + 4) + (orbTable ? d + 4 : 0) + 12, Lines_.GetCount() * (Layout_.RowHeight + 4) + 24);
   Box_->resize(GridSize_);
   Box_->update();
+}
+
+void TColumnView::MeasureGrid(TCanvas& canvas, TTabListe& tabs)
+{
+  tabs.Clear();
+  if (Grid_ && GridPoints_ > 0 && Lines_.GetCount() > 0)
+    MeasureStaircaseTabs(canvas, Lines_, tabs, GridPrefix_, GridPoints_, GridOrbs_);
 }
 
 void TColumnView::PaintGrid(TCanvas& canvas)

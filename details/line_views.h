@@ -57,6 +57,10 @@ private:
   std::array<TTabListe, 6> Blocks_;
 };
 
+// The aspect staircase's stops on a canvas: the cells measured, then every
+// point column as wide as the widest aspect cell; returns that width.
+int MeasureStaircaseTabs(TCanvas& canvas, TStringList& lines, TTabListe& tabs, int prefix, int points, bool withOrbs);
+
 // Newspaper columns of the line store with the page tab list.
 class TColumnView : public QScrollArea {
 public:
@@ -70,8 +74,11 @@ public:
   // The aspect staircase: one column of the lines, the point columns made
   // equal; prefix is the number of cells between the symbol and the first
   // aspect column (1 with the positions, else 0).
-  void SetGridLines(const std::vector<std::string>& lines, int prefix, int points, bool withOrbs);
+  void SetGridLines(const std::vector<std::string>& lines, int prefix, int points, bool withOrbs,
+                    bool orbTable = false);
   bool IsGrid() const { return Grid_; }
+  // The staircase's stops measured on another canvas (the printer's).
+  void MeasureGrid(TCanvas& canvas, TTabListe& tabs);
   // The half-sum tree: equal branch columns, stems and branches, and each
   // point's group kept within one column where it fits.
   void SetTreeLines(std::vector<std::string> lines);
@@ -95,6 +102,9 @@ private:
   void LayoutTree();
 
   bool Grid_ = false;
+  int GridPrefix_ = 0;
+  int GridPoints_ = 0;
+  bool GridOrbs_ = false;
   bool Tree_ = false;
   std::vector<std::string> TreeLines_;
   QSize GridSize_;

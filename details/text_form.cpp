@@ -17,7 +17,11 @@
 #include "details/table_dialogs.h"
 #include "details/table_pages.h"
 #include "core/settings_display.h"
+#include "core/exceptions.h"
+#include "core/markup.h"
+#include "data/ui/main_window.h"
 #include "output/print_server.h"
+#include "output/rtf_export.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -25,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QSplitter>
@@ -87,6 +92,9 @@ TTextForm::TTextForm(QWidget* parent) : QMdiSubWindow(parent)
   key(QKeySequence(Qt::ALT | Qt::Key_1), [this] { AspectOrbCommand(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { HeliocentricCommand(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintPage(); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
+    if (CurrentPage() == dpAstro) SaveAstroDetailsRtf();
+  });
   StateConnection_ = connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
     const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
     if (was != is) ActivationChanged(is);
@@ -138,8 +146,15 @@ void TTextForm::BuildControls()
   Split_->addWidget(Notiz_);
   Split_->setStretchFactor(1, 3);
   SetHeaderTabs();
-  if (TMainSettings* s = MainSettings())
-    Notiz_->setLineWrapMode(s->Notes.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  if (TMainSettings* s = MainSettings()) SetNotesWordWrap(s->Notes.WordWrap);
+  for (QPlainTextEdit* memo : {Header_, Notiz_}) {
+    memo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memo, &QWidget::customContextMenuRequested, this, [this, memo](const QPoint& at) {
+      QMenu menu;
+      FillNotesMenu(menu);
+      menu.exec(memo->mapToGlobal(at));
+    });
+  }
   connect(Notiz_, &QPlainTextEdit::textChanged, this, [this] { NotizChanged(); });
   Views_[dpNotizen] = Split_;
 
@@ -147,11 +162,33 @@ void TTextForm::BuildControls()
   for (int page : {dpAspekte, dpHalbsummen, dpAspektliste}) Views_[static_cast<size_t>(page)] = new TColumnView;
   Views_[dpElemente] = Elemente_ = new TElementPage;
   Views_[dpTraditional] = Tradition_ = new TTraditionPage;
+  {
+    QWidget* view = Views_[dpAspekte];
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+      QMenu menu;
+      FillAspectMenu(menu);
+      menu.exec(view->mapToGlobal(at));
+    });
+  }
 
   auto button = [this](const QString& text, std::function<void()> action) {
     auto* b = new QToolButton;
     b->setText(text);
     connect(b, &QToolButton::clicked, this, std::move(action));
+    return b;
+  };
+  // A button whose menu is filled afresh each time it opens.
+  auto menuButton = [this](const QString& text, std::function<void(QMenu&)> fill) {
+    auto* b = new QToolButton;
+    b->setText(text);
+    auto* menu = new QMenu(b);
+    connect(menu, &QMenu::aboutToShow, this, [menu, fill] {
+      menu->clear();
+      fill(*menu);
+    });
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
     return b;
   };
   for (int page = 0; page < kDetailPageCount; ++page) {
@@ -160,8 +197,10 @@ void TTextForm::BuildControls()
     case dpAspekte:
       tools = {button("Aspekt-Liste", [this] { SetAspectStaircase(false); }),
                button("Aspekt-Treppe", [this] { SetAspectStaircase(true); }),
-               button("Positionen", [this] { ToggleAspectOption(1); }),
-               button("Ist-Orben", [this] { ToggleAspectOption(2); })};
+               menuButton("Optionen", [this](QMenu& m) { FillAspectMenu(m); })};
+      break;
+    case dpSensitive:
+      tools = {menuButton("Sortieren", [this](QMenu& m) { FillSensitiveMenu(m); })};
       break;
     case dpAspektliste:
       tools = {button("nach Planet", [this] { SetAspectPlaceSort(1); }),
@@ -182,7 +221,8 @@ void TTextForm::BuildControls()
     default:
       break;
     }
-    if (page == dpElemente || page == dpTraditional) tools.push_back(button("Druck", [this] { PrintPage(); }));
+    if (page != dpDaten) tools.push_back(button("Druck", [this] { PrintPage(); }));
+    if (page == dpAstro) tools.push_back(button("Speichern unter ...", [this] { SaveAstroDetailsRtf(); }));
     if (page == dpSensitive || page == dpFixsterne || page == dpAstro || page == dpHalbsummen ||
         page == dpGesamtliste || page == dpElemente || page == dpTraditional)
       tools.push_back(button("Optionen", [this] { ShowPageOptions(); }));
@@ -517,10 +557,11 @@ void TTextForm::ShowAspects()
   if (a.Staircase) {
     std::vector<std::string> lines;
     BuildAspectGridText(Horoscope_.get(), a.Positions, a.WithOrbs, false, lines, true);
+    if (a.Extra) AppendStaircaseOrbTable(*Horoscope_, a.OppositeAxis, a.Positions ? 1 : 0, a.WithOrbs, lines);
     int points = 0;
     for (int i = 1; i <= 39; ++i)
       points += Horoscope_->IsPointSelected(i) && (a.OppositeAxis || !IsSecondOfAxisPair(i, Horoscope_.get()));
-    ColumnPage(dpAspekte)->SetGridLines(lines, a.Positions ? 1 : 0, points, a.WithOrbs);
+    ColumnPage(dpAspekte)->SetGridLines(lines, a.Positions ? 1 : 0, points, a.WithOrbs, a.Extra);
   } else {
     ColumnPage(dpAspekte)->SetLines(BuildAspectListLines(*Horoscope_, {a.OppositeAxis, a.WithOrbs}), 1.2, true, true);
   }
@@ -540,9 +581,9 @@ void TTextForm::ToggleAspectOption(int which)
   TMainSettings* s = MainSettings();
   if (!s) return;
   TAspectListSettings& a = s->AspectLists;
-  // The positions belong to the staircase only.
-  if (which == 1 && !a.Staircase) return;
-  bool& flag = which == 1 ? a.Positions : a.WithOrbs;
+  // The positions and the orb table belong to the staircase only.
+  if ((which == 1 || which == 3) && !a.Staircase) return;
+  bool& flag = which == 1 ? a.Positions : which == 2 ? a.WithOrbs : a.Extra;
   flag = !flag;
   if (Horoscope_) ShowAspects();
   if (CParameter* p = Parameter(); p && p->PairNotify) p->PairNotify();
@@ -614,7 +655,9 @@ void TTextForm::BuildTotalList()
   const bool haveStars = s->OverallList.Show[6] && LoadStars(stars);
   TLineListView* view = ListPage(dpGesamtliste);
   view->SetTwoColumns(s->OverallList.TwoColumns);
-  view->SetLines(BuildTotalListLines(*Horoscope_, s->OverallList, haveStars ? &stars : nullptr), false);
+  // A missing group file lists no group points, without a message.
+  const std::vector<TGroupPoint> groups = s->OverallList.Show[5] ? ReadGroupPoints() : std::vector<TGroupPoint>();
+  view->SetLines(BuildTotalListLines(*Horoscope_, s->OverallList, haveStars ? &stars : nullptr, groups), false);
 }
 
 bool TTextForm::LoadStars(TFixsternListe& stars)
@@ -707,20 +750,194 @@ void TTextForm::AspectOrbCommand()
   RebuildPage();
 }
 
+void TTextForm::FillAspectMenu(QMenu& menu)
+{
+  TMainSettings* s = MainSettings();
+  if (!s) return;
+  const TAspectListSettings& a = s->AspectLists;
+  QAction* liste = menu.addAction("Liste", this, [this] { SetAspectStaircase(false); });
+  QAction* treppe = menu.addAction("Treppe", this, [this] { SetAspectStaircase(true); });
+  menu.addSeparator();
+  QAction* positionen = menu.addAction("Positionen", this, [this] { ToggleAspectOption(1); });
+  QAction* istOrben = menu.addAction("Ist-Orben", this, [this] { ToggleAspectOption(2); });
+  QAction* orben = menu.addAction("Orben", this, [this] { ToggleAspectOption(3); });
+  for (QAction* action : {liste, treppe, positionen, istOrben, orben}) action->setCheckable(true);
+  liste->setChecked(!a.Staircase);
+  treppe->setChecked(a.Staircase);
+  positionen->setChecked(a.Positions);
+  istOrben->setChecked(a.WithOrbs);
+  orben->setChecked(a.Extra);
+  positionen->setEnabled(a.Staircase);
+  orben->setEnabled(a.Staircase);
+}
+
+void TTextForm::FillSensitiveMenu(QMenu& menu)
+{
+  TMainSettings* s = MainSettings();
+  if (!s) return;
+  static const char* const kItems[] = {"&Unsortiert", "Sortieren nach &Name", "Sortieren nach &Wert",
+                                       "Sortieren nach &Formel"};
+  for (int sort = 1; sort <= 4; ++sort) {
+    QAction* item = menu.addAction(kItems[sort - 1], this, [this, sort] { SetSensitivePointSort(sort); });
+    item->setCheckable(true);
+    item->setChecked(s->Fonts.SensitivePointSort == sort);
+  }
+}
+
+void TTextForm::SetSensitivePointSort(int sort)
+{
+  TMainSettings* s = MainSettings();
+  if (!s || s->Fonts.SensitivePointSort == sort) return;
+  s->Fonts.SensitivePointSort = static_cast<uint8_t>(sort);
+  BuildSensitivePoints();
+}
+
+void TTextForm::FillNotesMenu(QMenu& menu)
+{
+  QPlainTextEdit* active = Header_->hasFocus() ? Header_ : Notiz_;
+  const bool notesSelection = Notiz_->textCursor().hasSelection();
+  const bool writable = !Notiz_->isReadOnly() && Notiz_->isEnabled();
+  QAction* cut = menu.addAction("A&usschneiden", Notiz_, &QPlainTextEdit::cut);
+  QAction* copy = menu.addAction("&Kopieren", active, &QPlainTextEdit::copy);
+  QAction* paste = menu.addAction("&Einfügen", Notiz_, &QPlainTextEdit::paste);
+  QAction* erase = menu.addAction("&Löschen", this, [this] { Notiz_->textCursor().removeSelectedText(); });
+  menu.addAction("&Alles markieren", active, &QPlainTextEdit::selectAll);
+  menu.addSeparator();
+  QAction* wrap = menu.addAction("&Umbrechen", this, [this] {
+    if (TMainSettings* s = MainSettings()) {
+      s->Notes.WordWrap = !s->Notes.WordWrap;
+      SetNotesWordWrap(s->Notes.WordWrap);
+    }
+  });
+  // Only the notes take cut, paste and delete, and only while they may be edited.
+  cut->setEnabled(notesSelection && writable);
+  erase->setEnabled(notesSelection && writable);
+  copy->setEnabled(active->textCursor().hasSelection());
+  paste->setEnabled(writable && Notiz_->canPaste());
+  wrap->setCheckable(true);
+  const TMainSettings* s = MainSettings();
+  wrap->setChecked(s && s->Notes.WordWrap);
+}
+
+void TTextForm::SetNotesWordWrap(bool on)
+{
+  Notiz_->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  Notiz_->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
 void TTextForm::PrintPage()
 {
   const int page = CurrentPage();
-  if (!Horoscope_ || (page != dpElemente && page != dpTraditional)) return;
+  TMainSettings* s = MainSettings();
+  if (!Horoscope_ || !s) return;
   TPrintServer job;
   job.SetHoroscopes(Horoscope_.get(), nullptr);
   if (!job.BeginJob()) return;
-  if (page == dpElemente) {
+  auto printLines = [&job](const std::vector<std::string>& lines) {
+    TStringList list;
+    for (const std::string& line : lines) list.Add(line);
+    job.PrintLines(list);
+  };
+  const std::string orbFile = GetGroupName(AspectGroupFor(Horoscope_.get(), nullptr, false));
+  switch (page) {
+  case dpNotizen:
+    if (s->Page.NoteWithChart) {
+      job.PrintChartPage();
+      job.StartPage();
+    } else {
+      job.PrintHeading(1, "Notizen", 0);
+    }
+    job.PrintText(s->Notes.WordWrap, NotesText());
+    break;
+  case dpAstro:
+    job.PrintHeading(2, "", 0);
+    job.FixedColumns = 1;
+    for (const std::vector<std::string>& group : AstroDetailPrintGroups(ListPage(dpAstro)->Lines())) printLines(group);
+    break;
+  case dpAspekte:
+    job.PrintHeading(3, orbFile, 0);
+    if (s->AspectLists.Staircase && job.Canvas()) {
+      // Measured again on the printer canvas: the screen's stops do not fit it.
+      TColumnView* view = ColumnPage(dpAspekte);
+      TTabListe tabs;
+      view->MeasureGrid(*job.Canvas(), tabs);
+      TStringList lines;
+      for (int i = 0; i < view->Lines().GetCount(); ++i) lines.Add(view->Lines().Get(i));
+      job.PrintTable(lines, tabs);
+    } else {
+      job.PrintLines(ColumnPage(dpAspekte)->Lines());
+    }
+    break;
+  case dpHalbsummen: {
+    const TMidpointSettings& m = s->Midpoints;
+    static const char* const kForms[] = {"Halbsummen", "Differenzen", "Summen"};
+    std::string text = m.View == 0 ? "Halbsummen\t" + FormatDegrees(1, HalfSumOrb(m))
+                                   : std::string(kForms[std::clamp<int>(m.View, 1, 3) - 1]);
+    text += "\t" + std::to_string(static_cast<int>(std::lround(HalfSumAxes(m))));
+    job.PrintHeading(5, text, 9);
+    if (m.View == 0) job.PrintInColumns(ColumnPage(dpHalbsummen)->Lines());
+    else job.PrintLines(ColumnPage(dpHalbsummen)->Lines());
+    break;
+  }
+  case dpElemente:
     Elemente_->SetHoroskop(Horoscope_.get());
     Elemente_->Print(job);
-  } else {
+    break;
+  case dpTraditional:
     Tradition_->SetHoroskop(Horoscope_.get());
     Tradition_->Print(job);
+    break;
+  case dpSensitive:
+    job.PrintHeading(22, "", 0);
+    printLines(ListPage(dpSensitive)->Lines());
+    break;
+  case dpAspektliste:
+    job.PrintHeading(3, orbFile, 0);
+    job.PrintLines(ColumnPage(dpAspektliste)->Lines());
+    break;
+  case dpFixsterne:
+    job.PrintHeading(18, "", 0);
+    printLines(ListPage(dpFixsterne)->Lines());
+    break;
+  case dpGesamtliste:
+    job.PrintHeading(19, "", 0);
+    printLines(ListPage(dpGesamtliste)->Lines());
+    break;
+  default:
+    break;
   }
+}
+
+void TTextForm::SaveAstroDetailsRtf()
+{
+  if (!Horoscope_) return;
+  std::string name;
+  const auto& ask = DetailDialogHooks().SaveRtfFileName;
+  const bool chosen = ask ? ask(this, name) : MainWindow().AskSaveRtfFileName(name);
+  if (!chosen || name.empty()) return;
+  try {
+    WriteAstroDetailsRtf(name);
+  } catch (const EInOutError& error) {
+    ShowMessageForm("", error.what(), mtError, false, 0, "", 0, mbOK);
+  }
+}
+
+void TTextForm::WriteAstroDetailsRtf(const std::string& fileName)
+{
+  if (!Horoscope_) return;
+  TLineListView* view = ListPage(dpAstro);
+  const std::vector<std::string>& lines = view->Lines();
+  TRtfExportFile file;
+  if (!RtfExportOpen(file, fileName, "Astronomische Details für " + Horoscope_->DisplayName())) return;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line == "-") continue;
+    const bool underline = i + 1 < lines.size() && lines[i + 1] == "-";
+    const int block = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
+    if (block >= 1 && block <= 5) RtfExportLine(file, std::string_view(line).substr(1), &view->BlockTabs(block), underline);
+    else RtfExportLine(file, line, nullptr, underline);
+  }
+  RtfExportClose(file);
 }
 
 // --- registration ------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 class QSplitter;
@@ -48,6 +49,8 @@ struct TDetailDialogHooks {
   std::function<bool(QWidget* owner, int aspectGroup)> AspectOrbs;
   std::function<bool(QWidget* owner)> SensitivePoints;
   std::function<bool(QWidget* owner)> FixedStars;
+  // The RTF file name; unset, the main window's save dialog asks.
+  std::function<bool(QWidget* owner, std::string& fileName)> SaveRtfFileName;
 };
 TDetailDialogHooks& DetailDialogHooks();
 
@@ -89,12 +92,22 @@ public:
   TColumnView* ColumnPage(int page) const;
   TElementPage* ElementPage() const { return Elemente_; }
   TTraditionPage* TraditionPage() const { return Tradition_; }
-  // Prints the page shown through a print job (pages "Elemente" and "Traditional").
+  // Prints the page shown through a print job; page "Daten" prints nothing.
   void PrintPage();
+  // "Astr.Details" as an RTF document under a name the user chooses.
+  void SaveAstroDetailsRtf();
+  void WriteAstroDetailsRtf(const std::string& fileName);
   // The option commands of the pages.
   void ShowPageOptions();
   void SetAspectStaircase(bool on);
-  // 1 "Positionen", 2 "Ist-Orben": inverted, page 3 rebuilt, the pair window told.
+  // The popup menus: page 3's view options, page 7's order, the notes' edit
+  // commands; the items checked and enabled as things stand.
+  void FillAspectMenu(QMenu& menu);
+  void FillSensitiveMenu(QMenu& menu);
+  void FillNotesMenu(QMenu& menu);
+  void SetSensitivePointSort(int sort);
+  void SetNotesWordWrap(bool on);
+  // 1 "Positionen", 2 "Ist-Orben", 3 "Orben": inverted, page 3 rebuilt, the pair window told.
   void ToggleAspectOption(int which);
   // Ctrl+Z: the heliocentric switch.
   void HeliocentricCommand();

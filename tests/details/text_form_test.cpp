@@ -1,13 +1,20 @@
 // The details window as the main window opens it: its pages filled from W,
 // the page keys, the data fields and the notes.
+#include "calc/aspects.h"
 #include "calc/horoscope_list.h"
+#include "core/format.h"
 #include "core/data_dirs.h"
 #include "core/ui/list_columns_view.h"
+#include "data/group_points.h"
 #include "data/hor_file.h"
 #include "details/line_views.h"
 #include "tests/details/details_fixture.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTextCursor>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextOption>
@@ -270,3 +277,161 @@ TEST_F(TextFormTest, PicturesOfThePages)
 }
 
 }  // namespace
+
+TEST_F(TextFormTest, TheTotalListTakesTheGroupPointsInFileOrder)
+{
+  TOverallListSettings& s = Parameter()->Main.OverallList;
+  const TOverallListSettings saved = s;
+  s.Show = {};
+  s.Show[5] = true;
+  s.Sorted = false;
+  s.Divisor = 1;
+  s.TwoColumns = false;
+  const std::string path = GroupPointFilePath();
+  QFile::remove(QString::fromStdString(path));
+  // A missing file: no entries, no message.
+  const int messagesBefore = static_cast<int>(Dialogs->Messages.size());
+  TTextForm* form = OpenWithW(dpGesamtliste);
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->ListPage(dpGesamtliste)->Lines().empty());
+  EXPECT_EQ(static_cast<int>(Dialogs->Messages.size()), messagesBefore);
+
+  QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+  std::string error;
+  ASSERT_TRUE(WriteGroupPoints(path, {{200.5, "Zweihundert"}, {10.25, "Zehn"}}, &error)) << error;
+  form->RebuildPage();
+  const std::vector<std::string>& lines = form->ListPage(dpGesamtliste)->Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Cells(lines[0]).at(0), "Grup:");
+  EXPECT_EQ(lines[0], TotalListEntry("Grup", 200.5, 1));
+  EXPECT_EQ(lines[1], TotalListEntry("Grup", 10.25, 1));
+  // Its switch off: none.
+  s.Show[5] = false;
+  s.Show[0] = true;
+  form->RebuildPage();
+  EXPECT_EQ(Count(form->ListPage(dpGesamtliste)->Lines(), "Grup:"), 0);
+  QFile::remove(QString::fromStdString(path));
+  s = saved;
+}
+
+namespace {
+QAction* Item(QMenu& menu, const QString& text)
+{
+  for (QAction* a : menu.actions())
+    if (a->text() == text) return a;
+  return nullptr;
+}
+}  // namespace
+
+TEST_F(TextFormTest, TheAspectMenuSwitchesTheViewAndTheOrbTable)
+{
+  TAspectListSettings& a = Parameter()->Main.AspectLists;
+  const TAspectListSettings saved = a;
+  a = {};
+  TTextForm* form = OpenWithW(dpAspekte);
+  ASSERT_NE(form, nullptr);
+  {
+    QMenu menu;
+    form->FillAspectMenu(menu);
+    EXPECT_TRUE(Item(menu, "Liste")->isChecked());
+    EXPECT_FALSE(Item(menu, "Treppe")->isChecked());
+    // Positions and orb table belong to the staircase.
+    EXPECT_FALSE(Item(menu, "Positionen")->isEnabled());
+    EXPECT_FALSE(Item(menu, "Orben")->isEnabled());
+    Item(menu, "Treppe")->trigger();
+  }
+  EXPECT_TRUE(a.Staircase);
+  const size_t rows = ColumnLines(*form, dpAspekte).size();
+  {
+    QMenu menu;
+    form->FillAspectMenu(menu);
+    EXPECT_TRUE(Item(menu, "Treppe")->isChecked());
+    ASSERT_TRUE(Item(menu, "Orben")->isEnabled());
+    Item(menu, "Orben")->trigger();
+  }
+  EXPECT_TRUE(a.Extra);
+  // The orb table: an empty line, the header and one row per aspect with an orb.
+  int withOrb = 0;
+  for (int k = 0; k <= GlobalAspectSet()->Count(); ++k)
+    if (const CAspekt* asp = GlobalAspectSet()->Aspect(k); asp && asp->Orb > 0) ++withOrb;
+  std::vector<std::string> lines;
+  TMegaStringList& stored = form->ColumnPage(dpAspekte)->Lines();
+  for (int i = 0; i < stored.GetCount(); ++i) lines.push_back(ListLineText(stored, i));
+  ASSERT_EQ(lines.size(), rows + 2 + static_cast<size_t>(withOrb));
+  EXPECT_TRUE(PlainText(lines[rows]).empty());
+  EXPECT_NE(PlainText(lines[rows + 1]).find("<P "), std::string::npos) << [&] { std::string r; for (auto& l : lines) r += std::to_string(l.size()) + ":" + PlainText(l) + "\n"; return r; }();
+  // The sun's conjunction orb at its weight, whole degrees without "Ist-Orben".
+  const CAspekt* first = nullptr;
+  for (int k = 0; k <= GlobalAspectSet()->Count() && !first; ++k)
+    if (const CAspekt* asp = GlobalAspectSet()->Aspect(k); asp && asp->Orb > 0) first = asp;
+  const std::vector<std::string> cells = Cells(lines[rows + 2]);
+  ASSERT_GE(cells.size(), 2u);
+  EXPECT_EQ(cells[1], FormatFloatDot(1, 0, first->Orb * GlobalAspectSet()->Weight1[1]));
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+    form->grab().save(QString::fromUtf8(dir) + "/details_staircase_orbs.png");
+  // The list view turns positions and the orb table off in the menu, not in the settings.
+  form->SetAspectStaircase(false);
+  form->ToggleAspectOption(3);
+  EXPECT_TRUE(a.Extra);
+  a = saved;
+}
+
+TEST_F(TextFormTest, TheSensitivePointMenuSetsTheOrder)
+{
+  TDetailFontSettings& f = Parameter()->Main.Fonts;
+  const uint8_t saved = f.SensitivePointSort;
+  f.SensitivePointSort = 2;
+  TTextForm* form = OpenWithW(dpSensitive);
+  ASSERT_NE(form, nullptr);
+  QMenu menu;
+  form->FillSensitiveMenu(menu);
+  ASSERT_EQ(menu.actions().size(), 4);
+  EXPECT_TRUE(Item(menu, "Sortieren nach &Name")->isChecked());
+  EXPECT_FALSE(Item(menu, "&Unsortiert")->isChecked());
+  Item(menu, "Sortieren nach &Wert")->trigger();
+  EXPECT_EQ(f.SensitivePointSort, 3);
+  f.SensitivePointSort = saved;
+}
+
+TEST_F(TextFormTest, TheNotesMenuFollowsSelectionLockAndWrap)
+{
+  TNotesSettings& n = Parameter()->Main.Notes;
+  const bool savedWrap = n.WordWrap;
+  n.WordWrap = true;
+  TTextForm* form = OpenWithW(dpNotizen);
+  ASSERT_NE(form, nullptr);
+  QPlainTextEdit* memo = form->NotesMemo();
+  memo->setReadOnly(false);
+  memo->setEnabled(true);
+  memo->setPlainText("Merkur im Widder");
+  memo->setFocus();
+  struct Case {
+    bool Selection;
+    bool ReadOnly;
+    bool CutEnabled;
+    bool CopyEnabled;
+  };
+  for (const Case& c : {Case{false, false, false, false}, Case{true, false, true, true}, Case{true, true, false, true}}) {
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(0);
+    if (c.Selection) cursor.setPosition(6, QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+    memo->setReadOnly(c.ReadOnly);
+    QMenu menu;
+    form->FillNotesMenu(menu);
+    EXPECT_EQ(Item(menu, "A&usschneiden")->isEnabled(), c.CutEnabled);
+    EXPECT_EQ(Item(menu, "&Löschen")->isEnabled(), c.CutEnabled);
+    EXPECT_EQ(Item(menu, "&Kopieren")->isEnabled(), c.CopyEnabled);
+    if (c.ReadOnly) EXPECT_FALSE(Item(menu, "&Einfügen")->isEnabled());
+  }
+  memo->setReadOnly(false);
+  QMenu menu;
+  form->FillNotesMenu(menu);
+  Item(menu, "&Löschen")->trigger();
+  EXPECT_EQ(memo->toPlainText(), " im Widder");
+  ASSERT_TRUE(Item(menu, "&Umbrechen")->isChecked());
+  Item(menu, "&Umbrechen")->trigger();
+  EXPECT_FALSE(n.WordWrap);
+  EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  n.WordWrap = savedWrap;
+}

@@ -1,0 +1,219 @@
+// Printing the details pages and saving "Astr.Details" as RTF.
+#include "core/settings_main.h"
+#include "details/line_views.h"
+#include "tests/details/details_fixture.h"
+
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+class PageOutputTest : public DetailsTest {
+protected:
+  PageOutputTest()
+  {
+    Pdf = Dir.filePath("job.pdf");
+    Dialogs->DialogHandlers["QPrintDialog"] = [this](QObject* dialog) {
+      ++PrintDialogs;
+      auto* d = qobject_cast<QPrintDialog*>(dialog);
+      if (!d || CancelPrint) return int(mrCancel);
+      d->printer()->setOutputFormat(QPrinter::PdfFormat);
+      d->printer()->setOutputFileName(Pdf);
+      d->printer()->setResolution(300);
+      return int(mrOk);
+    };
+    SavedPage = Parameter()->Main.Page;
+    SavedAspects = Parameter()->Main.AspectLists;
+    Parameter()->Main.Page.NoteWithChart = false;
+    Parameter()->Main.Page.Header.clear();
+    Parameter()->Main.Page.Footer.clear();
+  }
+  ~PageOutputTest() override
+  {
+    Parameter()->Main.Page = SavedPage;
+    Parameter()->Main.AspectLists = SavedAspects;
+    DetailDialogHooks().SaveRtfFileName = nullptr;
+  }
+  TTextForm* OpenWithW(int page)
+  {
+    Main->ShowDetailsPage(page);
+    QApplication::processEvents();
+    auto* form = dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
+    if (form) {
+      form->resize(1000, 700);
+      form->SetHoroskop(W());
+      form->ShowPage(page);
+      QApplication::processEvents();
+    }
+    return form;
+  }
+  void KeepPdf(const QString& name)
+  {
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) QFile::copy(Pdf, QString::fromUtf8(dir) + "/" + name);
+  }
+  // The printed text, with runs of blanks made one.
+  QString PrintedText()
+  {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+      ADD_FAILURE() << "poppler-utils missing";
+      return {};
+    }
+    QProcess p;
+    p.start("pdftotext", {"-layout", Pdf, "-"});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+  }
+  QTemporaryDir Dir;
+  QString Pdf;
+  int PrintDialogs = 0;
+  bool CancelPrint = false;
+  TPageSettings SavedPage;
+  TAspectListSettings SavedAspects;
+};
+
+TEST(AstroDetailPrintGroups, BlocksTitlesAndUnderlines)
+{
+  const std::string r = MakeLineTag('R', 0, 80), l = MakeLineTag('L', 0, 80);
+  const TLines lines = {"\001Name:\tW", "-", "\001Datum:\t1", "\001Zeit:\t2", "", "Astronomische Daten", "-",
+                        "\002JD:\t3", "", "\003Häusersystem:\tPlacidus", "-", "\004AC:\t4", "Titel", "Titel 2"};
+  const std::vector<TLines> expected = {{"Datum:\t1", "Zeit:\t2", ""},
+                                        {r + "Astronomische Daten" + l},
+                                        {"JD:\t3", ""},
+                                        {r + "Häusersystem:\tPlacidus" + l},
+                                        {"AC:\t4"},
+                                        {"Titel"},
+                                        {"Titel 2"}};
+  EXPECT_EQ(AstroDetailPrintGroups(lines), expected);
+  EXPECT_TRUE(AstroDetailPrintGroups({"\001Name:\tW", ""}).empty());
+}
+
+TEST_F(PageOutputTest, AstroDetailsPrintFromTheThirdLine)
+{
+  TTextForm* form = OpenWithW(dpAstro);
+  ASSERT_NE(form, nullptr);
+  form->PrintPage();
+  ASSERT_TRUE(QFile::exists(Pdf));
+  KeepPdf("details_print_2.pdf");
+  const QString text = PrintedText();
+  EXPECT_TRUE(text.contains("Astronomische Details für W")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Astronomische Daten"));
+  EXPECT_TRUE(text.contains("Sternzeit"));
+  // The name line is the screen's only.
+  EXPECT_FALSE(text.contains("Name:"));
+}
+
+TEST_F(PageOutputTest, EveryPagePrintsItsHeadingAndContent)
+{
+  Parameter()->Main.AspectLists.Staircase = false;
+  struct Case {
+    int Page;
+    const char* Heading;
+    const char* Content;  // a word of the page's lines, "" when none is checked
+  };
+  const Case cases[] = {
+      {dpNotizen, "Notizen", "Merkur"},
+      {dpAspekte, "Aspekte für W", "Aspektorben-Datei"},
+      {dpHalbsummen, "für W", "Halbachsen"},
+      {dpSensitive, "sensitive Punkte für W", ""},
+      {dpAspektliste, "Aspekte für W", ""},
+      {dpFixsterne, "Fixstern-Liste für W", ""},
+      {dpGesamtliste, "Gesamtliste für W", ""},
+  };
+  TTextForm* form = OpenWithW(dpNotizen);
+  ASSERT_NE(form, nullptr);
+  form->SetNotes("Merkur im Widder");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Page);
+    QFile::remove(Pdf);
+    form->ShowPage(c.Page);
+    QApplication::processEvents();
+    form->PrintPage();
+    ASSERT_TRUE(QFile::exists(Pdf));
+    KeepPdf(QString("details_print_%1.pdf").arg(c.Page));
+    const QString text = PrintedText();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.Heading))) << text.left(300).toStdString();
+    if (*c.Content) EXPECT_TRUE(text.contains(QString::fromUtf8(c.Content))) << text.left(300).toStdString();
+  }
+  // The daten page prints nothing; a cancelled print dialog makes no document.
+  QFile::remove(Pdf);
+  form->ShowPage(dpDaten);
+  form->PrintPage();
+  EXPECT_TRUE(PrintedText().isEmpty());
+  QFile::remove(Pdf);
+  CancelPrint = true;
+  form->ShowPage(dpAspekte);
+  form->PrintPage();
+  EXPECT_FALSE(QFile::exists(Pdf));
+}
+
+TEST_F(PageOutputTest, AspectStaircasePrintsItsRowsAndKeepsTheScreenLayout)
+{
+  Parameter()->Main.AspectLists.Staircase = true;
+  TTextForm* form = OpenWithW(dpAspekte);
+  ASSERT_NE(form, nullptr);
+  TColumnView* view = form->ColumnPage(dpAspekte);
+  const QSize before = view->PaintBox()->size();
+  const int stops = view->Tabs().GetCount();
+  form->PrintPage();
+  ASSERT_TRUE(QFile::exists(Pdf));
+  KeepPdf("details_print_staircase.pdf");
+  EXPECT_TRUE(PrintedText().contains("Aspekte für W"));
+  EXPECT_EQ(view->PaintBox()->size(), before);
+  EXPECT_EQ(view->Tabs().GetCount(), stops);
+}
+
+TEST_F(PageOutputTest, NotesAfterTheChartPage)
+{
+  Parameter()->Main.Page.NoteWithChart = true;
+  TTextForm* form = OpenWithW(dpNotizen);
+  ASSERT_NE(form, nullptr);
+  form->SetNotes("Merkur im Widder");
+  form->PrintPage();
+  ASSERT_TRUE(QFile::exists(Pdf));
+  const QString text = PrintedText();
+  EXPECT_TRUE(text.contains("Merkur im Widder"));
+  QProcess info;
+  info.start("pdfinfo", {Pdf});
+  info.waitForFinished(60000);
+  EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+2")));
+}
+
+TEST_F(PageOutputTest, AstroDetailsRtfLeavesTheRulesOut)
+{
+  TTextForm* form = OpenWithW(dpAstro);
+  ASSERT_NE(form, nullptr);
+  const std::string file = Dir.filePath("astro.rtf").toStdString();
+  int asked = 0;
+  DetailDialogHooks().SaveRtfFileName = [&](QWidget*, std::string& name) {
+    ++asked;
+    name = file;
+    return true;
+  };
+  form->SaveAstroDetailsRtf();
+  EXPECT_EQ(asked, 1);
+  QFile f(QString::fromStdString(file));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray rtf = f.readAll();
+  EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+  EXPECT_TRUE(rtf.contains("Astronomische Details f\\'fc{}r W"));
+  EXPECT_TRUE(rtf.contains("{Sternzeit:}{}\\tab"));
+  EXPECT_TRUE(rtf.contains("{\\ul {Astronomische Daten}{}}\\par"));
+  // Every line but the rules is one paragraph.
+  int rules = 0;
+  for (const std::string& line : form->ListPage(dpAstro)->Lines()) rules += line == "-";
+  EXPECT_GT(rules, 0);
+  EXPECT_EQ(static_cast<size_t>(rtf.count("\\pard \\widctlpar")), form->ListPage(dpAstro)->Lines().size() - rules);
+
+  // A declined name writes nothing.
+  QFile::remove(QString::fromStdString(file));
+  DetailDialogHooks().SaveRtfFileName = [](QWidget*, std::string&) { return false; };
+  form->SaveAstroDetailsRtf();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
+}
+
+}  // namespace
