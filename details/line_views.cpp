@@ -28,9 +28,10 @@ namespace {
 
 int32_t ColourOf(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
-void StoreLines(TStringList& list, const std::vector<std::string>& lines)
+void StoreLines(TMegaStringList& list, const std::vector<std::string>& lines)
 {
-  list.Clear();
+  // The long lines of the last build are owned by the list.
+  list.FreeAndClear();
   for (const std::string& line : lines) list.Add(line);
 }
 

@@ -43,9 +43,10 @@ TMainSettings* MainSettings()
   return p ? &p->Main : nullptr;
 }
 
-void StoreLines(TStringList& list, const TLines& lines)
+void StoreLines(TMegaStringList& list, const TLines& lines)
 {
-  list.Clear();
+  // The long lines of the last build are owned by the list.
+  list.FreeAndClear();
   for (const std::string& line : lines) list.Add(line);
 }
 
@@ -102,7 +103,7 @@ void TPairGridView::Build(TCanvas& canvas, const TLines& lines, const TPairAspec
   LineHeight_ = static_cast<int>(std::lround(MeasureTextHeight(canvas, "W") * 1.4));
   Lines_.Add(PairGridMeasureLine(o, columns));
   MeasureColumnsNarrow(canvas, Tabs_, Lines_);
-  Lines_.Delete(Lines_.GetCount() - 1);
+  Lines_.DeleteLine(Lines_.GetCount() - 1);
   FillAlignWidthsAll(Tabs_, Lines_, kAlignCentre | kAlignRight);
   // Equal grid columns from the first one on.
   const int p = o.Positions ? 1 : 0;
