@@ -23,6 +23,24 @@ TKey KeyOf(const TEvent& e) { return {Centi(e.Time), e.Point1}; }
 
 }  // namespace
 
+void AppendStationAndAspectCells(std::string& line, const TEvent& e, bool stations, bool aspects)
+{
+  auto glyph = [](int markup, int value) {
+    return std::string{static_cast<char>(static_cast<uint8_t>(markup)), static_cast<char>(static_cast<uint8_t>(value))};
+  };
+  if (stations) {
+    line += e.Code == ecStationRetrograde ? " \t" + glyph(kMarkupPoint, e.Point1) + "r " : "\t";
+    line += e.Code == ecStationDirect ? " \t" + glyph(kMarkupPoint, e.Point1) + "d " : "\t";
+  }
+  if (aspects) {
+    if (e.Code <= 0)
+      line += "\t\t\t";
+    else
+      line += " \t" + glyph(kMarkupPoint, e.Point1) + "\t" + glyph(kMarkupAspect, GetAspectSymbol(e.Code)) + "\t" +
+              glyph(kMarkupPoint, e.Point2);
+  }
+}
+
 std::vector<bool> AspectsFromText(const std::string& text)
 {
   const int count = GetAspectCount();

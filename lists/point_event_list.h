@@ -21,6 +21,10 @@ std::string AspectsToText(const std::vector<bool>& selected);
 // Eclipse texts of the codes -8 .. -13 ("" for other codes).
 std::string EclipseKindText(int32_t code);
 
+// The station cells (retrograde, direct) and the aspect cells of a line,
+// each column present when its option is on and empty for other events.
+void AppendStationAndAspectCells(std::string& line, const TEvent& e, bool stations, bool aspects);
+
 class TPointEventKind : public TEventListKind {
 public:
   void Finish(TEventListEngine& engine) override;

@@ -249,17 +249,7 @@ std::string TProgressionList::DisplayLine(const TEvent& e) const
     else
       line += "\t";
   }
-  if (s.Stations) {
-    line += e.Code == ecStationRetrograde ? " \t" + Glyph(kMarkupPoint, e.Point1) + "r " : "\t";
-    line += e.Code == ecStationDirect ? " \t" + Glyph(kMarkupPoint, e.Point1) + "d " : "\t";
-  }
-  if (usesAspects_) {
-    if (e.Code <= 0)
-      line += "\t\t\t";
-    else
-      line += " \t" + Glyph(kMarkupPoint, e.Point1) + "\t" + Glyph(kMarkupAspect, GetAspectSymbol(e.Code)) + "\t" +
-              Glyph(kMarkupPoint, e.Point2);
-  }
+  AppendStationAndAspectCells(line, e, s.Stations, usesAspects_);
   const bool lights = e.Code < -7;
   if (s.Eclipses && lights) {
     if (usesAspects_ && line.size() >= 3) line.erase(line.size() - 3);
