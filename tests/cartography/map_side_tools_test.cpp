@@ -63,7 +63,7 @@ TEST_F(MapSideToolsTest, AspectSwitchTurnsTheWheelLayoutIntoTheAspectLayoutAndBa
     EXPECT_EQ(Display().Function, c.NewFunction) << c.Layout << "/" << c.Function;
     EXPECT_EQ(side->sbAspekte->isChecked(), c.NewFunction != 0);
     EXPECT_TRUE(side->ChartDrawn());
-    if (c.Layout != c.NewLayout) EXPECT_NE(ChartPicture(*side), before) << "the chart is drawn anew";
+    if (c.Layout != c.NewLayout) { EXPECT_NE(ChartPicture(*side), before) << "the chart is drawn anew"; }
   }
 }
 

@@ -92,7 +92,7 @@ TEST_F(CalendarListTest, Year2024WithAllOptions)
     EXPECT_NE(line.find(Sign(c.Sign)), std::string::npos);
   }
   for (TEvent* e : sun)
-    if (e->Point2 == 1) EXPECT_NE(LineOf(engine, e).find(MakeMarkupTag(1, FormatAngle(1, 2082, 3 + 6 / 60.0))), std::string::npos) << LineOf(engine, e);
+    if (e->Point2 == 1) { EXPECT_NE(LineOf(engine, e).find(MakeMarkupTag(1, FormatAngle(1, 2082, 3 + 6 / 60.0))), std::string::npos) << LineOf(engine, e); }
 
   // Mercury retrograde back into Leo, at the Virgo boundary.
   const std::vector<TEvent*> back = Matching(engine, ecSignBackward, 3, 5);

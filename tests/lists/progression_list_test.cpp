@@ -94,7 +94,7 @@ TEST_F(ProgressionListTest, RetrogradeAndDirectStationsOfMercury)
     if (e->Point1 != 3) continue;
     retro += e->Code == ecStationRetrograde;
     direct += e->Code == ecStationDirect;
-    if (e->Code == ecStationDirect) EXPECT_NE(LineOf(engine, e).find("d "), std::string::npos);
+    if (e->Code == ecStationDirect) { EXPECT_NE(LineOf(engine, e).find("d "), std::string::npos); }
   }
   EXPECT_EQ(retro, 1);
   EXPECT_EQ(direct, 1);

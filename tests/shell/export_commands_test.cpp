@@ -92,7 +92,7 @@ TEST_F(ExportCommandsTest, WithoutChartsEveryRecordGetsItsDataBlockAndSeparator)
     const size_t at = doc.find("\\par " + name + "\\par", from);
     ASSERT_NE(at, std::string::npos) << name;
     EXPECT_LT(at, separators[n]) << name << " before its separator";
-    if (n > 0) EXPECT_GT(at, separators[n - 1]);
+    if (n > 0) { EXPECT_GT(at, separators[n - 1]); }
     from = at;
   }
   EXPECT_NE(doc.find("Notiz \\{zwei\\}"), std::string::npos) << "the notes are loaded";
@@ -145,7 +145,7 @@ TEST_F(ExportCommandsTest, WithChartsEachBlockFollowsItsOwnChartAndTheUsersFiles
     ASSERT_NE(at, std::string::npos) << name;
     EXPECT_LT(pictures[n], at) << name << " after its chart";
     EXPECT_LT(at, separators[n]);
-    if (n > 0) EXPECT_GT(pictures[n], separators[n - 1]);
+    if (n > 0) { EXPECT_GT(pictures[n], separators[n - 1]); }
   }
   ASSERT_EQ(Dialogs->Messages.size(), 1u);
   EXPECT_TRUE(Opened.Urls.empty());

@@ -67,7 +67,6 @@ protected:
 };
 
 bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
-std::string Trim(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
 }  // namespace
 

@@ -73,8 +73,8 @@ struct TPerson {
   std::string First;
   std::string Last;
   std::string Place = "Wien";
-  std::string Source;
-  std::string Notes;  // long notes of the notes file
+  std::string Source = {};
+  std::string Notes = {};  // long notes of the notes file
   std::array<std::string, 6> Codes{};
   int Year = 1960;
   double Sun = 280.0;

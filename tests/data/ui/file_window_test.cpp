@@ -157,7 +157,7 @@ TEST_F(FileWindowTest, ViewsLayOutTheirColumns)
     std::vector<int> kinds;
     for (const TFileColumn& col : w->Columns()) {
       kinds.push_back(col.Kind);
-      if (c.Lines.count(col.Kind)) EXPECT_EQ(col.Y, c.Lines.at(col.Kind) * lineHeight) << int(col.Kind);
+      if (c.Lines.count(col.Kind)) { EXPECT_EQ(col.Y, c.Lines.at(col.Kind) * lineHeight) << int(col.Kind); }
       EXPECT_EQ(col.Bold, col.Kind == ckName);
     }
     EXPECT_EQ(kinds, c.Kinds);
@@ -166,7 +166,7 @@ TEST_F(FileWindowTest, ViewsLayOutTheirColumns)
     for (size_t i = 1; i < w->Columns().size(); ++i) {
       const TFileColumn& a = w->Columns()[i - 1];
       const TFileColumn& b = w->Columns()[i];
-      if (a.Y == b.Y) EXPECT_GT(b.X, a.X + a.Width);
+      if (a.Y == b.Y) { EXPECT_GT(b.X, a.X + a.Width); }
     }
     EXPECT_TRUE(w->ViewMenu()->actions().at(c.View == 2 ? 0 : c.View == 3 ? 1 : c.View == 0 ? 2 : 3)->isChecked());
   }
@@ -625,7 +625,7 @@ TEST(MarkRange, ValidAndInvalidRanges)
   for (const TCase& c : cases) {
     int a = -1, b = -1;
     EXPECT_EQ(ParseMarkRange(c.Text, 7, a, b), c.Valid) << c.Text;
-    if (c.Valid) EXPECT_EQ(std::pair(a, b), std::pair(c.First, c.Last)) << c.Text;
+    if (c.Valid) { EXPECT_EQ(std::pair(a, b), std::pair(c.First, c.Last)) << c.Text; }
   }
 }
 

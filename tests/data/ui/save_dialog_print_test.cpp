@@ -52,7 +52,7 @@ TEST_F(SaveDialogTest, EscapeCancelsOrDiscards)
     const int r = Run(d, [](TdlgHoroskopSpeichern* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     EXPECT_EQ(r, cancelAllowed ? mrCancel : mrNo);
     EXPECT_EQ(d.btCancel->isEnabled(), cancelAllowed);
-    if (!cancelAllowed) EXPECT_TRUE(d.btCancel->isHidden());
+    if (!cancelAllowed) { EXPECT_TRUE(d.btCancel->isHidden()); }
   }
 }
 
