@@ -340,6 +340,9 @@ TOpenPlotDialog::TOpenPlotDialog(QWidget* parent) : QFileDialog(parent)
   Memo = new QPlainTextEdit(panel);
   Memo->setObjectName("Memo");
   Memo->setReadOnly(true);
+  QPalette face = Memo->palette();
+  face.setColor(QPalette::Base, face.color(QPalette::Button));
+  Memo->setPalette(face);
   layout->addWidget(Memo, 1);
   if (auto* grid = qobject_cast<QGridLayout*>(this->layout()))
     grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);

@@ -367,6 +367,8 @@ TEST_F(GraphWindowTest, EditorSearchesGoesOnWithF3ReplacesAndUndoes)
     auto* s = static_cast<TdlgEditSearch*>(d);
     s->edSearch->setText("2004");
     s->edReplace->setText("12004");  // holds the searched text: each place once
+    s->adjustSize();
+    SaveGraphPicture(s->grab().toImage(), "lgf_edit_search.png");
     s->btReplaceAll->click();
     return mrCancel;
   };
@@ -384,6 +386,7 @@ TEST_F(GraphWindowTest, EditorSearchesGoesOnWithF3ReplacesAndUndoes)
   QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
   EXPECT_FALSE(editor.Modified());
   EXPECT_EQ(ReadBytes(file), "#y0:=1\r\n1.1.2004 5\r\n2.1.2004 5\r\n1.2.2004 7\r\n% neu\r\n");
+  SaveGraphPicture(editor.grab().toImage(), "lgf_editor.png");
   editor.reject();
   EXPECT_EQ(dialogs->Messages.size(), asked);
   EXPECT_FALSE(editor.isVisible());
@@ -415,5 +418,8 @@ TEST_F(GraphWindowTest, OpenDialogsMemoOpensTheEditorOnDoubleClick)
     EXPECT_EQ(edited, r.opens ? std::vector<std::string>{r.file} : std::vector<std::string>{}) << r.file;
   }
   dialog.Preview(QString::fromStdString(home.File("a.plt")));
-  SaveGraphPicture(dialog.PreviewButton->parentWidget()->grab().toImage(), "lgf_open_preview.png");
+  SaveGraphPicture(dialog.grab().toImage(), "lgf_open_dialog.png");
+  SaveGraphPicture(dialog.PreviewButton->icon().pixmap(16, 16).toImage().scaled(128, 128), "lgf_edit_glyph.png");
+  SaveGraphPicture(dialog.PreviewButton->icon().pixmap(16, 16, QIcon::Disabled).toImage().scaled(128, 128),
+                   "lgf_edit_glyph_off.png");
 }
