@@ -98,9 +98,9 @@ public:
     l->addWidget(stDatei);
     l->addWidget(Panel1, 1);
   }
-  QWidget* pMemo;
-  QLabel* stDatei;
-  QPlainTextEdit* Panel1;
+  QWidget* pMemo = nullptr;
+  QLabel* stDatei = nullptr;
+  QPlainTextEdit* Panel1 = nullptr;
 
 protected:
   // The panel is no row of the box.
