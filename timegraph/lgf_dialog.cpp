@@ -25,6 +25,7 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -64,13 +65,60 @@ public:
     if (WithSource_) DrawMarkupText(canvas, x + std::max(w, MinIndent_), y, "= " + list.GetSource(static_cast<int>(row)));
     p->restore();
   }
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {120, 15}; }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+  {
+    return {120, TCheckColumnList::kItemHeight};
+  }
 
 private:
   std::vector<std::string>& Lines_;
   bool WithSource_;
   int MinIndent_;
 };
+
+// The pen box of the file page also shows which file the line comes from and
+// what the file holds, beside the pen rows.
+class TFileLineBox : public TLinePropGroupBox {
+public:
+  explicit TFileLineBox(QWidget* parent) : TLinePropGroupBox(parent)
+  {
+    pMemo = new QWidget(this);
+    pMemo->setObjectName("pMemo");
+    auto* l = new QVBoxLayout(pMemo);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    stDatei = new QLabel(pMemo);
+    stDatei->setObjectName("stDatei");
+    Panel1 = new QPlainTextEdit(pMemo);
+    Panel1->setObjectName("Panel1");
+    Panel1->setReadOnly(true);
+    QFont narrow("Arial Narrow");
+    narrow.setPixelSize(11);
+    Panel1->setFont(narrow);
+    l->addWidget(stDatei);
+    l->addWidget(Panel1, 1);
+  }
+  QWidget* pMemo = nullptr;
+  QLabel* stDatei = nullptr;
+  QPlainTextEdit* Panel1 = nullptr;
+
+protected:
+  // The panel is no row of the box.
+  bool IsEditor(const QWidget* w) const override { return w != pMemo && TLinePropGroupBox::IsEditor(w); }
+  void resizeEvent(QResizeEvent* event) override
+  {
+    TLinePropGroupBox::resizeEvent(event);
+    const int left = EditLeft() + EditWidth() + 10;
+    pMemo->setGeometry(left, EditTop() - 6, std::max(40, width() - left - 8), std::max(30, height() - EditTop()));
+  }
+};
+
+// Rows of a compound box sit at fixed places: the box is made as large as its rows.
+void FitRows(TCompoundRowsBox* box, int rows, int extraWidth)
+{
+  box->setMinimumSize(box->EditLeft() + box->EditWidth() + 8 + extraWidth,
+                      box->EditTop() + (rows - 1) * box->LabelDistance() + box->EditHeight() + 8);
+}
 
 // Chart kinds and the kinds of the direction box.
 int BoxKindOf(int kind)
@@ -100,17 +148,6 @@ int ChartKindOf(int box, int current)
   }
 }
 
-// The file list shows a second column once it holds more than four files.
-void SetColumns(QListWidget* list, int columns)
-{
-  list->setProperty("columns", columns);
-  list->setFlow(QListView::TopToBottom);
-  list->setWrapping(columns > 1);
-  list->setResizeMode(QListView::Adjust);
-  if (columns > 1) list->setGridSize(QSize(std::max(60, list->viewport()->width() / columns), 15));
-  else list->setGridSize(QSize());
-}
-
 uint32_t KindSet(std::initializer_list<int> kinds)
 {
   uint32_t set = 0;
@@ -120,6 +157,69 @@ uint32_t KindSet(std::initializer_list<int> kinds)
 
 }  // namespace
 
+TCheckColumnList::TCheckColumnList(QWidget* parent) : QListWidget(parent)
+{
+  setUniformItemSizes(true);
+  setFlow(QListView::TopToBottom);
+  setResizeMode(QListView::Adjust);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { FitGrid(); });
+  connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { FitGrid(); });
+  connect(model(), &QAbstractItemModel::modelReset, this, [this] { FitGrid(); });
+}
+
+void TCheckColumnList::SetColumns(int columns)
+{
+  Columns_ = std::max(1, columns);
+  FitGrid();
+}
+
+void TCheckColumnList::SetRows(int rows)
+{
+  Rows_ = std::max(0, rows);
+  FitGrid();
+  setSizePolicy(sizePolicy().horizontalPolicy(), Rows_ > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+  updateGeometry();
+}
+
+// The list's layout wraps an item that would touch the last pixel row, hence one more.
+QSize TCheckColumnList::sizeHint() const
+{
+  QSize size = QListWidget::sizeHint();
+  if (Rows_ > 0) size.setHeight(Rows_ * kItemHeight + 1 + 2 * frameWidth());
+  return size;
+}
+
+QSize TCheckColumnList::minimumSizeHint() const
+{
+  QSize size = QListWidget::minimumSizeHint();
+  if (Rows_ > 0) size.setHeight(sizeHint().height());
+  return size;
+}
+
+void TCheckColumnList::resizeEvent(QResizeEvent* event)
+{
+  QListWidget::resizeEvent(event);
+  FitGrid();
+}
+
+// One column runs down and scrolls vertically; several wrap into columns of
+// equal width and scroll sideways, so the width is shared out whenever it changes.
+void TCheckColumnList::FitGrid()
+{
+  setWrapping(Columns_ > 1);
+  // A list that holds all its items needs no scroll bar; one shown once would
+  // take a row from every column and keep itself needed.
+  const bool allInSight = Rows_ > 0 && count() <= Rows_ * Columns_;
+  setHorizontalScrollBarPolicy(allInSight ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  if (Columns_ == 1) {
+    setGridSize(QSize());
+    return;
+  }
+  const QSize grid(std::max(30, viewport()->width() / Columns_), kItemHeight);
+  if (grid != gridSize()) setGridSize(grid);
+}
+
 TdlgLingrf::TdlgLingrf(QWidget* parent) : QDialog(parent)
 {
   setObjectName("dlgLingrf");
@@ -127,6 +227,7 @@ TdlgLingrf::TdlgLingrf(QWidget* parent) : QDialog(parent)
   setProperty("helpContext", 1711);
   auto* outer = new QHBoxLayout(this);
   tabBook = new QTabWidget(this);
+  tabBook->setUsesScrollButtons(false);  // every page's tab in sight
   outer->addWidget(tabBook, 1);
   auto* buttons = new QVBoxLayout;
   OKBtn = new QPushButton("OK", this);
@@ -153,6 +254,7 @@ TdlgLingrf::TdlgLingrf(QWidget* parent) : QDialog(parent)
   zgbZeitraum->SetLabelAnfAlterCaption("&Start-&Alter:");
   zgbZeitraum->SetLabelEndDatumCaption("End-&Datum:");
   zgbZeitraum->SetLabelEndAlterCaption("&End-Alter:");
+  FitRows(zgbZeitraum, 4, 0);
   g->addWidget(zgbZeitraum);
   ckXGrid = new QCheckBox("&Zeitraster zeichnen", general);
   ckYGrid = new QCheckBox("&Gradraster zeichnen", general);
@@ -196,15 +298,30 @@ TdlgLingrf::TdlgLingrf(QWidget* parent) : QDialog(parent)
       dgbBerechnung->SetMultiText(Parameter()->Main.Entry.MultiStart);
   });
 
-  auto listPage = [&](const char* caption, QListWidget*& list, TLinePropGroupBox*& box, std::vector<std::string>& lines,
-                      bool withSource, int indent, const char* boxCaption) {
+  // A list of lines above its property box; the running and radix points sit
+  // in a group box of their own and show three columns.
+  auto listPage = [&](const char* caption, TCheckColumnList*& list, TLinePropGroupBox*& box,
+                      std::vector<std::string>& lines, bool withSource, int indent, const char* boxCaption,
+                      QGroupBox** group = nullptr, const char* groupCaption = nullptr) {
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    list = new QListWidget(page);
+    l->setSpacing(5);
+    list = new TCheckColumnList(page);
     list->setItemDelegate(new TLineDelegate(lines, withSource, indent, list));
-    list->setUniformItemSizes(true);
-    l->addWidget(list, 1);
-    box = new TLinePropGroupBox(page);
+    if (group) {
+      *group = new QGroupBox(QString::fromUtf8(groupCaption), page);
+      auto* g = new QVBoxLayout(*group);
+      list->setParent(*group);
+      list->SetRows(13);  // the 39 points in three columns
+      list->SetColumns(3);
+      g->addWidget(list);
+      l->addWidget(*group);
+    } else {
+      l->addWidget(list, 1);
+    }
+    const bool files = &list == &cklbDateien;
+    box = files ? new TFileLineBox(page) : new TLinePropGroupBox(page);
+    FitRows(box, 3, files ? 160 : 0);
     box->setTitle(QString::fromUtf8(boxCaption));
     box->SetLabelColorCaption("&Farbe:");
     box->SetLabelStyleCaption("&Stil:");
@@ -212,6 +329,7 @@ TdlgLingrf::TdlgLingrf(QWidget* parent) : QDialog(parent)
     box->SetLineColor(0);
     box->SetLineStyle(0);
     l->addWidget(box);
+    if (group) l->addStretch(1);
     tabBook->addTab(page, QString::fromUtf8(caption));
     QListWidget* target = list;
     connect(list, &QListWidget::currentRowChanged, this, [this, target] { cklbChange(target); });
@@ -219,8 +337,8 @@ TdlgLingrf::TdlgLingrf(QWidget* parent) : QDialog(parent)
     box->OnChange = [this, target](QObject*) { LineStyleChanged(target); };
     return l;
   };
-  listPage("Laufende Planeten", cklbLaufende, pgbLaufende, Running, true, 15, "Linieneigenschaften");
-  cklbLaufende->setViewMode(QListView::ListMode);
+  listPage("Laufende Planeten", cklbLaufende, pgbLaufende, Running, true, 15, "Linieneigenschaften", &gbLaufende,
+           "Laufende Punkte");
   QVBoxLayout* formulaPage = listPage("Formeln", cklbFormeln, pgbFormeln, Formulas, true, 40, "Linieneigenschaften");
   auto* fb = new QHBoxLayout;
   auto* btNeu = new QPushButton("&Neu");
@@ -241,21 +359,21 @@ TdlgLingrf::TdlgLingrf(QWidget* parent) : QDialog(parent)
   auto* btDel1 = new QPushButton("Entfernen");
   for (QPushButton* b : {btNeu1, btSort, btEdit1, btDel1}) fb1->addWidget(b);
   filePage->insertLayout(1, fb1);
-  stDatei = new QLabel;
-  Panel1 = new QPlainTextEdit;
-  Panel1->setReadOnly(true);
-  Panel1->setObjectName("Panel1");
-  QFont narrow("Arial Narrow");
-  narrow.setPixelSize(11);
-  Panel1->setFont(narrow);
-  Panel1->setMaximumHeight(90);
-  filePage->addWidget(stDatei);
-  filePage->addWidget(Panel1);
+  auto* fileBox = static_cast<TFileLineBox*>(pgbDateien);
+  stDatei = fileBox->stDatei;
+  Panel1 = fileBox->Panel1;
+  pgbDateien->setMinimumHeight(std::max(pgbDateien->minimumHeight(), 140));
   connect(btNeu1, &QPushButton::clicked, this, [this] { btNeu1Click(); });
   connect(btSort, &QPushButton::clicked, this, [this] { btSortClick(); });
   connect(btEdit1, &QPushButton::clicked, this, [this] { btEdit1Click(); });
   connect(btDel1, &QPushButton::clicked, this, [this] { btDelClick(cklbDateien); });
-  listPage("Radix-Linien", cklbRadix, pgbRadix, Radix, true, 15, "Linieneigenschaften");
+  listPage("Radix-Linien", cklbRadix, pgbRadix, Radix, true, 15, "Linieneigenschaften", &gbRadixPunkte, "Radix-Punkte");
+
+  for (auto [list, name] : {std::pair{cklbLaufende, "cklbLaufende"}, std::pair{cklbFormeln, "cklbFormeln"},
+                            std::pair{cklbDateien, "cklbDateien"}, std::pair{cklbRadix, "cklbRadix"}})
+    list->setObjectName(name);
+  gbLaufende->setObjectName("gbLaufende");
+  gbRadixPunkte->setObjectName("gbRadixPunkte");
 
   dgbBerechnung->SetAllowedTypes(KindSet({0, 1, 2, 4, 6}));
   dgbBerechnung->SetAllowedRichtungen(3);
@@ -343,7 +461,7 @@ void TdlgLingrf::FormShow()
   for (int i = 0; i < files.Count(); ++i)
     files.SetTitle(i, QFileInfo(QString::fromStdString(PlotFilePath(files.GetSource(i)))).fileName().toStdString());
   FillList(cklbDateien, Files);
-  SetColumns(cklbDateien, files.Count() > 4 ? 2 : 1);
+  cklbDateien->SetColumns(files.Count() > 4 ? 2 : 1);
   dgbBerechnung->SetTyp(static_cast<uint8_t>(BoxKindOf(s.Calculation)));
   if (CParameter* p = Parameter()) dgbBerechnung->SetGradKey(std::fabs(p->Main.Entry.DegreeDirectionKey));
   const double today = TodayJD();
@@ -448,7 +566,7 @@ void TdlgLingrf::btDelClick(QListWidget* list)
   if (row < 0 || row >= static_cast<int>(lines.size())) return;
   lines.erase(lines.begin() + row);
   delete list->takeItem(row);
-  if (list == cklbDateien && list->count() <= 6) SetColumns(list, 1);
+  if (list == cklbDateien && list->count() <= 6) cklbDateien->SetColumns(1);
   list->setCurrentRow(std::min(row, list->count() - 1));
   cklbChange(list);
 }
@@ -469,7 +587,7 @@ void TdlgLingrf::AddPlotFiles(const QStringList& chosen)
     auto* item = new QListWidgetItem(cklbDateien);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Checked);
-    if (cklbDateien->count() > 4) SetColumns(cklbDateien, 2);
+    if (cklbDateien->count() > 4) cklbDateien->SetColumns(2);
     cklbDateien->setCurrentRow(cklbDateien->count() - 1);
   }
 }

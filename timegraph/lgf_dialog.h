@@ -7,14 +7,15 @@
 #include "timegraph/lingrf_form.h"
 
 #include <QDialog>
+#include <QListWidget>
 
 #include <string>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
@@ -23,6 +24,29 @@ class TDirektionenGroupBox;
 class TLgfStrings;
 class TLinePropGroupBox;
 class TZeitspanneGroupBox;
+
+// A check list of fixed 15-pixel items that fills its columns top to bottom,
+// each column a fair share of the list's width, as wide as the list is now.
+class TCheckColumnList : public QListWidget {
+  Q_OBJECT
+public:
+  explicit TCheckColumnList(QWidget* parent = nullptr);
+  void SetColumns(int columns);
+  int Columns() const { return Columns_; }
+  // A list of a fixed height that shows this many rows; 0: as tall as its place.
+  void SetRows(int rows);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  static constexpr int kItemHeight = 15;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void FitGrid();
+  int Columns_ = 1;
+  int Rows_ = 0;
+};
 
 class TdlgLingrf : public QDialog {
   Q_OBJECT
@@ -54,7 +78,8 @@ public:
   TDirektionenGroupBox* dgbBerechnung = nullptr;
   QSpinBox* edTeiler = nullptr;
   QComboBox *cbYRichtung = nullptr, *cbRepeat = nullptr;
-  QListWidget *cklbLaufende = nullptr, *cklbFormeln = nullptr, *cklbDateien = nullptr, *cklbRadix = nullptr;
+  QGroupBox *gbLaufende = nullptr, *gbRadixPunkte = nullptr;
+  TCheckColumnList *cklbLaufende = nullptr, *cklbFormeln = nullptr, *cklbDateien = nullptr, *cklbRadix = nullptr;
   TLinePropGroupBox *pgbLaufende = nullptr, *pgbFormeln = nullptr, *pgbDateien = nullptr, *pgbRadix = nullptr;
   QLabel* stDatei = nullptr;
   QPlainTextEdit* Panel1 = nullptr;

@@ -6,15 +6,22 @@
 #include "core/shell_services.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
+#include "core/ui/hot_keys.h"
 #include "timegraph/plot_file.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSaveFile>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -50,10 +57,11 @@ TdlgEdit::TdlgEdit(QWidget* parent) : QDialog(parent)
   QToolButton* paste = button("sbPaste", "Ein", "Einfügen - Strg+V");
   QToolButton* help = button("sbHelp", "?", "Hilfe - F1");
   connect(help, &QToolButton::clicked, this, [this] { ShellServices().ShowContextHelp(HelpContextOf(this)); });
-  for (auto [name, text, hint] : {std::tuple{"sbUndo", "Zurück", "Rückgängig - Alt+Backspace"},
-                                  std::tuple{"sbSearch", "Suchen", "Suchen... - Strg+F"},
-                                  std::tuple{"sbReplace", "Weiter", "Weitersuchen - F3"}})
-    button(name, text, hint)->setVisible(false);
+  // Hidden as in the tool bar's design; their keys reach them.
+  QToolButton* undo = button("sbUndo", "Zurück", "Rückgängig - Alt+Backspace");
+  QToolButton* search = button("sbSearch", "Suchen", "Suchen... - Strg+F");
+  QToolButton* again = button("sbReplace", "Weiter", "Weitersuchen - F3");
+  for (QToolButton* b : {undo, search, again}) b->setVisible(false);
   row->addStretch(1);
   layout->addWidget(tools);
   HighEdit = new QPlainTextEdit(this);
@@ -72,10 +80,14 @@ TdlgEdit::TdlgEdit(QWidget* parent) : QDialog(parent)
   connect(HighEdit, &QPlainTextEdit::textChanged, this, [this] {
     if (!Loading_) Modified_ = true;
   });
-  auto* saveKey = new QAction(this);
-  saveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  connect(saveKey, &QAction::triggered, this, [this] { sbSaveClick(); });
-  addAction(saveKey);
+  connect(undo, &QToolButton::clicked, this, [this] { sbUndoClick(); });
+  connect(search, &QToolButton::clicked, this, [this] { sbSearchClick(); });
+  connect(again, &QToolButton::clicked, this, [this] { sbSearchContinueClick(); });
+  HotKeys = new THotKeys(this);
+  HotKeys->AddKey(QKeyCombination(Qt::Key_F3), [this](const THotKey&) { sbSearchContinueClick(); });
+  HotKeys->AddKey(QKeyCombination(Qt::ControlModifier, Qt::Key_F), [this](const THotKey&) { sbSearchClick(); });
+  HotKeys->AddKey(QKeyCombination(Qt::ControlModifier, Qt::Key_S), [this](const THotKey&) { sbSaveClick(); });
+  HotKeys->AddKey(QKeyCombination(Qt::AltModifier, Qt::Key_Backspace), [this](const THotKey&) { sbUndoClick(); });
   AttachExtBasis(this, 0, 412, "dlgEdit", 0);  // section "Fenster"
 }
 
@@ -142,6 +154,73 @@ bool TdlgEdit::sbSaveClick()
   return true;
 }
 
+void TdlgEdit::sbUndoClick() { HighEdit->undo(); }
+
+void TdlgEdit::sbSearchClick()
+{
+  TdlgEditSearch dialog(*this);
+  const QString selected = HighEdit->textCursor().selectedText();
+  // A selection over several lines is no search text.
+  if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator)) dialog.edSearch->setText(selected);
+  else dialog.edSearch->setText(SearchText);
+  dialog.edReplace->setText(ReplaceText);
+  dialog.ckCase->setChecked(CaseSensitive);
+  dialog.edSearch->selectAll();
+  RunModalDialog("TdlgEditSearch", &dialog, [&dialog] { return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel; });
+  // Closed without a search: what it holds is still what F3 goes on with.
+  SearchText = dialog.edSearch->text();
+  ReplaceText = dialog.edReplace->text();
+  CaseSensitive = dialog.ckCase->isChecked();
+}
+
+void TdlgEdit::sbSearchContinueClick()
+{
+  if (SearchText.isEmpty()) sbSearchClick();
+  else FindNext();
+}
+
+bool TdlgEdit::FindNext()
+{
+  if (SearchText.isEmpty()) return false;
+  if (HighEdit->find(SearchText, CaseSensitive ? QTextDocument::FindCaseSensitively : QTextDocument::FindFlags()))
+    return true;
+  ConfirmBox("Der Text \"" + SearchText.toStdString() + "\" wurde nicht gefunden.", mtInformation, mbOK);
+  return false;
+}
+
+bool TdlgEdit::SelectionIsSearchText() const
+{
+  const QString selected = HighEdit->textCursor().selectedText();
+  return !SearchText.isEmpty() &&
+         selected.compare(SearchText, CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+}
+
+void TdlgEdit::ReplaceNext()
+{
+  if (SelectionIsSearchText()) HighEdit->textCursor().insertText(ReplaceText);
+  FindNext();
+}
+
+int TdlgEdit::ReplaceAll()
+{
+  if (SearchText.isEmpty()) return 0;
+  QTextDocument* document = HighEdit->document();
+  const auto flags = CaseSensitive ? QTextDocument::FindCaseSensitively : QTextDocument::FindFlags();
+  QTextCursor block(document);
+  block.beginEditBlock();
+  int count = 0;
+  // Each search starts behind the last replacement, so a replacement that
+  // holds the searched text is not replaced again.
+  for (QTextCursor found = document->find(SearchText, 0, flags); !found.isNull();
+       found = document->find(SearchText, found.position(), flags)) {
+    found.insertText(ReplaceText);
+    ++count;
+  }
+  block.endEditBlock();
+  if (count == 0) ConfirmBox("Der Text \"" + SearchText.toStdString() + "\" wurde nicht gefunden.", mtInformation, mbOK);
+  return count;
+}
+
 bool TdlgEdit::CanClose()
 {
   if (!Modified_) return true;
@@ -162,7 +241,83 @@ void TdlgEdit::reject()
   if (CanClose()) QDialog::reject();
 }
 
+// ---- TdlgEditSearch
+
+TdlgEditSearch::TdlgEditSearch(TdlgEdit& editor) : QDialog(&editor), Editor_(editor)
+{
+  setObjectName("dlgEditSearch");
+  setWindowTitle("Suchen und Ersetzen");
+  auto* grid = new QGridLayout(this);
+  edSearch = new QLineEdit(this);
+  edReplace = new QLineEdit(this);
+  auto* searchLabel = new QLabel("Suchen &nach:", this);
+  auto* replaceLabel = new QLabel("&Ersetzen durch:", this);
+  searchLabel->setBuddy(edSearch);
+  replaceLabel->setBuddy(edReplace);
+  ckCase = new QCheckBox(QString::fromUtf8("&Groß-/Kleinschreibung beachten"), this);
+  btNext = new QPushButton("&Weitersuchen", this);
+  btReplace = new QPushButton("E&rsetzen", this);
+  btReplaceAll = new QPushButton("&Alle ersetzen", this);
+  btClose = new QPushButton(QString::fromUtf8("Schließen"), this);
+  btNext->setDefault(true);
+  grid->addWidget(searchLabel, 0, 0);
+  grid->addWidget(edSearch, 0, 1);
+  grid->addWidget(replaceLabel, 1, 0);
+  grid->addWidget(edReplace, 1, 1);
+  grid->addWidget(ckCase, 2, 0, 1, 2);
+  grid->addWidget(btNext, 0, 2);
+  grid->addWidget(btReplace, 1, 2);
+  grid->addWidget(btReplaceAll, 2, 2);
+  grid->addWidget(btClose, 3, 2);
+  grid->setColumnMinimumWidth(1, 180);
+  connect(btNext, &QPushButton::clicked, this, [this] {
+    TakeOver();
+    Editor_.FindNext();
+  });
+  connect(btReplace, &QPushButton::clicked, this, [this] {
+    TakeOver();
+    Editor_.ReplaceNext();
+  });
+  connect(btReplaceAll, &QPushButton::clicked, this, [this] {
+    TakeOver();
+    Editor_.ReplaceAll();
+  });
+  connect(btClose, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void TdlgEditSearch::TakeOver()
+{
+  Editor_.SearchText = edSearch->text();
+  Editor_.ReplaceText = edReplace->text();
+  Editor_.CaseSensitive = ckCase->isChecked();
+}
+
 // ---- TOpenPlotDialog
+
+QIcon TOpenPlotDialog::EditGlyph()
+{
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  // The sheet with its lines of text.
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(1.5, 1.5, 10, 13));
+  p.setPen(QPen(Qt::gray, 1));
+  for (int y = 4; y <= 12; y += 2) p.drawLine(QPointF(3.5, y + 0.5), QPointF(9.5, y + 0.5));
+  // The pencil across it, point down to the left.
+  p.setPen(QPen(Qt::black, 0.8));
+  p.setBrush(QColor(230, 180, 30));
+  const QPointF body[] = {{8, 11}, {14, 5}, {15.5, 6.5}, {9.5, 12.5}};
+  p.drawPolygon(body, 4);
+  p.setBrush(QColor(90, 60, 30));
+  const QPointF tip[] = {{8, 11}, {9.5, 12.5}, {7, 13.5}};
+  p.drawPolygon(tip, 3);
+  p.end();
+  // The disabled look is made from it, as the second image of the glyph.
+  return QIcon(pm);
+}
 
 TOpenPlotDialog::TOpenPlotDialog(QWidget* parent) : QFileDialog(parent)
 {
@@ -176,17 +331,23 @@ TOpenPlotDialog::TOpenPlotDialog(QWidget* parent) : QFileDialog(parent)
   layout->setContentsMargins(6, 6, 6, 6);
   PreviewButton = new QToolButton(panel);
   PreviewButton->setObjectName("PreviewButton");
-  PreviewButton->setText("Edit");
+  PreviewButton->setIcon(EditGlyph());
+  PreviewButton->setIconSize(QSize(16, 16));
+  PreviewButton->setFixedSize(22, 23);
   PreviewButton->setToolTip(QString::fromUtf8("Plt-Datei bearbeiten"));
   PreviewButton->setEnabled(false);
   layout->addWidget(PreviewButton, 0, Qt::AlignRight);
   Memo = new QPlainTextEdit(panel);
   Memo->setObjectName("Memo");
   Memo->setReadOnly(true);
+  QPalette face = Memo->palette();
+  face.setColor(QPalette::Base, face.color(QPalette::Button));
+  Memo->setPalette(face);
   layout->addWidget(Memo, 1);
   if (auto* grid = qobject_cast<QGridLayout*>(this->layout()))
     grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);
   connect(PreviewButton, &QToolButton::clicked, this, [this] { EditFile(); });
+  Memo->viewport()->installEventFilter(this);
   connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { Preview(path); });
 }
 
@@ -212,9 +373,19 @@ void TOpenPlotDialog::Preview(const QString& selection)
   PreviewButton->setEnabled(scan.ok);
 }
 
+bool TOpenPlotDialog::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == Memo->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    EditFile();
+    return true;
+  }
+  return QFileDialog::eventFilter(watched, event);
+}
+
 void TOpenPlotDialog::EditFile()
 {
-  if (EditName_.empty()) return;
+  // Nothing to open for an empty preview (no file, or a folder).
+  if (EditName_.empty() || !QFileInfo(QString::fromStdString(EditName_)).isFile()) return;
   TdlgEdit editor(this);
   editor.SetFileName(EditName_);
   editor.Execute();
