@@ -229,6 +229,7 @@ TEST_F(GraphSideToolsTest, ChartBoxNeverLowerThan240WhileTheWindowIsSmall)
     EXPECT_EQ(side->TableDrawn, c.Table) << where.toStdString();
     EXPECT_EQ(side->WheelDrawn, c.Wheel) << where.toStdString();
     EXPECT_EQ(side->pnTool->x(), c.BoxHeight) << "the tools stand right of the square";
+    SaveGraphPicture(side->grab().toImage(), QStringLiteral("lingrf_side_%1x%2.png").arg(c.W).arg(c.H).toUtf8());
   }
 }
 
