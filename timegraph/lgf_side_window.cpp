@@ -6,6 +6,7 @@
 #include "chart/chart_painter.h"
 #include "chart/my_canvas.h"
 #include "chart/chart_layouts.h"
+#include "chart/chart_settings_dialog.h"
 #include "chart/painter_state.h"
 #include "core/canvas.h"
 #include "core/display_settings.h"
@@ -14,10 +15,17 @@
 #include "core/markup_renderer.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
+#include "core/dialogs.h"
+#include "core/layout_cache.h"
 #include "core/texts.h"
+#include "data/ui/settings_dialogs.h"
+#include "timegraph/lgf_tool_icons.h"
 #include "timegraph/lingrf_form.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QFrame>
+#include <QPointer>
 #include <QPainter>
 #include <QToolButton>
 
@@ -29,6 +37,9 @@ TdlgLingrfZusatz* g_Side = nullptr;
 bool g_Closing = false;
 
 double Frac(double v) { return v - std::floor(v); }
+
+// Below this size of the chart box no wheel is drawn.
+constexpr int kLeastChartBox = 240;
 
 TDisplaySettings* Display()
 {
@@ -49,6 +60,26 @@ int32_t Colour41()
 TdlgLingrfZusatz* TdlgLingrfZusatz::Instance() { return g_Side; }
 bool TdlgLingrfZusatz::Closing() { return g_Closing; }
 
+namespace {
+
+// The paint box of the chart: the window paints it.
+class TSideChartBox : public QWidget {
+public:
+  TSideChartBox(TdlgLingrfZusatz* side) : QWidget(side), Side_(side) { setObjectName("imgChart1"); }
+
+protected:
+  void paintEvent(QPaintEvent*) override
+  {
+    QPainter p(this);
+    Side_->imgChartPaint(p);
+  }
+
+private:
+  TdlgLingrfZusatz* Side_;
+};
+
+}  // namespace
+
 TdlgLingrfZusatz::TdlgLingrfZusatz(TLingrfForm* graph) : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), Graph_(graph)
 {
   g_Side = this;
@@ -60,25 +91,32 @@ TdlgLingrfZusatz::TdlgLingrfZusatz(TLingrfForm* graph) : QWidget(nullptr, Qt::To
   f.setPixelSize(13);
   setFont(f);
   resize(412, 350);
-  pnTool = new QWidget(this);
+  imgChart1 = new TSideChartBox(this);
+  imgChart1->hide();
+  pnTool = new QFrame(this);
   pnTool->setObjectName("pnTool");
+  static_cast<QFrame*>(pnTool)->setFrameStyle(QFrame::Panel | QFrame::Raised);
   pnTool->resize(107, 28);
-  auto button = [this](const char* name, const char* text, const char* hint, int x) {
+  auto button = [this](const char* name, TLgfIcon icon, const char* hint, int x) {
     auto* b = new QToolButton(pnTool);
     b->setObjectName(name);
-    b->setText(QString::fromUtf8(text));
+    b->setIcon(LgfToolIcon(icon));
+    b->setIconSize(QSize(kLgfIconSize, kLgfIconSize));
     b->setToolTip(QString::fromUtf8(hint));
+    b->setAutoRaise(true);
     b->setGeometry(x, 2, 25, 24);
     return b;
   };
-  sbAspekteM = button("sbAspekteM", "M", "Misch-Aspekte (innen-außen)", 2);
-  sbAspekteA = button("sbAspekteA", "A", "Aspekte-Außenkreis", 28);
-  sbOptionen = button("sbOptionen", "G", "Grafikeigenschaften", 54);
-  sbPlaneten = button("sbPlaneten", "P", "Planetenauswahl - Alt+F2", 80);
+  sbAspekteM = button("sbAspekteM", TLgfIcon::MixedAspects, "Misch-Aspekte (innen-außen)", 2);
+  sbAspekteA = button("sbAspekteA", TLgfIcon::OuterAspects, "Aspekte-Außenkreis", 28);
+  sbOptionen = button("sbOptionen", TLgfIcon::ChartLayout, "Grafikeigenschaften", 54);
+  sbPlaneten = button("sbPlaneten", TLgfIcon::Planets, "Planetenauswahl - Alt+F2", 80);
   sbAspekteM->setCheckable(true);
   sbAspekteA->setCheckable(true);
-  connect(sbAspekteM, &QToolButton::clicked, this, [this] { AspectButtonsClicked(); });
-  connect(sbAspekteA, &QToolButton::clicked, this, [this] { AspectButtonsClicked(); });
+  connect(sbAspekteM, &QToolButton::clicked, this, [this] { sbAspekteClick(); });
+  connect(sbAspekteA, &QToolButton::clicked, this, [this] { sbAspekteClick(); });
+  connect(sbOptionen, &QToolButton::clicked, this, [this] { sbOptionenClick(); });
+  connect(sbPlaneten, &QToolButton::clicked, this, [this] { sbPlanetenClick(); });
   const TIniRect& place = LgfSettings().SideWindow;
   // Left, top, height and width; -1 for both sizes: never placed.
   if (!(place.Bottom == -1 && place.Right == -1) && place.Bottom > 0 && place.Right > 0) {
@@ -86,6 +124,11 @@ TdlgLingrfZusatz::TdlgLingrfZusatz(TLingrfForm* graph) : QWidget(nullptr, Qt::To
     resize(place.Right, place.Bottom);
   }
   PlaceKnown_ = true;
+  auto* planets = new QAction(this);
+  planets->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F2));
+  planets->setShortcutContext(Qt::WindowShortcut);
+  connect(planets, &QAction::triggered, this, [this] { sbPlanetenClick(); });
+  addAction(planets);
 }
 
 TdlgLingrfZusatz::~TdlgLingrfZusatz()
@@ -136,7 +179,7 @@ void TdlgLingrfZusatz::SetDate(double x)
     SideChart_->SetUtHour(SideHour_);
     SideChart_->SetDateJulianDay(SideDate_);
   }
-  repaint();
+  imgChart1->repaint();
 }
 
 void TdlgLingrfZusatz::Refresh(int flag)
@@ -144,7 +187,7 @@ void TdlgLingrfZusatz::Refresh(int flag)
   if (flag != 0 || !SideRadix_) return;
   if (!SideRadix_->Houses().HasAxes()) SideRadix_->SetHouseSystem(1);
   SideRadix_->Houses().CalcHouses();
-  update();
+  imgChart1->update();
 }
 
 void TdlgLingrfZusatz::ApplyPlanetSelection()
@@ -153,23 +196,70 @@ void TdlgLingrfZusatz::ApplyPlanetSelection()
     if (SideRadix_) SideRadix_->ApplyPointSelection(d->Chart1Points);
     if (SideChart_) SideChart_->ApplyPointSelection(d->Chart2Points);
   }
-  update();
+  imgChart1->update();
 }
 
-void TdlgLingrfZusatz::AspectButtonsClicked() { update(); }
+void TdlgLingrfZusatz::sbAspekteClick()
+{
+  if (TDisplaySettings* d = Display()) {
+    d->Function = 1;
+    // Mixed aspects between the rings, aspects of the outer ring; nothing else.
+    d->AspectFlags = static_cast<uint8_t>((sbAspekteM->isChecked() ? 8 : 0) + (sbAspekteA->isChecked() ? 2 : 0));
+  }
+  imgChart1->update();
+}
+
+void TdlgLingrfZusatz::sbOptionenClick()
+{
+  CParameter* p = Parameter();
+  const TDisplaySettings* d = Display();
+  if (!p || !d) return;
+  const int type = d->Layout >= 1 && d->Layout <= kChartLayoutCount ? d->Layout : 1;
+  TdlgGrafdefinition dialog(this);
+  dialog.Layout = type;
+  if (dialog.Execute() != mrOk || dialog.Chosen().empty()) return;
+  p->Main.Layouts.Files[static_cast<size_t>(type - 1)] = dialog.Chosen();
+  imgChart1->update();
+}
+
+void TdlgLingrfZusatz::sbPlanetenClick()
+{
+  const TDisplaySettings* d = Display();
+  if (!d) return;
+  TPlanetSelectionCall call;
+  call.Target = TSelectionTarget::TimeGraphSide;
+  call.Selection1 = d->Chart1Points;
+  call.Selection2 = d->Chart2Points;
+  QPointer<TdlgLingrfZusatz> self(this);
+  call.ApplyToWindow = [self] {
+    if (self) self->ApplyPlanetSelection();
+  };
+  if (ShowPlanetSelectionDialog(call) != mrOk || !self) return;
+  ApplyPlanetSelection();
+}
 
 void TdlgLingrfZusatz::showEvent(QShowEvent* e)
 {
-  // The side window shows aspects between the two charts.
-  if (TDisplaySettings* d = Display()) d->Function = 1;
   if (Graph_) Graph_->SideButton()->setChecked(true);
+  if (TDisplaySettings* d = Display()) {
+    sbAspekteM->setChecked((d->AspectFlags & 8) != 0);
+    sbAspekteA->setChecked((d->AspectFlags & 2) != 0);
+    // The side window shows aspects between the two charts.
+    d->Function = 1;
+  }
+  imgChart1->show();
   QWidget::showEvent(e);
 }
 
 void TdlgLingrfZusatz::resizeEvent(QResizeEvent* e)
 {
-  const int h = height();
-  pnTool->setGeometry(h, 0, std::max(1, std::abs(width() - h)), 28);
+  // The chart box fills the window but is never lower than 240 pixels while
+  // the window is narrower or lower than that: the texts keep their place.
+  imgChart1->setGeometry(rect());
+  if (std::min(width(), height()) < kLeastChartBox) imgChart1->resize(width(), kLeastChartBox);
+  const int h = imgChart1->height();
+  pnTool->setGeometry(h, 0, std::abs(imgChart1->width() - h), 28);
+  pnTool->raise();
   QWidget::resizeEvent(e);
 }
 
@@ -179,14 +269,14 @@ void TdlgLingrfZusatz::closeEvent(QCloseEvent* e)
   e->accept();
 }
 
-void TdlgLingrfZusatz::paintEvent(QPaintEvent*)
+void TdlgLingrfZusatz::imgChartPaint(QPainter& p)
 {
   ++Paints;
   WheelDrawn = TableDrawn = false;
-  QPainter p(this);
-  p.fillRect(rect(), ColourFromRgbValue(Colour41()));
-  const int s = std::min(width(), height());
-  const int boxHeight = std::max(height(), 240);
+  TableRows = 0;
+  p.fillRect(imgChart1->rect(), ColourFromRgbValue(Colour41()));
+  const int boxWidth = imgChart1->width(), boxHeight = imgChart1->height();
+  const int s = std::min(boxWidth, boxHeight);
   const int d = s - 40;
   const int fontSize = std::max(9, static_cast<int>(std::lround(s * 0.02)));
   TCanvas canvas(p);
@@ -203,9 +293,9 @@ void TdlgLingrfZusatz::paintEvent(QPaintEvent*)
     DrawMarkupText(canvas, boxHeight - 2 - DrawMarkupText(canvas, -1, -1, date), y, date);
     DrawMarkupText(canvas, boxHeight - 2 - DrawMarkupText(canvas, -1, -1, time), y + lineHeight, time);
   }
-  if (width() > height() && SideRadix_) {
+  if (boxWidth > boxHeight && SideRadix_) {
     TableDrawn = true;
-    const int x = height();
+    const int x = boxHeight;
     y = 2 + pnTool->height();
     std::string system{static_cast<char>(kMarkupStyle), 'U'};
     system += SideRadix_->Houses().GetSystemName();
@@ -215,7 +305,7 @@ void TdlgLingrfZusatz::paintEvent(QPaintEvent*)
     const int labelWidth = DrawMarkupText(canvas, -1, -1, "11");
     const int posWidth = DrawMarkupText(canvas, -1, -1, FormatZodiacPos(1, 1, 200));
     auto row = [&](const std::string& label, double a, double b) {
-      if (y + lineHeight > height()) return;
+      ++TableRows;
       DrawMarkupText(canvas, x, y, label);
       DrawMarkupText(canvas, x + labelWidth + 4, y, ":");
       DrawMarkupText(canvas, x + labelWidth + 10, y, FormatZodiacPos(1, 1, a));
@@ -238,19 +328,20 @@ void TdlgLingrfZusatz::paintEvent(QPaintEvent*)
       row("3", SideRadix_->HouseCusp(3), cusp(chart, 3));
     }
     p.setPen(palette().light().color());
-    p.drawLine(x, y + 1, width() - 2, y + 1);
+    p.drawLine(x, y + 1, boxWidth - 2, y + 1);
     p.setPen(palette().dark().color());
-    p.drawLine(x, y + 2, width() - 2, y + 2);
+    p.drawLine(x, y + 2, boxWidth - 2, y + 2);
     y += 4;
     const std::array<PointCode, 40> table = Parameter() ? Parameter()->PlanetTable : kDefaultPlanetTable;
-    for (int i = 1; i <= 39 && y + lineHeight <= height(); ++i) {
+    // Point rows until one would start below the box.
+    for (int i = 1; i <= 39 && y < boxHeight; ++i) {
       const bool inRadix = SideRadix_->IsPointSelected(i), inChart = chart && chart->IsPointSelected(i);
       if (!inRadix && !inChart) continue;
       row(std::string{static_cast<char>(kMarkupPoint), PlanetChar(table[static_cast<size_t>(i)])},
           SideRadix_->PlanetLongitude(i), chart ? chart->PlanetLongitude(i) : 0);
     }
   }
-  if (d > 239 && SideRadix_) {
+  if (d >= kLeastChartBox && SideRadix_) {
     WheelDrawn = true;
     TMyCanvas my(canvas);
     my.SetMapping(20, 20, 20 + d, 20 + d, 0, 0, 4800, 4800);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QPainter;
 class QToolButton;
 class THorBasis;
 class THorBasis0;
@@ -32,23 +33,29 @@ public:
   THorBasis0* SideChart() const { return SideChart_.get(); }
   double SideDate() const { return SideDate_; }
   double SideHour() const { return SideHour_; }
+  QWidget* ChartBox() const { return imgChart1; }
   // Facts of the last paint, for the tests.
   int Paints = 0;
   bool WheelDrawn = false;
   bool TableDrawn = false;
+  int TableRows = 0;
+
+  void sbAspekteClick();
+  void sbOptionenClick();
+  void sbPlanetenClick();
+  void imgChartPaint(QPainter& painter);
+
+  QWidget* pnTool = nullptr;
+  QToolButton *sbAspekteM = nullptr, *sbAspekteA = nullptr, *sbOptionen = nullptr, *sbPlaneten = nullptr;
 
 protected:
-  void paintEvent(QPaintEvent*) override;
   void closeEvent(QCloseEvent*) override;
   void showEvent(QShowEvent*) override;
   void resizeEvent(QResizeEvent*) override;
 
 private:
-  void AspectButtonsClicked();
-
   TLingrfForm* Graph_;
-  QWidget* pnTool = nullptr;
-  QToolButton *sbAspekteM = nullptr, *sbAspekteA = nullptr, *sbOptionen = nullptr, *sbPlaneten = nullptr;
+  QWidget* imgChart1 = nullptr;
   std::unique_ptr<THorBasis> SideRadix_;
   std::unique_ptr<THorBasis0> SideChart_;
   double SideDate_ = 0, SideHour_ = 0;

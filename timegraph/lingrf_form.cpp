@@ -25,12 +25,14 @@
 #include "core/codepage.h"
 #include "cartography/akg_form.h"
 #include "core/texts.h"
+#include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
 #include "formula/formula_entry.h"
 #include "formula/placeholders.h"
 #include "output/print_server.h"
 #include "timegraph/lgf_dialog.h"
 #include "timegraph/lgf_side_window.h"
+#include "timegraph/lgf_tool_icons.h"
 #include "timegraph/lgf_strings.h"
 #include "timegraph/plot_file.h"
 
@@ -169,6 +171,7 @@ TLingrfForm::TLingrfForm(QWidget* parent) : QMdiSubWindow(parent)
   BuildControls();
   const QColor background = ColourFromRgbValue(ColourSlot(kColourGraphBackground, 0xFFFFFF));
   xyGraph->Background = xyGraph->MarginColour = background;
+  PrepareDialog(this);
   RepairGraphSettings(LgfSettings());
 }
 
@@ -208,29 +211,32 @@ void TLingrfForm::BuildControls()
   auto* tools = new QHBoxLayout(pnToolLingrf);
   tools->setContentsMargins(2, 2, 2, 2);
   tools->setSpacing(1);
-  auto button = [&](const char* name, const char* text, const char* hint, const std::function<void()>& click) {
+  auto button = [&](const char* name, TLgfIcon icon, const char* hint, const std::function<void()>& click) {
     auto* b = new QToolButton(pnToolLingrf);
     b->setObjectName(name);
-    b->setText(QString::fromUtf8(text));
+    b->setIcon(LgfToolIcon(icon));
+    b->setIconSize(QSize(kLgfIconSize, kLgfIconSize));
     b->setToolTip(QString::fromUtf8(hint));
     b->setAutoRaise(true);
     tools->addWidget(b);
     connect(b, &QToolButton::clicked, this, [click] { click(); });
     return b;
   };
-  sbDruck = button("sbDruck", "Druck", "Druck - Strg+P", [this] { sbDruckClick(); });
-  sbSave = button("sbSave", "WMF", "Grafik in WMF-Format speichern", [this] { sbSaveClick(); });
-  sbCopy = button("sbCopy", "Kopie", "Grafik in Zwischenablage kopieren", [this] { sbCopyClick(); });
+  sbDruck = button("sbDruck", TLgfIcon::Print, "Druck - Strg+P", [this] { sbDruckClick(); });
+  sbSave = button("sbSave", TLgfIcon::SaveMetafile, "Grafik in WMF-Format speichern", [this] { sbSaveClick(); });
+  sbCopy = button("sbCopy", TLgfIcon::Copy, "Grafik in Zwischenablage kopieren", [this] { sbCopyClick(); });
   sbCopy->setVisible(false);
-  sbOptionen = button("sbOptionen", "Optionen", "Optionen - Alt+Enter", [this] { sbOptionenClick(0); });
-  sbMethode = button("sbMethode", "Zusatz", "Zusatzfenster", [this] { ShowSideWindow(sbMethode->isChecked() ? 0 : -1); });
+  sbOptionen = button("sbOptionen", TLgfIcon::Options, "Optionen - Alt+Enter", [this] { sbOptionenClick(0); });
+  sbMethode = button("sbMethode", TLgfIcon::SideWindow, "Zusatzfenster",
+                     [this] { ShowSideWindow(sbMethode->isChecked() ? 0 : -1); });
   sbMethode->setCheckable(true);
-  sbPlaneten = button("sbPlaneten", "Planeten", "Planetenauswahl - Alt+F2", [this] { sbOptionenClick(2); });
-  sbStop = button("sbStop", "Stop", "Berechnung abbrechen", [this] { sbStopClick(); });
+  sbPlaneten = button("sbPlaneten", TLgfIcon::Planets, "Planetenauswahl - Alt+F2", [this] { sbOptionenClick(2); });
+  sbStop = button("sbStop", TLgfIcon::Stop, "Berechnung abbrechen", [this] { sbStopClick(); });
   sbStop->setEnabled(false);
-  sbHelp = button("sbHelp", "?", "Hilfe - F1", [] {});
+  // Its click is the common context help, given by the dialog preparation.
+  sbHelp = button("sbHelp", TLgfIcon::Help, "Hilfe - F1", [] {});
   sbHelp->setProperty("tag", -1000);
-  sbVollbild = button("sbVollbild", "Vollbild", "Vollbild", [this] { sbVollbildClick(); });
+  sbVollbild = button("sbVollbild", TLgfIcon::FullScreen, "Vollbild", [this] { sbVollbildClick(); });
   sbVollbild->setCheckable(true);
   sbVollbild->setVisible(false);
   auto* menuButton = new QToolButton(pnToolLingrf);

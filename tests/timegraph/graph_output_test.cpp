@@ -101,7 +101,11 @@ TEST_F(GraphWindowTest, FullScreenHidesTheMainWindowsBarsAndGivesThemBack)
   Main->StatusPanel()->hide();
   QToolButton* button = form->findChild<QToolButton*>("sbVollbild");
   ASSERT_NE(button, nullptr);
+  const Qt::WindowStates mainBefore = Main->windowState();
+  ASSERT_FALSE(mainBefore & Qt::WindowMaximized);
+  const QRect placeBefore = form->geometry();
   form->sbVollbildClick();
+  EXPECT_TRUE(Main->windowState() & Qt::WindowMaximized);
   EXPECT_TRUE(form->FullScreen());
   EXPECT_TRUE(button->isChecked());
   EXPECT_TRUE(Main->menuBar()->isHidden());
@@ -119,6 +123,8 @@ TEST_F(GraphWindowTest, FullScreenHidesTheMainWindowsBarsAndGivesThemBack)
   EXPECT_TRUE(Main->StatusPanel()->isHidden()) << "as it was before";
   EXPECT_FALSE(form->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_FALSE(form->isMaximized());
+  EXPECT_EQ(Main->windowState(), mainBefore) << "the main window's state comes back";
+  EXPECT_EQ(form->geometry(), placeBefore) << "the graph comes back to its place";
   // Closing in full screen gives the bars back too.
   Main->StatusPanel()->show();
   form->sbVollbildClick();
