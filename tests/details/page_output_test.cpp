@@ -139,11 +139,15 @@ TEST_F(PageOutputTest, EveryPagePrintsItsHeadingAndContent)
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.Heading))) << text.left(300).toStdString();
     if (*c.Content) EXPECT_TRUE(text.contains(QString::fromUtf8(c.Content))) << text.left(300).toStdString();
   }
-  // The daten page prints nothing; a cancelled print dialog makes no document.
+  // The data page has nothing to print: no print dialog and no blank page.
   QFile::remove(Pdf);
   form->ShowPage(dpDaten);
+  const int dialogs = PrintDialogs;
   form->PrintPage();
-  EXPECT_TRUE(PrintedText().isEmpty());
+  QTest::keyClick(form->Notebook(), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(PrintDialogs, dialogs);
+  EXPECT_FALSE(QFile::exists(Pdf));
+  // A cancelled print dialog makes no document.
   QFile::remove(Pdf);
   CancelPrint = true;
   form->ShowPage(dpAspekte);
