@@ -173,6 +173,8 @@ TEST_F(DetailOptionsTest, PrecisionEntriesStepByKeyAndSpinButtonWithinOffAndSeco
     }
     EXPECT_EQ(step.Edit->text(), QString::fromUtf8(step.Text));
   }
+  d.adjustSize();
+  Save(d, "details_dialog.png");
   d.OkClick();
   EXPECT_EQ(s.Precision[0], 1) << "Länge in degrees";
   EXPECT_EQ(s.Precision[1], 2) << "Breite in minutes";

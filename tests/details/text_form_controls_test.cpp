@@ -8,7 +8,6 @@
 
 #include <QFocusEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -125,7 +124,8 @@ TEST_F(TextFormControlsTest, ClickingAPaintBoxGivesTheKeysToTheTarget)
   TTextForm* form = OpenWithW(dpAspekte, QSize(600, 400));
   ASSERT_NE(form, nullptr);
   Area().setActiveSubWindow(form);
-  form->DataEdit(0)->setFocus();
+  form->HeaderMemo()->setFocus();
+  ASSERT_EQ(form->focusWidget(), form->HeaderMemo());
   QTest::mouseClick(form->ColumnPage(dpAspekte)->PaintBox(), Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_EQ(form->focusWidget(), form->ScrollKeyTarget());
   EXPECT_EQ(form->ScrollKeyTarget()->focusPolicy(), Qt::NoFocus) << "the tab key passes it by";
@@ -152,6 +152,7 @@ TEST_F(TextFormControlsTest, TheToolRowsOfPagesOneToFiveMarkAHeliocentricHorosco
   EXPECT_TRUE(form->Horoscope()->IsHeliocentric());
   EXPECT_TRUE(Parameter()->Main.Fonts.Heliocentric);
   EXPECT_EQ(marks(), QStringList({helio, helio, helio, helio, helio}));
+  Save(*form, "details_helio.png");
   form->HeliocentricCommand();
   EXPECT_EQ(marks(), QStringList({"", "", "", "", ""}));
 
