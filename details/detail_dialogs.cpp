@@ -5,6 +5,7 @@
 #include "core/parse.h"
 #include "core/texts.h"
 #include "core/ui/dialog_helpers.h"
+#include "core/ui/spin_button.h"
 #include "details/detail_lines.h"
 
 #include <QButtonGroup>
@@ -18,41 +19,47 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QKeyEvent>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
 const int kHouseSystems[7] = {1, 2, 5, 11, 12, 22, 23};
 
-// The precision of a column: "aus", degrees, minutes or seconds.
-class TPrecisionBox : public QSpinBox {
-public:
-  TPrecisionBox()
-  {
-    setRange(-1, 2);
-    setWrapping(false);
+QString PrecisionText(int precision)
+{
+  switch (precision) {
+  case 0: return QString::fromUtf8("°  ");
+  case 1: return QString::fromUtf8("° '");
+  case 2: return QString::fromUtf8("° ' \"");
+  default: return "aus";
   }
+}
+
+// The precision edit: read-only, Up and Down step it and go no further.
+class TPrecisionEdit : public QLineEdit {
+public:
+  explicit TPrecisionEdit(std::function<void(int)> step) : Step_(std::move(step)) { setReadOnly(true); }
 
 protected:
-  QString textFromValue(int value) const override
+  void keyPressEvent(QKeyEvent* event) override
   {
-    switch (value) {
-    case 0: return QString::fromUtf8("°  ");
-    case 1: return QString::fromUtf8("° '");
-    case 2: return QString::fromUtf8("° ' \"");
-    default: return "aus";
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+      Step_(event->key() == Qt::Key_Up ? 1 : -1);
+      event->accept();
+      return;
     }
+    QLineEdit::keyPressEvent(event);
   }
-  int valueFromText(const QString& text) const override
-  {
-    for (int v = -1; v <= 2; ++v)
-      if (textFromValue(v) == text) return v;
-    return -1;
-  }
-  QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+
+private:
+  std::function<void(int)> Step_;
 };
 
 QDialogButtonBox* Buttons(QDialog& dialog, std::function<int()> ok)
@@ -79,17 +86,43 @@ TdlgDetails::TdlgDetails(TAstronomicalDetailSettings& settings, QWidget* parent)
   auto* leftLayout = new QVBoxLayout(left);
   ckCivil = new QCheckBox("bürgerliche Angaben");
   leftLayout->addWidget(ckCivil);
+  scrlAstronomical = new QScrollArea;
+  scrlAstronomical->setFixedSize(200, 8 + 24 * 8 + 6);
+  auto* quantities = new QWidget;
+  quantities->resize(scrlAstronomical->width() - 4, 8 + 24 * 8);
   for (int i = 0; i < 8; ++i) {
-    Quantities[static_cast<size_t>(i)] = new QCheckBox(kQuantities[i]);
-    leftLayout->addWidget(Quantities[static_cast<size_t>(i)]);
+    // As wide as the box leaves beside a scroll bar.
+    auto* box = new QCheckBox(kQuantities[i], quantities);
+    box->setGeometry(8, 8 + 24 * i, scrlAstronomical->width() - 8 - 30, 20);
+    Quantities[static_cast<size_t>(i)] = box;
   }
+  scrlAstronomical->setWidget(quantities);
+  leftLayout->addWidget(scrlAstronomical);
   auto* right = new QGroupBox("Planeten");
-  auto* rightLayout = new QFormLayout(right);
+  auto* rightLayout = new QVBoxLayout(right);
+  scrlPlaneten = new QScrollArea;
+  auto* rows = new QWidget;
   for (int i = 0; i < 14; ++i) {
-    auto* box = new TPrecisionBox;
-    Precisions[static_cast<size_t>(i)] = box;
-    rightLayout->addRow(box, new QLabel(kColumns[i]));
+    const int top = 8 + 24 * i;
+    auto* edit = new TPrecisionEdit([this, i](int step) { StepPrecision(i, step); });
+    edit->setParent(rows);
+    QFont small = edit->font();
+    small.setPointSize(7);
+    edit->setFont(small);
+    edit->setGeometry(8, top, 33, 19);
+    auto* spin = new TSpinButton(rows);
+    spin->setGeometry(40, top, 15, 19);
+    connect(spin, &TSpinButton::UpClick, this, [this, i] { StepPrecision(i, 1); });
+    connect(spin, &TSpinButton::DownClick, this, [this, i] { StepPrecision(i, -1); });
+    auto* label = new QLabel(kColumns[i], rows);
+    label->move(72, top + 2);
+    Precisions[static_cast<size_t>(i)] = edit;
+    PrecisionSpins[static_cast<size_t>(i)] = spin;
   }
+  rows->resize(170, 8 + 24 * 14);
+  scrlPlaneten->setWidget(rows);
+  scrlPlaneten->setMinimumWidth(200);
+  rightLayout->addWidget(scrlPlaneten);
   auto* houses = new QGroupBox;
   auto* houseLayout = new QVBoxLayout(houses);
   ckHaus = new QCheckBox("Häuserspitzen");
@@ -110,7 +143,7 @@ TdlgDetails::TdlgDetails(TAstronomicalDetailSettings& settings, QWidget* parent)
   const TAstronomicalDetailSettings& s = Settings_;
   ckCivil->setChecked(s.SingleData & 1);
   for (int i = 0; i < 8; ++i) Quantities[static_cast<size_t>(i)]->setChecked(s.SingleData & (2 << i));
-  for (int i = 0; i < 14; ++i) Precisions[static_cast<size_t>(i)]->setValue(ColumnPrecision(s, 1 << i));
+  for (int i = 0; i < 14; ++i) SetPrecision(i, ColumnPrecision(s, 1 << i));
   ckHaus->setChecked(s.HouseCusps);
   ck12Cusps->setChecked(s.TwelveCusps);
   rbDefault->setChecked(s.HouseSystem == 0);
@@ -122,6 +155,15 @@ TdlgDetails::TdlgDetails(TAstronomicalDetailSettings& settings, QWidget* parent)
   UpdateHouseControls();
   SetHelpContextAll(this, 609);
 }
+
+void TdlgDetails::SetPrecision(int column, int precision)
+{
+  const auto i = static_cast<size_t>(column);
+  Precision_[i] = std::clamp(precision, -1, 2);
+  Precisions[i]->setText(PrecisionText(Precision_[i]));
+}
+
+void TdlgDetails::StepPrecision(int column, int step) { SetPrecision(column, Precision(column) + step); }
 
 void TdlgDetails::UpdateHouseControls()
 {
@@ -143,7 +185,7 @@ int TdlgDetails::OkClick()
   s.HouseSystem = rbDefault->isChecked() ? 0 : static_cast<uint8_t>(item >= 1 && item < 7 ? kHouseSystems[item] : 1);
   s.Precision = {0, 0, 0};
   for (int i = 0; i < 14; ++i) {
-    const int p = Precisions[static_cast<size_t>(i)]->value();
+    const int p = Precision_[static_cast<size_t>(i)];
     if (p >= 0) s.Precision[static_cast<size_t>(p)] |= static_cast<uint16_t>(1 << i);
   }
   return QDialog::Accepted;

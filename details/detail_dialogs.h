@@ -12,6 +12,8 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
+class QScrollArea;
+class TSpinButton;
 class QSpinBox;
 
 // "Einstellungen für astronomische Details"
@@ -22,9 +24,19 @@ public:
   int OkClick();
   void UpdateHouseControls();
 
+  // The precision of a planet-table column: -1 "aus", 0 degrees, 1 minutes, 2 seconds.
+  int Precision(int column) const { return Precision_[static_cast<size_t>(column)]; }
+  void SetPrecision(int column, int precision);
+  // One step up or down, within "aus" and seconds.
+  void StepPrecision(int column, int step);
+
   QCheckBox* ckCivil = nullptr;
+  QScrollArea* scrlAstronomical = nullptr;
   std::array<QCheckBox*, 8> Quantities{};
-  std::array<QSpinBox*, 14> Precisions{};  // -1 "aus", 0 degrees, 1 minutes, 2 seconds
+  QScrollArea* scrlPlaneten = nullptr;
+  // Per column a read-only edit with the precision text and its spin button.
+  std::array<QLineEdit*, 14> Precisions{};
+  std::array<TSpinButton*, 14> PrecisionSpins{};
   QCheckBox* ckHaus = nullptr;
   QCheckBox* ck12Cusps = nullptr;
   QRadioButton* rbDefault = nullptr;
@@ -33,6 +45,7 @@ public:
 
 private:
   TAstronomicalDetailSettings& Settings_;
+  std::array<int, 14> Precision_{};
 };
 
 // "Einstellung der Halbsummenliste"

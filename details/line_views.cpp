@@ -310,6 +310,11 @@ int MeasureStaircaseTabs(TCanvas& canvas, TStringList& lines, TTabListe& tabs, i
   lines.Add(measure);
   MeasureColumnsNarrow(canvas, tabs, lines);
   lines.Delete(lines.GetCount() - 1);
+  // The frame's left line stands where a row starts: the right-aligned
+  // symbols keep half a "W" clear of it (some glyphs reach left of their
+  // advance), in the canvas's own measure.
+  const int pad = std::max(2, MeasureTextWidth(canvas, "W") / 2);
+  for (int k = 0; k < tabs.GetCount(); ++k) tabs.SetInt(k, tabs.Stop(k) + pad);
   FillAlignWidthsAll(tabs, lines, kAlignRight);
   const int x = tabs.Stop(prefix);
   const int d = tabs.Stop(prefix + 1) - x;

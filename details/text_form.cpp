@@ -13,7 +13,9 @@
 #include "data/ui/file_window_form.h"
 #include "details/detail_dialogs.h"
 #include "details/line_views.h"
+#include "details/notes_splitter.h"
 #include "details/pair_form.h"
+#include "details/scroll_keys.h"
 #include "details/table_dialogs.h"
 #include "details/table_pages.h"
 #include "core/settings_display.h"
@@ -24,6 +26,7 @@
 #include "output/rtf_export.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
@@ -139,8 +142,16 @@ void TTextForm::BuildControls()
   Views_[dpDaten] = daten;
 
   // Notizen
-  Split_ = new QSplitter(Qt::Vertical);
+  Split_ = new TNotesSplitter;
   Header_ = new QPlainTextEdit;
+  // Leaving the header puts its caret back to the start (a popup menu does not leave it).
+  OnWidgetEvent(Header_, QEvent::FocusOut, [this](QEvent& event) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent&>(event).reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return;
+    QTextCursor cursor = Header_->textCursor();
+    cursor.setPosition(0);
+    Header_->setTextCursor(cursor);
+  });
   Notiz_ = new QPlainTextEdit;
   Split_->addWidget(Header_);
   Split_->addWidget(Notiz_);
@@ -226,15 +237,55 @@ void TTextForm::BuildControls()
     if (page == dpSensitive || page == dpFixsterne || page == dpAstro || page == dpHalbsummen ||
         page == dpGesamtliste || page == dpElemente || page == dpTraditional)
       tools.push_back(button("Optionen", [this] { ShowPageOptions(); }));
-    Tabs_->addTab(PageWithTools(Views_[static_cast<size_t>(page)], tools), kCaptions[page]);
+    QLabel* mark = nullptr;
+    if (page >= dpNotizen && page <= dpElemente) mark = stHelioz_[static_cast<size_t>(page - 1)] = new QLabel;
+    Tabs_->addTab(PageWithTools(Views_[static_cast<size_t>(page)], tools, mark), kCaptions[page]);
   }
   connect(Tabs_, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
   setWidget(Tabs_);
+
+  // The scroll boxes of the painted pages take no focus: their keys come
+  // through the invisible target, which stays focused across page switches.
+  Dummy_ = new TScrollKeyTarget(Tabs_);
+  Dummy_->OnKey = [this](int key) { return ScrollKey(key); };
+  for (int page : {dpAspekte, dpHalbsummen, dpElemente, dpTraditional, dpAspektliste}) {
+    auto* box = static_cast<QScrollArea*>(Views_[static_cast<size_t>(page)]);
+    box->setFocusPolicy(Qt::NoFocus);
+    OnWidgetEvent(box->widget(), QEvent::MouseButtonPress, [this](QEvent&) { FocusScrollTarget(); });
+  }
 }
 
-QWidget* TTextForm::PageWithTools(QWidget* content, const std::vector<QToolButton*>& tools)
+namespace {
+
+bool ScrollsByKeys(int page)
 {
-  if (tools.empty()) return content;
+  return page == dpAspekte || page == dpHalbsummen || page == dpElemente || page == dpTraditional ||
+         page == dpAspektliste;
+}
+
+}  // namespace
+
+QWidget* TTextForm::ScrollKeyTarget() const { return Dummy_; }
+
+void TTextForm::FocusScrollTarget()
+{
+  QMdiArea* area = mdiArea();
+  if (area && area->activeSubWindow() == this && ScrollsByKeys(CurrentPage())) Dummy_->setFocus();
+}
+
+bool TTextForm::ScrollKey(int key)
+{
+  const int page = CurrentPage();
+  if (!ScrollsByKeys(page)) return false;
+  auto* box = static_cast<QScrollArea*>(Views_[static_cast<size_t>(page)]);
+  const TListLayout* columns = nullptr;
+  if (page == dpAspekte || page == dpHalbsummen || page == dpAspektliste) columns = &ColumnPage(page)->Layout();
+  return ScrollPageByKey(*box, key, box->height(), columns);
+}
+
+QWidget* TTextForm::PageWithTools(QWidget* content, const std::vector<QToolButton*>& tools, QLabel* mark)
+{
+  if (tools.empty() && !mark) return content;
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -243,6 +294,7 @@ QWidget* TTextForm::PageWithTools(QWidget* content, const std::vector<QToolButto
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(2, 2, 2, 2);
   for (QToolButton* b : tools) row->addWidget(b);
+  if (mark) row->addWidget(mark);
   row->addStretch();
   layout->addWidget(bar);
   layout->addWidget(content, 1);
@@ -321,6 +373,8 @@ void TTextForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
   Filling_ = false;
   NotesLength_ = 0;
   if (Horoscope_) {
+    // The window follows the horoscope's own mode; the switch remembers it.
+    if (TMainSettings* s = MainSettings()) s->Fonts.Heliocentric = Horoscope_->IsHeliocentric();
     if (CParameter* p = Parameter()) Horoscope_->ApplyPointSelection(p->PlanetSelections[0]);
     Horoscope_->SetStored(1);
     setWindowTitle(QString::fromStdString("Details : " + Horoscope_->DisplayName()));
@@ -330,6 +384,7 @@ void TTextForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
     for (size_t i = 0; i < info.size(); ++i) text += (i ? "\n" : "") + info[i];
     Header_->setPlainText(QString::fromStdString(text));
   }
+  ShowHeliocentricMark();
   SetNotesModified(false);
   PageLoaded_ = false;
   UpdateNotesEditable();
@@ -500,6 +555,7 @@ void TTextForm::ActivationChanged(bool active)
   if (active) {
     MainWindow().ChildWindowActivated(this);
     UpdateNotesEditable();
+    FocusScrollTarget();
   } else {
     StoreOwnNotes();
   }
@@ -595,7 +651,14 @@ void TTextForm::HeliocentricCommand()
   if (!s || !Horoscope_) return;
   s->Fonts.Heliocentric = !s->Fonts.Heliocentric;
   Horoscope_->SetHeliocentric(s->Fonts.Heliocentric);
+  ShowHeliocentricMark();
   ApplyPlanetSelection();
+}
+
+void TTextForm::ShowHeliocentricMark()
+{
+  const QString text = Horoscope_ && Horoscope_->IsHeliocentric() ? QString::fromStdString(GetKindName(27)) : QString();
+  for (QLabel* label : stHelioz_) label->setText(text);
 }
 
 void TTextForm::BuildAspectPlaces()
@@ -829,7 +892,8 @@ void TTextForm::PrintPage()
 {
   const int page = CurrentPage();
   TMainSettings* s = MainSettings();
-  if (!Horoscope_ || !s) return;
+  // The data page has nothing to print: no job, no blank sheet.
+  if (!Horoscope_ || !s || page == dpDaten) return;
   TPrintServer job;
   job.SetHoroscopes(Horoscope_.get(), nullptr);
   if (!job.BeginJob()) return;

@@ -23,6 +23,8 @@ class QToolButton;
 class TColumnView;
 class TElementPage;
 class TTraditionPage;
+class TScrollKeyTarget;
+class TNotesSplitter;
 class TLineListView;
 class TEditForm;
 class TFixsternListe;
@@ -88,11 +90,12 @@ public:
   QLabel* KindLabel() const { return stVarHorArt_; }
   QPlainTextEdit* NotesMemo() const { return Notiz_; }
   QPlainTextEdit* HeaderMemo() const { return Header_; }
+  TNotesSplitter* NotesSplitter() const { return Split_; }
   TLineListView* ListPage(int page) const;
   TColumnView* ColumnPage(int page) const;
   TElementPage* ElementPage() const { return Elemente_; }
   TTraditionPage* TraditionPage() const { return Tradition_; }
-  // Prints the page shown through a print job; page "Daten" prints nothing.
+  // Prints the page shown through a print job; page "Daten" starts none.
   void PrintPage();
   // "Astr.Details" as an RTF document under a name the user chooses.
   void SaveAstroDetailsRtf();
@@ -111,10 +114,22 @@ public:
   void ToggleAspectOption(int which);
   // Ctrl+Z: the heliocentric switch.
   void HeliocentricCommand();
+  // The heliocentric mark on the tool rows of pages 1 to 5: the kind's name
+  // while the horoscope is heliocentric, else empty.
+  void ShowHeliocentricMark();
+  QLabel* HeliocentricMark(int page) const { return page >= 1 && page <= 5 ? stHelioz_[static_cast<size_t>(page - 1)] : nullptr; }
   void SetAspectPlaceSort(int sort);
   // Alt+F2 and Alt+1: the planet selection and the aspect orbs.
   void PlanetSelectionCommand();
   void AspectOrbCommand();
+  // The invisible widget that takes the scrolling keys of pages 3, 4, 5, 6
+  // and 8; it gets the focus when the window is active on one of them or a
+  // paint box is clicked.
+  QWidget* ScrollKeyTarget() const;
+  void FocusScrollTarget();
+  // Scrolls the page that shows by one key; false for a key or page that
+  // does not scroll this way.
+  bool ScrollKey(int key);
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -123,7 +138,7 @@ private:
   void BuildControls();
   void ActivationChanged(bool active);
   QMetaObject::Connection StateConnection_;
-  QWidget* PageWithTools(QWidget* content, const std::vector<QToolButton*>& tools);
+  QWidget* PageWithTools(QWidget* content, const std::vector<QToolButton*>& tools, QLabel* mark = nullptr);
   void PageChanged(int page);
   void FillDaten();
   void EditChanged(int field);
@@ -154,7 +169,7 @@ private:
   QLabel* stGeoPos_ = nullptr;
   QLabel* stVarOrt_ = nullptr;
   QLabel* stVarGeoPos_ = nullptr;
-  QSplitter* Split_ = nullptr;
+  TNotesSplitter* Split_ = nullptr;
   QPlainTextEdit* Header_ = nullptr;
   QPlainTextEdit* Notiz_ = nullptr;
   std::array<QWidget*, kDetailPageCount> Views_{};
@@ -165,6 +180,8 @@ private:
   bool StarErrorShown_ = false;
   TElementPage* Elemente_ = nullptr;
   TTraditionPage* Tradition_ = nullptr;
+  TScrollKeyTarget* Dummy_ = nullptr;
+  std::array<QLabel*, 5> stHelioz_{};
 };
 
 // Makes TTextForm the details window of the main window.

@@ -2,6 +2,7 @@
 // the worked examples of Meeus, Astronomical Algorithms (2nd ed.), 12.a,
 // 12.b, 13.b and 22.a.
 #include "calc/aspects.h"
+#include "calc/global_data.h"
 #include "calc/astro/fixed_stars.h"
 #include "core/astro_math.h"
 #include "core/format.h"
@@ -171,6 +172,33 @@ TEST_F(DetailLinesTest, AspectListOfW)
   };
   EXPECT_EQ(mentions(BuildAspectListLines(*h, {false, true})), 0);
   EXPECT_GT(mentions(BuildAspectListLines(*h, {true, true})), 0);
+}
+
+TEST_F(DetailLinesTest, AnAspectWithAMirrorPointGivesTwoLines)
+{
+  auto h = W();
+  CAspekte* set = GlobalAspectSet();
+  ASSERT_NE(set, nullptr);
+  int mirror = 0;
+  for (int k = 1; k <= set->Count(); ++k)
+    if (set->Aspect(k)->Kind == akMirror) mirror = k;
+  ASSERT_GT(mirror, 0);
+  // A wide mirror orb: some pair of W holds both an aspect and the mirror point.
+  const double saved = set->Aspect(mirror)->Orb;
+  set->SetAspectOrb(mirror, 12);
+  const TLines lines = BuildAspectListLines(*h, {false, false});
+  set->SetAspectOrb(mirror, saved);
+  const std::string symbol = "<A " + std::to_string(GetAspectSymbol(acMirror)) + ">";
+  int pairs = 0, mirrors = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> here = Cells(lines[i]), above = Cells(lines[i - 1]);
+    if (here.size() < 3 || here[1].find(symbol) == std::string::npos) continue;
+    ++mirrors;
+    if (above.size() < 3) continue;
+    pairs += here[0] == above[0] && here[2] == above[2] && above[1].find(symbol) == std::string::npos;
+  }
+  EXPECT_GT(mirrors, 0);
+  EXPECT_GT(pairs, 0) << "an aspect and the mirror point of one pair, one line each";
 }
 
 TEST_F(DetailLinesTest, AspectPlacesPerAspectAndOrder)

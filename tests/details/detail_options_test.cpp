@@ -2,6 +2,7 @@
 // data fields written back into the file and the tick-list presets.
 #include "core/data_dirs.h"
 #include "core/ini_file.h"
+#include "core/ui/spin_button.h"
 #include "data/ui/file_window_form.h"
 #include "details/detail_dialogs.h"
 #include "details/line_views.h"
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include <filesystem>
 
@@ -110,8 +112,8 @@ TEST_F(DetailOptionsTest, DetailsDialogStoresColumnsAndHouseSystem)
   d.rbHausWahl->setChecked(true);
   EXPECT_TRUE(d.cbHaussystem->isEnabled());
   d.cbHaussystem->setCurrentIndex(2);
-  d.Precisions[1]->setValue(0);
-  d.Precisions[12]->setValue(1);
+  d.SetPrecision(1, 0);
+  d.SetPrecision(12, 1);
   d.Quantities[7]->setChecked(true);
   d.OkClick();
   EXPECT_EQ(s.HouseSystem, 5);
@@ -120,10 +122,68 @@ TEST_F(DetailOptionsTest, DetailsDialogStoresColumnsAndHouseSystem)
   EXPECT_EQ(s.Precision[0], 2);
   EXPECT_EQ(s.SingleData, 511);
   // Every column off: no planet table at all.
-  for (QSpinBox* b : d.Precisions) b->setValue(-1);
+  for (int i = 0; i < 14; ++i) d.SetPrecision(i, -1);
   d.OkClick();
   auto h = W();
   EXPECT_EQ(FindLine(BuildAstroDetailLines(*h, s), "\005Pl"), nullptr);
+}
+
+TEST_F(DetailOptionsTest, PrecisionEntriesStepByKeyAndSpinButtonWithinOffAndSeconds)
+{
+  TAstronomicalDetailSettings s;
+  s.SingleData = 255;
+  s.Precision = {0, 0, 1};  // "Länge" to the second, every other column off
+  TdlgDetails d(s);
+  QLineEdit* length = d.Precisions[0];
+  QLineEdit* latitude = d.Precisions[1];
+  QLineEdit* azimuth = d.Precisions[13];
+  EXPECT_TRUE(length->isReadOnly());
+  QTest::keyClicks(length, "x");
+  EXPECT_EQ(length->text(), QString::fromUtf8("° ' \""));
+
+  struct Step {
+    QLineEdit* Edit;
+    Qt::Key Key;  // or a spin button's arrow when the key is 0
+    int Spin;
+    const char* Text;
+  };
+  const Step steps[] = {
+      {length, Qt::Key_Up, 0, "° ' \""},  // no step above seconds
+      {length, Qt::Key_Down, 0, "° '"},
+      {length, Qt::Key_Down, 0, "°  "},
+      {length, Qt::Key_Down, 0, "aus"},
+      {length, Qt::Key_Down, 0, "aus"},  // none below off
+      {length, Qt::Key_Up, 0, "°  "},
+      {latitude, Qt::Key(0), 1, "°  "},
+      {latitude, Qt::Key(0), 1, "° '"},
+      {latitude, Qt::Key(0), 1, "° ' \""},
+      {latitude, Qt::Key(0), -1, "° '"},
+      {azimuth, Qt::Key_Up, 0, "°  "},
+      {azimuth, Qt::Key_Up, 0, "° '"},
+      {azimuth, Qt::Key_Up, 0, "° ' \""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Text);
+    if (step.Key) {
+      QTest::keyClick(step.Edit, step.Key);
+    } else {
+      const size_t column = step.Edit == latitude ? 1 : 0;
+      QTest::mouseClick(step.Spin > 0 ? d.PrecisionSpins[column]->UpButton() : d.PrecisionSpins[column]->DownButton(),
+                        Qt::LeftButton);
+    }
+    EXPECT_EQ(step.Edit->text(), QString::fromUtf8(step.Text));
+  }
+  d.adjustSize();
+  Save(d, "details_dialog.png");
+  d.OkClick();
+  EXPECT_EQ(s.Precision[0], 1) << "Länge in degrees";
+  EXPECT_EQ(s.Precision[1], 2) << "Breite in minutes";
+  EXPECT_EQ(s.Precision[2], 8192) << "Azimut in seconds";
+  auto h = W();
+  const TLines lines = BuildAstroDetailLines(*h, s);
+  const std::string* header = FindLine(lines, "\005Pl");
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(Cells(*header), (std::vector<std::string>{"\005Pl", "Länge", "Breite", "Azimut"}));
 }
 
 TEST_F(DetailOptionsTest, TotalListDialogChoosesSourcesAndDivisor)

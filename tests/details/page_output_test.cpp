@@ -4,6 +4,7 @@
 #include "tests/details/details_fixture.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -139,11 +140,15 @@ TEST_F(PageOutputTest, EveryPagePrintsItsHeadingAndContent)
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.Heading))) << text.left(300).toStdString();
     if (*c.Content) EXPECT_TRUE(text.contains(QString::fromUtf8(c.Content))) << text.left(300).toStdString();
   }
-  // The daten page prints nothing; a cancelled print dialog makes no document.
+  // The data page has nothing to print: no print dialog and no blank page.
   QFile::remove(Pdf);
   form->ShowPage(dpDaten);
+  const int dialogs = PrintDialogs;
   form->PrintPage();
-  EXPECT_TRUE(PrintedText().isEmpty());
+  QTest::keyClick(form->Notebook(), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(PrintDialogs, dialogs);
+  EXPECT_FALSE(QFile::exists(Pdf));
+  // A cancelled print dialog makes no document.
   QFile::remove(Pdf);
   CancelPrint = true;
   form->ShowPage(dpAspekte);
@@ -165,6 +170,56 @@ TEST_F(PageOutputTest, AspectStaircasePrintsItsRowsAndKeepsTheScreenLayout)
   EXPECT_TRUE(PrintedText().contains("Aspekte für W"));
   EXPECT_EQ(view->PaintBox()->size(), before);
   EXPECT_EQ(view->Tabs().GetCount(), stops);
+}
+
+TEST_F(PageOutputTest, PrintedStaircaseSymbolsKeepClearOfTheLeftFrameLine)
+{
+  Parameter()->Main.AspectLists.Staircase = true;
+  Parameter()->Main.AspectLists.Positions = false;
+  TTextForm* form = OpenWithW(dpAspekte);
+  ASSERT_NE(form, nullptr);
+  form->PrintPage();
+  ASSERT_TRUE(QFile::exists(Pdf));
+  // The page as the printer's 300 dots per inch show it.
+  QProcess render;
+  render.start("pdftoppm", {"-r", "300", "-png", "-f", "1", "-l", "1", "-singlefile", Pdf, Dir.filePath("page")});
+  render.waitForFinished(60000);
+  const QImage page(Dir.filePath("page.png"));
+  ASSERT_FALSE(page.isNull());
+  auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 140; };
+
+  // The frame's left line: the longest dark vertical run in the left third.
+  int lineX = -1, top = 0, bottom = 0;
+  for (int x = 0; x < page.width() / 3; ++x)
+    for (int y = 0; y < page.height();) {
+      int end = y;
+      while (end < page.height() && dark(x, end)) ++end;
+      if (end - y > bottom - top) lineX = x, top = y, bottom = end;
+      y = end + 1;
+    }
+  ASSERT_GT(bottom - top, 300) << "thirteen framed rows";
+
+  // Along the line, the first ink to its right is either a horizontal frame
+  // line (a long run) or a symbol, which keeps a gap.
+  int lineEnd = page.width();
+  for (int y = top; y < bottom; ++y) {
+    int x = lineX;
+    while (dark(x, y)) ++x;
+    lineEnd = std::min(lineEnd, x);
+  }
+  int symbols = 0, narrowest = 1000;
+  for (int y = top; y < bottom; ++y) {
+    int x = lineEnd;
+    while (x < lineEnd + 150 && !dark(x, y)) ++x;
+    if (x >= lineEnd + 150) continue;
+    int run = x;
+    while (run < page.width() && dark(run, y)) ++run;
+    if (x == lineEnd && run - x > 40) continue;  // a row's bottom line, wider than any glyph
+    ++symbols;
+    narrowest = std::min(narrowest, x - lineEnd);
+  }
+  EXPECT_GT(symbols, 100);
+  EXPECT_GE(narrowest, 4) << "dots between the frame and a symbol";
 }
 
 TEST_F(PageOutputTest, NotesAfterTheChartPage)
