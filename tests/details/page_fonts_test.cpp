@@ -93,7 +93,9 @@ TEST_F(PageFontsTest, EveryPageSetsTheFontOfItsOwnControlAndIsLaidOutAgain)
     QTest::mouseClick(font, Qt::LeftButton);
     EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"FontDialog1"}) << c.Control;
     EXPECT_EQ(control->font().pointSize(), 24) << c.Control;
-    EXPECT_GT(Extent(*form, c.Page), before) << c.Control << ": laid out with the new font";
+      EXPECT_GT(Extent(*form, c.Page), before) << c.Control << ": laid out with the new font";
+    QApplication::processEvents();
+    Save(*form, (std::string("font_") + c.Control + ".png").c_str());
   }
   // The other pages kept their fonts.
   EXPECT_NE(form->NotesMemo()->font().pointSize(), 24);
@@ -183,6 +185,7 @@ TEST_F(PageFontsTest, TheNotesMenuStandsInTheMainMenuWhileTheNotesShow)
   EXPECT_TRUE(item->isVisible());
 
   form->SetNotes("Erste Zeile\nZweite Zeile");
+  Save(*Main, "notes_menu.png");
   QMenu* menu = item->menu();
   ASSERT_NE(menu, nullptr);
   emit menu->aboutToShow();

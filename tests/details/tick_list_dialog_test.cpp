@@ -80,6 +80,8 @@ TEST_F(TickListDialogTest, APresetIsSavedChosenAndDeleted)
     EXPECT_DOUBLE_EQ(d.Slope(), 1.5);
     EXPECT_EQ(d.edSlopeTick->value(), 3);
     EXPECT_TRUE(d.ckVibrations->isChecked());
+    d.adjustSize();
+    Save(d, "tick_list_dialog.png");
 
     // Titles that differ in case and punctuation share one preset.
     d.cbTitel->setEditText("Test 1");
