@@ -1,6 +1,7 @@
 // The details window's "Font" command on every page, the fonts (and the
 // window's place) kept across a closing, and the notes' edit menu in the main
 // menu.
+#include "core/ini_file.h"
 #include "details/line_views.h"
 #include "details/table_pages.h"
 #include "tests/details/details_fixture.h"
@@ -156,6 +157,11 @@ TEST_F(PageFontsTest, FontsHeaderHeightAndPlaceComeBackAfterClosing)
   form->close();
   QApplication::processEvents();
   ASSERT_EQ(Main->FindChildWindow(fcActiveOrLast, ckDetails), nullptr);
+  // Stored under the keys other runs read.
+  TIniFile& ini = *Parameter()->IniFile;
+  EXPECT_EQ(ini.ReadString("Notizen", "TextFontSize", ""), "24");
+  EXPECT_EQ(ini.ReadString("Notizen", "HalbsummenFontSize", ""), "19");
+  EXPECT_EQ(ini.ReadString("Astronomische Details", "GesamtlisteFontSize", ""), "13");
 
   form = OpenWithW(dpNotizen);
   ASSERT_NE(form, nullptr);
