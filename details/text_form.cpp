@@ -22,6 +22,8 @@
 #include "core/exceptions.h"
 #include "core/markup.h"
 #include "data/ui/main_window.h"
+#include "data/ui/settings_dialogs.h"
+#include "details/tick_list_dialog.h"
 #include "output/print_server.h"
 #include "output/rtf_export.h"
 
@@ -35,6 +37,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -55,10 +58,54 @@ TDetailDialogHooks& DetailDialogHooks()
 
 namespace {
 
-const char* const kCaptions[kDetailPageCount] = {"Daten",      "Notizen",          "Astr.Details", "Aspekte",
-                                                  "Halbsummen", "Elemente",         "Traditional",  "sensitive Punkte",
-                                                  "Aspektliste", "Fixsterne",       "Gesamtliste"};
-const int kHelpContexts[kDetailPageCount] = {3040, 3040, 609, 304, 1319, 608, 1329, 722, 305, 723, 610};
+const char* const kCaptions[kDetailPageCount + 1] = {
+    "Daten",       "Notizen",          "Astr.Details", "Aspekte",   "Halbsummen",  "Elemente",
+    "Traditional", "sensitive Punkte", "Aspektliste",  "Fixsterne", "Gesamtliste", "Tickliste"};
+const int kHelpContexts[kDetailPageCount + 1] = {3040, 3040, 609, 304, 1319, 608, 1329, 722, 305, 723, 610, 0};
+// The object names of the pages' font controls (the notes page has two).
+const char* const kViewNames[kDetailPageCount + 1] = {
+    "",          "",                  "lbAstroDetail",   "pnAspekte",   "pnHalbsummen",  "pnElemente",
+    "pnTradition", "lbSensitivePunkte", "pnAspektStellen", "lbFixsterne", "lbGesamtliste", "lbTickliste"};
+
+// Sections of the window-state keepers.
+constexpr int32_t kSectionWindows = 412;
+constexpr int32_t kSectionNotes = 413;
+constexpr int32_t kSectionAstro = 415;
+
+// The keepers of the pages' fonts: page, key prefix, section.
+struct TFontKeeper {
+  int Page;
+  const char* Prefix;
+  int32_t Section;
+};
+constexpr TFontKeeper kFontKeepers[] = {
+    {dpAstro, "Astronom", kSectionAstro},         {dpSensitive, "SensPunkte", kSectionAstro},
+    {dpFixsterne, "Fixsterne", kSectionAstro},    {dpGesamtliste, "Gesamtliste", kSectionAstro},
+    {dpTickliste, "Tickliste", kSectionAstro},    {dpAspekte, "Aspekte", kSectionNotes},
+    {dpHalbsummen, "Halbsummen", kSectionNotes},  {dpElemente, "Elemente", kSectionNotes},
+    {dpAspektliste, "Aspektstellen", kSectionNotes}, {dpTraditional, "Traditional", kSectionNotes},
+};
+
+// Runs an action once, on the first resize of the watched widget to a real size.
+class TFirstResize : public QObject {
+public:
+  TFirstResize(QWidget* watched, std::function<void()> action) : QObject(watched), Action_(std::move(action))
+  {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override
+  {
+    if (e->type() == QEvent::Resize && Action_ && !static_cast<QWidget*>(o)->size().isEmpty()) {
+      std::function<void()> action = std::move(Action_);
+      Action_ = nullptr;
+      action();
+    }
+    return false;
+  }
+
+private:
+  std::function<void()> Action_;
+};
 
 constexpr int kNotesLimit = 32767;
 constexpr int kNotesCut = 32266;
@@ -79,6 +126,7 @@ TTextForm::TTextForm(QWidget* parent) : QMdiSubWindow(parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Details");
   BuildControls();
+  AttachStateKeepers();
   int page = 1;
   if (TMainSettings* s = MainSettings()) page = s->Windows.DetailsPage;
   ShowPage(page);
@@ -106,6 +154,7 @@ TTextForm::TTextForm(QWidget* parent) : QMdiSubWindow(parent)
 
 TTextForm::~TTextForm()
 {
+  ReleaseStateKeepers();
   // The sub-window's own destructor still reports a state change, when this
   // window is no longer there to take it.
   disconnect(StateConnection_);
@@ -152,7 +201,9 @@ void TTextForm::BuildControls()
     cursor.setPosition(0);
     Header_->setTextCursor(cursor);
   });
+  Header_->setObjectName("Header");
   Notiz_ = new QPlainTextEdit;
+  Notiz_->setObjectName("Notiz");
   Split_->addWidget(Header_);
   Split_->addWidget(Notiz_);
   Split_->setStretchFactor(1, 3);
@@ -169,10 +220,12 @@ void TTextForm::BuildControls()
   connect(Notiz_, &QPlainTextEdit::textChanged, this, [this] { NotizChanged(); });
   Views_[dpNotizen] = Split_;
 
-  for (int page : {dpAstro, dpSensitive, dpFixsterne, dpGesamtliste}) Views_[static_cast<size_t>(page)] = new TLineListView;
+  for (int page : {dpAstro, dpSensitive, dpFixsterne, dpGesamtliste, dpTickliste})
+    Views_[static_cast<size_t>(page)] = new TLineListView;
   for (int page : {dpAspekte, dpHalbsummen, dpAspektliste}) Views_[static_cast<size_t>(page)] = new TColumnView;
   Views_[dpElemente] = Elemente_ = new TElementPage;
   Views_[dpTraditional] = Tradition_ = new TTraditionPage;
+  for (int page = dpAstro; page <= dpTickliste; ++page) Views_[static_cast<size_t>(page)]->setObjectName(kViewNames[page]);
   {
     QWidget* view = Views_[dpAspekte];
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -202,7 +255,7 @@ void TTextForm::BuildControls()
     b->setPopupMode(QToolButton::InstantPopup);
     return b;
   };
-  for (int page = 0; page < kDetailPageCount; ++page) {
+  for (int page = 0; page <= dpTickliste; ++page) {
     std::vector<QToolButton*> tools;
     switch (page) {
     case dpAspekte:
@@ -229,13 +282,24 @@ void TTextForm::BuildControls()
                  BuildTotalList();
                })};
       break;
+    case dpTickliste: {
+      // Two columns while the button is down; not stored.
+      QToolButton* columns = button("Spalten ein/ausschalten", [this] {
+        TickTwoColumns_ = !TickTwoColumns_;
+        BuildTickList();
+      });
+      columns->setCheckable(true);
+      tools = {columns};
+      break;
+    }
     default:
       break;
     }
     if (page != dpDaten) tools.push_back(button("Druck", [this] { PrintPage(); }));
+    if (page != dpDaten) tools.push_back(button("Font", [this] { FontCommand(); }));
     if (page == dpAstro) tools.push_back(button("Speichern unter ...", [this] { SaveAstroDetailsRtf(); }));
     if (page == dpSensitive || page == dpFixsterne || page == dpAstro || page == dpHalbsummen ||
-        page == dpGesamtliste || page == dpElemente || page == dpTraditional)
+        page == dpGesamtliste || page == dpElemente || page == dpTraditional || page == dpTickliste)
       tools.push_back(button("Optionen", [this] { ShowPageOptions(); }));
     QLabel* mark = nullptr;
     if (page >= dpNotizen && page <= dpElemente) mark = stHelioz_[static_cast<size_t>(page - 1)] = new QLabel;
@@ -253,6 +317,48 @@ void TTextForm::BuildControls()
     box->setFocusPolicy(Qt::NoFocus);
     OnWidgetEvent(box->widget(), QEvent::MouseButtonPress, [this](QEvent&) { FocusScrollTarget(); });
   }
+  // The notes' edit commands in the main menu; filled afresh each time it opens.
+  menBearbeiten_ = new QMenu("Notizen &bearbeiten", this);
+  menBearbeiten_->setObjectName("menBearbeiten");
+  connect(menBearbeiten_, &QMenu::aboutToShow, this, [this] {
+    menBearbeiten_->clear();
+    FillNotesMenu(*menBearbeiten_);
+  });
+  menBearbeiten_->menuAction()->setVisible(false);
+}
+
+void TTextForm::AttachStateKeepers()
+{
+  // The header's height is kept too; without a stored one it shows a few lines.
+  const int lines = std::max(1, QFontMetrics(Header_->font()).lineSpacing());
+  Header_->resize(Header_->width(), 6 * lines + 2 * Header_->frameWidth() + 4);
+  AttachExtBasis(Header_, 0, kSectionNotes, "Kopf", kEbFont | kEbHeight | kEbBoldDefault);
+  AttachExtBasis(Notiz_, 0, kSectionNotes, "Text", kEbFont);
+  for (const TFontKeeper& k : kFontKeepers) AttachExtBasis(Views_[static_cast<size_t>(k.Page)], 0, k.Section, k.Prefix, kEbFont);
+  const int header = Header_->height();
+  new TFirstResize(Split_, [this, header] {
+    Split_->setSizes({header, std::max(0, Split_->height() - Split_->handleWidth() - header)});
+  });
+  SetHeaderTabs();
+}
+
+void TTextForm::ReleaseStateKeepers()
+{
+  // The window's own keeper takes those of its controls along.
+  ReleaseExtBasis(this);
+  ReleaseExtBasis(Header_);
+  ReleaseExtBasis(Notiz_);
+  for (const TFontKeeper& k : kFontKeepers) ReleaseExtBasis(Views_[static_cast<size_t>(k.Page)]);
+}
+
+void TTextForm::showEvent(QShowEvent* event)
+{
+  if (!Shown_) {
+    Shown_ = true;
+    // The tick list is not offered: the window shows the pages before it.
+    if (Tabs_->count() > kDetailPageCount) Tabs_->removeTab(dpTickliste);
+  }
+  QMdiSubWindow::showEvent(event);
 }
 
 namespace {
@@ -303,12 +409,12 @@ QWidget* TTextForm::PageWithTools(QWidget* content, const std::vector<QToolButto
 
 TLineListView* TTextForm::ListPage(int page) const
 {
-  return page >= 0 && page < kDetailPageCount ? dynamic_cast<TLineListView*>(Views_[static_cast<size_t>(page)]) : nullptr;
+  return page >= 0 && page <= dpTickliste ? dynamic_cast<TLineListView*>(Views_[static_cast<size_t>(page)]) : nullptr;
 }
 
 TColumnView* TTextForm::ColumnPage(int page) const
 {
-  return page >= 0 && page < kDetailPageCount ? dynamic_cast<TColumnView*>(Views_[static_cast<size_t>(page)]) : nullptr;
+  return page >= 0 && page <= dpTickliste ? dynamic_cast<TColumnView*>(Views_[static_cast<size_t>(page)]) : nullptr;
 }
 
 int TTextForm::CurrentPage() const { return Tabs_->currentIndex(); }
@@ -333,6 +439,7 @@ void TTextForm::PageChanged(int page)
   SetHelpContextAll(this, kHelpContexts[page]);
   if (CParameter* p = Parameter()) p->DetailsNotify = nullptr;
   if (!Horoscope_) return;
+  menBearbeiten_->menuAction()->setVisible(page == dpNotizen);
   switch (page) {
   case dpDaten: FillDaten(); break;
   case dpNotizen: UpdateNotesEditable(); break;
@@ -351,6 +458,7 @@ void TTextForm::PageChanged(int page)
   case dpAspektliste: BuildAspectPlaces(); break;
   case dpFixsterne: BuildFixedStars(); break;
   case dpGesamtliste: BuildTotalList(); break;
+  case dpTickliste: BuildTickList(); break;
   default: break;
   }
 }
@@ -565,6 +673,8 @@ void TTextForm::closeEvent(QCloseEvent* event)
 {
   StoreOwnNotes();
   QMdiSubWindow::closeEvent(event);
+  // Stored at once: the window itself goes only later.
+  if (event->isAccepted()) ReleaseStateKeepers();
 }
 
 void TTextForm::SetDefaultBounds()
@@ -723,6 +833,15 @@ void TTextForm::BuildTotalList()
   view->SetLines(BuildTotalListLines(*Horoscope_, s->OverallList, haveStars ? &stars : nullptr, groups), false);
 }
 
+void TTextForm::BuildTickList()
+{
+  if (!Horoscope_) return;
+  TLineListView* view = ListPage(dpTickliste);
+  view->SetTwoColumns(TickTwoColumns_);
+  // Nothing computes tick lists: the page stays empty.
+  view->SetLines({}, false);
+}
+
 bool TTextForm::LoadStars(TFixsternListe& stars)
 {
   std::string error;
@@ -793,14 +912,37 @@ void TTextForm::ShowPageOptions()
   case dpFixsterne:
     if (hooks.FixedStars && hooks.FixedStars(this)) BuildFixedStars();
     break;
+  case dpTickliste: {
+    TdlgTickliste dialog(this);
+    if (RunTickListDialog(dialog)) BuildTickList();
+    break;
+  }
   default:
     break;
   }
 }
 
+QWidget* TTextForm::PageFontControl(int page) const
+{
+  if (page == dpNotizen) return Header_->hasFocus() || focusWidget() == Header_ ? Header_ : Notiz_;
+  return page > dpNotizen && page <= dpTickliste ? Views_[static_cast<size_t>(page)] : nullptr;
+}
+
+void TTextForm::FontCommand()
+{
+  const int page = CurrentPage();
+  QWidget* control = PageFontControl(page);
+  if (!control) return;
+  RunFontCommand(control);
+  if (control == Header_) SetHeaderTabs();
+  if (page == dpTraditional) Tradition_->Table().MarkForRebuild();
+  // Row heights and column stops follow the font.
+  if (page >= dpAstro) RebuildPage();
+}
+
 void TTextForm::PlanetSelectionCommand()
 {
-  static const int kPages[] = {dpAstro, dpAspekte, dpHalbsummen, dpAspektliste, dpGesamtliste};
+  static const int kPages[] = {dpAstro, dpAspekte, dpHalbsummen, dpAspektliste, dpGesamtliste, dpTickliste};
   if (std::find(std::begin(kPages), std::end(kPages), CurrentPage()) == std::end(kPages)) return;
   if (DetailDialogHooks().PlanetSelection && DetailDialogHooks().PlanetSelection(this)) ApplyPlanetSelection();
 }
@@ -967,6 +1109,10 @@ void TTextForm::PrintPage()
     job.PrintHeading(19, "", 0);
     printLines(ListPage(dpGesamtliste)->Lines());
     break;
+  case dpTickliste:
+    job.PrintHeading(20, "", 0);
+    printLines(ListPage(dpTickliste)->Lines());
+    break;
   default:
     break;
   }
@@ -1012,7 +1158,8 @@ void InstallDetailsWindow()
   DetailsWindowFactory() = [](QMdiArea& area) -> IDetailsWindow* {
     auto* form = new TTextForm;
     area.addSubWindow(form);
-    form->SetDefaultBounds();
+    // The stored place, or on a first start the default placement.
+    AttachExtBasis(form, 0, kSectionWindows, "Detail", 0);
     form->show();
     area.setActiveSubWindow(form);
     return form;

@@ -2,6 +2,7 @@
 // The details window: the tables of one horoscope on the pages of a
 // notebook, with its data fields and notes. The main window keeps at most one.
 
+#include "core/ui/ext_basis.h"
 #include "data/ui/detail_windows.h"
 #include "details/detail_lines.h"
 
@@ -42,6 +43,9 @@ enum : int {
   dpFixsterne = 9,
   dpGesamtliste = 10,
   kDetailPageCount = 11,
+  // Built with the others but taken out of the notebook when the window is
+  // first shown: nothing computes its list yet.
+  dpTickliste = 11,
 };
 
 // The option dialogs that other parts of the program provide; each returns
@@ -56,7 +60,7 @@ struct TDetailDialogHooks {
 };
 TDetailDialogHooks& DetailDialogHooks();
 
-class TTextForm : public QMdiSubWindow, public IDetailsWindow {
+class TTextForm : public QMdiSubWindow, public IDetailsWindow, public IDefaultPlacement {
 public:
   explicit TTextForm(QWidget* parent = nullptr);
   ~TTextForm() override;
@@ -75,6 +79,11 @@ public:
   std::string NotesText() const override;
   bool IsNotesModified() const override;
   std::vector<std::string> GetHeaderLines() const override;
+  // "Notizen &bearbeiten", in the main menu while the notes page shows.
+  QMenu* WindowMenu() override { return menBearbeiten_; }
+
+  // IDefaultPlacement
+  void SetDefaultPlacement(const QRect&) override { SetDefaultBounds(); }
 
   int CurrentPage() const;
   void NextPage(int step);
@@ -100,6 +109,11 @@ public:
   // "Astr.Details" as an RTF document under a name the user chooses.
   void SaveAstroDetailsRtf();
   void WriteAstroDetailsRtf(const std::string& fileName);
+  // The control whose font the page's "Font" command edits (the header memo
+  // on the notes page while it has the focus); none on "Daten".
+  QWidget* PageFontControl(int page) const;
+  // "Font": the font dialog for the page's control; the page is laid out again.
+  void FontCommand();
   // The option commands of the pages.
   void ShowPageOptions();
   void SetAspectStaircase(bool on);
@@ -133,6 +147,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void BuildControls();
@@ -159,6 +174,10 @@ private:
   void BuildSensitivePoints();
   void BuildFixedStars();
   void BuildTotalList();
+  void BuildTickList();
+  // Keeps the fonts of the pages (and the header's height) across runs.
+  void AttachStateKeepers();
+  void ReleaseStateKeepers();
   bool LoadStars(TFixsternListe& stars);
 
   std::unique_ptr<THorBasis> Horoscope_;
@@ -172,7 +191,10 @@ private:
   TNotesSplitter* Split_ = nullptr;
   QPlainTextEdit* Header_ = nullptr;
   QPlainTextEdit* Notiz_ = nullptr;
-  std::array<QWidget*, kDetailPageCount> Views_{};
+  std::array<QWidget*, kDetailPageCount + 1> Views_{};
+  QMenu* menBearbeiten_ = nullptr;
+  bool Shown_ = false;
+  bool TickTwoColumns_ = false;
   bool PageLoaded_ = false;
   bool WriteBack_ = false;
   bool Filling_ = false;

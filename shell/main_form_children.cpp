@@ -158,7 +158,8 @@ void TMainForm::ChildWindowActivated(IChildWindow* window)
 void TMainForm::MergeWindowMenu(IChildWindow* window)
 {
   auto* chart = dynamic_cast<IChartWindow*>(window);
-  QMenu* menu = chart ? chart->WindowMenu() : nullptr;
+  auto* details = dynamic_cast<IDetailsWindow*>(window);
+  QMenu* menu = chart ? chart->WindowMenu() : details ? details->WindowMenu() : nullptr;
   if (menu == MergedMenu_) return;
   if (MergedMenu_) menuBar()->removeAction(MergedMenu_->menuAction());
   MergedMenu_ = menu;

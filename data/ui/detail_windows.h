@@ -11,6 +11,7 @@
 #include <vector>
 
 class QMdiArea;
+class QMenu;
 class THorBasis;
 
 class IDetailsWindow : public IChildWindow {
@@ -34,6 +35,9 @@ public:
   virtual std::string NotesText() const { return {}; }
   virtual bool IsNotesModified() const { return false; }
   virtual std::vector<std::string> GetHeaderLines() const { return {}; }
+  // The window's own menu, which the main menu takes in while the window is
+  // active; none without one.
+  virtual QMenu* WindowMenu() { return nullptr; }
 };
 
 // Makes the details window; it opens on the page of the setting "DetailSeite".
