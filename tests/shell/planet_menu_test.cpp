@@ -360,7 +360,10 @@ TEST_F(PlanetMenuTest, SymbolButtonsShowTheirGroupsGlyphsAndAChoiceReachesTheCha
       std::set<std::pair<QString, QString>> shown;
       for (const char* c = g.Captions; *c; ++c) {
         QRadioButton* rb = SymbolButton(d, group, *c);
-        ASSERT_NE(rb, nullptr) << g.Group << *c;
+        if (!rb) {
+          ADD_FAILURE() << "no button " << *c << " in " << g.Group;
+          continue;
+        }
         const char32_t cp = LegacySymbolChar("DALVOS-Astro2", static_cast<uint8_t>(*c));
         bool ofGroup = false;
         for (const TSymbolEntry& e : SymbolTable())
