@@ -14,57 +14,62 @@
 
 namespace {
 
+// The characters of the old symbol font: the signs from '!' (Aries, so
+// Capricorn is '*'), the points Sun to Pluto from 'A', then the nodes, the
+// Pars points, the asteroids from 'Q' (Vesta 'U'), AC, MC and 0° Aries, the
+// further points from '0' and from 160, and the alternative glyphs from 'p'.
+// A point served by a linked horoscope shares the character of its original.
 const std::vector<TSymbolEntry> kSymbols = {
-    {kSymbolSign, 1, 0x2648, kDejaVuSans, 97, false},
-    {kSymbolSign, 2, 0x2649, kDejaVuSans, 98, false},
-    {kSymbolSign, 3, 0x264A, kDejaVuSans, 99, false},
-    {kSymbolSign, 4, 0x264B, kDejaVuSans, 100, false},
-    {kSymbolSign, 5, 0x264C, kDejaVuSans, 101, false},
-    {kSymbolSign, 6, 0x264D, kDejaVuSans, 102, false},
-    {kSymbolSign, 7, 0x264E, kDejaVuSans, 103, false},
-    {kSymbolSign, 8, 0x264F, kDejaVuSans, 104, false},
-    {kSymbolSign, 9, 0x2650, kDejaVuSans, 105, false},
-    {kSymbolSign, 10, 0x2651, kDejaVuSans, 106, false},
-    {kSymbolSign, 11, 0x2652, kDejaVuSans, 107, false},
-    {kSymbolSign, 12, 0x2653, kDejaVuSans, 108, false},
-    {kSymbolRetrograde, 1, 0x211E, kDejaVuSans, 95, false},
-    {kSymbolPoint, 0, 0x2648, kDejaVuSans, 65, false},
-    {kSymbolPoint, 1, 0x2609, kDejaVuSans, 66, false},
-    {kSymbolPoint, 2, 0x263D, kDejaVuSans, 67, false},
-    {kSymbolPoint, 3, 0x263F, kDejaVuSans, 68, false},
-    {kSymbolPoint, 4, 0x2640, kDejaVuSans, 69, false},
-    {kSymbolPoint, 5, 0x2642, kDejaVuSans, 70, false},
-    {kSymbolPoint, 6, 0x2643, kDejaVuSans, 71, false},
-    {kSymbolPoint, 7, 0x2644, kDejaVuSans, 72, false},
-    {kSymbolPoint, 8, 0x2645, kDejaVuSans, 73, false},
-    {kSymbolPoint, 9, 0x2646, kDejaVuSans, 74, false},
-    {kSymbolPoint, 10, 0x2647, kDejaVuSans, 75, false},
-    {kSymbolPoint, 11, 0x260A, kDejaVuSans, 76, false},
-    {kSymbolPoint, 12, 0x24B6, kNotoSymbols, 77, false},
-    {kSymbolPoint, 13, 0x24C2, kNotoSymbols, 78, false},
-    {kSymbolPoint, 14, 0x260B, kDejaVuSans, 79, false},
-    {kSymbolPoint, 15, 0x260A, kDejaVuSans, 80, false},
-    {kSymbolPoint, 16, 0x260B, kDejaVuSans, 81, false},
-    {kSymbolPoint, 17, 0x2299, kDejaVuSans, 82, false},
-    {kSymbolPoint, 18, 0x2297, kDejaVuSans, 83, false},
-    {kSymbolPoint, 19, 0x26B7, kDejaVuSans, 84, false},
-    {kSymbolPoint, 20, 0x26B3, kDejaVuSans, 85, false},
-    {kSymbolPoint, 21, 0x26B4, kDejaVuSans, 86, false},
-    {kSymbolPoint, 22, 0x26B5, kDejaVuSans, 87, false},
-    {kSymbolPoint, 23, 0x26B6, kDejaVuSans, 88, false},
-    {kSymbolPoint, 24, 0x26B8, kDejaVuSans, 89, false},
-    {kSymbolPoint, 25, 0x2625, kDejaVuSans, 48, false},
-    {kSymbolPoint, 26, 0x26B2, kDejaVuSans, 49, false},
-    {kSymbolPoint, 27, 0x24E5, kNotoSymbols, 50, false},
-    {kSymbolPoint, 28, 0x24D2, kNotoSymbols, 51, false},
-    {kSymbolPoint, 29, 0x2BE0, kNotoSymbols2, 52, false},
-    {kSymbolPoint, 30, 0x2BE1, kNotoSymbols2, 53, false},
-    {kSymbolPoint, 31, 0x2BE2, kNotoSymbols2, 54, false},
-    {kSymbolPoint, 32, 0x2BE3, kNotoSymbols2, 55, false},
-    {kSymbolPoint, 33, 0x2BE4, kNotoSymbols2, 56, false},
-    {kSymbolPoint, 34, 0x2BE5, kNotoSymbols2, 57, false},
-    {kSymbolPoint, 35, 0x2BE6, kNotoSymbols2, 58, false},
-    {kSymbolPoint, 36, 0x2BE7, kNotoSymbols2, 59, false},
+    {kSymbolSign, 1, 0x2648, kDejaVuSans, '!', false},
+    {kSymbolSign, 2, 0x2649, kDejaVuSans, '"', false},
+    {kSymbolSign, 3, 0x264A, kDejaVuSans, '#', false},
+    {kSymbolSign, 4, 0x264B, kDejaVuSans, '$', false},
+    {kSymbolSign, 5, 0x264C, kDejaVuSans, '%', false},
+    {kSymbolSign, 6, 0x264D, kDejaVuSans, '&', false},
+    {kSymbolSign, 7, 0x264E, kDejaVuSans, 39, false},
+    {kSymbolSign, 8, 0x264F, kDejaVuSans, '(', false},
+    {kSymbolSign, 9, 0x2650, kDejaVuSans, ')', false},
+    {kSymbolSign, 10, 0x2651, kDejaVuSans, '*', false},
+    {kSymbolSign, 11, 0x2652, kDejaVuSans, '+', false},
+    {kSymbolSign, 12, 0x2653, kDejaVuSans, ',', false},
+    {kSymbolRetrograde, 1, 0x211E, kDejaVuSans, '_', false},
+    {kSymbolPoint, 0, 0x2648, kDejaVuSans, 'Y', false},
+    {kSymbolPoint, 1, 0x2609, kDejaVuSans, 'A', false},
+    {kSymbolPoint, 2, 0x263D, kDejaVuSans, 'B', false},
+    {kSymbolPoint, 3, 0x263F, kDejaVuSans, 'C', false},
+    {kSymbolPoint, 4, 0x2640, kDejaVuSans, 'D', false},
+    {kSymbolPoint, 5, 0x2642, kDejaVuSans, 'E', false},
+    {kSymbolPoint, 6, 0x2643, kDejaVuSans, 'F', false},
+    {kSymbolPoint, 7, 0x2644, kDejaVuSans, 'G', false},
+    {kSymbolPoint, 8, 0x2645, kDejaVuSans, 'H', false},
+    {kSymbolPoint, 9, 0x2646, kDejaVuSans, 'I', false},
+    {kSymbolPoint, 10, 0x2647, kDejaVuSans, 'J', false},
+    {kSymbolPoint, 11, 0x260A, kDejaVuSans, 'K', false},
+    {kSymbolPoint, 12, 0x24B6, kNotoSymbols, 'W', false},
+    {kSymbolPoint, 13, 0x24C2, kNotoSymbols, 'X', false},
+    {kSymbolPoint, 14, 0x260B, kDejaVuSans, 'L', false},
+    {kSymbolPoint, 15, 0x260A, kDejaVuSans, 'M', false},
+    {kSymbolPoint, 16, 0x260B, kDejaVuSans, 'N', false},
+    {kSymbolPoint, 17, 0x2299, kDejaVuSans, 'O', false},
+    {kSymbolPoint, 18, 0x2297, kDejaVuSans, 'P', false},
+    {kSymbolPoint, 19, 0x26B7, kDejaVuSans, 'Q', false},
+    {kSymbolPoint, 20, 0x26B3, kDejaVuSans, 'R', false},
+    {kSymbolPoint, 21, 0x26B4, kDejaVuSans, 'S', false},
+    {kSymbolPoint, 22, 0x26B5, kDejaVuSans, 'T', false},
+    {kSymbolPoint, 23, 0x26B6, kDejaVuSans, 'U', false},
+    {kSymbolPoint, 24, 0x26B8, kDejaVuSans, 'V', false},
+    {kSymbolPoint, 25, 0x2625, kDejaVuSans, '0', false},
+    {kSymbolPoint, 26, 0x26B2, kDejaVuSans, '1', false},
+    {kSymbolPoint, 27, 0x24E5, kNotoSymbols, '2', false},
+    {kSymbolPoint, 28, 0x24D2, kNotoSymbols, '3', false},
+    {kSymbolPoint, 29, 0x2BE0, kNotoSymbols2, '4', false},
+    {kSymbolPoint, 30, 0x2BE1, kNotoSymbols2, '5', false},
+    {kSymbolPoint, 31, 0x2BE2, kNotoSymbols2, '6', false},
+    {kSymbolPoint, 32, 0x2BE3, kNotoSymbols2, '7', false},
+    {kSymbolPoint, 33, 0x2BE4, kNotoSymbols2, '8', false},
+    {kSymbolPoint, 34, 0x2BE5, kNotoSymbols2, '9', false},
+    {kSymbolPoint, 35, 0x2BE6, kNotoSymbols2, ':', false},
+    {kSymbolPoint, 36, 0x2BE7, kNotoSymbols2, ';', false},
     {kSymbolPoint, 37, 0x25C1, kDejaVuSans, 160, false},
     {kSymbolPoint, 38, 0x25B7, kDejaVuSans, 161, false},
     {kSymbolPoint, 39, 0x25C6, kDejaVuSans, 162, false},
@@ -98,7 +103,7 @@ const std::vector<TSymbolEntry> kSymbols = {
     {kSymbolPoint, 67, 0x2469, kDejaVuSans, 190, false},
     {kSymbolPoint, 68, 0x246A, kNotoSymbols, 191, false},
     {kSymbolPoint, 69, 0x246B, kNotoSymbols, 192, false},
-    {kSymbolPoint, 70, 0x2641, kDejaVuSans, 90, false},
+    {kSymbolPoint, 70, 0x2641, kDejaVuSans, 'Z', false},
     {kSymbolPoint, 71, 0x24D0, kNotoSymbols, 193, false},
     {kSymbolPoint, 72, 0x24D1, kNotoSymbols, 194, false},
     {kSymbolPoint, 73, 0x24D2, kNotoSymbols, 195, false},
@@ -125,54 +130,60 @@ const std::vector<TSymbolEntry> kSymbols = {
     {kSymbolPoint, 94, 0x24C2, kNotoSymbols, 216, false},
     {kSymbolPoint, 95, 0x24C2, kNotoSymbols, 217, false},
     {kSymbolPoint, 96, 0x24B6, kNotoSymbols, 218, false},
-    {kSymbolPoint, 97, 0x2609, kDejaVuSans, 66, false},
-    {kSymbolPoint, 98, 0x263D, kDejaVuSans, 67, false},
-    {kSymbolPoint, 99, 0x263F, kDejaVuSans, 68, false},
-    {kSymbolPoint, 100, 0x2640, kDejaVuSans, 69, false},
-    {kSymbolPoint, 101, 0x2642, kDejaVuSans, 70, false},
-    {kSymbolPoint, 102, 0x2643, kDejaVuSans, 71, false},
-    {kSymbolPoint, 103, 0x2644, kDejaVuSans, 72, false},
-    {kSymbolPoint, 104, 0x2645, kDejaVuSans, 73, false},
-    {kSymbolPoint, 105, 0x2646, kDejaVuSans, 74, false},
-    {kSymbolPoint, 106, 0x2647, kDejaVuSans, 75, false},
-    {kSymbolPoint, 107, 0x260A, kDejaVuSans, 76, false},
-    {kSymbolPoint, 108, 0x24B6, kNotoSymbols, 77, false},
-    {kSymbolPoint, 109, 0x24C2, kNotoSymbols, 78, false},
-    {kSymbolPoint, 110, 0x2609, kDejaVuSans, 66, false},
-    {kSymbolPoint, 111, 0x263D, kDejaVuSans, 67, false},
-    {kSymbolPoint, 112, 0x263F, kDejaVuSans, 68, false},
-    {kSymbolPoint, 113, 0x2640, kDejaVuSans, 69, false},
-    {kSymbolPoint, 114, 0x2642, kDejaVuSans, 70, false},
-    {kSymbolPoint, 115, 0x2643, kDejaVuSans, 71, false},
-    {kSymbolPoint, 116, 0x2644, kDejaVuSans, 72, false},
-    {kSymbolPoint, 117, 0x2645, kDejaVuSans, 73, false},
-    {kSymbolPoint, 118, 0x2646, kDejaVuSans, 74, false},
-    {kSymbolPoint, 119, 0x2647, kDejaVuSans, 75, false},
-    {kSymbolPoint, 120, 0x260A, kDejaVuSans, 76, false},
-    {kSymbolPoint, 121, 0x24B6, kNotoSymbols, 77, false},
-    {kSymbolPoint, 122, 0x24C2, kNotoSymbols, 78, false},
-    {kSymbolPoint, 123, 0x2609, kDejaVuSans, 66, false},
-    {kSymbolPoint, 124, 0x263D, kDejaVuSans, 67, false},
-    {kSymbolPoint, 125, 0x263F, kDejaVuSans, 68, false},
-    {kSymbolPoint, 126, 0x2640, kDejaVuSans, 69, false},
-    {kSymbolPoint, 127, 0x2642, kDejaVuSans, 70, false},
-    {kSymbolPoint, 128, 0x2643, kDejaVuSans, 71, false},
-    {kSymbolPoint, 129, 0x2644, kDejaVuSans, 72, false},
-    {kSymbolPoint, 130, 0x2645, kDejaVuSans, 73, false},
-    {kSymbolPoint, 131, 0x2646, kDejaVuSans, 74, false},
-    {kSymbolPoint, 132, 0x2647, kDejaVuSans, 75, false},
-    {kSymbolPoint, 133, 0x260A, kDejaVuSans, 76, false},
-    {kSymbolPoint, 134, 0x24B6, kNotoSymbols, 77, false},
-    {kSymbolPoint, 135, 0x24C2, kNotoSymbols, 78, false},
+    {kSymbolPoint, 97, 0x2609, kDejaVuSans, 'A', false},
+    {kSymbolPoint, 98, 0x263D, kDejaVuSans, 'B', false},
+    {kSymbolPoint, 99, 0x263F, kDejaVuSans, 'C', false},
+    {kSymbolPoint, 100, 0x2640, kDejaVuSans, 'D', false},
+    {kSymbolPoint, 101, 0x2642, kDejaVuSans, 'E', false},
+    {kSymbolPoint, 102, 0x2643, kDejaVuSans, 'F', false},
+    {kSymbolPoint, 103, 0x2644, kDejaVuSans, 'G', false},
+    {kSymbolPoint, 104, 0x2645, kDejaVuSans, 'H', false},
+    {kSymbolPoint, 105, 0x2646, kDejaVuSans, 'I', false},
+    {kSymbolPoint, 106, 0x2647, kDejaVuSans, 'J', false},
+    {kSymbolPoint, 107, 0x260A, kDejaVuSans, 'K', false},
+    {kSymbolPoint, 108, 0x24B6, kNotoSymbols, 'W', false},
+    {kSymbolPoint, 109, 0x24C2, kNotoSymbols, 'X', false},
+    {kSymbolPoint, 110, 0x2609, kDejaVuSans, 'A', false},
+    {kSymbolPoint, 111, 0x263D, kDejaVuSans, 'B', false},
+    {kSymbolPoint, 112, 0x263F, kDejaVuSans, 'C', false},
+    {kSymbolPoint, 113, 0x2640, kDejaVuSans, 'D', false},
+    {kSymbolPoint, 114, 0x2642, kDejaVuSans, 'E', false},
+    {kSymbolPoint, 115, 0x2643, kDejaVuSans, 'F', false},
+    {kSymbolPoint, 116, 0x2644, kDejaVuSans, 'G', false},
+    {kSymbolPoint, 117, 0x2645, kDejaVuSans, 'H', false},
+    {kSymbolPoint, 118, 0x2646, kDejaVuSans, 'I', false},
+    {kSymbolPoint, 119, 0x2647, kDejaVuSans, 'J', false},
+    {kSymbolPoint, 120, 0x260A, kDejaVuSans, 'K', false},
+    {kSymbolPoint, 121, 0x24B6, kNotoSymbols, 'W', false},
+    {kSymbolPoint, 122, 0x24C2, kNotoSymbols, 'X', false},
+    {kSymbolPoint, 123, 0x2609, kDejaVuSans, 'A', false},
+    {kSymbolPoint, 124, 0x263D, kDejaVuSans, 'B', false},
+    {kSymbolPoint, 125, 0x263F, kDejaVuSans, 'C', false},
+    {kSymbolPoint, 126, 0x2640, kDejaVuSans, 'D', false},
+    {kSymbolPoint, 127, 0x2642, kDejaVuSans, 'E', false},
+    {kSymbolPoint, 128, 0x2643, kDejaVuSans, 'F', false},
+    {kSymbolPoint, 129, 0x2644, kDejaVuSans, 'G', false},
+    {kSymbolPoint, 130, 0x2645, kDejaVuSans, 'H', false},
+    {kSymbolPoint, 131, 0x2646, kDejaVuSans, 'I', false},
+    {kSymbolPoint, 132, 0x2647, kDejaVuSans, 'J', false},
+    {kSymbolPoint, 133, 0x260A, kDejaVuSans, 'K', false},
+    {kSymbolPoint, 134, 0x24B6, kNotoSymbols, 'W', false},
+    {kSymbolPoint, 135, 0x24C2, kNotoSymbols, 'X', false},
     {kSymbolPoint, 136, 0x2BD2, kNotoSymbols2, 219, false},
-    {kSymbolPoint, 137, 0x2BD1, kNotoSymbols2, 220, false},    // Alternative glyphs offered by the symbol choice.
-    {kSymbolPoint, 2, 0x263E, kDejaVuSans, 221, true},     // waning moon
-    {kSymbolPoint, 8, 0x26E2, kDejaVuSans, 222, true},     // astronomical Uranus
-    {kSymbolPoint, 10, 0x2BD3, kNotoSymbols2, 223, true},  // Pluto, second form
-    {kSymbolPoint, 10, 0x2BD4, kNotoSymbols2, 224, true},  // Pluto, third form
-    {kSymbolPoint, 24, 0x2BDE, kNotoSymbols2, 225, true},  // Black Moon, diamond on cross
-    {kSymbolPoint, 70, 0x2295, kDejaVuSans, 226, true},    // Earth, circled plus
-    {kSymbolRetrograde, 1, 'R', kDejaVuSans, 'R', true},
+    {kSymbolPoint, 137, 0x2BD1, kNotoSymbols2, 220, false},
+    // Alternative glyphs offered by the symbol choice.
+    {kSymbolPoint, 2, 0x263E, kDejaVuSans, 'p', true},                  // waning moon
+    {kSymbolPoint, 8, 0x26E2, kDejaVuSans, 'q', true},                  // astronomical Uranus
+    {kSymbolPoint, 9, 0x2BC9, kNotoSymbols2, 'r', true},                // Neptune, second form
+    {kSymbolPoint, 10, 0x2BD3, kNotoSymbols2, 's', true},               // Pluto, second form
+    {kSymbolPoint, 10, 0x2BD4, kNotoSymbols2, 't', true},               // Pluto, third form
+    {kSymbolPoint, 10, 0x2BD5, kNotoSymbols2, 'u', true},               // Pluto, fourth form
+    {kSymbolPoint, 23, 0x26B6 | kSecondForm, kNotoSymbols, 'v', true},  // Vesta, other design
+    {kSymbolSign, 10, 0x2651 | kSecondForm, kNotoSymbols, '-', true},   // Capricorn, other design
+    {kSymbolPoint, 24, 0x2BDE, kNotoSymbols2, 225, true},               // Black Moon, diamond on cross
+    {kSymbolPoint, 70, 0x2295, kDejaVuSans, 226, true},                 // Earth, circled plus
+    // The letter R as retrograde mark: a character of its own, as 'R' is Ceres.
+    {kSymbolRetrograde, 1, 'R', kDejaVuSans, '^', true},
 };
 
 // Aspects by the names of the aspect sets. Where no astrological glyph is in
@@ -181,13 +192,13 @@ const std::vector<TSymbolEntry> kSymbols = {
 // its multiples. The older spellings that a FONT.INI may use follow the set
 // names and share their glyphs.
 const std::vector<TAspectSymbol> kAspects = {
-    {"KONJUNKTION", 0x260C, kDejaVuSans, 'q'},
-    {"QUADRAT", 0x25A1, kDejaVuSans, 't'},
-    {"OPPOSITION", 0x260D, kDejaVuSans, 'p'},
-    {"TRIGON", 0x25B3, kDejaVuSans, 'u'},
-    {"SEXTIL", 0x26B9, kNotoSymbols, 'r'},
-    {"SEMISEXTIL", 0x26BA, kNotoSymbols, 's'},
-    {"QUINKUNX", 0x26BB, kNotoSymbols, 'v'},
+    {"KONJUNKTION", 0x260C, kDejaVuSans, 'a'},
+    {"QUADRAT", 0x25A1, kDejaVuSans, 'c'},
+    {"OPPOSITION", 0x260D, kDejaVuSans, 'b'},
+    {"TRIGON", 0x25B3, kDejaVuSans, 'd'},
+    {"SEXTIL", 0x26B9, kNotoSymbols, 'e'},
+    {"SEMISEXTIL", 0x26BA, kNotoSymbols, 'f'},
+    {"QUINKUNX", 0x26BB, kNotoSymbols, 'g'},
     {"SEMIQUADRAT", 0x2220, kDejaVuSans, 'w'},
     {"SESQUIQUADRAT", 0x26BC, kNotoSymbols, 'x'},
     {"QUINTIL", 'Q', kDejaVuSans, 'y'},
@@ -200,8 +211,8 @@ const std::vector<TAspectSymbol> kAspects = {
     {"DECIL", 0x22A5, kDejaVuSans, '}'},
     {"TRIDECIL", 'T', kDejaVuSans, 227},
     {"SPIEGELPUNKT", 0x2BCC, kNotoSymbols2, 228},
-    {"HALBSEXTIL", 0x26BA, kNotoSymbols, 's'},
-    {"QUINCUNX", 0x26BB, kNotoSymbols, 'v'},
+    {"HALBSEXTIL", 0x26BA, kNotoSymbols, 'f'},
+    {"QUINCUNX", 0x26BB, kNotoSymbols, 'g'},
     {"HALBQUADRAT", 0x2220, kDejaVuSans, 'w'},
     {"ANDERTHALBQUADRAT", 0x26BC, kNotoSymbols, 'x'},
     {"NOVIL", 'N', kDejaVuSans, '|'},
@@ -553,27 +564,34 @@ TGlyph CAstroFont::GlyphFor(uint8_t kind, uint8_t index) const
   }
 }
 
-TResolvedGlyph CAstroFont::ResolveGlyph(TGlyph glyph) const
+TResolvedGlyph ResolveSymbolChar(char32_t cp)
 {
   TResolvedGlyph r;
-  r.Char = GlyphChar(glyph);
-  std::string face = GetFontName(GlyphFont(glyph));
-  if (!face.empty() && !IsLegacySymbolFace(face)) {
-    r.Family = QString::fromStdString(face);
-    return r;
-  }
-  // A symbol of the old symbol fonts: the shipped font that holds it.
+  r.Char = SymbolTextChar(cp);
   TSymbolFontFile f = kDejaVuSans;
   for (const TSymbolEntry& e : kSymbols)
-    if (e.CodePoint == r.Char) {
+    if (e.CodePoint == cp) {
       f = e.Font;
       break;
     }
   for (const TAspectSymbol& a : kAspects)
-    if (a.CodePoint == r.Char) f = a.Font;
-  if (r.Char == 0x24EA || r.Char == 0x24FF) f = kNotoSymbols;  // Wingdings zeros
+    if (a.CodePoint == cp) f = a.Font;
+  if (cp == 0x24EA || cp == 0x24FF) f = kNotoSymbols;  // Wingdings zeros
   r.Family = SymbolFontFamily(f);
   return r;
+}
+
+TResolvedGlyph CAstroFont::ResolveGlyph(TGlyph glyph) const
+{
+  std::string face = GetFontName(GlyphFont(glyph));
+  if (!face.empty() && !IsLegacySymbolFace(face)) {
+    TResolvedGlyph r;
+    r.Char = SymbolTextChar(GlyphChar(glyph));
+    r.Family = QString::fromStdString(face);
+    return r;
+  }
+  // A symbol of the old symbol fonts: the shipped font that holds it.
+  return ResolveSymbolChar(GlyphChar(glyph));
 }
 
 void CAstroFont::SetSymbol(int kind, int index, char32_t ch, const std::string& face,
@@ -596,6 +614,14 @@ void CAstroFont::SetSymbol(int kind, int index, char32_t ch, const std::string& 
   default: return;
   }
   if (key.empty() || FontIniPath_.empty()) return;
+  if ((ch & kSecondForm) != 0 && IsLegacySymbolFace(face)) {
+    // A second form is no character of any file: its character of the old font.
+    for (const TSymbolEntry& e : kSymbols)
+      if (e.CodePoint == ch) {
+        ch = e.LegacyChar;
+        break;
+      }
+  }
   std::string wanted = Upper(face);
   int number = 0;
   for (const TFontEntry& e : Fonts_)

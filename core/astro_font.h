@@ -28,6 +28,13 @@ constexpr TGlyph MakeGlyph(char32_t ch, uint8_t font)
 constexpr char32_t GlyphChar(TGlyph g) { return static_cast<char32_t>(g & 0xFFFFFF); }
 constexpr uint8_t GlyphFont(TGlyph g) { return static_cast<uint8_t>(g >> 24); }
 
+// The old symbol font has a second design of some symbols that Unicode
+// encodes only once (Vesta, Capricorn). Such a glyph carries the symbol's
+// code point plus this mark, above every Unicode code point, and is drawn
+// from another font; SymbolTextChar gives the character for text.
+constexpr char32_t kSecondForm = 0x200000;
+constexpr char32_t SymbolTextChar(char32_t ch) { return ch & ~kSecondForm; }
+
 // The free fonts the symbols are drawn with.
 enum TSymbolFontFile : uint8_t { kDejaVuSans, kNotoSymbols, kNotoSymbols2, kSymbolFontFileCount };
 const char* SymbolFontFamily(TSymbolFontFile f);
@@ -68,6 +75,9 @@ struct TResolvedGlyph {
   QString Family;
   char32_t Char = 0;
 };
+// The shipped font and character that draw a code point of the symbol table
+// (a second form included).
+TResolvedGlyph ResolveSymbolChar(char32_t cp);
 
 class CAstroFont {
 public:

@@ -104,7 +104,7 @@ std::string SymbolCharRtf(unsigned char kind, unsigned char index)
       AppendHex(out, c);
     }
   } else if (const char32_t cp = SymbolCodePoint(kind, index); cp != 0) {
-    AppendNonAscii(out, cp);
+    AppendNonAscii(out, SymbolTextChar(cp));
   }
   return out;
 }
@@ -228,7 +228,7 @@ std::string MarkupToPlainText(std::string_view text)
     case kMarkupPoint:
       if (!last)
         if (const char32_t cp = SymbolCodePoint(b, static_cast<unsigned char>(text[pos + 1])); cp != 0)
-          Utf8Append(out, cp);
+          Utf8Append(out, SymbolTextChar(cp));
       pos += 2;
       continue;
     default: break;

@@ -274,7 +274,7 @@ private:
     if (b < 32) return;
     char32_t cp = 0;
     if (const TFontEntry* font = FindFont(Cur_.Char.Font); font && font->Symbol)
-      cp = LegacySymbolChar(font->Face, b);
+      cp = SymbolTextChar(LegacySymbolChar(font->Face, b));
     TextChar(cp ? cp : Win1252ToUnicode(b));
   }
 

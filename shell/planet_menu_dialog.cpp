@@ -216,15 +216,10 @@ TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(
     auto* l = new QHBoxLayout(box);
     auto* exclusive = new QButtonGroup(box);
     for (const char* c = g.Chars; *c; ++c) {
-      const char32_t cp = LegacySymbolChar(kSymbolFace, static_cast<uint8_t>(*c));
-      auto* rb = new QRadioButton(QString::fromUcs4(&cp, 1), box);
+      const TResolvedGlyph drawn = ResolveSymbolChar(LegacySymbolChar(kSymbolFace, static_cast<uint8_t>(*c)));
+      auto* rb = new QRadioButton(QString::fromUcs4(&drawn.Char, 1), box);
       rb->setProperty("caption", QString(QChar(*c)));
-      QFont f(SymbolFontFamily(kDejaVuSans));
-      for (const TSymbolEntry& e : SymbolTable())
-        if (e.CodePoint == cp) {
-          f = QFont(SymbolFontFamily(e.Font));
-          break;
-        }
+      QFont f(drawn.Family);
       f.setPixelSize(28);
       rb->setFont(f);
       exclusive->addButton(rb);
@@ -303,12 +298,23 @@ TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(
   AttachExtBasis(this, 0, kSectionDialogs, "dlgPlanetenmenu", 0);
 }
 
-TdlgPlanetenmenu::~TdlgPlanetenmenu() { ReleaseExtBasis(this); }
+namespace {
+TdlgPlanetenmenu* gShownPlanetMenu = nullptr;
+}  // namespace
+
+TdlgPlanetenmenu* ShownPlanetMenu() { return gShownPlanetMenu; }
+
+TdlgPlanetenmenu::~TdlgPlanetenmenu()
+{
+  if (gShownPlanetMenu == this) gShownPlanetMenu = nullptr;
+  ReleaseExtBasis(this);
+}
 
 void TdlgPlanetenmenu::SetPage(int page) { tbPages->setCurrentIndex(std::clamp(page, 0, tbPages->count() - 1)); }
 
 int TdlgPlanetenmenu::Execute()
 {
+  gShownPlanetMenu = this;
   return RunModalDialog("TdlgPlanetenmenu", this, [this] { return exec(); });
 }
 

@@ -86,6 +86,9 @@ private:
   bool Filling_ = false;
 };
 
+// The planet menu while it is shown; null otherwise.
+TdlgPlanetenmenu* ShownPlanetMenu();
+
 // What the planet menu's last OK changed, for the windows that ask later.
 struct TPlanetMenuChange {
   uint32_t Mask = 0;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -29,7 +31,7 @@ TSymbolFontFile FileOfFamily(const QString& family)
 TEST(SymbolTable, EverySymbolIsInTheFontItNames)
 {
   for (const TSymbolEntry& e : SymbolTable())
-    EXPECT_TRUE(FontHas(e.Font, e.CodePoint))
+    EXPECT_TRUE(FontHas(e.Font, SymbolTextChar(e.CodePoint)))
         << "kind " << int(e.Kind) << " index " << int(e.Index) << " U+" << std::hex << uint32_t(e.CodePoint);
   for (const TAspectSymbol& a : AspectSymbolTable())
     EXPECT_TRUE(FontHas(a.Font, a.CodePoint)) << a.Name;
@@ -56,9 +58,55 @@ TEST(SymbolTable, OldLayoutCharactersMapToDistinctSymbols)
   }
   for (const TAspectSymbol& a : AspectSymbolTable())
     EXPECT_EQ(LegacySymbolChar("dalvos-astro2", a.LegacyChar), a.CodePoint) << a.Name;
+  // One character, one code point: a reader and a writer of the old layout agree.
+  std::map<uint8_t, char32_t> byChar;
+  for (const TSymbolEntry& e : SymbolTable()) {
+    auto [it, added] = byChar.emplace(e.LegacyChar, e.CodePoint);
+    EXPECT_EQ(it->second, e.CodePoint) << "character " << int(e.LegacyChar);
+  }
+  for (const TAspectSymbol& a : AspectSymbolTable()) {
+    auto [it, added] = byChar.emplace(a.LegacyChar, a.CodePoint);
+    EXPECT_EQ(it->second, a.CodePoint) << a.Name;
+  }
   EXPECT_EQ(LegacySymbolChar("Wingdings", 94), 0x2648u);
   EXPECT_EQ(LegacySymbolChar("Wingdings", 105), 0x2653u);
   EXPECT_EQ(LegacySymbolChar("Arial", 94), 0u);
+}
+
+// The symbol choice names its glyphs by characters of the old symbol font:
+// the first character of a group is the usual glyph of its symbol, the others
+// are alternative glyphs of the same symbol, each a glyph of its own.
+TEST(SymbolTable, SymbolChoiceCharactersNameTheirSymbols)
+{
+  const struct {
+    TSymbolKind Kind;
+    int Index;
+    const char* Chars;
+  } groups[] = {{kSymbolPoint, 2, "Bp"},   {kSymbolPoint, 8, "Hq"},     {kSymbolPoint, 9, "Ir"},
+                {kSymbolPoint, 23, "Uv"},  {kSymbolPoint, 10, "Jstu"}, {kSymbolSign, 10, "*-"}};
+  for (const auto& g : groups) {
+    std::set<std::pair<QString, char32_t>> drawn;
+    for (const char* c = g.Chars; *c; ++c) {
+      const char32_t cp = LegacySymbolChar("DALVOS-Astro2", static_cast<uint8_t>(*c));
+      const TSymbolEntry* entry = nullptr;
+      for (const TSymbolEntry& e : SymbolTable())
+        if (e.LegacyChar == static_cast<uint8_t>(*c) && !entry) entry = &e;
+      ASSERT_NE(entry, nullptr) << *c;
+      EXPECT_EQ(entry->Kind, g.Kind) << *c;
+      EXPECT_EQ(entry->Index, g.Index) << *c;
+      EXPECT_EQ(entry->CodePoint, cp) << *c;
+      EXPECT_EQ(entry->Alternative, c != g.Chars) << *c;
+      if (c == g.Chars) EXPECT_EQ(cp, FindSymbol(g.Kind, g.Index)->CodePoint) << *c;
+      const TResolvedGlyph r = ResolveSymbolChar(cp);
+      EXPECT_TRUE(FontHas(FileOfFamily(r.Family), r.Char)) << *c;
+      EXPECT_TRUE(drawn.insert({r.Family, r.Char}).second) << *c << " looks like another choice";
+    }
+  }
+  // The letters run from the Sun.
+  const std::pair<char, int> points[] = {{'A', 1}, {'E', 5}, {'J', 10}, {'K', 11}, {'Q', 19}, {'V', 24}};
+  for (const auto& [c, code] : points)
+    EXPECT_EQ(LegacySymbolChar("DALVOS-Astro2", static_cast<uint8_t>(c)), FindSymbol(kSymbolPoint, code)->CodePoint) << c;
+  EXPECT_EQ(LegacySymbolChar("DALVOS-Astro2", '!'), FindSymbol(kSymbolSign, 1)->CodePoint);
 }
 
 class AstroFont : public ::testing::Test {
@@ -153,9 +201,10 @@ TEST_F(AstroFont, ReadsTheOldLayoutThroughTheSymbolTable)
   WriteFile("FONT.INI",
             "[FontInfo]\nFontName-1=DALVOS-Astro2\nFontName-2=Times\n"
             "[General]\nRückläufig=_,1\n"
-            "[TierkreisZeichen]\nWidder=a,1\nFische=l,1\nStier=R,7\nZwilling=\\d39,2\n"
-            "[Horoskoppunkte]\nSonne=B,1\nPluto=U+2BD3,1\nMond=\\d240,1\n"
-            "[AspektSymbole]\nKonjunktion=q,1\n sextil =r,1\nQuintil=kaputt\n");
+            "[TierkreisZeichen]\nWidder=!,1\nFische=\\d44,1\nStier=R,7\nZwilling=\\d39,2\n"
+            "Steinbock=-,1\n"
+            "[Horoskoppunkte]\nSonne=A,1\nPluto=U+2BD3,1\nMond=\\d240,1\nVesta=v,1\nUranus=q,1\n"
+            "[AspektSymbole]\nKonjunktion=a,1\n sextil =e,1\nQuintil=kaputt\n");
   Font.LoadSymbolFont(Home.File("FONT.INI"));
   EXPECT_EQ(Font.GlyphFor(23, 1), MakeGlyph(0x211E, 1));
   EXPECT_EQ(Font.GlyphFor(24, 1), MakeGlyph(0x2648, 1));
@@ -165,6 +214,18 @@ TEST_F(AstroFont, ReadsTheOldLayoutThroughTheSymbolTable)
   EXPECT_EQ(Font.GlyphFor(24, 3), MakeGlyph('\'', 2));
   EXPECT_EQ(Font.GlyphFor(26, 1), MakeGlyph(0x2609, 1));
   EXPECT_EQ(Font.GlyphFor(26, 10), MakeGlyph(0x2BD3, 1));
+  EXPECT_EQ(Font.GlyphFor(26, 8), MakeGlyph(0x26E2, 1));
+  // The other designs of Vesta and Capricorn: their symbols, from another font.
+  EXPECT_EQ(Font.GlyphFor(26, 23), MakeGlyph(0x26B6 | kSecondForm, 1));
+  EXPECT_EQ(Font.GlyphFor(24, 10), MakeGlyph(0x2651 | kSecondForm, 1));
+  for (uint8_t kind : {24, 26}) {
+    const uint8_t index = kind == 24 ? 10 : 23;
+    const TResolvedGlyph second = Font.ResolveGlyph(Font.GlyphFor(kind, index));
+    const TResolvedGlyph usual = ResolveSymbolChar(FindSymbol(kind == 24 ? kSymbolSign : kSymbolPoint, index)->CodePoint);
+    EXPECT_EQ(second.Char, usual.Char);
+    EXPECT_NE(second.Family, usual.Family);
+    EXPECT_TRUE(FontHas(FileOfFamily(second.Family), second.Char));
+  }
   // A character the old layout does not tell shows the point's own symbol.
   EXPECT_EQ(Font.GlyphFor(26, 2), MakeGlyph(0x263D, 1));
   EXPECT_EQ(Font.AspectName(2), "SEXTIL");
@@ -198,12 +259,17 @@ TEST_F(AstroFont, ChosenSymbolsAreStoredAndNewFontNumbersNeverCollide)
   EXPECT_EQ(Value("FONT.INI", "FontInfo", "FontName-6"), "Noto Sans Symbols");
   EXPECT_EQ(Value("FONT.INI", "Horoskoppunkte", "Mond"), "\\d233,6");
   Font.SetSymbol(9, 1, 'x', "Arial");  // no such kind: nothing happens
+  // A second form goes to the file as its character of the old symbol font.
+  Font.SetSymbol(1, 10, 0x2651 | kSecondForm, "DALVOS-Astro2");
+  EXPECT_EQ(Value("FONT.INI", "FontInfo", "FontName-7"), "DALVOS-Astro2");
+  EXPECT_EQ(Value("FONT.INI", "TierkreisZeichen", "Steinbock"), "-,7");
   // Everything reads back after the next start.
   CAstroFont again;
   again.LoadSymbolFont(Home.File("FONT.INI"));
   EXPECT_EQ(again.GlyphFor(24, 1), MakeGlyph(0x2648, 4));
   EXPECT_EQ(again.GlyphFor(26, 1), MakeGlyph('\'', 4));
   EXPECT_EQ(again.GlyphFor(26, 2), MakeGlyph(U'é', 6));
+  EXPECT_EQ(again.GlyphFor(24, 10), MakeGlyph(0x2651 | kSecondForm, 7));
   EXPECT_EQ(again.GetFontName(2), "Wingdings");
 }
 

@@ -126,6 +126,9 @@ TEST(RtfReader, SymbolFontCharactersBecomeTheirAstrologicalSigns)
   // A glyph written as a code point stays what it is.
   auto doc = ReadRtfDocument(kPreviewHead + "{\\f33 \\u9737?}}");
   EXPECT_EQ(Text(*doc), QString(QChar(0x2609)));
+  // Both designs of Capricorn read as its one character.
+  for (const char* c : {"*", "-"})
+    EXPECT_EQ(Text(*ReadRtfDocument(kPreviewHead + "{\\f33 " + c + "}}")).trimmed(), QString(QChar(0x2651))) << c;
 }
 
 TEST(RtfReader, ParagraphWordsSetTheBlockFormat)

@@ -2,7 +2,11 @@
 // OK carries to the settings, FONT.INI and the open windows.
 #include "calc/horoscope.h"
 #include "calc/ui/direction_box.h"
+#include "chart/chart_fixture.h"
+#include "chart/graf_form.h"
 #include "core/astro_font.h"
+#include "core/ini_file.h"
+#include "core/markup.h"
 #include "core/data_dirs.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
@@ -11,13 +15,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -25,6 +32,46 @@ QByteArray FileBytes(const std::string& path)
 {
   QFile f(QString::fromStdString(path));
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A pair window that counts what the main window asks of it.
+class TCountingPair : public TFakeWindow<IPairWindow> {
+public:
+  std::unique_ptr<THorBasis> A, B;
+  int Selections = 0;
+  ~TCountingPair() override
+  {
+    ReleaseOwned(A);
+    ReleaseOwned(B);
+  }
+  THorBasis* HoroscopeA() override { return A.get(); }
+  THorBasis* HoroscopeB() override { return B.get(); }
+  void SetHoroskopA(std::unique_ptr<THorBasis> h) override { A = std::move(h); }
+  void SetHoroskopB(std::unique_ptr<THorBasis> h) override { B = std::move(h); }
+  void ShowPage(int) override {}
+  void ApplyPlanetSelection() override { ++Selections; }
+  void UpdateAspectPage() override {}
+};
+
+// The lines of a chart window's position list that show a point.
+std::vector<int> ListedPoints(TGrafForm& chart)
+{
+  std::vector<int> codes;
+  QListWidget* list = chart.PositionList();
+  for (int i = 0; list && i < list->count(); ++i) {
+    const QByteArray line = list->item(i)->data(Qt::UserRole).toByteArray();
+    if (line.size() >= 2 && static_cast<uint8_t>(line[0]) == kMarkupPoint) codes.push_back(static_cast<uint8_t>(line[1]));
+  }
+  return codes;
+}
+
+QRadioButton* SymbolButton(TdlgPlanetenmenu& d, const QString& group, char caption)
+{
+  for (QGroupBox* box : d.SymbolGroups)
+    if (box->objectName() == group)
+      for (QRadioButton* rb : box->findChildren<QRadioButton*>())
+        if (rb->property("caption").toString() == QString(QChar(caption))) return rb;
+  return nullptr;
 }
 
 class PlanetMenuTest : public MainFormTest {
@@ -51,6 +98,14 @@ protected:
   {
     d.btOkClick();
     return d.result();
+  }
+  // Puts a point that no row shows into the first row; its code.
+  static PointCode NewPointInFirstRow(TdlgPlanetenmenu& d)
+  {
+    int free = 0;
+    while (d.PoolInUse(free)) ++free;
+    TypeOrdinal(d, 0, QString::number(free));
+    return static_cast<PointCode>(14 + free);
   }
 };
 
@@ -211,6 +266,170 @@ TEST_F(PlanetMenuTest, SymbolPageWritesOnlyAChangedChoice)
   EXPECT_NE(now, old);
   EXPECT_EQ(GlyphChar(now), LegacySymbolChar("DALVOS-Astro2", 's'));
   EXPECT_NE(FileBytes(fontIni), before);
+}
+
+TEST_F(PlanetMenuTest, ThePairWindowIsToldOnceWhenASelectedPointOfEitherHoroscopeChanges)
+{
+  const struct {
+    bool SelectedInA, SelectedInB;
+    int Told;
+  } cases[] = {{true, true, 1}, {false, true, 1}, {true, false, 1}, {false, false, 0}};
+  for (const auto& c : cases) {
+    auto* pair = Add<TCountingPair>("Paarvergleich");
+    pair->A = Person("Anna", "Muster");
+    pair->B = Person("Bert", "Beispiel");
+    for (auto [h, selected] : {std::pair{pair->A.get(), c.SelectedInA}, std::pair{pair->B.get(), c.SelectedInB}}) {
+      h->PlanetObject(14);
+      THorBasis0::SetPointSelected(h, 14, selected);
+    }
+    RunFromMenu([](TdlgPlanetenmenu& d) {
+      NewPointInFirstRow(d);
+      return Ok(d);
+    });
+    EXPECT_EQ(pair->Selections, c.Told) << c.SelectedInA << c.SelectedInB;
+    pair->close();
+    QApplication::processEvents();
+  }
+}
+
+TEST_F(PlanetMenuTest, APointKeepsItsColourWhenItMovesToAnotherPosition)
+{
+  TPlanetColours& colours = DisplayStateOf(P())->Colours;
+  const int32_t first = MakeColorValue(1, 2, 3), second = MakeColorValue(4, 5, 6);
+  colours.Points[14] = first;
+  colours.Points[15] = second;
+  const PointCode moved = P().PlanetTable[14];
+  RunFromMenu([](TdlgPlanetenmenu& d) {
+    const int ordinal = d.RowOrdinal(0);
+    NewPointInFirstRow(d);
+    TypeOrdinal(d, 1, QString::number(ordinal));
+    return Ok(d);
+  });
+  ASSERT_EQ(P().PlanetTable[15], moved);
+  EXPECT_EQ(colours.Points[15], first);
+  EXPECT_NE(colours.Points[14], first);
+}
+
+TEST_F(PlanetMenuTest, AChartWindowListsTheNewPointAfterOk)
+{
+  Main->ShowChartWindow(Person("Anna", "Muster"), nullptr);
+  QApplication::processEvents();
+  auto* chart = dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart));
+  ASSERT_NE(chart, nullptr);
+  THorBasis* h = chart->GetChartHoroscope(0);
+  ASSERT_NE(h, nullptr);
+  THorBasis0::SetPointSelected(h, 14, true);
+  chart->FillPositionList();
+  const PointCode old = P().PlanetTable[14];
+  std::vector<int> listed = ListedPoints(*chart);
+  ASSERT_NE(std::find(listed.begin(), listed.end(), old), listed.end());
+  PointCode added = 0;
+  RunFromMenu([&added](TdlgPlanetenmenu& d) {
+    added = NewPointInFirstRow(d);
+    return Ok(d);
+  });
+  listed = ListedPoints(*chart);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), added), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), old), listed.end());
+  ASSERT_NE(h->PointAt(14), nullptr);
+  EXPECT_EQ(h->PointAt(14)->GetCode(), added);
+}
+
+// Each choice shows the glyph its character stands for: a glyph of its own
+// group's symbol, the one in use checked; a new choice reaches FONT.INI and
+// the chart draws it.
+TEST_F(PlanetMenuTest, SymbolButtonsShowTheirGroupsGlyphsAndAChoiceReachesTheChart)
+{
+  const struct {
+    const char* Group;
+    TSymbolKind Kind;
+    int Index;
+    const char* Captions;
+  } groups[] = {{"gbMond", kSymbolPoint, 2, "Bp"},       {"gbUranus", kSymbolPoint, 8, "Hq"},
+                {"gbNeptun", kSymbolPoint, 9, "Ir"},     {"gbVesta", kSymbolPoint, 23, "Uv"},
+                {"gbPluto", kSymbolPoint, 10, "Jstu"},   {"gbSteinbock", kSymbolSign, 10, "*-"}};
+  RunFromMenu([&groups](TdlgPlanetenmenu& d) {
+    d.SetPage(4);
+    if (const char* dir = getenv("DALVOS_PICTURES")) {
+      d.show();
+      QApplication::processEvents();
+      d.grab().save(QDir(dir).filePath("planet_menu_symbols.png"));
+    }
+    for (const auto& g : groups) {
+      const QString group = QString::fromLatin1(g.Group);
+      std::set<std::pair<QString, QString>> shown;
+      for (const char* c = g.Captions; *c; ++c) {
+        QRadioButton* rb = SymbolButton(d, group, *c);
+        if (!rb) {
+          ADD_FAILURE() << "no button " << *c << " in " << g.Group;
+          continue;
+        }
+        const char32_t cp = LegacySymbolChar("DALVOS-Astro2", static_cast<uint8_t>(*c));
+        bool ofGroup = false;
+        for (const TSymbolEntry& e : SymbolTable())
+          ofGroup = ofGroup || (e.CodePoint == cp && e.Kind == g.Kind && e.Index == g.Index);
+        EXPECT_TRUE(ofGroup) << g.Group << " " << *c;
+        const TResolvedGlyph drawn = ResolveSymbolChar(cp);
+        EXPECT_EQ(rb->text(), QString::fromUcs4(&drawn.Char, 1)) << g.Group << " " << *c;
+        EXPECT_EQ(rb->font().family(), drawn.Family) << g.Group << " " << *c;
+        EXPECT_TRUE(shown.insert({rb->text(), rb->font().family()}).second) << g.Group << " " << *c;
+        // A fresh start shows every symbol's usual glyph: its first choice.
+        EXPECT_EQ(rb->isChecked(), c == g.Captions) << g.Group << " " << *c;
+      }
+    }
+    return int(mrCancel);
+  });
+
+  const std::string fontIni = DataFilePath(429);
+  CAstroFont& font = *SymbolFontOf(P());
+  RunFromMenu([](TdlgPlanetenmenu& d) {
+    SymbolButton(d, "gbPluto", 'u')->setChecked(true);
+    SymbolButton(d, "gbSteinbock", '-')->setChecked(true);
+    return Ok(d);
+  });
+  TIniFile ini(fontIni);
+  const std::string number = ini.ReadString("Horoskoppunkte", "Pluto", "").substr(2);
+  EXPECT_EQ(ini.ReadString("Horoskoppunkte", "Pluto", ""), "u," + number);
+  EXPECT_EQ(ini.ReadString("TierkreisZeichen", "Steinbock", ""), "-," + number);
+  EXPECT_EQ(ini.ReadString("FontInfo", "FontName-" + number, ""), "DALVOS-Astro2");
+  EXPECT_EQ(GlyphChar(font.GlyphFor(26, 10)), 0x2BD5u);
+
+  // The chart draws the chosen glyphs.
+  TChartRecordingDevice device;
+  {
+    TCanvas canvas(device);
+    TMyCanvas chart(canvas);
+    chart.SetMapping(0, 0, 4800, 4800, 0, 0, 4800, 4800);
+    chart.DrawGlyph(10, gkPoint, 2400, 2400, 0, nullptr);
+    chart.DrawGlyph(10, gkSign, 1200, 1200, 0, nullptr);
+  }
+  const std::vector<TChartCall> texts = device.Engine.Of(TChartCall::TextCall);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].Text, QString::fromUcs4(U"\U00002BD5", 1));
+  EXPECT_EQ(texts[0].Font.family(), SymbolFontFamily(kNotoSymbols2));
+  EXPECT_EQ(texts[1].Text, QString(QChar(0x2651)));
+  EXPECT_EQ(texts[1].Font.family(), SymbolFontFamily(kNotoSymbols));
+
+  // The dialog opens with the stored choices checked.
+  RunFromMenu([](TdlgPlanetenmenu& d) {
+    EXPECT_TRUE(SymbolButton(d, "gbPluto", 'u')->isChecked());
+    EXPECT_TRUE(SymbolButton(d, "gbSteinbock", '-')->isChecked());
+    EXPECT_TRUE(SymbolButton(d, "gbMond", 'B')->isChecked());
+    return int(mrCancel);
+  });
+}
+
+TEST_F(PlanetMenuTest, TheDialogIsKnownProgramWideOnlyWhileShown)
+{
+  EXPECT_EQ(ShownPlanetMenu(), nullptr);
+  TdlgPlanetenmenu* seen = nullptr;
+  RunFromMenu([&seen](TdlgPlanetenmenu& d) {
+    seen = ShownPlanetMenu();
+    EXPECT_EQ(seen, &d);
+    return int(mrCancel);
+  });
+  EXPECT_NE(seen, nullptr);
+  EXPECT_EQ(ShownPlanetMenu(), nullptr);
 }
 
 }  // namespace
