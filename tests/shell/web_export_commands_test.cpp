@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -290,4 +291,103 @@ TEST_F(WebExportTest, WebListFillsTwoColumnsAndWritesAPagePerTarget)
   EXPECT_NE(cd.find("<img src=\"../grafik/pcd-0.gif\""), std::string::npos);
   EXPECT_NE(cd.find("<title>DALVOS-Cora &amp; &quot;Co&quot; &lt;Dorn&gt;</title>"), std::string::npos);
   EXPECT_EQ(WebSettings().GifName, "p<1><2>-") << "restored after each target";
+}
+
+namespace {
+
+// Headless Chromium on a page: one browser start per call, with a profile
+// folder of its own; a missing browser fails the test.
+QByteArray RunChromium(const QString& profile, const QStringList& arguments)
+{
+  const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+  EXPECT_FALSE(chromium.isEmpty()) << "chromium is not installed";
+  if (chromium.isEmpty()) return {};
+  QStringList args = {QStringLiteral("--headless"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                      QStringLiteral("--user-data-dir=") + profile};
+  // The browser's sandbox refuses to start as root.
+  if (geteuid() == 0) args << QStringLiteral("--no-sandbox");
+  QProcess p;
+  p.start(chromium, args + arguments);
+  if (!p.waitForFinished(120000)) {
+    p.kill();
+    p.waitForFinished(5000);
+    ADD_FAILURE() << "chromium did not finish";
+    return {};
+  }
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().right(2000).toStdString();
+  return p.readAllStandardOutput();
+}
+
+// Where the picture lies in the screenshot: the offset at which a grid of
+// its pixels matches, or (-1, -1).
+QPoint FindPicture(const QImage& shot, const QImage& picture)
+{
+  const QRgb corner = picture.pixel(0, 0);
+  for (int y = 0; y + picture.height() <= shot.height(); ++y)
+    for (int x = 0; x + picture.width() <= shot.width(); ++x) {
+      if (shot.pixel(x, y) != corner) continue;
+      int same = 0, all = 0;
+      for (int j = 0; j < picture.height(); j += 5)
+        for (int i = 0; i < picture.width(); i += 5, ++all) same += shot.pixel(x + i, y + j) == picture.pixel(i, j);
+      if (same * 100 >= all * 98) return {x, y};
+    }
+  return {-1, -1};
+}
+
+}  // namespace
+
+// The page of a hostile record in a browser: every text stays text, no
+// script and no image handler reach the document, and the chart picture
+// shows.
+TEST_F(WebExportTest, BrowserShowsHostileTextsAsTextAndTheChartPicture)
+{
+  const std::string site = Home.File("site/");
+  QDir().mkpath(QString::fromStdString(site + "grafik"));
+  std::vector<std::unique_ptr<THorBasis>> people;
+  people.push_back(At("", kHostile, 2451545.25));
+  people.push_back(At("Kurt", "Kurz", 2451600.5));
+  const std::string comment = "<!--><img src=x onerror=alert(2)>-->";
+  auto* w = FileWith(site + "html/GAST.DAT", std::move(people),
+                     {"<b>kurz</b>\r\nSiehe http://example.org/eva weiter\r\n<!-- #IfDef german -->\r\n" + comment +
+                          "\r\nEnde",
+                      "<b>nur kurz</b>"});
+  std::unique_ptr<THorBasis> loaded = w->File->GetHoroscope(0);
+  ASSERT_EQ(loaded->DisplayName(), kHostile) << "the name as stored";
+  loaded.reset();
+  ASSERT_NE(OpenChart(), nullptr);
+  Configure([&](TdlgHtmlKonfig& d) {
+    d.ckGifCreate->setChecked(true);
+    d.edGifName->setText(QString::fromStdString(site + "grafik/g"));
+  });
+  Main->Action("MakeHtm1")->trigger();
+  ASSERT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
+  const QString page = QString::fromStdString(site + "html/gast.htm");
+  ASSERT_TRUE(QFileInfo::exists(page));
+  const QImage gif(QString::fromStdString(site + "grafik/g0.gif"));
+  ASSERT_EQ(gif.size(), QSize(250, 250));
+  const QString url = QUrl::fromLocalFile(page).toString();
+
+  QTemporaryDir profiles;
+  const QString dom = QString::fromUtf8(RunChromium(profiles.filePath("dom"), {"--dump-dom", url}));
+  ASSERT_TRUE(dom.contains("<table")) << dom.left(500).toStdString();
+  EXPECT_TRUE(dom.contains("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \"Eva\"")) << dom.toStdString();
+  EXPECT_FALSE(dom.contains("<script", Qt::CaseInsensitive));
+  EXPECT_FALSE(dom.contains(QRegularExpression("<img[^>]*onerror", QRegularExpression::CaseInsensitiveOption)));
+  EXPECT_TRUE(dom.contains("&lt;!--&gt;&lt;img src=x onerror=alert(2)&gt;--&gt;")) << "the comment trick as text";
+  EXPECT_TRUE(dom.contains("&lt;b&gt;kurz&lt;/b&gt;"));
+  EXPECT_TRUE(dom.contains("&lt;b&gt;nur kurz&lt;/b&gt;"));
+  EXPECT_FALSE(dom.contains("<b>kurz", Qt::CaseInsensitive));
+  EXPECT_TRUE(dom.contains("<a href=\"http://example.org/eva\">example.org/eva</a>"));
+  EXPECT_TRUE(dom.contains("<!-- #IfDef german -->")) << "the marker stays a comment";
+  EXPECT_TRUE(dom.contains("alt=\"Horoskop &lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;Eva&quot;\""));
+
+  const QString shot = profiles.filePath("seite.png");
+  RunChromium(profiles.filePath("shot"), {"--hide-scrollbars", "--force-device-scale-factor=1",
+                                          "--window-size=1000,800", "--screenshot=" + shot, url});
+  const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(screen.isNull());
+  const QPoint at = FindPicture(screen, gif.convertToFormat(QImage::Format_RGB32));
+  EXPECT_GE(at.x(), 0) << "the chart picture over 250 x 250 pixels";
+  EXPECT_EQ(screen.pixel(2, 2), qRgb(0xF0, 0xF0, 0xC1)) << "the page's colour";
+  if (qEnvironmentVariableIsSet("DALVOS_CHART_PNG")) screen.save(qEnvironmentVariable("DALVOS_CHART_PNG") + "/web-page.png");
 }
