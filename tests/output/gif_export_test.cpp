@@ -107,6 +107,7 @@ TEST_F(GifExportTest, WritesOneInterlacedImageWithTheReducedPixels)
   dialog.CreditName = "Erika Muster";
   dialog.show();
   dialog.Convert(chart);
+  if (qEnvironmentVariableIsSet("DALVOS_CHART_PNG")) dialog.grab().save(qEnvironmentVariable("DALVOS_CHART_PNG") + "/gif-dialog.png");
   dialog.hide();
   EXPECT_EQ(dialog.ModalResult, mrNone);
   EXPECT_EQ(dialog.Gauge1->value(), 1000);

@@ -110,6 +110,11 @@ TEST_F(WebExportTest, WebPageRowsEscapeEveryTextAndTheSettingsAreKeptBesideTheMa
     EXPECT_TRUE(d.ckFlagGifs->isChecked()) << "a missing option key switches all five on";
     EXPECT_FALSE(d.ckGifCreate->isEnabled()) << "no chart window";
     EXPECT_TRUE(d.edCsvGer->text().startsWith("<name>.htm,"));
+    if (qEnvironmentVariableIsSet("DALVOS_CHART_PNG")) {
+      d.show();
+      d.grab().save(qEnvironmentVariable("DALVOS_CHART_PNG") + "/html-konfig.png");
+      d.hide();
+    }
     d.edTitel->setText("Kunden|Clients");
     d.edHtmlName->setText("Seiten/Kunden");
     d.ckEnglisch->setChecked(false);
