@@ -13,9 +13,12 @@
 #include "data/ui/chart_window.h"
 #include "data/ui/file_window.h"
 #include "output/rtf_export.h"
+#include "output/web_page.h"
 #include "shell/file_dialog.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -161,3 +164,49 @@ void TMainForm::menExportRtfClick(bool withCharts)
   }
   if (ConfirmBox("Datei " + target + " öffnen?", mtConfirmation, mbYes | mbNo) == mrYes) ShellOpen(target);
 }
+
+bool TMainForm::ExecuteHtmlConfig()
+{
+  auto* fileWindow = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile));
+  CHorDatei* file = fileWindow ? fileWindow->Datei() : nullptr;
+  if (!file) return false;
+  TdlgHtmlKonfig dialog(this);
+  dialog.edDatei->setText(QString::fromStdString(file->GetBaseName()));
+  dialog.FileFolder = QFileInfo(QString::fromStdString(file->GetFileName())).absolutePath().toStdString() + "/";
+  dialog.ckGifCreate->setEnabled(FindChildWindow(fcActiveOrLast, ckChart) != nullptr);
+  dialog.FormShow();
+  if (RunModalDialog("TdlgHtmlKonfig", &dialog, [&dialog] { return dialog.exec(); }) != mrOk) return false;
+  dialog.OKBtnClick();
+  return true;
+}
+
+namespace {
+
+// Runs one web export on the open file; a file error ends it with its
+// message, a cancelled save question of the chart window quietly.
+template <class TExport>
+void RunWebExport(TMainForm& main, TExport&& run)
+{
+  auto* fileWindow = dynamic_cast<IFileWindow*>(main.FindChildWindow(fcActiveOrLast, ckFile));
+  CHorDatei* file = fileWindow ? fileWindow->Datei() : nullptr;
+  if (!file || !main.ExecuteHtmlConfig()) return;
+  TWebExportSettings& settings = WebSettings();
+  const std::string folder = QFileInfo(QString::fromStdString(file->GetFileName())).absolutePath().toStdString() + "/";
+  std::string& html = settings.HtmlName;
+  for (char& c : html)
+    if (c == '\\') c = '/';
+  if (html.empty() || html[0] != '/') html = folder + html;
+  auto* chart = settings.GifCreate ? dynamic_cast<IChartWindow*>(main.FindChildWindow(fcActiveOrLast, ckChart)) : nullptr;
+  try {
+    run(*file, chart);
+  } catch (const ESaveHorCancel&) {
+  } catch (const EInOutError& error) {
+    ConfirmBox(error.what(), mtError, mbOK);
+  }
+}
+
+}  // namespace
+
+void TMainForm::MakeHtm1Click() { RunWebExport(*this, WriteWebPage); }
+
+void TMainForm::WebListe1Click() { RunWebExport(*this, WriteWebList); }

@@ -201,6 +201,12 @@ public:
   // "&Text-Tabelle": the open file's horoscopes as a comma-separated table.
   void menExportDataClick();
   void menExportRtfClick(bool withCharts);
+  // The web export's settings dialog for the open file; false without a
+  // file window or on Cancel.
+  bool ExecuteHtmlConfig();
+  // "&Web-Seite" and "Web-&Liste" (hidden items).
+  void MakeHtm1Click();
+  void WebListe1Click();
 
   // --- file dialogs: true on OK; the chosen name stands in OpenDialog() ---
   TFileDialog* OpenDialog() const { return HorOpenDialog; }

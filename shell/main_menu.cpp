@@ -76,6 +76,8 @@ void TMainForm::BuildMainMenu()
   on("menExportData", [this] { menExportDataClick(); });
   on("menExportRtfGrafik", [this] { menExportRtfClick(true); });
   on("menExportRtf", [this] { menExportRtfClick(false); });
+  on("MakeHtm1", [this] { MakeHtm1Click(); });
+  on("WebListe1", [this] { WebListe1Click(); });
   add(menDatei, {"N1", "-", "", 0, ""});
   add(menDatei, {"menBeenden", "&Beenden", "", 0, "Beendet das Programm DALVOS"});
   on("menDateiNeu", [this] { menDateiNeuClick(); });
