@@ -52,7 +52,7 @@ protected:
 TEST_F(TextFormControlsTest, PageKeysStepThroughTheColumnsOfTheAspectList)
 {
   Parameter()->Main.AspectLists.Staircase = false;
-  TTextForm* form = OpenWithW(dpAspekte, QSize(420, 320));
+  TTextForm* form = OpenWithW(dpAspekte, QSize(420, 260));
   ASSERT_NE(form, nullptr);
   TColumnView* view = form->ColumnPage(dpAspekte);
   const TListLayout& layout = view->Layout();
