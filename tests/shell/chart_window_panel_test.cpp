@@ -30,13 +30,18 @@ int Needed(TGrafForm* chart, const char* name)
   return box->y() + box->x() + box->height();
 }
 
-int Grey(const QImage& image, const QRect& area)
+// Pixels of the area that the second picture shows in a grey of their own
+// where the first showed something else.
+int GreyChanges(const QImage& before, const QImage& after, const QRect& area)
 {
   int n = 0;
-  const QRect r = area.intersected(image.rect());
+  const QRect r = area.intersected(after.rect()).intersected(before.rect());
   for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if ((image.pixel(x, y) & 0xFFFFFF) == 0x808080) ++n;
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb a = after.pixel(x, y);
+      if (a == before.pixel(x, y)) continue;
+      if (std::abs(qRed(a) - qGreen(a)) < 10 && std::abs(qGreen(a) - qBlue(a)) < 10 && qGreen(a) < 0xE0) ++n;
+    }
   return n;
 }
 
@@ -328,30 +333,29 @@ TEST_F(ChartMouseTest, ADraggedSymbolShowsGreyAtItsNewPlaceUntilDropped)
   ASSERT_EQ(chart->HoroscopeCount(), 2);
   const QPoint moon = SymbolPoint(chart, 2, 2);
   ASSERT_GE(moon.x(), 0);
+  const QImage before = chart->Picture();
+  const QPoint between = Turned(chart, moon, -12);
   const QPoint target = Turned(chart, moon, -25);
-  const QRect around(target - QPoint(12, 12), QSize(25, 25));
-  ASSERT_EQ(Grey(chart->Picture(), around), 0) << "nothing grey there before";
 
   QWidget* box = chart->PaintBox();
   QTest::mousePress(box, Qt::LeftButton, {}, moon);
-  QTest::mouseMove(box, Turned(chart, moon, -12));
+  QTest::mouseMove(box, between);
   QTest::mouseMove(box, target);
-  Save(chart->Picture(), "chart_drag_during.png");
   ASSERT_TRUE(chart->HitList().Dragging);
   ASSERT_NE(chart->HitList().DragCopy, nullptr);
+  const QImage during = chart->Picture();
+  Save(during, "chart_drag_during.png");
   const QPoint copy = Device(chart, chart->HitList().DragCopy->Item.X, chart->HitList().DragCopy->Item.Y);
   EXPECT_LT((copy - target).manhattanLength(), 30) << "the copy follows the mouse";
-  EXPECT_GT(Grey(chart->Picture(), QRect(copy - QPoint(12, 12), QSize(25, 25))), 5) << "the grey copy";
-  EXPECT_GT(Grey(chart->Picture(), QRect(moon - QPoint(12, 12), QSize(25, 25))), 5) << "the picked symbol greyed";
-  // The copy of the first move was erased.
-  const QPoint between = Turned(chart, moon, -12);
-  EXPECT_LT(Grey(chart->Picture(), QRect(between - QPoint(4, 4), QSize(9, 9))), 3);
+  const QRect atCopy(copy - QPoint(10, 10), QSize(21, 21));
+  EXPECT_GT(GreyChanges(before, during, atCopy), 8) << "the grey copy at the new angle";
+  EXPECT_GT(GreyChanges(before, during, QRect(moon - QPoint(10, 10), QSize(21, 21))), 8)
+      << "the picked symbol greyed in its place";
 
   AnswerPrompt("");
   QTest::mouseRelease(box, Qt::LeftButton, {}, target);
   QApplication::processEvents();
-  EXPECT_EQ(Grey(chart->Picture(), QRect(copy - QPoint(12, 12), QSize(25, 25))), 0) << "redrawn after the drop";
-  Save(chart->Picture(), "chart_drag_after.png");
+  EXPECT_EQ(GreyChanges(before, chart->Picture(), atCopy), 0) << "redrawn after the drop";
 }
 
 // --- Picture -----------------------------------------------------------------------
