@@ -139,7 +139,7 @@ void PaintMidpointTree(TMyCanvas& canvas, const TDisplaySettings& s, const TArea
   const CParameter* p = Parameter();
   CAspekte* set = GlobalAspectSet();
   if (!p) return;
-  const double point = PainterState().PointLongitude, h = HarmonicFactor();
+  const double point = p->Main.Midpoints.FormulaValue.value_or(0), h = HarmonicFactor();
   const double axes = p->Main.Midpoints.AxisOrb, orb = p->Main.Midpoints.Orb;
   const double rotation = RingRotation(1);
   canvas.SetPenColor(ChartPenColour());
@@ -173,8 +173,9 @@ void PaintPointAspects(TMyCanvas& canvas, const TDisplaySettings& s, THorBasis* 
                        const CHorDarst* layout)
 {
   CAspekte* set = GlobalAspectSet();
-  if (!set) return;
-  const double point = PainterState().PointLongitude;
+  const CParameter* p = Parameter();
+  if (!set || !p) return;
+  const double point = p->Main.Midpoints.FormulaValue.value_or(0);
   auto aspects = [&](THorBasis* h) {
     h->SetPointSelected(0, true);
     h->SetPlanetLongitude(0, point);

@@ -23,6 +23,7 @@
 #include "core/shell_services.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/values.h"
+#include "formula/formula_entry.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -174,6 +175,9 @@ TGrafForm::TGrafForm(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis
   BuildToolBars();
   BuildMenus();
   RegisterHotKeys();
+  connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+    if ((before & Qt::WindowActive) && !(now & Qt::WindowActive)) FormDeactivate();
+  });
   HitList_.Radius = 2400;
   setProperty("helpContext", kChartHelpContext);
   for (QWidget* child : findChildren<QWidget*>()) child->setProperty("helpContext", kChartHelpContext);
@@ -366,16 +370,8 @@ void TGrafForm::LayoutPanel()
       bar->setGeometry(0, top, width, h);
       top += h;
     }
-    // The method page shows below the list, the list takes the rest.
-    int page = 0;
-    if (nbMethode_ && nbMethode_->currentIndex() > 0) {
-      page = std::min(nbMethode_->currentWidget()->sizeHint().height(), std::max(0, client.height() - top - 60));
-      nbMethode_->setGeometry(0, client.height() - page, width, page);
-      nbMethode_->show();
-    } else if (nbMethode_) {
-      nbMethode_->hide();
-    }
-    lbPositionen_->setGeometry(0, top, width, std::max(0, client.height() - top - page));
+    pnGrab_->setGeometry(0, top, width, std::max(0, client.height() - top));
+    pnPositionenResize();
   }
 }
 
@@ -495,6 +491,15 @@ void TGrafForm::DrawChart()
   PainterState().Layout = drawn;
   CHorDarst* layout = settings->ChartLayout();
   if (!Slots_[0] || !layout) return;
+  // The point of the midpoint tree and the point aspect is the formula's
+  // value when the field was last taken; before that, the stored formula's.
+  TMidpointSettings& midpoints = settings->Main.Midpoints;
+  if ((display->Function == 2 || display->Function == 3) && !midpoints.FormulaValue) {
+    double value = 0;
+    int error = 0;
+    EvalFormel(midpoints.Formula, Slots_[0].get(), Slots_[1].get(), nullptr, nullptr, value, error);
+    if (error == 0 && value >= 0) midpoints.FormulaValue = value;
+  }
 
   const int32_t background = BackgroundColour();
   // The form's colour shows beside the paint box.

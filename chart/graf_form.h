@@ -19,6 +19,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QListWidget;
 class QMenu;
 class QStackedWidget;
@@ -90,6 +91,10 @@ public:
   void FillPositionList() override;
   QListWidget* PositionList() const { return lbPositionen_; }
   QWidget* PositionPanel() const { return pnPositionen_; }
+  // Below the tool bars: the list, the splitter and the method panel.
+  QWidget* GrabPanel() const { return pnGrab_; }
+  QWidget* Splitter() const { return pnSplit_; }
+  QWidget* MethodPanel() const { return pnMethode_; }
   std::vector<std::string> PositionLines() const;
   const TTabListe& PositionTabs() const { return PositionTabs_; }
   // "2.&Spalte" and its pop-up copy; the sender is a column item, the menu
@@ -164,6 +169,11 @@ public:
   void SetMethodeItems();
   void SetupMethodPage();
   QStackedWidget* MethodNotebook() const { return nbMethode_; }
+  // Shares the panel below the tool bars between the list and the method
+  // page: the page's group box keeps its needed height where it fits.
+  void pnPositionenResize();
+  // The splitter dragged: the list gets the height, the page the rest.
+  void MoveSplitter(int listHeight);
   QWidget* MethodField(const char* name) const;
   QMenu* MethodMenu() const { return menMethode_; }
   void ctrlMethodeInit(const char* name);
@@ -204,6 +214,15 @@ private:
   void DragEnd();
   void AskDragTarget(const std::string& name, int method, double longitude);
   void PointPick();
+  // The group box of the page shown that must stay visible; none with three
+  // horoscopes and the aspect method.
+  QWidget* MethodBox() const;
+  void SetPanelShares(int listHeight, int splitHeight);
+  // Enter in a date, age, point, orb or rhythm field applies it at once.
+  bool MethodFieldKey(QKeyEvent& event);
+  bool IsEnterField(const QObject* object) const;
+  // Leaving the window applies a field that was typed into.
+  void FormDeactivate();
   void LayoutChildren();
   void LayoutPanel();
   void BuildToolBars();
@@ -249,6 +268,9 @@ private:
 
   QWidget* pnPositionen_ = nullptr;
   QListWidget* lbPositionen_ = nullptr;
+  QWidget* pnGrab_ = nullptr;
+  QWidget* pnSplit_ = nullptr;
+  QWidget* pnMethode_ = nullptr;
   TTabListe PositionTabs_;
   int PositionTabsFont_ = 0;
   int PositionLineCount_ = 0;

@@ -9,6 +9,7 @@
 #include "calc/kinds/derived.h"
 #include "calc/kinds/kind_factory.h"
 #include "chart/chart_small_dialogs.h"
+#include "chart/tool_icons.h"
 #include "core/format.h"
 #include "core/parameter.h"
 #include "core/parse.h"
@@ -22,6 +23,7 @@
 #include "formula/position_columns.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -30,6 +32,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -110,6 +113,9 @@ void SetAspectFlags()
   if (!(display->AspectFlags & (1 | 2 | 8))) display->AspectFlags |= 8;
 }
 
+// Buttons per row of the tool bar.
+constexpr int kToolColumns = 9;
+
 }  // namespace
 
 void TGrafForm::BuildToolBars()
@@ -125,10 +131,15 @@ void TGrafForm::BuildToolBars()
     b->setObjectName(name);
     b->setText(hint);
     b->setToolTip(hint);
+    b->setIcon(ChartToolIcon(name));
+    b->setIconSize(QSize(kToolIconSize, kToolIconSize));
     b->setCheckable(checkable);
     b->setAutoRaise(true);
-    grid->addWidget(b, index / 5, index % 5);
-    ++index;
+    // The hidden transit to the solar return is reached by its key only.
+    if (std::string_view(name) != "sbTransitSolar") {
+      grid->addWidget(b, index / kToolColumns, index % kToolColumns);
+      ++index;
+    }
     return b;
   };
   for (const TDerivedButton& d : kDerivedButtons) {
@@ -170,10 +181,12 @@ void TGrafForm::BuildToolBars()
   auto* druck1 = new QToolButton(pnToolGrafikIndisch_);
   druck1->setObjectName("sbDruck1");
   druck1->setText("Druck");
+  druck1->setToolTip("Druck");
   connect(druck1, &QToolButton::clicked, this, [this] { sbDruckClick(); });
   auto* planeten1 = new QToolButton(pnToolGrafikIndisch_);
   planeten1->setObjectName("sbPlaneten1");
   planeten1->setText("Planeten");
+  planeten1->setToolTip("Planeten");
   connect(planeten1, &QToolButton::clicked, this, [this] { Planetenauswahl1Click(); });
   cbIndisch_ = new QComboBox(pnToolGrafikIndisch_);
   cbIndisch_->setObjectName("cbIndisch");
@@ -187,6 +200,11 @@ void TGrafForm::BuildToolBars()
   help1->setToolTip("Hilfe");
   help1->setProperty("Tag", -1000);
   connect(help1, &QToolButton::clicked, this, [this] { HelpButtonClick(); });
+  for (QToolButton* b : {druck1, planeten1, help1}) {
+    b->setIcon(ChartToolIcon(b->objectName()));
+    b->setIconSize(QSize(kToolIconSize, kToolIconSize));
+    b->setAutoRaise(true);
+  }
   row->addWidget(druck1, 0, 0);
   row->addWidget(planeten1, 0, 1);
   row->addWidget(help1, 0, 2);
@@ -235,10 +253,11 @@ void TGrafForm::BuildMenus()
     if (i == 2) a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F6));
   }
   menBearbeiten_->addSeparator();
-  QAction* werkzeuge = item(menBearbeiten_, "menWerkzeuge", "&Werkzeuge", [this] { Werkzeuge1Click(true); });
+  // Qt has ticked or cleared these items by the time they report the click.
+  QAction* werkzeuge = item(menBearbeiten_, "menWerkzeuge", "&Werkzeuge", [this] { Werkzeuge1Click(false); });
   werkzeuge->setCheckable(true);
   werkzeuge->setChecked(true);
-  QAction* kasten = item(menBearbeiten_, "menPositionskasten", "P&ositionskasten", [this] { Positionskasten1Click(true); });
+  QAction* kasten = item(menBearbeiten_, "menPositionskasten", "P&ositionskasten", [this] { Positionskasten1Click(false); });
   kasten->setCheckable(true);
   kasten->setChecked(true);
   menBearbeiten_->addMenu(men2Spalte_);
@@ -691,14 +710,14 @@ void TGrafForm::ChooseFunction(int function)
       SetAspectFlags();
       SetLayoutForFunction(true);
       display->Function = 2;
-      if (display->Method != 5) display->Method = 5;
+      if (display->Method != 5) MethodeClick(5);
       display->Columns |= pcDial;
       FillPositionList();
       break;
     case 3:
       SetLayoutForFunction(true);
       display->Function = 3;
-      if (display->Method != 6) display->Method = 6;
+      if (display->Method != 6) MethodeClick(6);
       break;
     case 4: {
       TdlgRegSyst dialog(this);
@@ -748,6 +767,13 @@ bool TGrafForm::eventFilter(QObject* watched, QEvent* event)
   if (event->type() == QEvent::MouseButtonDblClick && watched == DerivedButton(1)) {
     sbHor2DblClick(DerivedButton(1));
     return true;
+  }
+  // Enter was taken on its way down; its release goes nowhere either.
+  if (event->type() == QEvent::KeyRelease && IsEnterField(watched)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+      return true;
   }
   return QMdiSubWindow::eventFilter(watched, event);
 }

@@ -281,6 +281,7 @@ void TGrafForm::RegisterHotKeys()
 
   HotKeys_ = new THotKeys(this);
   HotKeys_->OnKeyDown = [this](QKeyEvent& event) {
+    if (MethodFieldKey(event)) return true;
     if (event.modifiers() == Qt::AltModifier && event.key() >= Qt::Key_1 && event.key() <= Qt::Key_3)
       return AltDigitKey(event.key() - Qt::Key_0);
     return false;

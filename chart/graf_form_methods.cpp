@@ -10,6 +10,7 @@
 #include "chart/layout_elements.h"
 #include "chart/my_canvas.h"
 #include "chart/planet_rings.h"
+#include "chart/tool_icons.h"
 #include "core/canvas.h"
 #include "core/dialogs.h"
 #include "core/format.h"
@@ -21,6 +22,7 @@
 #include "formula/formula_entry.h"
 #include "formula/formula_host.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -29,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -36,9 +40,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The splitter's height and the margin around a page's group box.
+constexpr int kSplitHeight = 6;
+constexpr int kBoxMargin = 4;
+
+// The fields that Enter applies at once.
+constexpr std::array<const char*, 10> kEnterFields = {"edDatum0", "edAlter0", "edDatum4",  "edAlter4", "edDatum6",
+                                                      "edAlter6", "edPunktRh", "edPunktHS", "edOrbis",  "edRhythmus"};
 
 constexpr std::array<double, 7> kUnitDays = {365.2425, 30.436875, 7, 1, 1.0 / 24, 1.0 / 1440, 1.0 / 86400};
 constexpr std::array<const char*, 7> kUnitNames = {"Jahr", "Monat", "Woche", "Tag", "Stunde", "Minute", "Sekunde"};
@@ -64,6 +77,48 @@ double ReadNumber(const QLineEdit* edit, bool& ok)
 
 }  // namespace
 
+// The bar between the list and the method page; dragging it moves the share
+// of the two until the next resize shares them anew.
+class TSplitBar : public QWidget {
+public:
+  TSplitBar(TGrafForm& form, QWidget* parent) : QWidget(parent), Form(form)
+  {
+    setCursor(Qt::SplitVCursor);
+    setAutoFillBackground(true);
+  }
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override
+  {
+    if (event->button() != Qt::LeftButton) return;
+    Grip = static_cast<int>(event->position().y());
+    Pressed = true;
+  }
+  void mouseMoveEvent(QMouseEvent* event) override
+  {
+    if (!Pressed) return;
+    Form.MoveSplitter(mapToParent(event->position().toPoint()).y() - Grip);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override
+  {
+    if (Pressed) Form.MoveSplitter(mapToParent(event->position().toPoint()).y() - Grip);
+    Pressed = false;
+  }
+  void paintEvent(QPaintEvent*) override
+  {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(0, 0, width(), 0);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+  }
+
+private:
+  TGrafForm& Form;
+  int Grip = 0;
+  bool Pressed = false;
+};
+
 // The fields of the pages, found by their names.
 template <class T>
 static T* Field(const QWidget* root, const char* name)
@@ -73,7 +128,11 @@ static T* Field(const QWidget* root, const char* name)
 
 void TGrafForm::BuildMethodPages()
 {
-  nbMethode_ = new QStackedWidget(pnPositionen_);
+  pnSplit_ = new TSplitBar(*this, pnGrab_);
+  pnSplit_->setObjectName("pnSplit");
+  pnMethode_ = new QWidget(pnGrab_);
+  pnMethode_->setObjectName("pnMethode");
+  nbMethode_ = new QStackedWidget(pnMethode_);
   nbMethode_->setObjectName("nbMethode");
   auto page = [this](const char* name) {
     auto* p = new QWidget(nbMethode_);
@@ -84,7 +143,16 @@ void TGrafForm::BuildMethodPages()
   auto edit = [this](QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
-    connect(e, &QLineEdit::editingFinished, this, [this, e] { ctrlMethodeChange(e); });
+    if (IsEnterField(e)) {
+      // Enter applies these through the window's key handling; leaving the
+      // field applies only what was typed since.
+      e->installEventFilter(this);
+      connect(e, &QLineEdit::editingFinished, this, [this, e] {
+        if (e->isModified()) ctrlMethodeChange(e);
+      });
+    } else {
+      connect(e, &QLineEdit::editingFinished, this, [this, e] { ctrlMethodeChange(e); });
+    }
     return e;
   };
   auto check = [this](QWidget* parent, const char* name, const QString& caption) {
@@ -98,6 +166,11 @@ void TGrafForm::BuildMethodPages()
     b->setObjectName(name);
     b->setText(caption);
     b->setCheckable(checkable);
+    if (const QIcon icon = ChartToolIcon(name); !icon.isNull()) {
+      b->setIcon(icon);
+      b->setIconSize(QSize(kToolIconSize, kToolIconSize));
+      b->setToolTip(caption);
+    }
     connect(b, &QToolButton::clicked, this, [this, b] { ctrlMethodeChange(b); });
     return b;
   };
@@ -123,7 +196,6 @@ void TGrafForm::BuildMethodPages()
     row->addWidget(button(box, "btPlus0", "&+ : vor"));
     row->addWidget(button(box, "btMinus0", "&- : rück"));
     form->addRow(row);
-    (new QVBoxLayout(p))->addWidget(box);
   }
   {
     QWidget* p = page("Aspekte1");
@@ -135,7 +207,6 @@ void TGrafForm::BuildMethodPages()
     file->setObjectName("stAspFile41");
     l->addWidget(file);
     l->addWidget(button(box, "btAspFile41", "Orben"));
-    (new QVBoxLayout(p))->addWidget(box);
   }
   {
     QWidget* p = page("Aspekte2");
@@ -155,7 +226,6 @@ void TGrafForm::BuildMethodPages()
       row->addWidget(button(box, buttons[i], "Orben"));
       l->addRow(row);
     }
-    (new QVBoxLayout(p))->addWidget(box);
   }
   {
     QWidget* p = page("Rhythmus");
@@ -181,7 +251,6 @@ void TGrafForm::BuildMethodPages()
     row->addWidget(down);
     form->addRow("Rhythmus", row);
     form->addRow("Punkt", edit(box, "edPunktRh"));
-    (new QVBoxLayout(p))->addWidget(box);
   }
   {
     QWidget* p = page("Halbsummen");
@@ -196,7 +265,6 @@ void TGrafForm::BuildMethodPages()
     row->addWidget(button(box, "sbAussen", "Aussen", true));
     row->addWidget(button(box, "sbMisch", "Misch", true));
     form->addRow(row);
-    (new QVBoxLayout(p))->addWidget(box);
   }
   {
     QWidget* p = page("P-Aspekt");
@@ -209,7 +277,6 @@ void TGrafForm::BuildMethodPages()
     file->setObjectName("stAspFileP");
     form->addRow(file, button(box, "btAspFileP", "Orben"));
     form->addRow("Punkt", edit(box, "edPunktPA"));
-    (new QVBoxLayout(p))->addWidget(box);
   }
   {
     QWidget* p = page("P-Aspekt2");
@@ -219,7 +286,6 @@ void TGrafForm::BuildMethodPages()
     form->addRow(check(box, "ckInnen", "Innen"), button(box, "btAspFileI", "Orben"));
     form->addRow(check(box, "ckAussen", "Aussen"), button(box, "btAspFileA", "Orben"));
     form->addRow("Punkt", edit(box, "edPunktPA7"));
-    (new QVBoxLayout(p))->addWidget(box);
   }
   nbMethode_->setCurrentIndex(0);
 
@@ -359,7 +425,101 @@ void TGrafForm::SetupMethodPage()
       break;
     default: nbMethode_->setCurrentIndex(0);
   }
-  LayoutPanel();
+  pnPositionenResize();
+}
+
+bool TGrafForm::IsEnterField(const QObject* object) const
+{
+  if (!qobject_cast<const QLineEdit*>(object)) return false;
+  const QString name = object->objectName();
+  return std::any_of(kEnterFields.begin(), kEnterFields.end(), [&](const char* field) { return name == field; });
+}
+
+bool TGrafForm::MethodFieldKey(QKeyEvent& event)
+{
+  if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) return false;
+  if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  QWidget* focus = QApplication::focusWidget();
+  // Without an active window (offscreen, or while the program is in the
+  // background) the window's own focus field counts.
+  if (!focus) focus = focusWidget();
+  if (!focus || !isAncestorOf(focus) || !IsEnterField(focus)) return false;
+  ctrlMethodeChange(focus);
+  return true;
+}
+
+void TGrafForm::FormDeactivate()
+{
+  auto* edit = qobject_cast<QLineEdit*>(focusWidget());
+  if (edit && IsEnterField(edit) && edit->isModified()) ctrlMethodeChange(edit);
+}
+
+QWidget* TGrafForm::MethodBox() const
+{
+  const TDisplaySettings* display = MethodDisplay();
+  const int count = const_cast<TGrafForm*>(this)->HoroscopeCount();
+  switch (display ? display->Method : 0) {
+    case 1:
+    case 2: return Field<QWidget>(nbMethode_, "gbErgKorr");
+    case 3: return count == 1 ? Field<QWidget>(nbMethode_, "gbAspekte")
+                   : count == 2 ? Field<QWidget>(nbMethode_, "gbAspekte5")
+                                : nullptr;
+    case 4: return Field<QWidget>(nbMethode_, "gbRhythmus");
+    case 5: return Field<QWidget>(nbMethode_, "gbHalbsumme");
+    // The two-horoscope page has a box of its own; measuring the page shown
+    // keeps its last row from being cut off.
+    case 6: return Field<QWidget>(nbMethode_, nbMethode_->currentIndex() == 7 ? "gbPunktAspekt2" : "gbPunktAspekt");
+    default: return nullptr;
+  }
+}
+
+void TGrafForm::SetPanelShares(int listHeight, int splitHeight)
+{
+  const int width = pnGrab_->width(), height = pnGrab_->height();
+  listHeight = std::clamp(listHeight, 0, height);
+  splitHeight = std::clamp(splitHeight, 0, height - listHeight);
+  lbPositionen_->setGeometry(0, 0, width, listHeight);
+  pnSplit_->setGeometry(0, listHeight, width, splitHeight);
+  pnSplit_->setVisible(splitHeight > 0);
+  const int rest = height - listHeight - splitHeight;
+  pnMethode_->setGeometry(0, listHeight + splitHeight, width, rest);
+  nbMethode_->setGeometry(0, 0, width, rest);
+}
+
+void TGrafForm::pnPositionenResize()
+{
+  if (!pnGrab_ || !nbMethode_) return;
+  const TDisplaySettings* display = MethodDisplay();
+  const int method = display ? display->Method : 0;
+  const int height = pnGrab_->height();
+  nbMethode_->setVisible(method != 0);
+  if (method == 0) {
+    SetPanelShares(height - 1, 0);
+    return;
+  }
+  QWidget* box = MethodBox();
+  if (!box) {
+    // Three horoscopes and the aspect method: the shares stay as they were.
+    SetPanelShares(lbPositionen_->height(), pnSplit_->isVisible() ? kSplitHeight : 0);
+    return;
+  }
+  // Every box stands at the page's top left, cut to the height it needs.
+  for (int page = 1; page < nbMethode_->count(); ++page)
+    for (auto* b : nbMethode_->widget(page)->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+      b->setGeometry(kBoxMargin, kBoxMargin, std::max(b->sizeHint().width(), pnGrab_->width() - 2 * kBoxMargin),
+                     b->sizeHint().height());
+    }
+  const int needed = box->y() + box->x() + box->height();
+  if (needed < height - kSplitHeight)
+    SetPanelShares(height - kSplitHeight - needed, kSplitHeight);
+  else
+    SetPanelShares(0, 0);
+}
+
+void TGrafForm::MoveSplitter(int listHeight)
+{
+  if (!pnSplit_->isVisible()) return;
+  SetPanelShares(std::clamp(listHeight, 0, pnGrab_->height() - kSplitHeight), kSplitHeight);
 }
 
 std::string TGrafForm::GetAspectFileName(int i, int j)
@@ -620,6 +780,7 @@ void TGrafForm::ctrlMethodeChange(QObject* sender)
       EvalFormel(text, GetChartHoroscope(0), GetChartHoroscope(1), nullptr, nullptr, value, error);
       if (error == 0 && value >= 0) {
         settings->Main.Midpoints.Formula = text;
+        settings->Main.Midpoints.FormulaValue = value;
         code = 5;
         MainWindow().SyncTotalListPosition(display->HarmonicDivisor, value);
       }

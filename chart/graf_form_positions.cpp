@@ -180,7 +180,9 @@ void TGrafForm::BuildPositionPanel()
   pnPositionen_ = new QWidget(this);
   pnPositionen_->setObjectName("pnPositionen");
   pnPositionen_->setAutoFillBackground(true);
-  lbPositionen_ = new QListWidget(pnPositionen_);
+  pnGrab_ = new QWidget(pnPositionen_);
+  pnGrab_->setObjectName("pnGrab");
+  lbPositionen_ = new QListWidget(pnGrab_);
   lbPositionen_->setObjectName("lbPositionen");
   QFont font("Arial");
   font.setPixelSize(kListFontPixels);

@@ -21,9 +21,6 @@ struct TPainterState {
   int SettingsIndex = 0;               // its display-settings index
   std::array<double, 3> Rotation{};    // ring rotations R1..R3, degrees
   double SymbolSize = 5;               // "PlanSize-" of the settings index
-  // The longitude the midpoint tree and the point aspect centre on, the
-  // value of the midpoint formula ("Formel" of section "Halbsummen").
-  double PointLongitude = 0;
   TSecondHouseSystem SecondHouses;
 };
 

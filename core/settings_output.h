@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class TTextsMenuHost;
@@ -20,6 +21,9 @@ struct TMidpointSettings {
   double AxisOrb = 0;
   double Orb = 0;
   std::string Formula;
+  // The longitude the formula gave when it was last taken (not stored); the
+  // midpoint tree and the point aspect centre on it. Empty until evaluated.
+  std::optional<double> FormulaValue;
 };
 
 // Section "Gesamtliste".

@@ -125,7 +125,7 @@ TEST_F(ChartFunctionTest, MidpointTreeSpokesAndArrow)
 {
   Display().Display.Function = kFunctionMidpointTree;
   Settings_->Main.Midpoints.AxisOrb = 4;
-  PainterState().PointLongitude = 100;
+  Settings_->Main.Midpoints.FormulaValue = 100;
   CHorDarst* layout = Layout(2);
   const TFunctionArea area = AreaOf(layout);
   const auto calls = Record(layout, &Radix());
@@ -238,11 +238,11 @@ TEST_F(ChartFunctionTest, PointAspectJoinsTheFreePointToWhatItAspects)
   CHorDarst* layout = Layout(2);
   const TFunctionArea area = AreaOf(layout);
   const double sun = Radix().PlanetLongitude(1);
-  PainterState().PointLongitude = Norm360(sun + 120);
+  Settings_->Main.Midpoints.FormulaValue = Norm360(sun + 120);
   const auto calls = Record(layout, &Radix());
   Paint(layout, &Radix(), nullptr, nullptr, "point-aspect");
   const double r1 = PainterState().Rotation[0];
-  const double point = r1 - PainterState().PointLongitude;
+  const double point = r1 - *Settings_->Main.Midpoints.FormulaValue;
   EXPECT_FALSE(LinesBetween(calls, Rec(area.F1, point), Rec(area.F2, point), 2).empty());
   EXPECT_EQ(LinesBetween(calls, Rec(area.F1, point), Rec(area.F1, Angle(1)), 2).size(), 1u);
   int chords = 0;

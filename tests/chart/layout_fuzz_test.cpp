@@ -177,7 +177,7 @@ TEST_F(LayoutPaintFuzzTest, RandomLayoutsPaint)
   auto third = MakeRadix(2452000.5, -74.006, 40.7128);
   WriteChartStars({"Aldebaran", "Regulus", "Spica", "Antares"}, {{"Nah\\ Eins", 100}, {"Nah\\-Zwei", 101}});
   Settings_->Main.Midpoints.AxisOrb = 4;
-  PainterState().PointLongitude = 123;
+  Settings_->Main.Midpoints.FormulaValue = 123;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int done = 0;
   for (; done < 400 && (done < 30 || std::chrono::steady_clock::now() < deadline); ++done) {
