@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,6 +41,7 @@ double Frac(double v) { return v - std::floor(v); }
 
 // Below this size of the chart box no wheel is drawn.
 constexpr int kLeastChartBox = 240;
+constexpr int kToolPanelWidth = 107, kToolPanelHeight = 28;
 
 TDisplaySettings* Display()
 {
@@ -96,7 +98,7 @@ TdlgLingrfZusatz::TdlgLingrfZusatz(TLingrfForm* graph) : QWidget(nullptr, Qt::To
   pnTool = new QFrame(this);
   pnTool->setObjectName("pnTool");
   static_cast<QFrame*>(pnTool)->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  pnTool->resize(107, 28);
+  pnTool->resize(kToolPanelWidth, kToolPanelHeight);
   auto button = [this](const char* name, TLgfIcon icon, const char* hint, int x) {
     auto* b = new QToolButton(pnTool);
     b->setObjectName(name);
@@ -257,8 +259,12 @@ void TdlgLingrfZusatz::resizeEvent(QResizeEvent* e)
   // the window is narrower or lower than that: the texts keep their place.
   imgChart1->setGeometry(rect());
   if (std::min(width(), height()) < kLeastChartBox) imgChart1->resize(width(), kLeastChartBox);
-  const int h = imgChart1->height();
-  pnTool->setGeometry(h, 0, std::abs(imgChart1->width() - h), 28);
+  // The tools stand right of the square chart when that room holds them;
+  // otherwise, as in the map's side window, they keep their own width at the
+  // window's top right corner, and the chart's date texts give way to them.
+  const int w = imgChart1->width(), h = imgChart1->height();
+  const int toolWidth = std::min(w, std::max(w - h, kToolPanelWidth));
+  pnTool->setGeometry(w - toolWidth, 0, toolWidth, kToolPanelHeight);
   pnTool->raise();
   QWidget::resizeEvent(e);
 }
@@ -288,10 +294,22 @@ void TdlgLingrfZusatz::imgChartPaint(QPainter& p)
     DrawMarkupText(canvas, 2, y, SideRadix_->GetDateText());
     DrawMarkupText(canvas, 2, y + lineHeight, SideRadix_->GetTimeText() + " " + SideRadix_->GetZoneText());
   }
+  DateTexts = QRect();
+  if (SideRadix_) {
+    const int widest = std::max(DrawMarkupText(canvas, -1, -1, SideRadix_->GetDateText()),
+                                DrawMarkupText(canvas, -1, -1, SideRadix_->GetTimeText() + " " + SideRadix_->GetZoneText()));
+    DateTexts = QRect(2, y, widest, 2 * lineHeight);
+  }
   if (SideChart_) {
     const std::string date = SideChart_->GetDateText(), time = SideChart_->GetTimeText() + " " + SideChart_->GetZoneText();
-    DrawMarkupText(canvas, boxHeight - 2 - DrawMarkupText(canvas, -1, -1, date), y, date);
-    DrawMarkupText(canvas, boxHeight - 2 - DrawMarkupText(canvas, -1, -1, time), y + lineHeight, time);
+    // They end at the square's right edge, where the tools start; when the
+    // tools had to move over the square, left of them.
+    const int right = std::min(boxHeight, pnTool->x()) - 2;
+    const int dateWidth = DrawMarkupText(canvas, -1, -1, date), timeWidth = DrawMarkupText(canvas, -1, -1, time);
+    DrawMarkupText(canvas, right - dateWidth, y, date);
+    DrawMarkupText(canvas, right - timeWidth, y + lineHeight, time);
+    const int widest = std::max(dateWidth, timeWidth);
+    DateTexts |= QRect(right - widest, y, widest, 2 * lineHeight);
   }
   if (boxWidth > boxHeight && SideRadix_) {
     TableDrawn = true;

@@ -3,6 +3,7 @@
 // the derived chart of the calculation kind outside for the date under the
 // graph's cursor, with a table of axes, cusps and positions.
 
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +40,7 @@ public:
   bool WheelDrawn = false;
   bool TableDrawn = false;
   int TableRows = 0;
+  QRect DateTexts;  // the dates and times of both charts
 
   void sbAspekteClick();
   void sbOptionenClick();

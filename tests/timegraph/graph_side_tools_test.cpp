@@ -211,13 +211,14 @@ TEST_F(GraphSideToolsTest, ChartBoxNeverLowerThan240WhileTheWindowIsSmall)
   struct TCase {
     int W, H, BoxHeight;
     bool Table, Wheel;
+    int ToolX;
   };
   const TCase cases[] = {
-      {300, 250, 250, true, false},  // d = 210: texts and table only
-      {300, 200, 240, true, false},  // lower than 240: the box keeps 240
-      {200, 300, 240, false, false}, // narrow: 240 high and no table
-      {640, 420, 420, true, true},
-      {500, 500, 500, false, true},
+      {300, 250, 250, true, false, 193},  // d = 210: texts and table only
+      {300, 200, 240, true, false, 193},  // lower than 240: the box keeps 240
+      {200, 300, 240, false, false, 93},  // narrow: 240 high and no table
+      {640, 420, 420, true, true, 420},   // room enough: right of the square
+      {500, 500, 500, false, true, 393},
   };
   for (const TCase& c : cases) {
     side->resize(c.W, c.H);
@@ -228,8 +229,46 @@ TEST_F(GraphSideToolsTest, ChartBoxNeverLowerThan240WhileTheWindowIsSmall)
     EXPECT_EQ(side->ChartBox()->width(), c.W) << where.toStdString();
     EXPECT_EQ(side->TableDrawn, c.Table) << where.toStdString();
     EXPECT_EQ(side->WheelDrawn, c.Wheel) << where.toStdString();
-    EXPECT_EQ(side->pnTool->x(), c.BoxHeight) << "the tools stand right of the square";
+    EXPECT_EQ(side->pnTool->x(), c.ToolX) << where.toStdString();
     SaveGraphPicture(side->grab().toImage(), QStringLiteral("lingrf_side_%1x%2.png").arg(c.W).arg(c.H).toUtf8());
+  }
+}
+
+TEST_F(GraphSideToolsTest, ToolButtonsStayWithinTheWindowAndOffTheDateTexts)
+{
+  TdlgLingrfZusatz* side = OpenSide();
+  ASSERT_NE(side, nullptr);
+  struct TCase {
+    int W, H;
+    bool BesideSquare;  // the room right of the square holds the tools
+  };
+  const TCase cases[] = {{412, 350, false}, {400, 400, false}, {350, 450, false}, {640, 420, true}};
+  for (const TCase& c : cases) {
+    side->resize(c.W, c.H);
+    QApplication::processEvents();
+    const QString where = QStringLiteral("%1 x %2").arg(c.W).arg(c.H);
+    const QImage picture = Chart(*side);
+    ASSERT_FALSE(side->DateTexts.isEmpty()) << where.toStdString();
+    EXPECT_TRUE(side->pnTool->isVisible()) << where.toStdString();
+    EXPECT_EQ(side->pnTool->x() == side->ChartBox()->height(), c.BesideSquare) << where.toStdString();
+    for (QToolButton* b : {side->sbAspekteM, side->sbAspekteA, side->sbOptionen, side->sbPlaneten}) {
+      const QRect inWindow(b->mapTo(side, QPoint(0, 0)), b->size());
+      const QRect inPanel(b->mapTo(side->pnTool, QPoint(0, 0)), b->size());
+      const std::string what = where.toStdString() + " " + b->objectName().toStdString();
+      EXPECT_TRUE(side->rect().contains(inWindow)) << what;
+      EXPECT_TRUE(side->pnTool->rect().contains(inPanel)) << what << ": not cut off by its panel";
+      const QRect inBox(side->ChartBox()->mapFrom(side, inWindow.topLeft()), b->size());
+      EXPECT_FALSE(inBox.intersects(side->DateTexts)) << what << " covers the date texts";
+    }
+    // The chart's date is drawn where it was measured: ink left of the tools.
+    const QRect texts = side->DateTexts;
+    int ink = 0;
+    const QRgb background = picture.pixel(0, 0);
+    for (int y = texts.top(); y <= texts.bottom(); ++y)
+      for (int x = std::max(texts.left(), side->pnTool->x() - 40); x < side->pnTool->x(); ++x)
+        ink += picture.pixel(x, y) != background;
+    EXPECT_GT(ink, 20) << where.toStdString() << ": the chart's date ends just left of the tools";
+    SaveGraphPicture(side->grab().toImage(), QStringLiteral("lingrf_side_tools_%1x%2.png").arg(c.W).arg(c.H).toUtf8());
   }
 }
 
