@@ -322,12 +322,16 @@ void TdlgLingrfZusatz::imgChartPaint(QPainter& p)
     y += lineHeight;
     const int labelWidth = DrawMarkupText(canvas, -1, -1, "11");
     const int posWidth = DrawMarkupText(canvas, -1, -1, FormatZodiacPos(1, 1, 200));
+    // Label and radix position take at least the room of "11" and of the
+    // widest position, so that the columns line up from row to row.
     auto row = [&](const std::string& label, double a, double b) {
       ++TableRows;
-      DrawMarkupText(canvas, x, y, label);
-      DrawMarkupText(canvas, x + labelWidth + 4, y, ":");
-      DrawMarkupText(canvas, x + labelWidth + 10, y, FormatZodiacPos(1, 1, a));
-      DrawMarkupText(canvas, x + labelWidth + 10 + posWidth + 6, y, FormatZodiacPos(1, 1, b));
+      std::string line = MakeAlignTagWidth(kPieceAdvance, static_cast<uint16_t>(labelWidth), label);
+      line += ":";
+      line += MakeAlignTagWidth(kPieceAdvance, static_cast<uint16_t>(posWidth), FormatZodiacPos(1, 1, a));
+      line += "   ";
+      line += FormatZodiacPos(1, 1, b);
+      DrawMarkupText(canvas, x, y, line);
       y += lineHeight;
     };
     THorBasis0* chart = SideChart_.get();
