@@ -12,6 +12,7 @@
 #include "timegraph/plot_file.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -184,6 +185,51 @@ TEST_F(GraphWindowTest, EditorAsksBeforeClosingAndSavesWithCrLf)
   editor.show();
   editor.reject();
   EXPECT_EQ(dialogs->Messages.size(), 2u);
+}
+
+TEST_F(GraphWindowTest, EditorButtonsCutCopyAndPasteThroughTheClipboard)
+{
+  TempHome home;
+  const std::string file = home.File("c.plt");
+  WriteBytes(file, "Mond Sonne\r\n");
+  TdlgEdit editor;
+  editor.SetFileName(file);
+  editor.LoadFile();
+  editor.show();
+  ASSERT_FALSE(editor.Modified());
+  QApplication::clipboard()->clear();
+  auto* paste = editor.findChild<QToolButton*>("sbPaste");
+  ASSERT_NE(paste, nullptr);
+  const auto select = [&](int from, int to) {
+    QTextCursor c = editor.HighEdit->textCursor();
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    editor.HighEdit->setTextCursor(c);
+  };
+  struct TStep {
+    const char* Button;
+    int From, To;
+    const char* Text;
+    const char* Clipboard;
+    bool Modified;
+  };
+  const TStep steps[] = {
+      {"sbCopy", 0, 4, "Mond Sonne\n", "Mond", false},
+      {"sbCut", 5, 10, "Mond \n", "Sonne", true},
+      {"sbPaste", 0, 0, "SonneMond \n", "Sonne", true},
+      {"sbPaste", 10, 10, "SonneMond Sonne\n", "Sonne", true},
+  };
+  for (const TStep& step : steps) {
+    select(step.From, step.To);
+    auto* b = editor.findChild<QToolButton*>(step.Button);
+    ASSERT_NE(b, nullptr) << step.Button;
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(editor.HighEdit->toPlainText().toStdString(), step.Text) << step.Button;
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), step.Clipboard) << step.Button;
+    EXPECT_EQ(editor.Modified(), step.Modified) << step.Button;
+  }
+  EXPECT_FALSE(paste->isChecked()) << "pasting leaves the button up";
+  editor.hide();
 }
 
 TEST_F(GraphWindowTest, FailedSaveIsReportedAndKeepsTheTextChanged)
