@@ -433,3 +433,62 @@ TEST_F(PlanetMenuTest, TheDialogIsKnownProgramWideOnlyWhileShown)
 }
 
 }  // namespace
+
+// The grids draw their own cells: labels as button faces that never take the
+// cursor, entries as edit fields, and in the point grid the current row's
+// entry in the highlight colours.
+TEST_F(PlanetMenuTest, GridsPaintLabelEntryAndCurrentRowInTheirColours)
+{
+  RunFromMenu([](TdlgPlanetenmenu& d) {
+    d.show();
+    for (int page : {0, 1}) {
+      d.tbPages->setCurrentIndex(page);
+      QApplication::processEvents();
+    }
+    d.tbPages->setCurrentIndex(0);
+    d.sgVarFaktoren->setCurrentCell(3, 1);
+    EXPECT_EQ(d.sgVarFaktoren->currentColumn(), 0);
+    d.sgFormeln->setCurrentCell(2, 0);
+    EXPECT_EQ(d.sgFormeln->currentColumn(), 1);
+    QApplication::processEvents();
+    if (const char* dir = getenv("DALVOS_PICTURES")) {
+      d.grab().save(QDir(dir).filePath("planet_menu_grid.png"));
+      d.tbPages->setCurrentIndex(1);
+      QApplication::processEvents();
+      d.grab().save(QDir(dir).filePath("planet_menu_formula_grid.png"));
+      d.tbPages->setCurrentIndex(0);
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(d.sgVarFaktoren->font().family(), "Arial");
+    EXPECT_EQ(d.sgVarFaktoren->font().pointSize(), 9);
+
+    struct TCell {
+      QTableWidget* Grid;
+      int Row, Column;
+      QPalette::ColorRole Role;
+    };
+    const TCell cells[] = {
+        {d.sgVarFaktoren, 0, 0, QPalette::Base},      {d.sgVarFaktoren, 0, 1, QPalette::Button},
+        {d.sgVarFaktoren, 3, 0, QPalette::Highlight}, {d.sgVarFaktoren, 3, 1, QPalette::Button},
+        {d.sgFormeln, 0, 0, QPalette::Button},        {d.sgFormeln, 0, 1, QPalette::Base},
+        {d.sgFormeln, 2, 0, QPalette::Button},        {d.sgFormeln, 2, 1, QPalette::Base},
+    };
+    for (const TCell& c : cells) {
+      SCOPED_TRACE(c.Grid->objectName().toStdString() + " " + std::to_string(c.Row) + "," + std::to_string(c.Column));
+      const QImage image = c.Grid->viewport()->grab().toImage();
+      const QRect r = c.Grid->visualRect(c.Grid->model()->index(c.Row, c.Column));
+      // A corner inside the grid lines, clear of the text.
+      const QColor seen = image.pixelColor(r.right() - 3, r.top() + 2);
+      EXPECT_EQ(seen.rgb(), c.Grid->palette().color(c.Role).rgb());
+    }
+    // The highlight moves with the current row.
+    d.sgVarFaktoren->setCurrentCell(5, 0);
+    const QImage image = d.sgVarFaktoren->viewport()->grab().toImage();
+    const QRect was = d.sgVarFaktoren->visualRect(d.sgVarFaktoren->model()->index(3, 0));
+    const QRect now = d.sgVarFaktoren->visualRect(d.sgVarFaktoren->model()->index(5, 0));
+    EXPECT_EQ(image.pixelColor(was.right() - 3, was.top() + 2).rgb(), d.sgVarFaktoren->palette().color(QPalette::Base).rgb());
+    EXPECT_EQ(image.pixelColor(now.right() - 3, now.top() + 2).rgb(),
+              d.sgVarFaktoren->palette().color(QPalette::Highlight).rgb());
+    return int(mrCancel);
+  });
+}
