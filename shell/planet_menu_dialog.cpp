@@ -1,5 +1,6 @@
 #include "shell/planet_menu_dialog.h"
 
+#include "calc/points.h"
 #include "calc/ui/direction_box.h"
 #include "core/astro_font.h"
 #include "core/dialogs.h"
@@ -400,7 +401,12 @@ void TdlgPlanetenmenu::tbPagesChange(int page)
 
 void TdlgPlanetenmenu::FillPool()
 {
-  for (int i = 0; i < kPoolSize; ++i) lstPool->addItem(QString());
+  // The points stand alone: no horoscope computes them here, they only name
+  // themselves.
+  for (int i = 0; i < kPoolSize; ++i) {
+    Pool_[static_cast<size_t>(i)] = CreatePoint(static_cast<PointCode>(kFirstPosition + i), nullptr);
+    lstPool->addItem(QString());
+  }
 }
 
 void TdlgPlanetenmenu::RefreshPool()
@@ -410,7 +416,7 @@ void TdlgPlanetenmenu::RefreshPool()
   bold.setBold(true);
   for (int i = 0; i < kPoolSize; ++i) {
     QListWidgetItem* item = lstPool->item(i);
-    item->setText(QString::number(i) + ":" + QString::fromStdString(PlanetName(static_cast<PointCode>(kFirstPosition + i))));
+    item->setText(QString::number(i) + ":" + QString::fromStdString(Pool_[static_cast<size_t>(i)]->GetName()));
     const bool used = InUse_[static_cast<size_t>(i)];
     item->setFont(used ? bold : normal);
     item->setForeground(used ? QBrush(Qt::darkGreen) : lstPool->palette().text());
@@ -426,7 +432,7 @@ void TdlgPlanetenmenu::SetRow(int row, int ordinal)
   RowPoint_[r] = ordinal;
   InUse_[static_cast<size_t>(ordinal)] = true;
   sgVarFaktoren->item(row, 0)->setText(QString::number(ordinal));
-  sgVarFaktoren->item(row, 1)->setText(QString::fromStdString(PlanetName(static_cast<PointCode>(kFirstPosition + ordinal))));
+  sgVarFaktoren->item(row, 1)->setText(QString::fromStdString(Pool_[static_cast<size_t>(ordinal)]->GetName()));
 }
 
 void TdlgPlanetenmenu::UpdateSelectButton()

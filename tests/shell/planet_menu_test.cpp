@@ -1,6 +1,7 @@
 // The planet menu from its commands: its pages, its rules of entry and what
 // OK carries to the settings, FONT.INI and the open windows.
 #include "calc/horoscope.h"
+#include "calc/points.h"
 #include "calc/ui/direction_box.h"
 #include "chart/chart_fixture.h"
 #include "chart/graf_form.h"
@@ -489,6 +490,39 @@ TEST_F(PlanetMenuTest, GridsPaintLabelEntryAndCurrentRowInTheirColours)
     EXPECT_EQ(image.pixelColor(was.right() - 3, was.top() + 2).rgb(), d.sgVarFaktoren->palette().color(QPalette::Base).rgb());
     EXPECT_EQ(image.pixelColor(now.right() - 3, now.top() + 2).rgb(),
               d.sgVarFaktoren->palette().color(QPalette::Highlight).rgb());
+    return int(mrCancel);
+  });
+}
+
+// Each pool entry holds a point object of its own code and kind; the entry
+// and the grid show that point's name.
+TEST_F(PlanetMenuTest, PoolEntriesHoldPointObjectsOfTheirCodes)
+{
+  RunFromMenu([](TdlgPlanetenmenu& d) {
+    for (int i = 0; i < TdlgPlanetenmenu::kPoolSize; ++i) {
+      const CPlanBasis* point = d.PoolPoint(i);
+      EXPECT_NE(point, nullptr) << i;
+      if (point) EXPECT_EQ(point->GetCode(), 14 + i);
+      EXPECT_EQ(d.lstPool->item(i)->text(),
+                QString::number(i) + ":" + QString::fromStdString(PlanetName(static_cast<PointCode>(14 + i))));
+    }
+    // The kinds that know more than a name: an axis knows its opposite, a
+    // cusp its house, a linked horoscope's point is of its own class.
+    struct TKind {
+      int Code;
+      bool Axis, Cusp, Linked;
+    };
+    for (const TKind& k : {TKind{14, true, false, false}, TKind{40, true, true, false}, TKind{60, true, true, false},
+                           TKind{100, false, false, true}, TKind{137, false, false, false}}) {
+      SCOPED_TRACE(k.Code);
+      const CPlanBasis* point = d.PoolPoint(k.Code - 14);
+      EXPECT_EQ(dynamic_cast<const CPlanAchse*>(point) != nullptr, k.Axis);
+      EXPECT_EQ(dynamic_cast<const CPlanHaus*>(point) != nullptr, k.Cusp);
+      EXPECT_EQ(dynamic_cast<const CPlanDeriv*>(point) != nullptr, k.Linked);
+    }
+    EXPECT_EQ(static_cast<const CPlanAchse*>(d.PoolPoint(0))->GetOppositeCode(), 11);
+    EXPECT_EQ(d.sgVarFaktoren->item(0, 1)->text(),
+              QString::fromStdString(d.PoolPoint(d.RowOrdinal(0))->GetName()));
     return int(mrCancel);
   });
 }
