@@ -428,7 +428,17 @@ TdlgFarbeinstellung::TdlgFarbeinstellung(QWidget* parent) : QDialog(parent)
   pgbAspekte->SetLineStyle(0);
 }
 
-TdlgFarbeinstellung::~TdlgFarbeinstellung() { ReleaseExtBasis(this); }
+namespace {
+TdlgFarbeinstellung* gShownColourSettings = nullptr;
+}  // namespace
+
+TdlgFarbeinstellung* ShownColourSettings() { return gShownColourSettings; }
+
+TdlgFarbeinstellung::~TdlgFarbeinstellung()
+{
+  if (gShownColourSettings == this) gShownColourSettings = nullptr;
+  ReleaseExtBasis(this);
+}
 
 int32_t TdlgFarbeinstellung::RowColour(int page, int row) const
 {
@@ -454,6 +464,7 @@ QString TdlgFarbeinstellung::RowName(int page, int row) const
 
 int TdlgFarbeinstellung::Execute()
 {
+  gShownColourSettings = this;
   FormShow();
   return RunModalDialog("TdlgFarbeinstellung", this, [this] { return exec(); });
 }

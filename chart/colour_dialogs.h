@@ -130,6 +130,9 @@ private:
   int FullListHeight_ = 0;
 };
 
+// The colour settings dialog while it is shown; null otherwise.
+TdlgFarbeinstellung* ShownColourSettings();
+
 // The main menu's "&Farbeinstellung...": on OK the windows take the new colours
 // through repaint (and the map and time-line windows through their calls).
 int ExecuteColourSettingsDialog(QWidget* parent);

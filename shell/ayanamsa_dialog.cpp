@@ -151,10 +151,21 @@ TdlgAyanamsa::TdlgAyanamsa(QWidget* parent) : QDialog(parent)
   AttachExtBasis(this, 0, kSectionDialogs, "dlgAyanamsa", 0);
 }
 
-TdlgAyanamsa::~TdlgAyanamsa() { ReleaseExtBasis(this); }
+namespace {
+TdlgAyanamsa* gShownAyanamsa = nullptr;
+}  // namespace
+
+TdlgAyanamsa* ShownAyanamsaDialog() { return gShownAyanamsa; }
+
+TdlgAyanamsa::~TdlgAyanamsa()
+{
+  if (gShownAyanamsa == this) gShownAyanamsa = nullptr;
+  ReleaseExtBasis(this);
+}
 
 int TdlgAyanamsa::Execute()
 {
+  gShownAyanamsa = this;
   LoadList();
   SetMode(false);
   return RunModalDialog("TdlgAyanamsa", this, [this] { return exec(); });

@@ -77,5 +77,8 @@ private:
   friend class TAyanamsaRowDelegate;
 };
 
+// The ayanamsa dialog while it is shown; null otherwise.
+TdlgAyanamsa* ShownAyanamsaDialog();
+
 // Creates the dialog, runs it and frees it.
 int ExecuteAyanamsaDialog(QWidget* parent);

@@ -163,7 +163,19 @@ TdlgVerzeichnisse::TdlgVerzeichnisse(QWidget* parent) : QDialog(parent)
   AttachExtBasis(this, 0, kSectionDialogs, "dlgVerzeichnisse", 0);
 }
 
-TdlgVerzeichnisse::~TdlgVerzeichnisse() { ReleaseExtBasis(this); }
+namespace {
+TdlgVerzeichnisse* gShownDirectories = nullptr;
+TdlgBenutzerInformation* gShownUserInformation = nullptr;
+}  // namespace
+
+TdlgVerzeichnisse* ShownDirectoryDialog() { return gShownDirectories; }
+TdlgBenutzerInformation* ShownUserInformation() { return gShownUserInformation; }
+
+TdlgVerzeichnisse::~TdlgVerzeichnisse()
+{
+  if (gShownDirectories == this) gShownDirectories = nullptr;
+  ReleaseExtBasis(this);
+}
 
 TDataFolder TdlgVerzeichnisse::FolderOf(int edit) { return kFolderEdits[edit].Folder; }
 
@@ -175,6 +187,7 @@ int TdlgVerzeichnisse::Execute()
       Edits_[i]->setCursorPosition(0);
     }
   Current_ = 0;
+  gShownDirectories = this;
   return RunModalDialog("TdlgVerzeichnisse", this, [this] { return exec(); });
 }
 
@@ -328,7 +341,17 @@ TdlgBenutzerInformation::TdlgBenutzerInformation(QWidget* parent) : QDialog(pare
   AttachExtBasis(this, 0, kSectionDialogs, "dlgBenutzerInformation", 0);
 }
 
-TdlgBenutzerInformation::~TdlgBenutzerInformation() { ReleaseExtBasis(this); }
+TdlgBenutzerInformation::~TdlgBenutzerInformation()
+{
+  if (gShownUserInformation == this) gShownUserInformation = nullptr;
+  ReleaseExtBasis(this);
+}
+
+int TdlgBenutzerInformation::Execute()
+{
+  gShownUserInformation = this;
+  return RunModalDialog("TdlgBenutzerInformation", this, [this] { return exec(); });
+}
 
 // ------------------------------------------------------------------ about
 

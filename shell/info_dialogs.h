@@ -64,6 +64,7 @@ class TdlgBenutzerInformation : public QDialog {
 public:
   explicit TdlgBenutzerInformation(QWidget* parent = nullptr);
   ~TdlgBenutzerInformation() override;
+  int Execute();
   QLineEdit* edUser = nullptr;
   QLineEdit* edAdress = nullptr;
   QPushButton* btOk = nullptr;
@@ -86,3 +87,7 @@ public:
   QPushButton* btOk = nullptr;
   QPushButton* btHelp = nullptr;
 };
+
+// The directory and user-information dialogs while they are shown; null otherwise.
+TdlgVerzeichnisse* ShownDirectoryDialog();
+TdlgBenutzerInformation* ShownUserInformation();

@@ -299,7 +299,7 @@ void TMainForm::menBenutzerInformationClick()
   TPageSettings& page = Settings_->Main.Page;
   dialog.edUser->setText(QString::fromStdString(page.User));
   dialog.edAdress->setText(QString::fromStdString(page.Address));
-  if (RunModalDialog("TdlgBenutzerInformation", &dialog, [&dialog] { return dialog.exec(); }) != mrOk) return;
+  if (dialog.Execute() != mrOk) return;
   page.User = dialog.edUser->text().toStdString();
   page.Address = dialog.edAdress->text().toStdString();
 }

@@ -1,5 +1,6 @@
 #include "shell/planet_menu_dialog.h"
 
+#include "calc/points.h"
 #include "calc/ui/direction_box.h"
 #include "core/astro_font.h"
 #include "core/dialogs.h"
@@ -22,7 +23,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -85,6 +89,43 @@ bool CaptionMatches(const CAstroFont& font, TGlyph glyph, char caption)
   return false;
 }
 
+// Both grids draw their cells themselves: the label column as a button face
+// that never holds the cursor, the entry column as an edit field; in the
+// point grid the current row's entry cell stands out in the highlight colours.
+class TPlanetGridDelegate : public QStyledItemDelegate {
+public:
+  TPlanetGridDelegate(QTableWidget* grid, int labelColumn, bool highlightCurrent)
+      : QStyledItemDelegate(grid), Grid_(grid), LabelColumn_(labelColumn), HighlightCurrent_(highlightCurrent)
+  {
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+  {
+    const QPalette& pal = Grid_->palette();
+    QColor back = pal.color(QPalette::Base);
+    QColor fore = pal.color(QPalette::Text);
+    if (index.column() == LabelColumn_) {
+      back = pal.color(QPalette::Button);
+      fore = pal.color(QPalette::ButtonText);
+    } else if (HighlightCurrent_ && index.row() == Grid_->currentRow()) {
+      back = pal.color(QPalette::Highlight);
+      fore = pal.color(QPalette::HighlightedText);
+    }
+    painter->save();
+    painter->fillRect(option.rect, back);
+    painter->setPen(fore);
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(Qt::DisplayRole).toString());
+    painter->restore();
+  }
+
+private:
+  QTableWidget* Grid_;
+  int LabelColumn_;
+  bool HighlightCurrent_;
+};
+
 }  // namespace
 
 TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(40, 0)
@@ -103,11 +144,18 @@ TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(
   sgVarFaktoren->verticalHeader()->hide();
   sgVarFaktoren->verticalHeader()->setDefaultSectionSize(18);
   sgVarFaktoren->setFont(QFont("Arial", 9));
+  sgVarFaktoren->horizontalHeader()->setMinimumSectionSize(0);
   sgVarFaktoren->setColumnWidth(0, 27);
   sgVarFaktoren->setColumnWidth(1, 2 * 64 - 27);
   sgVarFaktoren->setSelectionMode(QAbstractItemView::SingleSelection);
-  sgVarFaktoren->setFixedWidth(2 * 64 + 22);
+  // Both columns in full beside the vertical scroll bar; no sideways scrolling.
+  sgVarFaktoren->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sgVarFaktoren->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  sgVarFaktoren->horizontalHeader()->setStretchLastSection(true);
+  sgVarFaktoren->setFixedWidth(2 * 64 + 2 * sgVarFaktoren->frameWidth() +
+                               sgVarFaktoren->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sgVarFaktoren) + 2);
   sgVarFaktoren->installEventFilter(this);
+  sgVarFaktoren->setItemDelegate(new TPlanetGridDelegate(sgVarFaktoren, 1, true));
   lbVar->setBuddy(sgVarFaktoren);
   auto* lbPool = new QLabel(QString::fromUtf8("&Wählbare Faktoren:"), pgAuswahl);
   lstPool = new QListWidget(pgAuswahl);
@@ -154,6 +202,7 @@ TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(
   sgFormeln->setColumnWidth(0, std::max(59, sgFormeln->fontMetrics().horizontalAdvance("Formel 20:") + 10));
   sgFormeln->horizontalHeader()->setStretchLastSection(true);
   sgFormeln->installEventFilter(this);
+  sgFormeln->setItemDelegate(new TPlanetGridDelegate(sgFormeln, 0, false));
   auto* lF = new QVBoxLayout(pgFormeln);
   lF->addWidget(sgFormeln);
   tbPages->addTab(pgFormeln, "&Formeln");
@@ -254,6 +303,8 @@ TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(
   connect(btSelect, &QPushButton::clicked, this, [this] { btSelectClick(); });
   connect(sgVarFaktoren, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
     if (column == 1) sgVarFaktoren->setCurrentCell(row, 0);
+    // The highlight follows the current row.
+    sgVarFaktoren->viewport()->update();
   });
   connect(sgFormeln, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
     if (column == 0) sgFormeln->setCurrentCell(row, 1);
@@ -268,7 +319,6 @@ TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(
     int ordinal = code >= kFirstPosition && code < kFirstPosition + kPoolSize ? code - kFirstPosition : 0;
     auto* name = new QTableWidgetItem;
     name->setFlags(Qt::ItemIsEnabled);
-    name->setBackground(palette().button());
     sgVarFaktoren->setItem(r, 1, name);
     sgVarFaktoren->setItem(r, 0, new QTableWidgetItem);
     SetRow(r, ordinal);
@@ -278,7 +328,6 @@ TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(
   for (int r = 0; r < kFormulaCount; ++r) {
     auto* label = new QTableWidgetItem("Formel " + QString::number(r) + ":");
     label->setFlags(Qt::ItemIsEnabled);
-    label->setBackground(palette().button());
     sgFormeln->setItem(r, 0, label);
     FormulaCopy_[static_cast<size_t>(r)] = display ? display->Formulas[static_cast<size_t>(r)] : std::string();
     sgFormeln->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(FormulaCopy_[static_cast<size_t>(r)])));
@@ -352,7 +401,12 @@ void TdlgPlanetenmenu::tbPagesChange(int page)
 
 void TdlgPlanetenmenu::FillPool()
 {
-  for (int i = 0; i < kPoolSize; ++i) lstPool->addItem(QString());
+  // The points stand alone: no horoscope computes them here, they only name
+  // themselves.
+  for (int i = 0; i < kPoolSize; ++i) {
+    Pool_[static_cast<size_t>(i)] = CreatePoint(static_cast<PointCode>(kFirstPosition + i), nullptr);
+    lstPool->addItem(QString());
+  }
 }
 
 void TdlgPlanetenmenu::RefreshPool()
@@ -362,7 +416,7 @@ void TdlgPlanetenmenu::RefreshPool()
   bold.setBold(true);
   for (int i = 0; i < kPoolSize; ++i) {
     QListWidgetItem* item = lstPool->item(i);
-    item->setText(QString::number(i) + ":" + QString::fromStdString(PlanetName(static_cast<PointCode>(kFirstPosition + i))));
+    item->setText(QString::number(i) + ":" + QString::fromStdString(Pool_[static_cast<size_t>(i)]->GetName()));
     const bool used = InUse_[static_cast<size_t>(i)];
     item->setFont(used ? bold : normal);
     item->setForeground(used ? QBrush(Qt::darkGreen) : lstPool->palette().text());
@@ -378,7 +432,7 @@ void TdlgPlanetenmenu::SetRow(int row, int ordinal)
   RowPoint_[r] = ordinal;
   InUse_[static_cast<size_t>(ordinal)] = true;
   sgVarFaktoren->item(row, 0)->setText(QString::number(ordinal));
-  sgVarFaktoren->item(row, 1)->setText(QString::fromStdString(PlanetName(static_cast<PointCode>(kFirstPosition + ordinal))));
+  sgVarFaktoren->item(row, 1)->setText(QString::fromStdString(Pool_[static_cast<size_t>(ordinal)]->GetName()));
 }
 
 void TdlgPlanetenmenu::UpdateSelectButton()

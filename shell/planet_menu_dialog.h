@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class QTabWidget;
+class CPlanBasis;
 class TDirektionenGroupBox;
 
 class TdlgPlanetenmenu : public QDialog {
@@ -50,6 +52,8 @@ public:
   void btOkClick();
   bool PoolInUse(int ordinal) const { return InUse_[static_cast<size_t>(ordinal)]; }
   int RowOrdinal(int row) const { return RowPoint_[static_cast<size_t>(row)]; }
+  // The point object of a pool entry; the dialog owns it.
+  const CPlanBasis* PoolPoint(int ordinal) const { return Pool_[static_cast<size_t>(ordinal)].get(); }
 
   QTabWidget* tbPages = nullptr;
   QTableWidget* sgVarFaktoren = nullptr;
@@ -80,6 +84,7 @@ private:
 
   std::array<int, kRows> RowPoint_{};
   std::array<bool, kPoolSize> InUse_{};
+  std::array<std::unique_ptr<CPlanBasis>, kPoolSize> Pool_;
   std::array<std::string, kFormulaCount> FormulaCopy_;
   std::vector<uint8_t> Changed_;
   uint32_t ChangeMask_ = 0;

@@ -1,6 +1,7 @@
 // The planet menu from its commands: its pages, its rules of entry and what
 // OK carries to the settings, FONT.INI and the open windows.
 #include "calc/horoscope.h"
+#include "calc/points.h"
 #include "calc/ui/direction_box.h"
 #include "chart/chart_fixture.h"
 #include "chart/graf_form.h"
@@ -433,3 +434,95 @@ TEST_F(PlanetMenuTest, TheDialogIsKnownProgramWideOnlyWhileShown)
 }
 
 }  // namespace
+
+// The grids draw their own cells: labels as button faces that never take the
+// cursor, entries as edit fields, and in the point grid the current row's
+// entry in the highlight colours.
+TEST_F(PlanetMenuTest, GridsPaintLabelEntryAndCurrentRowInTheirColours)
+{
+  RunFromMenu([](TdlgPlanetenmenu& d) {
+    d.show();
+    for (int page : {0, 1}) {
+      d.tbPages->setCurrentIndex(page);
+      QApplication::processEvents();
+    }
+    d.tbPages->setCurrentIndex(0);
+    d.sgVarFaktoren->setCurrentCell(3, 1);
+    EXPECT_EQ(d.sgVarFaktoren->currentColumn(), 0);
+    d.sgFormeln->setCurrentCell(2, 0);
+    EXPECT_EQ(d.sgFormeln->currentColumn(), 1);
+    QApplication::processEvents();
+    if (const char* dir = getenv("DALVOS_PICTURES")) {
+      d.grab().save(QDir(dir).filePath("planet_menu_grid.png"));
+      d.tbPages->setCurrentIndex(1);
+      QApplication::processEvents();
+      d.grab().save(QDir(dir).filePath("planet_menu_formula_grid.png"));
+      d.tbPages->setCurrentIndex(0);
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(d.sgVarFaktoren->font().family(), "Arial");
+    EXPECT_EQ(d.sgVarFaktoren->font().pointSize(), 9);
+
+    struct TCell {
+      QTableWidget* Grid;
+      int Row, Column;
+      QPalette::ColorRole Role;
+    };
+    const TCell cells[] = {
+        {d.sgVarFaktoren, 0, 0, QPalette::Base},      {d.sgVarFaktoren, 0, 1, QPalette::Button},
+        {d.sgVarFaktoren, 3, 0, QPalette::Highlight}, {d.sgVarFaktoren, 3, 1, QPalette::Button},
+        {d.sgFormeln, 0, 0, QPalette::Button},        {d.sgFormeln, 0, 1, QPalette::Base},
+        {d.sgFormeln, 2, 0, QPalette::Button},        {d.sgFormeln, 2, 1, QPalette::Base},
+    };
+    for (const TCell& c : cells) {
+      SCOPED_TRACE(c.Grid->objectName().toStdString() + " " + std::to_string(c.Row) + "," + std::to_string(c.Column));
+      const QImage image = c.Grid->viewport()->grab().toImage();
+      const QRect r = c.Grid->visualRect(c.Grid->model()->index(c.Row, c.Column));
+      // A corner inside the grid lines, clear of the text.
+      const QColor seen = image.pixelColor(r.right() - 3, r.top() + 2);
+      EXPECT_EQ(seen.rgb(), c.Grid->palette().color(c.Role).rgb());
+    }
+    // The highlight moves with the current row.
+    d.sgVarFaktoren->setCurrentCell(5, 0);
+    const QImage image = d.sgVarFaktoren->viewport()->grab().toImage();
+    const QRect was = d.sgVarFaktoren->visualRect(d.sgVarFaktoren->model()->index(3, 0));
+    const QRect now = d.sgVarFaktoren->visualRect(d.sgVarFaktoren->model()->index(5, 0));
+    EXPECT_EQ(image.pixelColor(was.right() - 3, was.top() + 2).rgb(), d.sgVarFaktoren->palette().color(QPalette::Base).rgb());
+    EXPECT_EQ(image.pixelColor(now.right() - 3, now.top() + 2).rgb(),
+              d.sgVarFaktoren->palette().color(QPalette::Highlight).rgb());
+    return int(mrCancel);
+  });
+}
+
+// Each pool entry holds a point object of its own code and kind; the entry
+// and the grid show that point's name.
+TEST_F(PlanetMenuTest, PoolEntriesHoldPointObjectsOfTheirCodes)
+{
+  RunFromMenu([](TdlgPlanetenmenu& d) {
+    for (int i = 0; i < TdlgPlanetenmenu::kPoolSize; ++i) {
+      const CPlanBasis* point = d.PoolPoint(i);
+      EXPECT_NE(point, nullptr) << i;
+      if (point) EXPECT_EQ(point->GetCode(), 14 + i);
+      EXPECT_EQ(d.lstPool->item(i)->text(),
+                QString::number(i) + ":" + QString::fromStdString(PlanetName(static_cast<PointCode>(14 + i))));
+    }
+    // The kinds that know more than a name: an axis knows its opposite, a
+    // cusp its house, a linked horoscope's point is of its own class.
+    struct TKind {
+      int Code;
+      bool Axis, Cusp, Linked;
+    };
+    for (const TKind& k : {TKind{14, true, false, false}, TKind{40, true, true, false}, TKind{60, true, true, false},
+                           TKind{100, false, false, true}, TKind{137, false, false, false}}) {
+      SCOPED_TRACE(k.Code);
+      const CPlanBasis* point = d.PoolPoint(k.Code - 14);
+      EXPECT_EQ(dynamic_cast<const CPlanAchse*>(point) != nullptr, k.Axis);
+      EXPECT_EQ(dynamic_cast<const CPlanHaus*>(point) != nullptr, k.Cusp);
+      EXPECT_EQ(dynamic_cast<const CPlanDeriv*>(point) != nullptr, k.Linked);
+    }
+    EXPECT_EQ(static_cast<const CPlanAchse*>(d.PoolPoint(0))->GetOppositeCode(), 11);
+    EXPECT_EQ(d.sgVarFaktoren->item(0, 1)->text(),
+              QString::fromStdString(d.PoolPoint(d.RowOrdinal(0))->GetName()));
+    return int(mrCancel);
+  });
+}

@@ -1,5 +1,6 @@
 // The ayanamsa list, the data folders, the user information and the about
 // box, each opened from its menu command.
+#include "chart/colour_dialogs.h"
 #include "core/ini_file.h"
 #include "core/parameter.h"
 #include "core/ui/small_controls.h"
@@ -358,3 +359,35 @@ TEST_F(SmallSettingsDialogsTest, AboutShowsBuildAndAsksForHelp)
 }
 
 }  // namespace
+
+// Other windows find these dialogs through a program-wide reference that
+// holds only while the dialog is shown.
+TEST_F(SmallSettingsDialogsTest, ShownDialogsAreReachableOnlyWhileShown)
+{
+  struct TCase {
+    const char* Action;
+    const char* Dialog;
+    std::function<QObject*()> Shown;
+  };
+  const std::vector<TCase> cases = {
+      {"menFarbeinstellung", "TdlgFarbeinstellung", [] { return ShownColourSettings(); }},
+      {"menAyanamsa1", "TdlgAyanamsa", [] { return ShownAyanamsaDialog(); }},
+      {"menBenutzerInformation", "TdlgBenutzerInformation", [] { return ShownUserInformation(); }},
+      {"menVerzeichnisse", "TdlgVerzeichnisse", [] { return ShownDirectoryDialog(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Dialog);
+    QObject* seen = nullptr;
+    QObject* dialog = nullptr;
+    EXPECT_EQ(c.Shown(), nullptr);
+    Dialogs->DialogHandlers[c.Dialog] = [&](QObject* o) {
+      dialog = o;
+      seen = c.Shown();
+      return static_cast<int>(mrCancel);
+    };
+    Main->Action(c.Action)->trigger();
+    EXPECT_NE(dialog, nullptr);
+    EXPECT_EQ(seen, dialog);
+    EXPECT_EQ(c.Shown(), nullptr);
+  }
+}
