@@ -636,9 +636,19 @@ void TGrafForm::SetDefaultPlacement(const QRect& area)
   const int height = ch * 9 / 10;
   const int top = ch / 20;
   const int frameHeight = this->height() - contentsRect().height();
-  // The chart square as high as the client area, and the position panel
-  // beside it.
-  const int wanted = height - frameHeight + PanelWidth();
+  // The chart square as high as the client area, and beside it room for the
+  // correction box with its margins.
+  int panel = 0;
+  if (pnPositionen_ && !pnPositionen_->isHidden()) {
+    const QWidget* box = nbMethode_ ? nbMethode_->findChild<QWidget*>(QStringLiteral("gbErgKorr")) : nullptr;
+    // The box stretches with the panel and is placed only while its method
+    // is chosen: its own width is the one it asks for, at its fixed place.
+    if (box) panel = 2 * kMethodBoxMargin + box->sizeHint().width();
+    panel += 3 * pnGrab_->x();
+    // The tool bar stands in the panel too, not above the chart.
+    if (pnToolGrafik_ && !pnToolGrafik_->isHidden()) panel = std::max(panel, pnToolGrafik_->sizeHint().width());
+  }
+  const int wanted = height - frameHeight + panel;
   const int width = std::min(cw * 9 / 10, wanted);
   setGeometry(area.left() + (cw - width) / 2, area.top() + top, width, height);
 }

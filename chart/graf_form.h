@@ -31,6 +31,9 @@ class THotKeys;
 
 class TGrafForm : public QMdiSubWindow, public IChartWindow, public IDefaultPlacement {
 public:
+  // The place of a method page's group box: this far from the page's top left.
+  static constexpr int kMethodBoxMargin = 4;
+
   TGrafForm(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer, QWidget* parent = nullptr);
   ~TGrafForm() override;
 

@@ -47,7 +47,7 @@ namespace {
 
 // The splitter's height and the margin around a page's group box.
 constexpr int kSplitHeight = 6;
-constexpr int kBoxMargin = 4;
+constexpr int kBoxMargin = TGrafForm::kMethodBoxMargin;
 
 // The fields that Enter applies at once.
 constexpr std::array<const char*, 10> kEnterFields = {"edDatum0", "edAlter0", "edDatum4",  "edAlter4", "edDatum6",

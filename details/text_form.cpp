@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/parameter.h"
 #include "core/ui/dialog_helpers.h"
+#include "core/ui/tool_button_row.h"
 #include "data/hor_file.h"
 #include "data/ui/file_window_form.h"
 #include "details/detail_dialogs.h"
@@ -31,6 +32,7 @@
 #include <QFocusEvent>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -236,75 +238,8 @@ void TTextForm::BuildControls()
     });
   }
 
-  auto button = [this](const QString& text, std::function<void()> action) {
-    auto* b = new QToolButton;
-    b->setText(text);
-    connect(b, &QToolButton::clicked, this, std::move(action));
-    return b;
-  };
-  // A button whose menu is filled afresh each time it opens.
-  auto menuButton = [this](const QString& text, std::function<void(QMenu&)> fill) {
-    auto* b = new QToolButton;
-    b->setText(text);
-    auto* menu = new QMenu(b);
-    connect(menu, &QMenu::aboutToShow, this, [menu, fill] {
-      menu->clear();
-      fill(*menu);
-    });
-    b->setMenu(menu);
-    b->setPopupMode(QToolButton::InstantPopup);
-    return b;
-  };
-  for (int page = 0; page <= dpTickliste; ++page) {
-    std::vector<QToolButton*> tools;
-    switch (page) {
-    case dpAspekte:
-      tools = {button("Aspekt-Liste", [this] { SetAspectStaircase(false); }),
-               button("Aspekt-Treppe", [this] { SetAspectStaircase(true); }),
-               menuButton("Optionen", [this](QMenu& m) { FillAspectMenu(m); })};
-      break;
-    case dpSensitive:
-      tools = {menuButton("Sortieren", [this](QMenu& m) { FillSensitiveMenu(m); })};
-      break;
-    case dpAspektliste:
-      tools = {button("nach Planet", [this] { SetAspectPlaceSort(1); }),
-               button("nach Aspekt", [this] { SetAspectPlaceSort(2); }),
-               button("nach Grad", [this] { SetAspectPlaceSort(3); })};
-      break;
-    case dpGesamtliste:
-      tools = {button("Sortieren",
-                      [this] {
-                        if (TMainSettings* s = MainSettings()) s->OverallList.Sorted = !s->OverallList.Sorted;
-                        BuildTotalList();
-                      }),
-               button("Spalten ein/ausschalten", [this] {
-                 if (TMainSettings* s = MainSettings()) s->OverallList.TwoColumns = !s->OverallList.TwoColumns;
-                 BuildTotalList();
-               })};
-      break;
-    case dpTickliste: {
-      // Two columns while the button is down; not stored.
-      QToolButton* columns = button("Spalten ein/ausschalten", [this] {
-        TickTwoColumns_ = !TickTwoColumns_;
-        BuildTickList();
-      });
-      columns->setCheckable(true);
-      tools = {columns};
-      break;
-    }
-    default:
-      break;
-    }
-    if (page != dpDaten) tools.push_back(button("Druck", [this] { PrintPage(); }));
-    if (page != dpDaten) tools.push_back(button("Font", [this] { FontCommand(); }));
-    if (page == dpAstro) tools.push_back(button("Speichern unter ...", [this] { SaveAstroDetailsRtf(); }));
-    if (page == dpSensitive || page == dpFixsterne || page == dpAstro || page == dpHalbsummen ||
-        page == dpGesamtliste || page == dpElemente || page == dpTraditional || page == dpTickliste)
-      tools.push_back(button("Optionen", [this] { ShowPageOptions(); }));
-    QLabel* mark = nullptr;
-    if (page >= dpNotizen && page <= dpElemente) mark = stHelioz_[static_cast<size_t>(page - 1)] = new QLabel;
-    Tabs_->addTab(PageWithTools(Views_[static_cast<size_t>(page)], tools, mark), kCaptions[page]);
-  }
+  for (int page = 0; page <= dpTickliste; ++page)
+    Tabs_->addTab(PageWithTools(page, Views_[static_cast<size_t>(page)]), kCaptions[page]);
   connect(Tabs_, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
   setWidget(Tabs_);
 
@@ -389,22 +324,145 @@ bool TTextForm::ScrollKey(int key)
   return ScrollPageByKey(*box, key, box->height(), columns);
 }
 
-QWidget* TTextForm::PageWithTools(QWidget* content, const std::vector<QToolButton*>& tools, QLabel* mark)
+namespace {
+
+// Tags the main window's tool-panel layout looks for.
+constexpr int kHelpToolTag = -1000;
+constexpr int kHeliocentricMarkTag = -900;
+
+const char* const kToolPanelNames[kDetailPageCount + 1] = {
+    "",          "pnToolNotizen", "pnToolAstroDetail", "pnToolAspekte",     "pnToolHalbsummen", "pnToolElemente",
+    "pnToolTradition", "pnToolPunkte", "pnToolAspektStellen", "pnToolFixsterne", "pnToolGesamtliste", "pnToolTick"};
+
+bool HasPlanetButton(int page)
 {
-  if (tools.empty() && !mark) return content;
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
+  return page == dpAstro || page == dpAspekte || page == dpHalbsummen || page == dpAspektliste ||
+         page == dpGesamtliste || page == dpTickliste;
+}
+
+bool HasOptionsButton(int page)
+{
+  return page == dpAstro || page == dpHalbsummen || page == dpElemente || page == dpTraditional ||
+         page == dpSensitive || page == dpFixsterne || page == dpGesamtliste || page == dpTickliste;
+}
+
+}  // namespace
+
+QWidget* TTextForm::PageWithTools(int page, QWidget* content)
+{
+  if (page == dpDaten) return content;
+  auto* panel = new QFrame;
+  panel->setObjectName(kToolPanelNames[page]);
+  // Design height: the main window lays the panel out at its own height.
+  panel->setFixedHeight(26);
+  ToolPanels_[static_cast<size_t>(page)] = panel;
+  // No layout: the main window places the buttons whenever the panel resizes.
+  TToolButtonRow row(panel);
+  const auto number = [page](const char* name) { return (QString::fromLatin1(name) + QString::number(page)).toLatin1(); };
+  const auto button = [this, &row](const QByteArray& name, const QString& text, const QString& hint,
+                                   std::function<void()> action) {
+    QToolButton* b = row.Add(name.constData(), text, hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    if (action) connect(b, &QToolButton::clicked, this, std::move(action));
+    return b;
+  };
+  // A button whose menu is filled afresh each time it opens.
+  const auto menuButton = [this, &button](const QByteArray& name, const QString& text, const QString& hint,
+                                          std::function<void(QMenu&)> fill) {
+    QToolButton* b = button(name, text, hint, nullptr);
+    auto* menu = new QMenu(b);
+    connect(menu, &QMenu::aboutToShow, this, [menu, fill] {
+      menu->clear();
+      fill(*menu);
+    });
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->resize(std::max(b->width(), b->sizeHint().width()), b->height());
+    return b;
+  };
+
+  button(number("sbDruck"), "Druck", "Druck - Strg+P", [this] { PrintPage(); });
+  button(number("sbFont"), "Font", "Font", [this] { FontCommand(); });
+  if (HasPlanetButton(page))
+    button(number("sbPlaneten"), "Planeten", "Planetenauswahl - Alt+F2", [this] { PlanetSelectionCommand(); });
+  if (HasOptionsButton(page))
+    button(number("sbOptionen"), "Optionen", "Optionen - Alt+Enter", [this] { ShowPageOptions(); });
+  switch (page) {
+  case dpAstro:
+    button("sbSaveAs2", "Speichern unter ...", "Speichern unter ... - Strg+S", [this] { SaveAstroDetailsRtf(); });
+    break;
+  case dpAspekte:
+    button("sbAspektOrben", "Orben", "Aspektorben - Alt+1", [this] { AspectOrbCommand(); });
+    menuButton("sbOptionen3", "Optionen", "Optionen - Alt+Enter", [this](QMenu& m) { FillAspectMenu(m); });
+    sbListe_ = button("sbListe", "Aspekt-Liste", "Aspekt-Liste", [this] { SetAspectStaircase(false); });
+    sbTreppe_ = button("sbTreppe", "Aspekt-Treppe", "Aspekt-Treppe", [this] { SetAspectStaircase(true); });
+    for (QToolButton* b : {sbListe_, sbTreppe_}) b->setCheckable(true);
+    break;
+  case dpSensitive:
+    menuButton("sbSort7", "Sortieren", "Sortieren", [this](QMenu& m) { FillSensitiveMenu(m); });
+    break;
+  case dpAspektliste:
+    button("sbAspektOrben8", "Orben", "Aspektorben - Alt+1", [this] { AspectOrbCommand(); });
+    menuButton("sbSort8", "Sortieren", "Sortieren", [this](QMenu& m) { FillAspectPlaceMenu(m); });
+    break;
+  case dpGesamtliste:
+    sbSpalte10_ = button("sbSpalte10", "Spalten", "Spalten ein/ausschalten", nullptr);
+    sbSort10_ = button("sbSort10", "Sortieren", "Sortieren", nullptr);
+    for (QToolButton* b : {sbSpalte10_, sbSort10_}) b->setCheckable(true);
+    // The settings take the buttons' state; the page then shows it.
+    connect(sbSpalte10_, &QToolButton::clicked, this, [this](bool down) {
+      if (TMainSettings* s = MainSettings()) s->OverallList.TwoColumns = down;
+      BuildTotalList();
+    });
+    connect(sbSort10_, &QToolButton::clicked, this, [this](bool down) {
+      if (TMainSettings* s = MainSettings()) s->OverallList.Sorted = down;
+      BuildTotalList();
+    });
+    break;
+  case dpTickliste: {
+    // Two columns while the button is down; not stored.
+    QToolButton* columns = button("sbSpalte11", "Spalten", "Spalten ein/ausschalten", nullptr);
+    columns->setCheckable(true);
+    connect(columns, &QToolButton::clicked, this, [this](bool down) {
+      TickTwoColumns_ = down;
+      BuildTickList();
+    });
+    break;
+  }
+  default:
+    break;
+  }
+  if (page >= dpNotizen && page <= dpElemente) {
+    auto* mark = new QLabel(panel);
+    mark->setObjectName(QStringLiteral("stHelioz%1").arg(page));
+    mark->setProperty("tag", kHeliocentricMarkTag);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setGeometry(row.Skip(25) + 4, 3, 25, 20);
+    stHelioz_[static_cast<size_t>(page - 1)] = mark;
+  }
+  // The help button does nothing; the main window keeps it at the right end.
+  button(number("sbHelp"), "?", "Hilfe - F1", nullptr)->setProperty("tag", kHelpToolTag);
+  OnWidgetEvent(panel, QEvent::Resize, [panel](QEvent&) { MainWindow().ToolPanelResize(*panel); });
+
+  auto* holder = new QWidget;
+  auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto* bar = new QWidget;
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(2, 2, 2, 2);
-  for (QToolButton* b : tools) row->addWidget(b);
-  if (mark) row->addWidget(mark);
-  row->addStretch();
-  layout->addWidget(bar);
+  layout->addWidget(panel);
   layout->addWidget(content, 1);
-  return page;
+  return holder;
+}
+
+void TTextForm::FillAspectPlaceMenu(QMenu& menu)
+{
+  TMainSettings* s = MainSettings();
+  const int sort = s ? std::clamp<int>(s->Fonts.AspectPositionSort, 1, 3) : 1;
+  const char* const items[3] = {"Sortieren nach &Planet", "Sortieren nach &Aspekt", "Sortieren nach &Grad"};
+  for (int i = 1; i <= 3; ++i) {
+    QAction* a = menu.addAction(items[i - 1], this, [this, i] { SetAspectPlaceSort(i); });
+    a->setCheckable(true);
+    a->setChecked(sort == i);
+  }
 }
 
 TLineListView* TTextForm::ListPage(int page) const
@@ -720,6 +778,8 @@ void TTextForm::ShowAspects()
       if (CurrentPage() == dpAspekte) ShowAspects();
     };
   const TAspectListSettings& a = s->AspectLists;
+  sbTreppe_->setChecked(a.Staircase);
+  sbListe_->setChecked(!a.Staircase);
   if (a.Staircase) {
     std::vector<std::string> lines;
     BuildAspectGridText(Horoscope_.get(), a.Positions, a.WithOrbs, false, lines, true);
@@ -736,7 +796,11 @@ void TTextForm::ShowAspects()
 void TTextForm::SetAspectStaircase(bool on)
 {
   TMainSettings* s = MainSettings();
-  if (!s || s->AspectLists.Staircase == on) return;
+  if (!s) return;
+  // A click on the button already down must leave it down.
+  sbTreppe_->setChecked(s->AspectLists.Staircase);
+  sbListe_->setChecked(!s->AspectLists.Staircase);
+  if (s->AspectLists.Staircase == on) return;
   s->AspectLists.Staircase = on;
   if (Horoscope_) ShowAspects();
   if (CParameter* p = Parameter(); p && p->PairNotify) p->PairNotify();
@@ -768,7 +832,13 @@ void TTextForm::HeliocentricCommand()
 void TTextForm::ShowHeliocentricMark()
 {
   const QString text = Horoscope_ && Horoscope_->IsHeliocentric() ? QString::fromStdString(GetKindName(27)) : QString();
-  for (QLabel* label : stHelioz_) label->setText(text);
+  if (stHelioz_[0]->text() == text) return;
+  for (QLabel* label : stHelioz_) {
+    label->setText(text);
+    if (!text.isEmpty()) label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+  }
+  if (!text.isEmpty())
+    for (int page = dpNotizen; page <= dpElemente; ++page) MainWindow().ToolPanelResize(*ToolPanels_[static_cast<size_t>(page)]);
 }
 
 void TTextForm::BuildAspectPlaces()
@@ -827,6 +897,8 @@ void TTextForm::BuildTotalList()
   TFixsternListe stars;
   const bool haveStars = s->OverallList.Show[6] && LoadStars(stars);
   TLineListView* view = ListPage(dpGesamtliste);
+  sbSort10_->setChecked(s->OverallList.Sorted);
+  sbSpalte10_->setChecked(s->OverallList.TwoColumns);
   view->SetTwoColumns(s->OverallList.TwoColumns);
   // A missing group file lists no group points, without a message.
   const std::vector<TGroupPoint> groups = s->OverallList.Show[5] ? ReadGroupPoints() : std::vector<TGroupPoint>();

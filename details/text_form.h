@@ -133,6 +133,10 @@ public:
   void ShowHeliocentricMark();
   QLabel* HeliocentricMark(int page) const { return page >= 1 && page <= 5 ? stHelioz_[static_cast<size_t>(page - 1)] : nullptr; }
   void SetAspectPlaceSort(int sort);
+  // Page 8's order: "Sortieren nach &Planet", "&Aspekt", "&Grad", the current one checked.
+  void FillAspectPlaceMenu(QMenu& menu);
+  // The page's tool panel (none for "Daten"); the main window lays it out.
+  QWidget* ToolPanel(int page) const { return page >= 0 && page <= dpTickliste ? ToolPanels_[static_cast<size_t>(page)] : nullptr; }
   // Alt+F2 and Alt+1: the planet selection and the aspect orbs.
   void PlanetSelectionCommand();
   void AspectOrbCommand();
@@ -153,7 +157,8 @@ private:
   void BuildControls();
   void ActivationChanged(bool active);
   QMetaObject::Connection StateConnection_;
-  QWidget* PageWithTools(QWidget* content, const std::vector<QToolButton*>& tools, QLabel* mark = nullptr);
+  // The page with its tool panel above, which the main window lays out.
+  QWidget* PageWithTools(int page, QWidget* content);
   void PageChanged(int page);
   void FillDaten();
   void EditChanged(int field);
@@ -204,6 +209,11 @@ private:
   TTraditionPage* Tradition_ = nullptr;
   TScrollKeyTarget* Dummy_ = nullptr;
   std::array<QLabel*, 5> stHelioz_{};
+  std::array<QWidget*, kDetailPageCount + 1> ToolPanels_{};
+  QToolButton* sbListe_ = nullptr;
+  QToolButton* sbTreppe_ = nullptr;
+  QToolButton* sbSpalte10_ = nullptr;
+  QToolButton* sbSort10_ = nullptr;
 };
 
 // Makes TTextForm the details window of the main window.

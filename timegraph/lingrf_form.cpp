@@ -41,6 +41,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -206,11 +207,12 @@ void TLingrfForm::BuildControls()
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  pnToolLingrf = new QWidget(client);
+  pnToolLingrf = new QFrame(client);
   pnToolLingrf->setObjectName("pnToolLingrf");
-  auto* tools = new QHBoxLayout(pnToolLingrf);
-  tools->setContentsMargins(2, 2, 2, 2);
-  tools->setSpacing(1);
+  // Design height: no layout, the main window's tool-bar handler scales the
+  // panel and its buttons and keeps the help button at the right end.
+  pnToolLingrf->setFixedHeight(26);
+  int left = 3;
   auto button = [&](const char* name, TLgfIcon icon, const char* hint, const std::function<void()>& click) {
     auto* b = new QToolButton(pnToolLingrf);
     b->setObjectName(name);
@@ -218,12 +220,15 @@ void TLingrfForm::BuildControls()
     b->setIconSize(QSize(kLgfIconSize, kLgfIconSize));
     b->setToolTip(QString::fromUtf8(hint));
     b->setAutoRaise(true);
-    tools->addWidget(b);
+    b->setGeometry(left, 3, kLgfIconSize, kLgfIconSize);
+    left += kLgfIconSize + 1;
     connect(b, &QToolButton::clicked, this, [click] { click(); });
     return b;
   };
   sbDruck = button("sbDruck", TLgfIcon::Print, "Druck - Strg+P", [this] { sbDruckClick(); });
   sbSave = button("sbSave", TLgfIcon::SaveMetafile, "Grafik in WMF-Format speichern", [this] { sbSaveClick(); });
+  // The hidden buttons share the place of the one before them, leaving no gap.
+  left = sbSave->x();
   sbCopy = button("sbCopy", TLgfIcon::Copy, "Grafik in Zwischenablage kopieren", [this] { sbCopyClick(); });
   sbCopy->setVisible(false);
   sbOptionen = button("sbOptionen", TLgfIcon::Options, "Optionen - Alt+Enter", [this] { sbOptionenClick(0); });
@@ -233,9 +238,7 @@ void TLingrfForm::BuildControls()
   sbPlaneten = button("sbPlaneten", TLgfIcon::Planets, "Planetenauswahl - Alt+F2", [this] { sbOptionenClick(2); });
   sbStop = button("sbStop", TLgfIcon::Stop, "Berechnung abbrechen", [this] { sbStopClick(); });
   sbStop->setEnabled(false);
-  // Its click is the common context help, given by the dialog preparation.
-  sbHelp = button("sbHelp", TLgfIcon::Help, "Hilfe - F1", [] {});
-  sbHelp->setProperty("tag", -1000);
+  left = sbStop->x();
   sbVollbild = button("sbVollbild", TLgfIcon::FullScreen, "Vollbild", [this] { sbVollbildClick(); });
   sbVollbild->setCheckable(true);
   sbVollbild->setVisible(false);
@@ -243,11 +246,15 @@ void TLingrfForm::BuildControls()
   menuButton->setObjectName("menBearbeitenButton");
   menuButton->setText(QString::fromUtf8("Lineargrafik &bearbeiten"));
   menuButton->setPopupMode(QToolButton::InstantPopup);
+  menuButton->setGeometry(left + 4, 3, menuButton->sizeHint().width(), kLgfIconSize);
+  left += 4 + menuButton->width() + 1;
   MainMenu1 = new QMenu(QString::fromUtf8("Lineargrafik &bearbeiten"), this);
   MainMenu1->setObjectName("menBearbeiten");
   menuButton->setMenu(MainMenu1);
-  tools->addWidget(menuButton);
-  tools->addStretch(1);
+  // Its click is the common context help, given by the dialog preparation.
+  sbHelp = button("sbHelp", TLgfIcon::Help, "Hilfe - F1", [] {});
+  sbHelp->setProperty("tag", -1000);
+  pnToolLingrf->installEventFilter(this);
   layout->addWidget(pnToolLingrf);
 
   auto* panel1 = new QWidget(client);
@@ -929,6 +936,7 @@ void TLingrfForm::keyReleaseEvent(QKeyEvent* e)
 
 bool TLingrfForm::eventFilter(QObject* watched, QEvent* event)
 {
+  if (watched == pnToolLingrf && event->type() == QEvent::Resize) MainWindow().ToolPanelResize(*pnToolLingrf);
   if (watched == xyGraph && event->type() == QEvent::KeyPress) {
     keyPressEvent(static_cast<QKeyEvent*>(event));
     return true;

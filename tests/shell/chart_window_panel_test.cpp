@@ -377,3 +377,42 @@ TEST_F(ChartCommandsTest, APictureOfTheToolBarAndTheMethodPage)
     EXPECT_TRUE(chart->ToolBar()->rect().contains(b->geometry())) << b->objectName().toStdString();
   }
 }
+
+// --- Default placement --------------------------------------------------------
+
+TEST_F(ChartCommandsTest, TheDefaultPlaceLeavesRoomForTheChartAndTheCorrectionBox)
+{
+  Display().Method = 0;
+  Display().Function = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  auto* box = chart->MethodNotebook()->findChild<QGroupBox*>("gbErgKorr");
+  ASSERT_NE(box, nullptr);
+  const int frame = chart->height() - chart->contentsRect().height();
+  const int margin = TGrafForm::kMethodBoxMargin;
+  struct TCase {
+    QRect Area;
+    bool Narrow;  // the width is cut to nine tenths of the area
+  };
+  for (const TCase& c : {TCase{QRect(0, 0, 1600, 800), false}, TCase{QRect(0, 0, 1200, 700), false},
+                         TCase{QRect(0, 0, 600, 800), true}}) {
+    chart->SetDefaultPlacement(c.Area);
+    QApplication::processEvents();
+    const int ch = c.Area.height(), cw = c.Area.width();
+    // Beside the chart the box with its margins, or the tool bar when it is wider.
+    const int panel = std::max(2 * margin + box->sizeHint().width() + 3 * chart->GrabPanel()->x(),
+                               chart->ToolBar()->sizeHint().width());
+    const int wanted = ch * 9 / 10 - frame + panel;
+    const int width = std::min(cw * 9 / 10, wanted);
+    EXPECT_EQ(c.Narrow, width == cw * 9 / 10) << cw << "x" << ch;
+    EXPECT_EQ(chart->geometry(), QRect((cw - width) / 2, ch / 20, width, ch * 9 / 10)) << cw << "x" << ch;
+    if (c.Narrow) continue;
+    // A user choosing "Ereignis" sees the whole box beside the chart.
+    Display().Method = 0;
+    chart->MethodeClick(2);
+    QApplication::processEvents();
+    const QRect inWindow(box->mapTo(chart, QPoint(0, 0)), box->size());
+    EXPECT_LE(inWindow.right(), chart->contentsRect().right()) << cw << "x" << ch;
+    EXPECT_GE(inWindow.left(), chart->PaintBox()->geometry().right()) << cw << "x" << ch;
+  }
+}

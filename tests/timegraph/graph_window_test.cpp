@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -426,4 +427,35 @@ TEST_F(GraphWindowTest, CursorKeysAccelerateAndEnterZooms)
   EXPECT_GE(form->Views().size(), 2u);
   form->PreviousView();
   EXPECT_DOUBLE_EQ(g.XAxis.Max - g.XAxis.Min, 185);
+}
+
+TEST_F(GraphWindowTest, ToolPanelIsLaidOutByTheMainToolBarWithHelpAtTheRightEnd)
+{
+  TLingrfForm* form = OpenGraph();
+  ASSERT_NE(form, nullptr);
+  QWidget* panel = form->findChild<QWidget*>("pnToolLingrf");
+  ASSERT_NE(panel, nullptr);
+  auto* help = panel->findChild<QToolButton*>("sbHelp");
+  ASSERT_NE(help, nullptr);
+  for (const int width : {700, 1000, 520}) {
+    form->resize(width, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->height(), 33);
+    int left = panel->width(), right = 0;
+    for (QToolButton* b : panel->findChildren<QToolButton*>()) {
+      EXPECT_EQ(b->y(), 3) << b->objectName().toStdString();
+      EXPECT_EQ(b->height(), 25) << b->objectName().toStdString();
+      if (b == help || b->isHidden()) continue;
+      left = std::min(left, b->x());
+      right = std::max(right, b->geometry().right() + 1);
+      // The shown buttons stand apart.
+      for (QToolButton* other : panel->findChildren<QToolButton*>())
+        if (other != b && !other->isHidden()) {
+          EXPECT_FALSE(b->geometry().intersects(other->geometry()))
+              << b->objectName().toStdString() << " and " << other->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(help->geometry().right() + 1, panel->width() - left) << width;
+    EXPECT_GT(help->x(), right) << width;
+  }
 }
