@@ -1,5 +1,7 @@
 #include "shell/tool_bar.h"
 
+#include "core/ui/tool_button_row.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -128,18 +130,7 @@ TToolPanel::TToolPanel(QWidget* parent) : QWidget(parent)
                           Wheel(p, {14.5, 10}, 4.8);
                         }),
                         468);
-  sbHelp = SpeedButton(this, "sbHelp", QString(), Picture([](QPainter& p) {
-                         p.setPen(Qt::NoPen);
-                         p.setBrush(QColor(40, 90, 170));
-                         p.drawEllipse(QPointF(10, 10), 8.5, 8.5);
-                         QFont f = p.font();
-                         f.setBold(true);
-                         f.setPixelSize(14);
-                         p.setFont(f);
-                         p.setPen(Qt::white);
-                         p.drawText(QRectF(0, 0, 20, 20), Qt::AlignCenter, "?");
-                       }),
-                       600);
+  sbHelp = SpeedButton(this, "sbHelp", QString(), Picture(PaintHelpPicture), 600);
   sbHelp->setProperty("tag", kHelpButtonTag);
   sbChart->setEnabled(false);
   Edit1->installEventFilter(this);

@@ -1,5 +1,7 @@
 #include "timegraph/lgf_tool_icons.h"
 
+#include "core/ui/tool_button_row.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -130,19 +132,6 @@ void Stop(QPainter& p)
   p.drawRect(QRectF(5, 8.5, 10, 3));
 }
 
-void Help(QPainter& p)
-{
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(40, 90, 170));
-  p.drawEllipse(QPointF(10, 10), 8.5, 8.5);
-  QFont f = p.font();
-  f.setBold(true);
-  f.setPixelSize(14);
-  p.setFont(f);
-  p.setPen(Qt::white);
-  p.drawText(QRectF(0, 0, 20, 20), Qt::AlignCenter, "?");
-}
-
 // Four arrows into the corners.
 void FullScreen(QPainter& p)
 {
@@ -215,7 +204,7 @@ QIcon LgfToolIcon(TLgfIcon kind)
     case TLgfIcon::SideWindow: SideWindow(p); break;
     case TLgfIcon::Planets: Planets(p); break;
     case TLgfIcon::Stop: Stop(p); break;
-    case TLgfIcon::Help: Help(p); break;
+    case TLgfIcon::Help: PaintHelpPicture(p); break;
     case TLgfIcon::FullScreen: FullScreen(p); break;
     case TLgfIcon::MixedAspects: MixedAspects(p); break;
     case TLgfIcon::OuterAspects: OuterAspects(p); break;

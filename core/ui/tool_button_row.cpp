@@ -1,5 +1,6 @@
 #include "core/ui/tool_button_row.h"
 
+#include <QPainter>
 #include <QToolButton>
 
 #include <algorithm>
@@ -14,4 +15,17 @@ QToolButton* TToolButtonRow::Add(const char* objectName, const QString& text, co
   b->setGeometry(Left_, 3, width, 25);
   Left_ += width;
   return b;
+}
+
+void PaintHelpPicture(QPainter& p)
+{
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 90, 170));
+  p.drawEllipse(QPointF(10, 10), 8.5, 8.5);
+  QFont f = p.font();
+  f.setBold(true);
+  f.setPixelSize(14);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(0, 0, 20, 20), Qt::AlignCenter, "?");
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QPainter;
 class QToolButton;
 class QWidget;
 
@@ -25,3 +26,7 @@ private:
   QWidget* Panel_;
   int Left_;
 };
+
+// The help button's picture, a white "?" on a blue disk, on a 20-pixel square;
+// every tool bar shows the same one.
+void PaintHelpPicture(QPainter& p);
