@@ -175,7 +175,7 @@ TGrafForm::TGrafForm(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis
   BuildToolBars();
   BuildMenus();
   RegisterHotKeys();
-  connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+  StateConnection_ = connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
     if ((before & Qt::WindowActive) && !(now & Qt::WindowActive)) FormDeactivate();
   });
   HitList_.Radius = 2400;
@@ -194,6 +194,9 @@ void TGrafForm::HelpButtonClick()
 
 TGrafForm::~TGrafForm()
 {
+  // The sub-window's own destructor still reports a state change, when this
+  // window is no longer there to take it.
+  disconnect(StateConnection_);
   ReleaseExtBasis(this);
   ReleaseAll();
 }

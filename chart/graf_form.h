@@ -253,6 +253,7 @@ private:
   TGrafObjects HitList_;
   QImage Picture_;
   QWidget* PaintBox_ = nullptr;
+  QMetaObject::Connection StateConnection_;
   bool SideBySide_ = false;
   bool HouseExchange_ = false;
   bool SolarRhythm_ = false;

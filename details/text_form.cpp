@@ -196,12 +196,13 @@ void TTextForm::BuildControls()
   Split_ = new TNotesSplitter;
   Header_ = new QPlainTextEdit;
   // Leaving the header puts its caret back to the start (a popup menu does not leave it).
-  OnWidgetEvent(Header_, QEvent::FocusOut, [this](QEvent& event) {
+  // The memo itself is captured: it can lose the focus while the window is destroyed.
+  OnWidgetEvent(Header_, QEvent::FocusOut, [header = Header_](QEvent& event) {
     const Qt::FocusReason reason = static_cast<QFocusEvent&>(event).reason();
     if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return;
-    QTextCursor cursor = Header_->textCursor();
+    QTextCursor cursor = header->textCursor();
     cursor.setPosition(0);
-    Header_->setTextCursor(cursor);
+    header->setTextCursor(cursor);
   });
   Header_->setObjectName("Header");
   Notiz_ = new QPlainTextEdit;

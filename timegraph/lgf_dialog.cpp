@@ -168,6 +168,13 @@ TCheckColumnList::TCheckColumnList(QWidget* parent) : QListWidget(parent)
   connect(model(), &QAbstractItemModel::modelReset, this, [this] { FitGrid(); });
 }
 
+TCheckColumnList::~TCheckColumnList()
+{
+  // The list's own destructor removes its rows, when this list is no longer
+  // there to fit them.
+  disconnect(model(), nullptr, this, nullptr);
+}
+
 void TCheckColumnList::SetColumns(int columns)
 {
   Columns_ = std::max(1, columns);

@@ -31,6 +31,7 @@ class TCheckColumnList : public QListWidget {
   Q_OBJECT
 public:
   explicit TCheckColumnList(QWidget* parent = nullptr);
+  ~TCheckColumnList() override;
   void SetColumns(int columns);
   int Columns() const { return Columns_; }
   // A list of a fixed height that shows this many rows; 0: as tall as its place.
