@@ -13,8 +13,6 @@ function(dalvos_layer name)
   endif()
   add_library(dalvos_${name} STATIC ${_src} ${_hdr})
   target_include_directories(dalvos_${name} PUBLIC "${CMAKE_SOURCE_DIR}")
-  target_compile_definitions(dalvos_${name} PUBLIC
-    DALVOS_RESOURCE_DIR="${DALVOS_RESOURCE_DIR}")
   target_link_libraries(dalvos_${name} PUBLIC ${L_DEPS})
   foreach(c IN LISTS L_QT)
     target_link_libraries(dalvos_${name} PUBLIC Qt6::${c})

@@ -1,0 +1,6 @@
+#include "test_paths.h"
+
+namespace dalvos_test {
+const char* ResourceDir() { return DALVOS_CHECKOUT_RESOURCE_DIR; }
+const char* SourceDir() { return DALVOS_CHECKOUT_TEST_DIR; }
+}  // namespace dalvos_test
