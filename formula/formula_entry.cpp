@@ -5,6 +5,7 @@
 
 #include "calc/horoscope.h"
 #include "core/astro_math.h"
+#include "core/dialogs.h"
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/parse.h"
@@ -79,6 +80,28 @@ void EvalFormel(const std::string& text, THorBasis0* main, THorBasis0* a, THorBa
   double latitude = 0;
   bool evaluated = false;
   EvalFormelWithLatitude(text, main, a, b, c, result, error, latitude, evaluated);
+}
+
+std::string EvalFormelCaught(const std::string& text, THorBasis0* main, THorBasis0* a, THorBasis0* b, THorBasis0* c,
+                             double& result, int& error)
+{
+  try {
+    EvalFormel(text, main, a, b, c, result, error);
+  } catch (const Exception& e) {
+    // Besides the formula's own errors, a point the formula reads may fail
+    // to be computed (a derived horoscope beyond the ephemeris).
+    result = 0;
+    error = -1;
+    return e.what();
+  }
+  return {};
+}
+
+void EvalFormelReported(const std::string& text, THorBasis0* main, THorBasis0* a, THorBasis0* b, THorBasis0* c,
+                        double& result, int& error)
+{
+  const std::string message = EvalFormelCaught(text, main, a, b, c, result, error);
+  if (!message.empty()) ConfirmBox(message, mtError, mbOK);
 }
 
 void EvalFormelWithLatitude(const std::string& text, THorBasis0* main, THorBasis0* a, THorBasis0* b, THorBasis0* c,
