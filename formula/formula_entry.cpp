@@ -87,7 +87,7 @@ std::string EvalFormelCaught(const std::string& text, THorBasis0* main, THorBasi
 {
   try {
     EvalFormel(text, main, a, b, c, result, error);
-  } catch (const Exception& e) {
+  } catch (const std::exception& e) {
     // Besides the formula's own errors, a point the formula reads may fail
     // to be computed (a derived horoscope beyond the ephemeris).
     result = 0;
