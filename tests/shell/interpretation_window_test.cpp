@@ -283,27 +283,29 @@ TEST_F(InterpretationWindowTest, AFormulaOutsideTheMemoryOrTheNumbersCannotBeEva
 {
   auto* chart = Add<TFakeChart>("Horoskop");
   chart->Slots[0] = Person("Anna", "Muster");
-  const char* formulas[] = {"M[99999] := 1", "M[-1] := 1",  "M[65536] := 1", "M[600] := 1", "M[1] := 1e308 * 1e308",
-                            "ZEITSCHRITT := 1e308 * 1e308", "IX[99999] = \"x\""};
-  const std::string source = Home.File("ZELLE.SRC");
-  for (const char* formula : formulas) {
-    Dialogs->Messages.clear();
-    Dialogs->Answers = {mrCancel};  // go on
-    Answer("HorOpenDialog", Source("ZELLE.SRC", std::string("*Stern vorher\r\n#") + formula +
-                                                    "\r\n#1 = 1\r\n*Stern nachher\r\n"));
-    Trigger("menDeutung");
-    TDeutungsForm* form = RunDone();
-    ASSERT_NE(form, nullptr);
-    std::vector<std::string> shown;
-    for (const TMessageLayout& m : Dialogs->Messages) shown.push_back(m.Message);
-    EXPECT_EQ(shown, std::vector<std::string>{"Fehler in Datei \"" + source + "\" : Formel kann nicht ausgewertet werden"})
-        << formula;
-    const QString text = form->Editor()->toPlainText();
-    EXPECT_TRUE(text.contains(QStringLiteral("Stern vorher"))) << formula;
-    EXPECT_TRUE(text.contains(QStringLiteral("Stern nachher"))) << formula;
-    EXPECT_EQ(SharedFormel().Memory().GetAttribute(0, 1), 3) << formula;
-    EXPECT_TRUE(std::isfinite(SharedFormel().TimeStep)) << formula;
-  }
+  const std::vector<std::string> formulas = {"M[99999] := 1", "M[-1] := 1", "M[65536] := 1", "M[600] := 1",
+                                             "M[1] := 1e308 * 1e308", "ZEITSCHRITT := 1e308 * 1e308",
+                                             "IX[99999] = \"x\""};
+  // Each formula, then a star text for each, written while the level stays.
+  std::string text = "*Stern vorher\r\n";
+  for (size_t i = 0; i < formulas.size(); ++i)
+    text += "#" + formulas[i] + "\r\n#1 = 1\r\n*Stern " + std::to_string(i) + "\r\n";
+  const std::string source = Source("ZELLE.SRC", text);
+  Dialogs->Answers.assign(formulas.size(), mrCancel);  // go on
+  Answer("HorOpenDialog", source);
+  Trigger("menDeutung");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  std::vector<std::string> shown;
+  for (const TMessageLayout& m : Dialogs->Messages) shown.push_back(m.Message);
+  EXPECT_EQ(shown, std::vector<std::string>(formulas.size(), "Fehler in Datei \"" + source +
+                                                                 "\" : Formel kann nicht ausgewertet werden"));
+  const QString written = form->Editor()->toPlainText();
+  EXPECT_TRUE(written.contains(QStringLiteral("Stern vorher")));
+  for (size_t i = 0; i < formulas.size(); ++i)
+    EXPECT_TRUE(written.contains(QString::fromStdString("Stern " + std::to_string(i)))) << formulas[i];
+  EXPECT_EQ(SharedFormel().Memory().GetAttribute(0, 1), 3);
+  EXPECT_TRUE(std::isfinite(SharedFormel().TimeStep));
 }
 
 }  // namespace
