@@ -244,3 +244,26 @@ TEST_F(ChartFormulaTest, TheLongitudeSuffixReadsTheLongitude)
     EXPECT_NEAR(*Parameter()->Main.Midpoints.FormulaValue, mars->longitude, 0.005) << formula;
   }
 }
+
+TEST_F(ChartFormulaTest, ATimeSearchThatLeavesTheEphemerisEndsWhereItBegan)
+{
+  TGrafForm* chart = PairWithTransit();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  // The event time some decades before the outer planets' ephemeris ends
+  // (14 January 2954), typed into the page's date field.
+  QLineEdit* date = Edit(chart, "edDatum0");
+  Type(date, "1.1.2940");
+  THorBasis* transit = chart->GetChartHoroscope(1);
+  const double event = transit->GetTime().GetJulianDay();
+  ASSERT_NEAR(event, 2794872.5, 1.0) << "1 January 2940";
+  const double clock = Parameter()->ClockTime.GetJulianDay();
+  // The radix Moon does not follow the event time: the search widens its
+  // steps to a century and beyond the ephemeris.
+  AnswerPrompt("Mo+90");
+  Dialogs->Answers = {mrOk};
+  Drag(chart, 2, 1);
+  EXPECT_EQ(NewMessages(), std::vector<std::string>{"Mo kann nicht auf Mo+90 geschoben werden (Methode Ereignis!)"});
+  EXPECT_EQ(Parameter()->ClockTime.GetJulianDay(), clock);
+  EXPECT_NEAR(transit->GetTime().GetJulianDay(), event, 1e-6);
+  EXPECT_TRUE(std::isfinite(transit->PlanetLongitude(5)));
+}
