@@ -5,13 +5,18 @@
 #include "calc/horoscope.h"
 #include "core/dialogs.h"
 #include "core/format.h"
+#include "shell/planet_menu_dialog.h"
+#include "shell/planet_selection_dialog.h"
 #include "tests/calc/astro/reference_positions.h"
 #include "tests/shell/chart_window_fixture.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QPointer>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -266,4 +271,54 @@ TEST_F(ChartFormulaTest, ATimeSearchThatLeavesTheEphemerisEndsWhereItBegan)
   EXPECT_EQ(Parameter()->ClockTime.GetJulianDay(), clock);
   EXPECT_NEAR(transit->GetTime().GetJulianDay(), event, 1e-6);
   EXPECT_TRUE(std::isfinite(transit->PlanetLongitude(5)));
+}
+
+TEST_F(ChartFormulaTest, AFormulaPointThatOverflowsIsNoPointOfTheList)
+{
+  struct TCase {
+    const char* Formula;
+    bool Listed;
+  };
+  for (const TCase c : {TCase{"So + 10", true}, TCase{"1e308 * 1e308", false}, TCase{"MO.B", false}}) {
+    // The first formula point (code 71, pool entry 57) put into the first
+    // row of the planet menu, its formula typed into the formula page ...
+    Dialogs->DialogHandlers["TdlgPlanetenmenu"] = [&c](QObject* o) {
+      auto& d = *qobject_cast<TdlgPlanetenmenu*>(o);
+      if (!d.PoolInUse(57)) {
+        d.sgVarFaktoren->item(0, 0)->setText("57");
+        d.sgVarFaktorenClick();
+      }
+      d.sgFormeln->item(0, 1)->setText(c.Formula);
+      d.sgFormelnClick();
+      d.btOkClick();
+      return d.result();
+    };
+    Main->Action("menPlanetenAuswahl")->trigger();
+    ASSERT_EQ(Parameter()->PlanetTable[14], 71);
+    ASSERT_EQ(Display().Formulas[0], c.Formula);
+    // ... and switched on in a chart's point selection.
+    TGrafForm* chooser = Open(Person("Anna", "Muster"));
+    ASSERT_NE(chooser, nullptr);
+    Dialogs->DialogHandlers["TdlgPlanetenAuswahl"] = [](QObject* o) {
+      auto& d = *qobject_cast<TdlgPlanetenAuswahl*>(o);
+      if (!d.Toggle(14)->isChecked()) d.Toggle(14)->click();
+      d.btOkClick();
+      return d.result();
+    };
+    chooser->findChild<QToolButton*>("sbPlaneten")->click();
+    chooser->close();
+    QApplication::processEvents();
+
+    TGrafForm* chart = Open(Person("Anna", "Muster"));
+    ASSERT_NE(chart, nullptr);
+    const std::vector<int> listed = ListedPoints(*chart);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 71), c.Listed ? 1 : 0) << c.Formula;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 1), 1) << "the other points stand";
+    if (c.Listed) {
+      THorBasis* h = chart->GetChartHoroscope(0);
+      EXPECT_NEAR(std::remainder(h->PlanetLongitude(14) - h->PlanetLongitude(1) - 10, 360.0), 0, 1e-9);
+    }
+    chart->close();
+    QApplication::processEvents();
+  }
 }
