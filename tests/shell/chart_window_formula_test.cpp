@@ -98,10 +98,13 @@ TEST_F(ChartFormulaTest, ADragAnsweredWithAFormulaThatFailsIsReportedAndMovesNot
     const double event = transit->GetTime().GetJulianDay();
     const double birth = radix->GetBirthTime().GetJulianDay();
     const double clock = Parameter()->ClockTime.GetJulianDay();
+    const QImage picture = chart->Picture().copy();
     for (const TFailing& c : kFailing) {
       std::string prompt;
       AnswerPrompt(c.Formula, &prompt);
       Drag(chart, 2, ring);
+      Save(chart->Picture(), "chart_after_failed_drag.png");
+      EXPECT_TRUE(chart->Picture() == picture) << c.Formula << ": the chart as before, no grey copy left";
       ASSERT_TRUE(alive) << c.Formula;
       EXPECT_EQ(prompt, method == 2 ? "Methode \"Ereignis\"; setze Mo.C auf :" : "Methode \"Korrektur\"; setze Mo auf :");
       EXPECT_EQ(NewMessages(), std::vector<std::string>{c.Message}) << c.Formula;
