@@ -89,7 +89,7 @@ std::string EvalFormelCaught(const std::string& text, THorBasis0* main, THorBasi
     EvalFormel(text, main, a, b, c, result, error);
   } catch (const std::exception& e) {
     // Besides the formula's own errors, a point the formula reads may fail
-    // to be computed (a derived horoscope beyond the ephemeris).
+    // to be computed (at a time beyond the ephemeris).
     result = 0;
     error = -1;
     return e.what();
