@@ -375,6 +375,7 @@ void TAkgForm::BuildMap()
   if (s.Projection <= 1)
     Globe->SetProjection(s.Projection == 0 ? TGlobeProjection::gpSpherical : TGlobeProjection::gpMercator);
   ClearLines(*Globe);
+  std::string failure;
   if (THorBasis* h = Horoscope_.get()) {
     h->ApplyPointSelection(s.Lines);
     const double e = h->GetObliquity();
@@ -394,11 +395,8 @@ void TAkgForm::BuildMap()
       if (ExtraLineStateOf(entry) != 1) continue;
       double value = 0;
       int error = 0;
-      try {
-        EvalFormel(ExtraLineFormulaOf(entry), h, nullptr, nullptr, nullptr, value, error);
-      } catch (const std::exception&) {
-        error = -1;
-      }
+      const std::string message = EvalFormelCaught(ExtraLineFormulaOf(entry), h, nullptr, nullptr, nullptr, value, error);
+      if (failure.empty()) failure = message;
       // A value that is no number is skipped like a formula with an error.
       if (error != 0 || !std::isfinite(value)) continue;
       TLinePoint point;
@@ -416,6 +414,8 @@ void TAkgForm::BuildMap()
                        static_cast<int32_t>(std::lround(s.LatitudeMax * 60))};
   if (!Globe->SetViewRect(box) || coloursChanged) Globe->MapChanged();
   if (TdlgAkgZusatz* side = AkgSideWindow()) side->RefreshPage();
+  // The lines that could be drawn stand; the first error says why one is missing.
+  if (!failure.empty()) ConfirmBox(failure, mtError, mbOK);
 }
 
 void TAkgForm::RepaintSideChart()

@@ -13,6 +13,7 @@
 #include "chart/painter_state.h"
 #include "chart/rhythm_ring.h"
 #include "core/canvas.h"
+#include "core/dialogs.h"
 #include "core/display_settings.h"
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -500,8 +501,17 @@ void TGrafForm::DrawChart()
   if ((display->Function == 2 || display->Function == 3) && !midpoints.FormulaValue) {
     double value = 0;
     int error = 0;
-    EvalFormel(midpoints.Formula, Slots_[0].get(), Slots_[1].get(), nullptr, nullptr, value, error);
+    const std::string message =
+        EvalFormelCaught(midpoints.Formula, Slots_[0].get(), Slots_[1].get(), nullptr, nullptr, value, error);
     if (error == 0 && value >= 0) midpoints.FormulaValue = value;
+    // A drawing runs inside resize and paint handlers: the message waits
+    // until they are over, and a formula that keeps failing says so once.
+    if (message.empty()) {
+      FailedPointFormula_.clear();
+    } else if (midpoints.Formula != FailedPointFormula_) {
+      FailedPointFormula_ = midpoints.Formula;
+      QMetaObject::invokeMethod(this, [message] { ConfirmBox(message, mtError, mbOK); }, Qt::QueuedConnection);
+    }
   }
 
   const int32_t background = BackgroundColour();

@@ -297,6 +297,8 @@ private:
   int MouseMode_ = 0;
   int MouseState_ = 2;
   bool Searching_ = false;
+  // The stored point formula whose error was last reported by a drawing.
+  std::string FailedPointFormula_;
   bool FullScreen_ = false;
   bool FullScreenBusy_ = false;
   Qt::WindowStates SavedMainState_{};

@@ -510,7 +510,7 @@ void TGrafForm::menEqualDefClick(int horoscope)
   if (answer.empty()) return;
   double value = 0;
   int error = 0;
-  EvalFormel(answer, h, nullptr, nullptr, nullptr, value, error);
+  EvalFormelReported(answer, h, nullptr, nullptr, nullptr, value, error);
   if (error != 0) return;
   h->SetHouseSystem(19);
   if (auto* equal = dynamic_cast<CHausEqual*>(&h->Houses())) equal->SetFormulaText(answer);

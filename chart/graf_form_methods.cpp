@@ -754,7 +754,8 @@ void TGrafForm::ctrlMethodeChange(QObject* sender)
   } else if (method == 4 && name == "edPunktRh") {
     double value = 0;
     int error = 0;
-    EvalFormel(edit->text().toStdString(), GetChartHoroscope(0), GetChartHoroscope(1), nullptr, nullptr, value, error);
+    EvalFormelReported(edit->text().toStdString(), GetChartHoroscope(0), GetChartHoroscope(1), nullptr, nullptr, value,
+                       error);
     const double current =
         THorBasis0::RhythmLongitude(Slots_[0].get(), display->RhythmSign, Clock().GetJulianDay());
     double difference = std::fmod(value - current, 360.0);
@@ -777,7 +778,7 @@ void TGrafForm::ctrlMethodeChange(QObject* sender)
     if (text != settings->Main.Midpoints.Formula) {
       double value = 0;
       int error = 0;
-      EvalFormel(text, GetChartHoroscope(0), GetChartHoroscope(1), nullptr, nullptr, value, error);
+      EvalFormelReported(text, GetChartHoroscope(0), GetChartHoroscope(1), nullptr, nullptr, value, error);
       if (error == 0 && value >= 0) {
         settings->Main.Midpoints.Formula = text;
         settings->Main.Midpoints.FormulaValue = value;
@@ -991,8 +992,11 @@ void TGrafForm::AskDragTarget(const std::string& name, int method, double longit
   }
   double value = 0;
   int error = 0;
-  EvalFormel(answer, GetChartHoroscope(0), GetChartHoroscope(1), nullptr, nullptr, value, error);
-  if (error != 0) return;
+  EvalFormelReported(answer, GetChartHoroscope(0), GetChartHoroscope(1), nullptr, nullptr, value, error);
+  if (error != 0) {
+    DrawChart();
+    return;
+  }
   bool found = false;
   {
     // The window stays while the search lets events through.

@@ -43,10 +43,15 @@ TFormelGlobals& FormelGlobals()
 
 namespace {
 
+// The suffix ".laenge" names the longitude with a coordinate number of its
+// own, which the points know as their coordinate 0.
+constexpr uint8_t kCoordinateLaenge = 22;
+
 double ComputeFactor(THorBasis0* horoscope, const TFactorEntry& e)
 {
   if (e.IsCusp()) return THorBasis0::GetCuspInSystem(horoscope, e.PointCode(), e.Selector());
-  return horoscope->GetPointValue(e.PointCode(), e.Selector());
+  const uint8_t coordinate = e.Selector() == kCoordinateLaenge ? 0 : e.Selector();
+  return horoscope->GetPointValue(e.PointCode(), coordinate);
 }
 
 // The horoscope kind of a derived kind (1 to 12) and the mode value its

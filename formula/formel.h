@@ -65,6 +65,8 @@ struct TFormelValue {
 class CFormel {
  public:
   static constexpr int kTextVariables = 10;
+  // Memory cells by number: 0 (the output level of texts) to 512.
+  static constexpr int kMemoryCells = 513;
   static constexpr int kPoolCells = 5;
   static constexpr int kMaxListBytes = 32767;
 

@@ -5,6 +5,7 @@
 
 #include "calc/horoscope.h"
 #include "core/astro_math.h"
+#include "core/dialogs.h"
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/parse.h"
@@ -79,6 +80,28 @@ void EvalFormel(const std::string& text, THorBasis0* main, THorBasis0* a, THorBa
   double latitude = 0;
   bool evaluated = false;
   EvalFormelWithLatitude(text, main, a, b, c, result, error, latitude, evaluated);
+}
+
+std::string EvalFormelCaught(const std::string& text, THorBasis0* main, THorBasis0* a, THorBasis0* b, THorBasis0* c,
+                             double& result, int& error)
+{
+  try {
+    EvalFormel(text, main, a, b, c, result, error);
+  } catch (const std::exception& e) {
+    // Besides the formula's own errors, a point the formula reads may fail
+    // to be computed (at a time beyond the ephemeris).
+    result = 0;
+    error = -1;
+    return e.what();
+  }
+  return {};
+}
+
+void EvalFormelReported(const std::string& text, THorBasis0* main, THorBasis0* a, THorBasis0* b, THorBasis0* c,
+                        double& result, int& error)
+{
+  const std::string message = EvalFormelCaught(text, main, a, b, c, result, error);
+  if (!message.empty()) ConfirmBox(message, mtError, mbOK);
 }
 
 void EvalFormelWithLatitude(const std::string& text, THorBasis0* main, THorBasis0* a, THorBasis0* b, THorBasis0* c,
@@ -183,13 +206,14 @@ class TTimeSearch {
   {
   }
 
-  // An evaluation error on the way ends the search as failed, back at the
-  // start.
+  // An evaluation error on the way, or a time at which the horoscopes
+  // cannot be computed (beyond the ephemeris), ends the search as failed,
+  // back at the start.
   bool Search()
   {
     try {
       return Run();
-    } catch (const EFormelError&) {
+    } catch (const std::exception&) {
       return GiveUp();
     }
   }
@@ -232,6 +256,7 @@ class TTimeSearch {
 
 void TTimeSearch::Step(double d)
 {
+  CEphTime& clock = FormelClock();
   if (Mode_ == 1) {
     if (First_ != nullptr) {
       CEphTime& birth = First_->GetBirthTime();
@@ -239,14 +264,20 @@ void TTimeSearch::Step(double d)
       if (Second_ != nullptr && std::fabs(Second_->GetBirthTime().GetJulianDay() - t) < 1e-5)
         Second_->GetBirthTime().SetJulianDay(t + d);
       birth.SetJulianDay(t + d);
-      First_->RecomputePlanets(cwOwnTime);
     } else if (Second_ != nullptr) {
       CEphTime& birth = Second_->GetBirthTime();
       birth.SetJulianDay(birth.GetJulianDay() + d);
     }
   } else {
-    CEphTime& clock = FormelClock();
     clock.SetJulianDay(clock.GetJulianDay() + d);
+  }
+  // The move counts before the horoscopes follow it: one that cannot be
+  // computed at the new time is still moved back to the start.
+  Moved_ += d;
+  ++Steps_;
+  if (Mode_ == 1) {
+    if (First_ != nullptr) First_->RecomputePlanets(cwOwnTime);
+  } else {
     for (THorBasis0* h : {First_, Second_}) {
       if (h == nullptr) continue;
       const auto* full = dynamic_cast<THorBasis*>(h);
@@ -258,8 +289,6 @@ void TTimeSearch::Step(double d)
       }
     }
   }
-  Moved_ += d;
-  ++Steps_;
   for (THorBasis0* h : {First_, Second_})
     if (h != nullptr) h->PlanetLongitude(1);
 }

@@ -25,6 +25,15 @@ class THorBasis0;
 // as EFunkError.
 void EvalFormel(const std::string& text, THorBasis0* main, THorBasis0* a, THorBasis0* b, THorBasis0* c,
                 double& result, int& error);
+// EvalFormel for a formula a user gives a window, which must go on: an error
+// while the formula is evaluated does not pass on but gives error -1 and
+// result 0, and its message (the error's own text) comes back; the message
+// is empty when there was none.
+std::string EvalFormelCaught(const std::string& text, THorBasis0* main, THorBasis0* a, THorBasis0* b, THorBasis0* c,
+                             double& result, int& error);
+// The same, and the message is shown in an error box.
+void EvalFormelReported(const std::string& text, THorBasis0* main, THorBasis0* a, THorBasis0* b, THorBasis0* c,
+                        double& result, int& error);
 // The same; evaluated says whether the formula was evaluated (not read as a
 // position, a horoscope given, no compile error), latitude then holds the
 // result's second value: a fixed star's latitude, else 0.

@@ -80,6 +80,18 @@ double WrapModulus(double x, double m)
   return r;
 }
 
+// The number of a memory cell, text variable or code from low to high. A
+// number's own value counts: its whole-number part is kept only below 32767,
+// so a larger index would read as another one.
+int IndexOf(const TFormelValue& v, int low, int high)
+{
+  if (v.Type == vtText) FormelPlainError();
+  double index = v.Integer;
+  if (v.Type == vtReal || v.Type == vtWhole) index = std::nearbyint(v.Value);
+  if (!(index >= low && index <= high)) FormelPlainError();
+  return static_cast<int>(index);
+}
+
 int ReadSignMagnitude(const uint8_t* p)
 {
   const int magnitude = p[0] | ((p[1] & 0x7F) << 8);
@@ -200,6 +212,9 @@ size_t CFormel::Walk(size_t pos, TFormelValue& record, int depth)
     record.Value2 = 0;
   }
   if (record.Value2 == 100) record.Value2 = 0;
+  // An overflow is no value: it would travel on as a longitude or a time
+  // step, or be stored in a memory cell.
+  if (!std::isfinite(record.Value)) FormelPlainError();
   record.Opcode = op;
   return pos + 1;
 }
@@ -420,32 +435,32 @@ void CFormel::Combine(uint8_t op, TFormelValue& r, TFormelValue& child, int numb
     case fkHaus:
     case fkZeichen: CombineRuler(op, r, child, number); break;
     case fkMem: {
-      if (text || child.Integer > 512) FormelPlainError();
-      const TMem& cell = Memory_->GetCell(child.Integer);
+      const int index = IndexOf(child, 0, kMemoryCells - 1);
+      const TMem& cell = Memory_->GetCell(index);
       r.Value = cell.Value;
       r.Type = cell.Attribute2;
       r.Integer = cell.Attribute1;
       r.Horoscope = cell.Attribute3;
-      r.Aux2 = child.Integer;
+      r.Aux2 = index;
       break;
     }
     case fkIx: {
-      if (text || child.Integer > 6) FormelPlainError();
+      const int index = IndexOf(child, 0, 6);
       THorBasis0* main = NeedHoroscope(0);
       std::string codes;
-      if (child.Integer == 0)
+      if (index == 0)
         for (int i = 1; i <= 6; ++i) codes += main->GetCode(i);
       else
-        codes = main->GetCode(child.Integer);
+        codes = main->GetCode(index);
       r.Text = static_cast<int8_t>(NewText(std::move(codes)));
       r.Type = vtText;
       break;
     }
     case fkString: {
-      if (text || child.Integer < 1 || child.Integer > kTextVariables) FormelPlainError();
-      r.Text = static_cast<int8_t>(NewText(GetTextVariable(child.Integer)));
+      const int index = IndexOf(child, 1, kTextVariables);
+      r.Text = static_cast<int8_t>(NewText(GetTextVariable(index)));
       r.Type = vtText;
-      r.Aux2 = child.Integer;
+      r.Aux2 = index;
       break;
     }
     case fkAssign:

@@ -560,10 +560,12 @@ bool TTextRun::RunEventBlock(const std::string& startRecord)
       if (to - from != 0)
         Host_->ShowProgress("", std::clamp((clock.GetJulianDay0h() - from) * 100.0 / (to - from), 0.0, 100.0));
       Host_->ProcessMessages();
+      // A step whose points cannot be computed (a derived horoscope beyond
+      // the ephemeris's years) finds nothing; the search goes on.
       bool computed = true;
       try {
         f.ComputeEventFactorTable();
-      } catch (const EFunkError&) {
+      } catch (const std::exception&) {
         computed = false;
       }
       int64_t pos = start.IndexOffset;
@@ -613,9 +615,7 @@ bool TTextRun::RunEventBlock(const std::string& startRecord)
             f.SetFactorList(current.List);
             bool error = false;
             result = f.EvalBoolean(error) && enabled;
-          } catch (const EFunkError&) {
-            result = false;
-          } catch (const EInOutError&) {
+          } catch (const std::exception&) {
             result = false;
           }
         }

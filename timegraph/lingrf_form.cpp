@@ -600,6 +600,7 @@ void TLingrfForm::ComputePlanetLines()
     if (formulas.IsOn(k)) prepare(kFormulaFirst + k, formulas, k);
   CurveCount_ = sequence;
 
+  std::string failure;
   for (int j = 0; j <= n && !Stopped(); ++j) {
     const double step = n == 0 ? 0 : range / n;
     double t = g.XAxis.Min + j * step;
@@ -619,11 +620,9 @@ void TLingrfForm::ComputePlanetLines()
       // A formula that fails leaves a gap instead of drawing whatever came back.
       double result = 0;
       int error = 0;
-      try {
-        EvalFormel(formulas.GetSource(k), LineChart_.get(), nullptr, nullptr, nullptr, result, error);
-      } catch (const std::exception&) {
-        error = -1;
-      }
+      const std::string message =
+          EvalFormelCaught(formulas.GetSource(k), LineChart_.get(), nullptr, nullptr, nullptr, result, error);
+      if (failure.empty()) failure = message;
       if (error == 0 && std::isfinite(result)) g.Series(kFormulaFirst + k).AddPoint(t, result);
     }
     if (n != 0) MainWindow().ShowProgress(spNewText, "Berechnen der Planetenlinien", 100.0 * j / n);
@@ -631,6 +630,8 @@ void TLingrfForm::ComputePlanetLines()
     if (OnSample) OnSample(j);
   }
   MainWindow().ShowStatusText("");
+  // Said once for the computation, not at every sample.
+  if (!failure.empty()) ConfirmBox(failure, mtError, mbOK);
 }
 
 void TLingrfForm::ComputeRadixLines()

@@ -2,6 +2,7 @@
 // line, the keyboard, the world map and its printing.
 #include "calc/astro/house_systems.h"
 #include "core/data_dirs.h"
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/markup_renderer.h"
 #include "core/parameter.h"
@@ -92,20 +93,32 @@ TEST_F(MapWindowTest, MenuCommandOpensTheMapOfTheCurrentHoroscope)
     }
   EXPECT_EQ(extra, 1);
   EXPECT_EQ(Lines(*form).size(), 14u);
-  // A formula that gives no number or fails is skipped.
+  // A formula that gives no number, fails or does not compile is skipped;
+  // the lines that can be drawn stand. An error while a formula is
+  // evaluated is said once for the drawing; one that does not compile was
+  // refused when it was typed and is passed over without a word.
   std::string huge = "1,huge,1000000000";
   for (int i = 0; i < 40; ++i) huge += "*1000000000";
   {
     double value = 0;
     int error = 0;
-    EvalFormel(ExtraLineFormulaOf(huge), h, nullptr, nullptr, nullptr, value, error);
-    ASSERT_EQ(error, 0);
-    ASSERT_FALSE(std::isfinite(value)) << "a formula that evaluates to no number";
+    EXPECT_THROW(EvalFormel(ExtraLineFormulaOf(huge), h, nullptr, nullptr, nullptr, value, error), EFunkError)
+        << "a formula that evaluates to no number";
   }
-  for (const std::string& entry : {huge, std::string("1,broken,So+")}) {
-    w.ExtraLines = {entry};
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {huge, {"Fehler beim Berechnen der Formel"}},
+      {"1,fehlt,MO.A", {"Fehler 15 beim Berechnen der Formel"}},
+      {"1,transit,SO.TRANSIT", {"Fehler 14 beim Berechnen der Formel"}},
+      {"1,broken,So+", {}},
+  };
+  for (const auto& [entry, expected] : cases) {
+    w.ExtraLines = {entry, "1,test,So+120", entry};
+    const size_t before = Dialogs->Messages.size();
     form->BuildMap();
-    EXPECT_EQ(Lines(*form).size(), 13u) << entry.substr(0, 20);
+    EXPECT_EQ(Lines(*form).size(), 14u) << entry.substr(0, 20);
+    std::vector<std::string> shown;
+    for (size_t i = before; i < Dialogs->Messages.size(); ++i) shown.push_back(Dialogs->Messages[i].Message);
+    EXPECT_EQ(shown, expected) << entry.substr(0, 20);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "chart/hit_objects.h"
 #include "chart/my_canvas.h"
 #include "core/canvas.h"
+#include "core/markup.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
 #include "formula/ui/script_prompts.h"
@@ -16,11 +17,25 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include <cmath>
 #include <string>
+#include <vector>
+
+// The point codes of the lines of a chart window's position list that show a point.
+inline std::vector<int> ListedPoints(TGrafForm& chart)
+{
+  std::vector<int> codes;
+  QListWidget* list = chart.PositionList();
+  for (int i = 0; list && i < list->count(); ++i) {
+    const QByteArray line = list->item(i)->data(Qt::UserRole).toByteArray();
+    if (line.size() >= 2 && static_cast<uint8_t>(line[0]) == kMarkupPoint) codes.push_back(static_cast<uint8_t>(line[1]));
+  }
+  return codes;
+}
 
 class ChartCommandsTest : public MainFormTest {
 protected:

@@ -8,12 +8,15 @@
 #include "core/ui/high_edit.h"
 #include "data/output_services.h"
 #include "data/ui/interpretation_window.h"
+#include "formula/formel.h"
+#include "formula/formula_state.h"
 #include "formula/ui/deutungs_form.h"
 #include "shell/file_dialog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <QMenuBar>
@@ -247,6 +250,62 @@ TEST_F(InterpretationWindowTest, ConfirmedCancelEndsARunOverAFile)
   EXPECT_EQ(Dialogs->Messages.size(), 1u);
   const QString text = form->Editor()->toPlainText();
   EXPECT_FALSE(text.contains(QStringLiteral("Zwei")) || text.contains(QStringLiteral("Drei"))) << text.toStdString();
+}
+
+// The event search steps past the last year of the ephemeris: the steps it
+// cannot compute find nothing, and the texts go on after the block.
+TEST_F(InterpretationWindowTest, AnEventSearchPastTheEphemerisFindsNothingThereAndGoesOn)
+{
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Muster");
+  // Jupiter's ephemeris ends before the Julian day 2800000 (14 January 2954).
+  Answer("HorOpenDialog", Source("ZUKUNFT.SRC", "#DATUMANFANG := 2799000\r\n#DATUMENDE := 2800300\r\n"
+                                                "#ZEITSCHRITT := 50\r\n#1 = 1\r\nVorher\r\n@.E+\r\n"
+                                                "#JU.TRANSIT > -1\r\nTreffer <DATUMANF> bis <DATUMEND>\r\n"
+                                                "@.E-\r\n#1 = 1\r\nEnde\r\n"));
+  Trigger("menDeutung");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  for (const TMessageLayout& m : Dialogs->Messages) ADD_FAILURE() << m.Message;
+  const QString text = form->Editor()->toPlainText();
+  // One hit from the first step (20 April 2951) to a step of 2953; the steps
+  // from the Julian day 2800000 (14 January 2954) on cannot be computed.
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Treffer 20\\. 4\\.2951 bis +\\d+\\. ?\\d+\\.2953"))))
+      << text.toStdString();
+  EXPECT_EQ(text.count(QStringLiteral("Treffer")), 1) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Ende"))) << text.toStdString();
+}
+
+// A memory cell outside the memory, or a value beyond the doubles, is a
+// formula that cannot be evaluated; cell 0, the output level of the texts,
+// stays, so the star text after it is written.
+TEST_F(InterpretationWindowTest, AFormulaOutsideTheMemoryOrTheNumbersCannotBeEvaluated)
+{
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Muster");
+  const std::vector<std::string> formulas = {"M[99999] := 1", "M[-1] := 1", "M[65536] := 1", "M[600] := 1",
+                                             "M[1] := 1e308 * 1e308", "ZEITSCHRITT := 1e308 * 1e308",
+                                             "IX[99999] = \"x\""};
+  // Each formula, then a star text for each, written while the level stays.
+  std::string text = "*Stern vorher\r\n";
+  for (size_t i = 0; i < formulas.size(); ++i)
+    text += "#" + formulas[i] + "\r\n#1 = 1\r\n*Stern " + std::to_string(i) + "\r\n";
+  const std::string source = Source("ZELLE.SRC", text);
+  Dialogs->Answers.assign(formulas.size(), mrCancel);  // go on
+  Answer("HorOpenDialog", source);
+  Trigger("menDeutung");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  std::vector<std::string> shown;
+  for (const TMessageLayout& m : Dialogs->Messages) shown.push_back(m.Message);
+  EXPECT_EQ(shown, std::vector<std::string>(formulas.size(), "Fehler in Datei \"" + source +
+                                                                 "\" : Formel kann nicht ausgewertet werden"));
+  const QString written = form->Editor()->toPlainText();
+  EXPECT_TRUE(written.contains(QStringLiteral("Stern vorher")));
+  for (size_t i = 0; i < formulas.size(); ++i)
+    EXPECT_TRUE(written.contains(QString::fromStdString("Stern " + std::to_string(i)))) << formulas[i];
+  EXPECT_EQ(SharedFormel().Memory().GetAttribute(0, 1), 3);
+  EXPECT_TRUE(std::isfinite(SharedFormel().TimeStep));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "core/parameter.h"
 #include "core/settings_display.h"
 #include "shell/planet_menu_dialog.h"
-#include "tests/shell/main_form_fixture.h"
+#include "tests/shell/chart_window_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,18 +53,6 @@ public:
   void ApplyPlanetSelection() override { ++Selections; }
   void UpdateAspectPage() override {}
 };
-
-// The lines of a chart window's position list that show a point.
-std::vector<int> ListedPoints(TGrafForm& chart)
-{
-  std::vector<int> codes;
-  QListWidget* list = chart.PositionList();
-  for (int i = 0; list && i < list->count(); ++i) {
-    const QByteArray line = list->item(i)->data(Qt::UserRole).toByteArray();
-    if (line.size() >= 2 && static_cast<uint8_t>(line[0]) == kMarkupPoint) codes.push_back(static_cast<uint8_t>(line[1]));
-  }
-  return codes;
-}
 
 QRadioButton* SymbolButton(TdlgPlanetenmenu& d, const QString& group, char caption)
 {

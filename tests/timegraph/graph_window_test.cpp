@@ -211,6 +211,23 @@ TEST_F(GraphWindowTest, FailedFormulaLeavesGapsInsteadOfPoints)
   EXPECT_TRUE(g.AllSeries().at(101).Points.empty());
 }
 
+TEST_F(GraphWindowTest, AFormulaThatFailsWhileItIsEvaluatedIsSaidOnceAndDrawsNothing)
+{
+  S().FormulaLines = {"1,Fehlt,MO.A,1,0,255", "1,Sum,So+Ma,1,0,255", "1,Transit,SO.TRANSIT,1,0,255",
+                      "1,Zelle,M[99999],1,0,255"};
+  TLingrfForm* form = OpenGraph();
+  ASSERT_NE(form, nullptr);
+  TXYGraph& g = *form->Graph();
+  for (const int series : {100, 102, 103}) {
+    ASSERT_TRUE(g.HasSeries(series));
+    EXPECT_TRUE(g.AllSeries().at(series).Points.empty()) << series;
+  }
+  ASSERT_TRUE(g.HasSeries(101));
+  EXPECT_FALSE(g.AllSeries().at(101).Points.empty()) << "the other curves are drawn";
+  ASSERT_EQ(Dialogs->Messages.size(), 1u) << "one message for the computation, not one per sample";
+  EXPECT_EQ(Dialogs->Messages[0].Message, "Fehler 15 beim Berechnen der Formel");
+}
+
 TEST_F(GraphWindowTest, MirrorAndRepeatReachTheGraph)
 {
   S().Divisor = 4;

@@ -1,0 +1,327 @@
+// Formulas the user gives the chart window: the answer to the drag prompt,
+// the rhythm and point fields, the start of the equal houses and the stored
+// point formula. One that cannot be evaluated is shown in its own words, and
+// the window goes on as before the input.
+#include "calc/horoscope.h"
+#include "core/dialogs.h"
+#include "core/format.h"
+#include "shell/planet_menu_dialog.h"
+#include "shell/planet_selection_dialog.h"
+#include "tests/calc/astro/reference_positions.h"
+#include "tests/shell/chart_window_fixture.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QPointer>
+#include <QStackedWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+struct TFailing {
+  const char* Formula;
+  const char* Message;
+};
+
+// Formulas that compile and fail while they are evaluated, as a user types
+// them: a horoscope the window does not give, a derived horoscope, a memory
+// cell that does not exist.
+const TFailing kFailing[] = {
+    {"MO.B", "Fehler 15 beim Berechnen der Formel"},
+    {"SO.TRANSIT", "Fehler 14 beim Berechnen der Formel"},
+    {"M[600]", "Fehler beim Berechnen der Formel"},
+};
+
+// Numbers that leave the doubles, and memory cells outside the memory.
+const TFailing kOutOfRange[] = {
+    {"1e308 * 1e308", "Fehler beim Berechnen der Formel"},
+    {"-1e308 - 1e308", "Fehler beim Berechnen der Formel"},
+    {"M[99999]", "Fehler beim Berechnen der Formel"},
+    {"M[-1]", "Fehler beim Berechnen der Formel"},
+    {"M[1e10] + 1", "Fehler beim Berechnen der Formel"},
+};
+
+QLineEdit* Edit(TGrafForm* chart, const char* name) { return dynamic_cast<QLineEdit*>(chart->MethodField(name)); }
+
+class ChartFormulaTest : public ChartMouseTest {
+protected:
+  // Types the text into the field and takes it with Enter, as a user does.
+  static void Type(QLineEdit* field, const std::string& text)
+  {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromStdString(text));
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+  }
+  // The messages shown since the last call.
+  std::vector<std::string> NewMessages()
+  {
+    std::vector<std::string> texts;
+    for (size_t i = Seen_; i < Dialogs->Messages.size(); ++i) texts.push_back(Dialogs->Messages[i].Message);
+    Seen_ = Dialogs->Messages.size();
+    return texts;
+  }
+  void Drag(TGrafForm* chart, int position, int ring)
+  {
+    const QPoint from = SymbolPoint(chart, position, ring);
+    ASSERT_GE(from.x(), 0);
+    QWidget* box = chart->PaintBox();
+    QTest::mousePress(box, Qt::LeftButton, {}, from);
+    QTest::mouseMove(box, Turned(chart, from, -4));
+    QTest::mouseMove(box, Turned(chart, from, -8));
+    QTest::mouseRelease(box, Qt::LeftButton, {}, Turned(chart, from, -8));
+    QApplication::processEvents();
+  }
+
+private:
+  size_t Seen_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ChartFormulaTest, ADragAnsweredWithAFormulaThatFailsIsReportedAndMovesNothing)
+{
+  // The event time moves the transit's Moon, the birth time the radix's.
+  for (const int method : {2, 1}) {
+    TGrafForm* chart = PairWithTransit();
+    ASSERT_EQ(chart->HoroscopeCount(), 2);
+    if (method == 1) chart->MethodeClick(1);
+    const int ring = method == 2 ? 2 : 1;
+    QPointer<TGrafForm> alive(chart);
+    THorBasis* radix = chart->GetChartHoroscope(0);
+    THorBasis* transit = chart->GetChartHoroscope(1);
+    const double event = transit->GetTime().GetJulianDay();
+    const double birth = radix->GetBirthTime().GetJulianDay();
+    const double clock = Parameter()->ClockTime.GetJulianDay();
+    const QImage picture = chart->Picture().copy();
+    for (const TFailing& c : kFailing) {
+      std::string prompt;
+      AnswerPrompt(c.Formula, &prompt);
+      Drag(chart, 2, ring);
+      Save(chart->Picture(), "chart_after_failed_drag.png");
+      EXPECT_TRUE(chart->Picture() == picture) << c.Formula << ": the chart as before, no grey copy left";
+      ASSERT_TRUE(alive) << c.Formula;
+      EXPECT_EQ(prompt, method == 2 ? "Methode \"Ereignis\"; setze Mo.C auf :" : "Methode \"Korrektur\"; setze Mo auf :");
+      EXPECT_EQ(NewMessages(), std::vector<std::string>{c.Message}) << c.Formula;
+      EXPECT_EQ(transit->GetTime().GetJulianDay(), event) << c.Formula;
+      EXPECT_EQ(radix->GetBirthTime().GetJulianDay(), birth) << c.Formula;
+      EXPECT_EQ(Parameter()->ClockTime.GetJulianDay(), clock) << c.Formula;
+      EXPECT_FALSE(chart->HitList().Dragging);
+    }
+    // The window still drags: a place the Moon reaches moves the time.
+    THorBasis* moved = chart->GetChartHoroscope(ring - 1);
+    const double target = std::fmod(moved->PlanetLongitude(2) + 10, 360);
+    AnswerPrompt(FormatZodiacPos(1, 0, target));
+    Drag(chart, 2, ring);
+    EXPECT_TRUE(NewMessages().empty());
+    EXPECT_NEAR(std::remainder(moved->PlanetLongitude(2) - target, 360.0), 0, 0.02) << method;
+    chart->close();
+    QApplication::processEvents();
+  }
+}
+
+TEST_F(ChartFormulaTest, TheRhythmPointFieldReportsAFailingFormulaAndShowsThePointAgain)
+{
+  Display().Method = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->MethodeClick(4);
+  QLineEdit* field = Edit(chart, "edPunktRh");
+  const QString shown = field->text();
+  ASSERT_FALSE(shown.isEmpty());
+  const double clock = Parameter()->ClockTime.GetJulianDay();
+  for (const TFailing& c : kFailing) {
+    Type(field, c.Formula);
+    EXPECT_EQ(NewMessages(), std::vector<std::string>{c.Message}) << c.Formula;
+    EXPECT_EQ(field->text(), shown) << c.Formula;
+    EXPECT_EQ(Parameter()->ClockTime.GetJulianDay(), clock) << c.Formula;
+  }
+}
+
+TEST_F(ChartFormulaTest, ThePointFieldsReportAFailingFormulaAndKeepTheStoredOne)
+{
+  struct TPage {
+    int Method;
+    bool Pair;
+    const char* Field;
+  };
+  const TPage pages[] = {{5, false, "edPunktHS"}, {6, false, "edPunktPA"}, {6, true, "edPunktPA7"}};
+  for (const TPage& page : pages) {
+    Display().Method = 0;
+    Display().Function = 0;
+    Parameter()->Main.Midpoints.Formula = "Ma";
+    Parameter()->Main.Midpoints.FormulaValue = 123.0;
+    TGrafForm* chart = Open(Person("Anna", "Muster"));
+    ASSERT_NE(chart, nullptr);
+    if (page.Pair) chart->DerivedButton(10)->click();
+    chart->MethodeClick(page.Method);
+    QLineEdit* field = Edit(chart, page.Field);
+    ASSERT_TRUE(field->isVisibleTo(chart)) << page.Field;
+    std::vector<TFailing> cases(std::begin(kFailing), std::end(kFailing));
+    cases.insert(cases.end(), std::begin(kOutOfRange), std::end(kOutOfRange));
+    for (const TFailing& c : cases) {
+      Type(field, c.Formula);
+      EXPECT_EQ(NewMessages(), std::vector<std::string>{c.Message}) << page.Field << " " << c.Formula;
+      EXPECT_EQ(Parameter()->Main.Midpoints.Formula, "Ma") << c.Formula;
+      ASSERT_TRUE(Parameter()->Main.Midpoints.FormulaValue);
+      EXPECT_EQ(*Parameter()->Main.Midpoints.FormulaValue, 123.0) << c.Formula;
+      EXPECT_EQ(field->text(), "Ma") << c.Formula;
+    }
+    chart->close();
+    QApplication::processEvents();
+  }
+}
+
+TEST_F(ChartFormulaTest, TheEqualHousesStartReportsAFailingFormulaAndKeepsTheHouses)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  THorBasis* h = chart->GetChartHoroscope(0);
+  const std::string stored = Parameter()->Main.Entry.EqualAscendant;
+  const double cusp = h->HouseCusp(1);
+  for (const TFailing& c : kFailing) {
+    AnswerPrompt(c.Formula);
+    chart->menEqualDefClick(0);
+    EXPECT_EQ(NewMessages(), std::vector<std::string>{c.Message}) << c.Formula;
+    EXPECT_EQ(h->GetHouseSystem(), 1) << c.Formula;
+    EXPECT_EQ(h->HouseCusp(1), cusp) << c.Formula;
+    EXPECT_EQ(Parameter()->Main.Entry.EqualAscendant, stored) << c.Formula;
+  }
+}
+
+TEST_F(ChartFormulaTest, AStoredPointFormulaThatNoLongerFitsIsReportedOnceAndDrawsNoPoint)
+{
+  // Taken in a pair, where horoscope A exists ...
+  Display().Method = 0;
+  Display().Function = 0;
+  Parameter()->Main.Midpoints.FormulaValue.reset();
+  TGrafForm* pair = Open(Person("Anna", "Muster"));
+  ASSERT_NE(pair, nullptr);
+  pair->DerivedButton(10)->click();
+  pair->MethodeClick(5);
+  Type(Edit(pair, "edPunktHS"), "MO.A");
+  ASSERT_EQ(Parameter()->Main.Midpoints.Formula, "MO.A");
+  pair->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(NewMessages().empty());
+
+  // ... and drawn for one horoscope, with the value not yet known.
+  Display().Method = 0;
+  Display().Function = 0;
+  Parameter()->Main.Midpoints.FormulaValue.reset();
+  TGrafForm* chart = Open(Person("Berta", "Beispiel"));
+  ASSERT_NE(chart, nullptr);
+  chart->ChooseFunction(2);
+  QApplication::processEvents();
+  EXPECT_EQ(NewMessages(), std::vector<std::string>{"Fehler 15 beim Berechnen der Formel"});
+  EXPECT_FALSE(Parameter()->Main.Midpoints.FormulaValue);
+  EXPECT_EQ(chart->MethodNotebook()->currentIndex(), 5);
+  // Later drawings say it no more.
+  chart->DrawChart();
+  chart->resize(chart->size() + QSize(20, 20));
+  QApplication::processEvents();
+  EXPECT_TRUE(NewMessages().empty());
+}
+
+TEST_F(ChartFormulaTest, TheLongitudeSuffixReadsTheLongitude)
+{
+  // Mars at a moment of the independent reference positions.
+  std::optional<TReferencePosition> mars;
+  for (const TReferencePosition& r : LoadReferencePositions())
+    if (r.frame == 'G' && r.code == 5 && r.jdTT > 2446000 && r.jdTT < 2447000) mars = r;
+  ASSERT_TRUE(mars);
+  Display().Method = 0;
+  Display().Function = 0;
+  Parameter()->Main.Midpoints.Formula = "So";
+  auto h = Person("Anna", "Muster");
+  // The reference is in terrestrial time, 55 seconds ahead of universal time then.
+  h->GetTime().SetJulianDay(mars->jdTT - 55.0 / 86400);
+  TGrafForm* chart = Open(std::move(h));
+  ASSERT_NE(chart, nullptr);
+  chart->MethodeClick(5);
+  for (const char* formula : {"MA.laenge", "ma.Laenge"}) {
+    Parameter()->Main.Midpoints.Formula = "So";
+    Type(Edit(chart, "edPunktHS"), formula);
+    ASSERT_EQ(Parameter()->Main.Midpoints.Formula, formula);
+    ASSERT_TRUE(Parameter()->Main.Midpoints.FormulaValue);
+    EXPECT_NEAR(*Parameter()->Main.Midpoints.FormulaValue, mars->longitude, 0.005) << formula;
+  }
+}
+
+TEST_F(ChartFormulaTest, ATimeSearchThatLeavesTheEphemerisEndsWhereItBegan)
+{
+  TGrafForm* chart = PairWithTransit();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  // The event time some decades before the outer planets' ephemeris ends
+  // (14 January 2954), typed into the page's date field.
+  QLineEdit* date = Edit(chart, "edDatum0");
+  Type(date, "1.1.2940");
+  THorBasis* transit = chart->GetChartHoroscope(1);
+  const double event = transit->GetTime().GetJulianDay();
+  ASSERT_NEAR(event, 2794872.5, 1.0) << "1 January 2940";
+  const double clock = Parameter()->ClockTime.GetJulianDay();
+  // The radix Moon does not follow the event time: the search widens its
+  // steps to a century and beyond the ephemeris.
+  AnswerPrompt("Mo+90");
+  Dialogs->Answers = {mrOk};
+  Drag(chart, 2, 1);
+  EXPECT_EQ(NewMessages(), std::vector<std::string>{"Mo kann nicht auf Mo+90 geschoben werden (Methode Ereignis!)"});
+  EXPECT_EQ(Parameter()->ClockTime.GetJulianDay(), clock);
+  EXPECT_NEAR(transit->GetTime().GetJulianDay(), event, 1e-6);
+  EXPECT_TRUE(std::isfinite(transit->PlanetLongitude(5)));
+}
+
+TEST_F(ChartFormulaTest, AFormulaPointThatOverflowsIsNoPointOfTheList)
+{
+  struct TCase {
+    const char* Formula;
+    bool Listed;
+  };
+  for (const TCase c : {TCase{"So + 10", true}, TCase{"1e308 * 1e308", false}, TCase{"MO.B", false}}) {
+    // The first formula point (code 71, pool entry 57) put into the first
+    // row of the planet menu, its formula typed into the formula page ...
+    Dialogs->DialogHandlers["TdlgPlanetenmenu"] = [&c](QObject* o) {
+      auto& d = *qobject_cast<TdlgPlanetenmenu*>(o);
+      if (!d.PoolInUse(57)) {
+        d.sgVarFaktoren->item(0, 0)->setText("57");
+        d.sgVarFaktorenClick();
+      }
+      d.sgFormeln->item(0, 1)->setText(c.Formula);
+      d.sgFormelnClick();
+      d.btOkClick();
+      return d.result();
+    };
+    Main->Action("menPlanetenAuswahl")->trigger();
+    ASSERT_EQ(Parameter()->PlanetTable[14], 71);
+    ASSERT_EQ(Display().Formulas[0], c.Formula);
+    // ... and switched on in a chart's point selection.
+    TGrafForm* chooser = Open(Person("Anna", "Muster"));
+    ASSERT_NE(chooser, nullptr);
+    Dialogs->DialogHandlers["TdlgPlanetenAuswahl"] = [](QObject* o) {
+      auto& d = *qobject_cast<TdlgPlanetenAuswahl*>(o);
+      if (!d.Toggle(14)->isChecked()) d.Toggle(14)->click();
+      d.btOkClick();
+      return d.result();
+    };
+    chooser->findChild<QToolButton*>("sbPlaneten")->click();
+    chooser->close();
+    QApplication::processEvents();
+
+    TGrafForm* chart = Open(Person("Anna", "Muster"));
+    ASSERT_NE(chart, nullptr);
+    const std::vector<int> listed = ListedPoints(*chart);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 71), c.Listed ? 1 : 0) << c.Formula;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 1), 1) << "the other points stand";
+    if (c.Listed) {
+      THorBasis* h = chart->GetChartHoroscope(0);
+      EXPECT_NEAR(std::remainder(h->PlanetLongitude(14) - h->PlanetLongitude(1) - 10, 360.0), 0, 1e-9);
+    }
+    chart->close();
+    QApplication::processEvents();
+  }
+}
