@@ -502,7 +502,8 @@ void ComputePrimaryList(TStringList& lines, THorBasis& h)
 {
   const TPrimaryListSettings& s = Settings();
   const double today = TodayJD();
-  ComputePrimaryList(lines, h, today - s.DaysBefore, today + s.DaysAfter);
+  // The period ends with the end of its last day.
+  ComputePrimaryList(lines, h, today - s.DaysBefore, today + s.DaysAfter + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -531,5 +532,5 @@ void TPrimaryList::Finish(TEventListEngine& engine)
   TObjectList& list = engine.Result(ltPrimary);
   TEventListEngine::ClearResult(list);
   ComputePrimaryList(list, *engine.Radix, s.Start, s.End);
-  engine.PeriodText = DatumStr(4, s.Start) + "  -  " + DatumStr(4, s.End);
+  engine.PeriodText = DatumStr(4, s.Start) + "  -  " + DatumStr(4, s.LastDay());
 }

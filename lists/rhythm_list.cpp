@@ -629,7 +629,7 @@ void TRhythmList::Finish(TEventListEngine& engine)
   const std::string heading = MakeMarkupTag(kPieceRepeatLine, zero) + MakeLineTag('R', 0, 80) + "Datum/Alter" +
                               MakeMarkupTag(kPieceSpan, "\x01") + "\tGrad\tAuslösung" + MakeMarkupTag(kPieceSpan, "\x03") +
                               MakeLineTag('L', 0, 80);
-  const double shownEnd = s.Current - 1;
+  const double shownEnd = s.LastDay();
   const std::string period = MakeMarkupTag(kPieceHeader, zero) + MakeMarkupTag(2, DatumStr(4, s.Start)) + "  -  " +
                              MakeMarkupTag(2, DatumStr(4, shownEnd)) + MakeMarkupTag(kPieceSpan, "\n") + "\t";
   list.Insert(0, heading);

@@ -509,7 +509,7 @@ void TTransitList::Finish(TEventListEngine& engine)
                         (repeat ? "Wdh." : "") + "\t" + (exact ? "Exakt" : "");
   if (Settings().TransitPositions) heading += "\tPosition" + MakeMarkupTag(kPieceSpan, "\x01") + "\t";
   heading += "\t\t" + MakeLineTag('L', 0, 80);
-  const double shownEnd = state.Current - 1;
+  const double shownEnd = state.LastDay();
   const std::string period = MakeMarkupTag(kPieceHeader, zero) + MakeMarkupTag(2, DatumStr(4, state.Start)) +
                              "  -  " + MakeMarkupTag(2, DatumStr(4, shownEnd)) + MakeMarkupTag(kPieceSpan, "\n") +
                              "\t";

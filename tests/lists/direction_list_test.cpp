@@ -166,6 +166,42 @@ TEST_F(DirectionListTest, DegreeDirectionSextileAtSixtyForwardAndConverse)
   }
 }
 
+// Steps of a year and a half (one degree a year, the narrow orb of the
+// shipped aspects) with the sextile of 01.01.2025 12h UT after the last
+// sample before the period's end: listed when that day is the period's last,
+// and not when the period ends the day before.
+TEST_F(DirectionListTest, ExactDirectionOfTheLastDayAndNotOfTheDayAfter)
+{
+  Events().Direction = 9;
+  Settings().Main.Entry.DegreeDirectionKey = 1;
+  const int32_t sextile = CodeOfAngle(60);
+  const double exact = kBirth + 60 * 365.25;
+  struct Case {
+    int Day, Month, Year;  // the last day
+    size_t Lines;
+  } cases[] = {{1, 1, 2025, 1}, {31, 12, 2024, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Day);
+    PinToday(c.Day, c.Month, c.Year);
+    Events().DirectionDaysBefore = 548;
+    Events().DirectionDaysAfter = 0;
+    TEventListEngine engine;
+    Run(engine, Radix(kBirth));
+    ASSERT_DOUBLE_EQ(engine.State(ltDirection).Step, 547.5);
+    size_t lines = 0;
+    for (const auto& [e, line] : Lines(engine)) {
+      EXPECT_LT(e->Time, Jd(c.Day, c.Month, c.Year) + 1) << "after the last day";
+      if (e->Code != sextile || e->State != esExactDirection) continue;
+      ++lines;
+      EXPECT_NEAR(e->Time, exact, 0.5);
+      EXPECT_EQ(line.rfind("60.0J \t", 0), 0u) << line;
+    }
+    EXPECT_EQ(lines, c.Lines);
+    const double last = Jd(c.Day, c.Month, c.Year);
+    EXPECT_EQ(engine.PeriodText.substr(0, engine.PeriodText.find('\t')), DatumStr(4, last - 548) + "  -  " + DatumStr(4, last));
+  }
+}
+
 // A radix without its birth time, and a stored kind no class builds, list
 // nothing and raise nothing.
 TEST_F(DirectionListTest, NothingForAnIncompleteRadixOrAKindWithoutClass)
