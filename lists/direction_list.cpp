@@ -332,7 +332,7 @@ std::string TDirectionList::PointText(int code) const
 std::string TDirectionList::DisplayLine(const TEvent& e, bool& repeat) const
 {
   std::string line;
-  if (radix_ && radix_->AllowsAge()) line += FormatFloatDot(1, 1, radix_->AgeInYears(e.Time)) + "J \t";
+  if (radix_ && radix_->AllowsAge()) line += AgeText(radix_->AgeInYears(e.Time)) + " \t";
   line += MakeMarkupTag(2, DatumStr(4, DayOf(e.Time))) + " \t\t";
   std::string kind;
   if (Shared().DirectionSense != 0) kind = e.ChartKind == 2 ? "-" : "+";

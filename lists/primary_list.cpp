@@ -393,10 +393,9 @@ std::string EventLine(TPrimaerEvent& e)
 {
   char jd[32];
   std::snprintf(jd, sizeof jd, "%10.2f", e.Jd);
-  char age[32];
-  std::snprintf(age, sizeof age, "%.1f", e.Horoscope->AgeInYears(e.Jd));
   const double day = e.Jd - ((e.Jd - 0.5) - std::floor(e.Jd - 0.5));
-  std::string line = MakeMarkupTag(kPieceInfo, jd) + age + "J \t" + MakeMarkupTag(2, DatumStr(4, day)) + " \t";
+  std::string line = MakeMarkupTag(kPieceInfo, jd) + AgeText(e.Horoscope->AgeInYears(e.Jd)) + " \t" +
+                     MakeMarkupTag(2, DatumStr(4, day)) + " \t";
   line += std::string(1, static_cast<char>(kMarkupPoint)) + static_cast<char>(e.PromCode);
   line += MakeMarkupTag(9, std::string(" ") + (e.Dir == 1 ? "+" : "-") + "P" + std::to_string(e.PromLatitude)) + "\t";
   line += std::string(1, static_cast<char>(kMarkupAspect)) + static_cast<char>(GetAspectSymbol(AspectCodeOf(std::abs(e.AspectIndex)))) + "\t";

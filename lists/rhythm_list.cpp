@@ -15,6 +15,7 @@
 #include "core/settings_display.h"
 #include "core/string_lists.h"
 #include "core/texts.h"
+#include "lists/events.h"
 
 #include <algorithm>
 #include <cmath>
@@ -371,9 +372,7 @@ void TRhythmusListe::WriteLine()
   const double frac = (jd - 0.5) - std::floor(jd - 0.5);
   std::string second;
   if (unit_ <= 3) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", YearsAt(current_));
-    second = std::string(text) + "J";
+    second = AgeText(YearsAt(current_));
   } else {
     second = FormatClockTime(frac * 24).substr(0, 5);
   }

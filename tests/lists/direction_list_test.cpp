@@ -298,3 +298,34 @@ TEST_F(DirectionListTest, SensitivePointsAsRadixAndDirectedPoints)
   QFile::remove(QString::fromStdString(DataFilePath(kParsIniId)));
   QFile::remove(QString::fromStdString(DataFilePath(kParsCacheId)));
 }
+
+// A sensitive point a hundredth of a degree behind the radix Sun: the Sun
+// directed by one degree a year met it 3.65 days before the birth, at an age
+// that rounds to zero and reads as the age zero does, "0.0J".
+TEST_F(DirectionListTest, AgeBeforeTheBirthThatRoundsToZeroReadsAsZero)
+{
+  const std::string ini = "[sensitive Punkte]\r\nVorher=*,SO-0.01\r\n";
+  {
+    QFile f(QString::fromStdString(DataFilePath(kParsIniId)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ini.data(), static_cast<qint64>(ini.size()));
+  }
+  PinToday(1, 1, 1965);
+  Events().Direction = 9;
+  Events().DirectionDaysBefore = 30;
+  Events().DirectionDaysAfter = 30;
+  Settings().Main.Entry.DegreeDirectionKey = 1;
+  Settings().Main.FileList.DirectSensitiveRadix = true;
+  const int32_t conjunction = CodeOfAngle(0);
+  TEventListEngine engine;
+  Run(engine, Radix(kBirth));
+  std::string text;
+  for (const auto& [e, line] : Lines(engine))
+    if (e->Code == conjunction && e->Point1 == kFirstSensitiveCode && e->Point2 == 1 && e->State == esExactDirection) {
+      EXPECT_NEAR(e->Time, kBirth - 0.01 * 365.25, 0.01);
+      text = line;
+    }
+  EXPECT_EQ(text.rfind("0.0J \t", 0), 0u) << text;
+  QFile::remove(QString::fromStdString(DataFilePath(kParsIniId)));
+  QFile::remove(QString::fromStdString(DataFilePath(kParsCacheId)));
+}
