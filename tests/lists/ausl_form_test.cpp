@@ -354,6 +354,9 @@ TEST_F(AuslFormTest, TransitListShowsThePassesOfItsLastDay)
     EXPECT_FALSE(line.empty());
     EXPECT_NE(form->Model(ltTransit)->Items().front().find(DatumStr(4, lastDay)), std::string::npos);
   }
+  form->resize(760, 420);
+  QApplication::processEvents();
+  Save(*form, "transit_list_last_day.png");
 }
 
 // A calendar of one day lists the day's total solar eclipse (08.04.2024,
