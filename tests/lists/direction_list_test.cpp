@@ -66,6 +66,19 @@ protected:
     return lines;
   }
 
+  // The sensitive points of the settings, as the data folder keeps them.
+  static void WriteSensitivePoints(const std::string& ini)
+  {
+    QFile f(QString::fromStdString(DataFilePath(kParsIniId)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ini.data(), static_cast<qint64>(ini.size()));
+  }
+  static void RemoveSensitivePoints()
+  {
+    QFile::remove(QString::fromStdString(DataFilePath(kParsIniId)));
+    QFile::remove(QString::fromStdString(DataFilePath(kParsCacheId)));
+  }
+
   static int32_t CodeOfAngle(double angle)
   {
     for (int k = 1; k <= GetAspectCount(); ++k)
@@ -258,13 +271,7 @@ TEST_F(DirectionListTest, RepairAndKindMapping)
 // the arc of that moment puts it, and its name.
 TEST_F(DirectionListTest, SensitivePointsAsRadixAndDirectedPoints)
 {
-  const std::string ini = "[sensitive Punkte]\r\nSonne10=*,SO+10\r\nAndere=SO+100\r\n";
-  {
-    const std::string path = DataFilePath(kParsIniId);
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(ini.data(), static_cast<qint64>(ini.size()));
-  }
+  WriteSensitivePoints("[sensitive Punkte]\r\nSonne10=*,SO+10\r\nAndere=SO+100\r\n");
   PinToday(1, 1, 2020);
   Events().Direction = 9;
   Events().DirectionDaysBefore = 5000;
@@ -295,8 +302,7 @@ TEST_F(DirectionListTest, SensitivePointsAsRadixAndDirectedPoints)
     EXPECT_NEAR(found->Pos2, Norm360(sun + 10 + c.Years), 0.01);
     EXPECT_NE(text.find("Sonne10"), std::string::npos) << text;
   }
-  QFile::remove(QString::fromStdString(DataFilePath(kParsIniId)));
-  QFile::remove(QString::fromStdString(DataFilePath(kParsCacheId)));
+  RemoveSensitivePoints();
 }
 
 // A sensitive point a hundredth of a degree behind the radix Sun: the Sun
@@ -304,12 +310,7 @@ TEST_F(DirectionListTest, SensitivePointsAsRadixAndDirectedPoints)
 // that rounds to zero and reads as the age zero does, "0.0J".
 TEST_F(DirectionListTest, AgeBeforeTheBirthThatRoundsToZeroReadsAsZero)
 {
-  const std::string ini = "[sensitive Punkte]\r\nVorher=*,SO-0.01\r\n";
-  {
-    QFile f(QString::fromStdString(DataFilePath(kParsIniId)));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(ini.data(), static_cast<qint64>(ini.size()));
-  }
+  WriteSensitivePoints("[sensitive Punkte]\r\nVorher=*,SO-0.01\r\n");
   PinToday(1, 1, 1965);
   Events().Direction = 9;
   Events().DirectionDaysBefore = 30;
@@ -326,6 +327,5 @@ TEST_F(DirectionListTest, AgeBeforeTheBirthThatRoundsToZeroReadsAsZero)
       text = line;
     }
   EXPECT_EQ(text.rfind("0.0J \t", 0), 0u) << text;
-  QFile::remove(QString::fromStdString(DataFilePath(kParsIniId)));
-  QFile::remove(QString::fromStdString(DataFilePath(kParsCacheId)));
+  RemoveSensitivePoints();
 }
