@@ -216,6 +216,34 @@ TEST_F(CalendarListTest, EclipsesOfTheFirstAndTheLastDayAndNotOfTheDayAfter)
   }
 }
 
+// Eclipses near a kind's limit read their kind as the eclipse canons give
+// it: the total lunar eclipses of 04.04.2015 and 26.05.2021, the partial one
+// of 25.04.2013, the hybrid solar eclipses of 08.04.2005 and 20.04.2023,
+// total at greatest eclipse.
+TEST_F(CalendarListTest, EclipsesNearTheLimitOfTheirKind)
+{
+  Calendar().Ingresses = Calendar().Stations = false;
+  Calendar().Eclipses = true;
+  Calendar().Aspects = "";
+  Calendar().DaysBefore = Calendar().DaysAfter = 0;
+  struct Case {
+    int Day, Month, Year;
+    int32_t Code;
+    std::string Text;
+  } cases[] = {{4, 4, 2015, -11, "tot."}, {26, 5, 2021, -11, "tot."}, {25, 4, 2013, -12, "part."},
+               {8, 4, 2005, -8, "tot."},  {20, 4, 2023, -8, "tot."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Day) + "." + std::to_string(c.Month) + "." + std::to_string(c.Year));
+    PinToday(c.Day, c.Month, c.Year);
+    TEventListEngine engine;
+    Run(engine);
+    const std::vector<TEvent*> found = Events(engine);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->Code, c.Code);
+    EXPECT_NE(LineOf(engine, found[0]).find("Ecl.\t" + c.Text), std::string::npos) << LineOf(engine, found[0]);
+  }
+}
+
 // Sorting by point waits for the end of a run; then each aspect stands
 // under both its points, each group in time order.
 TEST_F(CalendarListTest, SortByPointAfterTheRun)
