@@ -1,8 +1,10 @@
-// A year of transits as the transit list computes them: the ten default
-// running points to the thirteen default radix points, all default aspects,
-// exact moments, the formatter every ten steps, headless. Also the same with
-// every one of the 39 positions running and against the radix, and with the
-// computed transit chart in place of the daily-position files.
+// Transits as the transit list computes them: the ten default running
+// points to the thirteen default radix points, all default aspects, exact
+// moments, the formatter every ten steps, headless; over one, four and
+// sixteen years, whose times should grow with the period and no faster.
+// Also a year with every one of the 39 positions running and against the
+// radix, and a year with the fast chart of the daily-position files in place
+// of the computed transit chart.
 #include <benchmark/benchmark.h>
 
 #include "calc/aspects.h"
@@ -18,6 +20,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -36,12 +39,12 @@ std::unique_ptr<THorBasis> Radix()
   return h;
 }
 
-void RunYear(benchmark::State& state, bool fast, bool allPositions)
+void RunYears(benchmark::State& state, int years, bool dailyFiles, bool allPositions)
 {
   TEventSettings& s = Settings->Main.Events;
   const TEventSettings saved = s;
   s.TransitDaysBefore = 0;
-  s.TransitDaysAfter = 364;
+  s.TransitDaysAfter = static_cast<int>(std::lround(years * 365.25)) - 1;
   if (allPositions) {
     s.TransitRadix.assign(40, 1);
     s.TransitRunning.assign(40, 1);
@@ -52,7 +55,7 @@ void RunYear(benchmark::State& state, bool fast, bool allPositions)
     TEventListEngine engine;
     engine.Radix = Radix();
     engine.ListType = ltTransit;
-    static_cast<TTransitList*>(engine.Kind(ltTransit))->AllowFastChart = fast;
+    if (dailyFiles) static_cast<TTransitList*>(engine.Kind(ltTransit))->AllowFastChart = true;
     engine.InitListPeriod(ltTransit, 2);
     engine.SliceMs = 1000000;
     engine.RunListCalculation(0);
@@ -63,12 +66,12 @@ void RunYear(benchmark::State& state, bool fast, bool allPositions)
   s = saved;
 }
 
-void BM_TransitYearDefault(benchmark::State& state) { RunYear(state, true, false); }
-void BM_TransitYear39Positions(benchmark::State& state) { RunYear(state, true, true); }
-void BM_TransitYearNoDailyFiles(benchmark::State& state) { RunYear(state, false, false); }
-BENCHMARK(BM_TransitYearDefault)->Unit(benchmark::kMillisecond);
+void BM_TransitYearsDefault(benchmark::State& state) { RunYears(state, static_cast<int>(state.range(0)), false, false); }
+void BM_TransitYear39Positions(benchmark::State& state) { RunYears(state, 1, false, true); }
+void BM_TransitYearDailyFiles(benchmark::State& state) { RunYears(state, 1, true, false); }
+BENCHMARK(BM_TransitYearsDefault)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitYear39Positions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TransitYearNoDailyFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitYearDailyFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

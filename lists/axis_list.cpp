@@ -96,6 +96,7 @@ void TAxisList::Prepare(TEventListEngine& engine)
   TListState& state = engine.State(ltAxes);
   PeriodOf(day_, state.Start, state.End, state.Step);
   state.Current = state.Start;
+  state.Reached = state.Start;
   THorBasis0::SetStoredSafe(engine.RunningChart.get(), 1);
   engine.RunningChart.reset();
   std::unique_ptr<THorBasis> chart = MakeHoroscope(10);

@@ -68,7 +68,10 @@ void WriteDasaList(TStringList& lines, std::string& caption, double moonLongitud
                    double end)
 {
   lines.Clear();
-  caption = DatumStr(4, start) + "  -  " + DatumStr(4, end);
+  // The day of the list's last moment: a list that ends at 0h ends with the
+  // day before, and so does its last line.
+  const double lastDay = std::ceil(end - 0.5) - 0.5;
+  caption = DatumStr(4, start) + "  -  " + DatumStr(4, lastDay);
   const TDasaPosition birth = DasaAtBirth(moonLongitude, base);
   TDasaPosition p = birth;
   // Whole cycles of 120 years bring the known antaram before the start.
@@ -80,7 +83,7 @@ void WriteDasaList(TStringList& lines, std::string& caption, double moonLongitud
     p.Step();
   }
   auto line = [&](double from, double to, const TDasaPosition& q) {
-    lines.Add(MakeMarkupTag(3, DatumStr(4, Day0h(from)).substr(0, 6)) + "\t - " + MakeMarkupTag(2, DatumStr(4, Day0h(to))) +
+    lines.Add(MakeMarkupTag(3, DatumStr(4, Day0h(from)).substr(0, 6)) + "\t - " + MakeMarkupTag(2, DatumStr(4, to >= end ? lastDay : Day0h(to))) +
               "\t:\t" + Lord(q.Dasa) + " \t" + Lord(q.Bhukti) + " \t" + Lord(q.Antaram));
   };
   double last = std::min(start - rest + p.Length(), end);
@@ -96,7 +99,7 @@ void WriteDasaList(TStringList& lines, std::string& caption, double moonLongitud
                            "  Geburt : " + Lord(birth.Dasa) + " " + Lord(birth.Bhukti) + " " + Lord(birth.Antaram) + " " +
                            MakeMarkupTag(kPieceSpan, "\n") + "\t";
   const std::string period = MakeMarkupTag(kPieceHeader, zero) + MakeMarkupTag(2, DatumStr(4, start)) + "  -  " +
-                             MakeMarkupTag(2, DatumStr(4, end)) + MakeMarkupTag(kPieceSpan, "\n") + "\t";
+                             MakeMarkupTag(2, DatumStr(4, lastDay)) + MakeMarkupTag(kPieceSpan, "\n") + "\t";
   const std::string head = MakeMarkupTag(kPieceRepeatLine, zero) + MakeLineTag('R', 0, 80) +
                            "Von - Bis : Dasa Bhukti Antaram" + MakeMarkupTag(kPieceSpan, "\x05") + "\t\t" +
                            MakeLineTag('L', 0, 80);

@@ -29,6 +29,8 @@ class TDasaList : public TEventListKind {
 public:
   void RepairSettings() override;
   void Prepare(TEventListEngine& engine) override;
+  // One step covers the whole period.
+  double Reach(double t, double step) const override { return t + step; }
   void Finish(TEventListEngine& engine) override;
   void Period(int& before, int& after) const override;
 };

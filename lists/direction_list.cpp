@@ -112,7 +112,7 @@ void TDirectionList::Prepare(TEventListEngine& engine)
   // A radix without its birth time or place, and a kind no class builds
   // (the primary directions under the house systems), list nothing.
   if (!radix || !radix->IsTimeKnown() || !radix->IsPlaceKnown() || !(chart_ = MakeHoroscope(chartKind))) {
-    state.Current = state.End + 1;
+    state.Reached = state.End;
     return;
   }
   radix_ = radix;
@@ -332,7 +332,7 @@ std::string TDirectionList::PointText(int code) const
 std::string TDirectionList::DisplayLine(const TEvent& e, bool& repeat) const
 {
   std::string line;
-  if (radix_ && radix_->AllowsAge()) line += FormatFloatDot(1, 1, radix_->AgeInYears(e.Time)) + "J \t";
+  if (radix_ && radix_->AllowsAge()) line += AgeText(radix_->AgeInYears(e.Time)) + " \t";
   line += MakeMarkupTag(2, DatumStr(4, DayOf(e.Time))) + " \t\t";
   std::string kind;
   if (Shared().DirectionSense != 0) kind = e.ChartKind == 2 ? "-" : "+";
@@ -417,7 +417,12 @@ void TDirectionList::Finish(TEventListEngine& engine)
           }
           delete e;
           lines[c + 1].Event = nullptr;
-          kept.push_back(b);
+          // The last step samples beyond the period, which ends with its
+          // last day.
+          if (b->Time >= state.End)
+            delete b;
+          else
+            kept.push_back(b);
           c += 2;
         } else {
           delete b;
@@ -457,7 +462,7 @@ void TDirectionList::Finish(TEventListEngine& engine)
                               (ages ? "Alter \t" : "") + "Datum" + MakeMarkupTag(kPieceSpan, "\x01") + "\tDirektion" +
                               MakeMarkupTag(kPieceSpan, "\x02") + "\tPos.\t" + (repeat ? "Wdh.\t" : "") + "\t\t" +
                               MakeLineTag('L', 0, 80);
-  const double shownEnd = state.Current - 1;
+  const double shownEnd = state.LastDay();
   const std::string period = MakeMarkupTag(kPieceHeader, zero) + MakeMarkupTag(2, DatumStr(4, state.Start)) +
                              "  -  " + MakeMarkupTag(2, DatumStr(4, shownEnd)) + MakeMarkupTag(kPieceSpan, "\n") +
                              "\t";

@@ -19,6 +19,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <exception>
 
 std::string ListTypeName(int type)
@@ -122,6 +123,7 @@ void TEventListEngine::InitListPeriod(int type, int kind)
   s.Start = today - before;
   s.End = today + after + 1;
   s.Current = s.Start;
+  s.Reached = s.Start;
   k->Reset();
 }
 
@@ -217,7 +219,9 @@ void TEventListEngine::StartRun()
 void TEventListEngine::Step()
 {
   TListState& s = State();
-  Kind(ListType)->Next(*this, s.Current);
+  TEventListKind* kind = Kind(ListType);
+  kind->Next(*this, s.Current);
+  s.Reached = std::max(s.Reached, kind->Reach(s.Current, s.Step));
   s.Current += s.Step;
 }
 
@@ -245,7 +249,7 @@ void TEventListEngine::Tick()
     TListState& s = State();
     if (s.End != s.Start && !StopRequested)
       MainWindow().ShowProgress(spNewText, "Berechnen der " + ListTypeName(ListType) + "liste",
-                                (s.Current - s.Start) / (s.End - s.Start) * 100);
+                                std::min((s.Current - s.Start) / (s.End - s.Start), 1.0) * 100);
     if (StopRequested || s.Finished()) {
       if (Counter_ != 0 && !StopRequested) Finish();
       InTick_ = false;

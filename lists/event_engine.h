@@ -42,12 +42,21 @@ inline constexpr int kListTypeCount = 9;
 // The name of a list type in progress and log texts ("Transit", ...).
 std::string ListTypeName(int type);
 
+// The period of a list runs from Start to End, 0h UT of the day after its
+// last day. A step at a moment finds the events up to that moment, so the
+// steps go on until one has reached End: every event of the last day is
+// listed.
 struct TListState {
   double Start = 0, End = 0, Current = 0;
   double Step = 1;  // days
+  // Every event before this moment has been looked for.
+  double Reached = 0;
   uint8_t AskOptions = 0;
   uint8_t Stopped = 0;
-  bool Finished() const { return Current >= End; }
+  bool Finished() const { return Reached >= End; }
+  // The last day whose events are all listed: the period's last day once
+  // the list is finished.
+  double LastDay() const { return (Reached < End ? Reached : End) - 1; }
 };
 
 class TEventListEngine : public QObject {
@@ -138,6 +147,9 @@ public:
   virtual void RepairSettings() {}
   virtual void Prepare(TEventListEngine&) {}
   virtual void Next(TEventListEngine&, double /*t*/) {}
+  // The moment up to which the step at t found every event: a sampled kind
+  // finds the events up to its sample.
+  virtual double Reach(double t, double /*step*/) const { return t; }
   virtual void Finish(TEventListEngine&) {}
   // Days before and after today of the period.
   virtual void Period(int& before, int& after) const { before = 0, after = 0; }

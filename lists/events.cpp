@@ -5,6 +5,7 @@
 #include "calc/horoscope.h"
 #include "calc/kinds/kind_factory.h"
 #include "core/astro_math.h"
+#include "core/format.h"
 #include "core/texts.h"
 
 #include <cmath>
@@ -359,4 +360,11 @@ void SetRunningChartTime(bool dateOnly, THorBasis0& chart, double t)
     chart.SetDateJulianDay(t);
   else
     chart.GetTime().SetJulianDay(t);
+}
+
+std::string AgeText(double years)
+{
+  std::string text = FormatFloatDot(1, 1, years);
+  if (text == "-0.0") text = "0.0";
+  return text + "J";
 }

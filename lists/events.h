@@ -126,6 +126,10 @@ std::unique_ptr<THorBasis> EventChart(const TEvent& event);
 // The list titles; the window registers it as the main window's EventListTitle.
 std::string EventListTitleOf(int listType);
 
+// An age in years with one decimal and "J"; an age that rounds to zero reads
+// "0.0J" also before the birth.
+std::string AgeText(double years);
+
 // The running chart goes to the moment t (date only: to t's date, keeping
 // its hour) and recomputes.
 void SetRunningChartTime(bool dateOnly, THorBasis0& chart, double t);

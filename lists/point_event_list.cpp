@@ -98,7 +98,7 @@ void TPointEventKind::PeriodTexts(const TEventListEngine& engine, std::string& l
 {
   const TListState& state = const_cast<TEventListEngine&>(engine).State(type_);
   const std::string zero(1, '\0');
-  const double shownEnd = state.Current - 1;
+  const double shownEnd = state.LastDay();
   line = MakeMarkupTag(kPieceHeader, zero) + MakeMarkupTag(2, DatumStr(4, state.Start)) + "  -  " +
          MakeMarkupTag(2, DatumStr(4, shownEnd)) + MakeMarkupTag(kPieceSpan, "\n") + "\t";
   text = DatumStr(4, state.Start) + "  -  " + DatumStr(4, shownEnd);

@@ -35,8 +35,8 @@ protected:
   void Record(int32_t code, uint8_t p1, uint8_t p2, double pos1, double pos2, double time);
   virtual std::string DisplayLine(const TEvent& e) const = 0;
   virtual std::string Heading() const = 0;
-  // The period line and the period text; by default the dates Start to
-  // Current - 1.
+  // The period line and the period text; by default the first day and the
+  // last day listed.
   virtual void PeriodTexts(const TEventListEngine& engine, std::string& line, std::string& text) const;
   void ForgetOrder();
   // After the lines were reordered (by point), the next pass orders them

@@ -393,10 +393,9 @@ std::string EventLine(TPrimaerEvent& e)
 {
   char jd[32];
   std::snprintf(jd, sizeof jd, "%10.2f", e.Jd);
-  char age[32];
-  std::snprintf(age, sizeof age, "%.1f", e.Horoscope->AgeInYears(e.Jd));
   const double day = e.Jd - ((e.Jd - 0.5) - std::floor(e.Jd - 0.5));
-  std::string line = MakeMarkupTag(kPieceInfo, jd) + age + "J \t" + MakeMarkupTag(2, DatumStr(4, day)) + " \t";
+  std::string line = MakeMarkupTag(kPieceInfo, jd) + AgeText(e.Horoscope->AgeInYears(e.Jd)) + " \t" +
+                     MakeMarkupTag(2, DatumStr(4, day)) + " \t";
   line += std::string(1, static_cast<char>(kMarkupPoint)) + static_cast<char>(e.PromCode);
   line += MakeMarkupTag(9, std::string(" ") + (e.Dir == 1 ? "+" : "-") + "P" + std::to_string(e.PromLatitude)) + "\t";
   line += std::string(1, static_cast<char>(kMarkupAspect)) + static_cast<char>(GetAspectSymbol(AspectCodeOf(std::abs(e.AspectIndex)))) + "\t";
@@ -502,7 +501,8 @@ void ComputePrimaryList(TStringList& lines, THorBasis& h)
 {
   const TPrimaryListSettings& s = Settings();
   const double today = TodayJD();
-  ComputePrimaryList(lines, h, today - s.DaysBefore, today + s.DaysAfter);
+  // The period ends with the end of its last day.
+  ComputePrimaryList(lines, h, today - s.DaysBefore, today + s.DaysAfter + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -531,5 +531,5 @@ void TPrimaryList::Finish(TEventListEngine& engine)
   TObjectList& list = engine.Result(ltPrimary);
   TEventListEngine::ClearResult(list);
   ComputePrimaryList(list, *engine.Radix, s.Start, s.End);
-  engine.PeriodText = DatumStr(4, s.Start) + "  -  " + DatumStr(4, s.End);
+  engine.PeriodText = DatumStr(4, s.Start) + "  -  " + DatumStr(4, s.LastDay());
 }

@@ -110,7 +110,7 @@ void TProgressionList::Prepare(TEventListEngine& engine)
   state.Step = 61;
   FreeCharts();
   if (!engine.Radix) {
-    state.Current = state.End;
+    state.Reached = state.End;
     return;
   }
   radix_ = engine.Radix.get();

@@ -15,6 +15,7 @@
 #include "core/settings_display.h"
 #include "core/string_lists.h"
 #include "core/texts.h"
+#include "lists/events.h"
 
 #include <algorithm>
 #include <cmath>
@@ -371,9 +372,7 @@ void TRhythmusListe::WriteLine()
   const double frac = (jd - 0.5) - std::floor(jd - 0.5);
   std::string second;
   if (unit_ <= 3) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", YearsAt(current_));
-    second = std::string(text) + "J";
+    second = AgeText(YearsAt(current_));
   } else {
     second = FormatClockTime(frac * 24).substr(0, 5);
   }
@@ -629,7 +628,7 @@ void TRhythmList::Finish(TEventListEngine& engine)
   const std::string heading = MakeMarkupTag(kPieceRepeatLine, zero) + MakeLineTag('R', 0, 80) + "Datum/Alter" +
                               MakeMarkupTag(kPieceSpan, "\x01") + "\tGrad\tAuslösung" + MakeMarkupTag(kPieceSpan, "\x03") +
                               MakeLineTag('L', 0, 80);
-  const double shownEnd = s.Current - 1;
+  const double shownEnd = s.LastDay();
   const std::string period = MakeMarkupTag(kPieceHeader, zero) + MakeMarkupTag(2, DatumStr(4, s.Start)) + "  -  " +
                              MakeMarkupTag(2, DatumStr(4, shownEnd)) + MakeMarkupTag(kPieceSpan, "\n") + "\t";
   list.Insert(0, heading);

@@ -123,6 +123,8 @@ public:
   void RepairSettings() override;
   void Prepare(TEventListEngine& engine) override;
   void Next(TEventListEngine& engine, double t) override;
+  // A step lists the events up to the step's end.
+  double Reach(double t, double step) const override { return t + step; }
   void Finish(TEventListEngine& engine) override;
   void Period(int& before, int& after) const override;
   void Reset() override;

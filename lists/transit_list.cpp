@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -77,14 +78,20 @@ void TTransitList::Free(TEvent* e)
 {
   shown_.erase(e);
   spanDone_.erase(e);
+  shownIndex_.erase(e);
   delete e;
 }
 
 void TTransitList::Reset()
 {
   spanDone_.clear();
-  grouped_.clear();
-  listed_.clear();
+  active_.clear();
+  shownOrder_.clear();
+  shownIndex_.clear();
+  dates_.clear();
+  anyRepeat_ = anyExact_ = false;
+  listedCount_ = 0;
+  lastListed_ = nullptr;
   shown_.clear();
   samples_.clear();
   for (auto& p : probes_) p.reset();
@@ -186,22 +193,29 @@ void TTransitList::Next(TEventListEngine& engine, double t)
     active[j] = true;
     orbs[j] = std::fabs(motion) * (step * 1.05) + std::fabs(s.TransitOrb);
   }
-  // The aspects that the test can find at all; the test itself is
-  // IsAspectWithinOrb's, with the set looked up once per step.
-  std::vector<int> aspects;
+  // The aspects that the test can find at all, with the set looked up once
+  // per step. The test is IsAspectWithinOrb's, its two separations taken
+  // once per pair of points.
+  struct TAspectTest {
+    int Index;
+    bool Mirror;
+    double Angle;
+  };
+  std::vector<TAspectTest> aspects;
   for (int k = 1; k <= count; ++k)
     if (const CAspekt* a = set->Aspect(k); a && a->Orb != 0 && a->Kind != akSpecial2 && a->Kind != akSpecial3)
-      aspects.push_back(k);
+      aspects.push_back({k, a->Kind == akMirror, a->Angle});
   for (int i = 1; i < 40; ++i) {
     if (!InSet(s.TransitRadix, i)) continue;
     const double radixLongitude = engine.Radix->PlanetLongitude(i);
     for (int j = 1; j < 40; ++j) {
       if (!active[j]) continue;
-      for (int k : aspects) {
-        int32_t code = 0;
-        if (IsAspectWithinOrb(k, code, orbs[j], radixLongitude, running[j]))
-          RecordAspectHit(engine, table[static_cast<size_t>(i)], table[static_cast<size_t>(j)], 1, chart, t, code, 0);
-      }
+      const double apart = std::fabs(NormRange(radixLongitude - running[j], -180, 180));
+      const double mirrored = std::fabs(NormRange(radixLongitude + running[j], -45, 45));
+      for (const TAspectTest& a : aspects)
+        if ((a.Mirror ? mirrored : std::fabs(apart - a.Angle)) < orbs[j])
+          RecordAspectHit(engine, table[static_cast<size_t>(i)], table[static_cast<size_t>(j)], 1, chart, t,
+                          a.Mirror ? acMirror : a.Index, 0);
     }
   }
 }
@@ -233,15 +247,24 @@ bool TTransitList::RefinedPass(TEventListEngine& engine, const TEvent& k, const 
   return true;
 }
 
+const std::string& TTransitList::Date(uint16_t layout, double day) const
+{
+  // A year's lines name each day many times.
+  const int64_t key = std::llround(day) * 8 + layout;
+  auto found = dates_.find(key);
+  if (found == dates_.end()) found = dates_.emplace(key, DatumStr(layout, day)).first;
+  return found->second;
+}
+
 std::string TTransitList::DisplayLine(const TEvent& e, bool& repeat, bool& exact) const
 {
   const TEventSettings& s = Settings();
-  std::string line = MakeMarkupTag(2, DatumStr(4, DayOf(e.Time)));
+  std::string line = MakeMarkupTag(2, Date(4, DayOf(e.Time)));
   if (e.State == esExactMoon || e.State == esExactTwoSamples) {
     line += "\t" + MakeMarkupTag(1, FormatClockTime(e.Pos1).substr(0, 5)) + "\t";
   } else if (e.State == esSpan) {
     const auto& span = static_cast<const TEventSpan&>(e);
-    line += " - \t" + MakeMarkupTag(2, DatumStr(4, span.LastDay)) + "  \t";
+    line += " - \t" + MakeMarkupTag(2, Date(4, span.LastDay)) + "  \t";
   } else {
     line += "\t\t";
   }
@@ -259,9 +282,9 @@ std::string TTransitList::DisplayLine(const TEvent& e, bool& repeat, bool& exact
     const auto& span = static_cast<const TEventSpan&>(e);
     if (span.Exact1 != 0) {
       exact = true;
-      line += "\t exakt " + DatumStr(2, DayOf(span.Exact1));
-      if (span.Exact2 != 0) line += ",\t " + DatumStr(2, DayOf(span.Exact2));
-      if (span.Exact3 != 0) line += ",\t " + DatumStr(2, DayOf(span.Exact3));
+      line += "\t exakt " + Date(2, DayOf(span.Exact1));
+      if (span.Exact2 != 0) line += ",\t " + Date(2, DayOf(span.Exact2));
+      if (span.Exact3 != 0) line += ",\t " + Date(2, DayOf(span.Exact3));
     } else {
       line += "\t";
     }
@@ -272,6 +295,44 @@ std::string TTransitList::DisplayLine(const TEvent& e, bool& repeat, bool& exact
   return line;
 }
 
+namespace {
+
+// The sort keys as numbers: class, points, code and time to 1/100 day order
+// exactly as their fixed-width texts would.
+struct TLine {
+  TEvent* Event;
+  char Class;
+  int64_t A, B, C;
+  bool operator<(const TLine& o) const
+  {
+    if (Class != o.Class) return Class < o.Class;
+    if (A != o.A) return A < o.A;
+    if (B != o.B) return B < o.B;
+    return C < o.C;
+  }
+};
+
+int64_t Centi(double t) { return static_cast<int64_t>(std::llround(t * 100)); }
+
+// Merging order: exact lines last, the Moon's samples by radix point, code
+// and time, the others (samples and spans) by both points, code and time.
+TLine GroupLine(TEvent* e)
+{
+  if (e->State == esExactMoon || e->State == esExactTwoSamples) return {e, '4', 0, 0, 0};
+  if (e->Point2 == 2) return {e, '1', e->Point1, e->Code, Centi(e->Time)};
+  return {e, '3', e->Point1 * 256 + e->Point2, e->Code, Centi(e->Time)};
+}
+
+// Display order: by time, points and code.
+TLine ShownLine(TEvent* e) { return {e, '1', Centi(e->Time), e->Point1 * 256 + e->Point2, e->Code}; }
+
+bool SameTransit(const TEvent& a, const TEvent& b)
+{
+  return a.Point1 == b.Point1 && a.Code == b.Code && a.Point2 == b.Point2;
+}
+
+}  // namespace
+
 void TTransitList::Finish(TEventListEngine& engine)
 {
   TObjectList& list = engine.Result(ltTransit);
@@ -279,58 +340,39 @@ void TTransitList::Finish(TEventListEngine& engine)
   const bool finished = state.Finished();
   const double orb = Settings().TransitOrb;
 
-  // The sort keys as numbers: class, points, code and time to 1/100 day
-  // order exactly as their fixed-width texts would.
-  struct TLine {
-    TEvent* Event;
-    char Class;
-    int64_t A, B, C;
-    bool operator<(const TLine& o) const
-    {
-      if (Class != o.Class) return Class < o.Class;
-      if (A != o.A) return A < o.A;
-      if (B != o.B) return B < o.B;
-      return C < o.C;
-    }
-  };
-  auto centi = [](double t) { return static_cast<int64_t>(std::llround(t * 100)); };
-  auto groupLine = [&](TEvent* e) -> TLine {
-    if (e->State == esExactMoon || e->State == esExactTwoSamples) return {e, '4', 0, 0, 0};
-    if (e->Point2 == 2) return {e, '1', e->Point1, e->Code, centi(e->Time)};
-    return {e, '3', e->Point1 * 256 + e->Point2, e->Code, centi(e->Time)};
-  };
-  std::vector<TEvent*> objects;
-  objects.reserve(static_cast<size_t>(list.GetCount()));
-  for (int i = 0; i < list.GetCount(); ++i)
-    if (auto* e = dynamic_cast<TEvent*>(list.GetObject(i))) objects.push_back(e);
-  // The lines are rebuilt below; the list keeps no line of its own meanwhile.
-  list.Clear();
-
-  // The lines of the last pass are still in group order; only the samples
-  // recorded since then are sorted and merged in. A list changed otherwise
-  // is sorted whole.
-  const bool incremental = listed_.size() <= objects.size() &&
-                           std::equal(listed_.begin(), listed_.end(), objects.begin());
+  // Only what the steps appended since the last pass is new; the lines of
+  // that pass stay where they are. A list changed otherwise is taken whole.
+  const bool incremental = listedCount_ >= 2 && list.GetCount() >= listedCount_ &&
+                           list.GetObject(listedCount_ - 1) == lastListed_ && !list.GetObject(0) && !list.GetObject(1);
   std::vector<TLine> fresh;
-  fresh.reserve(objects.size() - (incremental ? listed_.size() : 0));
-  for (size_t i = incremental ? listed_.size() : 0; i < objects.size(); ++i) fresh.push_back(groupLine(objects[i]));
-  std::stable_sort(fresh.begin(), fresh.end());
-  std::vector<TLine> lines;
-  lines.reserve(objects.size());
   if (incremental) {
-    std::vector<TLine> old;
-    old.reserve(grouped_.size());
-    for (TEvent* e : grouped_) old.push_back(groupLine(e));
-    std::merge(old.begin(), old.end(), fresh.begin(), fresh.end(), std::back_inserter(lines));
+    for (int i = listedCount_; i < list.GetCount(); ++i)
+      if (auto* e = dynamic_cast<TEvent*>(list.GetObject(i))) fresh.push_back(GroupLine(e));
   } else {
-    lines = std::move(fresh);
+    for (int i = 0; i < list.GetCount(); ++i)
+      if (auto* e = dynamic_cast<TEvent*>(list.GetObject(i))) fresh.push_back(GroupLine(e));
+    active_.clear();
+    shownOrder_.clear();
+    shownIndex_.clear();
+    anyRepeat_ = anyExact_ = false;
+  }
+  std::stable_sort(fresh.begin(), fresh.end());
+  // The events that can still change, in merging order, and the new ones.
+  std::vector<TLine> lines;
+  lines.reserve(active_.size() + fresh.size());
+  {
+    std::vector<TLine> old;
+    old.reserve(active_.size());
+    for (TEvent* e : active_) old.push_back(GroupLine(e));
+    std::merge(old.begin(), old.end(), fresh.begin(), fresh.end(), std::back_inserter(lines));
   }
 
-  auto same = [](const TEvent& a, const TEvent& b) {
-    return a.Point1 == b.Point1 && a.Code == b.Code && a.Point2 == b.Point2;
-  };
-  std::vector<TLine> out;
+  std::vector<TEvent*> out;
   out.reserve(lines.size());
+  // Spans of an earlier pass that became exact lines: their place changes.
+  std::vector<TEvent*> moved;
+  // Spans that no sample of their transit joined in this pass.
+  std::unordered_set<const TEvent*> alone;
   const size_t n = lines.size();
   size_t c = 0;
   while (c < n) {
@@ -339,7 +381,7 @@ void TTransitList::Finish(TEventListEngine& engine)
     TEvent* e = c + 1 < n ? lines[c + 1].Event : nullptr;
     const char ke = e ? lines[c + 1].Class : 0;
     if (kb == '1' && ke == '1') {
-      if (same(*b, *e) && e->Time - b->Time < 1.1) {
+      if (SameTransit(*b, *e) && e->Time - b->Time < 1.1) {
         double time = 0, pos2 = 0;
         if (RefinedPass(engine, *b, *e, time, pos2)) {
           b->Time = time;
@@ -348,22 +390,22 @@ void TTransitList::Finish(TEventListEngine& engine)
           b->State = esExactMoon;
           shown_.erase(b);
           Free(e);
-          out.push_back({b, 0, 0, 0, 0});
+          out.push_back(b);
           c += 2;
         } else {
           Free(b);
           c += 1;
         }
       } else {
-        out.push_back({b, 0, 0, 0, 0});
+        out.push_back(b);
         c += 1;
       }
       continue;
     }
-    if (kb == '3' && ke == '3' && same(*b, *e)) {
+    if (kb == '3' && ke == '3' && SameTransit(*b, *e)) {
       // The run of consecutive samples of this transit.
       size_t g = c;
-      while (g + 1 < n && lines[g + 1].Class == '3' && same(*b, *lines[g + 1].Event)) {
+      while (g + 1 < n && lines[g + 1].Class == '3' && SameTransit(*b, *lines[g + 1].Event)) {
         const double t = lines[g + 1].Event->Time;
         const bool consecutive = std::fabs(t - (lines[g].Event->Time + state.Step)) < 1e-4;
         const bool inSpan = b->IsSpan() && t >= b->Time && t <= static_cast<TEventSpan*>(b)->LastDay;
@@ -402,9 +444,10 @@ void TTransitList::Finish(TEventListEngine& engine)
           if (closed && k->State == esRaw)
             Free(k);
           else
-            out.push_back({k, 0, 0, 0, 0});
+            out.push_back(k);
       };
       if (kept.size() == 1) {
+        if (kept[0]->IsSpan()) alone.insert(kept[0]);
         keep();
         c = next;
         continue;
@@ -418,6 +461,7 @@ void TTransitList::Finish(TEventListEngine& engine)
           b->Pos2 = pos2;
           b->State = esExactTwoSamples;
           shown_.erase(b);
+          if (shownIndex_.count(b)) moved.push_back(b);
           keep();
           c = next;
           continue;
@@ -449,46 +493,56 @@ void TTransitList::Finish(TEventListEngine& engine)
     if ((kb == '1' || kb == '3') && finished && !b->IsSpan()) {
       Free(b);
     } else {
-      out.push_back({b, 0, 0, 0, 0});
+      if (b->IsSpan()) alone.insert(b);
+      out.push_back(b);
     }
     c += 1;
   }
 
-  grouped_.clear();
-  grouped_.reserve(out.size());
-  for (const TLine& l : out)
-    if (groupLine(l.Event).Class != '4') grouped_.push_back(l.Event);
-  for (const TLine& l : out)
-    if (groupLine(l.Event).Class == '4') grouped_.push_back(l.Event);
-
-  // Exact lines and spans in time order, the raw samples after them.
-  std::vector<TLine> shown, raw;
-  shown.reserve(out.size());
-  raw.reserve(out.size());
-  for (const TLine& l : out) {
-    TEvent* e = l.Event;
-    if (e->State != esRaw)
-      shown.push_back({e, '1', centi(e->Time), e->Point1 * 256 + e->Point2, e->Code});
-    else
-      raw.push_back({e, '2', 0, 0, 0});
+  // Exact lines change no more, and neither does a span that ended days
+  // ago and that no sample joined: the lines of its transit around it stay
+  // apart from it, and a sample to come lies past its last day and is no
+  // neighbour of its first. They leave the merging; what is new among the
+  // lines joins the lines shown.
+  auto exact = [](const TEvent* e) { return e->State == esExactMoon || e->State == esExactTwoSamples; };
+  size_t from = shownOrder_.size();
+  if (!moved.empty()) {
+    for (TEvent* m : moved) {
+      const auto at = shownIndex_.find(m);
+      from = std::min(from, at->second);
+      shownIndex_.erase(at);
+    }
+    shownOrder_.erase(std::remove_if(shownOrder_.begin() + static_cast<std::ptrdiff_t>(from), shownOrder_.end(),
+                                     [&](TEvent* e) { return !shownIndex_.count(e); }),
+                      shownOrder_.end());
   }
-  std::stable_sort(shown.begin(), shown.end());
-  out = std::move(shown);
-  out.insert(out.end(), raw.begin(), raw.end());
-  listed_.clear();
-  listed_.reserve(out.size());
-  for (const TLine& l : out) listed_.push_back(l.Event);
+  std::vector<TLine> shownNew;
+  std::vector<TEvent*> settled;
+  active_.clear();
+  for (TEvent* e : out) {
+    const bool done = exact(e) || (alone.count(e) && state.Current - static_cast<const TEventSpan*>(e)->LastDay > 3 * state.Step);
+    if (done && e->IsSpan()) settled.push_back(e);
+    if (!done) active_.push_back(e);
+    if (e->State != esRaw && !shownIndex_.count(e)) shownNew.push_back(ShownLine(e));
+  }
+  std::stable_sort(shownNew.begin(), shownNew.end());
+  // The first place that changes: new lines go in by time, which is that
+  // of the last days for all but a few.
+  if (!shownNew.empty()) {
+    auto before = [](const TLine& a, TEvent* b) { return a < ShownLine(b); };
+    from = std::min(from, static_cast<size_t>(std::upper_bound(shownOrder_.begin(), shownOrder_.end(),
+                                                               shownNew.front(), before) -
+                                              shownOrder_.begin()));
+    std::vector<TLine> tail;
+    for (size_t i = from; i < shownOrder_.size(); ++i) tail.push_back(ShownLine(shownOrder_[i]));
+    shownOrder_.resize(from);
+    std::vector<TLine> merged;
+    std::merge(tail.begin(), tail.end(), shownNew.begin(), shownNew.end(), std::back_inserter(merged));
+    for (const TLine& l : merged) shownOrder_.push_back(l.Event);
+  }
 
   // A display line is made again only when its event changed.
-  bool repeat = false, exact = false;
-  std::vector<const std::string*> texts(out.size());
-  static const std::string rawText = "2";
-  for (size_t i = 0; i < out.size(); ++i) {
-    TEvent* e = out[i].Event;
-    if (e->State == esRaw) {
-      texts[i] = &rawText;
-      continue;
-    }
+  auto text = [&](TEvent* e) -> const std::string& {
     auto* span = e->IsSpan() ? static_cast<TEventSpan*>(e) : nullptr;
     auto cached = shown_.find(e);
     if (cached == shown_.end() || (span && span->Changed)) {
@@ -498,23 +552,51 @@ void TTransitList::Finish(TEventListEngine& engine)
       if (span) span->Changed = 0;
       cached = shown_.find(e);
     }
-    repeat = repeat || cached->second.Repeat;
-    exact = exact || cached->second.Exact;
-    texts[i] = &cached->second.Text;
+    anyRepeat_ = anyRepeat_ || cached->second.Repeat;
+    anyExact_ = anyExact_ || cached->second.Exact;
+    return cached->second.Text;
+  };
+  // Changed spans before that place are rewritten where they stand.
+  if (incremental)
+    for (TEvent* e : active_)
+      if (e->IsSpan() && static_cast<TEventSpan*>(e)->Changed)
+        if (const auto at = shownIndex_.find(e); at != shownIndex_.end() && at->second < from)
+          list.Put(static_cast<int>(at->second) + 2, text(e));
+  for (TEvent* e : settled)
+    if (static_cast<TEventSpan*>(e)->Changed)
+      if (const auto at = shownIndex_.find(e); at != shownIndex_.end() && at->second < from)
+        list.Put(static_cast<int>(at->second) + 2, text(e));
+
+  // The lines from that place on, then the raw samples, are written anew.
+  if (!incremental) {
+    list.Clear();
+    list.Add(std::string());
+    list.Add(std::string());
+    from = 0;
   }
+  while (list.GetCount() > static_cast<int>(from) + 2) list.Delete(list.GetCount() - 1);
+  for (size_t i = from; i < shownOrder_.size(); ++i) {
+    TEvent* e = shownOrder_[i];
+    shownIndex_[e] = i;
+    list.AddObject(text(e), e);
+  }
+  static const std::string rawText = "2";
+  for (TEvent* e : active_)
+    if (e->State == esRaw) list.AddObject(rawText, e);
 
   const std::string zero(1, '\0');
   std::string heading = MakeMarkupTag(kPieceRepeatLine, zero) + MakeLineTag('R', 0, 80) + "Datum" +
                         MakeMarkupTag(kPieceSpan, "\x01") + "\tTransit" + MakeMarkupTag(kPieceSpan, "\x02") + "\t" +
-                        (repeat ? "Wdh." : "") + "\t" + (exact ? "Exakt" : "");
+                        (anyRepeat_ ? "Wdh." : "") + "\t" + (anyExact_ ? "Exakt" : "");
   if (Settings().TransitPositions) heading += "\tPosition" + MakeMarkupTag(kPieceSpan, "\x01") + "\t";
   heading += "\t\t" + MakeLineTag('L', 0, 80);
-  const double shownEnd = state.Current - 1;
+  const double shownEnd = state.LastDay();
   const std::string period = MakeMarkupTag(kPieceHeader, zero) + MakeMarkupTag(2, DatumStr(4, state.Start)) +
                              "  -  " + MakeMarkupTag(2, DatumStr(4, shownEnd)) + MakeMarkupTag(kPieceSpan, "\n") +
                              "\t";
-  list.Add(period);
-  list.Add(heading);
-  for (size_t i = 0; i < out.size(); ++i) list.AddObject(*texts[i], out[i].Event);
+  list.Put(0, period);
+  list.Put(1, heading);
+  listedCount_ = list.GetCount();
+  lastListed_ = list.GetObject(listedCount_ - 1);
   engine.PeriodText = DatumStr(4, state.Start) + "  -  " + DatumStr(4, shownEnd);
 }

@@ -23,9 +23,11 @@ public:
   void Period(int& before, int& after) const override;
   void Reset() override;
 
-  // Off: the running chart is always a transit chart of the kind factory,
-  // even where the fast chart could serve (tests compare both).
-  bool AllowFastChart = true;
+  // On: the fast chart of the daily-position files samples the days where it
+  // can serve (tests compare both). Off, as the list runs: the transit chart
+  // of the kind factory, whose computed positions the exact moments need
+  // anyway; reading the files and computing those apart takes longer.
+  bool AllowFastChart = false;
   // Set when the last prepare chose the fast chart.
   bool UsesFastChart() const { return fast_; }
 
@@ -37,6 +39,9 @@ private:
   TFourSamples RunningSamples(TEventListEngine& engine, int position, double t0, double t1);
   bool RefinedPass(TEventListEngine& engine, const TEvent& k, const TEvent& m, double& time, double& pos2);
   std::string DisplayLine(const TEvent& e, bool& repeat, bool& exact) const;
+  // DatumStr of a day (0h UT), kept.
+  const std::string& Date(uint16_t layout, double day) const;
+  mutable std::unordered_map<int64_t, std::string> dates_;
 
   // Frees an event of the list, forgetting its display line.
   void Free(TEvent* e);
@@ -46,9 +51,18 @@ private:
     bool Repeat = false, Exact = false;
   };
   std::unordered_map<const TEvent*, TShownLine> shown_;
-  // The events after the last formatter pass in group order, and in the
-  // order of the list's lines.
-  std::vector<TEvent*> grouped_, listed_;
+  // A formatter pass works on what can still change, so that its time does
+  // not grow with the list: the raw samples, the Moon's samples and the
+  // spans that samples to come can still reach, in merging order. Exact
+  // lines and settled spans only stand in the order shown, which new lines
+  // join near its end.
+  std::vector<TEvent*> active_;
+  std::vector<TEvent*> shownOrder_;
+  std::unordered_map<const TEvent*, size_t> shownIndex_;
+  bool anyRepeat_ = false, anyExact_ = false;
+  // The lines of the list after the last pass, and the object of its last.
+  int listedCount_ = 0;
+  const TObject* lastListed_ = nullptr;
   // Per span, the last sample time whose pair was searched for a pass.
   std::unordered_map<const TEvent*, double> spanDone_;
   struct TSample {

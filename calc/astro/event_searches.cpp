@@ -172,6 +172,7 @@ constexpr double kEarthRadius = 4.266415500538213e-05;
 constexpr double kMoonRadius = 1.16254036598493e-05;
 constexpr double kSunRadius = 0.004652271259418729817;
 constexpr double kLunarInclination = 5.145277777777777;  // degrees
+constexpr double kDanjonEnlargement = 1.01;
 constexpr int kMaxEclipseSteps = 21;
 constexpr double kEclipseTolerance = 1e-5;  // degrees
 
@@ -182,8 +183,17 @@ int SolarEclipseKind(double gamma, const TLights& l) {
   // axis passes outside the Earth.
   const double umbra = (kMoonRadius * dS - kSunRadius * dM) / (dS - dM);
   const double penumbra = (kMoonRadius * dS + kSunRadius * dM) / (dS - dM);
-  const double miss = SinDeg(gamma) * dM * dS / (dS - dM) - kEarthRadius;
-  if (miss <= std::fabs(umbra)) return umbra >= 0 ? kTotalSolarEclipse : kAnnularSolarEclipse;
+  const double axis = SinDeg(gamma) * dM * dS / (dS - dM);
+  const double miss = axis - kEarthRadius;
+  if (miss <= std::fabs(umbra)) {
+    // The kind at greatest eclipse, where the axis meets the ground: the
+    // surface lies nearer the Moon than the plane through the Earth's
+    // centre, and the cone is wider there. A hybrid eclipse whose cone ends
+    // between the two is total at greatest eclipse.
+    const double nearer = axis < kEarthRadius ? std::sqrt(kEarthRadius * kEarthRadius - axis * axis) : 0;
+    const double atSurface = umbra + nearer * (kSunRadius - kMoonRadius) / (dS - dM);
+    return atSurface >= 0 ? kTotalSolarEclipse : kAnnularSolarEclipse;
+  }
   if (miss < penumbra) return kPartialSolarEclipse;
   return 0;
 }
@@ -191,9 +201,13 @@ int SolarEclipseKind(double gamma, const TLights& l) {
 int LunarEclipseKind(double gamma, const TLights& l) {
   const double dS = l.sunDistance, dM = l.moonDistance;
   // Radii of the Earth's umbra and penumbra at the Moon's distance, and how
-  // far from the shadow's axis the Moon's farther limb lies.
-  const double umbra = (kEarthRadius * (dS + dM) - kSunRadius * dM) / dS;
-  const double penumbra = (kEarthRadius * (dS + dM) + kSunRadius * dM) / dS;
+  // far from the shadow's axis the Moon's farther limb lies. The atmosphere
+  // widens the shadow: by Danjon's rule, which the eclipse canons use, the
+  // Earth's radius grows by 1/85 and shrinks by its flattening, so that the
+  // Moon's parallax counts 1.01 times.
+  const double earth = kDanjonEnlargement * kEarthRadius;
+  const double umbra = (earth * dS + kEarthRadius * dM - kSunRadius * dM) / dS;
+  const double penumbra = (earth * dS + kEarthRadius * dM + kSunRadius * dM) / dS;
   const double farLimb = SinDeg(gamma) * dM + kMoonRadius;
   if (farLimb <= umbra) return kTotalLunarEclipse;
   if (farLimb - 2 * kMoonRadius < umbra) return kPartialLunarEclipse;

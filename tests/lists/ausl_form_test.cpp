@@ -2,6 +2,9 @@
 // with scripted dialogs and today pinned.
 #include "tests/lists/ausl_form_fixture.h"
 
+#include "calc/aspects.h"
+#include "lists/point_event_dialogs.h"
+
 TEST_F(AuslFormTest, TransitListFromTheMenuAsksForItsSettingsThenFillsIn)
 {
   Dialogs->DialogHandlers[kDialog] = [this](QObject*) {
@@ -281,4 +284,121 @@ TEST_F(AuslFormTest, CalendarSortButton)
   sort->click();
   Settle(form);
   EXPECT_EQ(form->Engine.Result(ltCalendar).GetCount(), before);
+}
+
+// The lists end with the last day their settings name, and every event of
+// that day is listed, also after 0h UT. The radix Sun stands at 0 Aries (the
+// radix is the 2024 March equinox): its return falls on the 2025 equinox,
+// 20.03.2025 09:01 UT, a pass inside the Sun's span; the Moon's trine to it
+// on 19.03.2025 at 20:17 UT (an independent ephemeris, PyEphem) is an exact
+// line of its own.
+TEST_F(AuslFormTest, TransitListShowsThePassesOfItsLastDay)
+{
+  const int32_t trine = [] {
+    for (int k = 1; k <= GetAspectCount(); ++k)
+      if (GetAspectObject(k)->Angle == 120 && GetAspectKind(k) == akNormal) return GetAspectObject(k)->Code;
+    return -1;
+  }();
+  struct Case {
+    int LastDay;  // of March 2025
+    bool Moon;
+    uint8_t Running;
+    int32_t Code;
+    double Moment;  // UT
+    std::string Text;
+  } cases[] = {
+      {20, false, 1, 1, 2460754.5 + (9 + 1 / 60.0) / 24, "exakt 20. 3"},
+      {19, true, 2, trine, 2460753.5 + (20 + 17 / 60.0) / 24, "20:1"},
+  };
+  TAuslForm* form = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.LastDay);
+    const double lastDay = 2460735.5 + c.LastDay - 1;  // 0h UT
+    Dialogs->DialogHandlers[kDialog] = [&](QObject* object) {
+      auto* dialog = qobject_cast<TdlgTransitParameter*>(object);
+      EXPECT_NE(dialog, nullptr);
+      if (!dialog) return static_cast<int>(mrCancel);
+      dialog->show();
+      QApplication::processEvents();
+      dialog->zgbZeitraum->SetStartDate(TodayJD());
+      dialog->zgbZeitraum->SetEndDate(lastDay);
+      dialog->cklbLaufende->item(1)->setCheckState(c.Moon ? Qt::Checked : Qt::Unchecked);
+      dialog->OKBtnClick();
+      dialog->hide();
+      return static_cast<int>(mrOk);
+    };
+    if (!form) {
+      OpenChart();
+      Main->Action("menTransitliste")->trigger();
+      form = TAuslForm::Instance();
+    } else {
+      form->sbOptionenClick();
+    }
+    ASSERT_NE(form, nullptr);
+    Settle(form);
+    EXPECT_FALSE(form->Engine.Running());
+    EXPECT_EQ(form->Engine.PeriodText, DatumStr(4, TodayJD()) + "  -  " + DatumStr(4, lastDay));
+    const TEvent* found = nullptr;
+    TObjectList& result = form->Engine.Result(ltTransit);
+    for (int i = 0; i < result.GetCount(); ++i)
+      if (auto* e = dynamic_cast<const TEvent*>(result.GetObject(i));
+          e && e->State != esRaw && e->Point1 == 1 && e->Point2 == c.Running && e->Code == c.Code)
+        found = e;
+    ASSERT_NE(found, nullptr);
+    const double moment = found->IsSpan() ? static_cast<const TEventSpan*>(found)->Exact1 : found->Time;
+    EXPECT_NEAR((moment - c.Moment) * 1440, 0, 2);
+    // The line as the list box shows it, under the period line.
+    std::string line;
+    for (const std::string& item : form->Model(ltTransit)->Items())
+      if (item.find(c.Text) != std::string::npos && item.find(DatumStr(4, lastDay)) != std::string::npos) line = item;
+    EXPECT_FALSE(line.empty());
+    EXPECT_NE(form->Model(ltTransit)->Items().front().find(DatumStr(4, lastDay)), std::string::npos);
+  }
+  form->resize(760, 420);
+  QApplication::processEvents();
+  Save(*form, "transit_list_last_day.png");
+}
+
+// A calendar of one day lists the day's total solar eclipse (08.04.2024,
+// greatest eclipse 18:17 UT), opened from the menu over a chart with its
+// dates typed into the settings dialog.
+TEST_F(AuslFormTest, OneDayCalendarListsTheDaysEclipse)
+{
+  Dialogs->DialogHandlers["dlgMundan"] = [](QObject* object) {
+    auto* dialog = qobject_cast<TdlgMundan*>(object);
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return static_cast<int>(mrCancel);
+    dialog->show();
+    QApplication::processEvents();
+    for (QLineEdit* edit : {dialog->edAnfDatum, dialog->edEndDatum}) {
+      edit->setText("8.4.2024");
+      dialog->edDatumExit(edit);
+    }
+    dialog->ckEclipse->setChecked(true);
+    dialog->OKBtnClick();
+    dialog->hide();
+    return static_cast<int>(mrOk);
+  };
+  OpenChart();
+  Main->Action("menMundanliste")->trigger();
+  TAuslForm* form = TAuslForm::Instance();
+  ASSERT_NE(form, nullptr);
+  Settle(form);
+  EXPECT_EQ(form->ListType(), ltCalendar);
+  const double day = 2460408.5;
+  EXPECT_EQ(form->Engine.PeriodText, DatumStr(4, day) + "  -  " + DatumStr(4, day));
+  const TEvent* eclipse = nullptr;
+  TObjectList& result = form->Engine.Result(ltCalendar);
+  for (int i = 0; i < result.GetCount(); ++i)
+    if (auto* e = dynamic_cast<const TEvent*>(result.GetObject(i)); e && e->Code < -7) eclipse = e;
+  ASSERT_NE(eclipse, nullptr);
+  EXPECT_EQ(eclipse->Code, -8);
+  EXPECT_NEAR((eclipse->Time - (day + (18 + 17 / 60.0) / 24)) * 1440, 0, 3);
+  bool shown = false;
+  for (const std::string& item : form->Model(ltCalendar)->Items())
+    shown = shown || (item.find(DatumStr(4, day)) != std::string::npos && item.find("Ecl.\ttot.") != std::string::npos);
+  EXPECT_TRUE(shown);
+  form->resize(900, 360);
+  QApplication::processEvents();
+  Save(*form, "calendar_one_day.png");
 }

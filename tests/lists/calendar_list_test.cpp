@@ -178,30 +178,69 @@ TEST_F(CalendarListTest, JupiterSaturnConjunction2020)
   EXPECT_NE(LineOf(engine, conj[0]).find(MakeMarkupTag(3, FormatAngle(1, 73765, conj[0]->Pos1))), std::string::npos);
 }
 
-// The step at x looks at the day before x, eclipses included: an eclipse on
-// the first day is listed, one on the day after the last is not.
-TEST_F(CalendarListTest, EclipsesOfTheFirstAndAfterTheLastDay)
+// Every event of every day of the period is listed, the first day's and the
+// last day's included, and none of the day after: the penumbral eclipse of
+// 25.03.2024 07:13 UT on a first day, the total solar eclipse of 08.04.2024
+// 18:17 UT on a last day and on a day of its own.
+TEST_F(CalendarListTest, EclipsesOfTheFirstAndTheLastDayAndNotOfTheDayAfter)
 {
   double from = 0, to = 0;
   EclipseInterval(Jd(26, 3, 2024), 1, from, to);
   EXPECT_EQ(from, Jd(25, 3, 2024));
   EXPECT_EQ(to, Jd(26, 3, 2024));
 
-  AllOptions(0, 2);
   Calendar().Ingresses = Calendar().Stations = false;
+  Calendar().Eclipses = true;
   Calendar().Aspects = "";
   struct Case {
-    int Day, Month;
+    int Day, Month;  // the first day
+    int Days;        // after the first
     size_t Lines;
-  } cases[] = {{25, 3, 1}, {6, 4, 0}};  // the second period shows 6.4 to 8.4 0h UT
+    int32_t Code;
+  } cases[] = {{25, 3, 2, 1, -13}, {6, 4, 2, 1, -8}, {8, 4, 0, 1, -8}, {6, 4, 1, 0, 0}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Day) + "." + std::to_string(c.Month) + " +" + std::to_string(c.Days));
     PinToday(c.Day, c.Month, 2024);
+    Calendar().DaysBefore = 0;
+    Calendar().DaysAfter = c.Days;
     TEventListEngine engine;
     Run(engine);
-    EXPECT_EQ(Events(engine).size(), c.Lines) << c.Day;
-    for (TEvent* e : Events(engine)) EXPECT_EQ(e->Code, -13);
+    EXPECT_EQ(Events(engine).size(), c.Lines);
+    for (TEvent* e : Events(engine)) EXPECT_EQ(e->Code, c.Code);
+    // The period line reads the first and the last day.
+    const double first = Jd(c.Day, c.Month, 2024);
+    EXPECT_EQ(engine.PeriodText, DatumStr(4, first) + "  -  " + DatumStr(4, first + c.Days));
+    EXPECT_NE(engine.Result(ltCalendar).Get(0).find(MakeMarkupTag(2, DatumStr(4, first + c.Days))), std::string::npos);
     // Without ingresses, stations or aspects only the eclipse columns.
     EXPECT_EQ(engine.Result(ltCalendar).Get(1).find("Asp."), std::string::npos);
+  }
+}
+
+// Eclipses near a kind's limit read their kind as the eclipse canons give
+// it: the total lunar eclipses of 04.04.2015 and 26.05.2021, the partial one
+// of 25.04.2013, the hybrid solar eclipses of 08.04.2005 and 20.04.2023,
+// total at greatest eclipse.
+TEST_F(CalendarListTest, EclipsesNearTheLimitOfTheirKind)
+{
+  Calendar().Ingresses = Calendar().Stations = false;
+  Calendar().Eclipses = true;
+  Calendar().Aspects = "";
+  Calendar().DaysBefore = Calendar().DaysAfter = 0;
+  struct Case {
+    int Day, Month, Year;
+    int32_t Code;
+    std::string Text;
+  } cases[] = {{4, 4, 2015, -11, "tot."}, {26, 5, 2021, -11, "tot."}, {25, 4, 2013, -12, "part."},
+               {8, 4, 2005, -8, "tot."},  {20, 4, 2023, -8, "tot."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Day) + "." + std::to_string(c.Month) + "." + std::to_string(c.Year));
+    PinToday(c.Day, c.Month, c.Year);
+    TEventListEngine engine;
+    Run(engine);
+    const std::vector<TEvent*> found = Events(engine);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->Code, c.Code);
+    EXPECT_NE(LineOf(engine, found[0]).find("Ecl.\t" + c.Text), std::string::npos) << LineOf(engine, found[0]);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "lists_fixture.h"
 
+#include "core/astro_math.h"
 #include "core/format.h"
 #include "core/markup.h"
 #include "core/string_lists.h"
@@ -136,7 +137,8 @@ TEST_F(DasaListTest, OneDriverStepFromTheBirthMoment)
   EXPECT_EQ(s.Step, s.End - s.Start + 1);
   TObjectList& list = engine.Result(ltDasa);
   ASSERT_GT(list.GetCount(), 5);
-  EXPECT_EQ(engine.PeriodText, DatumStr(4, s.Start) + "  -  " + DatumStr(4, s.End));
+  // The period reads the last day the settings name; the list ends with it.
+  EXPECT_EQ(engine.PeriodText, DatumStr(4, TodayJD() - 9) + "  -  " + DatumStr(4, TodayJD() + 400));
   // The antaram at birth began at the birth moment's elapsed part, not at
   // 0h of the birth day: the periods agree with those of the moment.
   const TDasaPosition birth = DasaAtBirth(engine.Radix->PlanetLongitude(2), kBase + 0.75);
@@ -159,4 +161,28 @@ TEST_F(DasaListTest, NegativePeriodIsRepaired)
   RepairDasaSettings();
   EXPECT_EQ(Settings().Main.Dasa.DaysBefore, 5);
   EXPECT_EQ(Settings().Main.Dasa.DaysAfter, 180);
+}
+
+// A list that ends with the end of a day shows that day as its last, in the
+// period and on its last line, and lists the antaram that begins on it.
+TEST_F(DasaListTest, ListEndingAtTheEndOfADayShowsThatDay)
+{
+  TDasaPosition p = DasaAtBirth(123.4, kBase);
+  while (p.Begin + p.Length() < kBase + 5000 || FracPart(p.Begin + p.Length() - 0.5) < 0.25) {
+    p.Begin += p.Length();
+    p.Step();
+  }
+  const double change = p.Begin + p.Length();  // after 6h UT of its day
+  const double day = std::floor(change - 0.5) + 0.5;
+  const double start = day - 100;
+  TStringList lines;
+  std::string caption;
+  WriteDasaList(lines, caption, 123.4, kBase, start, day + 1);
+  EXPECT_EQ(caption, DatumStr(4, start) + "  -  " + DatumStr(4, day));
+  EXPECT_NE(lines.Get(1).find(MakeMarkupTag(2, DatumStr(4, day))), std::string::npos);
+  const auto all = Lines(lines);
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(all.back().From, DatumStr(4, day).substr(0, 6)) << "the antaram of the last day";
+  EXPECT_EQ(all.back().To, DatumStr(4, day));
+  EXPECT_EQ(all[all.size() - 2].To, DatumStr(4, day));
 }

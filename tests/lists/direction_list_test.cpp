@@ -66,6 +66,19 @@ protected:
     return lines;
   }
 
+  // The sensitive points of the settings, as the data folder keeps them.
+  static void WriteSensitivePoints(const std::string& ini)
+  {
+    QFile f(QString::fromStdString(DataFilePath(kParsIniId)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ini.data(), static_cast<qint64>(ini.size()));
+  }
+  static void RemoveSensitivePoints()
+  {
+    QFile::remove(QString::fromStdString(DataFilePath(kParsIniId)));
+    QFile::remove(QString::fromStdString(DataFilePath(kParsCacheId)));
+  }
+
   static int32_t CodeOfAngle(double angle)
   {
     for (int k = 1; k <= GetAspectCount(); ++k)
@@ -166,6 +179,42 @@ TEST_F(DirectionListTest, DegreeDirectionSextileAtSixtyForwardAndConverse)
   }
 }
 
+// Steps of a year and a half (one degree a year, the narrow orb of the
+// shipped aspects) with the sextile of 01.01.2025 12h UT after the last
+// sample before the period's end: listed when that day is the period's last,
+// and not when the period ends the day before.
+TEST_F(DirectionListTest, ExactDirectionOfTheLastDayAndNotOfTheDayAfter)
+{
+  Events().Direction = 9;
+  Settings().Main.Entry.DegreeDirectionKey = 1;
+  const int32_t sextile = CodeOfAngle(60);
+  const double exact = kBirth + 60 * 365.25;
+  struct Case {
+    int Day, Month, Year;  // the last day
+    size_t Lines;
+  } cases[] = {{1, 1, 2025, 1}, {31, 12, 2024, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Day);
+    PinToday(c.Day, c.Month, c.Year);
+    Events().DirectionDaysBefore = 548;
+    Events().DirectionDaysAfter = 0;
+    TEventListEngine engine;
+    Run(engine, Radix(kBirth));
+    ASSERT_DOUBLE_EQ(engine.State(ltDirection).Step, 547.5);
+    size_t lines = 0;
+    for (const auto& [e, line] : Lines(engine)) {
+      EXPECT_LT(e->Time, Jd(c.Day, c.Month, c.Year) + 1) << "after the last day";
+      if (e->Code != sextile || e->State != esExactDirection) continue;
+      ++lines;
+      EXPECT_NEAR(e->Time, exact, 0.5);
+      EXPECT_EQ(line.rfind("60.0J \t", 0), 0u) << line;
+    }
+    EXPECT_EQ(lines, c.Lines);
+    const double last = Jd(c.Day, c.Month, c.Year);
+    EXPECT_EQ(engine.PeriodText.substr(0, engine.PeriodText.find('\t')), DatumStr(4, last - 548) + "  -  " + DatumStr(4, last));
+  }
+}
+
 // A radix without its birth time, and a stored kind no class builds, list
 // nothing and raise nothing.
 TEST_F(DirectionListTest, NothingForAnIncompleteRadixOrAKindWithoutClass)
@@ -222,13 +271,7 @@ TEST_F(DirectionListTest, RepairAndKindMapping)
 // the arc of that moment puts it, and its name.
 TEST_F(DirectionListTest, SensitivePointsAsRadixAndDirectedPoints)
 {
-  const std::string ini = "[sensitive Punkte]\r\nSonne10=*,SO+10\r\nAndere=SO+100\r\n";
-  {
-    const std::string path = DataFilePath(kParsIniId);
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(ini.data(), static_cast<qint64>(ini.size()));
-  }
+  WriteSensitivePoints("[sensitive Punkte]\r\nSonne10=*,SO+10\r\nAndere=SO+100\r\n");
   PinToday(1, 1, 2020);
   Events().Direction = 9;
   Events().DirectionDaysBefore = 5000;
@@ -259,6 +302,30 @@ TEST_F(DirectionListTest, SensitivePointsAsRadixAndDirectedPoints)
     EXPECT_NEAR(found->Pos2, Norm360(sun + 10 + c.Years), 0.01);
     EXPECT_NE(text.find("Sonne10"), std::string::npos) << text;
   }
-  QFile::remove(QString::fromStdString(DataFilePath(kParsIniId)));
-  QFile::remove(QString::fromStdString(DataFilePath(kParsCacheId)));
+  RemoveSensitivePoints();
+}
+
+// A sensitive point a hundredth of a degree behind the radix Sun: the Sun
+// directed by one degree a year met it 3.65 days before the birth, at an age
+// that rounds to zero and reads as the age zero does, "0.0J".
+TEST_F(DirectionListTest, AgeBeforeTheBirthThatRoundsToZeroReadsAsZero)
+{
+  WriteSensitivePoints("[sensitive Punkte]\r\nVorher=*,SO-0.01\r\n");
+  PinToday(1, 1, 1965);
+  Events().Direction = 9;
+  Events().DirectionDaysBefore = 30;
+  Events().DirectionDaysAfter = 30;
+  Settings().Main.Entry.DegreeDirectionKey = 1;
+  Settings().Main.FileList.DirectSensitiveRadix = true;
+  const int32_t conjunction = CodeOfAngle(0);
+  TEventListEngine engine;
+  Run(engine, Radix(kBirth));
+  std::string text;
+  for (const auto& [e, line] : Lines(engine))
+    if (e->Code == conjunction && e->Point1 == kFirstSensitiveCode && e->Point2 == 1 && e->State == esExactDirection) {
+      EXPECT_NEAR(e->Time, kBirth - 0.01 * 365.25, 0.01);
+      text = line;
+    }
+  EXPECT_EQ(text.rfind("0.0J \t", 0), 0u) << text;
+  RemoveSensitivePoints();
 }

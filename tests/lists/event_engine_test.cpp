@@ -66,8 +66,9 @@ protected:
 
 }  // namespace
 
-// 25 daily steps: the formatter every ten steps and once at the end, the
-// progress text and percentages on the way, the hint at the end.
+// 25 days take 26 daily steps, the last at the end of the last day: the
+// formatter every ten steps and once at the end, the progress text and
+// percentages on the way, the hint at the end.
 TEST_F(EventEngineTest, StepsFormatsEveryTenStepsAndShowsProgress)
 {
   TEventListEngine engine;
@@ -76,7 +77,7 @@ TEST_F(EventEngineTest, StepsFormatsEveryTenStepsAndShowsProgress)
   EXPECT_TRUE(EventListCalculationRunning());
   engine.RunToEnd();
   EXPECT_EQ(kind->Prepared, 1);
-  EXPECT_EQ(kind->Steps, 25);
+  EXPECT_EQ(kind->Steps, 26);
   EXPECT_EQ(kind->Finished, 3);
   EXPECT_FALSE(engine.Running());
   EXPECT_FALSE(EventListCalculationRunning());
@@ -87,7 +88,7 @@ TEST_F(EventEngineTest, StepsFormatsEveryTenStepsAndShowsProgress)
   // A finished list is not computed again.
   engine.RunListCalculation(0);
   engine.RunToEnd();
-  EXPECT_EQ(kind->Steps, 25);
+  EXPECT_EQ(kind->Steps, 26);
 }
 
 TEST_F(EventEngineTest, PeriodWithoutLengthShowsNoPercentage)
@@ -136,7 +137,7 @@ TEST_F(EventEngineTest, PauseResumeAndStop)
   EXPECT_TRUE(engine.Running());
   EXPECT_EQ(kind->Prepared, 2);
   engine.RunToEnd();
-  EXPECT_EQ(kind->Steps, 31);
+  EXPECT_EQ(kind->Steps, 32);
 }
 
 // The start message and the settings request are queued calls.

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cmath>
 
 namespace {
 
@@ -152,7 +153,8 @@ TEST_F(ListOutputTest, PrintedListHasTheHeadingAndThePeriodLineOnTopOfEveryColum
   EXPECT_TRUE(has("Equi")) << "the radix's name";
 
   // Every page starts (below the heading on page 1) with the period line,
-  // once per column; no other line repeats it.
+  // once per column; no other line repeats it. A transit within orb all the
+  // period long is a span of the same two dates.
   auto squeeze = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
   const QString period = squeeze(QString::fromStdString(form->Engine.PeriodText));
   ASSERT_FALSE(period.isEmpty());
@@ -161,7 +163,13 @@ TEST_F(ListOutputTest, PrintedListHasTheHeadingAndThePeriodLineOnTopOfEveryColum
                                 .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
   ASSERT_GE(pages.size(), 1);
   EXPECT_TRUE(squeeze(pages[0]).contains(QStringLiteral("Orbis:1°00'"))) << "the orb in the heading";
-  int columns = 0;
+  const TListState& state = form->Engine.State(ltTransit);
+  int wholePeriodSpans = 0;
+  TObjectList& result = form->Engine.Result(ltTransit);
+  for (int i = 0; i < result.GetCount(); ++i)
+    if (auto* span = dynamic_cast<const TEventSpan*>(result.GetObject(i)))
+      wholePeriodSpans += std::floor(span->Time - 0.5) + 0.5 == state.Start && span->LastDay == state.End - 1;
+  int columns = 0, repeated = 0;
   for (qsizetype p = 0; p < pages.size(); ++p) {
     QStringList lines = pages[p].split(QLatin1Char('\n'));
     // The heading box of page 1 ends with an empty line.
@@ -173,12 +181,13 @@ TEST_F(ListOutputTest, PrintedListHasTheHeadingAndThePeriodLineOnTopOfEveryColum
     EXPECT_GE(n, 1) << "page " << p + 1 << ": " << lines.front().toStdString();
     EXPECT_EQ(top.size(), n * period.size()) << lines.front().toStdString();
     columns += n;
-    for (qsizetype i = 1; i < lines.size(); ++i) EXPECT_FALSE(squeeze(lines[i]).contains(period)) << lines[i].toStdString();
+    for (qsizetype i = 1; i < lines.size(); ++i) repeated += static_cast<int>(squeeze(lines[i]).count(period));
     if (p == 0) {
       EXPECT_TRUE(lines.value(1).contains(QStringLiteral("Datum"))) << "the column heading follows";
     }
   }
   EXPECT_GE(columns, 2) << "the list fills more than one column";
+  EXPECT_EQ(repeated, wholePeriodSpans);
 }
 
 // A refused print dialog prints nothing and the interrupted run goes on.

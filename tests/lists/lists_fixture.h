@@ -62,7 +62,7 @@ protected:
   }
 
   // Runs the transit list of the radix to its end.
-  void RunTransits(TEventListEngine& engine, double radixJd, bool fast = true)
+  void RunTransits(TEventListEngine& engine, double radixJd, bool fast = false)
   {
     engine.Radix = Radix(radixJd);
     engine.ListType = ltTransit;

@@ -223,7 +223,8 @@ TEST_F(PrimaryListTest, ListRunsInOneDriverStep)
   }
   EXPECT_EQ(ticks, 1);
   const TListState& s = engine.State(ltPrimary);
-  EXPECT_EQ(engine.PeriodText, DatumStr(4, s.Start) + "  -  " + DatumStr(4, s.End));
+  // The period reads the last day the settings name.
+  EXPECT_EQ(engine.PeriodText, DatumStr(4, s.Start) + "  -  " + DatumStr(4, TodayJD() + Settings().Main.Primary.DaysAfter));
   EXPECT_GT(engine.Result(ltPrimary).GetCount(), 81);
 }
 

@@ -1,5 +1,6 @@
 #include "lists_fixture.h"
 
+#include "core/format.h"
 #include "core/markup.h"
 #include "lists/progression_list.h"
 
@@ -98,4 +99,38 @@ TEST_F(ProgressionListTest, RetrogradeAndDirectStationsOfMercury)
   }
   EXPECT_EQ(retro, 1);
   EXPECT_EQ(direct, 1);
+}
+
+// The steps of 61 days reach past the period's end: the progressed new moon
+// of 16.07.2033 (the sky's new moon of 10.03.2024 09:00 UT, nine and three
+// eighths days after the birth) is listed on the last day of a period of
+// eleven days, and not when the period ends the day before.
+TEST_F(ProgressionListTest, EventOfTheLastDayAndNotOfTheDayAfter)
+{
+  const double birth = Jd(1, 3, 2024);
+  const double expected = birth + (Jd(10, 3, 2024, 9) - birth) * 365.25;
+  Progressions().DaysBefore = 0;
+  Progressions().Stations = false;
+  Progressions().Ingresses = false;
+  Progressions().Aspects = "";
+  Progressions().Eclipses = true;
+  struct Case {
+    int After;
+    size_t Lines;
+  } cases[] = {{10, 1}, {9, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.After);
+    PinToday(6, 7, 2033);
+    Progressions().DaysAfter = c.After;
+    TEventListEngine engine;
+    Run(engine, birth);
+    std::vector<TEvent*> found = Events(engine);
+    ASSERT_EQ(found.size(), c.Lines);
+    if (c.Lines) {
+      EXPECT_EQ(found[0]->Code, -15);
+      EXPECT_NEAR(found[0]->Time - expected, 0, 1);
+      EXPECT_NE(LineOf(engine, found[0]).find(DatumStr(4, Jd(16, 7, 2033))), std::string::npos);
+    }
+    EXPECT_EQ(engine.PeriodText, DatumStr(4, Jd(6, 7, 2033)) + "  -  " + DatumStr(4, Jd(6 + c.After, 7, 2033)));
+  }
 }

@@ -263,3 +263,27 @@ TEST_F(RhythmListTest, MundaneRhythmRunsThroughEqualSectors)
   }
   RhythmRunSettings() = {};
 }
+
+// One week a house: the house entries of the weeks before the birth come at
+// ages of -21, -14 and -7 days. An age that rounds to zero reads as the age
+// zero does, "0.0J", before the birth as after it.
+TEST_F(RhythmListTest, AgesBeforeTheBirthThatRoundToZeroReadAsZero)
+{
+  Display().RhythmUnit = 3;
+  Display().RhythmNumber = 1;
+  Events().PlanetEvents = false;
+  PinToday(1, 1, 1990);
+  TEventListEngine engine;
+  const auto houses = With(Run(engine, 25, 10), "Haus:\t");
+  struct Case {
+    double Days;  // from the birth
+    std::string Age;
+  } cases[] = {{-21, "-0.1J"}, {-14, "0.0J"}, {-7, "0.0J"}, {0, "0.0J"}, {7, "0.0J"}};
+  ASSERT_EQ(houses.size(), std::size(cases));
+  for (size_t i = 0; i < houses.size(); ++i) {
+    const auto pieces = Pieces(houses[i]);
+    ASSERT_GE(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0], DatumStr(4, std::floor(kBirth + cases[i].Days - 0.5) + 0.5)) << i;
+    EXPECT_EQ(pieces[1], cases[i].Age) << i;
+  }
+}

@@ -209,3 +209,44 @@ TEST_F(TransitListTest, FastAndComputedChartGiveTheSameEvents)
   RecordProperty("worst_seconds", std::to_string(worst * 86400));
   EXPECT_LT(worst * 86400, 1) << "worst " << worst * 86400 << " s";
 }
+
+// The formatter takes up only what changed since its last pass; the lines
+// it leaves after the passes of a long run read as one pass over all of it
+// gives them, every line in its place, for the default points and with the
+// Moon running, the positions shown and no extra orb (runs of two samples,
+// spans that become exact lines a pass later).
+TEST_F(TransitListTest, PassesOfALongRunGiveTheLinesOfOnePass)
+{
+  PinToday(1, 1, 2025);
+  Events().TransitDaysBefore = 0;
+  const TEventSettings defaults = Events();
+  for (bool moon : {false, true}) {
+    SCOPED_TRACE(moon);
+    Events() = defaults;
+    Events().TransitDaysAfter = 3 * 365;
+    Events().TransitRunning[2] = moon ? 1 : 0;
+    Events().TransitPositions = moon;
+    Events().TransitOrb = moon ? 0 : 1;
+    TEventListEngine engine;
+    RunTransits(engine, 2446636.0497);
+    // The lines the list box shows: up to the last that is not a raw sample.
+    auto shown = [&] {
+      std::vector<std::pair<std::string, const TObject*>> all;
+      TObjectList& list = engine.Result(ltTransit);
+      for (int i = 0; i < list.GetCount(); ++i) all.emplace_back(list.Get(i), list.GetObject(i));
+      while (!all.empty() && all.back().first == "2") all.pop_back();
+      return all;
+    };
+    const auto passes = shown();
+    ASSERT_GT(passes.size(), 2000u);
+    // One pass over the finished list, knowing nothing of the earlier ones.
+    engine.Kind(ltTransit)->Reset();
+    engine.Kind(ltTransit)->Finish(engine);
+    const auto once = shown();
+    ASSERT_EQ(passes.size(), once.size());
+    for (size_t i = 0; i < once.size(); ++i) {
+      EXPECT_EQ(passes[i].first, once[i].first) << i;
+      EXPECT_EQ(passes[i].second, once[i].second) << i;
+    }
+  }
+}

@@ -225,6 +225,23 @@ const TEclipseCase kEclipses[] = {
     {"2000-01-21 total lunar", Jd(2000, 1, 21, 4, 43), kTotalLunarEclipse},
     {"2008-08-16 partial lunar", Jd(2008, 8, 16, 21, 10), kPartialLunarEclipse},
     {"2020-01-10 penumbral", Jd(2020, 1, 10, 19, 10), kPenumbralLunarEclipse},
+    // Close to a kind's limit. The lunar kinds follow the shadow as the
+    // catalogues enlarge it for the atmosphere: umbral magnitudes 1.0001
+    // (2015), 1.0095 (2021) and 0.0148 (2013), and penumbral magnitudes of
+    // 0.0158 (2013) and 0.0014 (2027). The hybrid solar eclipses are total at greatest
+    // eclipse, annular only near the ends of their paths.
+    {"2015-04-04 total lunar, barely", Jd(2015, 4, 4, 12, 0), kTotalLunarEclipse},
+    {"2021-05-26 total lunar, briefly", Jd(2021, 5, 26, 11, 18), kTotalLunarEclipse},
+    {"2013-04-25 partial lunar, barely", Jd(2013, 4, 25, 20, 7), kPartialLunarEclipse},
+    {"2013-05-25 penumbral, barely", Jd(2013, 5, 25, 4, 10), kPenumbralLunarEclipse},
+    {"2027-07-18 penumbral, barely", Jd(2027, 7, 18, 16, 3), kPenumbralLunarEclipse},
+    {"2005-04-08 hybrid", Jd(2005, 4, 8, 20, 36), kTotalSolarEclipse},
+    {"2013-11-03 hybrid", Jd(2013, 11, 3, 12, 46), kTotalSolarEclipse},
+    {"2023-04-20 hybrid", Jd(2023, 4, 20, 4, 17), kTotalSolarEclipse},
+    {"2002-06-10 annular, barely", Jd(2002, 6, 10, 23, 44), kAnnularSolarEclipse},
+    {"2020-06-21 annular, barely", Jd(2020, 6, 21, 6, 40), kAnnularSolarEclipse},
+    {"2021-11-19 partial lunar, nearly total", Jd(2021, 11, 19, 9, 3), kPartialLunarEclipse},
+    {"2017-02-11 penumbral, nearly partial", Jd(2017, 2, 11, 0, 43), kPenumbralLunarEclipse},
 };
 
 TEST(EventSearches, FindsEclipsesOfEveryKind) {
