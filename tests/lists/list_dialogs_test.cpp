@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 
 #include <fstream>
 #include <iterator>
@@ -300,4 +301,26 @@ TEST_F(ListDialogsTest, RhythmAndDasaPagesShowTheirLines)
   ASSERT_GT(dasa.size(), 4u);
   if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
     form->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("dasa_list_window.png"));
+}
+
+// "&Horoskopart:" shows its accelerator, not a literal "&", and leads to its box.
+TEST_F(ListDialogsTest, RhythmDialogKindCaptionLeadsToItsBox)
+{
+  bool seen = false;
+  Open("menRhythmusliste", "dlgRhythmusParameter", [&](QObject* o) {
+    auto* d = static_cast<TdlgRhythmusParameter*>(o);
+    seen = true;
+    d->show();
+    d->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+    QLabel* caption = nullptr;
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (l->text() == "&Horoskopart:") caption = l;
+    EXPECT_NE(caption, nullptr) << "the accelerator is no literal '&'";
+    // Only a label with a buddy draws "&H" as an underlined H.
+    if (caption) EXPECT_EQ(caption->buddy(), d->cbHoroskopart);
+    d->hide();
+    return static_cast<int>(mrCancel);
+  });
+  EXPECT_TRUE(seen);
 }
