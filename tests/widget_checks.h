@@ -5,6 +5,7 @@
 // Each visible control must lie inside every parent up to the window, be at
 // least its minimum size hint, and be covered by no sibling drawn above it.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -77,4 +78,27 @@ inline QWidget* ClickAtCentre(QWidget* control)
   QWidget* hit = window->childAt(centre);
   if (hit) QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, centre));
   return hit;
+}
+
+// Shows a window as its modal loop would and makes it the active one, so
+// that clicks and keys go where a user's would; false when it never became
+// active.
+inline bool ShowActive(QWidget* window)
+{
+  window->show();
+  window->activateWindow();
+  const bool active = QTest::qWaitForWindowActive(window);
+  QApplication::processEvents();
+  return active;
+}
+
+// The user clicks into a field, types the text over what it holds and
+// leaves the field with Tab; false when the click did not reach the field.
+inline bool TypeIntoField(QWidget* field, const QString& text)
+{
+  if (ClickAtCentre(field) != field || QApplication::focusWidget() != field) return false;
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(field, text);
+  QTest::keyClick(field, Qt::Key_Tab);
+  return true;
 }

@@ -7,6 +7,7 @@
 #include "lists/rhythm_list.h"
 #include "tests/program_settings_scope.h"
 #include "tests/shell/main_form_fixture.h"
+#include "tests/widget_checks.h"
 
 #include "calc/kinds/kind_factory.h"
 #include "core/codepage.h"
@@ -310,9 +311,7 @@ TEST_F(ListDialogsTest, RhythmDialogKindCaptionLeadsToItsBox)
   Open("menRhythmusliste", "dlgRhythmusParameter", [&](QObject* o) {
     auto* d = static_cast<TdlgRhythmusParameter*>(o);
     seen = true;
-    d->show();
-    d->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+    EXPECT_TRUE(ShowActive(d));
     QLabel* caption = nullptr;
     for (QLabel* l : d->findChildren<QLabel*>())
       if (l->text() == "&Horoskopart:") caption = l;

@@ -47,10 +47,7 @@ TEST_F(AuslFormTest, PeriodBoxOfEverySettingsDialogShowsItsRowsAndTakesATypedEnd
       EXPECT_NE(dialog, nullptr);
       if (!dialog) return static_cast<int>(mrCancel);
       seen = true;
-      dialog->show();
-      dialog->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-      QApplication::processEvents();
+      EXPECT_TRUE(ShowActive(dialog));
       auto* box = dialog->findChild<TZeitspanneGroupBox*>("zgbZeitraum");
       EXPECT_NE(box, nullptr);
       if (!box) return static_cast<int>(mrCancel);
@@ -61,11 +58,7 @@ TEST_F(AuslFormTest, PeriodBoxOfEverySettingsDialogShowsItsRowsAndTakesATypedEnd
         EXPECT_TRUE(field->isVisible()) << field->objectName().toStdString();
 
       // The user clicks into the end date, types a date and leaves the field.
-      EXPECT_EQ(ClickAtCentre(period->edEndDatum), period->edEndDatum);
-      EXPECT_EQ(QApplication::focusWidget(), period->edEndDatum);
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClicks(QApplication::focusWidget(), kTypedEnd);
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      EXPECT_TRUE(TypeIntoField(period->edEndDatum, kTypedEnd));
       EXPECT_EQ(period->edEndDatum->text(), " 1. 5.2025") << "day and month padded with blanks";
       auto* ok = dialog->findChild<QPushButton*>("OKBtn");
       EXPECT_NE(ok, nullptr);

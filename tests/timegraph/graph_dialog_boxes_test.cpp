@@ -26,10 +26,7 @@ TEST_F(GraphWindowTest, SettingsDialogShowsEveryRowOfItsBoxesAndTakesATypedEndDa
     EXPECT_NE(dialog, nullptr);
     if (!dialog) return static_cast<int>(mrCancel);
     seen = true;
-    dialog->show();
-    dialog->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-    QApplication::processEvents();
+    EXPECT_TRUE(ShowActive(dialog));
     struct Page {
       int tab;
       QWidget* box;
@@ -48,11 +45,7 @@ TEST_F(GraphWindowTest, SettingsDialogShowsEveryRowOfItsBoxesAndTakesATypedEndDa
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     QApplication::processEvents();
     QLineEdit* end = dialog->zgbZeitraum->Period()->edEndDatum;
-    EXPECT_EQ(ClickAtCentre(end), end);
-    EXPECT_EQ(QApplication::focusWidget(), end);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(QApplication::focusWidget(), "1.5.2024");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(TypeIntoField(end, "1.5.2024"));
     EXPECT_EQ(end->text(), " 1. 5.2024");
     EXPECT_EQ(ClickAtCentre(dialog->OKBtn), dialog->OKBtn);
     const int result = dialog->result() == QDialog::Accepted ? mrOk : mrCancel;
