@@ -371,7 +371,6 @@ TdlgFarbeinstellung::TdlgFarbeinstellung(QWidget* parent) : QDialog(parent)
       pgbAspekte->SetLabelStyleCaption("&Stil:");
       pgbAspekte->SetLabelWidthCaption("S&trichstärke:");
       pgbAspekte->SetShowColor(false);
-      pgbAspekte->setMinimumHeight(90);
       pgbAspekte->OnChange = [this](QObject*) { pgbAspekteChange(); };
       layout->addWidget(pgbAspekte);
       auto* oppRow = new QHBoxLayout;

@@ -29,7 +29,6 @@ CParameter::CParameter()
   IniFolder = AdjustPathBackslash(
       QFileInfo(QString::fromStdString(IniFile->FileName())).absolutePath().toStdString(), 0);
   LayoutCache.reserve(kLayoutCacheSize);
-  for (auto& selection : PlanetSelections) selection.assign(kPlanetTableSize, 0);
   for (int i = 0; i < kPlanetTableSize; ++i) PlanetTable[i] = static_cast<PointCode>(i < 14 ? i : 0);
   SearchFormulas.Limit = 10;
   RhythmStartHouse = 1;

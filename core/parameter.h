@@ -50,7 +50,6 @@ struct TParameterHooks {
 class CParameter : private CClockZoneSource {
 public:
   static constexpr int kPlanetTableSize = 40;
-  static constexpr int kPlanetSelectionCount = 18;
   static constexpr int kLayoutCacheSize = 9;
 
   // Builds every owned object; reads nothing. Becomes the instance of Parameter().
@@ -88,7 +87,6 @@ public:
   CEphTime ClockTime;
   TAyanamsa CurrentAyanamsa;
   std::array<PointCode, kPlanetTableSize> PlanetTable{};
-  std::array<std::vector<uint8_t>, kPlanetSelectionCount> PlanetSelections;
   std::vector<std::string> XorColours;
   THistoryList SearchFormulas;
   // Every block of the main INI but "Verzeichnisse", "Elemente" and "Ayanamsa".

@@ -39,6 +39,14 @@ CAstroFont* SymbolFontOf(const CParameter& p)
   return s ? &s->SymbolFont : nullptr;
 }
 
+const std::vector<uint8_t>* ChartPointSelection(int n)
+{
+  const CParameter* p = Parameter();
+  const TDisplayState* s = p ? DisplayStateOf(*p) : nullptr;
+  if (!s) return nullptr;
+  return n == 0 ? &s->Display.Chart1Points : &s->Display.Chart2Points;
+}
+
 void InstallDisplaySettingsHooks()
 {
   TParameterHooks& h = CParameter::Hooks();

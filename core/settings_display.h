@@ -22,3 +22,7 @@ void InstallDisplaySettingsHooks();
 // before it is loaded.
 TDisplayState* DisplayStateOf(const CParameter& p);
 CAstroFont* SymbolFontOf(const CParameter& p);
+// The charts' point selections "Horoskop1" (n = 0, the inner horoscope) and
+// "Horoskop2" (n = 1, the outer one) of the settings object, which the
+// details and pair windows show as well; null while no settings are loaded.
+const std::vector<uint8_t>* ChartPointSelection(int n);

@@ -8,6 +8,7 @@
 #include "core/markup.h"
 #include "core/markup_renderer.h"
 #include "core/parameter.h"
+#include "core/settings_display.h"
 #include "core/ui/dialog_helpers.h"
 #include "details/line_views.h"
 #include "details/table_dialogs.h"
@@ -285,10 +286,8 @@ void TPaarForm::UpdateCaption()
 
 void TPaarForm::ApplyPlanetSelection()
 {
-  if (CParameter* p = Parameter()) {
-    if (A_) A_->ApplyPointSelection(p->PlanetSelections[0]);
-    if (B_) B_->ApplyPointSelection(p->PlanetSelections[1]);
-  }
+  if (const auto* inner = ChartPointSelection(0); inner && A_) A_->ApplyPointSelection(*inner);
+  if (const auto* outer = ChartPointSelection(1); outer && B_) B_->ApplyPointSelection(*outer);
   PageChanged(CurrentPage());
 }
 

@@ -542,7 +542,7 @@ void TTextForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
   if (Horoscope_) {
     // The window follows the horoscope's own mode; the switch remembers it.
     if (TMainSettings* s = MainSettings()) s->Fonts.Heliocentric = Horoscope_->IsHeliocentric();
-    if (CParameter* p = Parameter()) Horoscope_->ApplyPointSelection(p->PlanetSelections[0]);
+    if (const auto* selection = ChartPointSelection(0)) Horoscope_->ApplyPointSelection(*selection);
     Horoscope_->SetStored(1);
     setWindowTitle(QString::fromStdString("Details : " + Horoscope_->DisplayName()));
     std::vector<std::string> info;
@@ -753,7 +753,7 @@ void TTextForm::SetDefaultBounds()
 void TTextForm::ApplyPlanetSelection()
 {
   if (!Horoscope_) return;
-  if (CParameter* p = Parameter()) Horoscope_->ApplyPointSelection(p->PlanetSelections[0]);
+  if (const auto* selection = ChartPointSelection(0)) Horoscope_->ApplyPointSelection(*selection);
   const int page = CurrentPage();
   if (page == dpDaten) stVarHorArt_->setText(QString::fromStdString(Horoscope_->GetFullKindTitle(-255)));
   if (page >= dpAstro && page != dpSensitive && page != dpFixsterne) RebuildPage();

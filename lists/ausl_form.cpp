@@ -6,6 +6,7 @@
 #include "core/dialogs.h"
 #include "core/markup.h"
 #include "core/parameter.h"
+#include "core/settings_display.h"
 #include "core/frame_lines.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
@@ -199,6 +200,7 @@ TAuslForm::TAuslForm()
   HotKeys_ = new THotKeys(this);
   HotKeys_->AddKey(QKeyCombination(Qt::AltModifier, Qt::Key_1), [this](const THotKey&) { sbAspOrbClick(6); });
   HotKeys_->AddKey(QKeyCombination(Qt::AltModifier, Qt::Key_2), [this](const THotKey&) { sbAspOrbClick(1); });
+  HotKeys_->AddKey(QKeyCombination(Qt::AltModifier, Qt::Key_F2), [this](const THotKey&) { sbPlanetenClick(); });
   HotKeys_->AddKey(QKeyCombination(Qt::AltModifier, Qt::Key_Return), [this](const THotKey&) { sbOptionenClick(); });
   HotKeys_->AddKey(QKeyCombination(Qt::Key_Escape), [this](const THotKey&) { EscapePressed(); });
   HotKeys_->AddKey(QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), [this](const THotKey&) { NextPage(1); });
@@ -252,6 +254,12 @@ void TAuslForm::BuildPage(int type, const QString& caption)
             &QToolButton::clicked, this, [this] { sbAspOrbClick(1); });
     connect(button(QStringLiteral("sbAspOrb%1").arg(n), QStringLiteral("Orben"), QStringLiteral("Aspektorben - Alt+1")),
             &QToolButton::clicked, this, [this] { sbAspOrbClick(6); });
+  }
+  if (type == ltRhythm) {
+    connect(button(QStringLiteral("sbAspOrb3"), QStringLiteral("Orben"), QStringLiteral("Aspektorben - Alt+1")),
+            &QToolButton::clicked, this, [this] { sbAspOrb3Click(); });
+    connect(button(QStringLiteral("sbPlaneten"), QStringLiteral("Planeten"), QStringLiteral("Planetenauswahl - Alt+F2")),
+            &QToolButton::clicked, this, [this] { sbPlanetenClick(); });
   }
   if (type == ltCalendar) {
     auto* sort = button(QStringLiteral("sbSort2"), QStringLiteral("Sortieren"), QStringLiteral("Sortieren"));
@@ -582,6 +590,41 @@ void TAuslForm::sbAspOrbClick(int page)
   }
   Engine.RunListCalculation(1);
   InitListPeriod(Engine.ListType, 1);
+  Engine.RunListCalculation(0);
+}
+
+void TAuslForm::sbAspOrb3Click()
+{
+  if (Engine.ListType != ltRhythm) return;
+  Engine.RunListCalculation(1);
+  QPointer<TAuslForm> alive(this);
+  if (const auto& hook = EventListDialogHooks().AspectOrbs) hook(this, 3);
+  if (!alive) return;
+  // Whatever the answer: "Übernehmen" stores orbs before a Cancel.
+  Engine.RunListCalculation(1);
+  InitListPeriod(ltRhythm, 1);
+  Engine.RunListCalculation(0);
+}
+
+void TAuslForm::sbPlanetenClick()
+{
+  if (Engine.ListType != ltRhythm) return;
+  CParameter* p = Parameter();
+  TDisplayState* state = p ? DisplayStateOf(*p) : nullptr;
+  const auto& hook = EventListDialogHooks().PlanetSelection;
+  if (!state || !hook) return;
+  Engine.RunListCalculation(3);
+  std::vector<uint8_t> chosen = state->Display.Chart1Points;
+  QPointer<TAuslForm> alive(this);
+  const bool ok = hook(this, chosen);
+  if (!alive) return;
+  if (!ok) {
+    Engine.RunListCalculation(4);
+    return;
+  }
+  state->Display.Chart1Points = chosen;
+  Engine.RunListCalculation(1);
+  InitListPeriod(ltRhythm, 1);
   Engine.RunListCalculation(0);
 }
 

@@ -63,6 +63,10 @@ public:
 
   void sbOptionenClick();
   void sbAspOrbClick(int page);
+  // The rhythm page's buttons: the rhythm's aspect orbs, and the charts'
+  // first point selection, which the rhythm list follows.
+  void sbAspOrb3Click();
+  void sbPlanetenClick();
   void sbStopClick();
   void sbFontClick();
   void EscapePressed();

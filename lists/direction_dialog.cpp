@@ -57,14 +57,12 @@ TdlgDirektionsParameter::TdlgDirektionsParameter(QWidget* parent) : QDialog(pare
   zgbZeitraum = new TZeitspanneGroupBox(general);
   zgbZeitraum->setObjectName(QStringLiteral("zgbZeitraum"));
   zgbZeitraum->setTitle(QStringLiteral("Zeitraum"));
-  zgbZeitraum->setMinimumSize(330, 150);
   generalLayout->addWidget(zgbZeitraum);
   dgb = new TDirektionenGroupBox(general);
   dgb->setObjectName(QStringLiteral("dgb"));
   dgb->setTitle(QStringLiteral("Direktion"));
   dgb->SetEditWidth(190);
   dgb->SetLabelDistance(30);
-  dgb->setMinimumSize(310, 120);
   generalLayout->addWidget(dgb);
   generalLayout->addStretch(1);
   tabBook->addTab(general, QStringLiteral("Allgemein"));

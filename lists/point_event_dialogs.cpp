@@ -445,7 +445,6 @@ TdlgProgressParameter::TdlgProgressParameter(QWidget* parent) : QDialog(parent)
   zgbZeitraum = new TZeitspanneGroupBox(general);
   zgbZeitraum->setObjectName(QStringLiteral("zgbZeitraum"));
   zgbZeitraum->setTitle(QStringLiteral("Zeitraum"));
-  zgbZeitraum->setMinimumSize(330, 150);
   generalLayout->addWidget(zgbZeitraum);
   auto* options = new QGroupBox(QStringLiteral("Optionen"), general);
   auto* optionsLayout = new QVBoxLayout(options);

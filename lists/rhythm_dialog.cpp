@@ -179,7 +179,10 @@ TdlgRhythmusParameter::TdlgRhythmusParameter(QWidget* parent) : QDialog(parent)
   auto* kindLine = new QHBoxLayout;
   kindLine->addWidget(cbHoroskopart);
   kindLine->addWidget(edSolarnummer);
-  kindRow->addRow(QStringLiteral("&Horoskopart:"), kindLine);
+  // A row of two fields gets no buddy from the form layout by itself.
+  auto* kindCaption = new QLabel(QStringLiteral("&Horoskopart:"), general);
+  kindCaption->setBuddy(cbHoroskopart);
+  kindRow->addRow(kindCaption, kindLine);
   edStarthaus = new QSpinBox(general);
   edStarthaus->setObjectName(QStringLiteral("edStarthaus"));
   edStarthaus->setRange(1, 12);

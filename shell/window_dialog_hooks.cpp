@@ -86,56 +86,37 @@ void InstallEventListHooks()
   };
 }
 
-// The details window applies the first of the parameter's selections; the
-// dialog stores a window's selection as the first chart selection, which
-// becomes the details window's selection on OK and on "&Test".
-void TakeDetailSelection()
-{
-  CParameter* p = Parameter();
-  TDisplayState* state = p ? DisplayStateOf(*p) : nullptr;
-  if (state) p->PlanetSelections[0] = state->Display.Chart1Points;
-}
-
+// The details window shows the charts' first selection, which the dialog
+// stores on OK and on "&Test".
 bool SelectDetailPoints(QWidget* owner)
 {
-  CParameter* p = Parameter();
-  TDisplayState* state = p ? DisplayStateOf(*p) : nullptr;
-  if (!state) return false;
+  const std::vector<uint8_t>* inner = ChartPointSelection(0);
+  if (!inner) return false;
   TPlanetSelectionCall call;
   call.Target = TSelectionTarget::Details;
-  call.Selection1 = p->PlanetSelections[0].empty() ? state->Display.Chart1Points : p->PlanetSelections[0];
+  call.Selection1 = *inner;
   QPointer<QWidget> window(owner);
   call.ApplyToWindow = [window] {
-    TakeDetailSelection();
     if (auto* form = dynamic_cast<TTextForm*>(window.data())) form->ApplyPlanetSelection();
   };
-  if (ShowPlanetSelectionDialog(call) != mrOk) return false;
-  TakeDetailSelection();
-  return true;
+  return ShowPlanetSelectionDialog(call) == mrOk;
 }
 
-// The pair window's selections: inner for A, outer for B.
+// The pair window's selections: the charts' inner one for A, the outer one for B.
 bool SelectPairPoints(QWidget* owner)
 {
-  CParameter* p = Parameter();
-  TDisplayState* state = p ? DisplayStateOf(*p) : nullptr;
-  if (!state) return false;
-  auto take = [p, state] {
-    p->PlanetSelections[0] = state->Display.Chart1Points;
-    p->PlanetSelections[1] = state->Display.Chart2Points;
-  };
+  const std::vector<uint8_t>* inner = ChartPointSelection(0);
+  const std::vector<uint8_t>* outer = ChartPointSelection(1);
+  if (!inner || !outer) return false;
   TPlanetSelectionCall call;
   call.Target = TSelectionTarget::Pair;
-  call.Selection1 = p->PlanetSelections[0].empty() ? state->Display.Chart1Points : p->PlanetSelections[0];
-  call.Selection2 = p->PlanetSelections[1].empty() ? state->Display.Chart2Points : p->PlanetSelections[1];
+  call.Selection1 = *inner;
+  call.Selection2 = *outer;
   QPointer<QWidget> window(owner);
-  call.ApplyToWindow = [window, take] {
-    take();
+  call.ApplyToWindow = [window] {
     if (auto* form = dynamic_cast<TPaarForm*>(window.data())) form->ApplyPlanetSelection();
   };
-  if (ShowPlanetSelectionDialog(call) != mrOk) return false;
-  take();
-  return true;
+  return ShowPlanetSelectionDialog(call) == mrOk;
 }
 
 void InstallDetailHooks()

@@ -105,6 +105,12 @@ public:
 protected:
   // The panel is no row of the box.
   bool IsEditor(const QWidget* w) const override { return w != pMemo && TLinePropGroupBox::IsEditor(w); }
+  // The memo follows the box's size; beside the rows it wants room for a few
+  // lines of the file.
+  QRect ControlsRect() const override
+  {
+    return PlacesOfControls(pMemo) | QRect(EditLeft() + EditWidth() + 10, EditTop() - 6, 150, 116);
+  }
   void resizeEvent(QResizeEvent* event) override
   {
     TLinePropGroupBox::resizeEvent(event);
@@ -112,13 +118,6 @@ protected:
     pMemo->setGeometry(left, EditTop() - 6, std::max(40, width() - left - 8), std::max(30, height() - EditTop()));
   }
 };
-
-// Rows of a compound box sit at fixed places: the box is made as large as its rows.
-void FitRows(TCompoundRowsBox* box, int rows, int extraWidth)
-{
-  box->setMinimumSize(box->EditLeft() + box->EditWidth() + 8 + extraWidth,
-                      box->EditTop() + (rows - 1) * box->LabelDistance() + box->EditHeight() + 8);
-}
 
 // Chart kinds and the kinds of the direction box.
 int BoxKindOf(int kind)
@@ -261,7 +260,6 @@ TdlgLingrf::TdlgLingrf(QWidget* parent) : QDialog(parent)
   zgbZeitraum->SetLabelAnfAlterCaption("&Start-&Alter:");
   zgbZeitraum->SetLabelEndDatumCaption("End-&Datum:");
   zgbZeitraum->SetLabelEndAlterCaption("&End-Alter:");
-  FitRows(zgbZeitraum, 4, 0);
   g->addWidget(zgbZeitraum);
   ckXGrid = new QCheckBox("&Zeitraster zeichnen", general);
   ckYGrid = new QCheckBox("&Gradraster zeichnen", general);
@@ -328,7 +326,6 @@ TdlgLingrf::TdlgLingrf(QWidget* parent) : QDialog(parent)
     }
     const bool files = &list == &cklbDateien;
     box = files ? new TFileLineBox(page) : new TLinePropGroupBox(page);
-    FitRows(box, 3, files ? 160 : 0);
     box->setTitle(QString::fromUtf8(boxCaption));
     box->SetLabelColorCaption("&Farbe:");
     box->SetLabelStyleCaption("&Stil:");
@@ -369,7 +366,6 @@ TdlgLingrf::TdlgLingrf(QWidget* parent) : QDialog(parent)
   auto* fileBox = static_cast<TFileLineBox*>(pgbDateien);
   stDatei = fileBox->stDatei;
   Panel1 = fileBox->Panel1;
-  pgbDateien->setMinimumHeight(std::max(pgbDateien->minimumHeight(), 140));
   connect(btNeu1, &QPushButton::clicked, this, [this] { btNeu1Click(); });
   connect(btSort, &QPushButton::clicked, this, [this] { btSortClick(); });
   connect(btEdit1, &QPushButton::clicked, this, [this] { btEdit1Click(); });

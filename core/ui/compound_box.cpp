@@ -1,6 +1,26 @@
 #include "core/ui/compound_box.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The space the controls keep from the frame on the right and below, as the
+// rows keep it on the left.
+constexpr int kControlsMargin = 8;
+// The least space between the title and the first row, and between a
+// caption and its editor.
+constexpr int kTitleGap = 3;
+constexpr int kCaptionGap = 6;
+// The least space between the editors of two rows.
+constexpr int kRowGap = 2;
+
+}  // namespace
 
 TCompoundForm::TCompoundForm(QWidget* parent) : QWidget(parent) {}
 
@@ -28,7 +48,45 @@ void TCompoundGroupBox::SetForm(std::unique_ptr<TCompoundForm> form)
     w->setParent(this);
     w->setGeometry(place);
     w->setVisible(!hidden);
+    w->installEventFilter(this);
   }
+  updateGeometry();
+}
+
+QRect TCompoundGroupBox::PlacesOfControls(const QWidget* except) const
+{
+  QRect r;
+  for (QObject* o : children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w && w != except && !w->isHidden() && !w->isWindow()) r |= w->geometry();
+  }
+  return r;
+}
+
+QSize TCompoundGroupBox::minimumSizeHint() const
+{
+  const QSize title = QGroupBox::minimumSizeHint();
+  const QRect controls = ControlsRect();
+  if (controls.isEmpty()) return title;
+  return {std::max(title.width(), controls.right() + 1 + kControlsMargin),
+          std::max(title.height(), controls.bottom() + 1 + kControlsMargin)};
+}
+
+QSize TCompoundGroupBox::sizeHint() const { return minimumSizeHint(); }
+
+bool TCompoundGroupBox::eventFilter(QObject* watched, QEvent* event)
+{
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+      updateGeometry();
+      break;
+    default:
+      break;
+  }
+  return QGroupBox::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------
@@ -69,20 +127,53 @@ void TCompoundRowsBox::SetEditFont(const QFont& f)
 
 void TCompoundRowsBox::ApplyRows()
 {
-  int label = 0, editor = 0;
+  std::vector<QWidget*> labels, editors;
   for (QObject* o : children()) {
     auto* w = qobject_cast<QWidget*>(o);
     if (!w) continue;
-    const bool counts = CountsHiddenRows() || !w->isHidden();
     if (qobject_cast<QLabel*>(w)) {
       w->setFont(LabelFont_);
-      w->move(LabelLeft_, LabelTop_ + label * LabelDistance_);
       w->adjustSize();
-      if (counts) ++label;
+      labels.push_back(w);
     } else if (IsEditor(w)) {
       w->setFont(EditFont_);
-      w->setGeometry(EditLeft_, EditTop_ + editor * LabelDistance_, EditWidth_, EditHeight_);
-      if (counts) ++editor;
+      editors.push_back(w);
     }
   }
+  // The places are the design at a small font. A larger font gets the room
+  // it needs: the rows start below the title, the editors stand right of the
+  // longest caption and grow to their least height, and the rows part when
+  // the editors would touch.
+  int titleBottom = 0;
+  if (!title().isEmpty()) {
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    titleBottom = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this).bottom() + 1;
+  }
+  const int shift = std::max(0, titleBottom + kTitleGap - std::min(LabelTop_, EditTop_));
+  int editLeft = EditLeft_, editHeight = EditHeight_;
+  for (QWidget* w : labels) editLeft = std::max(editLeft, LabelLeft_ + w->width() + kCaptionGap);
+  for (QWidget* w : editors) editHeight = std::max(editHeight, w->minimumSizeHint().height());
+  const int grow = editHeight - EditHeight_;
+  const int distance = std::max(LabelDistance_, editHeight + kRowGap);
+
+  int label = 0, editor = 0;
+  for (QWidget* w : labels) {
+    w->move(LabelLeft_, LabelTop_ + shift + grow / 2 + label * distance);
+    if (CountsHiddenRows() || !w->isHidden()) ++label;
+  }
+  for (QWidget* w : editors) {
+    const int height = std::max(EditHeight_, w->minimumSizeHint().height());
+    w->setGeometry(editLeft, EditTop_ + shift + editor * distance, EditWidth_, height);
+    if (CountsHiddenRows() || !w->isHidden()) ++editor;
+  }
+  updateGeometry();
+}
+
+bool TCompoundRowsBox::event(QEvent* e)
+{
+  const bool done = TCompoundGroupBox::event(e);
+  // The title and the style are known for sure once the box is polished.
+  if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange) ApplyRows();
+  return done;
 }

@@ -12,7 +12,8 @@
 // EditLeft with EditWidth and EditHeight, the k-th label at LabelTop +
 // k * LabelDistance and the k-th editor at EditTop + k * LabelDistance, in the
 // order of the form's controls, with the fonts LabelFont and EditFont. Every
-// setter does nothing when the value is unchanged.
+// setter does nothing when the value is unchanged. A font too large for these
+// places moves and widens the rows as far as it needs.
 
 #include <QFont>
 #include <QGroupBox>
@@ -36,6 +37,16 @@ public:
 
   void SetForm(std::unique_ptr<TCompoundForm> form);
   TCompoundForm* Form() const { return Form_.get(); }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+protected:
+  // The room the visible controls take, in the box's coordinates.
+  virtual QRect ControlsRect() const { return PlacesOfControls(); }
+  // The places of the visible child widgets but one, united.
+  QRect PlacesOfControls(const QWidget* except = nullptr) const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   std::unique_ptr<TCompoundForm> Form_;
@@ -68,6 +79,7 @@ public:
 protected:
   // Places the rows anew.
   void ApplyRows();
+  bool event(QEvent* e) override;
   // Which adopted controls are editors of a row.
   virtual bool IsEditor(const QWidget* w) const = 0;
   // Whether hidden rows keep their place.

@@ -231,15 +231,15 @@ void TLinePropGroupBox::SetShowWidth(bool show)
 void TLinePropGroupBox::SetLabelStyleCaption(const QString& s)
 {
   Lines()->stLinestyle->setText(s);
-  Lines()->stLinestyle->adjustSize();
+  ApplyRows();
 }
 void TLinePropGroupBox::SetLabelColorCaption(const QString& s)
 {
   Lines()->stColor->setText(s);
-  Lines()->stColor->adjustSize();
+  ApplyRows();
 }
 void TLinePropGroupBox::SetLabelWidthCaption(const QString& s)
 {
   Lines()->stWidth->setText(s);
-  Lines()->stWidth->adjustSize();
+  ApplyRows();
 }

@@ -179,20 +179,20 @@ void TZeitspanneGroupBox::SetAgeEnabled(bool enabled) { Period()->SetAgeEnabled(
 void TZeitspanneGroupBox::SetLabelAnfDatumCaption(const QString& s)
 {
   Period()->stAnfDatum->setText(s);
-  Period()->stAnfDatum->adjustSize();
+  ApplyRows();
 }
 void TZeitspanneGroupBox::SetLabelAnfAlterCaption(const QString& s)
 {
   Period()->stAnfAlter->setText(s);
-  Period()->stAnfAlter->adjustSize();
+  ApplyRows();
 }
 void TZeitspanneGroupBox::SetLabelEndDatumCaption(const QString& s)
 {
   Period()->stEndDatum->setText(s);
-  Period()->stEndDatum->adjustSize();
+  ApplyRows();
 }
 void TZeitspanneGroupBox::SetLabelEndAlterCaption(const QString& s)
 {
   Period()->stEndAlter->setText(s);
-  Period()->stEndAlter->adjustSize();
+  ApplyRows();
 }

@@ -4,8 +4,13 @@
 
 #include "core/format.h"
 #include "core/julian.h"
+#include "tests/widget_checks.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSpinBox>
@@ -13,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -368,3 +374,46 @@ TEST(CompoundGroupBox, AdoptsTheFormsControlsAndTellsTheFormWhenItGoes)
 }
 
 }  // namespace
+
+// A box in a dialog's layout gets the room of its rows, whatever the
+// application font: every row in sight, no field under its least size.
+TEST(CompoundBoxes, InALayoutShowEveryRowWholeAtEachFont)
+{
+  struct Case {
+    const char* what;
+    std::function<TCompoundGroupBox*(QWidget*)> make;
+    int rows;
+  } cases[] = {
+      {"period", [](QWidget* parent) { return new TZeitspanneGroupBox(parent); }, 4},
+      {"pens", [](QWidget* parent) { return new TLinePropGroupBox(parent); }, 3},
+      {"pens without colour",
+       [](QWidget* parent) {
+         auto* box = new TLinePropGroupBox(parent);
+         box->SetShowColor(false);
+         return box;
+       },
+       2},
+  };
+  const QFont saved = QApplication::font();
+  for (const int points : {0, 12}) {
+    QFont font = saved;
+    if (points) font.setPointSize(points);
+    QApplication::setFont(font);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(points) + " pt");
+      QDialog dialog;
+      auto* layout = new QVBoxLayout(&dialog);
+      TCompoundGroupBox* box = c.make(&dialog);
+      box->setTitle("Zeitraum");
+      layout->addWidget(box);
+      layout->addWidget(new QPushButton("OK", &dialog));
+      dialog.show();
+      QApplication::processEvents();
+      for (const std::string& fault : HiddenControlFaults(box, &dialog)) ADD_FAILURE() << fault;
+      int shown = 0;
+      for (QWidget* w : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) shown += w->isVisible();
+      EXPECT_EQ(shown, 2 * c.rows);
+    }
+  }
+  QApplication::setFont(saved);
+}

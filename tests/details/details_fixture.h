@@ -89,9 +89,6 @@ protected:
     // details window in the middle of a test.
     const int32_t word = Main->TimerJobs().JobWord();
     Main->TimerJobs().SetJobWord(word < 0 ? -(-word & ~tjStartUp) : word & ~tjStartUp);
-    std::vector<uint8_t>& selection = Parameter()->PlanetSelections[0];
-    selection.assign(40, 0);
-    for (int i = 1; i <= 13; ++i) selection[static_cast<size_t>(i)] = 1;
   }
 
   static std::unique_ptr<THorBasis> W(int houseSystem = 1)

@@ -4,6 +4,7 @@
 #include "calc/global_data.h"
 #include "calc/kinds/kind_factory.h"
 #include "core/format.h"
+#include "core/settings_display.h"
 #include "details/line_views.h"
 #include "details/pair_form.h"
 #include "details/table_dialogs.h"
@@ -25,15 +26,19 @@ protected:
   {
     SavedAspects = Parameter()->Main.AspectLists;
     SavedMidpoints = Parameter()->Main.Midpoints;
-    std::vector<uint8_t>& outer = Parameter()->PlanetSelections[1];
-    outer.assign(40, 0);
-    for (int i = 1; i <= 13; ++i) outer[static_cast<size_t>(i)] = 1;
+    SavedInner = Inner();
+    SavedOuter = Outer();
   }
   ~PairFormTest() override
   {
     Parameter()->Main.AspectLists = SavedAspects;
     Parameter()->Main.Midpoints = SavedMidpoints;
+    Inner() = SavedInner;
+    Outer() = SavedOuter;
   }
+  // The charts' point selections, which the pair window shows for A and B.
+  static std::vector<uint8_t>& Inner() { return DisplayStateOf(*Parameter())->Display.Chart1Points; }
+  static std::vector<uint8_t>& Outer() { return DisplayStateOf(*Parameter())->Display.Chart2Points; }
   // The transit chart of W for 1 January 2000, 0:00 UT.
   static std::unique_ptr<THorBasis> Transit()
   {
@@ -84,6 +89,7 @@ protected:
   TAspectListSettings& Aspects() { return Parameter()->Main.AspectLists; }
   TAspectListSettings SavedAspects;
   TMidpointSettings SavedMidpoints;
+  std::vector<uint8_t> SavedInner, SavedOuter;
 };
 
 TEST_F(PairFormTest, TransitOfTheSamePersonNamesBothKindsAndApplies)
@@ -120,9 +126,8 @@ TEST_F(PairFormTest, ReversedPairMemoriesAndTheAxisRule)
   GlobalData()->Store(gsPairB, W());
   Aspects().Staircase = false;
   Aspects().OppositeAxis = false;
-  std::vector<uint8_t>& inner = Parameter()->PlanetSelections[0];
-  inner[14] = 1;  // Ketu, the second end of the node axis
-  Parameter()->PlanetSelections[1][14] = 1;
+  Inner()[14] = 1;  // Ketu, the second end of the node axis
+  Outer()[14] = 1;
   TPaarForm* form = Open(W(), P());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->windowTitle().toStdString(), "Vergleich : " + form->HoroscopeA()->DisplayName() + " - " +
@@ -140,7 +145,6 @@ TEST_F(PairFormTest, ReversedPairMemoriesAndTheAxisRule)
   THorBasis* held = form->HoroscopeA();
   form->SetHoroskopA(W());
   EXPECT_EQ(form->HoroscopeA(), held);
-  inner[14] = 0;
 }
 
 TEST_F(PairFormTest, GridColumnsPositionsAndOrbTable)
@@ -156,7 +160,7 @@ TEST_F(PairFormTest, GridColumnsPositionsAndOrbTable)
   const int rows = grid->Lines().GetCount();
   EXPECT_EQ(rows, 1 + 13) << "one header line, a row per point of A";
   const int x0 = grid->FirstColumnX(), d = grid->ColumnWidth();
-  EXPECT_EQ(grid->PaintBox()->width(), x0 + (d + 7) * 13 + 28);
+  EXPECT_EQ(grid->PaintBox()->width(), x0 + (d + 7) * 15 + 28) << "a column per point of B";
   EXPECT_EQ(grid->Tabs().Stop(0), x0 + 4);
   EXPECT_EQ(grid->Tabs().Stop(1) - grid->Tabs().Stop(0), d + 7);
   Save(*form, "pair-grid.png");
@@ -183,7 +187,7 @@ TEST_F(PairFormTest, GridColumnsPositionsAndOrbTable)
   Save(*form, "pair-grid-orbs.png");
 
   // B without points: the box is x0 + 16 wide.
-  Parameter()->PlanetSelections[1].assign(40, 0);
+  Outer().assign(40, 0);
   form->ApplyPlanetSelection();
   EXPECT_EQ(grid->PaintBox()->width(), grid->FirstColumnX() + 16);
 }
@@ -245,12 +249,14 @@ TEST_F(PairFormTest, HalfSumLinesSumsAndTheirDialog)
   EXPECT_EQ(form->CurrentPage(), 1);
   std::vector<std::string> lines;
   for (int i = 0; i < form->HalfSumView()->Lines().GetCount(); ++i) lines.push_back(form->HalfSumView()->Lines().Get(i));
-  ASSERT_EQ(lines.size(), 13u + 13u + 13u * 13u);
+  // A shows the 13 points of "Horoskop1" (So..Ra, Ch at 17, Li at 22), B
+  // the 15 of "Horoskop2" (AC and MC besides).
+  ASSERT_EQ(lines.size(), 13u + 15u + 13u * 15u);
   EXPECT_EQ(LineKey(lines[0]), "000001");
   EXPECT_EQ(LineKey(lines[13]), "000040") << "B's own points after A's";
-  EXPECT_EQ(LineKey(lines[26]), "001001");
-  EXPECT_EQ(LineKey(lines.back()), "013013");
-  EXPECT_NE(PlainText(lines[26]).find(" / "), std::string::npos);
+  EXPECT_EQ(LineKey(lines[28]), "001001");
+  EXPECT_EQ(LineKey(lines.back()), "022022");
+  EXPECT_NE(PlainText(lines[28]).find(" / "), std::string::npos);
   Save(*form, "pair-halfsums.png");
 
   // The dialog: OK without a change answers Cancel; the page is rebuilt anyway.
@@ -273,7 +279,7 @@ TEST_F(PairFormTest, HalfSumLinesSumsAndTheirDialog)
   EXPECT_EQ(Parameter()->Main.Midpoints.PairView, 3);
   lines.clear();
   for (int i = 0; i < form->HalfSumView()->Lines().GetCount(); ++i) lines.push_back(form->HalfSumView()->Lines().Get(i));
-  EXPECT_EQ(lines.size(), 13u + 13u * 13u) << "sums list B's own points only";
+  EXPECT_EQ(lines.size(), 15u + 13u * 15u) << "sums list B's own points only";
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_LE(LineKey(lines[i - 1]), LineKey(lines[i]));
   EXPECT_EQ(Cells(lines[0]).size(), 3u);
 }

@@ -7,6 +7,7 @@
 #include "lists/rhythm_list.h"
 #include "tests/program_settings_scope.h"
 #include "tests/shell/main_form_fixture.h"
+#include "tests/widget_checks.h"
 
 #include "calc/kinds/kind_factory.h"
 #include "core/codepage.h"
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 
 #include <fstream>
 #include <iterator>
@@ -300,4 +302,24 @@ TEST_F(ListDialogsTest, RhythmAndDasaPagesShowTheirLines)
   ASSERT_GT(dasa.size(), 4u);
   if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
     form->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("dasa_list_window.png"));
+}
+
+// "&Horoskopart:" shows its accelerator, not a literal "&", and leads to its box.
+TEST_F(ListDialogsTest, RhythmDialogKindCaptionLeadsToItsBox)
+{
+  bool seen = false;
+  Open("menRhythmusliste", "dlgRhythmusParameter", [&](QObject* o) {
+    auto* d = static_cast<TdlgRhythmusParameter*>(o);
+    seen = true;
+    EXPECT_TRUE(ShowActive(d));
+    QLabel* caption = nullptr;
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (l->text() == "&Horoskopart:") caption = l;
+    EXPECT_NE(caption, nullptr) << "the accelerator is no literal '&'";
+    // Only a label with a buddy draws "&H" as an underlined H.
+    if (caption) EXPECT_EQ(caption->buddy(), d->cbHoroskopart);
+    d->hide();
+    return static_cast<int>(mrCancel);
+  });
+  EXPECT_TRUE(seen);
 }

@@ -9,12 +9,14 @@
 #include "core/ui/line_prop_box.h"
 #include "core/ui/small_controls.h"
 #include "tests/shell/main_form_fixture.h"
+#include "tests/widget_checks.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <functional>
@@ -197,3 +199,23 @@ TEST_F(ColourSettingsTest, PaletteFillsUserColoursInTurnAndKeepsThemAfterCancel)
 }
 
 }  // namespace
+
+// The pen box of "Aspektlinien", chosen by its tab, shows its two rows whole.
+TEST_F(ColourSettingsTest, LinesPageShowsThePenRowsWhole)
+{
+  State().Display.StandardAspectLines = false;
+  bool seen = false;
+  Run([&](TdlgFarbeinstellung& d) {
+    seen = true;
+    QTabBar* tabs = d.TabbedNotebook1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TdlgFarbeinstellung::pgLines).center());
+    QApplication::processEvents();
+    EXPECT_EQ(d.TabbedNotebook1->currentIndex(), TdlgFarbeinstellung::pgLines);
+    EXPECT_TRUE(d.pgbAspekte->Lines()->cbLinestyle->isVisible());
+    EXPECT_TRUE(d.pgbAspekte->Lines()->edWidth->isVisible());
+    for (const std::string& fault : HiddenControlFaults(d.pgbAspekte, &d)) ADD_FAILURE() << fault;
+    Save(d, "colours_lines_pens.png");
+    return static_cast<int>(mrCancel);
+  });
+  EXPECT_TRUE(seen);
+}

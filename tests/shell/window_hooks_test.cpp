@@ -115,12 +115,12 @@ TEST_F(WindowHooksTest, SelectionsGoWhereTheirWindowReadsThem)
   EXPECT_EQ(lines[1], 1);
   EXPECT_EQ(Display().Chart1Points, chart1);
 
-  // The details window applies the parameter's first selection.
-  CParameter& p = *Main->Settings();
-  p.PlanetSelections[0].assign(40, 1);
+  // The details window shows the charts' first selection.
+  Display().Chart1Points.assign(40, 1);
   EXPECT_TRUE(DetailDialogHooks().PlanetSelection(nullptr));
-  EXPECT_EQ(p.PlanetSelections[0][1], 0);
-  EXPECT_EQ(p.PlanetSelections[0][2], 1);
+  EXPECT_EQ(Display().Chart1Points[1], 0);
+  EXPECT_EQ(Display().Chart1Points[2], 1);
+  Display().Chart1Points = chart1;
 
   // Cancel changes nothing.
   Dialogs->DialogHandlers["TdlgPlanetenAuswahl"] = [](QObject* o) {
