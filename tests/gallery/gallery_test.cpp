@@ -44,6 +44,7 @@ enum TShows {
   shBare,     // the active child window, which has nothing to show yet
   shDialogs,  // the dialogs it asked
   shAnswer,   // some answer: a dialog, a message, or the item disabled
+  shSide,     // a window of its own beside the main window
 };
 
 struct TRow {
@@ -218,6 +219,27 @@ const TRow kRows[] = {
      "dlgRhythmusParameter=OK", shDialogs, ""},
     {"Listenseiten", "Dasa-Liste/Optionen", frFile, "menDasaListe|button:sbOptionen4", "dlgDasaParameter=OK,OK",
      shDialogs, ""},
+
+    {"Detailseiten", "Astr.Details/Optionen", frFile, "menSpeculum|button:sbOptionen2", "", shDialogs, ""},
+    {"Detailseiten", "Astr.Details/Planeten", frFile, "menSpeculum|button:sbPlaneten2", "", shDialogs, ""},
+    {"Detailseiten", "Aspekte/Orben", frFile, "menAspekte|button:sbAspektOrben", "", shDialogs, ""},
+    {"Detailseiten", "Halbsummen/Optionen", frFile, "menHalbsummen|button:sbOptionen4", "", shDialogs, ""},
+    {"Detailseiten", "Elemente/Optionen", frFile, "menElemente|button:sbOptionen5", "", shDialogs, ""},
+    {"Detailseiten", "Traditional/Optionen", frFile, "menTraditional|button:sbOptionen6", "", shDialogs, ""},
+    {"Detailseiten", "sensitive Punkte/Optionen", frFile, "menSensitivePunkte|button:sbOptionen7", "", shDialogs, ""},
+    {"Detailseiten", "Fixsterne/Optionen", frFile, "menFixsternliste|button:sbOptionen9", "", shDialogs, ""},
+    {"Detailseiten", "Gesamtliste/Optionen", frFile, "menGesamtliste|button:sbOptionen10", "", shDialogs, ""},
+    {"Detailseiten", "Paar-Aspekte/Planeten", frPair, "menPaarAspekte|button:Planeten", "", shDialogs, ""},
+    {"Detailseiten", "Paar-Aspekte/Orben", frPair, "menPaarAspekte|button:Orben", "", shDialogs, ""},
+    {"Detailseiten", "Paar-Halbsummen/Optionen", frPair, "menPaarHalbsummen|button:Optionen", "", shDialogs, ""},
+
+    {"Kartenfenster", "Kartografie/Optionen", frFile, "menAkg|button:sbOptionen", "", shDialogs, ""},
+    {"Kartenfenster", "Kartografie/Planeten", frFile, "menAkg|button:sbPlaneten", "", shDialogs, ""},
+    {"Kartenfenster", "Kartografie/Orte", frFile, "menAkg|button:sbOrte", "", shSide, ""},
+    {"Kartenfenster", "Kartografie/Zusatz", frFile, "menAkg|button:sbMethode", "", shSide, ""},
+    {"Kartenfenster", "Lineargrafik/Optionen", frFile, "menLineargrafik|button:sbOptionen", "", shDialogs, ""},
+    {"Kartenfenster", "Lineargrafik/Planeten", frFile, "menLineargrafik|button:sbPlaneten", "", shDialogs, ""},
+    {"Kartenfenster", "Lineargrafik/Zusatzfenster", frFile, "menLineargrafik|button:sbMethode", "", shSide, ""},
 };
 // clang-format on
 
@@ -292,8 +314,12 @@ protected:
       return true;
     }
     if (item.startsWith(QLatin1String("button:"))) {
+      // By its name, or by its caption where it has no name.
       QMdiSubWindow* active = program.Main().MdiArea()->activeSubWindow();
-      auto* b = active ? active->findChild<QAbstractButton*>(item.mid(7)) : nullptr;
+      QAbstractButton* b = active ? active->findChild<QAbstractButton*>(item.mid(7)) : nullptr;
+      if (active && !b)
+        for (QAbstractButton* c : active->findChildren<QAbstractButton*>())
+          if (c->isVisible() && c->text().remove('&') == item.mid(7)) b = c;
       if (!b || !b->isVisible() || !b->isEnabled()) {
         Faults << "the window has no button " + item.mid(7) + " to press";
         return false;
@@ -409,8 +435,13 @@ TEST_P(Gallery, EveryWindowAsAUserMeetsIt)
       if (program.Main().Action(QString::fromUtf8(row.Items))->isEnabled()) Faults << "the item does nothing";
     }
     // Windows of their own that the row opened (side windows).
+    int side = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && !shownBefore.count(w) && w != &program.Main()) CheckWindow(*w, w->objectName(), false, false);
+      if (w->isVisible() && !shownBefore.count(w) && w != &program.Main()) {
+        ++side;
+        CheckWindow(*w, w->objectName(), false, false);
+      }
+    if (row.Shows == shSide && side == 0) Faults << "no window of its own opened";
     for (const TMessageLayout& m : dialogs.Messages)
       if (m.Message != row.Message) Faults << QString::fromStdString("asked \"" + m.Message + "\"");
     if (*row.Message && dialogs.Messages.empty() && row.Shows != shAnswer)
@@ -423,8 +454,9 @@ TEST_P(Gallery, EveryWindowAsAUserMeetsIt)
   EXPECT_GT(rows, 0) << "no rows for " << pass.Menu;
 }
 
-const char* const kMenus[] = {"Start",   "Datei",         "Horoskop", "Grafik",        "Paarbearbeitung", "Ausdruck",
-                              "Liste",   "Texte",         "Einstellungen", "Hilfe",   "Grafikfenster", "Listenseiten"};
+const char* const kMenus[] = {"Start",       "Datei",        "Horoskop",      "Grafik",       "Paarbearbeitung",
+                              "Ausdruck",    "Liste",        "Texte",         "Einstellungen", "Hilfe",
+                              "Grafikfenster", "Listenseiten", "Detailseiten", "Kartenfenster"};
 
 std::vector<TPass> Passes()
 {
