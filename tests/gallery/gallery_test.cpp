@@ -89,7 +89,8 @@ const TRow kRows[] = {
     {"Horoskop", "Horoskop/Solar...", frFile, "menSolar", kEntry, shWindow, ""},
     {"Horoskop", "Horoskop/Lunar...", frFile, "menLunar", kEntry, shWindow, ""},
     {"Horoskop", "Horoskop/Lunation...", frFile, "menLunation", kEntry, shWindow, ""},
-    {"Horoskop", "Horoskop/Personare...", frFile, "menPersonare", kEntry, shWindow, ""},
+    // A Personar asks more than the entry dialog shows at first.
+    {"Horoskop", "Horoskop/Personare...", frFile, "menPersonare", "", shDialogs, ""},
     {"Horoskop", "Horoskop/Transit...", frFile, "menTransit", kEntry, shWindow, ""},
     {"Horoskop", "Horoskop/Heliozentrisch...", frFile, "menHelioz", kEntry, shWindow, ""},
     {"Horoskop", "Horoskop/1-Primär nach Kühr...", frFile, "menPrimaer", kEntry, shWindow, ""},
