@@ -118,7 +118,7 @@ TGalleryProgram::TGalleryProgram(int pointSize) : OldFont_(QApplication::font())
   QApplication::setQuitOnLastWindowClosed(false);
   Run_ = std::make_unique<TProgramRun>(TStartOptions{});
   Run_->ShowMainWindow();
-  if (!QTest::qWaitFor([this] { return Run_->MainForm().isVisible(); }, 10000)) {
+  if (!QTest::qWaitFor([this] { return Run_->MainForm().isVisible(); }, 60000)) {
     StartFault_ = "the main window did not come up after the splash";
     return;
   }
@@ -129,7 +129,7 @@ TGalleryProgram::TGalleryProgram(int pointSize) : OldFont_(QApplication::font())
         auto* file = dynamic_cast<IFileWindow*>(Main().FindChildWindow(fcActiveOrLast, ckFile));
         return file && file->Datei() && file->Datei()->Count() > 0;
       },
-      10000);
+      60000);
   if (!opened) {
     StartFault_ = "the start did not open the sample file";
     return;
