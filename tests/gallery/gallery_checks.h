@@ -18,8 +18,9 @@ QStringList LayoutFaults(QWidget& window);
 // `checked` receives how many content widgets were looked at.
 QStringList EmptyContent(QWidget& window, int& checked);
 
-// True when the image holds more than one colour in each third of its
-// height: a drawing that fills only its top part leaves a bare band below.
+// The thirds of the image's height ("top", "middle", "bottom") that hold
+// one colour only: a drawing that fills only its top part leaves a bare
+// band below.
 QStringList BareBands(const QImage& image);
 
 // A widget of the program's own class, not one of Qt's; the meta-object
