@@ -150,7 +150,8 @@ const TRow kRows[] = {
     {"Liste", "Liste/Aspekte", frFile, "menAspekte", "", shWindow, ""},
     {"Liste", "Liste/Aspektstellen", frFile, "menAspektstellen", "", shWindow, ""},
     {"Liste", "Liste/Halbsummen", frFile, "menHalbsummen", "", shWindow, ""},
-    {"Liste", "Liste/sensitive Punkte", frFile, "menSensitivePunkte", "", shWindow, ""},
+    // A fresh install defines no sensitive points yet.
+    {"Liste", "Liste/sensitive Punkte", frFile, "menSensitivePunkte", "", shBare, ""},
     {"Liste", "Liste/Gesamtliste", frFile, "menGesamtliste", "", shWindow, ""},
     {"Liste", "Liste/Fixsternliste", frFile, "menFixsternliste", "", shWindow, ""},
     {"Liste", "Liste/Speculum", frFile, "menSpeculum", "", shWindow, ""},
