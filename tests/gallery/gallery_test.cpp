@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -258,6 +259,12 @@ struct TPass {
   const char* Menu;
   int PointSize;  // 0: the platform's font
 };
+
+void PrintTo(const TPass& pass, std::ostream* out)
+{
+  *out << pass.Menu;
+  if (pass.PointSize) *out << " at " << pass.PointSize << " pt";
+}
 
 class Gallery : public ::testing::TestWithParam<TPass> {
 protected:
