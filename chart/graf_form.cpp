@@ -344,7 +344,9 @@ int TGrafForm::PanelWidth() const
   if (!pnPositionen_ || pnPositionen_->isHidden()) return 0;
   const int tabs = PositionTabs_.GetCount() > 0 ? PositionTabs_.Stop(PositionTabs_.GetCount() - 1) : 0;
   const int tools = pnToolGrafik_ && !pnToolGrafik_->isHidden() ? pnToolGrafik_->sizeHint().width() : 0;
-  return std::clamp(std::max(tabs + 28, tools), 160, 480);
+  const QWidget* box = nbMethode_ ? MethodBox() : nullptr;
+  const int method = box ? box->minimumSizeHint().width() + 2 * kMethodBoxMargin : 0;
+  return std::max(std::clamp(std::max(tabs + 28, tools), 160, 480), method);
 }
 
 void TGrafForm::LayoutChildren()

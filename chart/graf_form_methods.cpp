@@ -425,7 +425,11 @@ void TGrafForm::SetupMethodPage()
       break;
     default: nbMethode_->setCurrentIndex(0);
   }
-  pnPositionenResize();
+  // A box the panel cannot hold takes room from the chart.
+  if (pnPositionen_ && !pnPositionen_->isHidden() && pnPositionen_->width() < PanelWidth())
+    LayoutChildren();
+  else
+    pnPositionenResize();
 }
 
 bool TGrafForm::IsEnterField(const QObject* object) const
@@ -503,10 +507,11 @@ void TGrafForm::pnPositionenResize()
     SetPanelShares(lbPositionen_->height(), pnSplit_->isVisible() ? kSplitHeight : 0);
     return;
   }
-  // Every box stands at the page's top left, cut to the height it needs.
+  // Every box stands at the page's top left, as wide as the panel lets it
+  // (its fields give way down to what they need), cut to the height it needs.
   for (int page = 1; page < nbMethode_->count(); ++page)
     for (auto* b : nbMethode_->widget(page)->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
-      b->setGeometry(kBoxMargin, kBoxMargin, std::max(b->sizeHint().width(), pnGrab_->width() - 2 * kBoxMargin),
+      b->setGeometry(kBoxMargin, kBoxMargin, std::max(b->minimumSizeHint().width(), pnGrab_->width() - 2 * kBoxMargin),
                      b->sizeHint().height());
     }
   const int needed = box->y() + box->x() + box->height();

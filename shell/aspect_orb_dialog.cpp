@@ -363,6 +363,8 @@ void TdlgAspektOrben::BuildFileList(const std::string& wanted)
 void TdlgAspektOrben::SetLayoutType(uint8_t type)
 {
   if (type != Type_) {
+    // A one-sided set leaves the second weights beyond the window's edge;
+    // hidden, nothing of them shows through behind the buttons.
     if (type == 1) {
       setFixedWidth(gbGewicht2->x() + kPanelWidth);
       sgGewicht2->setEnabled(false);
@@ -370,6 +372,7 @@ void TdlgAspektOrben::SetLayoutType(uint8_t type)
       setFixedWidth(gbGewicht2->geometry().right() + 1 + kPanelWidth + 5);
       sgGewicht2->setEnabled(true);
     }
+    gbGewicht2->setVisible(type != 1);
     Type_ = type;
   }
   pnButtons->setGeometry(width() - kPanelWidth, 0, kPanelWidth, height());

@@ -6,6 +6,8 @@
 namespace dalvos_test {
 const char* ResourceDir();
 const char* SourceDir();
+// The build folder; tests leave pictures for people to look at below it.
+const char* BuildDir();
 }  // namespace dalvos_test
 
 #define DALVOS_RESOURCE_DIR ::dalvos_test::ResourceDir()

@@ -798,15 +798,19 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event)
 
 void TEditForm::FormActivate()
 {
+  if (!File_) return;
   // The details window may show another horoscope meanwhile; the current
   // entry is then handed to it again.
-  IDetailsWindow* details = Details();
-  if (!details || !File_) return;
-  int32_t position = -1;
-  std::string fileName;
-  THorBasis* shown = details->Horoscope();
-  if (shown) Horoskope().GetFilePosition(shown, position, fileName);
-  if (!shown || position != Current_ || !SameHoroscopeFile(fileName, File_->GetFileName())) ResetCurrent();
+  if (IDetailsWindow* details = Details()) {
+    int32_t position = -1;
+    std::string fileName;
+    THorBasis* shown = details->Horoscope();
+    if (shown) Horoskope().GetFilePosition(shown, position, fileName);
+    if (!shown || position != Current_ || !SameHoroscopeFile(fileName, File_->GetFileName())) ResetCurrent();
+  }
+  // The entry still chosen is the current horoscope again: a window closed
+  // meanwhile (a chart) has told the main window that there is none.
+  if (Current_ >= 0 && Cached_) MainWindow().UpdateMenuState(meCurrentHoroscope, Cached_.get(), this);
 }
 
 void TEditForm::showEvent(QShowEvent* event)

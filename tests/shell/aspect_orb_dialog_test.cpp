@@ -155,6 +155,9 @@ TEST_F(AspectOrbDialogTest, OneSidedSetsHideTheSecondWeights)
   const int narrow = d.width();
   EXPECT_FALSE(d.sgGewicht2->isEnabled());
   EXPECT_LE(narrow, d.gbGewicht2->x() + d.pnButtons->width()) << "the second grid lies outside the window";
+  // Nothing of it shows, not even its frame and caption behind the buttons.
+  Show(d);
+  EXPECT_FALSE(d.gbGewicht2->isVisibleTo(&d) && d.rect().intersects(d.gbGewicht2->geometry()));
   ASSERT_EQ(d.sgGewicht1->rowCount(), 40);
   EXPECT_EQ(d.sgGewicht1->item(39, 0)->text(), QString::fromUtf8("0°Widder:"));
   EXPECT_EQ(d.sgGewicht1->item(0, 0)->text(), "Sonne:");
@@ -167,6 +170,9 @@ TEST_F(AspectOrbDialogTest, OneSidedSetsHideTheSecondWeights)
   EXPECT_TRUE(d.sgGewicht2->isEnabled());
   EXPECT_EQ(d.sgGewicht2->rowCount(), 40);
   Show(d);
+  EXPECT_TRUE(d.gbGewicht2->isVisibleTo(&d));
+  EXPECT_TRUE(d.rect().contains(d.gbGewicht2->geometry()));
+  EXPECT_FALSE(d.pnButtons->geometry().intersects(d.gbGewicht2->geometry())) << "the buttons stand beside it";
   if (const char* dir = getenv("DALVOS_PICTURES")) d.grab().save(QDir(dir).filePath("aspect_orbs.png"));
   d.btClose->click();
   EXPECT_EQ(d.result(), mrCancel) << "nothing taken over";

@@ -8,6 +8,7 @@
 #include "tests/shell/chart_window_fixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -380,7 +381,7 @@ TEST_F(ChartCommandsTest, APictureOfTheToolBarAndTheMethodPage)
 
 // --- Default placement --------------------------------------------------------
 
-TEST_F(ChartCommandsTest, TheDefaultPlaceLeavesRoomForTheChartAndTheCorrectionBox)
+TEST_F(ChartCommandsTest, TheDefaultPlaceLeavesRoomForTheChartAndEveryMethodBox)
 {
   Display().Method = 0;
   Display().Function = 0;
@@ -407,12 +408,24 @@ TEST_F(ChartCommandsTest, TheDefaultPlaceLeavesRoomForTheChartAndTheCorrectionBo
     EXPECT_EQ(c.Narrow, width == cw * 9 / 10) << cw << "x" << ch;
     EXPECT_EQ(chart->geometry(), QRect((cw - width) / 2, ch / 20, width, ch * 9 / 10)) << cw << "x" << ch;
     if (c.Narrow) continue;
-    // A user choosing "Ereignis" sees the whole box beside the chart.
+    // A user choosing a method sees its whole box beside the chart, every
+    // field at least as wide as it needs.
+    for (const auto& [method, name] : {std::pair{2, "gbErgKorr"}, std::pair{3, "gbAspekte"}, std::pair{4, "gbRhythmus"},
+                                       std::pair{5, "gbHalbsumme"}, std::pair{6, "gbPunktAspekt"}}) {
+      Display().Method = 0;
+      chart->MethodeClick(method);
+      QApplication::processEvents();
+      auto* shown = chart->MethodNotebook()->findChild<QGroupBox*>(name);
+      const QRect inWindow(shown->mapTo(chart, QPoint(0, 0)), shown->size());
+      EXPECT_LE(inWindow.right(), chart->contentsRect().right()) << name << " " << cw << "x" << ch;
+      EXPECT_GE(inWindow.left(), chart->PaintBox()->geometry().right()) << name << " " << cw << "x" << ch;
+      for (QWidget* field : shown->findChildren<QWidget*>()) {
+        if (!field->isVisibleTo(shown) || !(qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field))) continue;
+        EXPECT_TRUE(shown->rect().contains(field->geometry())) << name << "/" << field->objectName().toStdString();
+        EXPECT_GE(field->width(), field->minimumSizeHint().width()) << name << "/" << field->objectName().toStdString();
+      }
+    }
     Display().Method = 0;
-    chart->MethodeClick(2);
-    QApplication::processEvents();
-    const QRect inWindow(box->mapTo(chart, QPoint(0, 0)), box->size());
-    EXPECT_LE(inWindow.right(), chart->contentsRect().right()) << cw << "x" << ch;
-    EXPECT_GE(inWindow.left(), chart->PaintBox()->geometry().right()) << cw << "x" << ch;
+    chart->MethodeClick(0);
   }
 }

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 
 namespace {
@@ -222,6 +223,42 @@ TEST_F(EntryWiringTest, TheSampleFileOpensAtTheFirstStartAndAnEntryShowsClassica
     Main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("sample_aspects_maximised.png"));
     display.Function = 0;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The chart of an entry closed: the file window is active again with its
+// entry chosen, and the commands that derive a horoscope from it are
+// offered again without choosing the entry once more.
+TEST_F(EntryWiringTest, AfterTheChartClosesTheChosenEntryOffersTheDerivedKindsAgain)
+{
+  Main->TimerJobs().SetJobWord(StartJobWord);
+  Main->Timer1Timer();
+  QApplication::processEvents();
+  auto* fileWindow = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_NE(fileWindow, nullptr);
+  auto* list = fileWindow->MdiWindow()->findChild<QListView*>("lbDaten");
+  ASSERT_NE(list, nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+  QApplication::processEvents();
+  ASSERT_EQ(fileWindow->GetItemIndex(), 1);
+  for (const char* item : {"menSolar", "menTransit", "menSekundr"}) EXPECT_TRUE(Main->Action(item)->isEnabled()) << item;
+
+  Main->Action("menHoroskop")->trigger();
+  QApplication::processEvents();
+  TGrafForm* chart = Chart();
+  ASSERT_NE(chart, nullptr);
+  chart->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+  // The user brings the file window to the front.
+  Main->MdiArea()->setActiveSubWindow(fileWindow->MdiWindow());
+  QApplication::processEvents();
+  ASSERT_EQ(Main->FindChildWindow(fcActiveOnly, ckFile), fileWindow);
+  EXPECT_EQ(fileWindow->GetItemIndex(), 1);
+  for (const char* item : {"menSolar", "menTransit", "menSekundr"}) EXPECT_TRUE(Main->Action(item)->isEnabled()) << item;
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// What a user sees of a window, checked on the widgets as shown: the window
+// has a usable size, nothing lies outside the widget that shows it, every
+// field and button has the room its font needs and is not covered, and the
+// lists, texts and drawings show something.
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The faults of the window's layout; empty when a user can see and reach
+// every field and button.
+QStringList LayoutFaults(QWidget& window);
+
+// The content widgets (item views, texts, drawn areas) that show nothing;
+// `checked` receives how many content widgets were looked at.
+QStringList EmptyContent(QWidget& window, int& checked);
+
+// The thirds of the image's height ("top", "middle", "bottom") that hold
+// one colour only: a drawing that fills only its top part leaves a bare
+// band below.
+QStringList BareBands(const QImage& image);
+
+// A widget of the program's own class, not one of Qt's; the meta-object
+// knows only classes declared as Q_OBJECT, the run-time type every class.
+bool IsOwnClass(const QWidget& w);
+
+// A widget's path of object names (or classes) below top, for reports.
+QString WidgetPath(const QWidget& w, const QWidget* top);
