@@ -139,6 +139,71 @@ TEST_F(EntryDialogTest, PlaceListStepsRestoresAndTakesPlaces)
   EXPECT_NEAR(EntryHoroscope->GetOrt().GetLongitude(), 8.8, 0.1);
 }
 
+// A place the atlas lacks, kept with Escape as a new place, still has the
+// co-ordinates of the place before it (München on a fresh install): it is
+// neither computed nor saved until its own longitude and latitude are typed.
+TEST_F(EntryDialogTest, ANewPlaceWaitsForItsOwnCoordinates)
+{
+  auto userPlaces = [] {
+    QFile f(QString::fromStdString(DataFilePath(kFileUserPlaces)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray before = userPlaces();
+  ASSERT_FALSE(before.isEmpty());
+  Open(0);
+  const QString borrowedLongitude = D().edLaenge->text();
+  Type(D().edOrt, "Xyzzyville");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(D().CurrentInputHelp(), ihPlaceList);
+  EXPECT_NE(D().HelpControl("eines neuen Ortes"), nullptr);
+  Key(Qt::Key_Escape);
+  ASSERT_EQ(D().CurrentInputHelp(), 0);
+  EXPECT_EQ(D().edOrt->text(), "Xyzzyville");
+  EXPECT_EQ(D().edLaenge->text(), borrowedLongitude);
+
+  struct Press {
+    int Key;
+    Qt::KeyboardModifiers Mods;
+  };
+  for (const Press& p : {Press{Qt::Key_F9, Qt::NoModifier}, Press{Qt::Key_F2, Qt::AltModifier}}) {
+    SCOPED_TRACE(p.Key);
+    Script->Messages.clear();
+    Key(p.Key, p.Mods);
+    EXPECT_TRUE(D().isVisible());
+    EXPECT_EQ(Handed(), nullptr);
+    EXPECT_EQ(Focus(), D().edLaenge);
+    ASSERT_EQ(Script->Messages.size(), 1u);
+    const std::string& message = Script->Messages[0].Message;
+    EXPECT_NE(message.find("\"Xyzzyville\""), std::string::npos) << message;
+    EXPECT_NE(message.find("fehlen noch Länge und Breite"), std::string::npos) << message;
+    EXPECT_NE(message.find("vorigen Ortes"), std::string::npos) << message;
+    EXPECT_EQ(userPlaces(), before);
+  }
+
+  // The longitude alone is not enough; the latitude is asked for next.
+  TypeHere("8O30");
+  Script->Messages.clear();
+  Key(Qt::Key_F9);
+  EXPECT_EQ(Handed(), nullptr);
+  EXPECT_EQ(Focus(), D().edBreite);
+  ASSERT_EQ(Script->Messages.size(), 1u);
+  EXPECT_NE(Script->Messages[0].Message.find("fehlt noch die Breite"), std::string::npos);
+  EXPECT_EQ(userPlaces(), before);
+
+  TypeHere("47N10");
+  Key(Qt::Key_F9);
+  ASSERT_NE(Handed(), nullptr);
+  EXPECT_EQ(Handed()->GetOrt().GetName(), "Xyzzyville");
+  EXPECT_NEAR(Handed()->GetOrt().GetLongitude(), 8.5, 1e-9);
+  EXPECT_NEAR(Handed()->GetOrt().GetLatitude(), 47 + 10 / 60.0, 1e-9);
+  // Now it is the user's place, with its own co-ordinates.
+  EXPECT_GT(userPlaces().size(), before.size());
+  COrtSet places;
+  ASSERT_TRUE(places.LookupPlace("Xyzzyville", '='));
+  EXPECT_EQ(places.FoundPlace.GetName(), "Xyzzyville");
+  EXPECT_NEAR(places.FoundPlace.GetLongitude(), 8.5, 0.01);
+}
+
 TEST_F(EntryDialogTest, DeleteRemovesOnlyAUserPlace)
 {
   // A place of the user's own, stored by an OK with a new place.
