@@ -204,6 +204,78 @@ TEST_F(EntryDialogTest, ANewPlaceWaitsForItsOwnCoordinates)
   EXPECT_NEAR(places.FoundPlace.GetLongitude(), 8.5, 0.01);
 }
 
+// A longitude computed from the MC (asked for with the hint's button) is one
+// the user gave.
+TEST_F(EntryDialogTest, ANewPlaceTakesALongitudeFromTheMc)
+{
+  Open(0);
+  const double borrowed = EntryHoroscope->GetOrt().GetLongitude();
+  Type(D().edOrt, "Xyzzyville");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(D().CurrentInputHelp(), ihPlaceList);
+  Key(Qt::Key_Escape);
+  Type(D().edBreite, "47N10");
+  D().edLaenge->setFocus();
+  Deliver();
+  QWidget* fromMc = D().HelpControl("Länge aus &MC");
+  ASSERT_NE(fromMc, nullptr);
+  QTest::mouseClick(fromMc, Qt::LeftButton);
+  Deliver();
+  ASSERT_EQ(D().CurrentInputHelp(), ihLongitudeFromMC);
+  QLineEdit* edit = D().HelpEdit();
+  ASSERT_NE(edit, nullptr);
+  edit->selectAll();
+  QTest::keyClicks(edit, "10Sti");
+  QTest::mouseClick(D().HelpControl("Ok"), Qt::LeftButton);
+  Deliver();
+  ASSERT_EQ(D().CurrentInputHelp(), 0);
+  Key(Qt::Key_F9);
+  EXPECT_TRUE(Script->Messages.empty());
+  ASSERT_NE(Handed(), nullptr);
+  EXPECT_EQ(Handed()->GetOrt().GetName(), "Xyzzyville");
+  EXPECT_GT(std::abs(Handed()->GetOrt().GetLongitude() - borrowed), 0.01);
+  EXPECT_NEAR(Handed()->HouseCusp(10), 40, 0.01);  // 10 degrees Taurus on the MC
+}
+
+// A new place given up for an atlas entry (the arrow keys in the place
+// field) or cleared with every field is no longer waited for.
+TEST_F(EntryDialogTest, ANewPlaceGivenUpIsNotAskedFor)
+{
+  struct Case {
+    const char* What;
+    std::function<void()> GiveUp;
+  };
+  const Case cases[] = {
+      {"arrow key", [this] { Key(Qt::Key_Down); }},
+      {"alle Felder löschen",
+       [this] {
+         D().edVorname->setFocus();
+         Deliver();
+         QWidget* clear = D().HelpControl("alle Felder löschen");
+         ASSERT_NE(clear, nullptr);
+         QTest::mouseClick(clear, Qt::LeftButton);
+         Deliver();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Open(0);
+    Type(D().edOrt, "Xyzzyville");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(D().CurrentInputHelp(), ihPlaceList);
+    Key(Qt::Key_Escape);
+    D().edOrt->setFocus();
+    Deliver();
+    c.GiveUp();
+    EXPECT_NE(D().edOrt->text(), "Xyzzyville");
+    Script->Messages.clear();
+    Key(Qt::Key_F9);
+    EXPECT_TRUE(Script->Messages.empty()) << Script->Messages.front().Message;
+    EXPECT_NE(Handed(), nullptr);
+    Global.Take(gsNew);
+  }
+}
+
 TEST_F(EntryDialogTest, DeleteRemovesOnlyAUserPlace)
 {
   // A place of the user's own, stored by an OK with a new place.
