@@ -35,6 +35,21 @@ QLabel* HintLabelWith(TdlgEingabe& d, const std::string& text)
   return nullptr;
 }
 
+// The reason stands whole inside the hint box.
+void ExpectShownWhole(TdlgEingabe& d, const std::string& reason)
+{
+  QLabel* label = HintLabelWith(d, reason);
+  ASSERT_NE(label, nullptr) << reason;
+  EXPECT_TRUE(QRect(QPoint(0, 0), d.Eingabehilfe->size()).contains(label->geometry()));
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+}
+
+void KeepPicture(TdlgEingabe& d, const QString& name)
+{
+  if (const QByteArray dir = qgetenv("DALVOS_RENDER_DIR"); !dir.isEmpty())
+    d.grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
+
 // Everything the hint box shows, line by line.
 std::string ShownHint(TdlgEingabe& d)
 {
@@ -191,14 +206,9 @@ TEST_F(EntryDialogTest, ARefusedDateStaysAsTypedAndTheHintSaysWhy)
       const std::string hint = ShownHint(D());
       for (const std::string& why : c.Why) EXPECT_NE(hint.find(why), std::string::npos) << why << " in " << hint;
       EXPECT_NE(hint.find("Datum (TTMMJJJJ"), std::string::npos) << hint;
-      // The reason stands whole inside the hint box.
-      QLabel* reason = HintLabelWith(D(), c.Why.front());
-      ASSERT_NE(reason, nullptr);
-      EXPECT_TRUE(QRect(QPoint(0, 0), D().Eingabehilfe->size()).contains(reason->geometry()));
-      EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+      ExpectShownWhole(D(), c.Why.front());
     }
-    if (const QByteArray dir = qgetenv("DALVOS_RENDER_DIR"); !dir.isEmpty())
-      D().grab().save(QString::fromLocal8Bit(dir) + "/entry_refused_" + QString(c.Typed).replace('.', '_') + ".png");
+    KeepPicture(D(), "entry_refused_" + QString(c.Typed).replace('.', '_'));
     // Moving on is refused too, until a date is typed.
     D().edQuelle->setFocus();
     Deliver();
@@ -250,12 +260,8 @@ TEST_F(EntryDialogTest, MinutesAndSecondsOfSixtyOrMoreAreRefused)
     EXPECT_EQ(Handed(), nullptr);
     EXPECT_EQ(Focus(), field);
     EXPECT_EQ(field->text(), c.Typed);
-    QLabel* reason = HintLabelWith(D(), "Minuten und Sekunden gehen nur bis 59.");
-    ASSERT_NE(reason, nullptr) << ShownHint(D());
-    EXPECT_TRUE(QRect(QPoint(0, 0), D().Eingabehilfe->size()).contains(reason->geometry()));
-    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
-    if (const QByteArray dir = qgetenv("DALVOS_RENDER_DIR"); !dir.isEmpty())
-      D().grab().save(QString::fromLocal8Bit(dir) + "/entry_refused_minutes_" + field->objectName() + ".png");
+    ExpectShownWhole(D(), "Minuten und Sekunden gehen nur bis 59.");
+    KeepPicture(D(), "entry_refused_minutes_" + field->objectName());
     D().btCancelClick();
   }
 
@@ -273,18 +279,10 @@ TEST_F(EntryDialogTest, MinutesAndSecondsOfSixtyOrMoreAreRefused)
   Type(D().edZeitzone, "QRT");
   Key(Qt::Key_Return);
   ASSERT_EQ(D().CurrentInputHelp(), ihZoneOffset);
-  QLineEdit* edit = D().HelpEdit();
-  ASSERT_NE(edit, nullptr);
-  edit->selectAll();
-  QTest::keyClicks(edit, "1H60");
-  QTest::mouseClick(D().HelpControl("Ok"), Qt::LeftButton);
-  Deliver();
+  AnswerHelp("1H60");
   ASSERT_EQ(D().CurrentInputHelp(), ihZoneOffset);
-  EXPECT_EQ(edit->text(), "1H60");
-  edit->selectAll();
-  QTest::keyClicks(edit, "1H59");
-  QTest::mouseClick(D().HelpControl("Ok"), Qt::LeftButton);
-  Deliver();
+  EXPECT_EQ(D().HelpEdit()->text(), "1H60");
+  AnswerHelp("1H59");
   EXPECT_EQ(D().CurrentInputHelp(), 0);
   EXPECT_NEAR(EntryHoroscope->GetTime().GetZoneOffset(), -(1 + 59 / 60.0), 1e-9);
 }

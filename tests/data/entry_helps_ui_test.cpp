@@ -152,12 +152,7 @@ TEST_F(EntryDialogTest, ANewPlaceWaitsForItsOwnCoordinates)
   ASSERT_FALSE(before.isEmpty());
   Open(0);
   const QString borrowedLongitude = D().edLaenge->text();
-  Type(D().edOrt, "Xyzzyville");
-  Key(Qt::Key_Return);
-  ASSERT_EQ(D().CurrentInputHelp(), ihPlaceList);
-  EXPECT_NE(D().HelpControl("eines neuen Ortes"), nullptr);
-  Key(Qt::Key_Escape);
-  ASSERT_EQ(D().CurrentInputHelp(), 0);
+  ASSERT_TRUE(KeepNewPlace("Xyzzyville"));
   EXPECT_EQ(D().edOrt->text(), "Xyzzyville");
   EXPECT_EQ(D().edLaenge->text(), borrowedLongitude);
 
@@ -210,10 +205,7 @@ TEST_F(EntryDialogTest, ANewPlaceTakesALongitudeFromTheMc)
 {
   Open(0);
   const double borrowed = EntryHoroscope->GetOrt().GetLongitude();
-  Type(D().edOrt, "Xyzzyville");
-  Key(Qt::Key_Return);
-  ASSERT_EQ(D().CurrentInputHelp(), ihPlaceList);
-  Key(Qt::Key_Escape);
+  ASSERT_TRUE(KeepNewPlace("Xyzzyville"));
   Type(D().edBreite, "47N10");
   D().edLaenge->setFocus();
   Deliver();
@@ -222,12 +214,7 @@ TEST_F(EntryDialogTest, ANewPlaceTakesALongitudeFromTheMc)
   QTest::mouseClick(fromMc, Qt::LeftButton);
   Deliver();
   ASSERT_EQ(D().CurrentInputHelp(), ihLongitudeFromMC);
-  QLineEdit* edit = D().HelpEdit();
-  ASSERT_NE(edit, nullptr);
-  edit->selectAll();
-  QTest::keyClicks(edit, "10Sti");
-  QTest::mouseClick(D().HelpControl("Ok"), Qt::LeftButton);
-  Deliver();
+  AnswerHelp("10Sti");
   ASSERT_EQ(D().CurrentInputHelp(), 0);
   Key(Qt::Key_F9);
   EXPECT_TRUE(Script->Messages.empty());
@@ -260,10 +247,7 @@ TEST_F(EntryDialogTest, ANewPlaceGivenUpIsNotAskedFor)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     Open(0);
-    Type(D().edOrt, "Xyzzyville");
-    Key(Qt::Key_Return);
-    ASSERT_EQ(D().CurrentInputHelp(), ihPlaceList);
-    Key(Qt::Key_Escape);
+    ASSERT_TRUE(KeepNewPlace("Xyzzyville"));
     D().edOrt->setFocus();
     Deliver();
     c.GiveUp();

@@ -457,14 +457,7 @@ TEST_F(FileWindowTest, SortsByEachKey)
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Key);
-    Dialogs->DialogHandlers["dlgSortOptions"] = [&c](QObject* o) {
-      auto* d = static_cast<TdlgSortOptions*>(o);
-      d->cbSortKey->setCurrentIndex(c.Key);
-      d->rbAbsteigend->setChecked(c.Reverse);
-      d->rbAufsteigend->setChecked(!c.Reverse);
-      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
-    };
-    Key(w, Qt::Key_F5, Qt::AltModifier);
+    SortBy(w, c.Key, c.Reverse);
     EXPECT_EQ(Surnames(*w->Datei()), c.Order);
     EXPECT_EQ(Parameter()->Main.FileList.SortKey, c.Key);
   }
@@ -507,14 +500,7 @@ TEST_F(FileWindowTest, SortsByNameThenTheNextFieldEvenWhereOneNameBeginsAnother)
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Key) + (c.Reverse ? " descending" : ""));
-    Dialogs->DialogHandlers["dlgSortOptions"] = [&c](QObject* o) {
-      auto* d = static_cast<TdlgSortOptions*>(o);
-      d->cbSortKey->setCurrentIndex(c.Key);
-      d->rbAbsteigend->setChecked(c.Reverse);
-      d->rbAufsteigend->setChecked(!c.Reverse);
-      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
-    };
-    Key(w, Qt::Key_F5, Qt::AltModifier);
+    SortBy(w, c.Key, c.Reverse);
     std::vector<std::string> order;
     for (int n = 0; n <= w->Datei()->LastPosition(); ++n) {
       const std::unique_ptr<THorBasis> h = w->Datei()->GetHoroscope(n);
@@ -530,13 +516,7 @@ TEST_F(FileWindowTest, SortsLongNamesByTheirWholeText)
 {
   TEditForm* w = OpenWindow(MakeDat("lang.DAT", {{"Zora", "Mustermann-Schneider"}, {"Anna", "Mustermann-Schneider"},
                                                  {"Carl", "Mustermann-Schneid"}}));
-  Dialogs->DialogHandlers["dlgSortOptions"] = [](QObject* o) {
-    auto* d = static_cast<TdlgSortOptions*>(o);
-    d->cbSortKey->setCurrentIndex(2);
-    d->rbAufsteigend->setChecked(true);
-    return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
-  };
-  Key(w, Qt::Key_F5, Qt::AltModifier);
+  SortBy(w, 2, false);
   std::vector<std::string> order;
   for (int n = 0; n <= w->Datei()->LastPosition(); ++n) order.push_back(w->Datei()->GetHoroscope(n)->GetVorname());
   EXPECT_EQ(order, (std::vector<std::string>{"Carl", "Anna", "Zora"}));
