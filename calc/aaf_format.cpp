@@ -726,7 +726,7 @@ double TChunkHead::GetHouseValue()
   if (!h) return 0;
   double v = 0;
   int32_t err = 0;
-  ParseZodiacPosTextEn(h->GetValue(2), v, err);
+  ParseZodiacPosTextEn(h->GetValue(2), v, err, kStoredText);
   return err == 0 ? v : 0;
 }
 
@@ -820,9 +820,9 @@ TAafValue B93Field(TChunk* b93, int field)
     case 2:
       if (!ParsePlainNumber(v, r.Value)) r.Unreadable = true;
       return r;
-    case 3: ParseLatitudeText(v, r.Value, err); break;
-    case 4: ParseLongitudeText(v, r.Value, err); break;
-    case 5: ParseZoneText(v, r.Value, err); break;
+    case 3: ParseLatitudeText(v, r.Value, err, kStoredText); break;
+    case 4: ParseLongitudeText(v, r.Value, err, kStoredText); break;
+    case 5: ParseZoneText(v, r.Value, err, kStoredText); break;
     default: err = 1;
   }
   if (err != 0 || !std::isfinite(r.Value)) {
@@ -845,7 +845,7 @@ TAafValue TimeOf(TChunk* c)
     return r;
   }
   int32_t err = 0;
-  ParseTimeText(v, r.Value, err);
+  ParseTimeText(v, r.Value, err, kStoredText);
   if (err != 0 || !std::isfinite(r.Value)) {
     r.Unreadable = true;
     r.Value = 0;
@@ -874,7 +874,7 @@ TAafValue GetAafB93Value(TChunkHead* head, int field)
     uint8_t cal = 0;
     int32_t err = 0;
     bool two = false, greg = false;
-    ParseDateText(v, d, m, y, cal, err, two, greg);
+    ParseDateText(v, d, m, y, cal, err, two, greg, kStoredText);
     if (err != 0) r.Unreadable = true;
     return r;
   }

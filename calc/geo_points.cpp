@@ -170,13 +170,13 @@ bool GeoParseLine(const std::string& line, TGeoRecordBytes& record, int& code) {
   record = TGeoRecordBytes{};
   double value = 0.0;
   int32_t error = 0;
-  ParseLongitudeText(fields[1], value, error);
+  ParseLongitudeText(fields[1], value, error, kStoredText);
   if (error != 0) return false;
   PutReal48(record, 2, value);
-  ParseLatitudeText(fields[2], value, error);
+  ParseLatitudeText(fields[2], value, error, kStoredText);
   if (error != 0) return false;
   PutReal48(record, 8, value);
-  ParseZodiacPosText(fields[3], value, error);
+  ParseZodiacPosText(fields[3], value, error, kStoredText);
   if (error != 0) return false;
   PutReal48(record, 14, value);
   int sense = 0;

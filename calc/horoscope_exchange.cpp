@@ -361,7 +361,8 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
     std::uint8_t calendar = 0;
     std::int32_t error = 0;
     bool twoDigitYear = false, gregorianChosen = false;
-    ParseDateText(effective->GetValue(4), day, month, year, calendar, error, twoDigitYear, gregorianChosen);
+    ParseDateText(effective->GetValue(4), day, month, year, calendar, error, twoDigitYear, gregorianChosen,
+                  kStoredText);
     time.SetDate(day, month, year);
     time.SetCalendar(calendar);
   }

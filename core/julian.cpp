@@ -33,6 +33,16 @@ double DateToJD(int day, int month, int year, uint8_t calendar) {
   return static_cast<double>(days) + 1720996.5;
 }
 
+int DaysInMonth(int month, int year, uint8_t calendar) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  if (month != 2) return kDays[month - 1];
+  const int64_t y = year < 0 ? int64_t{year} + 1 : year;
+  bool leap = y % 4 == 0;
+  if (calendar != kCalendarJulian) leap = leap && (y % 100 != 0 || y % 400 == 0);
+  return leap ? 29 : 28;
+}
+
 uint8_t CalendarOfDate(int day, int month, int year) {
   if (year != 1582) return year < 1582 ? kCalendarJulian : kCalendarGregorian;
   if (month != 10) return month < 10 ? kCalendarJulian : kCalendarGregorian;

@@ -21,6 +21,12 @@ constexpr int32_t kGregorianStartDayNumber = 2299161;
 // The day is not checked against the month: 31.2.1999 is 3 March 1999.
 double DateToJD(int day, int month, int year, uint8_t calendar);
 
+// The number of days of a month (1..12) in the calendar (1 Julian, anything else
+// Gregorian). Every fourth year is a leap year, counted from the astronomical year 0
+// (the year -1), so -1, -5, ... are leap years; the Gregorian calendar leaves out the
+// century years that 400 does not divide.
+int DaysInMonth(int month, int year, uint8_t calendar);
+
 // The calendar a date without a calendar letter belongs to (1 before 15.10.1582, else 2).
 uint8_t CalendarOfDate(int day, int month, int year);
 

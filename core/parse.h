@@ -10,6 +10,12 @@
 #include <cstdint>
 #include <string_view>
 
+// Where a text comes from. What a user types is held to the clock and the calendar: a
+// minute or second of 60 or more and a day its month lacks are refused. Texts read from
+// files keep the reading that carries them over (12:60 is 13:00, 31.2.1999 is 3 March),
+// so that no stored record changes or is lost on reading.
+enum TTextOrigin : uint8_t { kTypedText, kStoredText };
+
 // Token classes of the angle reader.
 enum : uint8_t {
   kTokHemiPos = 1,        // positive hemisphere letter: N, O, E
@@ -70,31 +76,56 @@ double StrToFloatChecked(std::string_view text, uint8_t flags, int32_t& error, d
 // A share: "50" and "50%" give 0.5; "0.5" stays 0.5; values above 100 stay as they are.
 void StrToFraction(std::string_view text, double& value, int32_t& error);
 
-void ParseAngleText(std::string_view text, double& value, int kind, int32_t& error);
+void ParseAngleText(std::string_view text, double& value, int kind, int32_t& error,
+                    TTextOrigin origin = kTypedText);
+// Each reader below takes what a user types; the forms with an origin also read texts
+// stored in files.
 void ParseNumberText(std::string_view text, double& value, int32_t& error);
+void ParseNumberText(std::string_view text, double& value, int32_t& error, TTextOrigin origin);
 // "." is read as ":" (12.30 is half past twelve); 0..24 hours.
 void ParseTimeText(std::string_view text, double& hours, int32_t& error);
+void ParseTimeText(std::string_view text, double& hours, int32_t& error, TTextOrigin origin);
 // -180..360, folded into [-180, 180); east positive.
 void ParseLongitudeText(std::string_view text, double& degrees, int32_t& error);
+void ParseLongitudeText(std::string_view text, double& degrees, int32_t& error, TTextOrigin origin);
 // -90..90, north positive.
 void ParseLatitudeText(std::string_view text, double& degrees, int32_t& error);
+void ParseLatitudeText(std::string_view text, double& degrees, int32_t& error, TTextOrigin origin);
 // -24..24 hours, east positive ("1HE30" is 1.5).
 void ParseZoneText(std::string_view text, double& hours, int32_t& error);
+void ParseZoneText(std::string_view text, double& hours, int32_t& error, TTextOrigin origin);
 // 0..360 with German sign abbreviations ("12Sti30").
 void ParseZodiacPosText(std::string_view text, double& longitude, int32_t& error);
+void ParseZodiacPosText(std::string_view text, double& longitude, int32_t& error, TTextOrigin origin);
 // 0..360 with English sign abbreviations ("12Ar30:15").
 void ParseZodiacPosTextEn(std::string_view text, double& longitude, int32_t& error);
+void ParseZodiacPosTextEn(std::string_view text, double& longitude, int32_t& error, TTextOrigin origin);
 
 // Reads "d.m.y" (also "/" or packed "ddmmyy") with an optional calendar letter G or J.
-// error 1 for a bad text, 2 for a year outside -5251..3200. calendar (1 Julian,
-// 2 Gregorian) is written only on success. twoDigitYear: the year had two digits and was
-// taken as 19yy; gregorianChosen: twoDigitYear, no calendar letter and the date fell into
-// the Gregorian calendar.
+// error 1 for a bad text, 2 for a year outside -5251..3200, 3 for a typed day that its
+// month does not have in the date's calendar. calendar (1 Julian, 2 Gregorian) is written
+// only on success. twoDigitYear: the year had two digits and was taken as 19yy;
+// gregorianChosen: twoDigitYear, no calendar letter and the date fell into the Gregorian
+// calendar.
 void ParseDateText(std::string_view text, int& day, int& month, int& year, uint8_t& calendar,
-                   int32_t& error, bool& twoDigitYear, bool& gregorianChosen);
+                   int32_t& error, bool& twoDigitYear, bool& gregorianChosen,
+                   TTextOrigin origin = kTypedText);
 void DateTextToJDCal(std::string_view text, double& jd, uint8_t& calendar, int32_t& error,
-                     bool& twoDigitYear, bool& gregorianChosen);
-void DateTextToJD(std::string_view text, double& jd, int32_t& error);
+                     bool& twoDigitYear, bool& gregorianChosen, TTextOrigin origin = kTypedText);
+void DateTextToJD(std::string_view text, double& jd, int32_t& error, TTextOrigin origin = kTypedText);
+
+// What made a typed date text fail, so that the user can be told.
+enum class TDateFault : uint8_t {
+  None,
+  Text,        // not a date text
+  Day,         // a day outside 1..31
+  Month,       // a month outside 1..12
+  Year,        // a year outside -5251..3200
+  DayOfMonth,  // a day the month does not have
+};
+TDateFault DateTextFault(std::string_view text);
+constexpr int kFirstDateYear = -5251;
+constexpr int kLastDateYear = 3200;
 
 // A size (inhabitants) as a one-byte logarithmic code, 20 steps per decade; empty or 0
 // gives 255 (unknown).

@@ -254,7 +254,7 @@ int32_t Tokenize(const std::string& t, const TokenTable& table, std::vector<Toke
 
 }  // namespace
 
-void ParseAngleText(std::string_view text, double& value, int kind, int32_t& error) {
+void ParseAngleText(std::string_view text, double& value, int kind, int32_t& error, TTextOrigin origin) {
   value = 0;
   error = 0;
   const TokenTable table = BuildTable(kind);
@@ -339,6 +339,8 @@ void ParseAngleText(std::string_view text, double& value, int kind, int32_t& err
     const Token& tok = tokens[i];
     const int next = i + 1 < tokens.size() ? tokens[i + 1].cls : 0;
     const bool nextIsMark = next >= kTokDegreeMark && next <= kTokSecondMark;
+    // A typed minute or second stays below 60; stored texts carry it over.
+    auto sixtiethOk = [&](double sixtieths) { return origin == kStoredText || sixtieths < 60; };
     auto addInUnit = [&]() {
       if (u == 1) {
         v = tok.number;
@@ -347,6 +349,7 @@ void ParseAngleText(std::string_view text, double& value, int kind, int32_t& err
       } else {
         v += tok.number / 3600;
       }
+      return u == 1 || sixtiethOk(tok.number);
     };
     switch (tok.cls) {
       case kTokInt2:
@@ -364,7 +367,10 @@ void ParseAngleText(std::string_view text, double& value, int kind, int32_t& err
         } else {
           ++u;
         }
-        addInUnit();
+        if (!addInUnit()) {
+          error = tok.pos;
+          return;
+        }
         break;
       case kTokDecimalLong:
         if (u > 2) {
@@ -372,7 +378,10 @@ void ParseAngleText(std::string_view text, double& value, int kind, int32_t& err
           return;
         }
         ++u;
-        addInUnit();
+        if (!addInUnit()) {
+          error = tok.pos;
+          return;
+        }
         u = 3;  // nothing may follow it
         break;
       case kTokInt3:
@@ -398,8 +407,13 @@ void ParseAngleText(std::string_view text, double& value, int kind, int32_t& err
         // Packed degrees (two or three digits), minutes and seconds: 1230, 12301, 123015.
         const std::string& d = tok.digits;
         const size_t w = (d.size() % 2 == 1) ? 3 : 2;
-        v = std::stoi(d.substr(0, w)) + std::stoi(d.substr(w, 2)) / 60.0;
-        if (d.size() >= w + 4) v += std::stoi(d.substr(w + 2, 2)) / 3600.0;
+        const int minutes = std::stoi(d.substr(w, 2));
+        const int seconds = d.size() >= w + 4 ? std::stoi(d.substr(w + 2, 2)) : 0;
+        if (!sixtiethOk(minutes) || !sixtiethOk(seconds)) {
+          error = tok.pos;
+          return;
+        }
+        v = std::stoi(d.substr(0, w)) + minutes / 60.0 + seconds / 3600.0;
         u = 3;
         break;
       }
@@ -413,9 +427,9 @@ void ParseAngleText(std::string_view text, double& value, int kind, int32_t& err
 namespace {
 
 void ParseChecked(std::string_view text, int kind, double lo, double hi, double& value,
-                  int32_t& error) {
+                  int32_t& error, TTextOrigin origin) {
   double v = 0;
-  ParseAngleText(text, v, kind, error);
+  ParseAngleText(text, v, kind, error, origin);
   if (error != 0) return;
   if (v < lo || v > hi) {
     error = 1;
@@ -426,36 +440,64 @@ void ParseChecked(std::string_view text, int kind, double lo, double hi, double&
 
 }  // namespace
 
-void ParseNumberText(std::string_view text, double& value, int32_t& error) {
-  ParseAngleText(text, value, kAngleNumber, error);
+void ParseNumberText(std::string_view text, double& value, int32_t& error, TTextOrigin origin) {
+  ParseAngleText(text, value, kAngleNumber, error, origin);
 }
 
-void ParseTimeText(std::string_view text, double& hours, int32_t& error) {
+void ParseTimeText(std::string_view text, double& hours, int32_t& error, TTextOrigin origin) {
   std::string t(text);
   for (char& c : t) {
     if (c == '.') c = ':';
   }
-  ParseChecked(t, kAngleTime, 0, 24, hours, error);
+  ParseChecked(t, kAngleTime, 0, 24, hours, error, origin);
 }
 
-void ParseLongitudeText(std::string_view text, double& degrees, int32_t& error) {
+void ParseLongitudeText(std::string_view text, double& degrees, int32_t& error, TTextOrigin origin) {
   double v = 0;
-  ParseChecked(text, kAngleLongitude, -180, 360, v, error);
+  ParseChecked(text, kAngleLongitude, -180, 360, v, error, origin);
   if (error == 0) degrees = NormRange(v, -180, 180);
 }
 
+void ParseLatitudeText(std::string_view text, double& degrees, int32_t& error, TTextOrigin origin) {
+  ParseChecked(text, kAngleLatitude, -90, 90, degrees, error, origin);
+}
+
+void ParseZoneText(std::string_view text, double& hours, int32_t& error, TTextOrigin origin) {
+  ParseChecked(text, kAngleZone, -24, 24, hours, error, origin);
+}
+
+void ParseZodiacPosText(std::string_view text, double& longitude, int32_t& error, TTextOrigin origin) {
+  ParseChecked(text, kAngleZodiac, 0, 360, longitude, error, origin);
+}
+
+void ParseZodiacPosTextEn(std::string_view text, double& longitude, int32_t& error, TTextOrigin origin) {
+  ParseChecked(text, kAngleZodiacEn, 0, 360, longitude, error, origin);
+}
+
+void ParseNumberText(std::string_view text, double& value, int32_t& error) {
+  ParseNumberText(text, value, error, kTypedText);
+}
+
+void ParseTimeText(std::string_view text, double& hours, int32_t& error) {
+  ParseTimeText(text, hours, error, kTypedText);
+}
+
+void ParseLongitudeText(std::string_view text, double& degrees, int32_t& error) {
+  ParseLongitudeText(text, degrees, error, kTypedText);
+}
+
 void ParseLatitudeText(std::string_view text, double& degrees, int32_t& error) {
-  ParseChecked(text, kAngleLatitude, -90, 90, degrees, error);
+  ParseLatitudeText(text, degrees, error, kTypedText);
 }
 
 void ParseZoneText(std::string_view text, double& hours, int32_t& error) {
-  ParseChecked(text, kAngleZone, -24, 24, hours, error);
+  ParseZoneText(text, hours, error, kTypedText);
 }
 
 void ParseZodiacPosText(std::string_view text, double& longitude, int32_t& error) {
-  ParseChecked(text, kAngleZodiac, 0, 360, longitude, error);
+  ParseZodiacPosText(text, longitude, error, kTypedText);
 }
 
 void ParseZodiacPosTextEn(std::string_view text, double& longitude, int32_t& error) {
-  ParseChecked(text, kAngleZodiacEn, 0, 360, longitude, error);
+  ParseZodiacPosTextEn(text, longitude, error, kTypedText);
 }

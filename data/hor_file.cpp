@@ -732,11 +732,20 @@ std::string CHorDatei::SortKey(int kind, int n, int pointCode, double factor)
   }
   std::unique_ptr<THorBasis> h = GetHoroscope(n);
   if (!h) return {};
+  // The fields of a name key end in a character below every character of a
+  // name: a name sorts before every longer name that begins with it ("Berg"
+  // before "Bergmann"), and the next field decides only between equal names.
+  constexpr char kEnd = '\x01';
   switch (kind) {
-  case 1:
-    return h->DisplayName() + TimeKey(*h);
+  case 1: {
+    // By the name as shown: the first name, then the surname; the surname
+    // alone when there is no first name.
+    const std::string first = h->GetVorname();
+    if (first.empty()) return h->GetNachname() + kEnd + kEnd + TimeKey(*h);
+    return first + kEnd + h->GetNachname() + kEnd + TimeKey(*h);
+  }
   case 2:
-    return h->GetNachname() + h->GetVorname() + TimeKey(*h);
+    return h->GetNachname() + kEnd + h->GetVorname() + kEnd + TimeKey(*h);
   case 3:
     return Whole(12, h->GetDateJulianDay() * 100000.0 + h->GetUtHour() * 3600.0) +
            Whole(7, GetRecordId(n));
@@ -746,7 +755,7 @@ std::string CHorDatei::SortKey(int kind, int n, int pointCode, double factor)
     return FormatFloatDot(8, 3, Norm360(factor * lon) + 1000.0);
   }
   case 6:
-    return h->GetPlaceText() + TimeKey(*h);
+    return h->GetPlaceText() + kEnd + TimeKey(*h);
   default:
     return {};
   }
@@ -770,9 +779,9 @@ bool CHorDatei::Sort(int kind, bool foldCase, bool descending, int pointCode, do
       key = FoldAccentsToAscii(key);
       if (foldCase) key = NormalizeText(key, kNormFoldAccents);
     }
-    // Keys compare as the 8-bit texts of the file's code page.
-    key = Utf8ToWin1252(key);
-    keys[n] = key.substr(0, 20);
+    // Keys compare as the 8-bit texts of the file's code page, whole: two
+    // names that share their first 20 characters still sort by the rest.
+    keys[n] = Utf8ToWin1252(key);
     if (n % 100 == 0) {
       host.ProcessMessages();
       host.ShowProgress(1, {}, 100.0 * n / count);

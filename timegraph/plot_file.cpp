@@ -82,7 +82,7 @@ std::optional<double> Number(const std::string& token)
 bool ReadDate(const std::string& token, double& jd)
 {
   int32_t error = 0;
-  DateTextToJD(token.substr(0, 12), jd, error);
+  DateTextToJD(token.substr(0, 12), jd, error, kStoredText);
   return error == 0 && std::isfinite(jd);
 }
 
@@ -91,7 +91,7 @@ bool ReadTime(const std::string& token)
   if (token.find(':') == std::string::npos && token.find('.') == std::string::npos) return false;
   int32_t error = 0;
   double hours = 0;
-  ParseTimeText(token, hours, error);
+  ParseTimeText(token, hours, error, kStoredText);
   return error == 0;
 }
 

@@ -130,7 +130,7 @@ void THorErgBasis::InitFromAaf(TChunkHead& head) {
   std::uint8_t calendar = 0;
   std::int32_t error = 0;
   bool twoDigitYear = false, gregorianChosen = false;
-  ParseDateText(head.GetValue(4), day, month, year, calendar, error, twoDigitYear, gregorianChosen);
+  ParseDateText(head.GetValue(4), day, month, year, calendar, error, twoDigitYear, gregorianChosen, kStoredText);
   if (error == 0) {
     birth.SetDate(day, month, year);
     birth.SetCalendar(calendar);

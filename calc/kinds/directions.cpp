@@ -185,7 +185,7 @@ void THorGradDir::ReadAafKindValues(TChunkHead& head) {
   const std::string text = head.GetChunkNamedValue(kAafInfo, "Deg/Year");
   double value = 0.0;
   std::int32_t error = 1;
-  if (!text.empty()) ParseNumberText(text, value, error);
+  if (!text.empty()) ParseNumberText(text, value, error, kStoredText);
   TakeRateSetting(error == 0 ? value : 0.0, false);
 }
 

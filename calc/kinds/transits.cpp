@@ -240,7 +240,7 @@ void THorMulti::ReadAafKindValues(TChunkHead& head) {
   if (key_ != 3) return;
   double degree = 0;
   std::int32_t error = 0;
-  ParseNumberText(head.GetChunkNamedValue(kAafInfo, "StartGrad"), degree, error);
+  ParseNumberText(head.GetChunkNamedValue(kAafInfo, "StartGrad"), degree, error, kStoredText);
   startDegree_ = error == 0 && std::isfinite(degree) ? degree : 0.0;
   startFormula_ = head.GetChunkNamedValue(kAafInfo, "StartFormel");
 }

@@ -104,6 +104,22 @@ CValidBasis::CValidBasis(QWidget* control) : Control(control) {}
 
 CValidBasis::~CValidBasis() = default;
 
+std::string CValidBasis::HintText()
+{
+  std::string hint = GetHint();
+  if (Refusal.empty()) return hint;
+  auto inMarkup = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '#') out += '\\';
+      out += c;
+    }
+    return out;
+  };
+  if (!IsHintMarkup(hint)) hint = "#T#" + inMarkup(hint);
+  return "#T#" + inMarkup(Refusal) + "#L#" + hint;
+}
+
 CValidSpinBasis::CValidSpinBasis(QWidget* edit, TSpinButton* spinButton)
     : CValidBasis(edit), SpinButton(spinButton)
 {

@@ -48,7 +48,8 @@ public:
 
   // Takes the control's text into the object; false refuses it. Most
   // validators end with their own Load, so a refused text is replaced by the
-  // value the object still holds.
+  // value the object still holds; those of dates, times and co-ordinates keep
+  // the refused text and say why in Refusal.
   virtual bool Store() { return true; }
   // Runs for every validator after a complete store pass.
   virtual void Finish() {}
@@ -57,8 +58,13 @@ public:
   virtual void Command(int /*id*/, int /*value*/) {}
   // The control's text changed; set advance when the edit completed the field.
   virtual void TextChanged(bool& advance) { advance = false; }
-  // Shows the object's value; the base marks the validator touched.
-  virtual void Load() { Touched = true; }
+  // Shows the object's value; the base marks the validator touched and
+  // forgets a refusal.
+  virtual void Load()
+  {
+    Touched = true;
+    Refusal.clear();
+  }
   // Plain text or hint markup (core/ui/hint_panel.h).
   virtual std::string GetHint() = 0;
   // Links another validator under a role number; unknown roles are ignored.
@@ -67,11 +73,16 @@ public:
   std::string Text() const { return GetControlText(Control); }
   void SetText(const std::string& text) { SetControlText(Control, text); }
   void SelectAll() { SelectControlText(Control); }
+  // The hint as the form shows it: GetHint, below the reason of a refusal.
+  std::string HintText();
 
   QWidget* const Control;
   bool WantsChange = false;  // TextChanged runs on every change of the text
   bool Touched = false;      // stored again on every focus move; never cleared
   bool HintChanged = false;  // the hint has to be shown again
+  // Why the last Store refused the text that stays in the field; empty once a
+  // Store accepts or a Load shows the object's value again.
+  std::string Refusal;
 };
 
 // A validator whose field steps through a list with a spin button.

@@ -39,6 +39,19 @@ void EnableControl(CValidBasis* partner, bool enabled)
   if (partner) partner->Control->setEnabled(enabled);
 }
 
+// Why the field of a return refused a text that is neither a date, nor a
+// year, nor "#" and the number of the return.
+std::string YearOrNumberRefusal(const std::string& text, const std::string& numberName, int birthYear)
+{
+  if (!text.empty() && text[0] == '#')
+    return "Die " + numberName + " muss zwischen " + std::to_string(-birthYear - 5250) + " und " +
+           std::to_string(3200 - birthYear) + " liegen.";
+  int32_t error = 0;
+  ReadIntText(text, error);
+  if (error == 0) return "Das Jahr muss zwischen -5250 und 3200 liegen.";
+  return DateRefusal(text);
+}
+
 }  // namespace
 
 // --- Names and source ----------------------------------------------------------
@@ -174,12 +187,17 @@ void CValidDatum::Load()
   SelectAll();
 }
 
+// A refused date stays in the field as typed, with the reason in the hint: a
+// value shown in its place would be taken by the next OK as if typed.
 bool CValidDatum::Store()
 {
   if (!Entry()) return true;
-  const bool accepted = Entry()->GetTime().SetDateText(Text());
+  if (!Entry()->GetTime().SetDateText(Text())) {
+    Refusal = DateRefusal(Text());
+    return false;
+  }
   Load();
-  return accepted;
+  return true;
 }
 
 void CValidDatum::TextChanged(bool& advance)
@@ -217,11 +235,10 @@ bool CValidEreignisDatum::Store()
 
 bool CValidLunarDatum::Store()
 {
-  const bool accepted = CValidEreignisDatum::Store();
-  if (accepted)
-    if (auto* lunar = dynamic_cast<THorLunar*>(Entry())) lunar->SearchReturn();
+  if (!CValidEreignisDatum::Store()) return false;
+  if (auto* lunar = dynamic_cast<THorLunar*>(Entry())) lunar->SearchReturn();
   Load();
-  return accepted;
+  return true;
 }
 
 std::string CValidSolarDatum::GetHint()
@@ -262,8 +279,12 @@ bool CValidSolarDatum::Store()
       accepted = true;
     }
   }
+  if (!accepted) {
+    Refusal = YearOrNumberRefusal(text, "Solarnummer", solar->GetBirthTime().GetYear());
+    return false;
+  }
   Load();
-  return accepted;
+  return true;
 }
 
 std::string CValidPersonarDatum::GetHint()
@@ -304,8 +325,12 @@ bool CValidPersonarDatum::Store()
       accepted = true;
     }
   }
+  if (!accepted) {
+    Refusal = YearOrNumberRefusal(text, "Personarnummer", personar->GetBirthTime().GetYear());
+    return false;
+  }
   Load();
-  return accepted;
+  return true;
 }
 
 void CValidPersonarDatum::TextChanged(bool& advance)
@@ -357,12 +382,16 @@ void CValidEreignisZeit::Load()
   if (Entry()) CopyToClockTime(Entry()->GetTime());
 }
 
+// A refused time stays in the field as typed, with the reason in the hint.
 bool CValidEreignisZeit::Store()
 {
   if (!Entry()) return true;
-  const bool accepted = Entry()->GetTime().SetTimeText(Text());
+  if (!Entry()->GetTime().SetTimeText(Text())) {
+    Refusal = TimeRefusal(Text());
+    return false;
+  }
   Load();
-  return accepted;
+  return true;
 }
 
 void CValidEreignisZeit::TakeTimeNow(bool& advance)

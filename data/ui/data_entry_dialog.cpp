@@ -829,7 +829,7 @@ void TdlgEingabe::OnHint(CValidBasis& validator)
   } catch (const std::exception&) {
     ShowMessageForm("", "Exception", mtError, false, 0, "", 0, mbOK);
   }
-  ShowHintInBox(validator.GetHint(), HintControls_, Label12, [this](QWidget* item) {
+  ShowHintInBox(validator.HintText(), HintControls_, Label12, [this](QWidget* item) {
     if (auto* b = qobject_cast<QAbstractButton*>(item))
       connect(b, &QAbstractButton::clicked, this, [this, item] { OnHelpItemClick(item); });
     else if (auto* l = qobject_cast<THintLabel*>(item))
@@ -937,6 +937,10 @@ void TdlgEingabe::Confirm(int result)
   // A help that the store pass asked for (a place typed but never chosen, an
   // unknown zone) opens first; nothing is handed over before it ends.
   if (PendingInputHelps() > 0) return;
+  if (NewPlaceLacksCoordinates() && dynamic_cast<CValidSpinOrt*>(Validator(edOrt))) {
+    AskForNewPlaceCoordinates();
+    return;
+  }
   const TOrtSave& save = PlaceSave();
   if (save.Changed && save.Save && dynamic_cast<CValidSpinOrt*>(Validator(edOrt)))
     if (COrtSet* places = SharedPlaceSet()) places->InsertUserPlace(EntryHoroscope->GetOrt());
@@ -946,6 +950,27 @@ void TdlgEingabe::Confirm(int result)
     g->Store(gsNew, std::move(EntryHoroscope));
   EntryHoroscope.reset();
   done(result);
+}
+
+// The co-ordinates in the fields still belong to the place shown before the
+// new one was named; computed or saved with its name they would be wrong for
+// good.
+void TdlgEingabe::AskForNewPlaceCoordinates()
+{
+  const TOrtSave& save = PlaceSave();
+  const std::string place = "Für den neuen Ort \"" + edOrt->text().toStdString() + "\" ";
+  std::string missing;
+  if (!save.LongitudeTyped && !save.LatitudeTyped)
+    missing = "fehlen noch Länge und Breite; die Felder zeigen die Koordinaten des vorigen Ortes.";
+  else if (!save.LongitudeTyped)
+    missing = "fehlt noch die Länge; das Feld zeigt die des vorigen Ortes.";
+  else
+    missing = "fehlt noch die Breite; das Feld zeigt die des vorigen Ortes.";
+  ShowMessageForm("", place + missing + " Bitte geben Sie sie ein.", mtWarning, false, 0, "", 0, mbOK);
+  QLineEdit* field = save.LongitudeTyped ? edBreite : edLaenge;
+  field->setFocus();
+  field->selectAll();
+  Support_->ShowHint(field);
 }
 
 void TdlgEingabe::btGrafikClick()
@@ -967,6 +992,7 @@ void TdlgEingabe::GrafikButton(bool enabled) { btGrafik->setEnabled(enabled); }
 void TdlgEingabe::ClearFields()
 {
   if (!EntryHoroscope) return;
+  ForgetNewPlace();
   EntryHoroscope->Clear();
   Support_->LoadAll();
 }

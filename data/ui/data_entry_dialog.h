@@ -145,6 +145,9 @@ private:
   void OnHelpItemClick(QWidget* item);
   // Stores every field and hands the horoscope over with the result.
   void Confirm(int result);
+  // A new place without co-ordinates of its own: says so and focuses the
+  // first co-ordinate still missing.
+  void AskForNewPlaceCoordinates();
   void PostNextControl();
   void FocusAndPostNext(QWidget* control);
   bool KeyDown(QKeyEvent* event);

@@ -63,9 +63,18 @@ int PendingInputHelps();
 // the form closes: Changed once the co-ordinates or the size were changed by
 // hand, Save the user's choice (a toggle of the place hints), both set by the
 // first change.
+//
+// A new place (one the user named and kept with Escape in the place list,
+// not taken from the atlas or the user's file) has only the co-ordinates the
+// fields held before, which belong to another place. It is neither used nor
+// saved until the user has typed its longitude and its latitude (or had them
+// computed from the MC or the AC).
 struct TOrtSave {
   bool Changed = false;
   bool Save = false;
+  bool NewPlace = false;
+  bool LongitudeTyped = false;
+  bool LatitudeTyped = false;
 };
 // The instance, created with both flags false when there is none.
 TOrtSave& PlaceSave();
@@ -75,6 +84,18 @@ void FreePlaceSave();
 // Empty while nothing was changed; else the toggle "geänderten &Ort
 // speichern" (command 1079), down while Save is set.
 std::string PlaceSaveHint();
+// The place shown came from the atlas or the user's file (or was cleared):
+// it is no new place, and no co-ordinate of it was typed.
+void ForgetNewPlace();
+// A new place whose longitude or latitude the user has not given yet.
+bool NewPlaceLacksCoordinates();
+
+// Why a typed date, time, longitude or latitude was refused, in German, for
+// the hint of its field.
+std::string DateRefusal(const std::string& text);
+std::string TimeRefusal(const std::string& text);
+std::string LongitudeRefusal(const std::string& text);
+std::string LatitudeRefusal(const std::string& text);
 
 // The one place database of the validators, counted by its users.
 COrtSet& AcquirePlaceSet();

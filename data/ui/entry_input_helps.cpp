@@ -313,6 +313,7 @@ void TdlgEingabe::OnOkModalStateClick()
     if (auto* spin = dynamic_cast<CValidSpinOrt*>(Validator(edOrt))) spin->Stepping = false;
     PlaceSave().Changed = false;
     PlaceSave().Save = false;
+    ForgetNewPlace();
     FocusAndPostNext(edGroesse);
     return;
   }
@@ -364,8 +365,15 @@ void TdlgEingabe::OnOkModalStateClick()
     case ihTimeFromAC: FindTimeOfAscendant(h->GetOrt(), h->GetTime(), v); break;
     case ihTimeFromMC: FindTimeOfMidheaven(h->GetOrt(), h->GetTime(), v); break;
     case ihZoneOffset: StoreNewZone(GetControlText(edZeitzone), v); break;
-    case ihLongitudeFromMC: SetLongitudeForMidheaven(h->GetOrt(), h->GetTime(), v); break;
-    case ihLatitudeFromAC: SetLatitudeForAscendant(h->GetOrt(), h->GetTime(), v); break;
+    // A co-ordinate computed from a position is one the user gave.
+    case ihLongitudeFromMC:
+      SetLongitudeForMidheaven(h->GetOrt(), h->GetTime(), v);
+      PlaceSave().LongitudeTyped = true;
+      break;
+    case ihLatitudeFromAC:
+      SetLatitudeForAscendant(h->GetOrt(), h->GetTime(), v);
+      PlaceSave().LatitudeTyped = true;
+      break;
     default: break;
     }
   } catch (const EMathError&) {

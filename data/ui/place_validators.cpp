@@ -65,6 +65,15 @@ void MarkPlaceChanged()
   save.Save = true;
 }
 
+// Notes the user's own typing into a co-ordinate field, not the texts the
+// program puts there. The validator disconnects it when it goes.
+QMetaObject::Connection WatchTyping(QWidget* control, bool& typed)
+{
+  auto* edit = qobject_cast<QLineEdit*>(control);
+  if (!edit) return {};
+  return QObject::connect(edit, &QLineEdit::textEdited, edit, [&typed] { typed = true; });
+}
+
 TZoneQuery ZoneQueryOf(THorBasis& h)
 {
   TZoneQuery q;
@@ -211,9 +220,17 @@ void CValidZeitzone::Command(int id, int)
 
 // --- Longitude and latitude ----------------------------------------------------------
 
-CValidEreignisLaenge::CValidEreignisLaenge(QWidget* edit) : CValidBasis(edit) { ResetPlaceSave(); }
+CValidEreignisLaenge::CValidEreignisLaenge(QWidget* edit) : CValidBasis(edit)
+{
+  ResetPlaceSave();
+  TypingWatch_ = WatchTyping(Control, Typed_);
+}
 
-CValidEreignisLaenge::~CValidEreignisLaenge() { FreePlaceSave(); }
+CValidEreignisLaenge::~CValidEreignisLaenge()
+{
+  QObject::disconnect(TypingWatch_);
+  FreePlaceSave();
+}
 
 std::string CValidEreignisLaenge::GetHint() { return PlaceSaveHint() + "#T#Länge (GGGMMSS O/W)"; }
 
@@ -225,15 +242,21 @@ void CValidEreignisLaenge::Load()
   SelectAll();
 }
 
+// A refused longitude stays in the field as typed, with the reason in the hint.
 bool CValidEreignisLaenge::Store()
 {
   if (!Entry()) return true;
   COrt& place = Entry()->GetOrt();
   const double old = place.GetLongitude();
-  const bool accepted = place.SetLongitudeText(Text());
+  if (!place.SetLongitudeText(Text())) {
+    Refusal = LongitudeRefusal(Text());
+    return false;
+  }
   if (std::abs(place.GetLongitude() - old) > kPlaceChangeDegrees) MarkPlaceChanged();
+  if (Typed_) PlaceSave().LongitudeTyped = true;
+  Typed_ = false;
   Load();
-  return accepted;
+  return true;
 }
 
 void CValidEreignisLaenge::Command(int, int value) { PlaceSave().Save = value == 1; }
@@ -268,9 +291,17 @@ bool CValidLaenge::Store()
   return accepted;
 }
 
-CValidEreignisBreite::CValidEreignisBreite(QWidget* edit) : CValidBasis(edit) { ResetPlaceSave(); }
+CValidEreignisBreite::CValidEreignisBreite(QWidget* edit) : CValidBasis(edit)
+{
+  ResetPlaceSave();
+  TypingWatch_ = WatchTyping(Control, Typed_);
+}
 
-CValidEreignisBreite::~CValidEreignisBreite() { FreePlaceSave(); }
+CValidEreignisBreite::~CValidEreignisBreite()
+{
+  QObject::disconnect(TypingWatch_);
+  FreePlaceSave();
+}
 
 std::string CValidEreignisBreite::GetHint() { return PlaceSaveHint() + "#T#Breite (GGMMSS N/S)"; }
 
@@ -287,10 +318,15 @@ bool CValidEreignisBreite::Store()
   if (!Entry()) return true;
   COrt& place = Entry()->GetOrt();
   const double old = place.GetLatitude();
-  const bool accepted = place.SetLatitudeText(Text());
+  if (!place.SetLatitudeText(Text())) {
+    Refusal = LatitudeRefusal(Text());
+    return false;
+  }
   if (std::abs(place.GetLatitude() - old) > kPlaceChangeDegrees) MarkPlaceChanged();
+  if (Typed_) PlaceSave().LatitudeTyped = true;
+  Typed_ = false;
   Load();
-  return accepted;
+  return true;
 }
 
 void CValidEreignisBreite::Command(int, int value) { PlaceSave().Save = value == 1; }
@@ -471,6 +507,9 @@ bool CValidSpinOrt::Store()
 void CValidSpinOrt::Spin(bool up)
 {
   if (!Entry()) return;
+  // Not stepping yet: the arrows step from a settled place to the atlas's
+  // entries, whose co-ordinates then stand in the fields.
+  if (!Stepping) ForgetNewPlace();
   Step(up ? '<' : '>');
   TakeNameIntoPlace();
   Load();
@@ -511,6 +550,7 @@ void CValidSpinOrt::Restore(bool changed)
       save.Changed = false;
     else if (!save.Changed)
       save.Changed = save.Save = true;
+    if (changed) save.NewPlace = true;
     SetText(Typed.GetName());
     if (LongitudePartner) LongitudePartner->SetText(FormatLongitude(Typed.GetLongitude()));
     if (LatitudePartner) LatitudePartner->SetText(FormatLatitude(Typed.GetLatitude()));

@@ -48,6 +48,8 @@ private:
   TAtlasFile Zones_;
 };
 
+// A longitude typed by the user (not one the program put into the field)
+// counts as given for a new place once it is stored.
 class CValidEreignisLaenge : public CValidBasis {
 public:
   explicit CValidEreignisLaenge(QWidget* edit);
@@ -57,6 +59,10 @@ public:
   bool Store() override;
   // Any command: the toggle of the place-save flag.
   void Command(int id, int value) override;
+
+private:
+  bool Typed_ = false;
+  QMetaObject::Connection TypingWatch_;
 };
 
 // The birth longitude: "M" asks for the longitude from the MC; a longitude
@@ -79,6 +85,10 @@ public:
   void Load() override;
   bool Store() override;
   void Command(int id, int value) override;
+
+private:
+  bool Typed_ = false;
+  QMetaObject::Connection TypingWatch_;
 };
 
 // The birth latitude: "A" asks for the latitude from the AC.

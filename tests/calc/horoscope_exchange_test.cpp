@@ -544,4 +544,20 @@ TEST_F(ExchangeTest, AafRecordWithoutTimeReadsNoonWithTheUnknownMark) {
   EXPECT_EQ(h->GetHouseSystem(), 1);
 }
 
+// A record keeps reading as it always did when its texts are beyond what the
+// data entry takes: a day the month lacks, minutes of 60 or more.
+TEST_F(ExchangeTest, AafRecordOfAnImpossibleDayOrSixtyMinutesIsReadAsBefore) {
+  auto head = ParseAafRecord({"#A93:Meier,Anna,*,31.2.1999,12:60,Ort,D", "#B93:*,52n75,13e60,-1:00,*"});
+  ASSERT_NE(head, nullptr);
+  EXPECT_FALSE(head->IsFaultyRecord());
+  EXPECT_TRUE(head->PassesStructureCheck());
+  auto h = std::make_unique<THorBasis>(0);
+  h->Clear();
+  h->InitFromAaf(*head);
+  // 3 March 1999, 13:00 local time
+  EXPECT_NEAR(h->GetTime().GetJulianDay() - h->GetTime().GetZoneOffset() / 24, 2451241.0 + 1.0 / 24, 1e-9);
+  EXPECT_NEAR(h->GetOrt().GetLatitude(), 53.25, 1e-9);
+  EXPECT_NEAR(h->GetOrt().GetLongitude(), 14.0, 1e-9);
+}
+
 }  // namespace

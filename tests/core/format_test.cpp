@@ -207,7 +207,7 @@ TEST(ReadBack, WrittenAnglesTimesAndZonesReadBackToTheirValues) {
                            -0.5, -1, -1.5, -8.25, -12.9999, 5.0 + 59.5 / 60, 23.9999};
   for (const auto& p : pairs) {
     for (double v : values) {
-      if (p.read == ParseTimeText && v < 0) continue;
+      if (p.read == static_cast<decltype(p.read)>(ParseTimeText) && v < 0) continue;
       const std::string text = p.write(v);
       SCOPED_TRACE(std::string(p.name) + " \"" + text + "\"");
       double back = -999;
@@ -292,12 +292,13 @@ TEST(ReadBack, WrittenDatesReadBackToTheSameDay) {
       EXPECT_EQ(back, jd);
     }
   }
-  // And from typed text: a two-digit year, a calendar letter, a packed date.
+  // And from other texts: a two-digit year, a calendar letter, a packed date, and a
+  // day that a file carries into the next month.
   for (const char* typed : {"1.1.85", "010185", "10.10.1582G", "20.10.1582J", "1.1.-5G", "31.2.1999"}) {
     SCOPED_TRACE(typed);
     double jd = 0, back = 0;
     int32_t e = -1;
-    DateTextToJD(typed, jd, e);
+    DateTextToJD(typed, jd, e, kStoredText);
     ASSERT_EQ(e, 0);
     DateTextToJD(DatumStr(6, jd), back, e);
     ASSERT_EQ(e, 0);

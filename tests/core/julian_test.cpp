@@ -112,6 +112,38 @@ TEST(JulianDay, DayIsNotCheckedAgainstMonth) {
   EXPECT_EQ(DateToJD(31, 2, 1999, kCalendarGregorian), DateToJD(3, 3, 1999, kCalendarGregorian));
 }
 
+TEST(JulianDay, MonthLengthsFollowEachCalendarsLeapRule) {
+  struct Case {
+    int month, year;
+    uint8_t calendar;
+    int days;
+  };
+  const Case cases[] = {
+      {2, 2023, kCalendarGregorian, 28}, {2, 2024, kCalendarGregorian, 29},
+      {2, 1900, kCalendarGregorian, 28}, {2, 1900, kCalendarJulian, 29},
+      {2, 2000, kCalendarGregorian, 29}, {2, 1500, kCalendarJulian, 29},
+      {2, 1582, kCalendarJulian, 28},    {2, 1700, kCalendarGregorian, 28},
+      {2, -1, kCalendarJulian, 29},  // 1 BC, the astronomical year 0
+      {2, -2, kCalendarJulian, 28},      {2, -5, kCalendarJulian, 29},
+      {4, 2020, kCalendarGregorian, 30}, {1, 2020, kCalendarGregorian, 31},
+      {12, 3200, kCalendarGregorian, 31}, {13, 2020, kCalendarGregorian, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.month) + "." + std::to_string(c.year) + " cal " + std::to_string(c.calendar));
+    EXPECT_EQ(DaysInMonth(c.month, c.year, c.calendar), c.days);
+  }
+  // Each month is as long as the Julian days from its first to the next month's first.
+  for (uint8_t cal : {kCalendarJulian, kCalendarGregorian})
+    for (int y = -5300; y <= 3300; ++y) {
+      if (y == 0) continue;
+      for (int m = 1; m <= 12; ++m) {
+        const int ny = m == 12 ? (y == -1 ? 1 : y + 1) : y;
+        const double length = DateToJD(1, m % 12 + 1, ny, cal) - DateToJD(1, m, y, cal);
+        ASSERT_EQ(DaysInMonth(m, y, cal), length) << m << "." << y << " cal " << int(cal);
+      }
+    }
+}
+
 TEST(JulianDay, InverseRefusesNonFiniteDays) {
   int d = 7, m = 7, y = 7;
   EXPECT_FALSE(JDToDate(std::nan(""), kCalendarGregorian, d, m, y));

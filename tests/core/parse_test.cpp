@@ -231,6 +231,53 @@ TEST(AngleReader, ReadsZodiacPositionsWithEnglishSigns) {
   for (const auto& c : bad) ExpectRefuses(ParseZodiacPosTextEn, c);
 }
 
+// Typed minutes and seconds stay below 60 in every kind of angle, time and zone; the
+// next midnight "24:00" is a time.
+TEST(AngleReader, RefusesTypedMinutesAndSecondsOfSixtyOrMore) {
+  using Reader = void (*)(std::string_view, double&, int32_t&);
+  struct Case {
+    Reader read;
+    const char* text;
+  };
+  const Case cases[] = {
+      {ParseTimeText, "12:60"},        {ParseTimeText, "12:30:75"},  {ParseTimeText, "12.60"},
+      {ParseTimeText, "1260"},         {ParseTimeText, "123075"},    {ParseTimeText, "12:59:60"},
+      {ParseNumberText, "0:60.5"},     {ParseLatitudeText, "45N75"}, {ParseLatitudeText, "45\xC2\xB0" "60'N"},
+      {ParseLongitudeText, "11O60"},   {ParseLongitudeText, "11E34'60\""},
+      {ParseLongitudeText, "1136000"}, {ParseZoneText, "1H60"},      {ParseZoneText, "1HE75"},
+      {ParseZodiacPosText, "12Wid60"}, {ParseZodiacPosTextEn, "12Ar30:60"},
+      {ParseNumberText, "12,60"},      {ParseNumberText, "12:123.5"}, {ParseNumberText, "12360"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double v = -999;
+    int32_t e = 0;
+    c.read(c.text, v, e);
+    EXPECT_NE(e, 0);
+  }
+  const AngleCase good[] = {{"24:00", 24}, {"23:59:59", 23 + 59 / 60.0 + 59 / 3600.0}, {"0:59.5", 0 + 59 / 60.0 + 5 / 3600.0}};
+  for (const auto& c : good) ExpectReads(ParseTimeText, c);
+  ExpectReads(ParseNumberText, {"0:59.5", 59.5 / 60});
+}
+
+// Files keep the reading that carries them over.
+TEST(AngleReader, StoredTextsCarryMinutesAndSecondsOver) {
+  double v = 0;
+  int32_t e = -1;
+  ParseTimeText("12:60", v, e, kStoredText);
+  EXPECT_EQ(e, 0);
+  EXPECT_DOUBLE_EQ(v, 13);
+  ParseTimeText("12:30:75", v, e, kStoredText);
+  EXPECT_EQ(e, 0);
+  EXPECT_NEAR(v, 12 + 31 / 60.0 + 15 / 3600.0, kTol);
+  ParseLatitudeText("45N75", v, e, kStoredText);
+  EXPECT_EQ(e, 0);
+  EXPECT_NEAR(v, 46.25, kTol);
+  ParseNumberText("1260", v, e, kStoredText);
+  EXPECT_EQ(e, 0);
+  EXPECT_DOUBLE_EQ(v, 13);
+}
+
 TEST(AngleReader, UnknownKindReadsNumbersOnly) {
   double v = 0;
   int32_t e = -1;
@@ -259,7 +306,12 @@ TEST(DateReader, ReadsDatesWithCalendarAndReports) {
       {"4.10.1582", 4, 10, 1582, kCalendarJulian, false, false},
       {"15.10.1582", 15, 10, 1582, kCalendarGregorian, false, false},
       {"10.10.1582G", 10, 10, 1582, kCalendarGregorian, false, false},
-      {"31.2.1999", 31, 2, 1999, kCalendarGregorian, false, false},
+      {"29.2.2024", 29, 2, 2024, kCalendarGregorian, false, false},
+      {"29.02.1500", 29, 2, 1500, kCalendarJulian, false, false},   // a Julian leap year
+      {"29.2.1900J", 29, 2, 1900, kCalendarJulian, false, false},
+      {"29.2.2000", 29, 2, 2000, kCalendarGregorian, false, false},
+      {"29.2.-1", 29, 2, -1, kCalendarJulian, false, false},        // 1 BC
+      {"30.4.2020", 30, 4, 2020, kCalendarGregorian, false, false},
       {"1.1.-5251", 1, 1, -5251, kCalendarJulian, false, false},
       {"31.12.3200", 31, 12, 3200, kCalendarGregorian, false, false},
       {" 1 / 2 / 2000 ", 1, 2, 2000, kCalendarGregorian, false, false},
@@ -303,14 +355,80 @@ TEST(DateReader, RefusesBadDatesAndYearsOutOfRange) {
   }
 }
 
+// A typed day that its month lacks is refused in the date's own calendar; nothing is
+// written then.
+TEST(DateReader, RefusesTypedDaysTheirMonthLacks) {
+  const char* const cases[] = {"29.02.2023", "31.04.2020", "29.02.1900", "31.2.1999",
+                               "29.2.1582",  "29.2.1700G", "29.2.-2",   "31.6.85",
+                               "30.2.1500",  "31.11.3200"};
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    int d = 7, m = 7, y = 7;
+    uint8_t cal = 77;
+    int32_t e = 0;
+    bool two = true, greg = true;
+    ParseDateText(text, d, m, y, cal, e, two, greg);
+    EXPECT_NE(e, 0);
+    EXPECT_EQ(d, 7);
+    EXPECT_EQ(cal, 77);
+    double jd = 123;
+    DateTextToJD(text, jd, e);
+    EXPECT_NE(e, 0);
+    EXPECT_EQ(jd, 123);
+  }
+}
+
+// Files keep the reading that carries such a day into the next month.
+TEST(DateReader, StoredTextsCarryADayIntoTheNextMonth) {
+  struct Case {
+    const char* text;
+    double jd;  // of the date carried over
+  };
+  const Case cases[] = {{"29.02.2023", 2460004.5},   // 1 March 2023
+                        {"31.04.2020", 2458970.5},   // 1 May 2020
+                        {"29.02.1900", 2415079.5}};  // 1 March 1900
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int d = 0, m = 0, y = 0;
+    uint8_t cal = 0;
+    int32_t e = -1;
+    bool two = false, greg = false;
+    ParseDateText(c.text, d, m, y, cal, e, two, greg, kStoredText);
+    EXPECT_EQ(e, 0);
+    EXPECT_EQ(d, c.text[1] == '9' ? 29 : 31);
+    double jd = 0;
+    DateTextToJD(c.text, jd, e, kStoredText);
+    EXPECT_EQ(e, 0);
+    EXPECT_DOUBLE_EQ(jd, c.jd);
+  }
+}
+
+TEST(DateReader, TellsWhatMadeADateFail) {
+  struct Case {
+    const char* text;
+    TDateFault fault;
+  };
+  const Case cases[] = {{"1.1.2000", TDateFault::None},  {"32.1.2020", TDateFault::Day},
+                        {"0.1.2020", TDateFault::Day},   {"1.13.2000", TDateFault::Month},
+                        {"1.0.2000", TDateFault::Month}, {"1.1.3500", TDateFault::Year},
+                        {"1.1.-5252", TDateFault::Year}, {"1.1.2000x", TDateFault::Text},
+                        {"", TDateFault::Text},          {"1.1.", TDateFault::Text},
+                        {"a.1.2000", TDateFault::Text},  {"29.2.2023", TDateFault::DayOfMonth}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DateTextFault(c.text), c.fault);
+  }
+}
+
 TEST(DateReader, DateTextGivesJulianDayInItsCalendar) {
   double jd = 0;
   int32_t e = -1;
   DateTextToJD("1.1.2000", jd, e);
   EXPECT_EQ(e, 0);
   EXPECT_DOUBLE_EQ(jd, 2451544.5);
-  DateTextToJD("31.2.1999", jd, e);
-  EXPECT_DOUBLE_EQ(jd, DateToJD(3, 3, 1999, kCalendarGregorian));
+  DateTextToJD("31.2.1999", jd, e, kStoredText);
+  EXPECT_EQ(e, 0);
+  EXPECT_DOUBLE_EQ(jd, 2451240.5);  // 3 March 1999
   DateTextToJD("4.10.1582", jd, e);
   EXPECT_DOUBLE_EQ(jd, 2299159.5);
   DateTextToJD("15.10.1582", jd, e);

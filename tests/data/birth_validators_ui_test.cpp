@@ -80,10 +80,15 @@ TEST_F(EntryFormTest, LetterAInTheDateIsTodayAndMovesOn)
   EXPECT_EQ(EntryHoroscope->GetTime().GetDay(), 10);
   EXPECT_EQ(EntryHoroscope->GetTime().GetYear(), 2024);
   EXPECT_TRUE(Form.edZeit->hasFocus());
-  // A refused date shows the stored one again.
+  // A refused date stays as typed, the horoscope keeps its date, and the
+  // hint says why.
   TEntryTestForm::Type(Form.edDatum, "31.13.2000");
   EXPECT_FALSE(Form.Date->Store());
-  EXPECT_EQ(Form.edDatum->text(), "10. 3.2024");
+  EXPECT_EQ(Form.edDatum->text(), "31.13.2000");
+  EXPECT_EQ(EntryHoroscope->GetTime().GetDay(), 10);
+  EXPECT_EQ(EntryHoroscope->GetTime().GetMonth(), 3);
+  EXPECT_EQ(Form.Date->HintText().rfind("#T#Der Monat muss zwischen 1 und 12 liegen.#L##T#Datum", 0), 0u)
+      << Form.Date->HintText();
 }
 
 TEST_F(EntryFormTest, LetterUInTheBirthTimeMeansUnknownUntilATimeIsTyped)
@@ -146,10 +151,14 @@ TEST_F(EntryFormTest, LetterMInAnEventTimeIsRefusedWhenStored)
   Form.Deliver();
   EXPECT_EQ(Form.edZeit->text(), "m");
   EXPECT_TRUE(Form.InputHelps.empty());
+  const double hour = EntryHoroscope->GetTime().GetLocalHour();
   Form.edQuelle->setFocus();  // the next store refuses it and keeps the focus there
   EXPECT_EQ(Form.Support->LastRefusal, Form.Time);
   EXPECT_TRUE(Form.edZeit->hasFocus());
-  EXPECT_EQ(Form.edZeit->text(), before);
+  EXPECT_EQ(Form.edZeit->text(), "m");
+  EXPECT_NE(before, "m");
+  EXPECT_EQ(EntryHoroscope->GetTime().GetLocalHour(), hour);
+  EXPECT_NE(Form.Hint.find("Keine gültige Uhrzeit"), std::string::npos) << Form.Hint;
   TEntryTestForm::Type(Form.edZeit, "m");
   EXPECT_FALSE(Form.Support->StoreAll());
   EXPECT_EQ(Form.Support->LastRefusal, Form.Time);
@@ -206,7 +215,12 @@ TEST_F(EntryFormTest, SolarFieldTakesANumberOrAYearAndShowsTheNumber)
   }
   Form.edDatum->setText("#x");
   EXPECT_FALSE(field->Store());
-  EXPECT_EQ(Form.edDatum->text(), "#41");
+  EXPECT_EQ(Form.edDatum->text(), "#x");
+  EXPECT_EQ(solar.GetSolarNumber(), 41);
+  EXPECT_NE(field->Refusal.find("Solarnummer"), std::string::npos) << field->Refusal;
+  Form.edDatum->setText("4000");
+  EXPECT_FALSE(field->Store());
+  EXPECT_EQ(field->Refusal, "Das Jahr muss zwischen -5250 und 3200 liegen.");
 }
 
 TEST_F(EntryFormTest, ZoneTypedInLowerCaseIsTheListedZone)

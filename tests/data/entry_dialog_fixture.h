@@ -98,6 +98,28 @@ protected:
     Deliver();
   }
 
+  // Types a place name the atlas lacks and keeps it with Escape in the place
+  // list, as the list's help says ("ESC für Eingabe eines neuen Ortes").
+  bool KeepNewPlace(const QString& name)
+  {
+    Type(D().edOrt, name);
+    Key(Qt::Key_Return);
+    if (D().CurrentInputHelp() != ihPlaceList || !D().HelpControl("eines neuen Ortes")) return false;
+    Key(Qt::Key_Escape);
+    return D().CurrentInputHelp() == 0 && D().edOrt->text() == name;
+  }
+
+  // Types the answer into the open input help's edit and presses its "Ok".
+  void AnswerHelp(const QString& text)
+  {
+    QLineEdit* edit = D().HelpEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::mouseClick(D().HelpControl("Ok"), Qt::LeftButton);
+    Deliver();
+  }
+
   // The horoscope handed over by the last OK.
   THorBasis* Handed() { return Global.Get(gsNew); }
 

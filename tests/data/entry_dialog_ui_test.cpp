@@ -26,6 +26,40 @@ namespace {
 // 15 July 2024, 13:00 MESZ = 11:00 UT.
 constexpr double kAnnaJd = 2460506.958333;
 
+// The shown label of the hint box that holds the text, or null.
+QLabel* HintLabelWith(TdlgEingabe& d, const std::string& text)
+{
+  for (const QPointer<QObject>& o : d.HintControls())
+    if (auto* label = qobject_cast<QLabel*>(o.data()); label && !label->isHidden())
+      if (label->text().toStdString().find(text) != std::string::npos) return label;
+  return nullptr;
+}
+
+// The reason stands whole inside the hint box.
+void ExpectShownWhole(TdlgEingabe& d, const std::string& reason)
+{
+  QLabel* label = HintLabelWith(d, reason);
+  ASSERT_NE(label, nullptr) << reason;
+  EXPECT_TRUE(QRect(QPoint(0, 0), d.Eingabehilfe->size()).contains(label->geometry()));
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+}
+
+void KeepPicture(TdlgEingabe& d, const QString& name)
+{
+  if (const QByteArray dir = qgetenv("DALVOS_RENDER_DIR"); !dir.isEmpty())
+    d.grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
+
+// Everything the hint box shows, line by line.
+std::string ShownHint(TdlgEingabe& d)
+{
+  std::string shown = d.Label12->text().toStdString();
+  for (const QPointer<QObject>& o : d.HintControls())
+    if (auto* label = qobject_cast<QLabel*>(o.data()); label && !label->isHidden())
+      shown += "\n" + label->text().toStdString();
+  return shown;
+}
+
 }  // namespace
 
 TEST_F(EntryDialogTest, RadixTypedAsAUserWouldIsHandedOverAndEqualsADirectComputation)
@@ -140,3 +174,115 @@ TEST_F(EntryDialogTest, OkWaitsForTheInputHelpsItsOwnStorePassAskedFor)
   EXPECT_EQ(D().CurrentInputHelp(), ihZoneOffset);
 }
 
+
+// A date the calendar lacks, or outside the days, months and years there are,
+// is refused: the field keeps what was typed, the hint says why, and no
+// second F9 computes anything else in its place.
+TEST_F(EntryDialogTest, ARefusedDateStaysAsTypedAndTheHintSaysWhy)
+{
+  struct Case {
+    const char* Typed;
+    std::vector<std::string> Why;
+  };
+  const Case cases[] = {
+      {"29.02.2023", {"Februar 2023", "28 Tage"}},
+      {"31.04.2020", {"April 2020", "30 Tage"}},
+      {"29.02.1900", {"Februar 1900", "gregorianischen Kalender", "28 Tage"}},
+      {"32.1.2020", {"Tag", "1 und 31"}},
+      {"1.13.2000", {"Monat", "1 und 12"}},
+      {"1.1.3500", {"Jahr", "-5251 und 3200"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    Open(0);
+    Type(D().edDatum, c.Typed);
+    for (int press = 1; press <= 2; ++press) {
+      SCOPED_TRACE(press);
+      Key(Qt::Key_F9);
+      ASSERT_TRUE(D().isVisible());
+      EXPECT_EQ(Handed(), nullptr);
+      EXPECT_EQ(Focus(), D().edDatum);
+      EXPECT_EQ(D().edDatum->text(), c.Typed);
+      const std::string hint = ShownHint(D());
+      for (const std::string& why : c.Why) EXPECT_NE(hint.find(why), std::string::npos) << why << " in " << hint;
+      EXPECT_NE(hint.find("Datum (TTMMJJJJ"), std::string::npos) << hint;
+      ExpectShownWhole(D(), c.Why.front());
+    }
+    KeepPicture(D(), "entry_refused_" + QString(c.Typed).replace('.', '_'));
+    // Moving on is refused too, until a date is typed.
+    D().edQuelle->setFocus();
+    Deliver();
+    EXPECT_EQ(Focus(), D().edDatum);
+    Type(D().edDatum, "28.2.2023");
+    Key(Qt::Key_F9);
+    ASSERT_NE(Handed(), nullptr);
+    EXPECT_EQ(Handed()->GetTime().GetDay(), 28);
+    EXPECT_EQ(Handed()->GetTime().GetYear(), 2023);
+    Global.Take(gsNew);
+  }
+}
+
+// The leap days of the Julian calendar exist where the date is Julian.
+TEST_F(EntryDialogTest, AJulianLeapDayIsTaken)
+{
+  for (const char* typed : {"29.02.1500", "29.2.1900J"}) {
+    SCOPED_TRACE(typed);
+    Open(0);
+    Type(D().edDatum, typed);
+    Key(Qt::Key_F9);
+    ASSERT_NE(Handed(), nullptr);
+    EXPECT_EQ(Handed()->GetTime().GetDay(), 29);
+    EXPECT_EQ(Handed()->GetTime().GetMonth(), 2);
+    Global.Take(gsNew);
+  }
+}
+
+// Minutes and seconds of 60 or more are refused in the time and the
+// co-ordinates, kept as typed with the reason in the hint; 24:00 is the next
+// midnight.
+TEST_F(EntryDialogTest, MinutesAndSecondsOfSixtyOrMoreAreRefused)
+{
+  struct Case {
+    QLineEdit* TdlgEingabe::*Field;
+    const char* Typed;
+  };
+  const Case cases[] = {{&TdlgEingabe::edZeit, "12:60"},
+                        {&TdlgEingabe::edZeit, "12:30:75"},
+                        {&TdlgEingabe::edBreite, "45N75"},
+                        {&TdlgEingabe::edLaenge, "11O34'60\""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    Open(0);
+    QLineEdit* field = D().*c.Field;
+    Type(field, c.Typed);
+    Key(Qt::Key_F9);
+    ASSERT_TRUE(D().isVisible());
+    EXPECT_EQ(Handed(), nullptr);
+    EXPECT_EQ(Focus(), field);
+    EXPECT_EQ(field->text(), c.Typed);
+    ExpectShownWhole(D(), "Minuten und Sekunden gehen nur bis 59.");
+    KeepPicture(D(), "entry_refused_minutes_" + field->objectName());
+    D().btCancelClick();
+  }
+
+  // 15.7.2024 24:00 MESZ is 22:00 UT of that day.
+  Open(0);
+  Type(D().edDatum, "15.7.2024");
+  Type(D().edZeit, "24:00");
+  Key(Qt::Key_F9);
+  ASSERT_NE(Handed(), nullptr);
+  EXPECT_NEAR(Handed()->GetTime().GetJulianDay(), 2460507.416667, 1e-6);
+  Global.Take(gsNew);
+
+  // The offset of a new zone.
+  Open(0);
+  Type(D().edZeitzone, "QRT");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(D().CurrentInputHelp(), ihZoneOffset);
+  AnswerHelp("1H60");
+  ASSERT_EQ(D().CurrentInputHelp(), ihZoneOffset);
+  EXPECT_EQ(D().HelpEdit()->text(), "1H60");
+  AnswerHelp("1H59");
+  EXPECT_EQ(D().CurrentInputHelp(), 0);
+  EXPECT_NEAR(EntryHoroscope->GetTime().GetZoneOffset(), -(1 + 59 / 60.0), 1e-9);
+}

@@ -104,7 +104,7 @@ public:
 
     Support = new CValidateSupport(this);
     Support->OnHint = [this](CValidBasis& v) {
-      Hint = v.GetHint();
+      Hint = v.HintText();
       ShowHintInBox(Hint, HintControls, Label12, [this](QWidget* item) {
         if (auto* b = qobject_cast<QAbstractButton*>(item))
           QObject::connect(b, &QAbstractButton::clicked, this, [this, item] { Support->HintItemClicked(item); });

@@ -139,6 +139,127 @@ TEST_F(EntryDialogTest, PlaceListStepsRestoresAndTakesPlaces)
   EXPECT_NEAR(EntryHoroscope->GetOrt().GetLongitude(), 8.8, 0.1);
 }
 
+// A place the atlas lacks, kept with Escape as a new place, still has the
+// co-ordinates of the place before it (München on a fresh install): it is
+// neither computed nor saved until its own longitude and latitude are typed.
+TEST_F(EntryDialogTest, ANewPlaceWaitsForItsOwnCoordinates)
+{
+  auto userPlaces = [] {
+    QFile f(QString::fromStdString(DataFilePath(kFileUserPlaces)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray before = userPlaces();
+  ASSERT_FALSE(before.isEmpty());
+  Open(0);
+  const QString borrowedLongitude = D().edLaenge->text();
+  ASSERT_TRUE(KeepNewPlace("Xyzzyville"));
+  EXPECT_EQ(D().edOrt->text(), "Xyzzyville");
+  EXPECT_EQ(D().edLaenge->text(), borrowedLongitude);
+
+  struct Press {
+    int Key;
+    Qt::KeyboardModifiers Mods;
+  };
+  for (const Press& p : {Press{Qt::Key_F9, Qt::NoModifier}, Press{Qt::Key_F2, Qt::AltModifier}}) {
+    SCOPED_TRACE(p.Key);
+    Script->Messages.clear();
+    Key(p.Key, p.Mods);
+    EXPECT_TRUE(D().isVisible());
+    EXPECT_EQ(Handed(), nullptr);
+    EXPECT_EQ(Focus(), D().edLaenge);
+    ASSERT_EQ(Script->Messages.size(), 1u);
+    const std::string& message = Script->Messages[0].Message;
+    EXPECT_NE(message.find("\"Xyzzyville\""), std::string::npos) << message;
+    EXPECT_NE(message.find("fehlen noch Länge und Breite"), std::string::npos) << message;
+    EXPECT_NE(message.find("vorigen Ortes"), std::string::npos) << message;
+    EXPECT_EQ(userPlaces(), before);
+  }
+
+  // The longitude alone is not enough; the latitude is asked for next.
+  TypeHere("8O30");
+  Script->Messages.clear();
+  Key(Qt::Key_F9);
+  EXPECT_EQ(Handed(), nullptr);
+  EXPECT_EQ(Focus(), D().edBreite);
+  ASSERT_EQ(Script->Messages.size(), 1u);
+  EXPECT_NE(Script->Messages[0].Message.find("fehlt noch die Breite"), std::string::npos);
+  EXPECT_EQ(userPlaces(), before);
+
+  TypeHere("47N10");
+  Key(Qt::Key_F9);
+  ASSERT_NE(Handed(), nullptr);
+  EXPECT_EQ(Handed()->GetOrt().GetName(), "Xyzzyville");
+  EXPECT_NEAR(Handed()->GetOrt().GetLongitude(), 8.5, 1e-9);
+  EXPECT_NEAR(Handed()->GetOrt().GetLatitude(), 47 + 10 / 60.0, 1e-9);
+  // Now it is the user's place, with its own co-ordinates.
+  EXPECT_GT(userPlaces().size(), before.size());
+  COrtSet places;
+  ASSERT_TRUE(places.LookupPlace("Xyzzyville", '='));
+  EXPECT_EQ(places.FoundPlace.GetName(), "Xyzzyville");
+  EXPECT_NEAR(places.FoundPlace.GetLongitude(), 8.5, 0.01);
+}
+
+// A longitude computed from the MC (asked for with the hint's button) is one
+// the user gave.
+TEST_F(EntryDialogTest, ANewPlaceTakesALongitudeFromTheMc)
+{
+  Open(0);
+  const double borrowed = EntryHoroscope->GetOrt().GetLongitude();
+  ASSERT_TRUE(KeepNewPlace("Xyzzyville"));
+  Type(D().edBreite, "47N10");
+  D().edLaenge->setFocus();
+  Deliver();
+  QWidget* fromMc = D().HelpControl("Länge aus &MC");
+  ASSERT_NE(fromMc, nullptr);
+  QTest::mouseClick(fromMc, Qt::LeftButton);
+  Deliver();
+  ASSERT_EQ(D().CurrentInputHelp(), ihLongitudeFromMC);
+  AnswerHelp("10Sti");
+  ASSERT_EQ(D().CurrentInputHelp(), 0);
+  Key(Qt::Key_F9);
+  EXPECT_TRUE(Script->Messages.empty());
+  ASSERT_NE(Handed(), nullptr);
+  EXPECT_EQ(Handed()->GetOrt().GetName(), "Xyzzyville");
+  EXPECT_GT(std::abs(Handed()->GetOrt().GetLongitude() - borrowed), 0.01);
+  EXPECT_NEAR(Handed()->HouseCusp(10), 40, 0.01);  // 10 degrees Taurus on the MC
+}
+
+// A new place given up for an atlas entry (the arrow keys in the place
+// field) or cleared with every field is no longer waited for.
+TEST_F(EntryDialogTest, ANewPlaceGivenUpIsNotAskedFor)
+{
+  struct Case {
+    const char* What;
+    std::function<void()> GiveUp;
+  };
+  const Case cases[] = {
+      {"arrow key", [this] { Key(Qt::Key_Down); }},
+      {"alle Felder löschen",
+       [this] {
+         D().edVorname->setFocus();
+         Deliver();
+         QWidget* clear = D().HelpControl("alle Felder löschen");
+         ASSERT_NE(clear, nullptr);
+         QTest::mouseClick(clear, Qt::LeftButton);
+         Deliver();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Open(0);
+    ASSERT_TRUE(KeepNewPlace("Xyzzyville"));
+    D().edOrt->setFocus();
+    Deliver();
+    c.GiveUp();
+    EXPECT_NE(D().edOrt->text(), "Xyzzyville");
+    Script->Messages.clear();
+    Key(Qt::Key_F9);
+    EXPECT_TRUE(Script->Messages.empty()) << Script->Messages.front().Message;
+    EXPECT_NE(Handed(), nullptr);
+    Global.Take(gsNew);
+  }
+}
+
 TEST_F(EntryDialogTest, DeleteRemovesOnlyAUserPlace)
 {
   // A place of the user's own, stored by an OK with a new place.

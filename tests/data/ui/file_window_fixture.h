@@ -169,6 +169,19 @@ protected:
     return w;
   }
 
+  // The sort command as a user gives it: Alt+F5, a key and the order in the dialog.
+  void SortBy(TEditForm* w, int key, bool reverse)
+  {
+    Dialogs->DialogHandlers["dlgSortOptions"] = [key, reverse](QObject* o) {
+      auto* d = static_cast<TdlgSortOptions*>(o);
+      d->cbSortKey->setCurrentIndex(key);
+      d->rbAbsteigend->setChecked(reverse);
+      d->rbAufsteigend->setChecked(!reverse);
+      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
+    };
+    Key(w, Qt::Key_F5, Qt::AltModifier);
+  }
+
   static std::vector<std::string> Surnames(CHorDatei& f)
   {
     std::vector<std::string> out;

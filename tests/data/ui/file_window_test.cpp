@@ -457,17 +457,69 @@ TEST_F(FileWindowTest, SortsByEachKey)
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Key);
-    Dialogs->DialogHandlers["dlgSortOptions"] = [&c](QObject* o) {
-      auto* d = static_cast<TdlgSortOptions*>(o);
-      d->cbSortKey->setCurrentIndex(c.Key);
-      d->rbAbsteigend->setChecked(c.Reverse);
-      d->rbAufsteigend->setChecked(!c.Reverse);
-      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
-    };
-    Key(w, Qt::Key_F5, Qt::AltModifier);
+    SortBy(w, c.Key, c.Reverse);
     EXPECT_EQ(Surnames(*w->Datei()), c.Order);
     EXPECT_EQ(Parameter()->Main.FileList.SortKey, c.Key);
   }
+}
+
+// A name sorts before every longer name that begins with it, and the next
+// field decides only between equal names: "Berg, Zora" before "Bergmann, Anna".
+TEST_F(FileWindowTest, SortsByNameThenTheNextFieldEvenWhereOneNameBeginsAnother)
+{
+  const std::vector<TPerson> people = {
+      {"Zora", "Berg", "Baden", "", "", {}, 1970},
+      {"Anna", "Bergmann", "Bad Tölz", "", "", {}, 1950},
+      {"Anna", "Berg", "Bad", "", "", {}, 1980},
+      {"Carl", "Berg-Meier", "Bad", "", "", {}, 1940},
+      {"Ann", "Zimmer", "Baden-Baden", "", "", {}, 1960},
+      {"Anna Maria", "Adler", "Bad Tölz", "", "", {}, 1930},
+      {"Anna", "Zorn", "Zug", "", "", {}, 1990},
+  };
+  TEditForm* w = OpenWindow(MakeDat("namen.DAT", people));
+  struct TCase {
+    int Key;
+    bool Reverse;
+    std::vector<std::string> Order;  // surname, first name
+  };
+  const TCase cases[] = {
+      {2, false,
+       {"Adler, Anna Maria", "Berg, Anna", "Berg, Zora", "Berg-Meier, Carl", "Bergmann, Anna", "Zimmer, Ann",
+        "Zorn, Anna"}},
+      {2, true,
+       {"Zorn, Anna", "Zimmer, Ann", "Bergmann, Anna", "Berg-Meier, Carl", "Berg, Zora", "Berg, Anna",
+        "Adler, Anna Maria"}},
+      // first name, then surname
+      {1, false,
+       {"Zimmer, Ann", "Berg, Anna", "Bergmann, Anna", "Zorn, Anna", "Adler, Anna Maria", "Berg-Meier, Carl",
+        "Berg, Zora"}},
+      // place, then time: Bad (1940, 1980), Bad Tölz (1930, 1950), Baden, Baden-Baden, Zug
+      {4, false,
+       {"Berg-Meier, Carl", "Berg, Anna", "Adler, Anna Maria", "Bergmann, Anna", "Berg, Zora", "Zimmer, Ann",
+        "Zorn, Anna"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Key) + (c.Reverse ? " descending" : ""));
+    SortBy(w, c.Key, c.Reverse);
+    std::vector<std::string> order;
+    for (int n = 0; n <= w->Datei()->LastPosition(); ++n) {
+      const std::unique_ptr<THorBasis> h = w->Datei()->GetHoroscope(n);
+      ASSERT_NE(h, nullptr);
+      order.push_back(h->GetNachname() + ", " + h->GetVorname());
+    }
+    EXPECT_EQ(order, c.Order);
+  }
+}
+
+// However long the surname, the first name decides between equal ones.
+TEST_F(FileWindowTest, SortsLongNamesByTheirWholeText)
+{
+  TEditForm* w = OpenWindow(MakeDat("lang.DAT", {{"Zora", "Mustermann-Schneider"}, {"Anna", "Mustermann-Schneider"},
+                                                 {"Carl", "Mustermann-Schneid"}}));
+  SortBy(w, 2, false);
+  std::vector<std::string> order;
+  for (int n = 0; n <= w->Datei()->LastPosition(); ++n) order.push_back(w->Datei()->GetHoroscope(n)->GetVorname());
+  EXPECT_EQ(order, (std::vector<std::string>{"Carl", "Anna", "Zora"}));
 }
 
 TEST_F(FileWindowTest, TenThousandEntriesAreSortedOneMoreIsRefused)
