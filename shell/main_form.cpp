@@ -291,7 +291,11 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::showEvent(QShowEvent* event)
 {
   QMainWindow::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (event->spontaneous()) return;
+  FormShow();
+  // A start-up job that waited behind the splash comes a full period after
+  // the frame shows, as it does in a start without the splash.
+  if (Timer1.isActive() && (-Jobs_.JobWord() & tjStartUp)) Timer1.start();
 }
 
 void TMainForm::changeEvent(QEvent* event)
