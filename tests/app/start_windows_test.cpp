@@ -74,10 +74,13 @@ TEST(StartWindows, FileAndDetailsWindowsTakeTheirDefaultPlaceWithAndWithoutTheSp
   const TStartPlaces splash = FirstStart({}, "start_with_splash.png");
   for (const TStartPlaces* p : {&plain, &splash}) {
     const char* which = p == &plain ? "without splash" : "with splash";
-    // The details window stands at the right, as high as the main window's
-    // free area; the file window takes most of that area.
-    EXPECT_GE(p->File.height(), p->Viewport.height() * 9 / 10) << which;
+    // The file window stands at the left, the details window at the right,
+    // each as high as the main window's free area, side by side.
+    EXPECT_EQ(p->File.topLeft(), QPoint(0, 0)) << which;
+    EXPECT_EQ(p->File.height(), p->Viewport.height()) << which;
     EXPECT_GE(p->File.width(), 200) << which;
+    EXPECT_LE(p->File.width(), p->Viewport.width() / 2) << which;
+    EXPECT_LT(p->File.right(), p->Details.left()) << which;
     EXPECT_EQ(p->Details.top(), 0) << which;
     EXPECT_EQ(p->Details.right() + 1, p->Viewport.width()) << which;
     EXPECT_EQ(p->Details.height(), p->Viewport.height()) << which;
