@@ -230,8 +230,9 @@ public:
   std::string ExportPresetName;
 
   // Check marks of "A&nschluß" and "&Funktionsleiste" with their settings.
-  void menAnschluClick();
-  void menFunktionsleisteClick();
+  // `toggle`: switch the check mark first (a click has switched it already).
+  void menAnschluClick(bool toggle);
+  void menFunktionsleisteClick(bool toggle);
 
   // --- menus "&Einstellungen" and "&Hilfe" (main_settings_commands.cpp) ---
   void Uhrparameter1Click();
