@@ -321,6 +321,11 @@ private:
   std::array<uint8_t, 12> StateFlags_{};
   QPointer<QMdiSubWindow> LastActivated_;
   bool EventListQuestionPending_ = false;
+  // A list command gives the event-list window the horoscope the user chose;
+  // the activations it causes ask nothing. The horoscope it gave is kept until
+  // the user turns to another window.
+  bool ListCommandRunning_ = false;
+  const THorBasis* ListCommandHoroscope_ = nullptr;
   QMetaObject::Connection AppDeActivate_;
   bool Destroying_ = false;
 };
