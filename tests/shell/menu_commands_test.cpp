@@ -396,7 +396,9 @@ TEST_F(MenuTest, ChartItemsCarryTheCheckMarkOfTheLayoutTheyChose)
     emit menu->aboutToShow();
     Main->Action(i.Name)->trigger();
     EXPECT_EQ(Display().Layout, MapChartLayout(i.Layout, 1)) << i.Name;
-    if (i.Divisor) EXPECT_EQ(Display().DegreeDivisor, i.Divisor) << i.Name;
+    if (i.Divisor) {
+      EXPECT_EQ(Display().DegreeDivisor, i.Divisor) << i.Name;
+    }
     emit menu->aboutToShow();
     for (const TItem& other : items)
       EXPECT_EQ(Main->Action(other.Name)->isChecked(), &other == &i) << i.Name << " shown, " << other.Name;
