@@ -244,7 +244,9 @@ void TMainForm::UpdateMenuState(int event, THorBasis* horoscope, IChildWindow* w
   }
   case meFileWindowClosed:
   case meFileWindowShown:
-    enable({"menStapeldruck", "menXComposit", "menXCombin"}, event == meFileWindowShown);
+    enable({"menStapeldruck", "menXComposit", "menXCombin", "menExportRtfGrafik", "menExportRtf", "menExportData",
+            "MakeHtm1", "WebListe1"},
+           event == meFileWindowShown);
     break;
   default: break;
   }

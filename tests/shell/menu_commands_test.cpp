@@ -128,6 +128,7 @@ TEST_F(MenuTest, TreeShowsCaptionsKeysHintsAndStartStates)
       {"menSpeichern", "&Speichern", "Ctrl+S", false, "@Speichert die offene Horoskopdatei"},
       {"menSpeichernunter", "Speichern &unter...", "F12", false,
        "@Speichert die offene Horoskopdatei unter einem anderen Namen oder Format"},
+      {"menExportData", "&Text-Tabelle", "", false, ""},
       {"menUhr", "Uhr", "Ctrl+U", true, "@Zeigt eine laufende Horoskopuhr"},
       {"menSolar", "&Solar...", "", false, "@Berechnet ein Solar für das aktuelle Horoskop"},
       {"menHoroskop", "&Horoskop", "F9", false, "@Zeigt die Horoskopgrafik des aktuellen Horoskops"},
