@@ -3,9 +3,11 @@
 #include "core/data_dirs.h"
 #include "core/ui/message_form.h"
 #include "formula/ui/script_prompts.h"
+#include "shell/main_form.h"
 #include "shell/program_run.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -47,11 +49,19 @@ void InstallQuitOnSignal()
     return;
   // A signal that came before the loop runs waits in the pipe and is handled
   // as soon as the loop starts.
-  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+  static QPointer<QSocketNotifier> notifier;
+  if (notifier)
+    return;
+  notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
     char c;
     [[maybe_unused]] auto n = ::read(g_signalPipe[0], &c, 1);
-    QApplication::closeAllWindows();
+    // The end of the session is a close like the user's: the main window's
+    // close query may ask to save, and a refusal keeps the program running.
+    if (TProgramRun* run = ProgramRun()) {
+      run->MainForm().close();
+      return;
+    }
     QApplication::quit();
   });
 }

@@ -572,7 +572,12 @@ void TdlgFarbeinstellung::ckStandardlinienClick()
 {
   if (ckStandardlinien->isChecked()) {
     auto& pens = Values_[pgLines];
-    const bool anyPen = std::any_of(pens.begin(), pens.end(), [](int32_t pen) { return pen != 0; });
+    // A pen of width 0 and one of width 1 both draw the thinnest line; the
+    // shipped pens are solid with width 1 and need no question.
+    const bool anyPen = std::any_of(pens.begin(), pens.end(), [](int32_t pen) {
+      const int style = pen & 0xFF, width = (pen >> 8) & 0xFF;
+      return style != 0 || width > 1;
+    });
     if (anyPen) {
       if (ConfirmBox("Bei dieser Option sind nur durchgezogene Aspektlinien möglich!", mtConfirmation,
                      mbOK | mbCancel) != mrOk) {

@@ -141,12 +141,13 @@ void TMainForm::BuildFrame()
   connect(pnToolMain, &TToolPanel::Edit1DoubleClicked, this, [this] { PaarspeicherA1Click(); });
   connect(pnToolMain, &TToolPanel::Edit2DoubleClicked, this, [this] { PaarspeicherB1Click(); });
 
-  // Check marks kept by the settings.
+  // Check marks kept by the settings. Qt has ticked or cleared these items by
+  // the time they report the click.
   Action("menAnschlu")->setCheckable(true);
-  connect(Action("menAnschlu"), &QAction::triggered, this, [this] { menAnschluClick(); });
+  connect(Action("menAnschlu"), &QAction::triggered, this, [this] { menAnschluClick(false); });
   Action("menFunktionsleiste")->setCheckable(true);
   Action("menFunktionsleiste")->setChecked(true);
-  connect(Action("menFunktionsleiste"), &QAction::triggered, this, [this] { menFunktionsleisteClick(); });
+  connect(Action("menFunktionsleiste"), &QAction::triggered, this, [this] { menFunktionsleisteClick(false); });
 
   HotKeys = new THotKeys(this);
   HotKeys->setObjectName("HotKeys");
@@ -200,7 +201,7 @@ void TMainForm::FormCreate()
 
   TWindowSettings& windows = Settings_->Main.Windows;
   if (windows.ReopenLastFile) {
-    menAnschluClick();
+    menAnschluClick(true);
     windows.ReopenLastFile = true;
   }
 
@@ -213,7 +214,7 @@ void TMainForm::FormCreate()
   pnToolMain->Edit2->setText("<leer>");
 
   if (!windows.ToolBar) {
-    menFunktionsleisteClick();
+    menFunktionsleisteClick(true);
     windows.ToolBar = false;
   }
 
@@ -291,7 +292,11 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::showEvent(QShowEvent* event)
 {
   QMainWindow::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (event->spontaneous()) return;
+  FormShow();
+  // A start-up job that waited behind the splash comes a full period after
+  // the frame shows, as it does in a start without the splash.
+  if (Timer1.isActive() && (-Jobs_.JobWord() & tjStartUp)) Timer1.start();
 }
 
 void TMainForm::changeEvent(QEvent* event)
@@ -366,17 +371,17 @@ QAction* TMainForm::Action(const QString& name)
   return a;
 }
 
-void TMainForm::menAnschluClick()
+void TMainForm::menAnschluClick(bool toggle)
 {
   QAction* item = Action("menAnschlu");
-  item->setChecked(!item->isChecked());
+  if (toggle) item->setChecked(!item->isChecked());
   if (Settings_) Settings_->Main.Windows.ReopenLastFile = item->isChecked();
 }
 
-void TMainForm::menFunktionsleisteClick()
+void TMainForm::menFunktionsleisteClick(bool toggle)
 {
   QAction* item = Action("menFunktionsleiste");
-  item->setChecked(!item->isChecked());
+  if (toggle) item->setChecked(!item->isChecked());
   pnToolMain->setVisible(item->isChecked());
   if (Settings_) Settings_->Main.Windows.ToolBar = item->isChecked();
 }

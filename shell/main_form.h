@@ -230,8 +230,9 @@ public:
   std::string ExportPresetName;
 
   // Check marks of "A&nschluß" and "&Funktionsleiste" with their settings.
-  void menAnschluClick();
-  void menFunktionsleisteClick();
+  // `toggle`: switch the check mark first (a click has switched it already).
+  void menAnschluClick(bool toggle);
+  void menFunktionsleisteClick(bool toggle);
 
   // --- menus "&Einstellungen" and "&Hilfe" (main_settings_commands.cpp) ---
   void Uhrparameter1Click();
@@ -320,6 +321,11 @@ private:
   std::array<uint8_t, 12> StateFlags_{};
   QPointer<QMdiSubWindow> LastActivated_;
   bool EventListQuestionPending_ = false;
+  // A list command gives the event-list window the horoscope the user chose;
+  // the activations it causes ask nothing. The horoscope it gave is kept until
+  // the user turns to another window.
+  bool ListCommandRunning_ = false;
+  const THorBasis* ListCommandHoroscope_ = nullptr;
   QMetaObject::Connection AppDeActivate_;
   bool Destroying_ = false;
 };

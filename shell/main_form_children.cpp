@@ -22,6 +22,7 @@
 #include "shell/status_bar.h"
 #include "shell/tool_bar.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -145,8 +146,12 @@ void TMainForm::ChildWindowActivated(IChildWindow* window)
   if (!dynamic_cast<ITimeGraphWindow*>(window))
     for (ITimeGraphWindow* graph : ChildrenOfClass<ITimeGraphWindow>()) graph->HideSideWindows();
   // The question waits until the activation is over: a modal box shown from
-  // inside it would take the activation away again.
-  if (dynamic_cast<IEventListWindow*>(window) && !EventListQuestionPending_) {
+  // inside it would take the activation away again. A list that takes its
+  // first horoscope, or the one a list command gives it, asks nothing.
+  auto* list = dynamic_cast<IEventListWindow*>(window);
+  if (!list) ListCommandHoroscope_ = nullptr;
+  if (list && !EventListQuestionPending_ && !ListCommandRunning_ && list->Horoscope() &&
+      list->Horoscope() != ListCommandHoroscope_) {
     EventListQuestionPending_ = true;
     QPointer<QMdiSubWindow> target = window->MdiWindow();
     QMetaObject::invokeMethod(this, [this, target] { AskEventListRecompute(target); }, Qt::QueuedConnection);
@@ -176,6 +181,9 @@ void TMainForm::AskEventListRecompute(QMdiSubWindow* window)
   auto* list = dynamic_cast<IEventListWindow*>(ChildWindowOf(window));
   if (!list || Destroying_) return;
   if (list->ListType() == kCalendarListType || EventListCalculationRunning()) return;
+  // Not under a dialog (the list's settings) nor over the horoscope a list
+  // command has just given.
+  if (ListCommandRunning_ || QApplication::activeModalWidget() || list->Horoscope() == ListCommandHoroscope_) return;
   auto* fileWindow = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile));
   if (!fileWindow || !fileWindow->Datei()) return;
   IChildWindow* source = fileWindow;
@@ -236,7 +244,9 @@ void TMainForm::UpdateMenuState(int event, THorBasis* horoscope, IChildWindow* w
   }
   case meFileWindowClosed:
   case meFileWindowShown:
-    enable({"menStapeldruck", "menXComposit", "menXCombin"}, event == meFileWindowShown);
+    enable({"menStapeldruck", "menXComposit", "menXCombin", "menExportRtfGrafik", "menExportRtf", "menExportData",
+            "MakeHtm1", "WebListe1"},
+           event == meFileWindowShown);
     break;
   default: break;
   }

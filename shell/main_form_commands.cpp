@@ -26,6 +26,7 @@
 #include "shell/file_dialog.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -254,6 +255,8 @@ void TMainForm::menAusloesungslisteClick(int page)
   IChildWindow* source = window;
   std::unique_ptr<THorBasis> copy = CurrentHoroscopeCopy(source);
   if (!copy) return;
+  ListCommandRunning_ = true;
+  const auto done = qScopeGuard([this] { ListCommandRunning_ = false; });
   if (window) {
     if (ChildWindowOf(MdiArea_->currentSubWindow()) != window) BringToFront(window);
   } else if (const TEventListWindowFactory& factory = EventListWindowFactory()) {
@@ -268,6 +271,7 @@ void TMainForm::menAusloesungslisteClick(int page)
     window->ShowPage(page);
   }
   window->SetHoroskop(std::move(copy));
+  ListCommandHoroscope_ = window->Horoscope();
 }
 
 void TMainForm::menAkgClick()

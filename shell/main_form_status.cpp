@@ -63,6 +63,13 @@ void TMainForm::Timer1Timer()
 
 void TMainForm::StartUpJob()
 {
+  // While the splash still stands the frame is hidden and has no size of its
+  // own yet (a first start shows it maximised): windows opened now would be
+  // placed in an area of a few pixels. The job waits for the frame.
+  if (!isVisible()) {
+    SetTimerJob(tjStartUp, true);
+    return;
+  }
   std::string file = HoroscopeFileArgument(ProgramArguments());
   int position = 0;
   const TWindowSettings& windows = Settings_->Main.Windows;

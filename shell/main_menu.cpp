@@ -66,11 +66,12 @@ void TMainForm::BuildMainMenu()
                  "Speichert die offene Horoskopdatei unter einem anderen Namen oder Format"});
   add(menDatei, {"menDelFile", "&Löschen...", "", 0, "Löscht Horoskopdateien..."});
   QMenu* exportMenu = addMenu(menDatei, "Export1", "&Export");
-  add(exportMenu, {"menExportRtfGrafik", "Export Rtf &mit Horoskopen", "", 0, ""});
-  add(exportMenu, {"menExportRtf", "Export Rtf &ohne Horoskope", "", 0, ""});
-  add(exportMenu, {"menExportData", "&Text-Tabelle", "", 0, ""});
-  add(exportMenu, {"MakeHtm1", "&Web-Seite", "", 0, ""});
-  add(exportMenu, {"WebListe1", "Web-&Liste", "", 0, ""});
+  // The exports write the open horoscope file: off until a file window shows.
+  add(exportMenu, {"menExportRtfGrafik", "Export Rtf &mit Horoskopen", "", stOff, ""});
+  add(exportMenu, {"menExportRtf", "Export Rtf &ohne Horoskope", "", stOff, ""});
+  add(exportMenu, {"menExportData", "&Text-Tabelle", "", stOff, ""});
+  add(exportMenu, {"MakeHtm1", "&Web-Seite", "", stOff, ""});
+  add(exportMenu, {"WebListe1", "Web-&Liste", "", stOff, ""});
   add(exportMenu, {"menExportLeer", "", "", stDesignHidden, ""});
   add(exportMenu, {"menExportXml", "&XML-Export", "", stDesignHidden, ""});
   on("menExportData", [this] { menExportDataClick(); });

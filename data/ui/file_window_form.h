@@ -11,6 +11,7 @@
 // current row changes.
 
 #include "core/canvas.h"
+#include "core/ui/ext_basis.h"
 #include "data/hor_file.h"
 #include "data/ui/file_window.h"
 
@@ -97,7 +98,7 @@ private:
   TEditForm& Form_;
 };
 
-class TEditForm : public QMdiSubWindow, public IFileWindow, public IHorFileWindow {
+class TEditForm : public QMdiSubWindow, public IFileWindow, public IHorFileWindow, public IDefaultPlacement {
   Q_OBJECT
 public:
   static constexpr int kMaxSortRecords = 10000;
@@ -130,6 +131,8 @@ public:
   void RefreshList();
   // The default place in the main window's free area.
   void PlaceWindow();
+  // --- IDefaultPlacement: a window with no stored place takes its own ---
+  void SetDefaultPlacement(const QRect&) override { PlaceWindow(); }
 
   // --- commands ---
   void SetView(int view);

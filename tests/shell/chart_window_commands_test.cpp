@@ -1121,3 +1121,95 @@ TEST_F(ChartMouseTest, TheWindowStaysWhileItsTimeSearchRuns)
   EXPECT_FALSE(alive->Searching());
   EXPECT_TRUE(alive->isVisible());
 }
+
+// Every checkable item of the window's menus and pop-ups, clicked as a user
+// clicks it (Qt has switched the check mark before the item reports the
+// click), then the menu opened again: the setting, the panel or the horoscope
+// changed, and the check mark shows it.
+TEST_F(ChartCommandsTest, EveryCheckableItemChangesWhatItsCheckMarkShows)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->DerivedButton(10)->click();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  THorBasis* inner = chart->GetChartHoroscope(0);
+  THorBasis* outer = chart->GetChartHoroscope(1);
+  inner->SetHouseSystem(1);
+  // The two functions that ask for their start values are confirmed.
+  for (const char* dialog : {"TdlgRegSyst", "TdlgHausWahl"})
+    Dialogs->DialogHandlers[dialog] = [](QObject*) { return int(mrOk); };
+
+  // A row: the item, the menus to open (outermost first), the state it
+  // shows, and for an item of a group the value that checks it (toggles: -1).
+  struct TRow {
+    QAction* Item;
+    std::vector<QMenu*> Menus;
+    std::function<int()> State;
+    int Value;
+  };
+  std::vector<TRow> rows;
+  QMenu* edit = chart->EditMenu();
+  QMenu* pop = chart->PopupMenu();
+  const auto panel = [chart] { return chart->PositionPanel()->isHidden() ? 0 : 1; };
+  const auto full = [chart] { return chart->FullScreen() ? 1 : 0; };
+  rows.push_back({chart->EditItem("menVollbild"), {edit}, full, -1});
+  rows.push_back({pop->findChild<QAction*>("menVollbild1"), {pop}, full, -1});
+  rows.push_back({pop->findChild<QAction*>("menPositionskasten1"), {pop}, panel, -1});
+  rows.push_back({chart->EditItem("menPositionskasten"), {edit}, panel, -1});
+  rows.push_back({chart->EditItem("menWerkzeuge"), {edit}, [chart] { return chart->ToolBar()->isHidden() ? 0 : 1; }, -1});
+  for (const char* name : {"menKeineFunktionF", "menAspekteF", "menHalbsummeF", "menPunktAspektF",
+                           "menDominantenVerkettungF", "menHausDrehungF"})
+    rows.push_back({chart->EditItem(name), {edit}, [] { return int(Display().Function); },
+                    static_cast<int>(rows.size()) - 5});
+  int method = 0;
+  for (QAction* a : chart->MethodMenu()->actions())
+    rows.push_back({a, {edit, chart->MethodMenu()}, [m = ++method] { return Display().Method == m ? 1 : 0; }, -1});
+  for (bool popup : {false, true})
+    for (QAction* a : (popup ? chart->ColumnPopup() : chart->ColumnMenu())->actions())
+      if (a->isCheckable())
+        rows.push_back({a,
+                        popup ? std::vector<QMenu*>{chart->ColumnPopup()} : std::vector<QMenu*>{edit, chart->ColumnMenu()},
+                        [bit = -a->data().toInt()] { return (Display().Columns & bit) ? 1 : 0; }, -1});
+  for (int which : {0, 1})
+    for (QAction* a : chart->HouseMenu(which)->actions())
+      // "E&qual-Def." asks for its formula first; its own test answers it.
+      if (a->isCheckable() && a->data().toInt() != -19)
+        rows.push_back({a, {edit, chart->HouseMenu(which)},
+                        [h = which ? outer : inner] { return h->GetHouseSystem(); }, -a->data().toInt()});
+  for (QAction* a : chart->HouseMenu(2)->actions())
+    rows.push_back({a, {edit, chart->HouseMenu(2)},
+                    [] { return ComparisonCusps().Active ? int(ComparisonCusps().System) : 17; }, -a->data().toInt()});
+
+  const auto open = [](const std::vector<QMenu*>& menus) {
+    for (QMenu* m : menus) emit m->aboutToShow();
+  };
+  int tried = 0;
+  for (const TRow& r : rows) {
+    ASSERT_NE(r.Item, nullptr);
+    open(r.Menus);
+    if (!r.Item->isEnabled() || !r.Item->isVisible()) continue;
+    ++tried;
+    const QString name = r.Item->objectName().isEmpty() ? r.Item->text() : r.Item->objectName();
+    const int before = r.State();
+    EXPECT_EQ(r.Item->isChecked(), r.Value < 0 ? before != 0 : before == r.Value) << name.toStdString();
+    r.Item->trigger();
+    QApplication::processEvents();
+    const int after = r.State();
+    open(r.Menus);
+    if (r.Value < 0) {
+      EXPECT_NE(after, before) << name.toStdString();
+      EXPECT_EQ(r.Item->isChecked(), after != 0) << name.toStdString();
+      // A second click puts it back.
+      r.Item->trigger();
+      QApplication::processEvents();
+      open(r.Menus);
+      EXPECT_EQ(r.State(), before) << name.toStdString();
+      EXPECT_EQ(r.Item->isChecked(), before != 0) << name.toStdString();
+    } else {
+      EXPECT_EQ(r.Item->isChecked(), after == r.Value) << name.toStdString();
+      EXPECT_TRUE(after == r.Value || r.Menus.back() == chart->HouseMenu(2))
+          << name.toStdString() << ": the comparison of the own system is off";
+    }
+  }
+  EXPECT_GT(tried, 40);
+}

@@ -116,6 +116,40 @@ TEST_F(ColourSettingsTest, GridMarksListRowsAndBoldLines)
   EXPECT_FALSE(State().Display.StandardAspectLines);
 }
 
+// A fresh install has bold lines on and every aspect drawn solid and thin:
+// the dialog opens without a question, and Cancel leaves the option on.
+TEST_F(ColourSettingsTest, FactorySettingsOpenWithoutAQuestion)
+{
+  ASSERT_TRUE(State().Display.StandardAspectLines);
+  for (int a = 1; a <= GetAspectCount(); ++a) {
+    EXPECT_EQ(Font().GetAspectLineStyle(a), 0) << a;
+    EXPECT_EQ(Font().GetAspectLineWidth(a), 1) << a;
+  }
+  Run([&](TdlgFarbeinstellung& d) {
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+    EXPECT_TRUE(d.ckStandardlinien->isChecked());
+    d.TabbedNotebook1->setCurrentIndex(TdlgFarbeinstellung::pgLines);
+    EXPECT_FALSE(d.pgbAspekte->GetEditEnabled()) << "the option draws every line solid";
+    Save(d, "colours_lines_factory.png");
+    // Off and on again: the solid thin lines need no question either.
+    d.ckStandardlinien->click();
+    EXPECT_TRUE(d.pgbAspekte->GetEditEnabled());
+    d.ckStandardlinien->click();
+    EXPECT_TRUE(Dialogs->Messages.empty());
+    EXPECT_TRUE(d.ckStandardlinien->isChecked());
+    d.btCancel->click();
+    return d.result();
+  });
+  EXPECT_TRUE(State().Display.StandardAspectLines);
+  // A thick solid line is no solid thin line: ticking the option asks.
+  Font().SetAspectPen(2, 0 | (3 << 8));
+  Run([&](TdlgFarbeinstellung& d) {
+    EXPECT_EQ(Dialogs->Messages.size(), 1u) << "the option is on and a line is thick";
+    d.btCancel->click();
+    return d.result();
+  });
+}
+
 TEST_F(ColourSettingsTest, OkStoresEveryTableAndTheWindowsFollow)
 {
   TGrafForm* chart = nullptr;

@@ -14,6 +14,7 @@
 #include "data/ui/detail_windows.h"
 #include "data/ui/event_list_window.h"
 #include "data/ui/file_window.h"
+#include "data/ui/main_window.h"
 #include "data/ui/map_window.h"
 #include "data/ui/time_graph_window.h"
 #include "shell/main_form.h"
@@ -72,6 +73,8 @@ public:
 
 class TFakeFile : public TFakeWindow<IFileWindow> {
 public:
+  // As the file window does, it tells the main window when it shows and goes.
+  ~TFakeFile() override { MainWindow().UpdateMenuState(meFileWindowClosed); }
   std::unique_ptr<CHorDatei> File;
   int Index = -1;
   bool Changed = false;
@@ -99,6 +102,13 @@ public:
     if (!Changed) return;
     const int answer = ConfirmBox("Datei speichern?", mtConfirmation, mbYes | mbNo | mbCancel);
     if (answer == mrCancel) canClose = false;
+  }
+
+protected:
+  void showEvent(QShowEvent* event) override
+  {
+    QMdiSubWindow::showEvent(event);
+    MainWindow().UpdateMenuState(meFileWindowShown);
   }
 };
 

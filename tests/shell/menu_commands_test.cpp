@@ -8,8 +8,13 @@
 #include "core/ui/hot_keys.h"
 #include "data/ui/entry_dialog.h"
 #include "shell/file_dialog.h"
+#include "shell/tool_bar.h"
 
+#include <QDir>
+#include <QMenu>
 #include <QMenuBar>
+
+#include <functional>
 
 namespace {
 
@@ -123,6 +128,7 @@ TEST_F(MenuTest, TreeShowsCaptionsKeysHintsAndStartStates)
       {"menSpeichern", "&Speichern", "Ctrl+S", false, "@Speichert die offene Horoskopdatei"},
       {"menSpeichernunter", "Speichern &unter...", "F12", false,
        "@Speichert die offene Horoskopdatei unter einem anderen Namen oder Format"},
+      {"menExportData", "&Text-Tabelle", "", false, ""},
       {"menUhr", "Uhr", "Ctrl+U", true, "@Zeigt eine laufende Horoskopuhr"},
       {"menSolar", "&Solar...", "", false, "@Berechnet ein Solar für das aktuelle Horoskop"},
       {"menHoroskop", "&Horoskop", "F9", false, "@Zeigt die Horoskopgrafik des aktuellen Horoskops"},
@@ -332,4 +338,74 @@ TEST_F(MenuTest, TheActiveChildsKeysWinOverTheMenusAndTheMainWindowActsWhenNoneC
   QTest::keyClick(chart, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(chartSaves, 1);
   EXPECT_EQ(menuSaves, 1);
+}
+
+// Every checkable item of the main menu, clicked as a user clicks it: Qt has
+// set or cleared the check mark by the time the item reports the click.
+TEST_F(MenuTest, SettingsTogglesFollowEachClick)
+{
+  struct TToggle {
+    const char* Name;
+    std::function<bool(TMainForm&)> State;
+  };
+  const TToggle toggles[] = {
+      {"menFunktionsleiste",
+       [](TMainForm& m) {
+         EXPECT_EQ(m.ToolPanel()->isHidden(), !m.Settings()->Main.Windows.ToolBar);
+         return m.Settings()->Main.Windows.ToolBar;
+       }},
+      {"menAnschlu", [](TMainForm& m) { return m.Settings()->Main.Windows.ReopenLastFile; }},
+  };
+  auto* menu = Main->menuBar()->findChild<QMenu*>("menEinstellungen");
+  ASSERT_NE(menu, nullptr);
+  for (const TToggle& t : toggles) {
+    QAction* item = Main->Action(t.Name);
+    ASSERT_TRUE(item->isCheckable()) << t.Name;
+    const bool before = t.State(*Main);
+    EXPECT_EQ(item->isChecked(), before) << t.Name;
+    for (bool expected : {!before, before}) {
+      emit menu->aboutToShow();
+      item->trigger();
+      EXPECT_EQ(t.State(*Main), expected) << t.Name;
+      EXPECT_EQ(item->isChecked(), expected) << t.Name;
+      if (const char* dir = getenv("DALVOS_PICTURES"); dir && !expected && t.Name == std::string("menFunktionsleiste"))
+      {
+        QApplication::processEvents();
+        Main->grab().save(QDir(dir).filePath("main_window_without_tool_bar.png"));
+      }
+    }
+  }
+}
+
+TEST_F(MenuTest, ChartItemsCarryTheCheckMarkOfTheLayoutTheyChose)
+{
+  ChartWith(Person("Anna", "Radix"));
+  auto* menu = Main->menuBar()->findChild<QMenu*>("menGrafik");
+  ASSERT_NE(menu, nullptr);
+  struct TItem {
+    const char* Name;
+    int Layout;   // the number the item chooses
+    int Divisor;  // 0: left as it was
+  };
+  // "&XX°-Kreis außen" keeps the divider, so it comes before the two circles
+  // that set one.
+  const TItem items[] = {{"menKlassik", 1, 0},   {"menMundan", 7, 0},  {"menAyanamsa", 8, 0},
+                         {"menFixsterne", 14, 0}, {"menXXKreis", 13, 0}, {"men90Kreis", 13, 4},
+                         {"men30Kreis", 13, 12}, {"menHarmonic", 4, 0}, {"menHamburger", 3, 0}};
+  Display().Function = 0;
+  for (const TItem& i : items) {
+    emit menu->aboutToShow();
+    Main->Action(i.Name)->trigger();
+    EXPECT_EQ(Display().Layout, MapChartLayout(i.Layout, 1)) << i.Name;
+    if (i.Divisor) {
+      EXPECT_EQ(Display().DegreeDivisor, i.Divisor) << i.Name;
+    }
+    emit menu->aboutToShow();
+    for (const TItem& other : items)
+      EXPECT_EQ(Main->Action(other.Name)->isChecked(), &other == &i) << i.Name << " shown, " << other.Name;
+    // Clicking the checked item again keeps its layout and its check mark.
+    Main->Action(i.Name)->trigger();
+    emit menu->aboutToShow();
+    EXPECT_TRUE(Main->Action(i.Name)->isChecked()) << i.Name;
+  }
 }

@@ -347,6 +347,12 @@ TEST_F(StartSettingsTest, StartUpJobOpensTheArgumentOrTheLastFileElseAsksForOne)
     SetProgramArguments({"--no-splash", Home.File("fehlt.DAT"), named});
     TRecordingMainForm main;
     main.Settings()->Main.Windows.LastFile = last;
+    // Behind the splash the frame has no size yet: the job waits for it.
+    main.Timer1Timer();
+    EXPECT_TRUE(main.Opened.empty());
+    EXPECT_EQ(main.OpenDialogs, 0);
+    EXPECT_NE(-main.TimerJobs().JobWord() & tjStartUp, 0);
+    main.show();
     main.Timer1Timer();
     ASSERT_EQ(main.Opened.size(), 1u);
     EXPECT_EQ(main.Opened[0], std::make_pair(named, 0));
@@ -359,6 +365,7 @@ TEST_F(StartSettingsTest, StartUpJobOpensTheArgumentOrTheLastFileElseAsksForOne)
     TRecordingMainForm main;
     main.Settings()->Main.Windows.LastFile = last;
     main.Settings()->Main.Windows.LastFilePosition = 7;
+    main.show();
     main.Timer1Timer();
     ASSERT_EQ(main.Opened.size(), 1u);
     EXPECT_EQ(main.Opened[0], std::make_pair(last, 7));
@@ -366,6 +373,7 @@ TEST_F(StartSettingsTest, StartUpJobOpensTheArgumentOrTheLastFileElseAsksForOne)
   {
     TRecordingMainForm main;
     main.Settings()->Main.Windows.LastFile = Home.File("weg.DAT");
+    main.show();
     main.Timer1Timer();
     EXPECT_TRUE(main.Opened.empty());
     EXPECT_EQ(main.OpenDialogs, 1) << "no child window: the Open command follows";

@@ -172,6 +172,51 @@ TEST_F(FileWindowTest, ViewsLayOutTheirColumns)
   }
 }
 
+// The view pop-up and "&Werkzeuge", clicked as a user clicks them: Qt has
+// switched the check mark before the item reports the click.
+TEST_F(FileWindowTest, EveryCheckableItemChangesWhatItsCheckMarkShows)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(2)));
+  // Each item chooses its view; only "Namen und Horoskoptyp" has the
+  // column of the horoscope kind (kind 26).
+  const struct {
+    const char* Caption;
+    int View;
+    bool KindColumn;
+    int Lines;
+  } views[] = {{"Namensliste", 2, false, 1}, {"Namen und Horoskoptyp", 3, true, 1}, {"Namen und Text", 0, false, 2},
+               {"Namen, Text, Quelle", 1, false, 3}};
+  TCanvas measure(*w->List()->viewport(), TCanvas::kMeasureOnly);
+  measure.SetFont(w->ListFont());
+  const int lineHeight = measure.TextHeight("qÄB");
+  for (const auto& v : views) {
+    QAction* item = nullptr;
+    for (QAction* a : w->ViewMenu()->actions())
+      if (a->text() == QString::fromUtf8(v.Caption)) item = a;
+    ASSERT_NE(item, nullptr) << v.Caption;
+    for (int click = 0; click < 2; ++click) {
+      emit w->ViewMenu()->aboutToShow();
+      item->trigger();
+      EXPECT_EQ(w->View(), v.View) << v.Caption;
+      bool kind = false;
+      for (const TFileColumn& c : w->Columns()) kind = kind || c.Kind == 26;
+      EXPECT_EQ(kind, v.KindColumn) << v.Caption;
+      EXPECT_EQ(w->ItemHeight(), v.Lines * lineHeight + 2) << v.Caption;
+      for (QAction* a : w->ViewMenu()->actions())
+        EXPECT_EQ(a->isChecked(), a == item) << v.Caption << " chosen, " << a->text().toStdString();
+    }
+  }
+  QAction* tools = nullptr;
+  for (QAction* a : w->FileMenu()->actions())
+    if (a->objectName() == QStringLiteral("Werkzeuge")) tools = a;
+  ASSERT_NE(tools, nullptr);
+  for (bool shown : {false, true}) {
+    tools->trigger();
+    EXPECT_EQ(w->ToolPanel()->isHidden(), !shown);
+    EXPECT_EQ(tools->isChecked(), shown);
+  }
+}
+
 TEST_F(FileWindowTest, ColumnContentsOfARecord)
 {
   TPerson p{"Anna", "Berg", "Graz", "Taufregister"};
