@@ -1,8 +1,11 @@
 // Shared main of every test program. Each test process gets a fresh, private
 // home folder (configuration, data, cache and runtime folders below it), so no
 // test reads or writes the real user's settings and tests cannot see each
-// other's files. A QApplication exists for the whole run, so that tests of
-// widgets, fonts and painters can use it (offscreen).
+// other's files. The program's application object exists for the whole run,
+// so that tests of widgets, fonts and painters can use it (offscreen) and
+// events reach the windows as they do in the program.
+#include "core/ui/guarded_application.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -32,7 +35,7 @@ int main(int argc, char** argv)
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-  QApplication app(argc, argv);
+  TGuardedApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -104,7 +104,18 @@ void ApplyState(QWidget* w, uint8_t state)
 // The place as stored: left, top, height, width.
 TIniRect ToStored(const QRect& r) { return TIniRect{r.left(), r.top(), r.height(), r.width()}; }
 QRect FromStored(const TIniRect& r) { return QRect(r.Left, r.Top, r.Bottom, r.Right); }
-bool IsUsable(const TIniRect& r) { return r.Left >= 0 && r.Top >= 0 && r.Right > 0 && r.Bottom > 0; }
+// A stored place larger than all screens together, or beyond them, comes from
+// a damaged file: the window would be lost, and a chart window would ask for a
+// picture of gigabytes.
+bool IsUsable(const TIniRect& r, const QWidget* w)
+{
+  if (!(r.Left >= 0 && r.Top >= 0 && r.Right > 0 && r.Bottom > 0)) return false;
+  QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  const QRect desktop = s ? s->virtualGeometry() : QRect(0, 0, 1024, 768);
+  const QRect place = FromStored(r);
+  return place.width() <= desktop.width() && place.height() <= desktop.height() &&
+         place.left() <= desktop.right() && place.top() <= desktop.bottom();
+}
 
 // 9/10 of the free area, a twentieth in from its top left corner.
 QRect NineTenths(const QRect& area)
@@ -312,7 +323,7 @@ void TExtBasis::ExchangeFrame(TMyIniFile& ini, uint8_t mode, const std::string& 
   if (mode != kIniRead) return;
   if (r.Left == -1 && r.Top == -1 && r.Right == -1 && r.Bottom == -1) state = kStateMaximised;
   const QRect area = FreeScreenArea(w);
-  if (IsUsable(r)) {
+  if (IsUsable(r, w)) {
     w->setGeometry(FromStored(r));
   } else {
     w->setGeometry(area);
@@ -344,7 +355,7 @@ void TExtBasis::ExchangeChild(TMyIniFile& ini, uint8_t mode, const std::string& 
   }
   if (childrenMaximised) return;
 
-  if (IsUsable(r)) {
+  if (IsUsable(r, sub)) {
     sub->setGeometry(FromStored(r));
   } else {
     const QRect free = shell ? shell->GetClientArea()
