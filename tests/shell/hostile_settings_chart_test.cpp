@@ -77,6 +77,22 @@ int Drawn(const QImage& picture, QRgb background)
   return n;
 }
 
+// The main window as the program starts it: the start-up job opens the
+// sample file, the menu shows the chart of its entry.
+TGrafForm* OpenSampleChart(TMainForm& form)
+{
+  const int32_t startJobs = form.TimerJobs().JobWord();
+  form.show();
+  (void)QTest::qWaitForWindowActive(&form);
+  form.TimerJobs().SetJobWord(startJobs);
+  form.Timer1Timer();
+  QApplication::processEvents();
+  if (!form.FindChildWindow(fcActiveOrLast, ckFile)) return nullptr;
+  form.Action("menHoroskop")->trigger();
+  QApplication::processEvents();
+  return dynamic_cast<TGrafForm*>(form.FindChildWindow(fcActiveOrLast, ckChart));
+}
+
 TEST_P(HostileSettingsChart, TheSampleChartIsDrawnAndRedrawnAfterAResize)
 {
   const TCase& c = Cases()[GetParam()];
@@ -92,17 +108,7 @@ TEST_P(HostileSettingsChart, TheSampleChartIsDrawnAndRedrawnAfterAResize)
   }
   TScriptedDialogScope dialogs;
   auto form = std::make_unique<TMainForm>();
-  const int32_t startJobs = form->TimerJobs().JobWord();
-  form->show();
-  (void)QTest::qWaitForWindowActive(form.get());
-  // The start-up job opens the sample file; the menu shows its entry's chart.
-  form->TimerJobs().SetJobWord(startJobs);
-  form->Timer1Timer();
-  QApplication::processEvents();
-  ASSERT_NE(form->FindChildWindow(fcActiveOrLast, ckFile), nullptr);
-  form->Action("menHoroskop")->trigger();
-  QApplication::processEvents();
-  auto* chart = dynamic_cast<TGrafForm*>(form->FindChildWindow(fcActiveOrLast, ckChart));
+  TGrafForm* chart = OpenSampleChart(*form);
   ASSERT_NE(chart, nullptr);
   const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
   EXPECT_LE(chart->width(), screen.width());
@@ -135,15 +141,7 @@ TEST(HostileSettingsChartPaint, AResizeWhosePaintingFailsKeepsTheWindowAndItsLas
   std::vector<std::string> log;
   const TLogSink old = SetLogSink([&log](std::string_view text) { log.emplace_back(text); });
   auto form = std::make_unique<TMainForm>();
-  const int32_t startJobs = form->TimerJobs().JobWord();
-  form->show();
-  (void)QTest::qWaitForWindowActive(form.get());
-  form->TimerJobs().SetJobWord(startJobs);
-  form->Timer1Timer();
-  QApplication::processEvents();
-  form->Action("menHoroskop")->trigger();
-  QApplication::processEvents();
-  auto* chart = dynamic_cast<TGrafForm*>(form->FindChildWindow(fcActiveOrLast, ckChart));
+  TGrafForm* chart = OpenSampleChart(*form);
   ASSERT_NE(chart, nullptr);
   chart->showNormal();
   chart->resize(900, 500);
