@@ -4,6 +4,7 @@
 // other's files. The program's application object exists for the whole run,
 // so that tests of widgets, fonts and painters can use it (offscreen) and
 // events reach the windows as they do in the program.
+#include "core/log.h"
 #include "core/ui/guarded_application.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
@@ -37,5 +39,10 @@ int main(int argc, char** argv)
 
   TGuardedApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  // The application object logs an exception that an event handler lets out
+  // and runs on; a test that does not read the log itself fails on it.
+  SetLogSink([](std::string_view text) {
+    if (text.rfind("Ausnahme bei Ereignis", 0) == 0) ADD_FAILURE() << text;
+  });
   return RUN_ALL_TESTS();
 }

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTest>
 #include <QWidget>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,6 +98,21 @@ TEST_F(EventGuard, AResizeThatFailsLeavesTheWindowAtItsNewSizeAndWorking)
   const QImage shot = box.grab().toImage();
   EXPECT_EQ(shot.size(), QSize(180, 90));
   EXPECT_EQ(QColor(shot.pixel(170, 45)), QColor(Qt::blue));
+}
+
+// The test programs run on the program's application object, which lets a
+// run go on past such an exception: a test that does not read the log itself
+// still fails on it, as it did when the exception ended the run.
+TEST(EventGuardInTests, AnExceptionOutOfAnEventHandlerFailsATestThatDoesNotLookForIt)
+{
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TFailingBox box;
+        box.FailResize = true;
+        QResizeEvent resize(QSize(200, 100), QSize(120, 60));
+        QApplication::sendEvent(&box, &resize);
+      },
+      "Größe nicht berechenbar");
 }
 
 }  // namespace
