@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "core/data_dirs.h"
+#include "core/ui/guarded_application.h"
 #include "core/ui/message_form.h"
 #include "formula/ui/script_prompts.h"
 #include "shell/main_form.h"
@@ -69,7 +70,7 @@ void InstallQuitOnSignal()
 int RunDalvos(int argc, char** argv)
 {
   InstallSignalHandlers();
-  QApplication app(argc, argv);
+  TGuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("DALVOS"));
   InstallWidgetDialogService();
   InstallScriptPrompts();

@@ -211,7 +211,8 @@ bool CAspekte::LoadAspektSet(const std::string& rawName, uint8_t mode)
   if (mode == kIniRead) AssignCodes();
 
   ini.Section = "AspektOrben";
-  for (size_t i = 1; i < List_.size(); ++i) ini.ExchangeDouble(List_[i].Name, List_[i].Orb, 0);
+  // An orb of half the circle already takes in every pair.
+  for (size_t i = 1; i < List_.size(); ++i) ini.ExchangeDouble(List_[i].Name, List_[i].Orb, 0, 0, 180);
   ComputeSpacing();
 
   ini.Section = "Planetengewichtung";

@@ -75,6 +75,10 @@ void ExchangePlanetTable(TMyIniFile& grafik, TPlanetTable& table)
     }
 }
 
+// A weight of the element table, as its dialog takes it; the table adds up
+// the weights of every point.
+constexpr int32_t kMaxWeight = 2000;
+
 constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x008000, kYellow = 0x00FFFF;
 
 void ExchangeElementWeights(TMyIniFile& ini, const TPlanetTable& table, TElementWeights& w)
@@ -105,12 +109,12 @@ void ExchangeElementWeights(TMyIniFile& ini, const TPlanetTable& table, TElement
     auto& pair = w.Pairs[p];
     if (ini.Mode == kIniWrite && pair[0] == 0 && pair[1] == 0) continue;
     if (ini.Mode == kIniDefaults) continue;  // the pairs set above are the defaults
-    ini.ExchangeIntPair(PlanetName(table.Codes[p]), pair[0], pair[1], pair[0], pair[1]);
+    ini.ExchangeIntPair(PlanetName(table.Codes[p]), pair[0], pair[1], pair[0], pair[1], 0, kMaxWeight);
   }
-  ini.ExchangeIntPair("HerrVonAC", w.RulerOfAc[0], w.RulerOfAc[1], 7, 5);
-  ini.ExchangeIntPair("HerrVonSo", w.RulerOfSun[0], w.RulerOfSun[1], 0, 0);
-  ini.ExchangeIntPair("TkzHerrVonSo", w.SignRulerOfSun[0], w.SignRulerOfSun[1], 7, 5);
-  ini.ExchangeIntPair("HerrVonMC", w.RulerOfMc[0], w.RulerOfMc[1], 0, 0);
+  ini.ExchangeIntPair("HerrVonAC", w.RulerOfAc[0], w.RulerOfAc[1], 7, 5, 0, kMaxWeight);
+  ini.ExchangeIntPair("HerrVonSo", w.RulerOfSun[0], w.RulerOfSun[1], 0, 0, 0, kMaxWeight);
+  ini.ExchangeIntPair("TkzHerrVonSo", w.SignRulerOfSun[0], w.SignRulerOfSun[1], 7, 5, 0, kMaxWeight);
+  ini.ExchangeIntPair("HerrVonMC", w.RulerOfMc[0], w.RulerOfMc[1], 0, 0, 0, kMaxWeight);
   struct Share {
     const char* key;
     std::array<int32_t, 4>& v;
@@ -153,15 +157,15 @@ void ExchangePlanetSets(TMyIniFile& ini, TDisplaySettings& s)
   for (int i = 0; i < 2; ++i) {
     TPlanetSetDefaults& d = s.PlanetSets[i];
     std::string p = "Satz" + std::to_string(i + 1) + ".";
-    ini.ExchangeSmallInt(p + "HorTyp", d.Kind, 10);
+    ExchangeRange(ini, p + "HorTyp", d.Kind, 0, 255, 10);
     ExchangeRange(ini, p + "KeySonnenbogen", d.SolarArcKey, 1, 2, 1);
     ExchangeRange(ini, p + "KeyPrimaer", d.PrimaryKey, 1, 2, 1);
-    ini.ExchangeDouble(p + "KeyGradDir", d.DegreeKey, 1);
+    ini.ExchangeDouble(p + "KeyGradDir", d.DegreeKey, 1, -kMaxDegreeKey, kMaxDegreeKey);
     ExchangeRange(ini, p + "KeyMondbogen", d.LunarArcKey, 1, 2, 1);
     ExchangeRange(ini, p + "KeyTertiaer", d.TertiaryKey, 1, 6, 1);
     ExchangeRange(ini, p + "KeyMulti", d.MultiKey, 1, 5, 1);
     ExchangeTextMax(ini, p + "GradMulti", d.MultiDegree, "AC", 20);
-    ini.ExchangeShortInt(p + "Richtung", d.Direction, 1);
+    ExchangeRange(ini, p + "Richtung", d.Direction, -1, 1, 1);
   }
   ExchangeRange(ini, "FortFutu", s.FortFutu, 0, 2, 0);
 }
@@ -173,9 +177,9 @@ void ExchangeLayoutValues(TMyIniFile& ini, TDisplaySettings& s)
   static const uint8_t kB[10] = {0, 0, 7, 0, 0, 7, 0, 0, 7, 7};
   for (int i = 0; i < 10; ++i) {
     std::string n = std::to_string(i);
-    ini.ExchangeSmallInt("w0-" + n, s.LayoutW[i], kW[i]);
+    ExchangeRange(ini, "w0-" + n, s.LayoutW[i], kMinRotationMode, 360, kW[i]);
     ini.ExchangeByte("b0-" + n, s.LayoutB[i], kB[i]);
-    ini.ExchangeDouble("PlanSize-" + n, s.SymbolSize[i], 5);
+    ini.ExchangeDouble("PlanSize-" + n, s.SymbolSize[i], 5, kMinSymbolSize, kMaxSymbolSize);
   }
   ExchangeRange(ini, "Opp-Darst", s.OppositionView, 0, 2, 0);
 }
@@ -215,28 +219,25 @@ const char* const kUnits = "Jahre,Monate,Wochen,Tage,Stunden,Minuten,Sekunde";
 void ExchangeFunctions(TMyIniFile& ini, TDisplaySettings& s)
 {
   ini.Section = "Funktionen";
-  ini.ExchangeDouble("TeilerG", s.HarmonicDivisor, 1);
-  if (ModeSetsValues(ini)) {
-    if (s.HarmonicDivisor == 0) s.HarmonicDivisor = 1;
-    s.HarmonicDivisorStart = s.HarmonicDivisor;
-  }
-  ini.ExchangeByte("HausSystem2", s.HouseSystem2, 0);
-  ini.ExchangeByte("StartHaus-Drehung", s.StartHouseRotation, 1);
-  ini.ExchangeSmallInt("TeilerA", s.DegreeDivisor, 4);
+  // 0, as any value outside, becomes 1.
+  ini.ExchangeDouble("TeilerG", s.HarmonicDivisor, 1, 1, kMaxDivisor);
+  if (ModeSetsValues(ini)) s.HarmonicDivisorStart = s.HarmonicDivisor;
+  ExchangeRange(ini, "HausSystem2", s.HouseSystem2, 0, 24, 0);
+  ExchangeRange(ini, "StartHaus-Drehung", s.StartHouseRotation, 1, 12, 1);
+  ExchangeRange(ini, "TeilerA", s.DegreeDivisor, 1, kMaxDivisor, 4);
   s.EventUnit = static_cast<uint8_t>(ini.ExchangeChoice("EinheitEreignis", s.EventUnit, 4, kUnits));
-  ini.ExchangeDouble("SchrittEreignis", s.EventStep, 1);
+  ini.ExchangeDouble("SchrittEreignis", s.EventStep, 1, kMinTimeStep, kMaxTimeStep);
   s.CorrectionUnit =
       static_cast<uint8_t>(ini.ExchangeChoice("EinheitKorrektur", s.CorrectionUnit, 6, kUnits));
-  ini.ExchangeDouble("SchrittKorrektur", s.CorrectionStep, 4);
+  ini.ExchangeDouble("SchrittKorrektur", s.CorrectionStep, 4, kMinTimeStep, kMaxTimeStep);
   ini.ExchangeByte("flagsHorAspekte", s.AspectFlags, 72);
   int32_t ruler = ini.ExchangeChoice("Herrschersystem", s.RulerSystem + 1, 1, "modern,traditionell");
   if (ModeSetsValues(ini)) s.RulerSystem = std::max(ruler - 1, 0);
   ini.ExchangeByte("flagsHorPunktAspekt", s.PointAspectFlags, 72);
   ini.ExchangeByte("flagsHorHalbsummen", s.MidpointFlags, 72);
   s.RhythmUnit = static_cast<uint8_t>(ini.ExchangeChoice("EinheitRhythmus", s.RhythmUnit, 1, kUnits));
-  ini.ExchangeDouble("RhythmusZahl", s.RhythmNumber, 7);
-  if (ModeSetsValues(ini) && s.RhythmNumber < 0.1) s.RhythmNumber = 7;
-  ini.ExchangeShortInt("vorzRhythmus", s.RhythmSign, 1);
+  ini.ExchangeDouble("RhythmusZahl", s.RhythmNumber, 7, 0.1, kMaxRhythmUnits);
+  ExchangeRange(ini, "vorzRhythmus", s.RhythmSign, -1, 1, 1);
 }
 
 void ExchangeOptions(TMyIniFile& ini, TDisplaySettings& s, const TDisplayHooks& hooks)
@@ -252,12 +253,11 @@ void ExchangeOptions(TMyIniFile& ini, TDisplaySettings& s, const TDisplayHooks& 
   ini.ExchangeBool("SaveDerived", s.SaveDerived, false);
   ini.ExchangeBool("AC/MC-Zeichnen", s.DrawAcMc, true);
   // Second keys of the two divisors of "Funktionen": on reading these win.
-  ini.ExchangeSmallInt("XXGradTeiler", s.DegreeDivisor, 1);
-  ini.ExchangeDouble("Harmonic", s.HarmonicDivisor, 1);
-  if (ModeSetsValues(ini) && s.HarmonicDivisor == 0) s.HarmonicDivisor = 1;
-  ini.ExchangeSmallInt("Rhythmus-Startzyklus", s.RhythmStartCycle, 0);
-  ini.ExchangeDouble("Rhythmus-Startdatum", s.RhythmStartDate, 0);
-  ini.ExchangeSmallInt("Rhythmusanzeige", s.RhythmDisplay, 0);
+  ExchangeRange(ini, "XXGradTeiler", s.DegreeDivisor, 1, kMaxDivisor, 1);
+  ini.ExchangeDouble("Harmonic", s.HarmonicDivisor, 1, 1, kMaxDivisor);
+  ExchangeRange(ini, "Rhythmus-Startzyklus", s.RhythmStartCycle, -kMaxRhythmCycles, kMaxRhythmCycles, 0);
+  ini.ExchangeDouble("Rhythmus-Startdatum", s.RhythmStartDate, 0, kFirstJulianDay, kLastJulianDay);
+  ExchangeRange(ini, "Rhythmusanzeige", s.RhythmDisplay, 0, 2, 0);
 }
 
 void ExchangeChartPoints(TMyIniFile& ini, TDisplaySettings& s)

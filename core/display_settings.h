@@ -68,6 +68,19 @@ struct TPlanetSetDefaults {
   int8_t Direction = 0;
 };
 
+// What the chart can use of the numbers of GRAFIK.INI; a value read outside
+// takes the key's default. Where the chart's dialogs take a number, these are
+// their limits.
+inline constexpr double kMinSymbolSize = 1, kMaxSymbolSize = 8;  // "PlanSize-"
+inline constexpr int32_t kMinRotationMode = -10;                 // "w0-" (..360)
+inline constexpr int32_t kMaxDivisor = 360;        // harmonic and dial divisors (1..)
+inline constexpr int32_t kMaxRhythmCycles = 100;   // "Rhythmus-Startzyklus", either way
+// Units of a rhythm in one house: each draws a line in the rhythm ring.
+inline constexpr double kMaxRhythmUnits = 10000;
+// Steps of the time correction and the event method, counted in their unit
+// (years down to seconds).
+inline constexpr double kMinTimeStep = 0.05, kMaxTimeStep = 10000;
+
 struct TDisplaySettings {
   std::array<std::string, 21> Formulas;  // formula points 71..91
   std::array<TPlanetSetDefaults, 2> PlanetSets;

@@ -198,6 +198,13 @@ void TMyIniFile::ExchangeDouble(const std::string& key, double& value, double de
   }
 }
 
+void TMyIniFile::ExchangeDouble(const std::string& key, double& value, double def, double min,
+                                double max)
+{
+  ExchangeDouble(key, value, def);
+  if (Mode == kIniRead && !(value >= min && value <= max)) value = def;
+}
+
 namespace {
 std::string PercentText(double fraction) { return FormatEng(fraction * 100) + "%"; }
 }  // namespace
@@ -267,18 +274,24 @@ void TMyIniFile::ExchangePercentPairInt(const std::string& key, int32_t& a, int3
 void TMyIniFile::ExchangeIntPair(const std::string& key, int32_t& a, int32_t& b, int32_t defA,
                                  int32_t defB)
 {
+  ExchangeIntPair(key, a, b, defA, defB, INT32_MIN, INT32_MAX);
+}
+
+void TMyIniFile::ExchangeIntPair(const std::string& key, int32_t& a, int32_t& b, int32_t defA,
+                                 int32_t defB, int32_t min, int32_t max)
+{
   switch (Mode) {
   case kIniRead: {
     std::string t = RemoveBlanks(ReadString(Section, key, ""));
     size_t comma = t.find(',');
     int32_t x, y;
-    if (!ParseInt32(t.substr(0, comma), x)) {
+    if (!ParseIntRange(t.substr(0, comma), min, max, x)) {
       a = defA;
       b = defB;
       break;
     }
     a = x;
-    b = (comma != std::string::npos && ParseInt32(t.substr(comma + 1), y)) ? y : defB;
+    b = (comma != std::string::npos && ParseIntRange(t.substr(comma + 1), min, max, y)) ? y : defB;
     break;
   }
   case kIniWrite:
@@ -470,9 +483,7 @@ void TMyIniFile::ExchangeFont(const std::string& prefix, TIniFont* font, int sty
   if (!font) return;
   std::string nameDef = (styleDefault == 0 || styleDefault == 1) ? "Arial" : "";
   font->Name = ExchangeString(prefix + "Name", font->Name, nameDef, INT_MAX);
-  int32_t size = std::abs(font->Size);
-  ExchangeSmallInt(prefix + "Size", size, 10);
-  font->Size = size;
+  font->Size = ExchangeInteger(prefix + "Size", std::abs(font->Size), 1, kMaxFontSize, 10);
   ExchangeLongInt(prefix + "Farbe", font->Color, ResolvesToBlack(font->Color) ? font->Color : 0);
   uint16_t style = (font->Bold ? 1 : 0) | (font->Italic ? 2 : 0) | (font->Underline ? 4 : 0) |
                    (font->StrikeOut ? 8 : 0);

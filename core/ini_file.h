@@ -172,11 +172,17 @@ public:
   }
   void ExchangeTriState(const std::string& key, uint8_t& value);
   void ExchangeDouble(const std::string& key, double& value, double def);
+  // The same, for a value the program can use only within min..max: read
+  // like the whole numbers, a value outside yields the default.
+  void ExchangeDouble(const std::string& key, double& value, double def, double min, double max);
   void ExchangePercent(const std::string& key, double& value, double def);
   void ExchangePercentPair(const std::string& key, double& a, double& b, double defA, double defB);
   void ExchangePercentPairInt(const std::string& key, int32_t& a, int32_t& b, int32_t defA,
                               int32_t defB);
   void ExchangeIntPair(const std::string& key, int32_t& a, int32_t& b, int32_t defA, int32_t defB);
+  // The same with both parts in min..max; a part outside counts as no number.
+  void ExchangeIntPair(const std::string& key, int32_t& a, int32_t& b, int32_t defA, int32_t defB,
+                       int32_t min, int32_t max);
   void ExchangeRect(const std::string& key, TIniRect& r);
   void ExchangePoint(const std::string& key, int32_t& x, int32_t& y);
   void ExchangeFlags(const std::string& key, uint16_t& bits, const std::string& names,
@@ -187,7 +193,10 @@ public:
   // name of each position comes from PlanetTableShortName.
   void ExchangePlanetSet(const std::string& key, std::vector<uint8_t>& selection,
                          const std::string& defaultNames);
+  // The size is read within 1..kMaxFontSize.
   void ExchangeFont(const std::string& prefix, TIniFont* font, int styleDefault);
+  // A glyph of a larger size is taller than any screen.
+  static constexpr int32_t kMaxFontSize = 200;
   // Geographic coordinates as formatted texts (at most 20 characters).
   void ExchangeLongitude(const std::string& key, double& degrees, double def);
   void ExchangeLatitude(const std::string& key, double& degrees, double def);

@@ -8,6 +8,16 @@
 #include <cstdint>
 #include <string>
 
+// Limits of numbers that several blocks share; a value read outside takes
+// the key's default.
+inline constexpr double kMaxDegreeKey = 360;   // degrees a year of a direction by a fixed arc
+inline constexpr double kMaxZoneHours = 24;    // a zone offset, as the zone texts are read
+inline constexpr double kMaxMagnitude = 30;    // a star's magnitude, either way
+// Days before and after the reference date of a list or graph: a thousand years.
+inline constexpr int32_t kMaxPeriodDays = 365250;
+// Julian days of the years -9999 to 9999, the dates the program reads and shows.
+inline constexpr double kFirstJulianDay = -1931000, kLastJulianDay = 5373500;
+
 // ExchangeInteger with a range on a field of any integer type.
 template <typename T>
 void ExchangeRange(TMyIniFile& ini, const std::string& key, T& value, int32_t min, int32_t max,

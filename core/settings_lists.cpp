@@ -5,6 +5,9 @@
 
 namespace {
 
+// Radius and distance of the map's place filter, as its dialog takes them.
+constexpr double kMaxPlaceKm = 10000;
+
 const char* const kAllPoints = "So,Mo,Me,Ve,Ma,Ju,Sa,Ur,Ne,Pl,Ra,AC,MC";
 const char* const kRunning = "So,Me,Ve,Ma,Ju,Sa,Ur,Ne,Pl,Ra";
 const char* const kAspects = "Konj,Opp,Quad,Trig,Sext";
@@ -12,8 +15,8 @@ const char* const kAspects = "Konj,Opp,Quad,Trig,Sext";
 void ExchangeDays(TMyIniFile& ini, int32_t& before, int32_t& after, int32_t defBefore,
                   int32_t defAfter, const std::string& prefix = "")
 {
-  ini.ExchangeLongInt(prefix + "Tage-Vorher", before, defBefore);
-  ini.ExchangeLongInt(prefix + "Tage-Nachher", after, defAfter);
+  ExchangeRange(ini, prefix + "Tage-Vorher", before, -kMaxPeriodDays, kMaxPeriodDays, defBefore);
+  ExchangeRange(ini, prefix + "Tage-Nachher", after, -kMaxPeriodDays, kMaxPeriodDays, defAfter);
 }
 
 // A group of flags whose keys are a prefix joined to each "#"-separated name;
@@ -35,11 +38,11 @@ void ExchangeCartographySettings(TMyIniFile& ini, TCartographySettings& s)
   ExchangePlanetSelection(ini, "Linien", s.Lines, kAllPoints);
   s.Kind = static_cast<uint16_t>(ini.ExchangeChoice(
       "Typ", s.Kind, 1, "Schwickert,Lewis,Relokation,Geogram,Geogram-b0,LocalSpace"));
-  ini.ExchangeByte("Projektion", s.Projection, 1);
-  ini.ExchangeDouble("LMin", s.LongitudeMin, -180);
-  ini.ExchangeDouble("LMax", s.LongitudeMax, 180);
-  ini.ExchangeDouble("BMin", s.LatitudeMin, -90);
-  ini.ExchangeDouble("BMax", s.LatitudeMax, 90);
+  ExchangeRange(ini, "Projektion", s.Projection, 0, 1, 1);
+  ini.ExchangeDouble("LMin", s.LongitudeMin, -180, -180, 180);
+  ini.ExchangeDouble("LMax", s.LongitudeMax, 180, -180, 180);
+  ini.ExchangeDouble("BMin", s.LatitudeMin, -90, -90, 90);
+  ini.ExchangeDouble("BMax", s.LatitudeMax, 90, -90, 90);
   ini.ExchangeSmallInt("Ausschnitt", s.Detail, -1);
   ini.ExchangeShortInt("Zusatzfenster", s.SideWindow, -1);
   ini.ExchangeByte("Infozeile", s.InfoLine, 0);
@@ -52,25 +55,27 @@ void ExchangeCartographySettings(TMyIniFile& ini, TCartographySettings& s)
   ExchangeLineList(ini, "Linie", s.ExtraLines,
                    {"0,<pl{so}> <asp(4)>,so+120", "0,<pl{so}> <asp(4)>,so-120", "0,15°<Tkz(1)>,15",
                     "0,15°<Tkz(7)>,15Waa", "0,test,AC+So-Mo"});
-  ini.ExchangeDouble("OrtsRadius", s.PlaceRadius, 20);
-  ini.ExchangeDouble("OrtsAbstand", s.PlaceDistance, 20);
-  ini.ExchangeLongInt("OrtsGroesse", s.PlaceSize, 1000000);
+  ini.ExchangeDouble("OrtsRadius", s.PlaceRadius, 20, 0, kMaxPlaceKm);
+  ini.ExchangeDouble("OrtsAbstand", s.PlaceDistance, 20, 0, kMaxPlaceKm);
+  // The least number of inhabitants of a place shown; no place has a billion.
+  ExchangeRange(ini, "OrtsGroesse", s.PlaceSize, 0, 1000000000, 1000000);
   ini.ExchangeByte("OrtsFlags", s.PlaceFlags, 1);
 }
 
 void ExchangeFileListSettings(TMyIniFile& ini, TFileListSettings& s)
 {
   ini.Section = "Horoskop-Liste";
-  ini.ExchangeByte("DirektionsRichtung", s.DirectionSense, 0);
+  ExchangeRange(ini, "DirektionsRichtung", s.DirectionSense, 0, 2, 0);
   ini.ExchangeBool("direktSensPktLaufend", s.DirectSensitiveRunning, false);
   ini.ExchangeBool("direktSensPktRadix", s.DirectSensitiveRadix, false);
   ExchangeRange(ini, "Dateityp", s.FileType, 1, 2, 1);
   ini.ExchangeSmallInt("SortKey", s.SortKey, 0);
-  ini.ExchangeDouble("SortTeiler", s.SortDivisor, 1);
+  ini.ExchangeDouble("SortTeiler", s.SortDivisor, 1, -360, 360);
   ini.ExchangeBool("SortCaseSensitiv", s.SortCaseSensitive, false);
   ini.ExchangeBool("SortReverse", s.SortReverse, false);
   ini.ExchangeSmallInt("AAF-LPOS", s.AafPlacePosition, 1);
-  ini.ExchangeSmallInt("AAF-LPOS-Länge", s.AafPlaceLength, 20);
+  // A chunk of an exchange record holds at most the 39 points of the table.
+  ExchangeRange(ini, "AAF-LPOS-Länge", s.AafPlaceLength, 1, 40, 20);
 }
 
 void ExchangeTraditionSettings(TMyIniFile& ini, TTraditionSettings& s)
@@ -83,21 +88,21 @@ void ExchangeTraditionSettings(TMyIniFile& ini, TTraditionSettings& s)
   ini.ExchangeBool("Antiscien", s.Antiscia, true);
   ini.ExchangeBool("neue Herrscher", s.NewRulers, false);
   ini.ExchangeBool("Almutene", s.Almutens, true);
-  ini.ExchangeByte("Triplicität", s.Triplicity, 0);
-  ini.ExchangeByte("Terms", s.Terms, 0);
+  ExchangeRange(ini, "Triplicität", s.Triplicity, 0, 2, 0);
+  ExchangeRange(ini, "Terms", s.Terms, 0, 1, 0);
 }
 
 void ExchangeEventSettings(TMyIniFile& ini, TEventSettings& s, TFileListSettings& fileList)
 {
   ini.Section = "Auslösungen";
   ExchangeDays(ini, s.TransitDaysBefore, s.TransitDaysAfter, 5, 180, "Transit-");
-  ini.ExchangeDouble("Transitorbis", s.TransitOrb, 1);
+  ini.ExchangeDouble("Transitorbis", s.TransitOrb, 1, 0, 180);
   ini.ExchangeBool("Transit-Positionen", s.TransitPositions, false);
   ExchangePlanetSelection(ini, "Transit-GrundHorskop", s.TransitRadix, kAllPoints);
   ExchangePlanetSelection(ini, "Transit-LaufendePunkte", s.TransitRunning, kRunning);
   ExchangeDays(ini, s.DirectionDaysBefore, s.DirectionDaysAfter, 5, 180, "Direktion-");
   ini.ExchangeSmallInt("Direktion", s.Direction, 0);
-  ini.ExchangeByte("DirektionsRichtung", fileList.DirectionSense, 0);
+  ExchangeRange(ini, "DirektionsRichtung", fileList.DirectionSense, 0, 2, 0);
   ExchangePlanetSelection(ini, "Direktion-GrundHorskop", s.DirectionRadix, kAllPoints);
   ExchangePlanetSelection(ini, "Direktion-LaufendePunkte", s.DirectionRunning, kRunning);
   ExchangeDays(ini, s.RhythmDaysBefore, s.RhythmDaysAfter, 5, 180, "Rhythmus-");
@@ -113,11 +118,12 @@ void ExchangeTimeGraphSettings(TMyIniFile& ini, TTimeGraphSettings& s,
   ini.Section = "Lineargrafik";
   ExchangeDays(ini, s.DaysBefore, s.DaysAfter, 5, 180);
   ini.ExchangeSmallInt("Berechnung", s.Calculation, 10);
-  ini.ExchangeByte("Richtung", s.Direction, 0);
+  ExchangeRange(ini, "Richtung", s.Direction, 0, 1, 0);
   ini.ExchangeShortInt("ShowZusatzfenster", s.ShowSideWindow, -1);
   ini.ExchangeRect("Zusatzfenster", s.SideWindow);
-  ini.ExchangeSmallInt("Teiler", s.Divisor, 1);
-  ini.ExchangeDouble("Wiederholung", s.Repetition, 0);
+  // A negative divisor turns the value axis over.
+  ExchangeRange(ini, "Teiler", s.Divisor, -360, 360, 1);
+  ini.ExchangeDouble("Wiederholung", s.Repetition, 0, 0, 360);
   ExchangeLineList(ini, "Dateien", s.PlotFiles, {});
   if (ModeSetsValues(ini) && hooks.DeleteMissingFiles) hooks.DeleteMissingFiles(s.PlotFiles);
   ExchangeLineList(ini, "Linie", s.FormulaLines, {});
@@ -206,9 +212,10 @@ void ExchangeDasaListSettings(TMyIniFile& ini, TDasaListSettings& s)
 void ExchangeAxisContactSettings(TMyIniFile& ini, TAxisContactSettings& s)
 {
   ini.Section = "Achsen-Kontakte";
-  ini.ExchangeLongInt("Datum", s.Date, 0);
-  ini.ExchangeDouble("Start-Zeit", s.StartHour, 0);
-  ini.ExchangeDouble("Stop-Zeit", s.StopHour, 24);
+  // Days from today.
+  ExchangeRange(ini, "Datum", s.Date, -kMaxPeriodDays, kMaxPeriodDays, 0);
+  ini.ExchangeDouble("Start-Zeit", s.StartHour, 0, 0, 24);
+  ini.ExchangeDouble("Stop-Zeit", s.StopHour, 24, 0, 24);
   ini.ExchangeBool("ACMC", s.AcMc, true);
   ini.ExchangeBool("DCIC", s.DcIc, false);
   ini.ExchangeBool("Häuser", s.Houses, false);

@@ -24,7 +24,7 @@ void ExchangeClockSettings(TMyIniFile& ini, TClockSettings& s)
   s.Place.SetLongitude(longitude);
   s.Place.SetLatitude(latitude);
   ExchangeTextMax(ini, "ZonenName", s.ZoneName, "MES", 5);
-  ini.ExchangeDouble("ZonenZeit", s.ZoneOffset, -2);
+  ini.ExchangeDouble("ZonenZeit", s.ZoneOffset, -2, -kMaxZoneHours, kMaxZoneHours);
   ini.ExchangeHouseSystemDefault("Haussystem", s.HouseSystem, 1);
   ini.ExchangeBool("StatuszeilenUhr", s.StatusBarClock, true);
   ini.ExchangeBool("TransitMitUhrZone", s.TransitsUseClockZone, false);
@@ -63,7 +63,7 @@ void ExchangeWindowSettings(TMyIniFile& ini, TWindowSettings& s, const TSettings
   if (!s.ReopenLastFile) s.LastFile.clear();
   ini.ExchangeText("LetzteDatei", s.LastFile,
                    s.ReopenLastFile ? services.HoroscopeFolder + "BEISPIEL.DAT" : std::string());
-  ini.ExchangeSmallInt("DateiPosition", s.LastFilePosition, 0);
+  ExchangeRange(ini, "DateiPosition", s.LastFilePosition, 0, 32767, 0);
 }
 
 namespace {
@@ -105,7 +105,7 @@ void ExchangeDetailFontSettings(TMyIniFile& ini, TDetailFontSettings& s)
   for (int i = 0; i < 3; ++i) {
     std::string n = std::to_string(i);
     ExchangeTextMax(ini, "Name" + n, s.Names[i], "Arial", 20);
-    ini.ExchangeSmallInt("Größe" + n, s.Sizes[i], kSizes[i]);
+    ExchangeRange(ini, "Größe" + n, s.Sizes[i], 1, TMyIniFile::kMaxFontSize, kSizes[i]);
     if (ModeSetsValues(ini)) {
       if (s.Names[i].empty()) s.Names[i] = "Arial";
       if (s.Sizes[i] == 0) s.Sizes[i] = kSizes[i];
@@ -114,8 +114,8 @@ void ExchangeDetailFontSettings(TMyIniFile& ini, TDetailFontSettings& s)
   ini.ExchangeBool("Heliozentrisch", s.Heliocentric, false);
   ExchangeRange(ini, "spSort", s.SensitivePointSort, 1, 4, 2);
   ExchangeRange(ini, "asSort", s.AspectPositionSort, 1, 3, 1);
-  ini.ExchangeDouble("FixMinGroesse", s.FixedStarMinMagnitude, 0);
-  ini.ExchangeDouble("FixMaxBreite", s.FixedStarMaxLatitude, 90);
+  ini.ExchangeDouble("FixMinGroesse", s.FixedStarMinMagnitude, 0, -kMaxMagnitude, kMaxMagnitude);
+  ini.ExchangeDouble("FixMaxBreite", s.FixedStarMaxLatitude, 90, 0, 90);
 }
 
 void ExchangeLayoutFileSettings(TMyIniFile& ini, TLayoutFileSettings& s)
@@ -153,7 +153,7 @@ void ExchangeEntryDefaults(TMyIniFile& ini, TEntryDefaults& s, const TSettingsSe
   ini.ExchangeByte("Primär-Schlüssel", s.PrimaryKey, 1);
   ini.ExchangeByte("Tertiär-Schlüssel", s.TertiaryKey, 1);
   ini.ExchangeByte("Tertiär-Art", s.TertiaryKind, 0);
-  ini.ExchangeDouble("GradDir-Schlüssel", s.DegreeDirectionKey, 0);
+  ini.ExchangeDouble("GradDir-Schlüssel", s.DegreeDirectionKey, 0, -kMaxDegreeKey, kMaxDegreeKey);
   ini.ExchangeByte("SVH-FixAchse", s.SvhFixedAxis, 1);
   ini.ExchangeText("Equaler-AC", s.EqualAscendant, "AC");
   ini.ExchangeShortInt("Multi-Richtung", s.MultiDirection, 1);

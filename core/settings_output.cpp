@@ -20,14 +20,19 @@ void ExchangeTextsMenu(TMyIniFile& ini, const std::string& textFolder, TTextsMen
   }
 }
 
+namespace {
+// A margin or distance of the printed page, in centimetres: more than any paper.
+constexpr double kMaxMarginCm = 50;
+}  // namespace
+
 void ExchangeMidpointSettings(TMyIniFile& ini, TMidpointSettings& s)
 {
   ini.Section = "Halbsummen";
   ini.ExchangeByte("Darstellung", s.View, 1);
   ini.ExchangeByte("PaarDarstellung", s.PairView, 0);
   ini.ExchangeBool("Sortierung", s.Sorted, false);
-  ini.ExchangeDouble("Achsen", s.AxisOrb, 4);
-  ini.ExchangeDouble("Orbis", s.Orb, 0.5);
+  ini.ExchangeDouble("Achsen", s.AxisOrb, 4, 0, 360);
+  ini.ExchangeDouble("Orbis", s.Orb, 0.5, 0, 30);
   ini.ExchangeText("Formel", s.Formula, "So");
   if (!ModeSetsValues(ini)) return;
   if (s.AxisOrb <= 0.001) s.AxisOrb = 4;
@@ -65,7 +70,7 @@ void ExchangePageSettings(TMyIniFile& ini, TPageSettings& s)
                                              "RandRechts",  "AbstandKopf", "AbstandFuss",
                                              "SpaltenAbstand"};
   static const double kMargins[7] = {1.5, 2, 2.5, 2.5, 1.25, 1.25, 2};
-  for (int i = 0; i < 7; ++i) ini.ExchangeDouble(kMarginKeys[i], s.Margins[i], kMargins[i]);
+  for (int i = 0; i < 7; ++i) ini.ExchangeDouble(kMarginKeys[i], s.Margins[i], kMargins[i], 0, kMaxMarginCm);
   ini.ExchangeText("KopfZeile", s.Header, "");
   ini.ExchangeText("FussZeile", s.Footer, "");
   ini.ExchangeText("User", s.User, "");
@@ -78,7 +83,7 @@ void ExchangePageSettings(TMyIniFile& ini, TPageSettings& s)
   ini.ExchangeBool("Textzeile", s.TextLine, true);
   ini.ExchangeByte("Positionskasten", s.PositionBox, 1);
   ini.ExchangeText("FontName", s.FontName, "Arial");
-  ini.ExchangeSmallInt("FontGröße", s.FontSize, 10);
+  ExchangeRange(ini, "FontGröße", s.FontSize, 1, TMyIniFile::kMaxFontSize, 10);
   if (!ModeSetsValues(ini)) return;
   if (s.Orientation == 0 || s.Orientation > 3) s.Orientation = 1;
   if (s.MapOrientation != 1 && s.MapOrientation != 2) s.MapOrientation = 2;
@@ -114,8 +119,8 @@ void ExchangeAspectListSettings(TMyIniFile& ini, TAspectListSettings& s)
 void ExchangeRecentFilesMax(TMyIniFile& ini, int32_t& count)
 {
   ini.Section = "Fenster";
-  ini.ExchangeSmallInt("FileMenuMax", count, 4);
-  if (ModeSetsValues(ini) && count < 1) count = 4;
+  // The recent-files list holds at most 255 entries.
+  ExchangeRange(ini, "FileMenuMax", count, 1, 255, 4);
 }
 
 void ExchangeAspectOrbSetNames(TMyIniFile& ini, TAspectOrbSetNames& s)

@@ -1,8 +1,12 @@
 // Shared main of every test program. Each test process gets a fresh, private
 // home folder (configuration, data, cache and runtime folders below it), so no
 // test reads or writes the real user's settings and tests cannot see each
-// other's files. A QApplication exists for the whole run, so that tests of
-// widgets, fonts and painters can use it (offscreen).
+// other's files. The program's application object exists for the whole run,
+// so that tests of widgets, fonts and painters can use it (offscreen) and
+// events reach the windows as they do in the program.
+#include "core/log.h"
+#include "core/ui/guarded_application.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -10,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
@@ -32,7 +37,12 @@ int main(int argc, char** argv)
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-  QApplication app(argc, argv);
+  TGuardedApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  // The application object logs an exception that an event handler lets out
+  // and runs on; a test that does not read the log itself fails on it.
+  SetLogSink([](std::string_view text) {
+    if (text.rfind("Ausnahme bei Ereignis", 0) == 0) ADD_FAILURE() << text;
+  });
   return RUN_ALL_TESTS();
 }

@@ -104,7 +104,25 @@ void ApplyState(QWidget* w, uint8_t state)
 // The place as stored: left, top, height, width.
 TIniRect ToStored(const QRect& r) { return TIniRect{r.left(), r.top(), r.height(), r.width()}; }
 QRect FromStored(const TIniRect& r) { return QRect(r.Left, r.Top, r.Bottom, r.Right); }
-bool IsUsable(const TIniRect& r) { return r.Left >= 0 && r.Top >= 0 && r.Right > 0 && r.Bottom > 0; }
+// All screens together, as the window system places windows on them.
+QRect Desktop(const QWidget* w)
+{
+  QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return s ? s->virtualGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// A stored place larger than all screens together, or beyond them, comes from
+// a damaged file: the window would be lost, and a chart window would ask for a
+// picture of gigabytes. The stored numbers are compared as they stand: a
+// rectangle built of them first could reach beyond the integers.
+bool IsUsable(const TIniRect& r, const QWidget* w)
+{
+  if (!(r.Left >= 0 && r.Top >= 0 && r.Right > 0 && r.Bottom > 0)) return false;
+  const QRect desktop = Desktop(w);
+  // Right holds the height, Bottom the width.
+  return r.Bottom <= desktop.width() && r.Right <= desktop.height() && r.Left <= desktop.right() &&
+         r.Top <= desktop.bottom();
+}
 
 // 9/10 of the free area, a twentieth in from its top left corner.
 QRect NineTenths(const QRect& area)
@@ -312,7 +330,7 @@ void TExtBasis::ExchangeFrame(TMyIniFile& ini, uint8_t mode, const std::string& 
   if (mode != kIniRead) return;
   if (r.Left == -1 && r.Top == -1 && r.Right == -1 && r.Bottom == -1) state = kStateMaximised;
   const QRect area = FreeScreenArea(w);
-  if (IsUsable(r)) {
+  if (IsUsable(r, w)) {
     w->setGeometry(FromStored(r));
   } else {
     w->setGeometry(area);
@@ -344,7 +362,7 @@ void TExtBasis::ExchangeChild(TMyIniFile& ini, uint8_t mode, const std::string& 
   }
   if (childrenMaximised) return;
 
-  if (IsUsable(r)) {
+  if (IsUsable(r, sub)) {
     sub->setGeometry(FromStored(r));
   } else {
     const QRect free = shell ? shell->GetClientArea()
@@ -373,7 +391,9 @@ void TExtBasis::ExchangeDialog(TMyIniFile& ini, uint8_t mode, const std::string&
   ini.ExchangePoint(prefix + "Position", x, y);
   if (mode != kIniRead) return;
   if (w->property("centerOnShow").toBool()) return;
-  if (x == -1 && y == -1) {
+  // A corner beyond every screen would open a modal dialog where nobody can
+  // reach it, and the program would seem to hang.
+  if ((x == -1 && y == -1) || !Desktop(w).contains(x, y)) {
     x = place.left();
     y = place.top();
   }

@@ -97,6 +97,19 @@ TEST_F(AspectSetTest, CodesFollowTheAnglesNotTheOrderOfTheList)
   EXPECT_DOUBLE_EQ(Set.GetAspectAngle(0), 0);
 }
 
+// An orb beyond half the circle, negative or no number is the orb of an
+// aspect not looked for.
+TEST_F(AspectSetTest, AnOrbOutsideTheCircleReadsAsNoOrb)
+{
+  Write("WEIT.INI",
+        "[Aspekte]\nKonjunktion=Konj,0\nOpposition=Opp,180\nQuadrat=Quad,90\nTrigon=Trig,120\nSextil=Sext,60\n"
+        "[AspektOrben]\nKonjunktion=1e308\nOpposition=-5\nQuadrat=nan\nTrigon=180\nSextil=180.5\n");
+  ASSERT_TRUE(Set.LoadAspektSet("weit", 0));
+  ASSERT_EQ(Set.Count(), 5);
+  const double expected[] = {0, 0, 0, 180, 0};
+  for (int i = 1; i <= 5; ++i) EXPECT_DOUBLE_EQ(Set.GetAspectOrb(i), expected[i - 1]) << i;
+}
+
 TEST_F(AspectSetTest, NeighbouringOrbsAreScaledSoThatTheyNeverOverlap)
 {
   Write("SEPT.INI",

@@ -1,0 +1,173 @@
+// Settings files holding numbers no part of the program can use: the program
+// starts on them, opens the sample file, and the chart window shows the chart
+// of its entry, also after being resized. A freeze here would end the test
+// by the test timeout.
+#include "chart/graf_form.h"
+#include "core/parameter.h"
+#include "core/log.h"
+#include "core/settings_display.h"
+#include "tests/shell/main_form_fixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+enum TFile { kMain, kGrafik };
+
+struct TValue {
+  TFile File;
+  const char* Section;
+  const char* Key;
+  const char* Text;
+};
+
+struct TCase {
+  const char* Name;
+  std::vector<TValue> Values;
+};
+
+const std::vector<TCase>& Cases()
+{
+  static const std::vector<TCase> cases = {
+      {"rhythm ring of two billion units a house",
+       {{kGrafik, "Funktionen", "RhythmusZahl", "2114695808"}, {kGrafik, "Optionen", "Rhythmusanzeige", "1"}}},
+      {"rhythm ring with dates of a cycle far away",
+       {{kGrafik, "Funktionen", "RhythmusZahl", "1e300"},
+        {kGrafik, "Optionen", "Rhythmusanzeige", "2"},
+        {kGrafik, "Optionen", "Rhythmus-Startzyklus", "32767"}}},
+      {"rhythm ring with dates from a start beyond every calendar",
+       {{kGrafik, "Optionen", "Rhythmusanzeige", "2"}, {kGrafik, "Optionen", "Rhythmus-Startdatum", "1e300"}}},
+      {"symbol size of a billion", {{kGrafik, "Darstellung", "PlanSize-0", "1e9"}}},
+      {"negative symbol size", {{kGrafik, "Darstellung", "PlanSize-0", "-1e9"}}},
+      {"clock zone of two billion hours", {{kMain, "Uhrparameter", "ZonenZeit", "2100115012"}}},
+      {"harmonic of minus 1e308", {{kGrafik, "Optionen", "Harmonic", "-1e308"}}},
+      {"harmonic of 1e308 in both keys",
+       {{kGrafik, "Funktionen", "TeilerG", "1e308"}, {kGrafik, "Optionen", "Harmonic", "1e308"}}},
+      {"rotation of two billion degrees", {{kGrafik, "Darstellung", "w0-0", "2114695808"}}},
+      {"chart fonts of 32767 points", {{kMain, "Fonts", "Größe1", "32767"}, {kMain, "Fonts", "Größe2", "32767"}}},
+      {"dial of 32767 parts",
+       {{kGrafik, "Optionen", "Darstellung", "13"}, {kGrafik, "Optionen", "XXGradTeiler", "32767"}}},
+      {"midpoint tree of two billion axes",
+       {{kGrafik, "Optionen", "Funktion", "2"}, {kMain, "Halbsummen", "Achsen", "2114695808"}}},
+      {"midpoint tree of 1e308 axes", {{kGrafik, "Optionen", "Funktion", "2"}, {kMain, "Halbsummen", "Achsen", "1e308"}}},
+      {"chart window two billion pixels wide", {{kMain, "Fenster", "GrafikPosition", "0,0,2000000000,2000000000"}}},
+      {"texts for numbers",
+       {{kGrafik, "Funktionen", "RhythmusZahl", "sieben"},
+        {kGrafik, "Optionen", "Rhythmusanzeige", "nan"},
+        {kGrafik, "Optionen", "Harmonic", "inf"},
+        {kGrafik, "Darstellung", "PlanSize-0", "-inf"},
+        {kMain, "Uhrparameter", "ZonenZeit", "nan"}}},
+  };
+  return cases;
+}
+
+class HostileSettingsChart : public ::testing::TestWithParam<size_t> {};
+
+// Pixels of a picture that are not the chart background.
+int Drawn(const QImage& picture, QRgb background)
+{
+  int n = 0;
+  for (int y = 0; y < picture.height(); y += 2)
+    for (int x = 0; x < picture.width(); x += 2)
+      if ((picture.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF)) ++n;
+  return n;
+}
+
+// The main window as the program starts it: the start-up job opens the
+// sample file, the menu shows the chart of its entry.
+TGrafForm* OpenSampleChart(TMainForm& form)
+{
+  const int32_t startJobs = form.TimerJobs().JobWord();
+  form.show();
+  (void)QTest::qWaitForWindowActive(&form);
+  form.TimerJobs().SetJobWord(startJobs);
+  form.Timer1Timer();
+  QApplication::processEvents();
+  if (!form.FindChildWindow(fcActiveOrLast, ckFile)) return nullptr;
+  form.Action("menHoroskop")->trigger();
+  QApplication::processEvents();
+  return dynamic_cast<TGrafForm*>(form.FindChildWindow(fcActiveOrLast, ckChart));
+}
+
+TEST_P(HostileSettingsChart, TheSampleChartIsDrawnAndRedrawnAfterAResize)
+{
+  const TCase& c = Cases()[GetParam()];
+  SCOPED_TRACE(c.Name);
+  TempHome home;
+  SetProgramArguments({});
+  const std::string mainIni = home.Path() + "/config/DALVOS/DALVOS.ini";
+  const std::string grafik = home.Path() + "/data/DALVOS/WPARAM/GRAFIK.INI";
+  for (const std::string& f : {mainIni, grafik}) QDir().mkpath(QFileInfo(QString::fromStdString(f)).absolutePath());
+  {
+    TIniFile main(mainIni), graphics(grafik);
+    for (const TValue& v : c.Values) (v.File == kMain ? main : graphics).WriteString(v.Section, v.Key, v.Text);
+  }
+  TScriptedDialogScope dialogs;
+  auto form = std::make_unique<TMainForm>();
+  TGrafForm* chart = OpenSampleChart(*form);
+  ASSERT_NE(chart, nullptr);
+  const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+  EXPECT_LE(chart->width(), screen.width());
+  EXPECT_LE(chart->height(), screen.height());
+
+  const QRgb background = QColor(0xC0, 0xC0, 0xC0).rgb();
+  for (const QSize size : {QSize(900, 560), QSize(760, 620)}) {
+    chart->showNormal();
+    chart->resize(size);
+    QApplication::processEvents();
+    ASSERT_FALSE(chart->Picture().isNull());
+    const int all = (chart->Picture().width() / 2) * (chart->Picture().height() / 2);
+    EXPECT_GT(Drawn(chart->Picture(), background), all / 20) << "a chart, not an empty picture";
+    EXPECT_GT(chart->HitList().Count(), 10) << "the planet symbols are there";
+  }
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+    chart->Picture().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("hostile-%1.png").arg(GetParam())));
+  EXPECT_EQ(dialogs->Messages.size(), 0u);
+  form.reset();
+}
+
+// A chart whose painting fails (here a harmonic no settings file can give any
+// more) keeps its last picture when resized, the failure goes to the log, and
+// the window draws again once the value is sound.
+TEST(HostileSettingsChartPaint, AResizeWhosePaintingFailsKeepsTheWindowAndItsLastPicture)
+{
+  TempHome home;
+  SetProgramArguments({});
+  TScriptedDialogScope dialogs;
+  std::vector<std::string> log;
+  const TLogSink old = SetLogSink([&log](std::string_view text) { log.emplace_back(text); });
+  auto form = std::make_unique<TMainForm>();
+  TGrafForm* chart = OpenSampleChart(*form);
+  ASSERT_NE(chart, nullptr);
+  chart->showNormal();
+  chart->resize(900, 500);
+  QApplication::processEvents();
+  const QImage before = chart->Picture();
+  ASSERT_FALSE(before.isNull());
+
+  TDisplaySettings& display = DisplayStateOf(*Parameter())->Display;
+  display.HarmonicDivisor = -1e308;
+  chart->resize(900, 540);
+  QApplication::processEvents();
+  EXPECT_EQ(chart->size(), QSize(900, 540));
+  EXPECT_EQ(chart->Picture(), before) << "the last whole picture stays";
+  bool logged = false;
+  for (const std::string& line : log) logged |= line.find("Ungültige Gleitkommaoperation") != std::string::npos;
+  EXPECT_TRUE(logged);
+
+  display.HarmonicDivisor = 1;
+  chart->resize(900, 580);
+  QApplication::processEvents();
+  EXPECT_NE(chart->Picture().size(), before.size());
+  EXPECT_GT(chart->HitList().Count(), 10);
+  SetLogSink(old);
+  form.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, HostileSettingsChart, ::testing::Range<size_t>(0, Cases().size()));
+
+}  // namespace
