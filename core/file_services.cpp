@@ -14,8 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -369,7 +371,7 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
       out.cancelWriting();
       ThrowIo("Read error in " + std::string(source));
     }
-    if (got > 0 && out.write(buf.data(), got) != got) {
+    if (got > 0 && !WriteToFile(out, std::string_view(buf.data(), static_cast<size_t>(got)))) {
       out.cancelWriting();
       ThrowIo("Write error in " + std::string(target));
     }
@@ -380,7 +382,7 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
   in.close();
   // Stamp the temporary file before it replaces the target; nothing is
   // written after the flush, so the time stays.
-  if (!out.flush()) {
+  if (!FlushFile(out)) {
     out.cancelWriting();
     ThrowIo("Write error in " + std::string(target));
   }
@@ -389,23 +391,91 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
-  QSaveFile file(Q(path));
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = S(file.errorString());
-    return false;
+  TAtomicFile file(path);
+  if (file.Open() && file.Write(bytes) && file.Commit()) return true;
+  if (error) *error = file.Error();
+  return false;
+}
+
+// --- Writing -----------------------------------------------------------------
+
+namespace {
+
+// Room left on the disk of the test seam; negative: no limit.
+int64_t g_diskRoom = -1;
+// Set on a file whose bytes the seam's disk could not hold.
+constexpr char kDiskFullMark[] = "dalvosDiskFull";
+
+bool DiskFullMarked(const QFileDevice& file) { return file.property(kDiskFullMark).toBool(); }
+
+}  // namespace
+
+void SetDiskRoomForTests(int64_t bytes) { g_diskRoom = bytes < 0 ? -1 : bytes; }
+
+bool WriteToFile(QFileDevice& file, std::string_view bytes) {
+  const auto n = static_cast<int64_t>(bytes.size());
+  const int64_t fits = g_diskRoom < 0 ? n : std::min(n, g_diskRoom);
+  int64_t done = 0;
+  while (done < fits) {
+    const qint64 w = file.write(bytes.data() + done, fits - done);
+    if (w <= 0) return false;
+    done += w;
   }
-  const auto size = static_cast<qint64>(bytes.size());
-  if (size > 0 && file.write(bytes.data(), size) != size) {
-    if (error) *error = S(file.errorString());
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit()) {
-    if (error) *error = S(file.errorString());
+  if (g_diskRoom < 0) return true;
+  g_diskRoom -= fits;
+  if (fits == n) return true;
+  file.setProperty(kDiskFullMark, true);
+  return !(file.openMode() & QIODevice::Unbuffered);
+}
+
+bool FlushFile(QFileDevice& file) { return file.flush() && !DiskFullMarked(file); }
+
+std::string FileErrorText(const QFileDevice& file) {
+  if (DiskFullMarked(file)) return S(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+  return S(file.errorString());
+}
+
+TAtomicFile::TAtomicFile(const std::string& path) : File_(std::make_unique<QSaveFile>(Q(path))) {
+  File_->setDirectWriteFallback(false);
+}
+
+TAtomicFile::~TAtomicFile() {
+  if (File_->isOpen()) File_->cancelWriting();
+}
+
+bool TAtomicFile::Fail() {
+  if (Error_.empty()) Error_ = FileErrorText(*File_);
+  Failed_ = true;
+  if (File_->isOpen()) File_->cancelWriting();
+  return false;
+}
+
+bool TAtomicFile::Open() {
+  Error_.clear();
+  Failed_ = false;
+  return File_->open(QIODevice::WriteOnly) || Fail();
+}
+
+bool TAtomicFile::Write(std::string_view bytes) {
+  if (Failed_ || !File_->isOpen()) return false;
+  return WriteToFile(*File_, bytes) || Fail();
+}
+
+bool TAtomicFile::Commit() {
+  if (Failed_ || !File_->isOpen()) return false;
+  // QSaveFile::commit does not see a flush that failed on closing and would
+  // rename a short file into place: the flush is checked here first.
+  if (!FlushFile(*File_) || File_->error() != QFileDevice::NoError) return Fail();
+  if (!File_->commit()) {
+    Error_ = FileErrorText(*File_);
+    Failed_ = true;
     return false;
   }
   return true;
+}
+
+void TAtomicFile::Cancel() {
+  if (File_->isOpen()) File_->cancelWriting();
 }
 
 bool IsFileRecOpen(const QFileDevice& file) { return file.isOpen(); }
