@@ -414,7 +414,16 @@ void SetDiskRoomForTests(int64_t bytes) { g_diskRoom = bytes < 0 ? -1 : bytes; }
 
 bool WriteToFile(QFileDevice& file, std::string_view bytes) {
   const auto n = static_cast<int64_t>(bytes.size());
-  const int64_t fits = g_diskRoom < 0 ? n : std::min(n, g_diskRoom);
+  int64_t fits = n;
+  int64_t grows = 0;
+  if (g_diskRoom >= 0) {
+    // As on a disk that allocates in place: bytes over the file's own take
+    // no room, only those past its end do.
+    const int64_t pos = file.pos();
+    const int64_t end = std::max<int64_t>(file.size(), pos);
+    fits = std::min(n, end - pos + g_diskRoom);
+    grows = std::max<int64_t>(pos + fits - end, 0);
+  }
   int64_t done = 0;
   while (done < fits) {
     const qint64 w = file.write(bytes.data() + done, fits - done);
@@ -422,7 +431,7 @@ bool WriteToFile(QFileDevice& file, std::string_view bytes) {
     done += w;
   }
   if (g_diskRoom < 0) return true;
-  g_diskRoom -= fits;
+  g_diskRoom -= grows;
   if (fits == n) return true;
   file.setProperty(kDiskFullMark, true);
   return !(file.openMode() & QIODevice::Unbuffered);
@@ -432,6 +441,7 @@ bool FlushFile(QFileDevice& file) { return file.flush() && !DiskFullMarked(file)
 
 std::string FileErrorText(const QFileDevice& file) {
   if (DiskFullMarked(file)) return S(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+  if (file.error() == QFileDevice::NoError) return "Schreibfehler";
   return S(file.errorString());
 }
 

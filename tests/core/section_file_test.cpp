@@ -1,6 +1,7 @@
 #include "core/section_file.h"
 
 #include "core/exceptions.h"
+#include "disk_full.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,56 @@ TEST_F(SectionFileFaultTest, EditsTouchOnlyTheBytesFromTheChangeAndAFailedOneIsT
     EXPECT_TRUE(Read(path) == bytes);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(undo)));
     SetSectionFileFaultHook(nullptr);
+  }
+}
+
+// On a full disk every edit and append either completes or leaves the file
+// as it was, wherever the disk ran out: in the undo file or in the edit.
+TEST_F(SectionFileFaultTest, FullDiskLeavesTheFileWholeWhereverTheWriteStops)
+{
+  const std::string path = P("n.txt");
+  const std::string bytes = Pattern(100000);
+  const std::vector<TEditCase> cases = {
+      {"grow", 99000, [](TSectionFile& f) { f.ReplaceRange(std::string(5000, 'g'), 99000, 99002); },
+       [](std::string& s) { s.replace(99000, 3, std::string(5000, 'g')); }},
+      {"grow early", 10, [](TSectionFile& f) { f.ReplaceRange("0123456789", 10, 12); },
+       [](std::string& s) { s.replace(10, 3, "0123456789"); }},
+      {"shrink", 60000, [](TSectionFile& f) { f.ReplaceRange("x", 60000, 69999); },
+       [](std::string& s) { s.replace(60000, 10000, "x"); }},
+      {"same length", 500, [](TSectionFile& f) { f.ReplaceRange("ABC", 500, 502); },
+       [](std::string& s) { s.replace(500, 3, "ABC"); }},
+      {"delete", 90000, [](TSectionFile& f) { f.DeleteRange(90000, 90004); },
+       [](std::string& s) { s.erase(90000, 5); }},
+      {"gap", 70000, [](TSectionFile& f) { f.OpenGap(70000, 4); },
+       [](std::string& s) { s.insert(70000, s.substr(70000, 4)); }},
+      {"truncate", 90000, [](TSectionFile& f) { f.Truncate(90000); }, [](std::string& s) { s.resize(90000); }},
+      {"append", 100000, [](TSectionFile& f) { f.Append(std::string(20000, 'a')); },
+       [](std::string& s) { s.append(20000, 'a'); }},
+  };
+  const std::string undo = TSectionFile::UndoFileName(path);
+  for (const TEditCase& c : cases) {
+    std::string expect = bytes;
+    c.expect(expect);
+    for (const int64_t room : DiskRooms()) {
+      SCOPED_TRACE(std::string(c.name) + " with room " + std::to_string(room));
+      Write(path, bytes);
+      bool done = true;
+      {
+        TDiskFull disk(room);
+        TSectionFile f(path);
+        try {
+          c.edit(f);
+        } catch (const EInOutError& e) {
+          done = false;
+          EXPECT_NE(std::string(e.what()).find(NoSpaceText()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(f.FileSize(), static_cast<int64_t>((done ? expect : bytes).size()));
+      }
+      const std::string now = Read(path);
+      EXPECT_TRUE(now == (done ? expect : bytes)) << now.size() << " bytes";
+      EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(undo)));
+      EXPECT_EQ(TSectionFile(path).FileSize(), static_cast<int64_t>(now.size()));
+    }
   }
 }
 
