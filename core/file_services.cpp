@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QVariant>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -403,10 +404,13 @@ namespace {
 
 // Room left on the disk of the test seam; negative: no limit.
 int64_t g_diskRoom = -1;
-// Set on a file whose bytes the seam's disk could not hold.
-constexpr char kDiskFullMark[] = "dalvosDiskFull";
+// Marks of the seam on a file: bytes it could not hold that a flush has yet
+// to report, and a last failure that was a full disk.
+constexpr char kDiskFullPending[] = "dalvosDiskFullPending";
+constexpr char kDiskFullLast[] = "dalvosDiskFullLast";
 
-bool DiskFullMarked(const QFileDevice& file) { return file.property(kDiskFullMark).toBool(); }
+bool Marked(const QFileDevice& file, const char* mark) { return file.property(mark).toBool(); }
+void Mark(QFileDevice& file, const char* mark, bool on) { file.setProperty(mark, on ? QVariant(true) : QVariant()); }
 
 }  // namespace
 
@@ -417,6 +421,7 @@ bool WriteToFile(QFileDevice& file, std::string_view bytes) {
   int64_t fits = n;
   int64_t grows = 0;
   if (g_diskRoom >= 0) {
+    Mark(file, kDiskFullLast, false);
     // As on a disk that allocates in place: bytes over the file's own take
     // no room, only those past its end do.
     const int64_t pos = file.pos();
@@ -433,14 +438,26 @@ bool WriteToFile(QFileDevice& file, std::string_view bytes) {
   if (g_diskRoom < 0) return true;
   g_diskRoom -= grows;
   if (fits == n) return true;
-  file.setProperty(kDiskFullMark, true);
-  return !(file.openMode() & QIODevice::Unbuffered);
+  if (file.openMode() & QIODevice::Unbuffered) {
+    Mark(file, kDiskFullLast, true);
+    return false;
+  }
+  // A buffered file takes the rest into its buffer; the flush fails.
+  Mark(file, kDiskFullPending, true);
+  return true;
 }
 
-bool FlushFile(QFileDevice& file) { return file.flush() && !DiskFullMarked(file); }
+bool FlushFile(QFileDevice& file) {
+  if (!file.flush()) return false;
+  if (!Marked(file, kDiskFullPending)) return true;
+  Mark(file, kDiskFullPending, false);
+  Mark(file, kDiskFullLast, true);
+  return false;
+}
 
 std::string FileErrorText(const QFileDevice& file) {
-  if (DiskFullMarked(file)) return S(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+  if (Marked(file, kDiskFullLast) || Marked(file, kDiskFullPending))
+    return S(QString::fromLocal8Bit(std::strerror(ENOSPC)));
   if (file.error() == QFileDevice::NoError) return "Schreibfehler";
   return S(file.errorString());
 }

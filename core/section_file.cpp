@@ -204,6 +204,15 @@ void TSectionFile::Patch(int64_t offset, std::string_view head, int64_t resumeAt
   const bool tailStays = tail == 0 || offset + headLen == resumeAt;
   const int64_t kept = tailStays ? std::min(resumeAt, size) - offset : size - offset;
   if (kept == 0 && headLen == 0 && newEnd == size) return;
+  if (headLen == 0 && tail == 0) {
+    // Only the end is cut off: one step that the system does whole or not
+    // at all, and that needs no room, so it needs no undo file either (a
+    // note taken back on a full disk is such a cut).
+    QFile file(Q(m_fileName));
+    if (!file.resize(offset)) ThrowIo("Schreiben " + m_fileName, file);
+    m_fileSize = offset;
+    return;
+  }
 
   // First the bytes that the edit overwrites go into the undo file, which
   // takes its name only once all of it is on the disk: an undo file cut
