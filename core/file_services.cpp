@@ -373,8 +373,9 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
       ThrowIo("Read error in " + std::string(source));
     }
     if (got > 0 && !WriteToFile(out, std::string_view(buf.data(), static_cast<size_t>(got)))) {
+      const std::string why = FileErrorText(out);
       out.cancelWriting();
-      ThrowIo("Write error in " + std::string(target));
+      ThrowIo("Write error in " + std::string(target) + ": " + why);
     }
     copied += got;
     if (progress) progress(copied, size);
@@ -384,11 +385,12 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
   // Stamp the temporary file before it replaces the target; nothing is
   // written after the flush, so the time stays.
   if (!FlushFile(out)) {
+    const std::string why = FileErrorText(out);
     out.cancelWriting();
-    ThrowIo("Write error in " + std::string(target));
+    ThrowIo("Write error in " + std::string(target) + ": " + why);
   }
   out.setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
-  if (!out.commit()) ThrowIo("Write error in " + std::string(target));
+  if (!out.commit()) ThrowIo("Write error in " + std::string(target) + ": " + S(out.errorString()));
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {

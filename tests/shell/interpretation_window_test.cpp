@@ -3,6 +3,8 @@
 // over every record of the open file, and the document is shown and saved.
 #include "main_form_fixture.h"
 
+#include "disk_full.h"
+
 #include "core/astro_font.h"
 #include "core/codepage.h"
 #include "core/ui/high_edit.h"
@@ -128,6 +130,56 @@ TEST_F(InterpretationWindowTest, MoreTextsShowsTheDocumentAndSavesIt)
   form->sbSaveAsClick();
   EXPECT_EQ(Bytes(Home.File("aus.Rtf")), Bytes(form->ResultFileName()));
   EXPECT_EQ(Bytes(Home.File("aus.Rtf")).rfind("{\\rtf1", 0), 0u);
+}
+
+// "Speichern unter" over an existing file on a full disk: the old file stays
+// byte for byte and the user is told; with room, the new one arrives whole.
+TEST_F(InterpretationWindowTest, SavingOnAFullDiskKeepsTheOldFile)
+{
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Muster");
+  std::string long_text;
+  for (int i = 0; i < 400; ++i) long_text += "Absatz " + std::to_string(i) + " für <NAME>, recht lang geschrieben.\r\n";
+  Answer("HorOpenDialog", Source("LANG.SRC", long_text));
+  Trigger("menDeutung");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  auto* saveAs = form->findChild<QToolButton*>(QStringLiteral("sbSaveAs"));
+  ASSERT_NE(saveAs, nullptr);
+  const std::string old(9000, 'o');
+  for (const char* name : {"alt.txt", "alt.rtf"}) {
+    const std::string target = Home.File(name);
+    Answer("HorSaveDialog", target);
+    std::string whole;
+    {
+      WriteBytes(target, "x");
+      saveAs->click();
+      whole = Bytes(target);
+      ASSERT_GT(whole.size(), 20000u) << name;
+    }
+    for (const int64_t room : DiskRooms()) {
+      SCOPED_TRACE(std::string(name) + " with room " + std::to_string(room));
+      WriteBytes(target, old);
+      Dialogs->Messages.clear();
+      {
+        TDiskFull disk(room);
+        saveAs->click();
+      }
+      const std::string now = Bytes(target);
+      if (now == whole) {
+        EXPECT_TRUE(Dialogs->Messages.empty());
+        continue;
+      }
+      EXPECT_TRUE(now == old) << now.size() << " bytes";
+      ASSERT_EQ(Dialogs->Messages.size(), 1u);
+      EXPECT_EQ(Dialogs->Messages[0].Message.rfind("Datei \"" + target + "\" konnte nicht geschrieben werden!", 0),
+                0u)
+          << Dialogs->Messages[0].Message;
+      // Nothing half-written is left beside it.
+      EXPECT_EQ(QDir(QString::fromStdString(Home.Path())).entryList({QString::fromLatin1(name) + "*"}, QDir::Files),
+                QStringList{QString::fromLatin1(name)});
+    }
+  }
 }
 
 TEST_F(InterpretationWindowTest, TextFromFileRunsOncePerRecord)
