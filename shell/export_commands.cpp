@@ -76,8 +76,7 @@ void TMainForm::menExportDataClick()
   // Written whole or not at all: a failed write leaves an earlier table as it was.
   QSaveFile out(target);
   const std::string bytes = Utf8ToWin1252(text);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                                             static_cast<qint64>(bytes.size()) ||
+  if (!out.open(QIODevice::WriteOnly) || !WriteToFile(out, bytes) ||
       !out.commit())
     ConfirmBox("Ein-/Ausgabefehler beim Schreiben von " + target.toStdString(), mtError, mbOK);
 }

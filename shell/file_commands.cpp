@@ -243,7 +243,7 @@ void TMainForm::Open2Click()
     QByteArray line = QByteArray::number(kind);
     for (int i = 330; i < kRecordSize; ++i) line += ',' + QByteArray::number(static_cast<uint8_t>(record[i]));
     line += "\r\n";
-    failed = out.write(line) != line.size();
+    failed = !WriteToFile(out, std::string_view(line.constData(), static_cast<size_t>(line.size())));
   }
   // Whole records are kept also when the file ends in a part of one.
   if (!out.commit() || failed)

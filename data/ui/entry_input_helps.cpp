@@ -2,6 +2,7 @@
 // box (place list, time or co-ordinate from a position, zone offset, first
 // house formula), the user zone list writer and the rectification buttons.
 #include "data/ui/data_entry_dialog.h"
+#include "core/file_services.h"
 
 #include "calc/astro/event_searches.h"
 #include "calc/astro/real48.h"
@@ -457,7 +458,7 @@ bool TdlgEingabe::StoreNewZone(const std::string& name, double offset)
                   kZoneListRecord);
       // A temporary file and a rename: the list is never left half written.
       QSaveFile out(path);
-      written = out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit();
+      written = out.open(QIODevice::WriteOnly) && WriteToFile(out, std::string_view(data.constData(), static_cast<size_t>(data.size()))) && out.commit();
     }
   }
   if (!written)
