@@ -1,5 +1,4 @@
 #include "output/gif_export.h"
-#include "core/file_services.h"
 
 #include "calc/horoscope.h"
 #include "chart/chart_functions.h"
@@ -10,6 +9,7 @@
 #include "core/data_dirs.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
+#include "core/file_services.h"
 #include "core/markup.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"

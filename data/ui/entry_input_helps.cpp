@@ -2,13 +2,13 @@
 // box (place list, time or co-ordinate from a position, zone offset, first
 // house formula), the user zone list writer and the rectification buttons.
 #include "data/ui/data_entry_dialog.h"
-#include "core/file_services.h"
 
 #include "calc/astro/event_searches.h"
 #include "calc/astro/real48.h"
 #include "calc/horoscope.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
+#include "core/file_services.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/parameter.h"
@@ -32,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QToolButton>
 
 #include <cmath>
@@ -457,8 +456,7 @@ bool TdlgEingabe::StoreNewZone(const std::string& name, double offset)
       data.insert(static_cast<qsizetype>(at) * kZoneListRecord, reinterpret_cast<const char*>(record.data()),
                   kZoneListRecord);
       // A temporary file and a rename: the list is never left half written.
-      QSaveFile out(path);
-      written = out.open(QIODevice::WriteOnly) && WriteToFile(out, std::string_view(data.constData(), static_cast<size_t>(data.size()))) && out.commit();
+      written = WriteFileAtomic(path.toStdString(), std::string_view(data.constData(), static_cast<size_t>(data.size())));
     }
   }
   if (!written)
