@@ -1,6 +1,7 @@
 // The writers on a disk that is really full: a small file system of its own
 // (tmpfs), filled to the last byte before each write. This needs the right
 // to mount; where a machine does not give it, the test is skipped.
+#include "calc/geo_points.h"
 #include "core/exceptions.h"
 #include "core/file_services.h"
 #include "core/ini_file.h"
@@ -131,6 +132,20 @@ TEST_F(RealFullDiskTest, EveryWriterLeavesItsFilesWholeAndSaysSo)
          return false;
        },
        [&] { EXPECT_EQ(OpenHorDatei(M("z.DAT"), 0)->Count(), 12); }},
+      {"place points rebuilt over an older cache",
+       [&] {
+         Write(M("geo.txt"), "# keine Punkte\r\n");
+         Write(M("geo.bin"), std::string(600, 'g'));
+       },
+       [&] {
+         try {
+           GeoConvert(M("geo.txt"), M("geo.bin"));
+         } catch (const EInOutError&) {
+           return true;
+         }
+         return false;
+       },
+       [] {}},
       {"document saved over an older one", [&] { Write(M("alt.rtf"), std::string(5000, 'a')); },
        [&] {
          try {
