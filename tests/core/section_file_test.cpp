@@ -258,6 +258,9 @@ TEST_F(SectionFileFaultTest, EditsTouchOnlyTheBytesFromTheChangeAndAFailedOneIsT
     std::string expect = bytes;
     c.expect(expect);
     const bool tailStays = std::string(c.name) == "same length";
+    // Cutting the end off is one step of the system, done whole or not at
+    // all: it needs no undo file and cannot break off halfway.
+    const bool onlyCut = std::string(c.name) == "truncate";
     int64_t undoSize = -1;
     SetSectionFileFaultHook([&](TSectionFileStep) {
       undoSize = QFileInfo(QString::fromStdString(undo)).size();
@@ -271,16 +274,19 @@ TEST_F(SectionFileFaultTest, EditsTouchOnlyTheBytesFromTheChangeAndAFailedOneIsT
     EXPECT_TRUE(Read(path) == expect);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(undo)));
     const int64_t kept = tailStays ? 3 : static_cast<int64_t>(bytes.size()) - c.from;
-    EXPECT_EQ(undoSize, 32 + kept);
+    EXPECT_EQ(undoSize, onlyCut ? -1 : 32 + kept);
 
     Write(path, bytes);
     SetSectionFileFaultHook([](TSectionFileStep step) { return step == sfEdit; });
     {
       TSectionFile f(path);
-      EXPECT_THROW(c.edit(f), EInOutError);
-      EXPECT_EQ(f.FileSize(), static_cast<int64_t>(bytes.size()));
+      if (onlyCut)
+        c.edit(f);
+      else
+        EXPECT_THROW(c.edit(f), EInOutError);
+      EXPECT_EQ(f.FileSize(), static_cast<int64_t>((onlyCut ? expect : bytes).size()));
     }
-    EXPECT_TRUE(Read(path) == bytes);
+    EXPECT_TRUE(Read(path) == (onlyCut ? expect : bytes));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(undo)));
     SetSectionFileFaultHook(nullptr);
   }
