@@ -6,16 +6,14 @@
 #include "core/file_services.h"
 #include "core/ini_file.h"
 #include "hor_file_fixture.h"
+#include "small_disk.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <sys/mount.h>
-
-#include <cerrno>
-#include <map>
-#include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,34 +23,13 @@ class RealFullDiskTest : public HorFileTest {
 protected:
   void SetUp() override
   {
-    Mount_ = tmp_.path().toStdString() + "/klein";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Mount_)));
-    if (::mount("tmpfs", Mount_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") != 0)
-      GTEST_SKIP() << "no small file system of its own: " << std::strerror(errno);
-    Mounted_ = true;
+    Disk_ = std::make_unique<TSmallDisk>(tmp_.path().toStdString());
+    if (!Disk_->Mounted()) GTEST_SKIP() << "no small file system of its own: " << Disk_->Why();
   }
-  void TearDown() override
-  {
-    if (Mounted_) ::umount2(Mount_.c_str(), MNT_DETACH);
-  }
-  std::string M(const std::string& name) const { return Mount_ + "/" + name; }
+  void TearDown() override { Disk_.reset(); }
+  std::string M(const std::string& name) const { return Disk_->File(name); }
 
-  // Takes every byte the file system has left.
-  void Fill() const
-  {
-    QFile filler(QString::fromStdString(M("fuellung")));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    const std::string block(4096, 'f');
-    while (filler.write(block.data(), static_cast<qint64>(block.size())) == static_cast<qint64>(block.size())) {
-    }
-    while (filler.write("f", 1) == 1) {
-    }
-  }
-  // Empties the file system again, but for the files of the test.
-  void Unfill() const { QFile::remove(QString::fromStdString(M("fuellung"))); }
-
-  std::string Mount_;
-  bool Mounted_ = false;
+  std::unique_ptr<TSmallDisk> Disk_;
 };
 
 // The bytes of every file of a folder, by name.
@@ -159,15 +136,15 @@ TEST_F(RealFullDiskTest, EveryWriterLeavesItsFilesWholeAndSaysSo)
   };
   for (const TWriterCase& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& file : FilesOf(Mount_)) QFile::remove(QString::fromStdString(M(file.first)));
+    for (const auto& file : FilesOf(Disk_->Path())) QFile::remove(QString::fromStdString(M(file.first)));
     c.prepare();
-    const std::map<std::string, std::string> before = FilesOf(Mount_);
-    Fill();
+    const std::map<std::string, std::string> before = FilesOf(Disk_->Path());
+    ASSERT_TRUE(Disk_->Fill());
     dialogs_->Messages.clear();
     const bool thrown = c.write();
-    Unfill();
+    Disk_->Unfill();
     EXPECT_TRUE(thrown || !dialogs_->Messages.empty()) << "nobody was told";
-    const std::map<std::string, std::string> after = FilesOf(Mount_);
+    const std::map<std::string, std::string> after = FilesOf(Disk_->Path());
     EXPECT_EQ(after.size(), before.size());
     for (const auto& [name, bytes] : before) {
       const auto now = after.find(name);
