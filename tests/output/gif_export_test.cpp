@@ -277,6 +277,7 @@ TEST_F(GifExportTest, FullDiskKeepsTheOlderPicture)
         EXPECT_EQ(std::string(e.what()), "Datei " + path + " konnte nicht geschrieben werden: " + NoSpaceText());
       }
     }
+    EXPECT_EQ(thrown, room < whole.size());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray now = f.readAll();
     f.close();

@@ -275,6 +275,7 @@ TEST_F(GraphWindowTest, SavingOnAFullDiskKeepsThePlotFileAndTheChange)
       QTest::mouseClick(save, Qt::LeftButton);
     }
     const std::string now = ReadBytes(file);
+    EXPECT_EQ(editor.Modified(), room < static_cast<int64_t>((old + added).size()));
     if (!editor.Modified()) {
       EXPECT_TRUE(now == old + added) << now.size() << " bytes";
       EXPECT_TRUE(dialogs->Messages.empty());
