@@ -31,6 +31,15 @@ std::string NotesJournal()
   return {};
 }
 
+// The notes are stored, but the journal lacks their block: the user learns
+// that the log is no longer complete.
+void ReportNotesJournalFailure(const ENotesJournalError& e)
+{
+  ConfirmBox("Die Notizen sind gespeichert, aber das Notizprotokoll konnte nicht ergänzt werden.\n" +
+                 std::string(e.what()),
+             mtWarning, mbOK);
+}
+
 // A single-text name as the record's short string at byte 0.
 std::string StoredFullName(const TARec& rec) { return ArecGetString(rec, kArecName1, 20); }
 
@@ -323,7 +332,13 @@ void CDatDatei::FileNotesOf(THorBasis& horoscope, int32_t ownNote)
   std::vector<std::string> lines;
   horoscope.AddInfoLines(lines);
   int32_t number = 0;
-  notes_->StoreNote(number, lines, text);
+  try {
+    notes_->StoreNote(number, lines, text);
+  } catch (const ENotesJournalError&) {
+    // The note is filed; only its journal block is missing.
+    horoscope.NoteNumber = static_cast<uint16_t>(number);
+    throw;
+  }
   horoscope.NoteNumber = static_cast<uint16_t>(number);
 }
 
@@ -365,6 +380,9 @@ bool CDatDatei::FileNotesOrReport(THorBasis& horoscope, int32_t ownNote)
   const uint16_t before = horoscope.NoteNumber;
   try {
     FileNotesOf(horoscope, ownNote);
+    return true;
+  } catch (const ENotesJournalError& e) {
+    ReportNotesJournalFailure(e);
     return true;
   } catch (const EInOutError& e) {
     // The notes file rolled its change back: neither the note nor the
@@ -503,6 +521,9 @@ void CDatDatei::StoreNotes(int n, const std::string& memo, const std::vector<std
   }
   try {
     notes_->StoreFromMemo(number, memo, shortNote, lines);
+  } catch (const ENotesJournalError& e) {
+    // The change is in the notes file, and the record follows it.
+    ReportNotesJournalFailure(e);
   } catch (const EInOutError& e) {
     // The notes file rolled its change back; the record keeps its note.
     ConfirmBox("Die Notizen konnten nicht gespeichert werden.\n" + std::string(e.what()), mtError, mbOK);

@@ -349,13 +349,13 @@ void TNotizFile::WriteNotesJournal(const char* kind, int32_t number, std::string
   // in a buffer), and the journal ends with its last whole block.
   QFile f(QString::fromStdString(m_journalFile));
   if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-    throw EInOutError("Notizprotokoll " + m_journalFile + ": " + f.errorString().toStdString(),
-                      static_cast<int>(f.error()));
+    throw ENotesJournalError("Notizprotokoll " + m_journalFile + ": " + f.errorString().toStdString(),
+                             static_cast<int>(f.error()));
   const qint64 end = f.size();
   if (!WriteToFile(f, block)) {
     const std::string why = FileErrorText(f);
     f.resize(end);
-    throw EInOutError("Notizprotokoll " + m_journalFile + ": " + why, static_cast<int>(f.error()));
+    throw ENotesJournalError("Notizprotokoll " + m_journalFile + ": " + why, static_cast<int>(f.error()));
   }
 }
 

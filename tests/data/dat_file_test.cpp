@@ -1,8 +1,11 @@
 #include "data/dat_file.h"
 
 #include "calc/horoscope.h"
+#include "core/data_dirs.h"
+#include "core/parameter.h"
 #include "disk_full.h"
 #include "hor_file_fixture.h"
+#include "tests/core/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -374,6 +377,7 @@ TEST_F(DatFileNotesTest, FullDiskAppendLeavesBothFilesWhole)
       h->LongNote = note;
       TDiskFull disk(room);
       appended = f->Append(*h);
+      if (room == 0) EXPECT_FALSE(appended);
       EXPECT_EQ(h->IsStored(), appended ? 1 : 0);
       EXPECT_EQ(f->Count(), appended ? 4 : 3);
     }
@@ -422,6 +426,7 @@ TEST_F(DatFileNotesTest, FullDiskNoteStoreKeepsEveryOtherNote)
     f->LoadNotes(0, first);
     f->LoadNotes(1, second);
     EXPECT_EQ(second, "zwei");
+    if (room == 0) EXPECT_EQ(first, "eins");
     if (first == "eins") {
       EXPECT_EQ(Read(P("n.NTZ")), notes_);
       ASSERT_EQ(dialogs_->Messages.size(), 1u);
@@ -433,6 +438,78 @@ TEST_F(DatFileNotesTest, FullDiskNoteStoreKeepsEveryOtherNote)
       EXPECT_TRUE(dialogs_->Messages.empty());
     }
   }
+}
+
+// With a notes journal the disk runs full between the note and its journal
+// block: whatever the user is told must be what the file shows when opened
+// again. A note said to be lost is the old one, byte for byte; a note stored
+// is named by its record, and a journal that lacks its block is reported.
+TEST_F(DatFileNotesTest, FullDiskBetweenNoteAndJournalNeverMisreportsTheNote)
+{
+  TempHome home;
+  SetProgramArguments({});
+  CParameter params;
+  params.Main.Notes.HasJournal = true;
+  params.Main.Notes.JournalFile = P("journal.txt");
+  const std::string note = "neu\r\n" + std::string(2000, 'n');
+  const std::string oldMemos[] = {"eins", "zwei", "", ""};
+  const struct {
+    const char* what;
+    int record;
+    std::string memo;
+  } cases[] = {{"replaced", 0, note}, {"new", 2, note}, {"deleted", 1, ""}, {"appended", 3, note}};
+  for (const auto& c : cases) {
+    for (int64_t room = 0; room <= 6000; room += 50) {
+      SCOPED_TRACE(std::string(c.what) + " with room " + std::to_string(room));
+      SetUp();
+      Write(P("journal.txt"), "## alt\r\n");
+      dialogs_->Messages.clear();
+      {
+        auto f = OpenDat(P("n.DAT"));
+        {
+          TDiskFull disk(room);
+          if (c.record < 3) {
+            f->StoreNotes(c.record, c.memo, nullptr);
+          } else {
+            std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+            h->LongNote = c.memo;
+            if (!f->Append(*h)) h->SetStored(1);
+          }
+        }
+        // The changed record reaches the file with the save, once there is room.
+        ASSERT_TRUE(f->Save());
+      }
+      bool lost = false, journalTold = false;
+      for (const TMessageLayout& m : dialogs_->Messages) {
+        lost = lost || m.Message.rfind("Die Notizen konnten nicht gespeichert werden.", 0) == 0 ||
+               m.Message.rfind("Das Horoskop kann nicht in n.DAT gespeichert werden.", 0) == 0;
+        journalTold = journalTold || m.Message.find("Notizprotokoll") != std::string::npos;
+      }
+      auto f = OpenDat(P("n.DAT"));
+      ASSERT_EQ(f->Count(), c.record == 3 && !lost ? 4 : 3);
+      std::string memo;
+      if (lost) {
+        EXPECT_EQ(Read(P("n.NTZ")), notes_);
+        if (c.record < 3) f->LoadNotes(c.record, memo);
+        if (c.record < 3) EXPECT_EQ(memo, oldMemos[c.record]);
+      } else {
+        f->LoadNotes(c.record, memo);
+        EXPECT_EQ(memo, c.memo);
+      }
+      const std::string journal = Read(P("journal.txt"));
+      if (!lost && journal.find("## NEU") == std::string::npos && journal.find("## AENDER") == std::string::npos &&
+          journal.find("## LOESCH") == std::string::npos)
+        EXPECT_TRUE(journalTold);
+      EXPECT_EQ(journal.substr(journal.size() - 2), "\r\n");
+      // Every other record keeps its note.
+      for (int other = 0; other < 3; ++other) {
+        if (other == c.record) continue;
+        f->LoadNotes(other, memo);
+        EXPECT_EQ(memo, oldMemos[other]);
+      }
+    }
+  }
+  SetProgramArguments({});
 }
 
 // Saving a file on a full disk keeps the file and its notes as they were.

@@ -309,7 +309,8 @@ TEST_F(NotesFileTest, JournalOnAFullDiskEndsWithItsLastWholeBlock)
 {
   const std::string path = P("v.NTZ");
   const std::string journal = P("journal.txt");
-  const std::string text = "änderung " + std::string(2000, 'x');
+  const size_t xs = 2100;
+  const std::string text = "änderung " + std::string(xs, 'x');
   for (const int64_t room : DiskRooms()) {
     SCOPED_TRACE(room);
     Write(path, "[Notiz1]\r\neins\r\n");
@@ -329,6 +330,8 @@ TEST_F(NotesFileTest, JournalOnAFullDiskEndsWithItsLastWholeBlock)
       }
     }
     const std::string log = Read(journal);
+    // The text goes into the notes file and into the journal block.
+    if (room < 2 * static_cast<int64_t>(text.size())) EXPECT_TRUE(thrown);
     if (log == old) {
       EXPECT_TRUE(thrown);
       continue;
@@ -336,7 +339,7 @@ TEST_F(NotesFileTest, JournalOnAFullDiskEndsWithItsLastWholeBlock)
     EXPECT_FALSE(thrown);
     EXPECT_EQ(log.rfind(old, 0), 0u);
     EXPECT_NE(log.find("## AENDER   1   v.NTZ\r\n"), std::string::npos);
-    EXPECT_EQ(log.substr(log.size() - 2004), std::string(2000, 'x') + "\r\n\r\n");
+    EXPECT_EQ(log.substr(log.size() - xs - 4), std::string(xs, 'x') + "\r\n\r\n");
   }
 }
 
