@@ -5,6 +5,7 @@
 #include "core/exceptions.h"
 #include "core/file_services.h"
 #include "core/ini_file.h"
+#include "core/section_file.h"
 #include "hor_file_fixture.h"
 #include "small_disk.h"
 
@@ -101,6 +102,16 @@ TEST_F(RealFullDiskTest, EveryWriterLeavesItsFilesWholeAndSaysSo)
          return false;
        },
        [&] { EXPECT_EQ(OpenHorDatei(M("z.DAT"), 0)->Count(), 12); }},
+      {"text appended to a section file", [&] { Write(M("s.NTZ"), notes); },
+       [&] {
+         try {
+           TSectionFile(M("s.NTZ")).Append("[Notiz3]\r\n" + std::string(20000, 'd') + "\r\n");
+         } catch (const EInOutError&) {
+           return true;
+         }
+         return false;
+       },
+       [] {}},
       {"saved data file", [&] { Write(M("z.DAT"), Bytes(twelve)); },
        [&] {
          auto f = OpenDat(M("z.DAT"));
