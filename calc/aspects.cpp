@@ -237,7 +237,7 @@ bool CAspekte::LoadAspektSet(const std::string& rawName, uint8_t mode)
   CachedFactor_.reset();
   CurrentSetName = Normalized(name);
 
-  if (mode == kIniWrite) return !ini.IsWriteBlocked() && !ini.WriteWasBlocked() && ini.UpdateFile();
+  if (mode == kIniWrite) return !ini.IsWriteBlocked() && !ini.WriteWasBlocked() && ini.UpdateFileOrDiscard();
   return true;
 }
 

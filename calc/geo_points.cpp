@@ -10,6 +10,7 @@
 #include "core/astro_math.h"
 #include "core/data_dirs.h"
 #include "core/exceptions.h"
+#include "core/file_services.h"
 #include "core/parse.h"
 #include "core/text_services.h"
 #include "core/texts.h"
@@ -201,11 +202,13 @@ bool GeoConvert(const std::string& sourcePath, const std::string& cachePath) {
     if (GeoParseLine(norm, rec, code) && code >= 0 && code < kGeoRecordCount)
       records[static_cast<std::size_t>(code)] = rec;
   }
-  std::ofstream cache(cachePath, std::ios::binary | std::ios::trunc);
-  if (!cache.is_open()) throw EInOutError("Datei kann nicht angelegt werden: " + cachePath);
-  for (const auto& rec : records) cache.write(reinterpret_cast<const char*>(rec.data()), kGeoRecordSize);
-  cache.close();
-  if (!cache) throw EInOutError("Datei kann nicht geschrieben werden: " + cachePath);
+  std::string bytes;
+  for (const auto& rec : records) bytes.append(reinterpret_cast<const char*>(rec.data()), kGeoRecordSize);
+  // Whole or not at all: a cache cut short would look newer than its source
+  // and never be rebuilt.
+  std::string error;
+  if (!WriteFileAtomic(cachePath, bytes, &error))
+    throw EInOutError("Datei kann nicht geschrieben werden: " + cachePath + " (" + error + ")");
   return true;
 }
 

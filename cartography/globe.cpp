@@ -205,7 +205,11 @@ QByteArray TGlobe::DrawToMetafile()
 bool TGlobe::SaveToMetafile(const std::string& fileName, std::string* error)
 {
   const QByteArray bytes = DrawToMetafile();
-  return WriteFileAtomic(fileName, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), error);
+  std::string why;
+  if (WriteFileAtomic(fileName, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &why))
+    return true;
+  if (error) *error = "Die Datei \"" + fileName + "\" kann nicht geschrieben werden: " + why;
+  return false;
 }
 
 void TGlobe::CopyToClipboard()

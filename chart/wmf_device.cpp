@@ -457,7 +457,10 @@ QByteArray TWmfDevice::Bytes() const { return Engine_->Bytes(); }
 bool TWmfDevice::SaveToFile(const std::string& path, std::string* error) const
 {
   const QByteArray bytes = Bytes();
-  return WriteFileAtomic(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), error);
+  std::string why;
+  if (WriteFileAtomic(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &why)) return true;
+  if (error) *error = "Die Datei \"" + path + "\" kann nicht geschrieben werden: " + why;
+  return false;
 }
 
 void TWmfDevice::AnnounceArc(const QRect& box, const QPoint& start, const QPoint& end) const

@@ -10,12 +10,15 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QVariant>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -369,9 +372,10 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
       out.cancelWriting();
       ThrowIo("Read error in " + std::string(source));
     }
-    if (got > 0 && out.write(buf.data(), got) != got) {
+    if (got > 0 && !WriteToFile(out, std::string_view(buf.data(), static_cast<size_t>(got)))) {
+      const std::string why = FileErrorText(out);
       out.cancelWriting();
-      ThrowIo("Write error in " + std::string(target));
+      ThrowIo("Write error in " + std::string(target) + ": " + why);
     }
     copied += got;
     if (progress) progress(copied, size);
@@ -380,32 +384,127 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
   in.close();
   // Stamp the temporary file before it replaces the target; nothing is
   // written after the flush, so the time stays.
-  if (!out.flush()) {
+  if (!FlushFile(out)) {
+    const std::string why = FileErrorText(out);
     out.cancelWriting();
-    ThrowIo("Write error in " + std::string(target));
+    ThrowIo("Write error in " + std::string(target) + ": " + why);
   }
   out.setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
-  if (!out.commit()) ThrowIo("Write error in " + std::string(target));
+  if (!out.commit()) ThrowIo("Write error in " + std::string(target) + ": " + S(out.errorString()));
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
-  QSaveFile file(Q(path));
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = S(file.errorString());
+  TAtomicFile file(path);
+  if (file.Open() && file.Write(bytes) && file.Commit()) return true;
+  if (error) *error = file.Error();
+  return false;
+}
+
+// --- Writing -----------------------------------------------------------------
+
+namespace {
+
+// Room left on the disk of the test seam; negative: no limit.
+int64_t g_diskRoom = -1;
+// Marks of the seam on a file: bytes it could not hold that a flush has yet
+// to report, and a last failure that was a full disk.
+constexpr char kDiskFullPending[] = "dalvosDiskFullPending";
+constexpr char kDiskFullLast[] = "dalvosDiskFullLast";
+
+bool Marked(const QFileDevice& file, const char* mark) { return file.property(mark).toBool(); }
+void Mark(QFileDevice& file, const char* mark, bool on) { file.setProperty(mark, on ? QVariant(true) : QVariant()); }
+
+}  // namespace
+
+void SetDiskRoomForTests(int64_t bytes) { g_diskRoom = bytes < 0 ? -1 : bytes; }
+
+bool WriteToFile(QFileDevice& file, std::string_view bytes) {
+  const auto n = static_cast<int64_t>(bytes.size());
+  int64_t fits = n;
+  int64_t grows = 0;
+  if (g_diskRoom >= 0) {
+    Mark(file, kDiskFullLast, false);
+    // As on a disk that allocates in place: bytes over the file's own take
+    // no room, only those past its end do.
+    const int64_t pos = file.pos();
+    const int64_t end = std::max<int64_t>(file.size(), pos);
+    fits = std::min(n, end - pos + g_diskRoom);
+    grows = std::max<int64_t>(pos + fits - end, 0);
+  }
+  int64_t done = 0;
+  while (done < fits) {
+    const qint64 w = file.write(bytes.data() + done, fits - done);
+    if (w <= 0) return false;
+    done += w;
+  }
+  if (g_diskRoom < 0) return true;
+  g_diskRoom -= grows;
+  if (fits == n) return true;
+  if (file.openMode() & QIODevice::Unbuffered) {
+    Mark(file, kDiskFullLast, true);
     return false;
   }
-  const auto size = static_cast<qint64>(bytes.size());
-  if (size > 0 && file.write(bytes.data(), size) != size) {
-    if (error) *error = S(file.errorString());
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit()) {
-    if (error) *error = S(file.errorString());
+  // A buffered file takes the rest into its buffer; the flush fails.
+  Mark(file, kDiskFullPending, true);
+  return true;
+}
+
+bool FlushFile(QFileDevice& file) {
+  if (!file.flush()) return false;
+  if (!Marked(file, kDiskFullPending)) return true;
+  Mark(file, kDiskFullPending, false);
+  Mark(file, kDiskFullLast, true);
+  return false;
+}
+
+std::string FileErrorText(const QFileDevice& file) {
+  if (Marked(file, kDiskFullLast) || Marked(file, kDiskFullPending))
+    return S(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+  if (file.error() == QFileDevice::NoError) return "Schreibfehler";
+  return S(file.errorString());
+}
+
+TAtomicFile::TAtomicFile(const std::string& path) : File_(std::make_unique<QSaveFile>(Q(path))) {
+  File_->setDirectWriteFallback(false);
+}
+
+TAtomicFile::~TAtomicFile() {
+  if (File_->isOpen()) File_->cancelWriting();
+}
+
+bool TAtomicFile::Fail() {
+  if (Error_.empty()) Error_ = FileErrorText(*File_);
+  Failed_ = true;
+  if (File_->isOpen()) File_->cancelWriting();
+  return false;
+}
+
+bool TAtomicFile::Open() {
+  Error_.clear();
+  Failed_ = false;
+  return File_->open(QIODevice::WriteOnly) || Fail();
+}
+
+bool TAtomicFile::Write(std::string_view bytes) {
+  if (Failed_ || !File_->isOpen()) return false;
+  return WriteToFile(*File_, bytes) || Fail();
+}
+
+bool TAtomicFile::Commit() {
+  if (Failed_ || !File_->isOpen()) return false;
+  // QSaveFile::commit does not see a flush that failed on closing and would
+  // rename a short file into place: the flush is checked here first.
+  if (!FlushFile(*File_) || File_->error() != QFileDevice::NoError) return Fail();
+  if (!File_->commit()) {
+    Error_ = FileErrorText(*File_);
+    Failed_ = true;
     return false;
   }
   return true;
+}
+
+void TAtomicFile::Cancel() {
+  if (File_->isOpen()) File_->cancelWriting();
 }
 
 bool IsFileRecOpen(const QFileDevice& file) { return file.isOpen(); }

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class QFileDevice;
+class QSaveFile;
 
 // --- Paths -----------------------------------------------------------------
 
@@ -115,6 +117,56 @@ void CopyFileChecked(std::string_view source, std::string_view target,
 // leaves a half-written file. On failure the old file is untouched, false is
 // returned and *error (when given) says why.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// --- Writing -----------------------------------------------------------------
+//
+// The program's writes go through these. A buffered file keeps small writes
+// in memory, so a full disk shows only when they are flushed; every writer
+// therefore checks the flush as well as each write.
+
+// Writes the bytes to an open file; false on an error. A buffered file may
+// only take them into its buffer, and a full disk then shows at FlushFile.
+bool WriteToFile(QFileDevice& file, std::string_view bytes);
+// Hands the buffered bytes to the system; false when not all of them went.
+bool FlushFile(QFileDevice& file);
+// Why the last write or flush of the file failed, in the system's words.
+std::string FileErrorText(const QFileDevice& file);
+
+// A file written whole or not at all, for content made piece by piece: the
+// bytes go to a temporary file in the target's folder, which takes the name
+// only once every byte is on the disk. Until then, and whenever anything
+// fails, an existing file of that name stays as it was.
+class TAtomicFile {
+public:
+  explicit TAtomicFile(const std::string& path);
+  // A file not committed is given up.
+  ~TAtomicFile();
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+  bool Open();
+  // False once any write failed; later writes then do nothing.
+  bool Write(std::string_view bytes);
+  // Flushes, checks and renames over the target. False when any step or
+  // earlier write failed: the temporary file is gone, the target untouched.
+  bool Commit();
+  void Cancel();
+  // Why Open, Write or Commit failed.
+  const std::string& Error() const { return Error_; }
+
+private:
+  bool Fail();
+
+  std::unique_ptr<QSaveFile> File_;
+  std::string Error_;
+  bool Failed_ = false;
+};
+
+// Test seam: the disk has room for `bytes` more bytes of what goes through
+// WriteToFile. The write that passes the room puts in what fits; the rest
+// fails with "no space" as on a full disk: at once for an unbuffered file,
+// at the flush for a buffered one. A negative number lifts the limit.
+void SetDiskRoomForTests(int64_t bytes);
 
 // The open state and name of a file object.
 bool IsFileRecOpen(const QFileDevice& file);

@@ -1,6 +1,7 @@
 #include "core/ini_file.h"
 
 #include "core/codepage.h"
+#include "core/dialogs.h"
 #include "core/file_services.h"
 #include "core/ini_file_text.h"
 
@@ -94,7 +95,13 @@ std::string OneLine(std::string s)
 
 TIniFile::TIniFile(std::string fileName) : FileName_(std::move(fileName)) { Load(); }
 
-TIniFile::~TIniFile() { UpdateFile(); }
+TIniFile::~TIniFile()
+{
+  // Changes nobody wrote are written now; when the disk refuses them, the
+  // user hears of it here, for the file stays as it was.
+  if (!UpdateFile())
+    ConfirmBox("Die Datei \"" + FileName_ + "\" kann nicht geschrieben werden:\n" + LastError_, mtError, mbOK);
+}
 
 TIniFile::Stamp TIniFile::CurrentStamp() const
 {
@@ -381,6 +388,13 @@ bool TIniFile::UpdateFile()
   Journal_.clear();
   Loaded_ = CurrentStamp();
   return true;
+}
+
+bool TIniFile::UpdateFileOrDiscard()
+{
+  if (UpdateFile()) return true;
+  Journal_.clear();
+  return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -55,6 +55,10 @@ public:
   // changes then stay pending and the reason is in LastError).
   bool UpdateFile();
   bool HasPendingChanges() const { return !Journal_.empty(); }
+  // UpdateFile for a caller that tells the user of a failure itself: the
+  // changes that could not be written are then given up, so that nothing
+  // more is said of them.
+  bool UpdateFileOrDiscard();
   const std::string& LastError() const { return LastError_; }
 
 private:

@@ -46,7 +46,7 @@ CParameter::~CParameter()
   if (Hooks().Destroying) Hooks().Destroying(*this);
   HarmonicLayout.reset();
   LayoutCache.clear();
-  if (IniFile && !IniFile->UpdateFile())
+  if (IniFile && !IniFile->UpdateFileOrDiscard())
     ConfirmBox("Die Einstellungen konnten nicht gespeichert werden:\n" + IniFile->FileName() +
                    "\n" + IniFile->LastError(),
                mtError, mbOK);

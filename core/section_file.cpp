@@ -1,6 +1,7 @@
 #include "core/section_file.h"
 
 #include "core/exceptions.h"
+#include "core/file_services.h"
 #include "core/log.h"
 
 #include <QFile>
@@ -45,20 +46,14 @@ int64_t GetInt64(const char* p)
 
 bool WriteAll(QFileDevice& f, const char* data, int64_t n)
 {
-  while (n > 0) {
-    const qint64 w = f.write(data, n);
-    if (w <= 0) return false;
-    data += w;
-    n -= w;
-  }
-  return true;
+  return WriteToFile(f, std::string_view(data, static_cast<size_t>(n)));
 }
 
 // Flushes the file and asks the system to put it on the disk: the order of
 // undo file and edit must survive a power cut, not only a crash.
 bool SyncToDisk(QFile& f)
 {
-  if (!f.flush()) return false;
+  if (!FlushFile(f)) return false;
   return ::fsync(f.handle()) == 0;
 }
 
@@ -166,19 +161,22 @@ void TSectionFile::AppendBytes(std::string_view bytes)
   // A file that vanished under the object is not made anew from the bytes
   // that were meant for its end.
   if (!existed && m_fileSize > 0) throw EInOutError("Schreiben " + m_fileName + ": die Datei fehlt", 2);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) ThrowIo("Schreiben " + m_fileName, file);
+  // Unbuffered, so that cutting a failed append off really cuts it: a buffer
+  // would still hold bytes that reach the file after the cut.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    ThrowIo("Schreiben " + m_fileName, file);
   const int64_t old = file.size();
   const int64_t half = static_cast<int64_t>(bytes.size()) / 2;
-  bool ok = WriteAll(file, bytes.data(), half) && file.flush() && !Faulted(sfAppend) &&
-            WriteAll(file, bytes.data() + half, static_cast<int64_t>(bytes.size()) - half) && file.flush();
+  bool ok = WriteAll(file, bytes.data(), half) && FlushFile(file) && !Faulted(sfAppend) &&
+            WriteAll(file, bytes.data() + half, static_cast<int64_t>(bytes.size()) - half) && FlushFile(file);
   if (!ok) {
     // Nothing half-written stays at the end of the file.
-    const QString why = file.errorString();
+    const std::string why = FileErrorText(file);
     file.resize(old);
     file.close();
     if (!existed) QFile::remove(Q(m_fileName));
     RefreshSize();
-    throw EInOutError("Schreiben " + m_fileName + ": " + why.toStdString(), static_cast<int>(file.error()));
+    throw EInOutError("Schreiben " + m_fileName + ": " + why, static_cast<int>(file.error()));
   }
   file.close();
   m_fileSize = old + static_cast<int64_t>(bytes.size());
@@ -206,48 +204,59 @@ void TSectionFile::Patch(int64_t offset, std::string_view head, int64_t resumeAt
   const bool tailStays = tail == 0 || offset + headLen == resumeAt;
   const int64_t kept = tailStays ? std::min(resumeAt, size) - offset : size - offset;
   if (kept == 0 && headLen == 0 && newEnd == size) return;
+  if (headLen == 0 && tail == 0) {
+    // Only the end is cut off: one step that the system does whole or not
+    // at all, and that needs no room, so it needs no undo file either (a
+    // note taken back on a full disk is such a cut).
+    QFile file(Q(m_fileName));
+    if (!file.resize(offset)) ThrowIo("Schreiben " + m_fileName, file);
+    m_fileSize = offset;
+    return;
+  }
 
   // First the bytes that the edit overwrites go into the undo file, which
-  // takes its name only once it is complete and on the disk.
+  // takes its name only once all of it is on the disk: an undo file cut
+  // short by a full disk never names an edit, so the edit must not begin.
   const std::string undoName = UndoFileName(m_fileName);
   std::string chunk;
   {
-    QSaveFile undo(Q(undoName));
-    undo.setDirectWriteFallback(false);
+    TAtomicFile undo(undoName);
     QFile in(Q(m_fileName));
     char header[kUndoHeader];
     std::copy(std::begin(kUndoMark), std::end(kUndoMark), header);
     PutInt64(header + 8, size);
     PutInt64(header + 16, offset);
     PutInt64(header + 24, kept);
-    if (!undo.open(QIODevice::WriteOnly)) ThrowIo("Schreiben " + undoName, undo);
-    if (!in.open(QIODevice::ReadOnly) || !in.seek(offset)) {
-      undo.cancelWriting();
-      ThrowIo("Lesen " + m_fileName, in);
+    if (!undo.Open()) throw EInOutError("Schreiben " + undoName + ": " + undo.Error());
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(offset)) ThrowIo("Lesen " + m_fileName, in);
+    bool written = undo.Write(std::string_view(header, kUndoHeader));
+    chunk.resize(static_cast<size_t>(kWindowSize));
+    for (int64_t left = kept; written && left > 0;) {
+      const int64_t k = std::min(left, kWindowSize);
+      if (in.read(chunk.data(), k) != k) ThrowIo("Lesen " + m_fileName, in);
+      written = undo.Write(std::string_view(chunk.data(), static_cast<size_t>(k)));
+      left -= k;
     }
-    if (!WriteAll(undo, header, kUndoHeader) || !CopyBytes(in, undo, kept, chunk)) {
-      const std::string why = (undo.error() != QFileDevice::NoError ? undo.errorString() : in.errorString()).toStdString();
-      undo.cancelWriting();
-      throw EInOutError("Schreiben " + undoName + ": " + why);
-    }
-    if (!undo.commit()) ThrowIo("Schreiben " + undoName, undo);
+    if (!written || !undo.Commit()) throw EInOutError("Schreiben " + undoName + ": " + undo.Error());
   }
 
   // Then the edit itself: the new bytes, and the old tail taken back from
   // the undo file to its new place.
   QFile file(Q(m_fileName));
   QFile undo(Q(undoName));
-  const bool opened = file.open(QIODevice::ReadWrite);
+  // Unbuffered: no byte is left in a buffer to reach the file after the
+  // edit was taken back.
+  const bool opened = file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
   bool ok = opened;
-  QString why = file.errorString();
+  std::string why = file.errorString().toStdString();
   if (opened) {
-    ok = file.seek(offset) && WriteAll(file, head.data(), headLen) && file.flush() && !Faulted(sfEdit);
+    ok = file.seek(offset) && WriteAll(file, head.data(), headLen) && FlushFile(file) && !Faulted(sfEdit);
     if (ok && !tailStays)
       ok = undo.open(QIODevice::ReadOnly) && undo.seek(kUndoHeader + (resumeAt - offset)) &&
            CopyBytes(undo, file, tail, chunk);
     if (ok && newEnd != size) ok = file.resize(newEnd);
     if (ok) ok = SyncToDisk(file);
-    if (!ok) why = file.error() == QFileDevice::NoError ? QStringLiteral("Schreibfehler") : file.errorString();
+    if (!ok) why = FileErrorText(file);
     file.close();
   }
   undo.close();
@@ -259,7 +268,7 @@ void TSectionFile::Patch(int64_t offset, std::string_view head, int64_t resumeAt
     else
       RollBack(m_fileName, undoName);
     RefreshSize();
-    throw EInOutError("Schreiben " + m_fileName + ": " + why.toStdString(), static_cast<int>(file.error()));
+    throw EInOutError("Schreiben " + m_fileName + ": " + why, static_cast<int>(file.error()));
   }
   QFile::remove(Q(undoName));
   m_fileSize = newEnd;

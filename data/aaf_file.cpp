@@ -7,6 +7,7 @@
 #include "core/codepage.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
+#include "core/file_services.h"
 #include "core/parameter.h"
 
 #include <QFile>
@@ -88,7 +89,7 @@ bool WriteUnownedBytes(QFile& target, std::string bytes)
 {
   if (bytes.empty()) return true;
   if (bytes.back() != '\n' && bytes.back() != '\r') bytes += "\r\n";
-  return target.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+  return WriteToFile(target, bytes);
 }
 
 std::unique_ptr<CHorDatei> MakeAafDatei() { return std::make_unique<CAafDatei>(); }
@@ -508,7 +509,7 @@ bool CAafDatei::WriteRecordTo(QFile& target, int n)
     }
   }
   const std::string out = AafStoredRecordText(textBuffer_);
-  if (target.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size())) return false;
+  if (!::WriteToFile(target, out)) return false;
   // Lines after the record that belong to no record (an end key and what
   // another program put behind it) stay behind it.
   if (id >= file_->RecordCount()) return true;
@@ -526,7 +527,7 @@ bool CAafDatei::WriteLeadTo(QFile& target)
     const std::string lead = file_->GetLeadText();
     // A file without a record keeps even a missing final line break.
     if (file_->RecordCount() == 0 && lastPosition_ < 0)
-      return target.write(lead.data(), static_cast<qint64>(lead.size())) == static_cast<qint64>(lead.size());
+      return ::WriteToFile(target, lead);
     return WriteUnownedBytes(target, lead);
   } catch (const EInOutError&) {
     return false;

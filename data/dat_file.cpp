@@ -6,6 +6,8 @@
 #include "calc/kinds/kind_factory.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
+#include "core/file_services.h"
+#include "core/log.h"
 #include "core/parameter.h"
 
 #include <QFileInfo>
@@ -27,6 +29,15 @@ std::string NotesJournal()
   if (CParameter* p = Parameter())
     if (p->Main.Notes.HasJournal) return p->Main.Notes.JournalFile;
   return {};
+}
+
+// The notes are stored, but the journal lacks their block: the user learns
+// that the log is no longer complete.
+void ReportNotesJournalFailure(const ENotesJournalError& e)
+{
+  ConfirmBox("Die Notizen sind gespeichert, aber das Notizprotokoll konnte nicht ergänzt werden.\n" +
+                 std::string(e.what()),
+             mtWarning, mbOK);
 }
 
 // A single-text name as the record's short string at byte 0.
@@ -89,16 +100,24 @@ bool CDatDatei::Open(const std::string& name, int mode)
   file_.setFileName(Q(fileName_));
   const bool exists = QFileInfo::exists(Q(fileName_));
   writeProtected_ = IsWriteProtected();
+  // Unbuffered: a record that fails to reach the disk leaves nothing in a
+  // buffer that could still land behind the cut-back end of the file.
+  const QIODevice::OpenMode access =
+      (writeProtected_ ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered;
   if (exists) {
     // An existing file that cannot be opened is never created anew: that
     // would empty it.
-    if (!file_.open(writeProtected_ ? QIODevice::ReadOnly : QIODevice::ReadWrite)) return false;
-    if (file_.size() % static_cast<qint64>(kARecSize) != 0) {
-      file_.close();
-      return false;
-    }
-  } else if (writeProtected_ || !file_.open(QIODevice::ReadWrite)) {
+    if (!file_.open(access)) return false;
+  } else if (writeProtected_ || !file_.open(access)) {
     return false;
+  }
+  if (const qint64 tail = file_.size() % static_cast<qint64>(kARecSize); tail != 0) {
+    // Part of a record at the end (an append broken off by a crash): the
+    // whole records before it are read, the part is passed over and goes
+    // when the next record or the next save writes over it.
+    ConfirmBox("Die Datei " + GetFileTitle() + " endet mit einem unvollständigen Datensatz (" +
+                   std::to_string(tail) + " Bytes). Er wird übergangen; die vollständigen Datensätze sind lesbar.",
+               mtWarning, mbOK);
   }
   try {
     notes_ = std::make_unique<TNotizFile>(ChangeExtension(fileName_, ".NTZ"));
@@ -153,10 +172,9 @@ bool CDatDatei::WriteStoredRecord(int32_t id, const TARec& rec)
   if (g_writeFault && g_writeFault(id)) return false;
   const TARec stored = rec[kArecRotation] >= 2 ? RotateRecordForFile(rec) : rec;
   if (!file_.isOpen() || !file_.seek(static_cast<qint64>(id) * static_cast<qint64>(kARecSize))) return false;
-  if (file_.write(reinterpret_cast<const char*>(stored.Bytes.data()), kARecSize) !=
-      static_cast<qint64>(kARecSize))
+  if (!WriteToFile(file_, std::string_view(reinterpret_cast<const char*>(stored.Bytes.data()), kARecSize)))
     return false;
-  return file_.flush();
+  return FlushFile(file_);
 }
 
 void CDatDatei::CheckRecord(TARec& rec, int n)
@@ -256,8 +274,7 @@ bool CDatDatei::WriteRecordTo(QFile& target, int n)
     out[kArecRotation] &= 254;
     if (out[kArecRotation] >= 2) out = RotateRecordForFile(out);
   }
-  return target.write(reinterpret_cast<const char*>(out.Bytes.data()), kARecSize) ==
-         static_cast<qint64>(kARecSize);
+  return WriteToFile(target, std::string_view(reinterpret_cast<const char*>(out.Bytes.data()), kARecSize));
 }
 
 bool CDatDatei::WriteBackCached(int i)
@@ -287,7 +304,9 @@ bool CDatDatei::PutHoroscope(int n, THorBasis& horoscope)
     putProblem_ = "Sein Datum liegt außerhalb dessen, was ein Datensatz fassen kann.";
     return false;
   }
-  return AccessRecord(n, true, buffer_);
+  if (AccessRecord(n, true, buffer_)) return true;
+  putProblem_ = FileErrorText(file_);
+  return false;
 }
 
 void CDatDatei::FileNotesOf(THorBasis& horoscope, int32_t ownNote)
@@ -313,7 +332,13 @@ void CDatDatei::FileNotesOf(THorBasis& horoscope, int32_t ownNote)
   std::vector<std::string> lines;
   horoscope.AddInfoLines(lines);
   int32_t number = 0;
-  notes_->StoreNote(number, lines, text);
+  try {
+    notes_->StoreNote(number, lines, text);
+  } catch (const ENotesJournalError&) {
+    // The note is filed; only its journal block is missing.
+    horoscope.NoteNumber = static_cast<uint16_t>(number);
+    throw;
+  }
   horoscope.NoteNumber = static_cast<uint16_t>(number);
 }
 
@@ -341,17 +366,47 @@ bool CDatDatei::Append(THorBasis& horoscope)
     return false;
   }
   const uint16_t before = horoscope.NoteNumber;
-  FileNotesOf(horoscope, 0);
+  if (!FileNotesOrReport(horoscope, 0)) return false;
   if (CHorDatei::Append(horoscope)) return true;
   // A write that broke off must not leave part of a record at the end.
   const qint64 whole = static_cast<qint64>(lastRecordId_ + 1) * static_cast<qint64>(kARecSize);
   if (file_.isOpen() && !writeProtected_ && file_.size() > whole) file_.resize(whole);
-  if (horoscope.NoteNumber != before && horoscope.NoteNumber != 0) {
+  TakeBackFiledNote(horoscope, before);
+  return false;
+}
+
+bool CDatDatei::FileNotesOrReport(THorBasis& horoscope, int32_t ownNote)
+{
+  const uint16_t before = horoscope.NoteNumber;
+  try {
+    FileNotesOf(horoscope, ownNote);
+    return true;
+  } catch (const ENotesJournalError& e) {
+    ReportNotesJournalFailure(e);
+    return true;
+  } catch (const EInOutError& e) {
+    // The notes file rolled its change back: neither the note nor the
+    // record is written.
+    horoscope.NoteNumber = before;
+    putProblem_ = e.what();
+    ReportWriteFailure(horoscope);
+    return false;
+  }
+}
+
+void CDatDatei::TakeBackFiledNote(THorBasis& horoscope, uint16_t before)
+{
+  if (horoscope.NoteNumber != before && horoscope.NoteNumber != 0 && notes_) {
     int32_t filed = horoscope.NoteNumber;
-    if (notes_) notes_->DeleteSection(filed);
+    try {
+      notes_->DeleteSection(filed);
+    } catch (const EInOutError& e) {
+      // The note stays behind as a section no record names; the notes file
+      // itself is whole.
+      LogMsg(1, e.what());
+    }
   }
   horoscope.NoteNumber = before;
-  return false;
 }
 
 bool CDatDatei::Replace(THorBasis& horoscope, int n)
@@ -365,13 +420,9 @@ bool CDatDatei::Replace(THorBasis& horoscope, int n)
     wasCached = TestState(n, hsCached);
   }
   const uint16_t before = horoscope.NoteNumber;
-  FileNotesOf(horoscope, oldNote);
+  if (!FileNotesOrReport(horoscope, oldNote)) return false;
   if (!CHorDatei::Replace(horoscope, n)) {
-    if (horoscope.NoteNumber != before && horoscope.NoteNumber != 0) {
-      int32_t filed = horoscope.NoteNumber;
-      notes_->DeleteSection(filed);
-    }
-    horoscope.NoteNumber = before;
+    TakeBackFiledNote(horoscope, before);
     return false;
   }
   // The old note goes once no record of the file refers to it: at once
@@ -468,7 +519,16 @@ void CDatDatei::StoreNotes(int n, const std::string& memo, const std::vector<std
     if (!SplitMemoLines(memo).empty()) RefuseFaultyEdit(n);
     return;
   }
-  notes_->StoreFromMemo(number, memo, shortNote, lines);
+  try {
+    notes_->StoreFromMemo(number, memo, shortNote, lines);
+  } catch (const ENotesJournalError& e) {
+    // The change is in the notes file, and the record follows it.
+    ReportNotesJournalFailure(e);
+  } catch (const EInOutError& e) {
+    // The notes file rolled its change back; the record keeps its note.
+    ConfirmBox("Die Notizen konnten nicht gespeichert werden.\n" + std::string(e.what()), mtError, mbOK);
+    return;
+  }
   if (number == before && shortNote == shortBefore) return;
   ArecSetUInt16(rec, kArecNoteNumber, static_cast<uint16_t>(number));
   ArecSetString(rec, kArecNote, TNotizFile::kShortNoteLength, shortNote);

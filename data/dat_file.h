@@ -85,6 +85,12 @@ private:
   // Files the horoscope's notes text as a new note of this file; ownNote is
   // the note of the record that the horoscope replaces (0 for none).
   void FileNotesOf(THorBasis& horoscope, int32_t ownNote);
+  // FileNotesOf; false when the notes file could not take the note, which
+  // is then reported as the horoscope's failed write.
+  bool FileNotesOrReport(THorBasis& horoscope, int32_t ownNote);
+  // Deletes the note filed for a horoscope whose record did not reach the
+  // file, and gives the horoscope its note number back.
+  void TakeBackFiledNote(THorBasis& horoscope, uint16_t before);
   void MoveCutNote(int n, const std::string& cutNote);
   std::vector<std::string> InfoLinesOf(const TARec& rec);
 

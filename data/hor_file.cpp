@@ -576,7 +576,7 @@ bool CHorDatei::Save()
   host.ShowStatusText({});
   if (written && !aborted) written = WriteTailTo(out);
 
-  if (written && !aborted) written = out.flush() && out.error() == QFileDevice::NoError;
+  if (written && !aborted) written = FlushFile(out) && out.error() == QFileDevice::NoError;
   if (written && !aborted) written = !Faulted(svWriteTemp);
   out.close();
   if (aborted || !written) {
@@ -838,10 +838,10 @@ std::unique_ptr<CHorDatei> OpenHorDatei(const std::string& name, int mode)
   if (ext == "AAF" || ext == "TXT") {
     if (!g_aafMaker) return nullptr;
     file = g_aafMaker();
-  } else if (size % static_cast<int64_t>(kARecSize) == 0 || mode == 1) {
-    file = std::make_unique<CDatDatei>();
   } else {
-    return nullptr;
+    // A data file whose end holds part of a record still opens: its whole
+    // records are the user's horoscopes (the data file says so).
+    file = std::make_unique<CDatDatei>();
   }
   if (!file->Open(name, mode)) return nullptr;
   return file;

@@ -237,7 +237,7 @@ protected:
   // fields is refused with a message. True when refused.
   bool RefuseFaultyEdit(int n);
 
-  // Why the last put refused its horoscope; empty for a failed write.
+  // Why the last put refused its horoscope or failed to write it.
   std::string putProblem_;
   // While set, ReportWriteFailure adds to this list instead of asking.
   std::vector<std::string>* collectedFailures_ = nullptr;

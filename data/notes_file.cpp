@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/exceptions.h"
+#include "core/file_services.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -343,12 +344,19 @@ void TNotizFile::WriteNotesJournal(const char* kind, int32_t number, std::string
       QDateTime::currentDateTime().toString(QStringLiteral("d.M.yyyy hh:mm:ss")).toStdString();
   std::string block = rule + "## " + kind + num + "   " + Utf8ToWin1252(name) + "\r\n" + "## " + now + "\r\n" +
                       rule + std::string(winText) + "\r\n";
-  // The journal only ever grows; appending to it rewrites nothing.
+  // The journal only ever grows; appending to it rewrites nothing. A block
+  // that does not fit is cut off again (unbuffered, so nothing of it waits
+  // in a buffer), and the journal ends with its last whole block.
   QFile f(QString::fromStdString(m_journalFile));
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Append) ||
-      f.write(block.data(), static_cast<qint64>(block.size())) != static_cast<qint64>(block.size()))
-    throw EInOutError("Notizprotokoll " + m_journalFile + ": " + f.errorString().toStdString(),
-                      static_cast<int>(f.error()));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    throw ENotesJournalError("Notizprotokoll " + m_journalFile + ": " + f.errorString().toStdString(),
+                             static_cast<int>(f.error()));
+  const qint64 end = f.size();
+  if (!WriteToFile(f, block)) {
+    const std::string why = FileErrorText(f);
+    f.resize(end);
+    throw ENotesJournalError("Notizprotokoll " + m_journalFile + ": " + why, static_cast<int>(f.error()));
+  }
 }
 
 std::vector<std::string> SplitMemoLines(std::string_view memo)

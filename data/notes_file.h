@@ -9,12 +9,22 @@
 // Texts passed in and out are UTF-8; the file holds Windows-1252 bytes.
 // Every change is logged into the notes journal when one is named.
 
+#include "core/exceptions.h"
 #include "core/section_file.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The journal block of a change could not be written. It is raised only
+// once the change itself is whole in the notes file, and the number given
+// back by the call that raised it is already the new one.
+class ENotesJournalError : public EInOutError
+{
+public:
+  using EInOutError::EInOutError;
+};
 
 struct TIndex {
   int32_t Number = 0;

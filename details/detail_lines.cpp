@@ -743,7 +743,7 @@ bool TTickPresets::Save(const TTickPreset& p)
   ini.WriteString(kTickSection, kTickKeys[3] + s, p.SlopeGrad);
   ini.WriteInteger(kTickSection, kTickKeys[4] + s, p.SlopeTick);
   ini.WriteInteger(kTickSection, kTickKeys[5] + s, p.Vibration);
-  return ini.UpdateFile();
+  return ini.UpdateFileOrDiscard();
 }
 
 bool TTickPresets::Load(const std::string& title, TTickPreset& p) const
@@ -766,7 +766,7 @@ bool TTickPresets::Delete(const std::string& title)
   TIniFile ini(Path_);
   const std::string s = TickPresetKeySuffix(title);
   for (const char* key : kTickKeys) ini.DeleteKey(kTickSection, key + s);
-  return ini.UpdateFile();
+  return ini.UpdateFileOrDiscard();
 }
 
 std::vector<std::string> TTickPresets::Titles() const

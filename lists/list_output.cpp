@@ -30,6 +30,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -91,27 +92,48 @@ std::string ExportExtension(const std::string& fileName)
 }
 
 // A text export written line by line; a failed write raises a file error.
+// A new file takes its name only once it is whole, so the older file of the
+// name stays when the disk runs full; lines appended to an existing file are
+// cut off again when one of them fails.
 class TTextExport {
 public:
-  TTextExport(const std::string& fileName, bool append) : File_(QString::fromStdString(fileName))
+  TTextExport(const std::string& fileName, bool append) : Name_(fileName)
   {
-    if (!File_.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly))
-      throw EInOutError("Schreiben " + fileName + ": " + File_.errorString().toStdString());
+    if (!append) {
+      New_ = std::make_unique<TAtomicFile>(fileName);
+      if (!New_->Open()) Fail(New_->Error());
+      return;
+    }
+    // Unbuffered, so that the cut really cuts: no line is left in a buffer.
+    Old_ = std::make_unique<QFile>(QString::fromStdString(fileName));
+    if (!Old_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+      Fail(Old_->errorString().toStdString());
+    OldSize_ = Old_->size();
   }
   void WriteLine(const std::string& utf8)
   {
     const std::string bytes = Utf8ToWin1252(utf8) + "\r\n";
-    if (File_.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-      throw EInOutError("Schreiben " + File_.fileName().toStdString() + ": " + File_.errorString().toStdString());
+    if (New_ && !New_->Write(bytes)) Fail(New_->Error());
+    if (Old_ && !WriteToFile(*Old_, bytes)) {
+      const std::string why = FileErrorText(*Old_);
+      Old_->resize(OldSize_);
+      Old_->close();
+      Fail(why);
+    }
   }
   void Close()
   {
-    if (!File_.flush()) throw EInOutError("Schreiben " + File_.fileName().toStdString() + ": " + File_.errorString().toStdString());
-    File_.close();
+    if (New_ && !New_->Commit()) Fail(New_->Error());
+    if (Old_) Old_->close();
   }
 
 private:
-  QFile File_;
+  [[noreturn]] void Fail(const std::string& why) { throw EInOutError("Schreiben " + Name_ + ": " + why); }
+
+  std::string Name_;
+  std::unique_ptr<TAtomicFile> New_;
+  std::unique_ptr<QFile> Old_;
+  qint64 OldSize_ = 0;
 };
 
 enum : int { kExportAaf = 0, kExportHorFile = 1, kExportCsv = 4, kExportPlot = 5 };
@@ -216,7 +238,9 @@ void TAuslForm::SaveCalendarAs(const std::string& fileName)
       if (answer != mrYes && answer != mrNo) return;
       append = answer == mrYes;
     }
-    if (!append && !QFile::remove(qName)) {
+    // A text export replaces the older file only once it is whole.
+    const bool textExport = mode == kExportCsv || mode == kExportPlot;
+    if (!append && !textExport && !QFile::remove(qName)) {
       ShowMessageForm("", Fill("%s kann nicht gelöscht werden.", fileName), mtError, false, 0, "", 0, mbOK);
       return;
     }

@@ -9,6 +9,7 @@
 #include "core/data_dirs.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
+#include "core/file_services.h"
 #include "core/markup.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QSvgRenderer>
 
@@ -240,9 +240,10 @@ bool WriteInterlacedGif(const QImage& indexed, const std::string& fileName, std:
     return false;
   }
   report(900);
-  QSaveFile out(QString::fromStdString(fileName));
-  if (!out.open(QIODevice::WriteOnly) || out.write(sink.Bytes) != sink.Bytes.size() || !out.commit()) {
-    error = "Datei " + fileName + " konnte nicht geschrieben werden";
+  std::string why;
+  if (!WriteFileAtomic(fileName, std::string_view(sink.Bytes.constData(), static_cast<size_t>(sink.Bytes.size())),
+                       &why)) {
+    error = "Datei " + fileName + " konnte nicht geschrieben werden: " + why;
     return false;
   }
   report(kGaugeMax);

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -80,12 +79,9 @@ void Put(std::string& page, const std::string& line) { page += line + "\r\n"; }
 // Written whole or not at all, in the code page of the web files.
 void WriteFile(const std::string& fileName, const std::string& text)
 {
-  const std::string bytes = Utf8ToWin1252(text);
-  QSaveFile out(QString::fromStdString(fileName));
-  if (!out.open(QIODevice::WriteOnly) ||
-      out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-      !out.commit())
-    throw EInOutError("Datei " + fileName + " kann nicht geschrieben werden");
+  std::string why;
+  if (!WriteFileAtomic(fileName, Utf8ToWin1252(text), &why))
+    throw EInOutError("Datei " + fileName + " kann nicht geschrieben werden: " + why);
 }
 
 // Fails before any picture is made when the page cannot be created.

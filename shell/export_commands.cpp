@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -74,12 +73,9 @@ void TMainForm::menExportDataClick()
     if (horoscope) text += TextTableLine(*horoscope) + "\r\n";
   }
   // Written whole or not at all: a failed write leaves an earlier table as it was.
-  QSaveFile out(target);
-  const std::string bytes = Utf8ToWin1252(text);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                                             static_cast<qint64>(bytes.size()) ||
-      !out.commit())
-    ConfirmBox("Ein-/Ausgabefehler beim Schreiben von " + target.toStdString(), mtError, mbOK);
+  std::string why;
+  if (!WriteFileAtomic(target.toStdString(), Utf8ToWin1252(text), &why))
+    ConfirmBox("Ein-/Ausgabefehler beim Schreiben von " + target.toStdString() + ":\n" + why, mtError, mbOK);
 }
 
 void TMainForm::menExportRtfClick(bool withCharts)

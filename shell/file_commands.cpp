@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -228,8 +227,8 @@ void TMainForm::Open2Click()
   const QString target = info.path() + "/" + info.completeBaseName() + ".txt";
   constexpr int kRecordSize = 340;
   QFile in(source);
-  QSaveFile out(target);
-  bool failed = !in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly);
+  TAtomicFile out(target.toStdString());
+  bool failed = !in.open(QIODevice::ReadOnly) || !out.Open();
   // The end is tested before each record: an empty file gives an empty dump,
   // a trailing part of a record the lines of the whole ones and the message.
   while (!failed && !in.atEnd()) {
@@ -243,10 +242,14 @@ void TMainForm::Open2Click()
     QByteArray line = QByteArray::number(kind);
     for (int i = 330; i < kRecordSize; ++i) line += ',' + QByteArray::number(static_cast<uint8_t>(record[i]));
     line += "\r\n";
-    failed = out.write(line) != line.size();
+    failed = !out.Write(std::string_view(line.constData(), static_cast<size_t>(line.size())));
   }
-  // Whole records are kept also when the file ends in a part of one.
-  if (!out.commit() || failed)
+  // Whole records are kept also when the file ends in a part of one. The
+  // dump takes the name only when all of it is on the disk.
+  const bool written = out.Commit();
+  if (!written && !out.Error().empty())
+    ConfirmBox("Ein-/Ausgabefehler beim Schreiben von " + target.toStdString() + ":\n" + out.Error(), mtError, mbOK);
+  else if (failed)
     ConfirmBox(Format("Ein-/Ausgabefehler beim Lesen von %s", source.toStdString()), mtError, mbOK);
 }
 

@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -143,11 +142,10 @@ bool TdlgEdit::sbSaveClick()
   }
   if (!out.empty() && out.back() != '\n') out += "\r\n";
   const std::string bytes = Utf8ToWin1252(out);
-  QSaveFile file(QString::fromStdString(PathFromStored(FileName_)));
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-      !file.commit()) {
-    ConfirmBox(file.errorString().toStdString(), mtError, mbOK);
+  const std::string path = PathFromStored(FileName_);
+  std::string error;
+  if (!WriteFileAtomic(path, bytes, &error)) {
+    ConfirmBox("Die Datei \"" + path + "\" kann nicht geschrieben werden:\n" + error, mtError, mbOK);
     return false;
   }
   Modified_ = false;

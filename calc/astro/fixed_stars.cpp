@@ -243,7 +243,8 @@ void WriteFixsternFile(const std::string& path, const std::vector<const TFixster
   std::ostringstream out;
   for (const TFixstern* s : stars) s->WriteRecord(out);
   std::string error;
-  if (!WriteFileAtomic(path, out.str(), &error)) throw EInOutError(error, 101);
+  if (!WriteFileAtomic(path, out.str(), &error))
+    throw EInOutError("Die Datei \"" + path + "\" kann nicht geschrieben werden: " + error, 101);
 }
 
 // --- Fields of the star editor ---------------------------------------------------

@@ -216,7 +216,9 @@ bool TMRUFileList::SaveToRegistry()
   ini.EraseSection(Section());
   for (size_t i = 0; i < Entries_.size(); ++i)
     ini.WriteString(Section(), "F" + std::to_string(i), Entries_[i]);
-  return ini.UpdateFile();
+  // A list that cannot be stored says so by the result only: it is no
+  // document of the user's, and the stored list stays as it was.
+  return ini.UpdateFileOrDiscard();
 }
 
 void TMRUFileList::Loaded()

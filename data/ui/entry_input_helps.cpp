@@ -8,6 +8,7 @@
 #include "calc/horoscope.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
+#include "core/file_services.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/parameter.h"
@@ -31,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QToolButton>
 
 #include <cmath>
@@ -464,8 +464,7 @@ bool TdlgEingabe::StoreNewZone(const std::string& name, double offset)
       data.insert(static_cast<qsizetype>(at) * kZoneListRecord, reinterpret_cast<const char*>(record.data()),
                   kZoneListRecord);
       // A temporary file and a rename: the list is never left half written.
-      QSaveFile out(path);
-      written = out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit();
+      written = WriteFileAtomic(path.toStdString(), std::string_view(data.constData(), static_cast<size_t>(data.size())));
     }
   }
   if (!written)

@@ -353,12 +353,17 @@ void TDeutungsForm::sbSaveAsClick()
 {
   std::string name;
   if (!MainWindow().AskSaveRtfFileName(name) || name.empty()) return;
-  const QString target = QString::fromStdString(name);
+  // Either way the file is written beside the target under another name and
+  // takes its place only when whole: a full disk keeps the old file.
+  const std::string failed = "Datei \"" + name + "\" konnte nicht geschrieben werden!";
   if (UpperExt(name) == ".RTF") {
     // The document as written, byte for byte.
-    QFile::remove(target);
-    if (ResultFile_.empty() || !QFile::copy(QString::fromStdString(ResultFile_), target))
-      ConfirmBox("Datei \"" + name + "\" konnte nicht geschrieben werden!", mtError, mbOK);
+    try {
+      if (ResultFile_.empty()) throw EInOutError("kein Dokument");
+      CopyFileChecked(ResultFile_, name);
+    } catch (const EInOutError& e) {
+      ConfirmBox(failed + "\n" + e.what(), mtError, mbOK);
+    }
     return;
   }
   // Any other name takes the text of the editor, in the Windows code page.
@@ -370,10 +375,8 @@ void TDeutungsForm::sbSaveAsClick()
     const int b = UnicodeToWin1252(c.unicode());
     bytes += static_cast<char>(b < 0 ? '?' : b);
   }
-  QFile file(target);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-    ConfirmBox("Datei \"" + name + "\" konnte nicht geschrieben werden!", mtError, mbOK);
+  std::string error;
+  if (!WriteFileAtomic(name, bytes, &error)) ConfirmBox(failed + "\n" + error, mtError, mbOK);
 }
 
 void TDeutungsForm::sbAspektOrbenClick() { MainWindow().ShowAspectOrbDialog({}, kInterpretationGroup, 0); }

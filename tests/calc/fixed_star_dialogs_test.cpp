@@ -1,6 +1,7 @@
 #include "calc/ui/fixed_star_dialogs.h"
 
 #include "core/dialogs.h"
+#include "disk_full.h"
 
 #include <gtest/gtest.h>
 
@@ -255,4 +256,36 @@ TEST(FixedStarDialogs, EditorShowsTheHintOfTheFocusedFieldAndTabsByPosition)
   EXPECT_LT(dlg.edZuordnung->property("tabOrder").toInt(), dlg.edRectascion->property("tabOrder").toInt());
   const QByteArray dir = qgetenv("DALVOS_RENDER_DIR");
   if (!dir.isEmpty()) dlg.grab().save(QString::fromLocal8Bit(dir) + "/fixed_star_editor.png");
+}
+
+// OK on a full disk: the catalogue stays as it was, the dialog stays open and
+// says which file could not be written and why.
+TEST(FixedStarDialogs, FullDiskKeepsTheCatalogueAndSaysWhy)
+{
+  QTemporaryDir dir;
+  std::vector<TFixstern> stars;
+  for (int i = 0; i < 60; ++i) stars.push_back(Star("Stern" + std::to_string(i), i * 6));
+  const std::string path = WriteCatalogue(dir, stars);
+  const QByteArray before = FileBytes(path);
+  ASSERT_GT(before.size(), 2000);
+  for (const int64_t room : {int64_t{0}, int64_t{17}, int64_t{before.size() / 2}}) {
+    SCOPED_TRACE(room);
+    double maxLat = 1, minMag = 4;
+    TScriptedDialogScope script;
+    script->Answers.push_back(mrOk);
+    TdlgFixsterne dlg(maxLat, minMag, path);
+    ASSERT_TRUE(dlg.FormShow());
+    dlg.sgFixsterne->setCurrentCell(0, 1);
+    dlg.btDelClick();
+    bool accepted = true;
+    {
+      TDiskFull disk(room);
+      accepted = dlg.OKBtnClick();
+    }
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(FileBytes(path), before);
+    ASSERT_EQ(script->Messages.size(), 1u);
+    EXPECT_EQ(script->Messages[0].Message,
+              "Die Datei \"" + path + "\" kann nicht geschrieben werden: " + NoSpaceText());
+  }
 }

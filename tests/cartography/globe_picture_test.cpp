@@ -3,6 +3,7 @@
 #include "globe_fixture.h"
 
 #include "chart/wmf_device.h"
+#include "disk_full.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -183,6 +184,16 @@ TEST_F(GlobeTest, MetafileAndClipboardCarryTheMap)
   const std::string file = dir.filePath("karte.wmf").toStdString();
   ASSERT_TRUE(g->SaveToMetafile(file));
   EXPECT_EQ(ReadBytes(file).size(), static_cast<size_t>(wmf.size()));
+  // Saved again on a full disk: the map saved before stays, and the reason
+  // names the file.
+  {
+    const std::string before = ReadBytes(file);
+    std::string error;
+    TDiskFull disk(100);
+    EXPECT_FALSE(g->SaveToMetafile(file, &error));
+    EXPECT_EQ(error, "Die Datei \"" + file + "\" kann nicht geschrieben werden: " + NoSpaceText());
+    EXPECT_TRUE(ReadBytes(file) == before);
+  }
 
   g->CopyToClipboard();
   const QMimeData* mime = QApplication::clipboard()->mimeData();

@@ -1,6 +1,7 @@
 #include "core/file_services.h"
 
 #include "core/exceptions.h"
+#include "disk_full.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,68 @@ TEST_F(FileServicesTest, AtomicWriteReportsFailure) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(WriteFileAtomic(P("no/such/folder.ini"), "data"));
   EXPECT_EQ(Read(P("plainfile")), "x");
+}
+
+// On a full disk the old file stays whole and the caller learns why; the
+// new content arrives whole once there is room.
+TEST_F(FileServicesTest, AtomicWriteOnAFullDiskKeepsTheOldFile) {
+  std::string old(6384, '\0');
+  for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>('a' + i % 26);
+  const std::string fresh(30000, 'n');
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    Write("main.ini", old);
+    std::string error;
+    bool written = false;
+    {
+      TDiskFull disk(room);
+      written = WriteFileAtomic(P("main.ini"), fresh, &error);
+    }
+    const std::string now = Read(P("main.ini"));
+    if (room >= static_cast<int64_t>(fresh.size())) {
+      EXPECT_TRUE(written) << error;
+      EXPECT_TRUE(now == fresh) << now.size() << " bytes";
+    } else {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(error, NoSpaceText());
+      EXPECT_TRUE(now == old) << now.size() << " bytes";
+    }
+    EXPECT_EQ(Entries(), QStringList{"main.ini"});
+  }
+}
+
+// Content made piece by piece: a failed piece, or a failed flush at the end,
+// leaves the target alone and no temporary file behind.
+TEST_F(FileServicesTest, PieceByPieceFileIsWrittenWholeOrNotAtAll) {
+  const std::vector<std::string> pieces = {std::string(100, 'a'), std::string(20000, 'b'), std::string(5, 'c')};
+  const std::string whole = pieces[0] + pieces[1] + pieces[2];
+  for (const int64_t room : {int64_t{0}, int64_t{99}, int64_t{100}, int64_t{20104}, int64_t{20105}}) {
+    SCOPED_TRACE(room);
+    Write("dump.txt", "old dump");
+    bool committed = false;
+    std::string error;
+    {
+      TDiskFull disk(room);
+      TAtomicFile file(P("dump.txt"));
+      ASSERT_TRUE(file.Open());
+      for (const std::string& piece : pieces) file.Write(piece);
+      committed = file.Commit();
+      error = file.Error();
+    }
+    EXPECT_EQ(committed, room >= static_cast<int64_t>(whole.size()));
+    const std::string now = Read(P("dump.txt"));
+    EXPECT_TRUE(now == (committed ? whole : "old dump")) << now.size() << " bytes";
+    EXPECT_EQ(error, committed ? "" : NoSpaceText());
+    EXPECT_EQ(Entries(), QStringList{"dump.txt"});
+  }
+  // Given up before the commit: nothing changes.
+  {
+    TAtomicFile file(P("dump.txt"));
+    ASSERT_TRUE(file.Open());
+    file.Write("half");
+  }
+  EXPECT_TRUE(Read(P("dump.txt")) == whole);
+  EXPECT_EQ(Entries(), QStringList{"dump.txt"});
 }
 
 TEST(PathTest, StoredPathsLoseBackslashesAndDriveLetters) {
@@ -339,6 +402,15 @@ TEST_F(FileServicesTest, CopyErrorsRaiseAndKeepTheTarget) {
   Write("src.dat", "new");
   EXPECT_THROW(CopyFileChecked(P("src.dat"), P("no/dir/dst.dat")), EInOutError);
   EXPECT_EQ(Read(P("dst.dat")), "old");
+  // A copy that the disk cannot hold.
+  Write("big.dat", std::string(80000, 'b'));
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    TDiskFull disk(room);
+    EXPECT_THROW(CopyFileChecked(P("big.dat"), P("dst.dat")), EInOutError);
+    EXPECT_EQ(Read(P("dst.dat")), "old");
+  }
+  EXPECT_EQ(Entries(), (QStringList{"big.dat", "dst.dat", "src.dat"}));
 }
 
 TEST_F(FileServicesTest, ReportsOpenStateAndNameOfAFile) {

@@ -1,5 +1,7 @@
 #include "core/ini_file.h"
 
+#include "core/dialogs.h"
+#include "disk_full.h"
 #include "temp_home.h"
 
 #include <QFile>
@@ -662,6 +664,68 @@ TEST(HistoryListTest, MovesRepeatedEntryToFrontAndKeepsTheLimit)
   EXPECT_EQ(std::count(h.Lines.begin(), h.Lines.end(), "f0"), 0);  // the oldest went
   h.AddRecent("F4");  // case counts
   EXPECT_EQ(std::count(h.Lines.begin(), h.Lines.end(), "f4"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A full disk: the file stays as it was byte for byte and reads as before;
+// the change stays pending, and when the object goes without having written
+// it the user is told why, once.
+TEST_F(IniFileTest, FullDiskKeepsTheOldFileAndTellsTheUserOnce)
+{
+  std::string old = "[Uhrparameter]\r\nZonenZeit=1\r\n[Fenster]\r\n";
+  size_t keys = 0;
+  for (; old.size() < 6384; ++keys) old += "Fenster" + std::to_string(keys) + "=10,20,300,400\r\n";
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    WriteBytes(Path(), old);
+    TScriptedDialogScope dialogs;
+    std::string error;
+    bool written = true;
+    {
+      TDiskFull disk(room);
+      TIniFile ini(Path());
+      ini.WriteString("Uhrparameter", "ZonenZeit", "2");
+      written = ini.UpdateFile();
+      error = ini.LastError();
+      EXPECT_EQ(ini.HasPendingChanges(), !written);
+    }
+    const std::string now = ReadBytes(Path());
+    if (room > static_cast<int64_t>(old.size())) {
+      EXPECT_TRUE(written);
+      EXPECT_TRUE(dialogs->Messages.empty());
+      continue;
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, NoSpaceText());
+    EXPECT_TRUE(now == old) << now.size() << " bytes";
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    EXPECT_EQ(dialogs->Messages[0].Message,
+              "Die Datei \"" + Path() + "\" kann nicht geschrieben werden:\n" + NoSpaceText());
+    EXPECT_EQ(dialogs->Messages[0].Type, mtError);
+    TIniFile again(Path());
+    EXPECT_EQ(again.ReadString("Uhrparameter", "ZonenZeit", ""), "1");
+    EXPECT_EQ(again.ReadSection("Fenster").size(), keys);
+  }
+}
+
+// Whoever told the user already gives the changes up; nothing more is said.
+TEST_F(IniFileTest, ChangesGivenUpAfterAFailureAreNotReportedAgain)
+{
+  WriteBytes(Path(), "[A]\r\nb=1\r\n");
+  TScriptedDialogScope dialogs;
+  {
+    TDiskFull disk(0);
+    TIniFile ini(Path());
+    ini.WriteString("A", "b", "2");
+    EXPECT_FALSE(ini.UpdateFileOrDiscard());
+    EXPECT_EQ(ini.LastError(), NoSpaceText());
+    EXPECT_FALSE(ini.HasPendingChanges());
+  }
+  EXPECT_TRUE(dialogs->Messages.empty());
+  EXPECT_EQ(ReadBytes(Path()), "[A]\r\nb=1\r\n");
 }
 
 }  // namespace

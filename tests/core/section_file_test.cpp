@@ -1,6 +1,7 @@
 #include "core/section_file.h"
 
 #include "core/exceptions.h"
+#include "disk_full.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,9 @@ TEST_F(SectionFileFaultTest, EditsTouchOnlyTheBytesFromTheChangeAndAFailedOneIsT
     std::string expect = bytes;
     c.expect(expect);
     const bool tailStays = std::string(c.name) == "same length";
+    // Cutting the end off is one step of the system, done whole or not at
+    // all: it needs no undo file and cannot break off halfway.
+    const bool onlyCut = std::string(c.name) == "truncate";
     int64_t undoSize = -1;
     SetSectionFileFaultHook([&](TSectionFileStep) {
       undoSize = QFileInfo(QString::fromStdString(undo)).size();
@@ -270,18 +274,73 @@ TEST_F(SectionFileFaultTest, EditsTouchOnlyTheBytesFromTheChangeAndAFailedOneIsT
     EXPECT_TRUE(Read(path) == expect);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(undo)));
     const int64_t kept = tailStays ? 3 : static_cast<int64_t>(bytes.size()) - c.from;
-    EXPECT_EQ(undoSize, 32 + kept);
+    EXPECT_EQ(undoSize, onlyCut ? -1 : 32 + kept);
 
     Write(path, bytes);
     SetSectionFileFaultHook([](TSectionFileStep step) { return step == sfEdit; });
     {
       TSectionFile f(path);
-      EXPECT_THROW(c.edit(f), EInOutError);
-      EXPECT_EQ(f.FileSize(), static_cast<int64_t>(bytes.size()));
+      if (onlyCut)
+        c.edit(f);
+      else
+        EXPECT_THROW(c.edit(f), EInOutError);
+      EXPECT_EQ(f.FileSize(), static_cast<int64_t>((onlyCut ? expect : bytes).size()));
     }
-    EXPECT_TRUE(Read(path) == bytes);
+    EXPECT_TRUE(Read(path) == (onlyCut ? expect : bytes));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(undo)));
     SetSectionFileFaultHook(nullptr);
+  }
+}
+
+// On a full disk every edit and append either completes or leaves the file
+// as it was, wherever the disk ran out: in the undo file or in the edit.
+TEST_F(SectionFileFaultTest, FullDiskLeavesTheFileWholeWhereverTheWriteStops)
+{
+  const std::string path = P("n.txt");
+  const std::string bytes = Pattern(100000);
+  const std::vector<TEditCase> cases = {
+      {"grow", 99000, [](TSectionFile& f) { f.ReplaceRange(std::string(5000, 'g'), 99000, 99002); },
+       [](std::string& s) { s.replace(99000, 3, std::string(5000, 'g')); }},
+      {"grow early", 10, [](TSectionFile& f) { f.ReplaceRange("0123456789", 10, 12); },
+       [](std::string& s) { s.replace(10, 3, "0123456789"); }},
+      {"shrink", 60000, [](TSectionFile& f) { f.ReplaceRange("x", 60000, 69999); },
+       [](std::string& s) { s.replace(60000, 10000, "x"); }},
+      {"same length", 500, [](TSectionFile& f) { f.ReplaceRange("ABC", 500, 502); },
+       [](std::string& s) { s.replace(500, 3, "ABC"); }},
+      {"delete", 90000, [](TSectionFile& f) { f.DeleteRange(90000, 90004); },
+       [](std::string& s) { s.erase(90000, 5); }},
+      {"gap", 70000, [](TSectionFile& f) { f.OpenGap(70000, 4); },
+       [](std::string& s) { s.insert(70000, s.substr(70000, 4)); }},
+      {"truncate", 90000, [](TSectionFile& f) { f.Truncate(90000); }, [](std::string& s) { s.resize(90000); }},
+      {"append", 100000, [](TSectionFile& f) { f.Append(std::string(20000, 'a')); },
+       [](std::string& s) { s.append(20000, 'a'); }},
+  };
+  const std::string undo = TSectionFile::UndoFileName(path);
+  for (const TEditCase& c : cases) {
+    std::string expect = bytes;
+    c.expect(expect);
+    for (const int64_t room : DiskRooms()) {
+      SCOPED_TRACE(std::string(c.name) + " with room " + std::to_string(room));
+      Write(path, bytes);
+      bool done = true;
+      {
+        TDiskFull disk(room);
+        TSectionFile f(path);
+        try {
+          c.edit(f);
+        } catch (const EInOutError& e) {
+          done = false;
+          EXPECT_NE(std::string(e.what()).find(NoSpaceText()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(f.FileSize(), static_cast<int64_t>((done ? expect : bytes).size()));
+      }
+      // Only the cut needs no room.
+      if (room == 0) EXPECT_EQ(done, std::string(c.name) == "truncate");
+      const std::string now = Read(path);
+      EXPECT_TRUE(now == (done ? expect : bytes)) << now.size() << " bytes";
+      EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(undo)));
+      EXPECT_EQ(TSectionFile(path).FileSize(), static_cast<int64_t>(now.size()));
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "calc/horoscope.h"
 #include "calc/kinds/kind_factory.h"
 #include "core/exceptions.h"
+#include "disk_full.h"
 #include "hor_file_fixture.h"
 
 #include <QDir>
@@ -491,6 +492,58 @@ TEST_F(AafFileTest, FailedRecordWriteIsReportedAndLosesNothing)
   EXPECT_EQ(Read(path), kPlain1 + kPlain2);
   EXPECT_EQ(f->GetName(1), "Huber");
   h->SetStored(1);
+}
+
+// On a full disk an append, a replace and a save of an exchange file each
+// arrive whole or leave the file as it was byte for byte, with a message;
+// the file opens with its records either way.
+TEST_F(AafFileTest, FullDiskLeavesTheFileWholeAndSaysSo)
+{
+  struct Case {
+    const char* name;
+    int records;  // after the change
+    std::function<bool(CAafDatei&, THorBasis&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"append", 3, [](CAafDatei& f, THorBasis& h) { return f.Append(h); }},
+      {"replace", 2, [](CAafDatei& f, THorBasis& h) { return f.Replace(h, 0); }},
+      {"save", 2,
+       [](CAafDatei& f, THorBasis&) {
+         f.SetName(0, "Umbenannt");
+         return f.Save();
+       }},
+  };
+  const std::string path = P("voll.AAF");
+  const std::string before = kPlain1 + kPlain2;
+  for (const Case& c : cases) {
+    for (const int64_t room : DiskRooms()) {
+      SCOPED_TRACE(std::string(c.name) + " with room " + std::to_string(room));
+      Write(path, before);
+      dialogs_->Messages.clear();
+      std::unique_ptr<THorBasis> h = Person(0, "Neue", "Person");
+      ASSERT_TRUE(h);
+      h->LongNote = "Kommentar\r\n" + std::string(3000, 'k');
+      h->SetStored(0);
+      bool done = false;
+      {
+        auto f = OpenAaf(path);
+        TDiskFull disk(room);
+        done = c.change(*f, *h);
+      }
+      h->SetStored(1);
+      if (room == 0) EXPECT_FALSE(done);
+      const std::string now = Read(path);
+      if (!done) {
+        EXPECT_TRUE(now == before) << now;
+        EXPECT_EQ(dialogs_->Messages.size(), 1u);
+      } else {
+        EXPECT_TRUE(dialogs_->Messages.empty());
+      }
+      auto g = OpenAaf(path);
+      EXPECT_EQ(g->Count(), done ? c.records : 2);
+      EXPECT_EQ(g->GetName(1), "Huber");
+    }
+  }
 }
 
 // An exchange file may hold 16381 records; one more could never be opened

@@ -1,7 +1,11 @@
 #include "data/dat_file.h"
 
 #include "calc/horoscope.h"
+#include "core/data_dirs.h"
+#include "core/parameter.h"
+#include "disk_full.h"
 #include "hor_file_fixture.h"
+#include "tests/core/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +19,51 @@ namespace {
 
 class DatFileTest : public HorFileTest {};
 
-TEST_F(DatFileTest, OpensOnlyWholeRecordFiles)
+// A file whose end holds part of a record (an append that a full disk or a
+// crash broke off) opens with its whole records; the user is told of the
+// tail, and the file stays as it is until it is written.
+TEST_F(DatFileTest, OpensWholeRecordsAndPassesOverATornTail)
 {
   struct Case {
     size_t size;
     int mode;
-    bool opens;
     int records;
+    size_t tail;
   };
   const Case cases[] = {
-      {0, 0, true, 0}, {340, 0, true, 1}, {680, 0, true, 2}, {341, 0, false, 0}, {339, 0, false, 0}, {341, 1, true, 0},
+      {0, 0, 0, 0}, {340, 0, 1, 0}, {680, 0, 2, 0}, {341, 0, 1, 1}, {339, 0, 0, 339}, {12 * 340 + 16, 0, 12, 16},
+      {341, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + "/" + std::to_string(c.mode));
+    dialogs_->Messages.clear();
     const std::string path = P("x" + std::to_string(c.size) + "_" + std::to_string(c.mode) + ".DAT");
-    std::string bytes = Bytes(People(2)) + "?";
+    std::string bytes = Bytes(People(12)) + "?";
     bytes.resize(c.size);
     Write(path, bytes);
     std::unique_ptr<CHorDatei> f = OpenHorDatei(path, c.mode);
-    ASSERT_EQ(f != nullptr, c.opens);
-    if (!f) {
-      EXPECT_EQ(Read(path), bytes);
-      continue;
-    }
+    ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Count(), c.records);
     EXPECT_EQ(f->ClassExtension(), "DAT");
+    if (c.tail == 0) {
+      EXPECT_TRUE(dialogs_->Messages.empty());
+      continue;
+    }
+    for (int n = 0; n < c.records; ++n) EXPECT_EQ(f->GetName(n), "Name" + std::to_string(n));
+    ASSERT_EQ(dialogs_->Messages.size(), 1u);
+    EXPECT_EQ(dialogs_->Messages[0].Message,
+              "Die Datei x" + std::to_string(c.size) + "_0.DAT endet mit einem unvollständigen Datensatz (" +
+                  std::to_string(c.tail) + " Bytes). Er wird übergangen; die vollständigen Datensätze sind lesbar.");
+    EXPECT_EQ(dialogs_->Messages[0].Type, mtWarning);
+    EXPECT_TRUE(Read(path) == bytes);
+    // The next record takes the tail's place.
+    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+    ASSERT_TRUE(f->Append(*h));
+    const std::string now = Read(path);
+    ASSERT_EQ(now.size(), (c.records + 1) * kARecSize);
+    EXPECT_TRUE(now.substr(0, c.records * kARecSize) == bytes.substr(0, c.records * kARecSize));
+    f.reset();
+    EXPECT_EQ(OpenHorDatei(path, 0)->GetName(c.records), "Mensch");
   }
 }
 
@@ -333,6 +357,183 @@ TEST_F(DatFileNotesTest, FailedAppendIsReportedAndLeavesNoTrace)
   EXPECT_EQ(h.IsStored(), 1);
   EXPECT_EQ(f->Count(), 4);
   EXPECT_EQ(h.NoteNumber, 3);
+}
+
+// On a full disk an appended horoscope with a note either arrives whole, or
+// the data file and the notes file stay as they were byte for byte: no part
+// of a record at the end, no note without its record. The user is told, and
+// the file opens with every record and note.
+TEST_F(DatFileNotesTest, FullDiskAppendLeavesBothFilesWhole)
+{
+  const std::string note = "lange Notiz\r\n" + std::string(3000, 'n');
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    SetUp();
+    dialogs_->Messages.clear();
+    bool appended = false;
+    {
+      auto f = OpenDat(P("n.DAT"));
+      std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+      h->LongNote = note;
+      TDiskFull disk(room);
+      appended = f->Append(*h);
+      if (room == 0) EXPECT_FALSE(appended);
+      EXPECT_EQ(h->IsStored(), appended ? 1 : 0);
+      EXPECT_EQ(f->Count(), appended ? 4 : 3);
+    }
+    const std::string dat = Read(P("n.DAT"));
+    const std::string ntz = Read(P("n.NTZ"));
+    if (appended) {
+      EXPECT_EQ(dat.size(), 4 * kARecSize);
+      EXPECT_TRUE(dialogs_->Messages.empty());
+    } else {
+      EXPECT_TRUE(dat == Bytes(recs_)) << dat.size() << " bytes";
+      EXPECT_EQ(ntz, notes_);
+      ASSERT_EQ(dialogs_->Messages.size(), 1u);
+      const std::string& message = dialogs_->Messages[0].Message;
+      EXPECT_EQ(message.rfind("Das Horoskop kann nicht in n.DAT gespeichert werden. ", 0), 0u) << message;
+      EXPECT_NE(message.find(NoSpaceText()), std::string::npos) << message;
+    }
+    auto again = OpenHorDatei(P("n.DAT"), 0);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->Count(), appended ? 4 : 3);
+    std::string memo;
+    again->LoadNotes(1, memo);
+    EXPECT_EQ(memo, "zwei");
+    if (appended) {
+      again->LoadNotes(3, memo);
+      EXPECT_EQ(memo, note);
+    }
+  }
+}
+
+// Storing one horoscope's notes on a full disk never costs another's: the
+// notes file is whole, old or new, and the user is told when it stayed old.
+TEST_F(DatFileNotesTest, FullDiskNoteStoreKeepsEveryOtherNote)
+{
+  const std::string note = "eins, nun viel länger\r\n" + std::string(5000, 'e');
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    SetUp();
+    dialogs_->Messages.clear();
+    {
+      auto f = OpenDat(P("n.DAT"));
+      TDiskFull disk(room);
+      f->StoreNotes(0, note, nullptr);
+    }
+    auto f = OpenDat(P("n.DAT"));
+    std::string first, second;
+    f->LoadNotes(0, first);
+    f->LoadNotes(1, second);
+    EXPECT_EQ(second, "zwei");
+    if (room == 0) EXPECT_EQ(first, "eins");
+    if (first == "eins") {
+      EXPECT_EQ(Read(P("n.NTZ")), notes_);
+      ASSERT_EQ(dialogs_->Messages.size(), 1u);
+      EXPECT_EQ(dialogs_->Messages[0].Message.rfind("Die Notizen konnten nicht gespeichert werden.\n", 0), 0u)
+          << dialogs_->Messages[0].Message;
+      EXPECT_NE(dialogs_->Messages[0].Message.find(NoSpaceText()), std::string::npos);
+    } else {
+      EXPECT_EQ(first, note);
+      EXPECT_TRUE(dialogs_->Messages.empty());
+    }
+  }
+}
+
+// With a notes journal the disk runs full between the note and its journal
+// block: whatever the user is told must be what the file shows when opened
+// again. A note said to be lost is the old one, byte for byte; a note stored
+// is named by its record, and a journal that lacks its block is reported.
+TEST_F(DatFileNotesTest, FullDiskBetweenNoteAndJournalNeverMisreportsTheNote)
+{
+  TempHome home;
+  SetProgramArguments({});
+  CParameter params;
+  params.Main.Notes.HasJournal = true;
+  params.Main.Notes.JournalFile = P("journal.txt");
+  const std::string note = "neu\r\n" + std::string(2000, 'n');
+  const std::string oldMemos[] = {"eins", "zwei", "", ""};
+  const struct {
+    const char* what;
+    int record;
+    std::string memo;
+  } cases[] = {{"replaced", 0, note}, {"new", 2, note}, {"deleted", 1, ""}, {"appended", 3, note}};
+  for (const auto& c : cases) {
+    for (int64_t room = 0; room <= 6000; room += 50) {
+      SCOPED_TRACE(std::string(c.what) + " with room " + std::to_string(room));
+      SetUp();
+      Write(P("journal.txt"), "## alt\r\n");
+      dialogs_->Messages.clear();
+      {
+        auto f = OpenDat(P("n.DAT"));
+        {
+          TDiskFull disk(room);
+          if (c.record < 3) {
+            f->StoreNotes(c.record, c.memo, nullptr);
+          } else {
+            std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+            h->LongNote = c.memo;
+            if (!f->Append(*h)) h->SetStored(1);
+          }
+        }
+        // The changed record reaches the file with the save, once there is room.
+        ASSERT_TRUE(f->Save());
+      }
+      bool lost = false, journalTold = false;
+      for (const TMessageLayout& m : dialogs_->Messages) {
+        lost = lost || m.Message.rfind("Die Notizen konnten nicht gespeichert werden.", 0) == 0 ||
+               m.Message.rfind("Das Horoskop kann nicht in n.DAT gespeichert werden.", 0) == 0;
+        journalTold = journalTold || m.Message.find("Notizprotokoll") != std::string::npos;
+      }
+      auto f = OpenDat(P("n.DAT"));
+      ASSERT_EQ(f->Count(), c.record == 3 && !lost ? 4 : 3);
+      std::string memo;
+      if (lost) {
+        EXPECT_EQ(Read(P("n.NTZ")), notes_);
+        if (c.record < 3) f->LoadNotes(c.record, memo);
+        if (c.record < 3) EXPECT_EQ(memo, oldMemos[c.record]);
+      } else {
+        f->LoadNotes(c.record, memo);
+        EXPECT_EQ(memo, c.memo);
+      }
+      const std::string journal = Read(P("journal.txt"));
+      if (!lost && journal.find("## NEU") == std::string::npos && journal.find("## AENDER") == std::string::npos &&
+          journal.find("## LOESCH") == std::string::npos)
+        EXPECT_TRUE(journalTold);
+      EXPECT_EQ(journal.substr(journal.size() - 2), "\r\n");
+      // Every other record keeps its note.
+      for (int other = 0; other < 3; ++other) {
+        if (other == c.record) continue;
+        f->LoadNotes(other, memo);
+        EXPECT_EQ(memo, oldMemos[other]);
+      }
+    }
+  }
+  SetProgramArguments({});
+}
+
+// Saving a file on a full disk keeps the file and its notes as they were.
+TEST_F(DatFileNotesTest, FullDiskSaveKeepsTheFile)
+{
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    SetUp();
+    dialogs_->Messages.clear();
+    bool saved = false;
+    {
+      auto f = OpenDat(P("n.DAT"));
+      f->SetState(1, hsDeleted, ssSet);
+      TDiskFull disk(room);
+      saved = f->Save();
+    }
+    EXPECT_EQ(saved, room >= static_cast<int64_t>(2 * kARecSize));
+    if (saved) continue;
+    EXPECT_EQ(Read(P("n.DAT")), Bytes(recs_));
+    EXPECT_EQ(Read(P("n.NTZ")), notes_);
+    ASSERT_EQ(dialogs_->Messages.size(), 1u);
+    EXPECT_NE(dialogs_->Messages[0].Message.find("Sie bleibt, wie sie war."), std::string::npos);
+    EXPECT_EQ(OpenDat(P("n.DAT"))->Count(), 3);
+  }
 }
 
 TEST_F(DatFileNotesTest, IndexCodeOutsideTheSixOnlyMarksChanged)

@@ -5,6 +5,7 @@
 
 #include "calc/astro/real48.h"
 #include "core/data_dirs.h"
+#include "core/file_services.h"
 #include "core/format.h"
 #include "core/texts.h"
 #include "core/parameter.h"
@@ -343,6 +344,10 @@ TEST_F(EntryDialogTest, AZoneListThatCannotBeWrittenIsReportedAndKeptAsItWas)
       // A folder in its place, which no user may write as a file.
       {"a folder", [&] { QFile::rename(path, path + ".kept"), QDir().mkdir(path); },
        [&] { QDir().rmdir(path), QFile::rename(path + ".kept", path); }},
+      // A disk that runs full before the whole list, or one record, is written.
+      {"a full disk", [] { SetDiskRoomForTests(0); }, [] { SetDiskRoomForTests(-1); }},
+      {"a nearly full disk", [] { SetDiskRoomForTests(11); }, [] { SetDiskRoomForTests(-1); }},
+      {"a disk full halfway", [&] { SetDiskRoomForTests(before.size() / 2); }, [] { SetDiskRoomForTests(-1); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

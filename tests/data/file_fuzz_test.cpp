@@ -212,19 +212,18 @@ protected:
     EXPECT_EQ(Read(path), bytes) << what;
   }
 
-  // Opens the bytes as a data file and reads every record. A file of the
-  // wrong size is refused; otherwise a record changes on disk only by the
-  // repair of a record stored with a stray rotation byte: its own bytes,
-  // plain, with the rotation tail cleared.
+  // Opens the bytes as a data file and reads every record. A file that ends
+  // in part of a record opens with its whole records; a record changes on
+  // disk only by the repair of a record stored with a stray rotation byte:
+  // its own bytes, plain, with the rotation tail cleared.
   void CheckDatBytes(const std::string& bytes, const std::string& what)
   {
     const std::string path = P("fuzz.DAT");
     Write(path, bytes);
     try {
       std::unique_ptr<CHorDatei> f = OpenHorDatei(path, 0);
-      if (bytes.size() % kARecSize != 0) {
-        EXPECT_FALSE(f) << what;
-      }
+      EXPECT_TRUE(f) << what;
+      if (f) EXPECT_EQ(f->Count(), static_cast<int>(bytes.size() / kARecSize)) << what;
       if (f) ExerciseFileObject(*f);
     } catch (const std::exception& e) {
       ADD_FAILURE() << what << ": unexpected " << e.what();

@@ -1,5 +1,8 @@
 #include "data/notes_file.h"
 
+#include "core/exceptions.h"
+#include "disk_full.h"
+
 #include <gtest/gtest.h>
 
 #include "temp_folder_fixture.h"
@@ -298,6 +301,46 @@ TEST(NotesHeader, StripAndCompose)
   const std::string composed = ComposeNote({"kopf"}, std::string(40000, 'x'));
   EXPECT_EQ(composed.size(), 32762u);
   EXPECT_EQ(StripNoteHeader(composed), std::string(32762 - 6 - 40, 'x'));
+}
+
+// A journal block that the disk cannot hold is taken back whole: the journal
+// ends with its last whole block, and the caller hears of it.
+TEST_F(NotesFileTest, JournalOnAFullDiskEndsWithItsLastWholeBlock)
+{
+  const std::string path = P("v.NTZ");
+  const std::string journal = P("journal.txt");
+  const size_t xs = 2100;
+  const std::string text = "änderung " + std::string(xs, 'x');
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    Write(path, "[Notiz1]\r\neins\r\n");
+    Write(journal, "## ein älterer Eintrag\r\n");
+    const std::string old = Read(journal);
+    bool thrown = false;
+    {
+      TNotizFile f(path);
+      f.SetJournalFile(journal);
+      int32_t n = 1;
+      TDiskFull disk(room);
+      try {
+        f.WriteSection(n, text);
+      } catch (const EInOutError& e) {
+        thrown = true;
+        EXPECT_NE(std::string(e.what()).find(NoSpaceText()), std::string::npos) << e.what();
+      }
+    }
+    const std::string log = Read(journal);
+    // The text goes into the notes file and into the journal block.
+    if (room < 2 * static_cast<int64_t>(text.size())) EXPECT_TRUE(thrown);
+    if (log == old) {
+      EXPECT_TRUE(thrown);
+      continue;
+    }
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(log.rfind(old, 0), 0u);
+    EXPECT_NE(log.find("## AENDER   1   v.NTZ\r\n"), std::string::npos);
+    EXPECT_EQ(log.substr(log.size() - xs - 4), std::string(xs, 'x') + "\r\n\r\n");
+  }
 }
 
 TEST_F(NotesFileTest, JournalLogsEveryChange)

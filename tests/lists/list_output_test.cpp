@@ -6,6 +6,7 @@
 #include "core/shell_services.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/hor_file.h"
+#include "disk_full.h"
 #include "output/print_server.h"
 
 #include <QDesktopServices>
@@ -252,6 +253,46 @@ TEST_F(ListOutputTest, CalendarAsCsvTableAppendsWithoutASecondHeader)
   Dialogs->Answers = {mrNo};
   form->sbSaveAsClick();
   EXPECT_EQ(Read(SaveAs).count('\n'), static_cast<qsizetype>(events.size() + 1));
+}
+
+// The calendar exported over an older table or plot file, appended to it or
+// replacing it, on a full disk: the older file stays byte for byte and the
+// user is told why.
+TEST_F(ListOutputTest, CalendarExportOnAFullDiskKeepsTheOlderFile)
+{
+  TAuslForm* form = CalendarList();
+  struct TCase {
+    const char* name;
+    int answer;  // to "existiert !"
+  };
+  const TCase cases[] = {{"kalender.txt", mrYes}, {"kalender.txt", mrNo}, {"kalender.plt", mrOk}};
+  const QByteArray old = QByteArray("Name,Datum,GMT,Position\r\n") + QByteArray(3000, 'a') + "\r\n";
+  for (const TCase& c : cases) {
+    SaveAs = Home.File(c.name);
+    for (const int64_t room : DiskRooms()) {
+      SCOPED_TRACE(std::string(c.name) + " answered " + std::to_string(c.answer) + ", room " + std::to_string(room));
+      Write(SaveAs, old);
+      Dialogs->Messages.clear();
+      Dialogs->Answers = {c.answer};
+      {
+        TDiskFull disk(room);
+        form->sbSaveAsClick();
+      }
+      const QByteArray now = Read(SaveAs);
+      // Every export writes something.
+      if (room == 0) EXPECT_EQ(Dialogs->Messages.size(), 2u);
+      ASSERT_GE(Dialogs->Messages.size(), 1u);
+      if (Dialogs->Messages.size() == 1) {
+        // Written whole: the older lines kept before the new ones, or replaced.
+        EXPECT_EQ(now.startsWith(old), c.answer == mrYes);
+        EXPECT_TRUE(now.endsWith("\r\n"));
+        continue;
+      }
+      EXPECT_TRUE(now == old) << now.size() << " bytes";
+      ASSERT_EQ(Dialogs->Messages.size(), 2u);
+      EXPECT_EQ(Dialogs->Messages[1].Message, "Schreiben " + SaveAs + ": " + NoSpaceText());
+    }
+  }
 }
 
 // A plot file: "#Typ:=1", then hour, date and text key per event; an

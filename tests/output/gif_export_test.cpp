@@ -6,9 +6,11 @@
 #include "core/dialogs.h"
 #include "core/exceptions.h"
 #include "data/ui/chart_window.h"
+#include "disk_full.h"
 #include "tests/chart/chart_painter_fixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -234,4 +236,57 @@ TEST_F(GifExportTest, CancelEndsAfterThePictureInWork)
   // A picture that cannot be written is the export's input/output error.
   dialog.BaseName = Base("fehlt/abbruch");
   EXPECT_THROW(dialog.Convert(DrawChartPicture(Chart)), EInOutError);
+}
+
+// A picture written over an older one on a full disk: the export hears of it
+// and the older picture stays as it was, still a picture.
+TEST_F(GifExportTest, FullDiskKeepsTheOlderPicture)
+{
+  TdlgWmf2Gif dialog;
+  dialog.BaseName = Base("voll");
+  dialog.show();
+  const QImage picture = DrawChartPicture(Chart);
+  dialog.Convert(picture);
+  const std::string path = Base("voll.gif");
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray whole = f.readAll();
+  f.close();
+  ASSERT_GT(whole.size(), 1000);
+  // The older picture: a blank one.
+  QImage other = picture;
+  other.fill(Qt::white);
+  dialog.BaseName = Base("alt");
+  dialog.Convert(other);
+  QFile o(QString::fromStdString(Base("alt.gif")));
+  ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+  const QByteArray old = o.readAll();
+  o.close();
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(Base("alt.gif")), QString::fromStdString(path)));
+  dialog.BaseName = Base("voll");
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    bool thrown = false;
+    {
+      TDiskFull disk(room);
+      try {
+        dialog.Convert(picture);
+      } catch (const EInOutError& e) {
+        thrown = true;
+        EXPECT_EQ(std::string(e.what()), "Datei " + path + " konnte nicht geschrieben werden: " + NoSpaceText());
+      }
+    }
+    EXPECT_EQ(thrown, room < whole.size());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray now = f.readAll();
+    f.close();
+    EXPECT_TRUE(now == (thrown ? old : whole)) << now.size() << " bytes";
+    EXPECT_EQ(ReadGif(path).Images, 1);
+    if (!thrown) {
+      QFile::remove(QString::fromStdString(path));
+      QFile::copy(QString::fromStdString(Base("alt.gif")), QString::fromStdString(path));
+    }
+  }
+  dialog.hide();
 }

@@ -7,6 +7,7 @@
 #include "core/markup.h"
 #include "core/string_lists.h"
 #include "core/tab_list.h"
+#include "disk_full.h"
 #include "output/wmf.h"
 #include "tests/output/office_fixture.h"
 #include "tests/output/print_fixture.h"
@@ -97,6 +98,39 @@ TEST_F(WmfTest, PictureNeverSavedWritesNothingAndAFailedSaveKeepsTheOldFile)
     TWMF wmf(100, 100);
     EXPECT_FALSE(wmf.SaveToFile(Dir.filePath(QStringLiteral("no/such/folder.wmf")).toStdString()));
     EXPECT_FALSE(wmf.LastError().empty());
+  }
+}
+
+// A picture saved over an older one on a full disk: the older one stays byte
+// for byte, and the reason names the file.
+TEST_F(WmfTest, FullDiskKeepsTheOlderPictureAndNamesTheFile)
+{
+  const std::string path = Dir.filePath(QStringLiteral("alt.wmf")).toStdString();
+  TWMF older(50, 50);
+  older.Canvas().Line(0, 0, 49, 49);
+  ASSERT_TRUE(older.SaveToFile(path));
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray before = f.readAll();
+  f.close();
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    TWMF wmf(400, 400);
+    for (int i = 0; i < 400; i += 2) wmf.Canvas().Line(0, i, 399, 399 - i);
+    bool saved = false;
+    {
+      TDiskFull disk(room);
+      saved = wmf.SaveToFile(path);
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray now = f.readAll();
+    f.close();
+    if (saved) {
+      EXPECT_GT(now.size(), before.size());
+      continue;
+    }
+    EXPECT_EQ(now, before);
+    EXPECT_EQ(wmf.LastError(), "Die Datei \"" + path + "\" kann nicht geschrieben werden: " + NoSpaceText());
   }
 }
 

@@ -2,6 +2,8 @@
 // script, with stand-ins of the file window.
 #include "main_form_fixture.h"
 
+#include "disk_full.h"
+
 #include "core/codepage.h"
 #include "core/format.h"
 #include "core/parameter.h"
@@ -13,6 +15,8 @@
 #include <QFileInfo>
 
 #include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -399,4 +403,63 @@ TEST_F(FileCommandsTest, SampleFileOpensAtTheFirstStart)
   auto* w = dynamic_cast<TFakeFile*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Datei()->Count(), 8);
+}
+
+// The text table and the record dump written over older files on a full
+// disk: each older file stays as it was byte for byte, and the user is told.
+TEST_F(FileCommandsTest, TextTableAndRecordDumpOnAFullDiskKeepTheOlderFiles)
+{
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("Name" + std::to_string(i));
+  const std::string data = MakeFile("viele.DAT", names);
+  TFakeFile* window = FileWindowWith(names);
+  (void)window;
+  struct TCase {
+    const char* what;
+    std::string target;
+    std::function<void()> run;
+    size_t questions;  // asked before the write
+    std::string message;
+  };
+  const std::string table = Home.File("tabelle.TXT");
+  const std::string dump = Home.File("viele.txt");
+  const std::vector<TCase> cases = {
+      {"text table", table,
+       [&] {
+         Answer("HorSaveDialog", {QString::fromStdString(table)});
+         Main->Action("menExportData")->trigger();
+       },
+       0, "Ein-/Ausgabefehler beim Schreiben von " + table},
+      {"record dump", dump,
+       [&] {
+         Answer("HorOpenDialog", {QString::fromStdString(data)});
+         Main->Open2Click();
+       },
+       0, "Ein-/Ausgabefehler beim Schreiben von " + dump},
+  };
+  const std::string old(3000, 'a');
+  for (const TCase& c : cases) {
+    WriteBytes(c.target, "x");
+    c.run();
+    const std::string whole = ReadBytes(c.target);
+    ASSERT_GT(whole.size(), 900u) << c.what;
+    for (const int64_t room : DiskRooms()) {
+      SCOPED_TRACE(std::string(c.what) + " with room " + std::to_string(room));
+      WriteBytes(c.target, old);
+      Dialogs->Messages.clear();
+      {
+        TDiskFull disk(room);
+        c.run();
+      }
+      const std::string now = ReadBytes(c.target);
+      if (room < static_cast<int64_t>(whole.size())) EXPECT_TRUE(now == old);
+      if (now == whole) {
+        EXPECT_EQ(Dialogs->Messages.size(), c.questions);
+        continue;
+      }
+      EXPECT_TRUE(now == old) << now.size() << " bytes";
+      ASSERT_EQ(Dialogs->Messages.size(), c.questions + 1);
+      EXPECT_EQ(Dialogs->Messages.back().Message, c.message + ":\n" + NoSpaceText());
+    }
+  }
 }

@@ -3,6 +3,9 @@
 // over every record of the open file, and the document is shown and saved.
 #include "main_form_fixture.h"
 
+#include "disk_full.h"
+#include "small_disk.h"
+
 #include "core/astro_font.h"
 #include "core/codepage.h"
 #include "core/ui/high_edit.h"
@@ -94,6 +97,19 @@ protected:
     QFile f(QString::fromStdString(path));
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
   }
+  // The "Speichern unter" button of a window that shows a document of more
+  // than 20,000 bytes; null when the run failed.
+  QToolButton* LongDocumentSaveButton()
+  {
+    auto* chart = Add<TFakeChart>("Horoskop");
+    chart->Slots[0] = Person("Anna", "Muster");
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "Absatz " + std::to_string(i) + " für <NAME>, recht lang geschrieben.\r\n";
+    Answer("HorOpenDialog", Source("LANG.SRC", text));
+    Trigger("menDeutung");
+    TDeutungsForm* form = RunDone();
+    return form ? form->findChild<QToolButton*>(QStringLiteral("sbSaveAs")) : nullptr;
+  }
 };
 
 TEST_F(InterpretationWindowTest, MoreTextsShowsTheDocumentAndSavesIt)
@@ -131,6 +147,76 @@ TEST_F(InterpretationWindowTest, MoreTextsShowsTheDocumentAndSavesIt)
   form->sbSaveAsClick();
   EXPECT_EQ(Bytes(Home.File("aus.Rtf")), Bytes(form->ResultFileName()));
   EXPECT_EQ(Bytes(Home.File("aus.Rtf")).rfind("{\\rtf1", 0), 0u);
+}
+
+// "Speichern unter" over an existing file on a full disk: the old file stays
+// byte for byte and the user is told; with room, the new one arrives whole.
+TEST_F(InterpretationWindowTest, SavingOnAFullDiskKeepsTheOldFile)
+{
+  QToolButton* saveAs = LongDocumentSaveButton();
+  ASSERT_NE(saveAs, nullptr);
+  const std::string old(9000, 'o');
+  for (const char* name : {"alt.txt", "alt.rtf"}) {
+    const std::string target = Home.File(name);
+    Answer("HorSaveDialog", target);
+    std::string whole;
+    {
+      WriteBytes(target, "x");
+      saveAs->click();
+      whole = Bytes(target);
+      ASSERT_GT(whole.size(), 20000u) << name;
+    }
+    for (const int64_t room : DiskRooms()) {
+      SCOPED_TRACE(std::string(name) + " with room " + std::to_string(room));
+      WriteBytes(target, old);
+      Dialogs->Messages.clear();
+      {
+        TDiskFull disk(room);
+        saveAs->click();
+      }
+      const std::string now = Bytes(target);
+      if (now == whole) {
+        EXPECT_TRUE(Dialogs->Messages.empty());
+        continue;
+      }
+      EXPECT_TRUE(now == old) << now.size() << " bytes";
+      ASSERT_EQ(Dialogs->Messages.size(), 1u);
+      EXPECT_EQ(Dialogs->Messages[0].Message.rfind("Datei \"" + target + "\" konnte nicht geschrieben werden!", 0),
+                0u)
+          << Dialogs->Messages[0].Message;
+      // Nothing half-written is left beside it.
+      EXPECT_EQ(QDir(QString::fromStdString(Home.Path())).entryList({QString::fromLatin1(name) + "*"}, QDir::Files),
+                QStringList{QString::fromLatin1(name)});
+    }
+  }
+}
+
+// The same on a disk that is really full: nothing of the old file is given
+// up before the new one is whole, whether as text or as the document.
+TEST_F(InterpretationWindowTest, SavingOnAReallyFullDiskKeepsTheOldFile)
+{
+  TSmallDisk disk(Home.Path());
+  if (!disk.Mounted()) GTEST_SKIP() << "no small file system of its own: " << disk.Why();
+  QToolButton* saveAs = LongDocumentSaveButton();
+  ASSERT_NE(saveAs, nullptr);
+  const std::string old(9000, 'o');
+  for (const char* name : {"alt.txt", "alt.rtf"}) {
+    SCOPED_TRACE(name);
+    const std::string target = disk.File(name);
+    WriteBytes(target, old);
+    Answer("HorSaveDialog", target);
+    Dialogs->Messages.clear();
+    ASSERT_TRUE(disk.Fill());
+    saveAs->click();
+    disk.Unfill();
+    const std::string now = Bytes(target);
+    EXPECT_TRUE(now == old) << now.size() << " bytes";
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    EXPECT_EQ(Dialogs->Messages[0].Message.rfind("Datei \"" + target + "\" konnte nicht geschrieben werden!", 0), 0u)
+        << Dialogs->Messages[0].Message;
+    EXPECT_EQ(QDir(QString::fromStdString(disk.Path())).entryList(QDir::Files), QStringList{QString::fromLatin1(name)});
+    QFile::remove(QString::fromStdString(target));
+  }
 }
 
 TEST_F(InterpretationWindowTest, TextFromFileRunsOncePerRecord)

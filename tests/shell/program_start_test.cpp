@@ -3,6 +3,8 @@
 // end, and the main block with its splash and start-up dialogs.
 #include "main_form_fixture.h"
 
+#include "disk_full.h"
+
 #include "core/exceptions.h"
 #include "core/ini_file.h"
 #include "core/markup_renderer.h"
@@ -13,12 +15,14 @@
 #include "shell/status_bar.h"
 #include "shell/tool_bar.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -333,6 +337,51 @@ TEST_F(StartSettingsTest, ToolBarClockAndReopenFollowTheSettingsAndKeepThem)
   TMainForm third;
   EXPECT_FALSE(third.Settings()->Main.Windows.ToolBar) << "the setting stays off";
   EXPECT_TRUE(third.ToolPanel()->isHidden());
+}
+
+// Every file below a folder, by its path, with its bytes.
+std::map<std::string, std::string> FilesBelow(const std::string& folder)
+{
+  std::map<std::string, std::string> files;
+  QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const std::string path = it.next().toStdString();
+    files[path] = ReadBytes(path);
+  }
+  return files;
+}
+
+// Quitting on a full disk: every settings file stays as it was byte for byte
+// (no empty main settings file), the user hears why, and the next start reads
+// the settings as they were.
+TEST_F(StartSettingsTest, QuittingOnAFullDiskKeepsEverySettingsFileAndSaysSo)
+{
+  { TMainForm first; }
+  const std::string mainIni = MainIniPath(Home);
+  for (const int64_t room : {int64_t{0}, int64_t{17}, int64_t{339}, int64_t{4096}}) {
+    SCOPED_TRACE(room);
+    const std::map<std::string, std::string> before = FilesBelow(Home.Path());
+    ASSERT_GT(before.at(mainIni).size(), 4096u);
+    Dialogs->Messages.clear();
+    {
+      auto second = std::make_unique<TMainForm>();
+      // A setting changed in this run, to be written at the end.
+      second->Settings()->Main.Windows.ToolBar = false;
+      TDiskFull disk(room);
+      second->Action("menBeenden")->trigger();
+      second.reset();
+    }
+    EXPECT_TRUE(FilesBelow(Home.Path()) == before);
+    ASSERT_FALSE(Dialogs->Messages.empty());
+    bool told = false;
+    for (const TMessageLayout& m : Dialogs->Messages) {
+      told = told || m.Message == "Die Einstellungen konnten nicht gespeichert werden:\n" + mainIni + "\n" + NoSpaceText();
+      EXPECT_EQ(m.Type, mtError) << m.Message;
+    }
+    EXPECT_TRUE(told) << Dialogs->Messages[0].Message;
+    TMainForm third;
+    EXPECT_TRUE(third.Settings()->Main.Windows.ToolBar) << "as it was";
+  }
 }
 
 TEST_F(StartSettingsTest, StartUpJobOpensTheArgumentOrTheLastFileElseAsksForOne)

@@ -5,6 +5,7 @@
 #include "core/ini_file.h"
 #include "core/parameter.h"
 #include "core/settings_main.h"
+#include "disk_full.h"
 #include "output/web_page.h"
 #include "tests/shell/main_form_fixture.h"
 
@@ -184,6 +185,52 @@ TEST_F(WebExportTest, WebPageRowsEscapeEveryTextAndTheSettingsAreKeptBesideTheMa
   Main->Action("MakeHtm1")->trigger();
   ASSERT_EQ(Dialogs->Messages.size(), 1u);
   EXPECT_NE(Dialogs->Messages[0].Message.find("fehlt/kunden.htm"), std::string::npos);
+}
+
+// A web page written over an older one on a full disk: the older page and
+// the export settings stay as they were byte for byte, and the user is told.
+TEST_F(WebExportTest, FullDiskKeepsTheOlderPageAndTheSettings)
+{
+  std::vector<std::unique_ptr<THorBasis>> people;
+  for (int i = 0; i < 40; ++i) people.push_back(At("Vorname" + std::to_string(i), "Name", 2451545.25 + i));
+  FileWith(Home.File("daten/VOLL.DAT"), std::move(people));
+  Configure([](TdlgHtmlKonfig& d) { d.edTitel->setText("Erste"); });
+  Main->Action("MakeHtm1")->trigger();
+  const std::string page = Home.File("daten/voll.htm");
+  const std::string oldPage = ReadBytes(page);
+  const std::string oldSettings = ReadBytes(HtmlConfigFileName());
+  ASSERT_GT(oldPage.size(), 4000u);
+  ASSERT_TRUE(Dialogs->Messages.empty());
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    Dialogs->Messages.clear();
+    Configure([room](TdlgHtmlKonfig& d) { d.edTitel->setText(QString("Zweite %1").arg(room)); });
+    {
+      TDiskFull disk(room);
+      Main->Action("MakeHtm1")->trigger();
+    }
+    const std::string nowPage = ReadBytes(page);
+    const std::string nowSettings = ReadBytes(HtmlConfigFileName());
+    // The new page is longer than the old one by its title.
+    if (room < static_cast<int64_t>(oldPage.size())) EXPECT_TRUE(nowPage == oldPage);
+    EXPECT_TRUE(nowSettings == oldSettings || TIniFile(HtmlConfigFileName()).ReadString(
+                                                     "Dateien", "VOLL-Titel", "") == "Zweite " + std::to_string(room));
+    if (nowPage.find("Zweite " + std::to_string(room)) != std::string::npos) {
+      EXPECT_NE(nowPage.find("</html>\r\n"), std::string::npos);
+      EXPECT_TRUE(Dialogs->Messages.empty());
+      continue;
+    }
+    EXPECT_TRUE(nowPage == oldPage) << nowPage.size() << " bytes";
+    ASSERT_FALSE(Dialogs->Messages.empty());
+    const std::string& last = Dialogs->Messages.back().Message;
+    EXPECT_EQ(last, "Datei " + page + " kann nicht geschrieben werden: " + NoSpaceText());
+    if (nowSettings == oldSettings) {
+      // The settings went first and were refused, too.
+      ASSERT_EQ(Dialogs->Messages.size(), 2u);
+      EXPECT_EQ(Dialogs->Messages[0].Message,
+                "Die Datei \"" + HtmlConfigFileName() + "\" kann nicht geschrieben werden:\n" + NoSpaceText());
+    }
+  }
 }
 
 TEST_F(WebExportTest, EqualRecordsShareOnePictureMadeOnce)

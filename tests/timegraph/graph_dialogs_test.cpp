@@ -6,6 +6,7 @@
 #include "core/shell_services.h"
 #include "core/ui/line_prop_box.h"
 #include "core/ui/period_box.h"
+#include "disk_full.h"
 #include "tests/core/temp_home.h"
 #include "timegraph/lgf_dialog.h"
 #include "timegraph/plot_dialogs.h"
@@ -244,6 +245,49 @@ TEST_F(GraphWindowTest, FailedSaveIsReportedAndKeepsTheTextChanged)
   EXPECT_FALSE(editor.sbSaveClick());
   EXPECT_EQ(dialogs->Messages.size(), 1u);
   EXPECT_TRUE(editor.Modified());
+}
+
+// Saving on a full disk: the plot file stays as it was byte for byte, the
+// user is told and the text stays changed; with room it is saved whole.
+TEST_F(GraphWindowTest, SavingOnAFullDiskKeepsThePlotFileAndTheChange)
+{
+  TempHome home;
+  TScriptedDialogScope dialogs;
+  const std::string file = home.File("voll.plt");
+  std::string old = "#y0:=1\r\n";
+  for (int i = 1; i <= 28; ++i) old += std::to_string(i) + ".1.2004 " + std::to_string(i % 7) + "\r\n";
+  std::string added;
+  for (int i = 1; i <= 28; ++i) added += std::to_string(i) + ".2.2004 " + std::to_string(i % 5) + "\r\n";
+  for (int i = 0; i < 600; ++i) added += "% Anmerkung " + std::to_string(i) + "\r\n";
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    WriteBytes(file, old);
+    dialogs->Messages.clear();
+    TdlgEdit editor;
+    editor.SetFileName(file);
+    editor.show();
+    editor.HighEdit->moveCursor(QTextCursor::End);
+    editor.HighEdit->insertPlainText(QString::fromStdString(added).remove('\r'));
+    auto* save = editor.findChild<QToolButton*>("sbSave");
+    ASSERT_NE(save, nullptr);
+    {
+      TDiskFull disk(room);
+      QTest::mouseClick(save, Qt::LeftButton);
+    }
+    const std::string now = ReadBytes(file);
+    EXPECT_EQ(editor.Modified(), room < static_cast<int64_t>((old + added).size()));
+    if (!editor.Modified()) {
+      EXPECT_TRUE(now == old + added) << now.size() << " bytes";
+      EXPECT_TRUE(dialogs->Messages.empty());
+    } else {
+      EXPECT_TRUE(now == old) << now.size() << " bytes";
+      ASSERT_EQ(dialogs->Messages.size(), 1u);
+      EXPECT_EQ(dialogs->Messages[0].Message,
+                "Die Datei \"" + file + "\" kann nicht geschrieben werden:\n" + NoSpaceText());
+    }
+    EXPECT_TRUE(ScanPlotFile(file).ok);
+    editor.hide();
+  }
 }
 
 TEST_F(GraphWindowTest, EditorAndSettingsDialogKeepTheirPlaceAndShowTheirHelp)

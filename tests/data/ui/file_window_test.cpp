@@ -4,6 +4,7 @@
 
 #include "core/markup.h"
 
+#include <QDir>
 #include <QToolButton>
 
 namespace {
@@ -44,8 +45,9 @@ TEST_F(FileWindowTest, OpensDataAndExchangeFilesWithOneEntryPerRecord)
 
 TEST_F(FileWindowTest, AnUnopenableFileIsReportedAndAnEmptyUnnamedFileOpens)
 {
+  // A folder in the file's place.
   const std::string bad = Home.File("kaputt.DAT");
-  WriteBytes(bad, std::string(100, 'x'));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(bad)));
   TEditForm* w = OpenWindow(bad);
   ASSERT_EQ(Dialogs->Messages.size(), 1u);
   EXPECT_EQ(Dialogs->Messages[0].Message, "Datei \"" + bad +
@@ -57,6 +59,27 @@ TEST_F(FileWindowTest, AnUnopenableFileIsReportedAndAnEmptyUnnamedFileOpens)
   EXPECT_EQ(w->Datei()->Count(), 0);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : Horoskop-Daten"));
   EXPECT_EQ(w->GetItemIndex(), -1);
+}
+
+// A data file cut off inside a record (an append broken off) shows its whole
+// records after a word about the tail, instead of none at all.
+TEST_F(FileWindowTest, AFileEndingInPartOfARecordShowsItsWholeRecords)
+{
+  const std::string path = MakeDat("abgerissen.DAT", {{"Anna", "Berg"}, {"Otto", "Dorn"}});
+  std::string bytes = ReadBytes(path);
+  bytes += bytes.substr(0, 16);
+  WriteBytes(path, bytes);
+  TEditForm* w = OpenWindow(path);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Die Datei abgerissen.DAT endet mit einem unvollständigen Datensatz (16 Bytes). Er wird übergangen; die "
+            "vollständigen Datensätze sind lesbar.");
+  ASSERT_NE(w->Datei(), nullptr);
+  EXPECT_TRUE(w->Datei()->IsNamed());
+  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Berg", "Dorn"}));
+  EXPECT_EQ(w->List()->model()->rowCount(), 2);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : abgerissen.DAT"));
+  EXPECT_TRUE(ReadBytes(path) == bytes);
 }
 
 TEST_F(FileWindowTest, AnExchangeFileOfTooManyRecordsIsReportedAndLeftUnchanged)
