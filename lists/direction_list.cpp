@@ -109,8 +109,8 @@ void TDirectionList::Prepare(TEventListEngine& engine)
   const TEventSettings& s = Settings();
   storedKind_ = s.Direction;
   const int chartKind = storedKind_ == 22 || storedKind_ == 23 ? 9 : storedKind_;
-  // A radix without its birth time or place, and a kind no class builds
-  // (the primary directions under the house systems), list nothing.
+  // A radix without its birth time or place, and a kind no class builds,
+  // list nothing.
   if (!radix || !radix->IsTimeKnown() || !radix->IsPlaceKnown() || !(chart_ = MakeHoroscope(chartKind))) {
     state.Reached = state.End;
     return;

@@ -1,6 +1,7 @@
 #include "lists/primary_list.h"
 
 #include "calc/aspects.h"
+#include "calc/astro/mundane_directions.h"
 #include "calc/horoscope.h"
 #include "calc/kinds/kind_factory.h"
 #include "calc/points.h"
@@ -100,12 +101,8 @@ double TSignifikator::Compute(int n)
     return std::fabs(x) > 1 ? 0 : Asin(x);
   }
   case 6: return Tan(phi) * Tan(v(4)) + Cos(v(3) - ramc);
-  case 7: {
-    double x = v(6) >= 0 ? (NormRange(v(3) - ramc, -180, 180) / (v(5) + 90) + 3) * 90
-                         : (NormRange(v(3) - ramc + 180, -180, 180) / (90 - v(5)) + 1) * 90;
-    // A point on the rising horizon comes out at 360.
-    return N360(x);
-  }
+  // The same position the primary directions under Placidus keep.
+  case 7: return SemiArcPosition(v(3), v(4), phi, ramc);
   case 8: return Norm360(v(7)) >= 180 ? v(7) / 90 - 3 : 1 - v(7) / 90;
   case 9: return -Cos(v(3) - ramc - v(7)) / Tan(v(4));
   case 10: return Tan(phi) * v(8);

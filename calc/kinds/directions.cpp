@@ -342,6 +342,54 @@ void THorPrimaerBasis::ComputePoint(CPlanBasis& point) {
   point.SetSpeed(0.0);
 }
 
+double THorPrimaerBasis::DirectedMeridianPoint(CPlanBasis& point, double directedRamc) {
+  const double e = GetBirthTime().GetObliquity();
+  const double phi = GetOrt().GetLatitude();
+  if (point.GetCode() == 28) return CodescendentFromRamc(directedRamc, phi, e);
+  const double vertex = VertexFromRamc(directedRamc, phi, e);
+  if (vertex == -1.0) {
+    point.ChangeFlags(pfAvailabilityTested, pfAvailable);
+    return 0.0;
+  }
+  return vertex;
+}
+
+double THorPrimaerBasis::DirectedInSystem(TMundaneMeasure measure, CPlanBasis* point, int axisCode, int cusp) {
+  const CEphTime& birth = GetBirthTime();
+  const double e = birth.GetObliquity();
+  const double phi = GetOrt().GetLatitude();
+  const double ramc = birth.LocalSiderealTime(GetOrt().GetLongitude());
+  const double directedRamc = Norm360(ramc + arc_);
+  // The meridian of the turned sky, with the obliquity the houses take, so
+  // that the arc 0 gives the MC of the birth exactly.
+  const double mc = RaToLongitude(directedRamc, e);
+  double longitude = 0.0;
+  double latitude = 0.0;
+  if (point != nullptr) {
+    switch (point->GetCode()) {
+      case 13: return mc;
+      case 41: return Norm360(mc + 180.0);
+      case 27:
+      case 28: return DirectedMeridianPoint(*point, directedRamc);
+      default: break;
+    }
+    longitude = point->GetLongitude();
+    latitude = point->GetLatitude();
+  } else if (cusp >= 1 && cusp <= 6) {
+    // Where the houses put the MC on cusp 10, cusp 4 is the IC and stays
+    // opposite the directed MC.
+    if (cusp == 4 && Houses().WritesMcCusp()) return Norm360(mc + 180.0);
+    longitude = Houses().GetCusp(cusp);
+  } else if (axisCode == 12) {
+    longitude = Houses().GetAC();
+  } else if (axisCode == 13) {
+    return mc;
+  } else {
+    return 0.0;
+  }
+  return MundaneDirectedLongitude(measure, longitude, latitude, phi, ramc, birth.GetCenturies(), arc_);
+}
+
 // --- THorPrimaer -----------------------------------------------------------------
 
 THorPrimaer::THorPrimaer(int kind) : THorPrimaerBasis(kind) { Clear(); }
@@ -359,14 +407,7 @@ double THorPrimaer::DirectedLongitude(CPlanBasis* point, int axisCode, int cusp)
       CPlanBasis* mcPoint = PlanetObject(13);
       if (mcPoint == nullptr) return 0.0;
       if (mcPoint->IsDirty()) ComputePoint(*mcPoint);
-      const double ramcDirected = ScaleTanAngle(mcPoint->GetLongitude(), std::cos(e * M_PI / 180.0));
-      if (code == 28) return CodescendentFromRamc(ramcDirected, phi, e);
-      const double vertex = VertexFromRamc(ramcDirected, phi, e);
-      if (vertex == -1.0) {
-        point->ChangeFlags(pfAvailabilityTested, pfAvailable);
-        return 0.0;
-      }
-      return vertex;
+      return DirectedMeridianPoint(*point, ScaleTanAngle(mcPoint->GetLongitude(), std::cos(e * M_PI / 180.0)));
     }
     longitude = point->GetLongitude();
     latitude = point->GetLatitude();
@@ -382,19 +423,44 @@ double THorPrimaer::DirectedLongitude(CPlanBasis* point, int axisCode, int cusp)
   return PrimaryDirectionLongitude(longitude, latitude, phi, ramc, 0.0, arc_);
 }
 
+// --- the house-system kinds -----------------------------------------------------------
+
+THorPrimaerRegiomontan::THorPrimaerRegiomontan(int kind) : THorPrimaerBasis(kind) { Clear(); }
+
+double THorPrimaerRegiomontan::DirectedLongitude(CPlanBasis* point, int axisCode, int cusp) {
+  return DirectedInSystem(TMundaneMeasure::PositionCircle, point, axisCode, cusp);
+}
+
+THorPrimaerPlacidus::THorPrimaerPlacidus(int kind) : THorPrimaerBasis(kind) { Clear(); }
+
+double THorPrimaerPlacidus::DirectedLongitude(CPlanBasis* point, int axisCode, int cusp) {
+  return DirectedInSystem(TMundaneMeasure::SemiArc, point, axisCode, cusp);
+}
+
+THorPrimaerCampanus::THorPrimaerCampanus(int kind) : THorPrimaerBasis(kind) { Clear(); }
+
+double THorPrimaerCampanus::DirectedLongitude(CPlanBasis* point, int axisCode, int cusp) {
+  return DirectedInSystem(TMundaneMeasure::PositionCircle, point, axisCode, cusp);
+}
+
+THorPrimaerAlcabitius::THorPrimaerAlcabitius(int kind) : THorPrimaerBasis(kind) { Clear(); }
+
+double THorPrimaerAlcabitius::DirectedLongitude(CPlanBasis* point, int axisCode, int cusp) {
+  return DirectedInSystem(TMundaneMeasure::HourCircle, point, axisCode, cusp);
+}
+
 // --- the family's creator -----------------------------------------------------------------
 
-// Kinds 33 to 36 (primary directions under the Regiomontanus, Placidus,
-// Campanus and Alcabitius systems) have no rule of their own for directing a
-// point yet; the event lists compute those directions themselves. Until a
-// rule exists they are not created: a chart of them would show undirected or
-// empty positions as if they were directed.
 std::unique_ptr<THorBasis> CreateDirectionKind(int kind) {
   switch (kind) {
     case 5: return std::make_unique<THorSonnenbogen>(kind);
     case 7: return std::make_unique<THorPrimaer>(kind);
     case 9: return std::make_unique<THorGradDir>(kind);
     case 11: return std::make_unique<THorMondbogen>(kind);
+    case 33: return std::make_unique<THorPrimaerRegiomontan>(kind);
+    case 34: return std::make_unique<THorPrimaerPlacidus>(kind);
+    case 35: return std::make_unique<THorPrimaerCampanus>(kind);
+    case 36: return std::make_unique<THorPrimaerAlcabitius>(kind);
     default: return nullptr;
   }
 }

@@ -2,12 +2,14 @@
 // Directions keep the birth chart and move its points by an arc that grows
 // with the time since birth. The uniform kinds (degree, solar-arc and
 // lunar-arc direction) move every point, axis and cusp by one arc; the
-// primary direction moves each point under its own pole by an arc of a time
-// key. Every point is computed for the birth and then moved.
+// primary directions move each point by an arc of a time key, under its own
+// pole (kind 7) or in the sense of a house system (kinds 33 to 36). Every
+// point is computed for the birth and then moved.
 
 #include <cstdint>
 #include <memory>
 
+#include "calc/astro/mundane_directions.h"
 #include "calc/kinds/derived.h"
 
 class CPlanBasis;
@@ -113,6 +115,15 @@ class THorPrimaerBasis : public THorErgBasis {
   static double KeyRate(std::uint32_t key);
 
  protected:
+  // The vertex (code 27) or the codescendent (28) of the directed meridian;
+  // a vertex that does not exist marks the point as not available.
+  double DirectedMeridianPoint(CPlanBasis& point, double directedRamc);
+  // The rule of a house system: every point, axis and cusp goes to the
+  // ecliptic degree at its own position in the system's sense (its latitude
+  // counts; axes and cusps have none), the MC (and IC) by the arc in right
+  // ascension, the vertex and the codescendent with the directed meridian.
+  double DirectedInSystem(TMundaneMeasure measure, CPlanBasis* point, int axisCode, int cusp);
+
   double arc_ = 0.0;
   bool inPass_ = false;
 };
@@ -121,5 +132,35 @@ class THorPrimaerBasis : public THorErgBasis {
 class THorPrimaer : public THorPrimaerBasis {
  public:
   explicit THorPrimaer(int kind = 7);
+  double DirectedLongitude(CPlanBasis* point, int axisCode, int cusp) override;
+};
+
+// Kind 33: each point stays on its circle of position (the great circle
+// through the north and south points of the horizon).
+class THorPrimaerRegiomontan : public THorPrimaerBasis {
+ public:
+  explicit THorPrimaerRegiomontan(int kind = 33);
+  double DirectedLongitude(CPlanBasis* point, int axisCode, int cusp) override;
+};
+
+// Kind 34: each point keeps its share of its diurnal or nocturnal semi-arc.
+class THorPrimaerPlacidus : public THorPrimaerBasis {
+ public:
+  explicit THorPrimaerPlacidus(int kind = 34);
+  double DirectedLongitude(CPlanBasis* point, int axisCode, int cusp) override;
+};
+
+// Kind 35: the circles of position as kind 33; the Campanus cusps lie on
+// such circles too, so they differ from kind 33 only where the houses do.
+class THorPrimaerCampanus : public THorPrimaerBasis {
+ public:
+  explicit THorPrimaerCampanus(int kind = 35);
+  double DirectedLongitude(CPlanBasis* point, int axisCode, int cusp) override;
+};
+
+// Kind 36: each point keeps its hour circle, a direction in right ascension.
+class THorPrimaerAlcabitius : public THorPrimaerBasis {
+ public:
+  explicit THorPrimaerAlcabitius(int kind = 36);
   double DirectedLongitude(CPlanBasis* point, int axisCode, int cusp) override;
 };

@@ -10,9 +10,11 @@
 #include "calc/kinds/radix.h"
 #include "calc/kinds/returns.h"
 #include "calc/kinds/transits.h"
+#include "core/astro_math.h"
 #include "core/parameter.h"
 #include "data/hor_file.h"
 #include "data/ui/file_window.h"
+#include "tests/calc/astro/mundane_reference.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -293,6 +295,47 @@ TEST_F(EntryDialogTest, EveryKindShowsItsRowsAndHandsOverItsParameter)
     EXPECT_EQ(Handed()->GetKind(), k.kind == 27 ? 0 : k.kind);
     k.check(*Handed(), Parameter()->Main.Entry, D());
   }
+}
+
+// A primary direction under Placidus as a user enters it: an age, the key
+// and the direction. The chart handed over is of that kind, directed by the
+// key's arc: the MC by the arc in right ascension, the Sun to the degree at
+// the Sun's share of its semi-arc. Only the key is kept for the next entry;
+// the direction setting belongs to "Primär-Kühr" alone.
+TEST_F(EntryDialogTest, PrimaryDirectionUnderPlacidusIsEnteredAndDirected)
+{
+  std::unique_ptr<THorBasis> base = Person("Anna", 2446218.0);
+  const int8_t primaryDirection = Parameter()->Main.Entry.PrimaryDirection;
+  Open(34, base.get());
+  EXPECT_EQ(D().windowTitle().toStdString(), "DALVOS - Primär-Placidus");
+  Type(D().edDatum, "30");
+  Select(D().edZeitzone, "1 Grad pro Jahr");
+  Select(D().cbZeitzone2, "regressiv");
+  Key(Qt::Key_F2, Qt::AltModifier);
+  ASSERT_FALSE(D().isVisible());
+  auto* h = dynamic_cast<THorPrimaerPlacidus*>(Handed());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetKind(), 34);
+  EXPECT_EQ(h->GetKey(), 2u);
+  EXPECT_EQ(h->GetDirection(), -1);
+  EXPECT_NEAR(h->GetBirthTime().GetJulianDay(), 2446218.0, 1e-9);
+
+  const double arc = -30;
+  const double sun = h->PlanetLongitude(1);
+  EXPECT_NEAR(h->GetArc(), arc, 1e-9);
+  const double ramc = base->GetTime().LocalSiderealTime(base->GetOrt().GetLongitude());
+  const double t = base->GetTime().GetCenturies();
+  double ra = 0, decl = 0;
+  EclipticToRaDecl(h->HouseCusp(10), 0, t, ra, decl);
+  EXPECT_NEAR(NormRange(ra - (ramc + arc), -180, 180), 0, 1e-9);
+  const double phi = base->GetOrt().GetLatitude();
+  const double natal = mundane::Position(TMundaneMeasure::SemiArc,
+                                         mundane::Equatorial(base->PlanetLongitude(1), base->GetLatitude(1), t), phi, ramc);
+  const double turned = mundane::Position(TMundaneMeasure::SemiArc, mundane::Equatorial(sun, 0, t), phi, ramc + arc);
+  EXPECT_NEAR(NormRange(turned - natal, -180, 180), 0, 1e-6);
+
+  EXPECT_EQ(Parameter()->Main.Entry.PrimaryKey, 2);
+  EXPECT_EQ(Parameter()->Main.Entry.PrimaryDirection, primaryDirection);
 }
 
 namespace {

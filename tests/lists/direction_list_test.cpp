@@ -1,6 +1,6 @@
 // The direction list without its window: the step that fits the kind, the
-// exact moment of a degree direction, both directions apart, and a radix
-// the list cannot direct.
+// exact moment of a degree direction, both directions apart, the primary
+// directions under the house systems, and a radix the list cannot direct.
 #include "lists_fixture.h"
 
 #include "core/astro_math.h"
@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "core/markup.h"
 #include "core/parameter.h"
+#include "calc/kinds/derived.h"
 #include "lists/direction_list.h"
 
 #include <QFile>
@@ -215,25 +216,60 @@ TEST_F(DirectionListTest, ExactDirectionOfTheLastDayAndNotOfTheDayAfter)
   }
 }
 
-// A radix without its birth time, and a stored kind no class builds, list
-// nothing and raise nothing.
-TEST_F(DirectionListTest, NothingForAnIncompleteRadixOrAKindWithoutClass)
+// A radix without its birth time lists nothing and raises nothing.
+TEST_F(DirectionListTest, NothingForAnIncompleteRadix)
 {
   PinToday(1, 1, 2025);
   Settings().Main.Entry.DegreeDirectionKey = 1;
-  struct Case {
-    int Stored;
-    bool TimeKnown;
-  } cases[] = {{9, false}, {34, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Stored);
-    Events().Direction = c.Stored;
+  for (int stored : {9, 34}) {
+    SCOPED_TRACE(stored);
+    Events().Direction = stored;
     std::unique_ptr<THorBasis> radix = Radix(kBirth);
-    radix->SetTimeKnown(c.TimeKnown);
+    radix->SetTimeKnown(false);
     TEventListEngine engine;
     Run(engine, std::move(radix));
     EXPECT_EQ(engine.Result(ltDirection).GetCount(), 0);
     EXPECT_FALSE(engine.Running());
+  }
+}
+
+// The primary directions under the house systems are listed as the
+// primary direction is. Between 60 and 73 years the Naibod arc carries the
+// Sun of this noon birth (in Capricorn, its circle of position far west of
+// the meridian) sixty degrees on in each system, sooner on its hour circle
+// than on its circle of position; each exact sextile of the directed Sun to
+// the radix Sun is listed when that kind's chart of the moment shows it.
+TEST_F(DirectionListTest, PrimaryDirectionsUnderTheHouseSystemsAreListed)
+{
+  PinToday(1, 7, 2031);
+  Events().DirectionDaysBefore = 2300;
+  Events().DirectionDaysAfter = 2300;
+  const int32_t sextile = CodeOfAngle(60);
+  ASSERT_GT(sextile, 0);
+  for (int stored : {33, 34, 35, 36}) {
+    SCOPED_TRACE(stored);
+    Events().Direction = stored;
+    TEventListEngine engine;
+    Run(engine, Radix(kBirth));
+    int exact = 0;
+    for (const auto& [e, line] : Lines(engine)) {
+      if (e->Code != sextile || e->Point1 != 1 || e->Point2 != 1 || e->State != esExactDirection) continue;
+      ++exact;
+      std::unique_ptr<THorBasis> radix = Radix(kBirth);
+      std::unique_ptr<THorBasis> chart = MakeHoroscope(stored);
+      ASSERT_NE(chart, nullptr);
+      chart->TakeOverBase(*radix);
+      auto* directed = dynamic_cast<THorErgBasis*>(chart.get());
+      directed->SetDirection(1);
+      directed->SetKey(Settings().Main.Entry.PrimaryKey);
+      chart->GetTime().SetJulianDay(e->Time);
+      chart->RecomputePlanets(cwEverything);
+      EXPECT_NEAR(std::fabs(NormRange(chart->PlanetLongitude(1) - radix->PlanetLongitude(1), -180, 180)), 60, 0.01)
+          << line;
+      EXPECT_NEAR(std::fabs(NormRange(e->Pos2 - e->Pos1, -180, 180)), 60, 0.01) << line;
+      chart->SetStored(1);
+    }
+    EXPECT_GE(exact, 1);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "lists_fixture.h"
 
+#include "calc/kinds/derived.h"
 #include "calc/points.h"
 #include "core/astro_math.h"
 #include "core/format.h"
@@ -250,4 +251,53 @@ TEST_F(PrimaryListTest, TrueTimeKeyFollowsTheSunsRightAscension)
   EXPECT_DOUBLE_EQ(PrimaryYears(5, 10, 1.05), 10.5);
   EXPECT_DOUBLE_EQ(PrimaryArc(5, 10.5, 1.05), 10);
   EXPECT_DOUBLE_EQ(PrimaryYears(2, 10, 0.5), 20);
+}
+
+// The chart kinds of the primary directions under a house system measure
+// as the list does: a significator (with its latitude) directed by the
+// list's arc of the same system lands on the promissor's degree. The
+// Campanus kind directs bodies as the Regiomontanus one; the list's "RA"
+// is the direction on the hour circle of the Alcabitius kind.
+TEST_F(PrimaryListTest, SignificatorDirectedByTheListsArcLandsOnThePromissor)
+{
+  ASSERT_EQ(GetGlobalAspectAngle(1), 0);  // the conjunction
+  struct Case {
+    int Kind;
+    int Arc;
+    const char* System;
+  } const cases[] = {{33, 8, "Reg."}, {35, 8, "Reg."}, {34, 2, "Plac."}, {36, 13, "RA"}};
+  struct Place {
+    double Longitude, Latitude;
+  } const places[] = {{13.4, 52.5}, {151.21, -33.87}};
+  for (const Place& place : places)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.System) + " kind " + std::to_string(c.Kind) + " at " + std::to_string(place.Latitude));
+      auto h = Radix(kBirth);
+      h->GetOrt().SetLongitude(place.Longitude);
+      h->GetOrt().SetLatitude(place.Latitude);
+      int pairs = 0;
+      for (int sig : {1, 2, 3, 4, 5, 6, 7, 12})
+        for (int prom : {1, 2, 3, 5, 6, 7, 12, 13}) {
+          if (sig == prom) continue;
+          TSignifikator s(*h, sig, 1);
+          TPromissor p(*h, prom, 0, 1, 0);
+          TSigProm pair(s, p);
+          const double arc = Diff(pair.Arc(c.Arc), 0);
+          ASSERT_TRUE(std::isfinite(arc));
+          std::unique_ptr<THorBasis> kind = MakeHoroscope(c.Kind);
+          ASSERT_NE(kind, nullptr);
+          kind->TakeOverBase(*h);
+          auto* directed = dynamic_cast<THorErgBasis*>(kind.get());
+          ASSERT_NE(directed, nullptr);
+          directed->SetDirection(1);
+          directed->SetKey(2);  // one degree a year
+          kind->GetTime().SetJulianDay(kBirth + arc * 365.25);
+          kind->RecomputePlanets(cwEverything);
+          EXPECT_NEAR(Diff(kind->PlanetLongitude(sig), p.Value(1)), 0, 1e-6)
+              << "significator " << sig << " promissor " << prom << " arc " << arc;
+          kind->SetStored(1);
+          ++pairs;
+        }
+      EXPECT_EQ(pairs, 8 * 8 - 7);
+    }
 }

@@ -1,12 +1,15 @@
 // The chart window as the main window opens it: its horoscope slots, the
 // save questions, the caption, the back-buffer and its size rules.
 #include "chart/graf_form.h"
+#include "calc/kinds/derived.h"
 #include "calc/kinds/returns.h"
+#include "chart/hit_objects.h"
 #include "core/exceptions.h"
 #include "core/markup.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
 #include "core/ui/ext_basis.h"
+#include "tests/calc/astro/mundane_reference.h"
 #include "tests/shell/main_form_fixture.h"
 
 #include <QDateTime>
@@ -70,6 +73,41 @@ TEST_F(ChartWindowTest, TheWheelOfOneHoroscopeStandsInTheBackBuffer)
   chart->DrawChart();
   const int right = 2 * chart->Margin() + chart->ChartSize() - 1;
   EXPECT_EQ(chart->TimeBoxes()[1].topRight(), QPoint(right, 1));
+}
+
+// A primary direction under a house system is drawn around its radix as a
+// primary direction is: the window prepares it, and the Sun of the outer
+// ring stands at the directed degree, which keeps the radix Sun's circle of
+// position once the sky has turned by forty degrees.
+TEST_F(ChartWindowTest, APrimaryDirectionUnderAHouseSystemIsDrawnAroundItsRadix)
+{
+  std::unique_ptr<THorBasis> radix = Person("Anna", "Muster");
+  const double phi = radix->GetOrt().GetLatitude();
+  const double ramc = radix->GetTime().LocalSiderealTime(radix->GetOrt().GetLongitude());
+  const double t = radix->GetTime().GetCenturies();
+  const mundane::TEquatorial sun = mundane::Equatorial(radix->PlanetLongitude(1), radix->GetLatitude(1), t);
+  std::unique_ptr<THorBasis> direction = MakeHoroscope(35);
+  ASSERT_NE(direction, nullptr);
+  direction->TakeOverBase(*radix);
+  auto* derived = dynamic_cast<THorErgBasis*>(direction.get());
+  derived->SetDirection(1);
+  derived->SetKey(2);
+  direction->GetTime().SetJulianDay(radix->GetTime().GetJulianDay() + 40 * 365.25);
+  direction->SetStored(1);
+  TGrafForm* chart = Open(std::move(radix), std::move(direction));
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  Save(chart->Picture(), "chart_window_primary_campanus.png");
+  // Ring 2 holds the second horoscope's symbols.
+  const TGrafPlanObject* outerSun = nullptr;
+  for (int i = 0; i < chart->HitList().Count(); ++i)
+    if (auto* o = dynamic_cast<TGrafPlanObject*>(chart->HitList().Items(i)); o && o->PointIndex == 2 && o->Item.PointIndex == 1)
+      outerSun = o;
+  ASSERT_NE(outerSun, nullptr) << "the directed Sun is drawn";
+  const double directed = outerSun->Item.Longitude;
+  const double turned = mundane::Position(TMundaneMeasure::PositionCircle, mundane::Equatorial(directed, 0, t), phi, ramc + 40);
+  EXPECT_NEAR(NormRange(turned - mundane::Position(TMundaneMeasure::PositionCircle, sun, phi, ramc), -180, 180), 0, 1e-6);
+  EXPECT_GT(Drawn(chart->Picture(), chart->Wheels()[0]), chart->Wheels()[0].width() * 8) << "two rings";
 }
 
 TEST_F(ChartWindowTest, CaptionNamesTheHoroscopesOnceEach)

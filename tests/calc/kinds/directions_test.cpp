@@ -1,13 +1,15 @@
 // Direction kinds: uniform arcs (degree, solar-arc, lunar-arc direction)
 // moving every point, axis and cusp of a known chart; the primary direction
-// under each body's pole; the degree rate the record can hold; the round
-// trips through the horoscope record and AAF; the kinds the family creates.
+// under each body's pole and under the house systems; the degree rate the
+// record can hold; the round trips through the horoscope record and AAF; the
+// kinds the family creates.
 
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include "tests/calc/aaf_text.h"
 #include "calc/aaf_format.h"
 #include "calc/astro/angle_formulas.h"
+#include "calc/astro/house_systems.h"
+#include "calc/astro/mundane_directions.h"
 #include "calc/astro/event_searches.h"
 #include "calc/horoscope_record.h"
 #include "calc/kinds/directions.h"
@@ -22,6 +26,7 @@
 #include "calc/points.h"
 #include "core/astro_math.h"
 #include "core/format.h"
+#include "tests/calc/astro/mundane_reference.h"
 #include "tests/calc/horoscope_fixture.h"
 
 namespace {
@@ -308,6 +313,195 @@ INSTANTIATE_TEST_SUITE_P(KnownChart, PrimaryDirection,
                            return std::string(info.param.name);
                          });
 
+// --- primary directions under the house systems ----------------------------------------
+
+struct TSystemKind {
+  int kind;
+  TMundaneMeasure measure;
+};
+
+struct TSystemBirth {
+  const char* name;
+  double julianDay, longitude, latitude;
+};
+
+// Munich as above, and a southern birth: 9 June 2003, 2:24 UT, Sydney.
+constexpr TSystemBirth kSystemBirths[] = {{"Munich", kBirth, kLongitude, kLatitude},
+                                          {"Sydney", 2452799.6, 151.21, -33.87}};
+
+class SystemDirectionTest : public DirectionTest {
+ protected:
+  std::unique_ptr<THorPrimaerBasis> Make(int kind, const TSystemBirth& b, double ageYears, int direction,
+                                         std::uint32_t key, int system = 1) {
+    std::unique_ptr<THorBasis> created = CreateDirectionKind(kind);
+    auto* primary = dynamic_cast<THorPrimaerBasis*>(created.get());
+    if (primary == nullptr) {
+      if (created) created->SetStored(1);
+      ADD_FAILURE() << "kind " << kind << " is no primary direction";
+      return nullptr;
+    }
+    created.release();
+    std::unique_ptr<THorPrimaerBasis> h(primary);
+    h->GetOrt().SetLongitude(b.longitude);
+    h->GetOrt().SetLatitude(b.latitude);
+    h->SetHouseSystem(system);
+    h->GetBirthTime().SetJulianDay(b.julianDay);
+    h->GetTime().SetJulianDay(b.julianDay + ageYears * 365.25);
+    h->SetDirection(direction);
+    h->SetKey(key);
+    h->RecomputePlanets(cwEverything);
+    h->SetStored(1);
+    return h;
+  }
+};
+
+class HouseSystemDirection : public SystemDirectionTest, public ::testing::WithParamInterface<TSystemKind> {};
+
+// Every point of the planet table that the kind directs itself.
+bool DirectedByItsPosition(CPlanBasis* point) {
+  if (point == nullptr || point->IsDerived() || !point->IsAvailable()) return false;
+  const int code = point->GetCode();
+  return code != 13 && code != 41 && code != 27 && code != 28;  // meridian, vertex, codescendent
+}
+
+// On a grid of every point of the chart, arcs either way under both keys,
+// and a northern and a southern birth, the directed degree stands with the
+// meridian at RAMC + arc where the point stood at the birth, as the system
+// measures it; the MC has the right ascension RAMC + arc.
+TEST_P(HouseSystemDirection, EveryPointAxisAndCuspKeepsItsPositionInTheSystem) {
+  const TSystemKind& c = GetParam();
+  struct {
+    double ageYears;
+    int direction;
+    std::uint32_t key;
+    double arc;
+  } const arcs[] = {{20, 1, 2, 20.0}, {20, -1, 2, -20.0}, {35, 1, 1, 35 * 0.985647222}, {71.5, 1, 2, 71.5}};
+  for (const TSystemBirth& b : kSystemBirths) {
+    auto radix = Radix(b.julianDay, b.longitude, b.latitude);
+    const double ramc = radix->GetTime().LocalSiderealTime(b.longitude);
+    const double t = radix->GetTime().GetCenturies();
+    for (const auto& a : arcs) {
+      auto h = Make(c.kind, b, a.ageYears, a.direction, a.key);
+      ASSERT_NE(h, nullptr);
+      SCOPED_TRACE(std::string(b.name) + " arc " + std::to_string(a.arc));
+      h->PlanetLongitude(1);
+      ASSERT_NEAR(h->GetArc(), a.arc, 1e-9);
+      auto keeps = [&](double natalLongitude, double natalLatitude, double directed) {
+        const double natal = mundane::Position(c.measure, mundane::Equatorial(natalLongitude, natalLatitude, t),
+                                               b.latitude, ramc);
+        const double turned =
+            mundane::Position(c.measure, mundane::Equatorial(directed, 0, t), b.latitude, ramc + a.arc);
+        return std::fabs(Diff(turned, natal));
+      };
+      int points = 0;
+      for (int p = 1; p < 40; ++p) {
+        if (!DirectedByItsPosition(radix->PlanetObject(p))) continue;
+        ++points;
+        EXPECT_LT(keeps(radix->PlanetLongitude(p), radix->GetLatitude(p), h->PlanetLongitude(p)), 1e-6)
+            << "point " << p << " code " << int(radix->PlanetObject(p)->GetCode());
+        EXPECT_EQ(h->GetLatitude(p), 0.0);
+        EXPECT_EQ(h->GetSpeed(p), 0.0);
+      }
+      EXPECT_GE(points, 12);
+      for (int cusp : {1, 2, 3, 5, 6, 7, 8, 9, 11, 12})
+        EXPECT_LT(keeps(radix->HouseCusp(cusp), 0, h->HouseCusp(cusp)), 1e-6) << "cusp " << cusp;
+      // The MC moves by the arc in right ascension, on the equator the
+      // houses take.
+      for (double mc : {h->HouseCusp(10), h->PlanetLongitude(13), Norm360(h->HouseCusp(4) + 180)}) {
+        double ra = 0, decl = 0;
+        EclipticToRaDecl(mc, 0, t, ra, decl);
+        EXPECT_NEAR(Diff(ra, ramc + a.arc), 0.0, 1e-9);
+      }
+      // The vertex is that of the turned meridian.
+      EXPECT_NEAR(h->GetPointValue(27, 0), VertexFromRamc(Norm360(ramc + a.arc), b.latitude, radix->GetObliquity()),
+                  1e-9);
+    }
+  }
+}
+
+// Arc 0 leaves every degree of latitude 0 (axes, cusps, nodes) where it is;
+// a body off the ecliptic goes to the degree of its own position.
+TEST_P(HouseSystemDirection, ArcZeroLeavesEveryDegreeWhereItIs) {
+  const TSystemKind& c = GetParam();
+  for (const TSystemBirth& b : kSystemBirths) {
+    SCOPED_TRACE(b.name);
+    auto radix = Radix(b.julianDay, b.longitude, b.latitude);
+    auto h = Make(c.kind, b, 0, 1, 2);
+    ASSERT_NE(h, nullptr);
+    h->PlanetLongitude(1);
+    ASSERT_EQ(h->GetArc(), 0.0);
+    int unmoved = 0;
+    for (int p = 1; p < 40; ++p) {
+      CPlanBasis* point = radix->PlanetObject(p);
+      // Fortune and the formula points come from the directed Moon, which
+      // goes to the degree of its own position.
+      if (point == nullptr || point->IsDerived() || !point->IsAvailable() || radix->GetLatitude(p) != 0.0) continue;
+      ++unmoved;
+      EXPECT_NEAR(Diff(h->PlanetLongitude(p), radix->PlanetLongitude(p)), 0.0, 1e-9) << "point " << p;
+    }
+    EXPECT_GE(unmoved, 3);  // at least the node, AC and MC
+    for (int cusp = 1; cusp <= 12; ++cusp)
+      EXPECT_NEAR(Diff(h->HouseCusp(cusp), radix->HouseCusp(cusp)), 0.0, 1e-9) << "cusp " << cusp;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySystem, HouseSystemDirection,
+                         ::testing::Values(TSystemKind{33, TMundaneMeasure::PositionCircle},
+                                           TSystemKind{34, TMundaneMeasure::SemiArc},
+                                           TSystemKind{35, TMundaneMeasure::PositionCircle},
+                                           TSystemKind{36, TMundaneMeasure::HourCircle}),
+                         [](const ::testing::TestParamInfo<TSystemKind>& info) {
+                           return "Kind" + std::to_string(info.param.kind);
+                         });
+
+// The houses of a place and a sidereal angle, as the chart of that moment has them.
+class TTurnedSky : public CHausOwner {
+ public:
+  TTurnedSky(double ramc, double phi, double e) : ramc_(ramc), phi_(phi), e_(e) {}
+  double GetGeoLatitude() override { return phi_; }
+  double GetRamc() override { return ramc_; }
+  double GetObliquity() override { return e_; }
+  double PlanetLongitude(int) override { return 0; }
+  double LunarNodeLongitude() override { return 0; }
+
+ private:
+  double ramc_, phi_, e_;
+};
+
+// The cusps of Regiomontanus and Campanus lie on circles of position and
+// those of Placidus on lines of equal semi-arc share: in its own house
+// system a kind directs the cusps to the cusps of the turned sky. The
+// Regiomontanus and the Campanus kind direct every body alike and differ
+// in the cusps their houses give.
+TEST_F(SystemDirectionTest, CuspsOfTheKindsOwnSystemBecomeThoseOfTheTurnedSky) {
+  struct {
+    int kind, system;
+  } const cases[] = {{33, 5}, {34, 1}, {35, 11}};
+  const double arc = 23.5;
+  for (const TSystemBirth& b : kSystemBirths) {
+    auto radix = Radix(b.julianDay, b.longitude, b.latitude);
+    const double ramc = radix->GetTime().LocalSiderealTime(b.longitude);
+    const double e = radix->GetObliquity();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(b.name) + " kind " + std::to_string(c.kind));
+      auto h = Make(c.kind, b, arc, 1, 2, c.system);
+      ASSERT_NE(h, nullptr);
+      TTurnedSky sky(Norm360(ramc + arc), b.latitude, e);
+      std::unique_ptr<CHaus> turned = CreateHaus(static_cast<std::uint8_t>(c.system), &sky);
+      turned->CalcHouses();
+      ASSERT_TRUE(turned->HasCusps());
+      // The directions take the true equator, the houses the mean one.
+      for (int cusp = 1; cusp <= 12; ++cusp)
+        EXPECT_NEAR(Diff(h->HouseCusp(cusp), turned->GetCusp(cusp)), 0.0, 0.02) << "cusp " << cusp;
+    }
+    auto regiomontanus = Make(33, b, arc, 1, 2, 5);
+    auto campanus = Make(35, b, arc, 1, 2, 11);
+    for (int p = 1; p <= 12; ++p)
+      EXPECT_EQ(regiomontanus->PlanetLongitude(p), campanus->PlanetLongitude(p)) << b.name << " point " << p;
+    EXPECT_GT(std::fabs(Diff(regiomontanus->HouseCusp(11), campanus->HouseCusp(11))), 0.5) << b.name;
+  }
+}
+
 // --- record, AAF and the family ------------------------------------------------------
 
 struct TRoundTripCase {
@@ -357,10 +551,17 @@ TEST_P(DirectionRoundTrip, RecordStoresFillsAndStoresTheSameBytes) {
   TARec second;
   back->StoreToArec(second);
   EXPECT_EQ(first, second);
+  EXPECT_EQ(typeid(*back), typeid(*h));
   auto* erg = dynamic_cast<THorErgBasis*>(back.get());
   EXPECT_EQ(erg->GetDirection(), c.direction);
   EXPECT_EQ(erg->GetKey(), c.key);
   if (auto* degree = dynamic_cast<THorGradDir*>(back.get())) { EXPECT_NEAR(degree->GetRate(), c.rate, 1e-5); }
+  // The chart read back is directed as the one stored.
+  back->RecomputePlanets(cwEverything);
+  for (int p = 1; p <= 13; ++p)
+    EXPECT_NEAR(Diff(back->PlanetLongitude(p), h->PlanetLongitude(p)), 0.0, 1e-6) << "point " << p;
+  for (int cusp = 1; cusp <= 12; ++cusp)
+    EXPECT_NEAR(Diff(back->HouseCusp(cusp), h->HouseCusp(cusp)), 0.0, 1e-6) << "cusp " << cusp;
   h->SetStored(1);
   back->SetStored(1);
 }
@@ -390,19 +591,29 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, DirectionRoundTrip,
                          ::testing::Values(TRoundTripCase{5, 1, 1, 0}, TRoundTripCase{5, -1, 2, 0},
                                            TRoundTripCase{7, 1, 1, 0}, TRoundTripCase{7, -1, 2, 0},
                                            TRoundTripCase{9, 1, 1, 2.25}, TRoundTripCase{9, -1, 1, 17.5},
-                                           TRoundTripCase{11, 1, 2, 0}, TRoundTripCase{11, -1, 1, 0}),
+                                           TRoundTripCase{11, 1, 2, 0}, TRoundTripCase{11, -1, 1, 0},
+                                           TRoundTripCase{33, 1, 1, 0}, TRoundTripCase{34, -1, 2, 0},
+                                           TRoundTripCase{35, 1, 2, 0}, TRoundTripCase{36, -1, 1, 0}),
                          [](const ::testing::TestParamInfo<TRoundTripCase>& info) {
                            return "Kind" + std::to_string(info.param.kind) + "_" + std::to_string(info.index);
                          });
 
-TEST(DirectionKinds, FamilyCreatesItsKindsAndNoneWithoutADirectionRule) {
+TEST(DirectionKinds, FamilyCreatesItsKindsWithTheirClasses) {
   for (int kind = -1; kind <= 128; ++kind) {
     std::unique_ptr<THorBasis> h = CreateDirectionKind(kind);
-    // 33 to 36 have no rule for directing a point and are not offered.
-    const bool own = kind == 5 || kind == 7 || kind == 9 || kind == 11;
+    const bool own = kind == 5 || kind == 7 || kind == 9 || kind == 11 || (kind >= 33 && kind <= 36);
     ASSERT_EQ(h != nullptr, own) << kind;
     if (h) {
       EXPECT_EQ(h->GetKind(), kind);
+      const bool primary = kind == 7 || kind >= 33;
+      EXPECT_EQ(dynamic_cast<THorPrimaerBasis*>(h.get()) != nullptr, primary) << kind;
+      switch (kind) {
+        case 33: EXPECT_EQ(typeid(*h), typeid(THorPrimaerRegiomontan)); break;
+        case 34: EXPECT_EQ(typeid(*h), typeid(THorPrimaerPlacidus)); break;
+        case 35: EXPECT_EQ(typeid(*h), typeid(THorPrimaerCampanus)); break;
+        case 36: EXPECT_EQ(typeid(*h), typeid(THorPrimaerAlcabitius)); break;
+        default: break;
+      }
       EXPECT_NE(h->ProgressedOrDirected, 0);
       EXPECT_EQ(h->HelioAllowed, 0);
       EXPECT_NE(h->DerivedKind, 0);
