@@ -70,43 +70,32 @@ void AppendNonAscii(std::string& out, char32_t cp)
 
 }  // namespace
 
-unsigned char SymbolFontCharFor(unsigned char kind, unsigned char index)
+std::string RtfSymbolFontTable()
 {
-  const char32_t cp = SymbolCodePoint(kind, index);
-  if (cp == 0) return 0;
-  if (cp < 256 && kind != kMarkupAspect) {
-    // A map that names an 8-bit character directly (an old FONT.INI whose
-    // character has no table entry) keeps it.
-    bool known = false;
-    for (const TSymbolEntry& e : SymbolTable())
-      if (e.CodePoint == cp) known = true;
-    if (!known) return static_cast<unsigned char>(cp);
-  }
-  const TSymbolKind wanted = KindOfMarkup(kind);
-  unsigned char any = 0;
-  for (const TSymbolEntry& e : SymbolTable()) {
-    if (e.CodePoint != cp || e.LegacyChar == 0) continue;
-    if (e.Kind == wanted) return e.LegacyChar;
-    if (!any) any = e.LegacyChar;
-  }
-  for (const TAspectSymbol& a : AspectSymbolTable())
-    if (a.CodePoint == cp && a.LegacyChar != 0) return any ? any : a.LegacyChar;
-  return any;
+  std::string table;
+  for (int f = 0; f < kSymbolFontFileCount; ++f)
+    table += "{\\f" + std::to_string(kRtfSymbolFontNumber + f) + "\\fswiss\\fcharset0\\fprq2 " +
+             SymbolFontFamily(static_cast<TSymbolFontFile>(f)) + ";}";
+  return table;
 }
 
-std::string SymbolCharRtf(unsigned char kind, unsigned char index)
+std::string SymbolRtf(unsigned char kind, unsigned char index)
 {
-  std::string out;
-  if (const unsigned char c = SymbolFontCharFor(kind, index); c != 0) {
-    if (c < 128 && c != '\\' && c != '{' && c != '}' && c >= 32) {
-      out += static_cast<char>(c);
-    } else {
-      AppendHex(out, c);
-    }
-  } else if (const char32_t cp = SymbolCodePoint(kind, index); cp != 0) {
-    AppendNonAscii(out, SymbolTextChar(cp));
-  }
-  return out;
+  const char32_t cp = SymbolCodePoint(kind, index);
+  if (cp == 0) return {};
+  // The font that draws the symbol on the screen, its second design included.
+  const QString family = ResolveSymbolChar(cp).Family;
+  int font = kDejaVuSans;
+  for (int f = 0; f < kSymbolFontFileCount; ++f)
+    if (family == QLatin1String(SymbolFontFamily(static_cast<TSymbolFontFile>(f)))) font = f;
+  std::string out = "{\\f" + std::to_string(kRtfSymbolFontNumber + font) + " ";
+  const char32_t ch = SymbolTextChar(cp);
+  if (ch == '\\' || ch == '{' || ch == '}') out += '\\';
+  if (ch >= 32 && ch < 128)
+    out += static_cast<char>(ch);
+  else
+    AppendNonAscii(out, ch);
+  return out + "}";
 }
 
 std::string MarkupToRtf(std::string_view text, int fontNumber)
@@ -166,7 +155,7 @@ std::string MarkupToRtf(std::string_view text, int fontNumber)
     case kMarkupPoint:
       if (!last) {
         const auto index = static_cast<unsigned char>(text[pos + 1]);
-        out += "{\\f33 " + SymbolCharRtf(b, index) + "}";
+        out += SymbolRtf(b, index);
         if (fontNumber > 0) out += "\\f" + std::to_string(fontNumber) + "{}";
       }
       pos += 2;

@@ -56,9 +56,12 @@ const char* const kColours[16] = {
     "\\red128\\green0\\blue0;",     "\\red128\\green128\\blue0;", "\\red128\\green128\\blue128;",
     "\\red192\\green192\\blue192;"};
 
-const char* const kPreviewFonts =
-    "{\\rtf1\\ansi{\\fonttbl{\\f4\\froman Times New Roman;}{\\f5\\fswiss Arial;}{\\f11\\fmodern Courier New;}"
-    "{\\f33\\fswiss DALVOS-Astro2;}}";
+std::string PreviewFonts()
+{
+  return "{\\rtf1\\ansi{\\fonttbl{\\f4\\froman Times New Roman;}{\\f5\\fswiss Arial;}{\\f11\\fmodern Courier New;}"
+         "{\\f33\\fswiss DALVOS-Astro2;}" +
+         RtfSymbolFontTable() + "}";
+}
 
 std::string ColourTable()
 {
@@ -197,7 +200,8 @@ void TRtfFile::WriteDocumentHeader()
   Buffer_ += "{\\rtf1\\ansi \\deff4\\deflang1033";
   Flush();
   Buffer_ += "{\\fonttbl{\\f4\\froman\\fcharset0\\fprq2 Times New Roman;}{\\f5\\fswiss\\fcharset0\\fprq2 Arial;}"
-             "{\\f11\\fmodern\\fcharset0\\fprq1 Courier New;}{\\f33\\fswiss\\fcharset2\\fprq2 DALVOS-Astro2;}}";
+             "{\\f11\\fmodern\\fcharset0\\fprq1 Courier New;}{\\f33\\fswiss\\fcharset2\\fprq2 DALVOS-Astro2;}" +
+             RtfSymbolFontTable() + "}";
   Flush();
   Buffer_ += "{\\colortbl;";
   for (const char* c : kColours) Buffer_ += c;
@@ -441,7 +445,7 @@ void TRtfFile::PreviewOpen()
 void TRtfFile::PreviewPass()
 {
   if (!PvOpen_ || PvBody_.empty()) return;
-  const std::string doc = kPreviewFonts + ColourTable() + PvBody_ + "}";
+  const std::string doc = PreviewFonts() + ColourTable() + PvBody_ + "}";
   PvBody_.clear();
   if (!Preview_->Append(doc)) Preview_->Beep();
 }

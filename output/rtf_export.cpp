@@ -110,7 +110,7 @@ void Convert(TRtfExportFile& file, std::string_view cell, std::string& out, int 
     const bool last = pos >= n;
     if (s.Symbol) {
       const auto kind = static_cast<unsigned char>(cell[at]);
-      const std::string c = at + 1 < n ? SymbolCharRtf(kind, static_cast<unsigned char>(cell[at + 1])) : "";
+      const std::string c = at + 1 < n ? SymbolRtf(kind, static_cast<unsigned char>(cell[at + 1])) : "";
       // A symbol without a character holds its place as a blank.
       if (c.empty()) s.Run += ' ';
     }
@@ -126,8 +126,7 @@ void Convert(TRtfExportFile& file, std::string_view cell, std::string& out, int 
     }
     if (s.Symbol && at + 1 < n) {
       const auto kind = static_cast<unsigned char>(cell[at]);
-      if (const std::string c = SymbolCharRtf(kind, static_cast<unsigned char>(cell[at + 1])); !c.empty())
-        out += "{\\f33 " + c + "}";
+      out += SymbolRtf(kind, static_cast<unsigned char>(cell[at + 1]));
     }
     if (s.Piece) ConvertPiece(file, s.PieceKind, s.PieceText, out, depth);
   }
@@ -268,7 +267,7 @@ bool RtfExportOpen(TRtfExportFile& file, const std::string& fileName, const std:
   PutLine(file, "{\\rtf1\\ansi\\ansicpg1252\\uc1 \\deff0\\deflang1033\\deflangfe1031");
   PutLine(file, "{\\fonttbl {\\f1\\fswiss\\fcharset0\\fprq2{\\*\\panose 020b0604020202020204}Arial;}");
   PutLine(file, "{\\f4\\froman\\fcharset0\\fprq2 Times New Roman;}");
-  PutLine(file, "{\\f33\\fnil\\fcharset2\\fprq2{\\*\\panose 00000500000000000000}DALVOS-Astro2;}}");
+  PutLine(file, RtfSymbolFontTable() + "}");
   PutLine(file, "\\paperw11906\\paperh16838\\margl1417\\margr1417\\margt1417\\margb1134 \\deftab708");
   PutLine(file, "\\widowctrl\\ftnbj\\aenddoc\\hyphhotz425\\hyphcaps0\\formshade");
   PutLine(file, "\\viewkind1\\viewscale100 \\pgbrdrhead\\pgbrdrfoot ");

@@ -128,18 +128,24 @@ void TMainForm::menExportRtfClick(bool withCharts)
         file->LoadHoroscope(n, horoscope);
         if (!horoscope) continue;
         file->LoadNotes(n, horoscope->LongNote);
-        THorBasis* shown = horoscope.get();
         if (saveChart) {
-          chart->SetChartHoroscope(0, std::move(horoscope));
-          shown = chart->GetChartHoroscope(0);
+          // The chart window gets a copy of its own: a window that holds an
+          // equal horoscope keeps that one and drops the copy, and the data
+          // block must still show this record with its notes.
+          std::unique_ptr<THorBasis> forChart;
+          file->LoadHoroscope(n, forChart);
+          if (forChart) {
+            forChart->LongNote = horoscope->LongNote;
+            chart->SetChartHoroscope(0, std::move(forChart));
+          }
           SetMetafileExport(picture);
           saveChart->trigger();
           SetMetafileExport("");
         }
-        if (shown) RtfExportChart(rtf, *shown, picture);
+        RtfExportChart(rtf, *horoscope, picture);
         RtfExportSeparator(rtf);
         if (!picture.empty()) QFile::remove(QString::fromStdString(picture));
-        if (horoscope) FreeOwnedHoroscope(horoscope);
+        FreeOwnedHoroscope(horoscope);
       }
       RtfExportClose(rtf);
       written = true;

@@ -49,26 +49,27 @@ TEST(MarkupToRtfTest, ConvertsControlBytesAndCharacters)
   for (const Case& c : cases) EXPECT_EQ(MarkupToRtf(c.In, c.Font), c.Out) << c.In;
 }
 
-TEST(MarkupToRtfTest, SymbolsAreCharactersOfTheSymbolFont)
+TEST(MarkupToRtfTest, SymbolsAreUnicodeCharactersOfTheFreeFonts)
 {
-  // Aries, the Sun: the old symbol font's character maps back to the symbol.
+  // Each symbol in the font that holds it: DejaVu Sans f34, Noto Sans
+  // Symbols f35, Noto Sans Symbols2 f36; then the paragraph's font again.
   const struct {
     uint8_t Kind;
     uint8_t Index;
-    TSymbolKind Table;
-  } symbols[] = {{kMarkupSign, 1, kSymbolSign}, {kMarkupPoint, 1, kSymbolPoint}, {kMarkupSign, 12, kSymbolSign}};
-  for (const auto& s : symbols) {
-    const std::string rtf = MarkupToRtf(B({s.Kind, s.Index}), 4);
-    ASSERT_EQ(rtf.rfind("{\\f33 ", 0), 0u) << rtf;
-    ASSERT_TRUE(rtf.size() > 12 && rtf.substr(rtf.size() - 5) == "\\f4{}") << rtf;
-    const unsigned char c = SymbolFontCharFor(s.Kind, s.Index);
-    ASSERT_NE(c, 0);
-    EXPECT_EQ(LegacySymbolChar("DALVOS-Astro2", c), FindSymbol(s.Table, s.Index)->CodePoint);
-    EXPECT_NE(rtf.find(std::string(1, static_cast<char>(c)) + "}"), std::string::npos) << rtf;
-  }
+    std::string Group;
+  } symbols[] = {
+      {kMarkupSign, 1, "{\\f34 \\u9800?}"},    // Aries U+2648
+      {kMarkupPoint, 1, "{\\f34 \\u9737?}"},   // Sun U+2609
+      {kMarkupSign, 12, "{\\f34 \\u9811?}"},   // Pisces U+2653
+      {kMarkupPoint, 12, "{\\f35 \\u9398?}"},  // AC, circled A U+24B6
+      {kMarkupPoint, 29, "{\\f36 \\u11232?}"}, // U+2BE0
+  };
+  for (const auto& s : symbols) EXPECT_EQ(MarkupToRtf(B({s.Kind, s.Index}), 4), s.Group + "\\f4{}");
   // Without a font to return to, the group stands alone.
-  const std::string bare = MarkupToRtf(B({kMarkupSign, 1}) + "x", 0);
-  EXPECT_EQ(bare.substr(bare.size() - 2), "}x");
+  EXPECT_EQ(MarkupToRtf(B({kMarkupSign, 1}) + "x", 0), "{\\f34 \\u9800?}x");
+  EXPECT_EQ(RtfSymbolFontTable(),
+            "{\\f34\\fswiss\\fcharset0\\fprq2 DejaVu Sans;}{\\f35\\fswiss\\fcharset0\\fprq2 Noto Sans Symbols;}"
+            "{\\f36\\fswiss\\fcharset0\\fprq2 Noto Sans Symbols2;}");
 }
 
 TEST(MarkupToRtfTest, PlainTextKeepsTheWordsAndSymbols)

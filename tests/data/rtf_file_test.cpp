@@ -165,7 +165,9 @@ TEST_F(RtfFileTest, HeaderStylesheetAndPageLines)
     f.AddHeaderLine("zu spät");
   }));
   EXPECT_EQ(doc.rfind("{\\rtf1\\ansi \\deff4\\deflang1033{\\fonttbl{\\f4\\froman", 0), 0u) << doc;
-  EXPECT_NE(doc.find("{\\f33\\fswiss\\fcharset2\\fprq2 DALVOS-Astro2;}}"), std::string::npos);
+  EXPECT_NE(doc.find("{\\f33\\fswiss\\fcharset2\\fprq2 DALVOS-Astro2;}{\\f34\\fswiss\\fcharset0\\fprq2 DejaVu Sans;}"),
+            std::string::npos);
+  EXPECT_NE(doc.find("{\\f36\\fswiss\\fcharset0\\fprq2 Noto Sans Symbols2;}}"), std::string::npos);
   EXPECT_NE(doc.find("{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;"), std::string::npos);
   EXPECT_NE(doc.find("\\red192\\green192\\blue192;}"), std::string::npos);
   EXPECT_NE(doc.find("{\\stylesheet{\\f4\\fs20\\snext0 Normal;}{\\s1\\sa60"), std::string::npos);

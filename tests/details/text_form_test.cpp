@@ -109,6 +109,52 @@ TEST_F(TextFormTest, EveryPageOfWIsFilled)
   EXPECT_EQ(Count(form->ListPage(dpGesamtliste)->Lines(), "Haus 1:"), 1);
 }
 
+// The shipped sample holds its persons as a user's data holds them: the
+// clock time of the town and the zone the town kept on that day (Austria and
+// Switzerland had no summer time in those years, West Germany none from 1950
+// to 1979; Germany kept summer time until late October 2001).
+TEST_F(TextFormTest, SamplePersonsShowTheZoneOfTheirTownOnTheirDate)
+{
+  const std::string sample = Main->Settings()->Main.Windows.LastFile;
+  ASSERT_EQ(QFileInfo(QString::fromStdString(sample)).fileName(), "BEISPIEL.DAT");
+  std::unique_ptr<CHorDatei> file = OpenHorDatei(sample, 0);
+  ASSERT_NE(file, nullptr);
+  struct TCase {
+    int Record;
+    const char* Name;
+    const char* Place;
+    const char* Clock;
+    const char* Zone;
+    const char* Universal;
+    double JulianDay;  // of the universal time
+  } const cases[] = {
+      {0, "Anna Beispiel", "Wien", " 7:25:00", " 1hO00:00 (MEZ)", " 6:25:00", 2437737.767361},
+      {1, "Bernd Muster", "Hamburg", "22:40:00", " 1hO00:00 (MEZ)", "21:40:00", 2435414.402778},
+      {2, "Clara Probe", "Zürich", "12:05:00", " 1hO00:00 (MEZ)", "11:05:00", 2443680.961806},
+      {7, "Heinrich Beispiel", "Leipzig", "10:12:00", " 2hO00:00 (MESZ)", " 8:12:00", 2452169.841667},
+  };
+  TTextForm* form = Open(dpAstro);
+  ASSERT_NE(form, nullptr);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<THorBasis> h;
+    file->LoadHoroscope(c.Record, h);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->DisplayName(), c.Name);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), c.JulianDay, 1.0 / 86400);
+    form->SetHoroskop(std::move(h));
+    form->ShowPage(dpAstro);
+    QApplication::processEvents();
+    const std::vector<std::string>& astro = form->ListPage(dpAstro)->Lines();
+    EXPECT_EQ(Count(astro, std::string("Ort:\t") + c.Place), 1);
+    EXPECT_EQ(Count(astro, std::string("Zone:\t") + c.Zone), 1);
+    EXPECT_EQ(Count(astro, std::string("Zeit:\t") + c.Clock), 1);
+    EXPECT_EQ(Count(astro, std::string("Weltzeit:\t") + c.Universal), 1);
+  }
+  form->SetHoroskop(nullptr);
+  file->Close(false);
+}
+
 TEST_F(TextFormTest, TheJumpPutsItsEntryInRowSix)
 {
   Parameter()->Main.OverallList.Sorted = true;

@@ -96,8 +96,6 @@ TEST_F(RtfExportTest, LinesBecomeParagraphsOfCellGroupsAndTabStops)
   const TTabListe one = Stops({10});
   const std::string span = MakeMarkupTag(kPieceSpan, std::string(1, '\x02'));
   const std::string a600(600, 'a');
-  const std::string sun = SymbolCharRtf(kMarkupPoint, 0);
-  ASSERT_FALSE(sun.empty());
   struct TCase {
     const char* Name;
     std::string Line;
@@ -118,8 +116,8 @@ TEST_F(RtfExportTest, LinesBecomeParagraphsOfCellGroupsAndTabStops)
        "\\pard \\widctlpar\\adjustright \r\n{" + a600.substr(0, 255) + "}{}{" + a600.substr(0, 255) + "}{}{" +
            a600.substr(0, 90) + "}{}" + kPar},
       {"bold run", "a\x15" "Fb\x15" "f", nullptr, false, "\\pard \\widctlpar\\adjustright \r\n{a}{\\b b}{}" + kPar},
-      {"glyph in the symbol font", "\x1A" + std::string(1, '\0') + "x", nullptr, false,
-       "\\pard \\widctlpar\\adjustright \r\n{{\\f33 " + sun + "}x}{}" + kPar},
+      {"glyph as its character in a symbol font", "\x1A" + std::string(1, '\0') + "x", nullptr, false,
+       "\\pard \\widctlpar\\adjustright \r\n{{\\f34 \\u9800?}x}{}" + kPar},
       {"underlined line", "u", nullptr, true, "\\pard \\widctlpar\\adjustright \r\n{\\ul {u}{}}" + kPar},
       {"reserved and foreign characters", "{a}\\\\b;\xC3\xA9\xC3\xA1\xE2\x82\xAC\xC5\x82 M\xC3\xBCo", nullptr, false,
        "\\pard \\widctlpar\\adjustright \r\n{\\{a\\}\\\\b\\'3b{}\\'E9{}\\'E1{}\\'80{}\\u322? M\\'fc{}o}{}" + kPar},

@@ -164,6 +164,43 @@ TEST_F(ExportCommandsTest, WithChartsEachBlockFollowsItsOwnChartAndTheUsersFiles
   EXPECT_TRUE(PicturesLeft().isEmpty());
 }
 
+// The chart window keeps a horoscope equal to the record it is handed; the
+// record's notes reach the document all the same, whether the export opened
+// the window on the first record or the window showed that record already.
+TEST_F(ExportCommandsTest, WithChartsTheFirstRecordKeepsItsNotes)
+{
+  File->File->StoreNotes(0, "Notiz eins", nullptr);
+  struct TCase {
+    const char* Name;
+    bool ChartShowsFirst;
+  } const cases[] = {{"no chart window", false}, {"chart window on the first record", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.ChartShowsFirst) {
+      std::unique_ptr<THorBasis> first;
+      File->File->LoadHoroscope(0, first);
+      ASSERT_NE(first, nullptr);
+      ASSERT_TRUE(first->LongNote.empty()) << "the record as a chart window loads it, without its notes";
+      Main->ShowChartWindow(std::move(first), nullptr);
+      QApplication::processEvents();
+      ASSERT_NE(Chart(), nullptr);
+    }
+    const std::string name = std::string("notizen-") + (c.ChartShowsFirst ? "b" : "a") + ".rtf";
+    const std::string doc = ReadAll(Export("menExportRtfGrafik", name, mrNo));
+    const std::vector<size_t> separators = Positions(doc, "\\brdrt\\brdrs");
+    ASSERT_EQ(separators.size(), 3u);
+    const size_t notes = doc.find("Notiz eins");
+    ASSERT_NE(notes, std::string::npos) << "the first record's notes";
+    EXPECT_GT(notes, doc.find("\\par Anna Eins\\par"));
+    EXPECT_LT(notes, separators[0]) << "in the first record's block";
+    const size_t second = doc.find("Notiz \\{zwei\\}");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_GT(second, separators[0]);
+    EXPECT_LT(second, separators[1]);
+    Dialogs->Messages.clear();
+  }
+}
+
 // A word processor reads the document with charts: the names as text and the
 // wheel's strokes above the first name.
 TEST_F(ExportCommandsTest, WordProcessorShowsTheNamesAndTheCharts)

@@ -1,6 +1,8 @@
 // Writes the sample horoscope file BEISPIEL.DAT with the program's own file
-// classes: invented persons, born at real places (public coordinates) at
-// invented moments.
+// classes: invented persons, born at real places at invented moments. Each
+// person is entered as a user enters one: the town taken from the atlas (its
+// coordinates and country), the birth time as the clocks there showed it,
+// and the zone in force there on that date from the atlas's zone history.
 //
 // Usage: make_sample_file <output file>
 //   e.g. make_sample_file resources/horoscopes/BEISPIEL.DAT
@@ -10,6 +12,7 @@
 #include "calc/kinds/kind_factory.h"
 #include "calc/parameter_settings.h"
 #include "core/parameter.h"
+#include "data/aaf_place_lookup.h"
 #include "data/hor_file.h"
 
 #include <QCoreApplication>
@@ -27,35 +30,21 @@ struct TPerson {
   const char* First;
   const char* Last;
   const char* Place;
-  double Longitude;  // east positive
-  double Latitude;
-  int Year, Month, Day, Hour, Minute;  // universal time
+  const char* Country;  // the atlas's country code
+  int Year, Month, Day, Hour, Minute;  // civil time at the place
 };
 
 // Every person is invented; the places are real towns.
 constexpr TPerson kPersons[] = {
-    {"Anna", "Beispiel", "Wien", 16.3725, 48.2083, 1962, 3, 14, 7, 25},
-    {"Bernd", "Muster", "Hamburg", 9.9937, 53.5511, 1955, 11, 2, 22, 40},
-    {"Clara", "Probe", "Zürich", 8.5417, 47.3769, 1978, 6, 21, 12, 5},
-    {"David", "Vorlage", "München", 11.5755, 48.1374, 1984, 1, 9, 3, 50},
-    {"Elisabeth", "Entwurf", "Graz", 15.4395, 47.0707, 1949, 8, 30, 16, 15},
-    {"Friedrich", "Schema", "Köln", 6.9603, 50.9375, 1990, 12, 24, 19, 0},
-    {"Gerda", "Muster", "Bern", 7.4474, 46.9480, 1971, 4, 1, 5, 33},
-    {"Heinrich", "Beispiel", "Leipzig", 12.3731, 51.3397, 2001, 9, 17, 10, 12},
+    {"Anna", "Beispiel", "Wien", "A", 1962, 3, 14, 7, 25},
+    {"Bernd", "Muster", "Hamburg", "D", 1955, 11, 2, 22, 40},
+    {"Clara", "Probe", "Zürich", "CH", 1978, 6, 21, 12, 5},
+    {"David", "Vorlage", "München", "D", 1984, 1, 9, 3, 50},
+    {"Elisabeth", "Entwurf", "Graz", "A", 1949, 8, 30, 16, 15},
+    {"Friedrich", "Schema", "Köln", "D", 1990, 12, 24, 19, 0},
+    {"Gerda", "Muster", "Bern", "CH", 1971, 4, 1, 5, 33},
+    {"Heinrich", "Beispiel", "Leipzig", "D", 2001, 9, 17, 10, 12},
 };
-
-// Julian day of a Gregorian date and universal time.
-double JulianDay(int y, int m, int d, int hour, int minute)
-{
-  if (m <= 2) {
-    y -= 1;
-    m += 12;
-  }
-  const int a = y / 100;
-  const int b = 2 - a + a / 4;
-  return static_cast<int>(365.25 * (y + 4716)) + static_cast<int>(30.6001 * (m + 1)) + d + b - 1524.5 +
-         (hour + minute / 60.0) / 24.0;
-}
 
 }  // namespace
 
@@ -83,14 +72,29 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "cannot create %s\n", name.c_str());
     return 1;
   }
+  TAafPlaceLookup atlas;
   for (const TPerson& p : kPersons) {
     std::unique_ptr<THorBasis> h = MakeHoroscope(0);
     h->SetNames(p.First, p.Last);
-    h->GetOrt().SetName(p.Place);
-    h->GetOrt().SetLongitude(p.Longitude);
-    h->GetOrt().SetLatitude(p.Latitude);
-    h->GetTime().SetJulianDay(JulianDay(p.Year, p.Month, p.Day, p.Hour, p.Minute));
+    CEphTime& time = h->GetTime();
+    time.SetDate(p.Day, p.Month, p.Year);
+    time.SetLocalHour(p.Hour + p.Minute / 60.0);
+    const TAafPlaceAnswer found = atlas.LookUpPlace(p.Place, p.Country, time);
+    if (!found.PlaceFound || found.ZoneName.empty()) {
+      std::fprintf(stderr, "the atlas lacks %s (%s) or its zone\n", p.Place, p.Country);
+      return 1;
+    }
+    COrt& place = h->GetOrt();
+    place.SetName(found.Name);
+    place.CountryCode = found.Country;
+    place.SetLongitude(found.Longitude);
+    place.SetLatitude(found.Latitude);
+    time.SetLMTLongitude(found.Longitude);
+    time.SetZoneName(found.ZoneName);
+    if (!time.IsLocalMeanTime()) time.SetZoneOffset(found.ZoneOffset);
     h->RecomputePlanets(255);
+    std::printf("%-10s %-8s %02d.%02d.%d %02d:%02d %s (%+g h)\n", p.First, found.Name.c_str(), p.Day, p.Month, p.Year,
+                p.Hour, p.Minute, found.ZoneName.c_str(), found.ZoneOffset);
     if (!file->Append(*h)) {
       std::fprintf(stderr, "cannot write %s %s\n", p.First, p.Last);
       return 1;
