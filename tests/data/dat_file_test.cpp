@@ -319,13 +319,18 @@ TEST_F(DatFileTest, AppendToWriteProtectedFileWarnsAndChangesNothing)
 {
   const struct {
     const char* Note;
-  } cases[] = {{""}, {"lange Notiz\r\nzweite Zeile"}};
+    const char* Notes;  // the notes file before, null: none
+  } cases[] = {
+      {"", "[Notiz1]\r\neins\r\n"},
+      {"lange Notiz\r\nzweite Zeile", "[Notiz1]\r\neins\r\n"},
+      {"lange Notiz\r\nzweite Zeile", nullptr},
+  };
   const std::vector<TARec> recs = {Person("A", "Eins", 1950, 1), Person("B", "Zwei")};
-  const std::string notes = "[Notiz1]\r\neins\r\n";
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Note);
+    SCOPED_TRACE(std::string(c.Note) + (c.Notes ? " with notes" : " without notes"));
     Write(P("wp.DAT"), Bytes(recs));
-    Write(P("wp.NTZ"), notes);
+    QFile::remove(QString::fromStdString(P("wp.NTZ")));
+    if (c.Notes) Write(P("wp.NTZ"), c.Notes);
     dialogs_->Messages.clear();
     {
       TWriteProtection protection(P("wp.DAT"));
@@ -343,7 +348,7 @@ TEST_F(DatFileTest, AppendToWriteProtectedFileWarnsAndChangesNothing)
       EXPECT_EQ(f->GetFullName(1), "B Zwei");
     }
     EXPECT_EQ(Read(P("wp.DAT")), Bytes(recs));
-    EXPECT_EQ(Read(P("wp.NTZ")), notes);
+    EXPECT_EQ(Read(P("wp.NTZ")), c.Notes ? std::string(c.Notes) : std::string("<missing>"));
   }
 }
 
