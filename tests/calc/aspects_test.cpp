@@ -475,6 +475,10 @@ TEST_F(AspectSetTest, HarmonicMidpointHitsTakeTheNearerMidpoint)
       {10, 50, 8, 4, 120, acHarmonicHit},   // n and h reduce to 2 and 1: half the circle
       {10, 50, 8, 4, 80, 0},
       {10, 50, 1, 2, 30, acHarmonicHit},    // in the second harmonic
+      {10, 50, 4, 2, 120, acHarmonicHit},   // 4 and 2 reduce to 2 and 1: hits half a circle apart
+      {10, 50, 4, 2, 75, 0},                // not a quarter apart
+      {0, 181, 1, 1, 270.5, acHarmonicHit},  // the arc from 0 to 181 is 181: the other midpoint
+      {0, 181, 1, 1, 90.5, 0},
   };
   for (const Case& c : cases) {
     TFixedChart a;
@@ -647,7 +651,9 @@ TEST_F(AspectSetTest, OrbSetForOneAspectCountsBeforeAndAfterScaling)
   set.SetAspectOrb(3, 9);
   EXPECT_DOUBLE_EQ(set.GetAspectOrb(1), 4);
   EXPECT_DOUBLE_EQ(set.GetAspectOrb(2), 4);
+  EXPECT_DOUBLE_EQ(set.GetAspectOrb(0), 0);
   EXPECT_DOUBLE_EQ(set.GetAspectOrb(3), 0);
+  EXPECT_EQ(set.Aspect(0), nullptr);
 }
 
 // Every matrix weighs each pair by the weights of its own two points:
@@ -676,23 +682,29 @@ TEST_F(AspectSetTest, EveryMatrixWeighsEachPairByItsOwnPoints)
     const char* What;
     std::function<void(CAspekte&)> Run;
     std::vector<Entry> Entries;
+    uint8_t Group;  // the group after the calculation; the set starts in "Spezial"
   };
   const Case cases[] = {
       // Partner group: the weights of the two charts stay as they are.
       {"two charts", [&](CAspekte& s) { s.CalcAspectMatrix(&a, &b, 0); },
-       {{1, 2, 1}, {2, 3, 0}, {3, 1, 1}, {2, 1, 0}, {1, 1, 0}}},
+       {{1, 2, 1}, {2, 3, 0}, {3, 1, 1}, {2, 1, 0}, {1, 1, 0}}, agPartner},
       // Radix group: the second weights become the first; 1 x 0.5, 1 x 0.75, 0.5 x 0.75.
+      // A point forms no aspect with itself.
       {"one chart", [&](CAspekte& s) { s.CalcAspectMatrix(&one, nullptr, 0); },
-       {{1, 2, 1}, {2, 1, 1}, {1, 3, 0}, {2, 3, 0}}},
+       {{1, 2, 1}, {2, 1, 1}, {1, 3, 0}, {2, 3, 0}, {1, 1, 0}, {2, 2, 0}}, agRadix},
+      // Without a group given these keep the group, here "Spezial", whose
+      // factor is the sum of the two weights less 1.
       {"points to longitudes", [&](CAspekte& s) { s.CalcPointsToLongitudes(&a, fromPoints, 0, 3); },
-       {{2, 0, 0}, {3, 1, 1}, {1, 2, 1}}},
+       {{2, 0, 0}, {3, 1, 0}, {1, 2, 1}}, agSpezial},
       {"longitudes to points", [&](CAspekte& s) { s.CalcLongitudesToPoints(toPoints, 3, 0, &a); },
-       {{0, 2, 1}, {1, 3, 1}, {2, 1, 0}}},
-      {"points to one longitude", [&](CAspekte& s) { s.CalcAspectsToLongitude(&a, 0, 101.9); }, {{0, 2, 1}}},
+       {{0, 2, 1}, {1, 3, 1}, {2, 1, 0}}, agSpezial},
+      {"points to one longitude", [&](CAspekte& s) { s.CalcAspectsToLongitude(&a, 0, 101.9); }, {{0, 2, 1}},
+       agRadix},
       {"points to one longitude, beyond", [&](CAspekte& s) { s.CalcAspectsToLongitude(&a, 0, 102.1); },
-       {{0, 2, 0}}},
+       {{0, 2, 0}}, agRadix},
       {"longitudes to longitudes",
-       [&](CAspekte& s) { s.CalcLongitudesToLongitudes(first, 1, 0, 2, second); }, {{0, 0, 1}, {0, 1, 0}}},
+       [&](CAspekte& s) { s.CalcLongitudesToLongitudes(first, 1, 0, 2, second); }, {{0, 0, 1}, {0, 1, 0}},
+       agSpezial},
   };
   for (const Case& c : cases) {
     CAspekte set;
@@ -700,8 +712,89 @@ TEST_F(AspectSetTest, EveryMatrixWeighsEachPairByItsOwnPoints)
     ASSERT_TRUE(set.LoadAspektSet("W", 0));
     set.Weight1[1] = 1, set.Weight1[2] = 0.5, set.Weight1[3] = 0.75;
     set.Weight2[1] = 0.25, set.Weight2[2] = 1, set.Weight2[3] = 0.5;
+    set.SelectGroup(agSpezial);
     c.Run(set);
+    EXPECT_EQ(set.CurrentGroup, c.Group) << c.What;
     for (const Entry& e : c.Entries)
       EXPECT_EQ(set.GetAspect(e.Row, e.Column), e.Code) << c.What << " [" << e.Row << "][" << e.Column << "]";
+  }
+}
+
+// The codes of the old sets come from the standard-angle string: an aspect
+// keeps the code of its angle wherever it stands in the list, and a line
+// without an angle takes the angle of its own place in the string.
+TEST_F(AspectSetTest, CodesAndMissingAnglesComeFromTheStandardAngleString)
+{
+  const int standard[18] = {0, 90, 180, 120, 60, 30, 150, 45, 135, 72, 144, 51, 103, 154, 40, 80, 36, 108};
+  std::string reversed = "[Aspekte]\n";
+  for (int k = 17; k >= 0; --k)
+    reversed += "A" + std::to_string(k + 1) + "=A," + std::to_string(standard[k]) + "\n";
+  std::string bare = "[Aspekte]\n";
+  for (int k = 0; k < 18; ++k) bare += "B" + std::to_string(k + 1) + "=B\n";
+  struct Case {
+    const char* What;
+    std::string Text;
+    bool Reversed;
+  };
+  const Case cases[] = {{"reversed, with angles", reversed, true}, {"without angles", bare, false}};
+  for (const Case& c : cases) {
+    Write("C.INI", c.Text);
+    CAspekte set;
+    set.FilePattern = Set.FilePattern;
+    ASSERT_TRUE(set.LoadAspektSet("C", 0));
+    ASSERT_EQ(set.Count(), 18) << c.What;
+    for (int k = 0; k < 18; ++k) {
+      const int index = c.Reversed ? 18 - k : k + 1;
+      EXPECT_EQ(set.Aspect(index)->Code, k + 1) << c.What << " " << k;
+      EXPECT_DOUBLE_EQ(set.Aspect(index)->Angle, standard[k]) << c.What << " " << k;
+    }
+  }
+}
+
+// A set file without weights gives every point 50% for the first and the
+// second chart, whatever the type of the set.
+TEST_F(AspectSetTest, MissingWeightsAreHalfForBothCharts)
+{
+  for (const char* type : {"Standard-1", "Standard-2"}) {
+    Write("H.INI", std::string("[Global]\nTyp=") + type + "\n[AspektOrben]\nKonjunktion=4\n");
+    CAspekte set;
+    set.FilePattern = Set.FilePattern;
+    set.Weight1.fill(0.9);
+    set.Weight2.fill(0.9);
+    ASSERT_TRUE(set.LoadAspektSet("H", 0));
+    for (int p = 1; p < CAspekte::kMatrixSize; ++p) {
+      EXPECT_DOUBLE_EQ(set.Weight1[static_cast<size_t>(p)], 0.5) << type << " " << p;
+      EXPECT_DOUBLE_EQ(set.Weight2[static_cast<size_t>(p)], 0.5) << type << " " << p;
+    }
+  }
+}
+
+// The special kinds have no state, even where the set holds them; a normal
+// aspect between the same longitudes has one.
+TEST_F(AspectSetTest, SpecialKindsAreNeitherApplyingNorSeparating)
+{
+  Write("AS.INI", "[Aspekte]\nKonjunktion=Konj,0\nSonder=Sond,-2\nSonder3=Son3,-3\n"
+                  "[AspektOrben]\nKonjunktion=3\nSonder=3\nSonder3=3\n");
+  ASSERT_TRUE(Set.LoadAspektSet("AS", 0));
+  struct Case {
+    int32_t Code;
+    int State;
+  };
+  const Case cases[] = {{acSpecial2, 0}, {acSpecial3, 0}, {acSpecial2 | acExact, 0}, {1, 2}, {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(Set.ApplicationStateOf(10, 12, 1, 0, c.Code), c.State) << c.Code;
+}
+
+// A chart whose speeds mean nothing has no applying or separating aspects.
+TEST_F(AspectChartTest, WithoutMeaningfulSpeedsNoAspectAppliesOrSeparates)
+{
+  QTemporaryDir dir;
+  CAspekte set;
+  set.FilePattern = dir.filePath("%s.INI").toStdString();
+  ASSERT_TRUE(set.LoadAspektSet("std", 0));
+  auto h = Radix(2451545.25, 13.4, 52.5);
+  for (const uint8_t meaningful : {uint8_t{1}, uint8_t{0}}) {
+    h->SpeedsMeaningful = meaningful;
+    set.SetAspect(1, 2, 1);  // Sun and Moon taken as conjunct
+    EXPECT_EQ(set.GetApplicationState(h.get(), h.get(), 2, 1) != 0, meaningful == 1);
   }
 }

@@ -547,7 +547,7 @@ TEST(HouseSystems, WithoutComputableAxesEverySystemFallsBackToAc0AndMc270) {
       EXPECT_EQ(houses->HouseOf(100), 0);
     }
   }
-  // Axes only: the same fallback.
+  // Axes only: the same fallback, and a copy of such an object has no axes either.
   FakeHoroscope h;
   h.phi = nan;
   CHausLeer axes(hsHauptachsen, &h);
@@ -556,6 +556,31 @@ TEST(HouseSystems, WithoutComputableAxesEverySystemFallsBackToAc0AndMc270) {
   EXPECT_EQ(axes.GetAC(), 0);
   EXPECT_EQ(axes.GetMC(), 270);
   EXPECT_EQ(axes.GetCusp(10), 0);
+  CHausLeer copy(hsHauptachsen, nullptr);
+  copy.Assign(axes);
+  EXPECT_FALSE(copy.HasAxes());
+  EXPECT_EQ(copy.GetCusp(10), 0);
+}
+
+// Axes set from outside (a directed or transit chart sets its own) are the
+// ones an object with axes only shows on its four angles.
+TEST(HouseSystems, AxesSetFromOutsideShowOnTheAngles) {
+  const struct {
+    double ac, mc;
+  } cases[] = {{100, 10}, {0, 270}, {359.5, 280.25}};
+  for (const auto& c : cases) {
+    FakeHoroscope h;
+    CHausLeer axes(hsHauptachsen, &h);
+    axes.CalcHouses();
+    axes.SetAC(c.ac);
+    axes.SetMC(c.mc);
+    EXPECT_EQ(axes.GetAC(), c.ac);
+    EXPECT_EQ(axes.GetMC(), c.mc);
+    EXPECT_EQ(axes.GetCusp(1), c.ac);
+    EXPECT_EQ(axes.GetCusp(10), c.mc);
+    EXPECT_DOUBLE_EQ(axes.GetCusp(4), Fold(c.mc + 180));
+    EXPECT_DOUBLE_EQ(axes.GetCusp(7), Fold(c.ac + 180));
+  }
 }
 
 TEST(HouseSystems, PlacidusAtThePolarCircleMatchesTheSemiArcs) {
