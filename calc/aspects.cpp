@@ -389,11 +389,6 @@ double CAspekte::GetMinAspectSpacing() const
   return m;
 }
 
-double CAspekte::WeightOf(const std::array<double, kMatrixSize>& weights, int position) const
-{
-  return position >= 1 && position < kMatrixSize ? weights[static_cast<size_t>(position)] : 0;
-}
-
 void CAspekte::CalcAspectMatrix(THorBasis0* h1, THorBasis0* h2, uint8_t g)
 {
   if (!h1) return;

@@ -125,7 +125,6 @@ private:
   void AssignCodes();
   void ComputeSpacing();
   void ScaleOrbs(double factor);
-  double WeightOf(const std::array<double, kMatrixSize>& weights, int position) const;
 
   std::vector<CAspekt> List_;  // entry 0 is an empty placeholder
   std::array<std::array<int16_t, kMatrixSize>, kMatrixSize> Matrix_{};

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -487,6 +488,10 @@ TEST_F(AspectSetTest, HarmonicMidpointHitsTakeTheNearerMidpoint)
       {10, 50, 8, 4, 120, acHarmonicHit},   // n and h reduce to 2 and 1: half the circle
       {10, 50, 8, 4, 80, 0},
       {10, 50, 1, 2, 30, acHarmonicHit},    // in the second harmonic
+      {10, 50, 4, 2, 120, acHarmonicHit},   // 4 and 2 reduce to 2 and 1: hits half a circle apart
+      {10, 50, 4, 2, 75, 0},                // not a quarter apart
+      {0, 181, 1, 1, 270.5, acHarmonicHit},  // the arc from 0 to 181 is 181: the other midpoint
+      {0, 181, 1, 1, 90.5, 0},
   };
   for (const Case& c : cases) {
     TFixedChart a;
@@ -520,4 +525,289 @@ TEST_F(AspectSetTest, GlobalSetAnswersByIndexAndCode)
   SetGlobalAspectSet(nullptr);
   EXPECT_EQ(GetAspectCount(), 0);
   EXPECT_EQ(GetAspectObject(1), nullptr);
+}
+
+// The two special kinds are entries of the list that no test ever finds, not
+// even at the distance their stored angle of 0 would give; every other kind
+// is found within the orb given and not beyond it.
+TEST_F(AspectSetTest, WithinOrbFindsNormalAndMirrorAspectsButNeverTheSpecialKinds)
+{
+  Write("S.INI", "[Aspekte]\nKonjunktion=Konj,0\nQuadrat=Quad,90\nSpiegelpunkt=SPkt,-1\nSonder=Sond,-2\n"
+                 "Sonder3=Son3,-3\n[AspektOrben]\nKonjunktion=3\nQuadrat=3\nSpiegelpunkt=3\nSonder=3\nSonder3=3\n");
+  ASSERT_TRUE(Set.LoadAspektSet("S", 0));
+  SetGlobalAspectSet(&Set);
+  struct Case {
+    int Index;
+    double L1, L2;
+    bool Found;
+    int32_t Code;
+  };
+  // The orb given is 2 throughout; the set's own orbs only switch aspects on.
+  const Case cases[] = {
+      {1, 10, 11.9, true, 1},         {1, 10, 12.1, false, 0},        {1, 10, 8.1, true, 1},
+      {2, 10, 101.9, true, 2},        {2, 10, 281.9, true, 2},        {2, 10, 102.1, false, 0},
+      {2, 10, 277.9, false, 0},       {3, 10, 348.1, true, acMirror}, {3, 10, 347.9, false, 0},
+      {3, 100, 261.9, true, acMirror}, {4, 10, 10, false, 0},         {4, 10, 10.5, false, 0},
+      {4, 10, 190, false, 0},         {5, 10, 10, false, 0},          {5, 10, 10.5, false, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t code = -7;
+    EXPECT_EQ(IsAspectWithinOrb(c.Index, code, 2, c.L1, c.L2), c.Found) << c.Index << " " << c.L1 << " " << c.L2;
+    if (c.Found) {
+      EXPECT_EQ(code, c.Code) << c.Index << " " << c.L1 << " " << c.L2;
+    }
+  }
+  SetGlobalAspectSet(nullptr);
+}
+
+TEST(AspectGroups, GroupsOneToSixteenAreTheBitsOfTheSet)
+{
+  struct Case {
+    int Group;
+    uint16_t Set;
+    bool In;
+  };
+  const Case cases[] = {
+      {1, 0x0001, true},  {1, 0xFFFE, false}, {16, 0x8000, true}, {16, 0x7FFF, false},
+      {2, 0x0001, false}, {15, 0x4000, true}, {15, 0x8000, false}, {0, 0xFFFF, false},
+      {17, 0xFFFF, false}, {-1, 0xFFFF, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsGroupInSet(c.Group, c.Set), c.In) << c.Group << " " << c.Set;
+}
+
+// The default list as the table of the old program has it: each aspect,
+// alone with an orb of 1, is found within 0.95 degrees of its angle on both
+// sides and not 1.05 degrees away.
+TEST_F(AspectSetTest, EveryDefaultAspectIsFoundAtItsOwnAngleWithinItsOrb)
+{
+  const double angles[] = {0, 90, 180, 120, 60, 30, 150, 45, 135, 72, 144, 51.4, 102.9, 154.3, 40, 80, 36, 108};
+  for (int i = 1; i <= 18; ++i) {
+    const double angle = angles[i - 1];
+    CAspekte set;
+    set.FilePattern = Set.FilePattern;
+    ASSERT_TRUE(set.LoadAspektSet("std", 0));
+    set.SelectGroup(agRadix);
+    set.SetAspectOrb(i, 1);
+    for (const double sign : {1.0, -1.0}) {
+      EXPECT_EQ(set.TestAspect(100, 100 + sign * (angle + 0.95), 1, 1), i) << i << " " << sign;
+      EXPECT_EQ(set.TestAspect(100, 100 + sign * (angle - 0.95), 1, 1), i) << i << " " << sign;
+      EXPECT_EQ(set.TestAspect(100, 100 + sign * (angle + 1.05), 1, 1), 0) << i << " " << sign;
+      EXPECT_EQ(set.TestAspect(100, 100 + sign * (angle - 1.05), 1, 1), 0) << i << " " << sign;
+    }
+  }
+}
+
+// A quintile with orb 10 and a square with orb 14 would overlap by 6 degrees
+// of the 18 between them: both orbs shrink by 18 / 24 to 7.5 and 10.5, so
+// the quintile reaches from 64.5 to 79.5 and the square on from there.
+TEST_F(AspectSetTest, GapBetweenOverlappingNeighboursIsSharedInProportionToTheirOrbs)
+{
+  Write("QQ.INI", "[AspektOrben]\nQuintil=10\nQuadrat=14\n");
+  ASSERT_TRUE(Set.LoadAspektSet("QQ", 0));
+  ASSERT_EQ(Set.Aspect(10)->Name, "Quintil");
+  Set.SelectGroup(agRadix);
+  struct Case {
+    double Distance;
+    int32_t Code;
+  };
+  const Case cases[] = {{64.4, 0}, {64.6, 10}, {72, 10}, {79.4, 10}, {79.6, 2}, {90, 2}, {100.4, 2}, {100.6, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Set.TestAspect(0, c.Distance, 1, 1), c.Code) << c.Distance;
+    EXPECT_EQ(Set.TestAspect(c.Distance, 0, 1, 1), c.Code) << c.Distance;
+  }
+  EXPECT_NEAR(Set.GetAspectOrb(10), 7.5, 1e-12);
+  EXPECT_NEAR(Set.GetAspectOrb(2), 10.5, 1e-12);
+}
+
+// A changed orb counts at once and, scaled by the weights, from the next
+// test on; the other aspects keep theirs.
+TEST_F(AspectSetTest, OrbSetForOneAspectCountsBeforeAndAfterScaling)
+{
+  Write("K.INI", "[Aspekte]\nKonjunktion=Konj,0\nOpposition=Opp,180\n[AspektOrben]\nKonjunktion=4\nOpposition=4\n");
+  struct Probe {
+    double Distance;
+    int32_t Code;
+  };
+  struct Case {
+    const char* What;
+    double EarlierWeight;  // weights of a test run before, 0: none
+    int Index;
+    double Orb;
+    double Weight;  // both weights of the probes
+    double WorkingOrbAfter;
+    std::vector<Probe> Probes;
+  };
+  const Case cases[] = {
+      {"before any test", 0, 1, 2, 1, 2, {{1.9, 1}, {2.1, 0}, {176.1, 3}, {175.9, 0}}},
+      {"after scaling by 0.25", 0.5, 1, 6, 0.5, 1.5, {{1.4, 1}, {1.6, 0}, {179.1, 3}, {178.9, 0}}},
+      {"after scaling by 1", 1, 1, 2, 1, 2, {{1.9, 1}, {2.1, 0}}},
+      {"the other aspect", 0.5, 2, 8, 0.5, 2, {{0.9, 1}, {1.1, 0}, {178.1, 3}, {177.9, 0}}},
+  };
+  for (const Case& c : cases) {
+    CAspekte set;
+    set.FilePattern = Set.FilePattern;
+    ASSERT_TRUE(set.LoadAspektSet("K", 0));
+    set.SelectGroup(agRadix);
+    if (c.EarlierWeight > 0) set.TestAspect(0, 90, c.EarlierWeight, c.EarlierWeight);
+    set.SetAspectOrb(c.Index, c.Orb);
+    EXPECT_DOUBLE_EQ(set.GetAspectOrb(c.Index), c.Orb) << c.What;
+    EXPECT_DOUBLE_EQ(set.Aspect(c.Index)->Orb, c.Orb) << c.What;
+    for (const Probe& p : c.Probes)
+      EXPECT_EQ(set.TestAspect(10, 10 + p.Distance, c.Weight, c.Weight), p.Code) << c.What << " " << p.Distance;
+    EXPECT_DOUBLE_EQ(set.GetAspectOrb(c.Index), c.WorkingOrbAfter) << c.What;
+  }
+  // Indexes outside the list change nothing.
+  CAspekte set;
+  set.FilePattern = Set.FilePattern;
+  ASSERT_TRUE(set.LoadAspektSet("K", 0));
+  set.SetAspectOrb(0, 9);
+  set.SetAspectOrb(3, 9);
+  EXPECT_DOUBLE_EQ(set.GetAspectOrb(1), 4);
+  EXPECT_DOUBLE_EQ(set.GetAspectOrb(2), 4);
+  EXPECT_DOUBLE_EQ(set.GetAspectOrb(0), 0);
+  EXPECT_DOUBLE_EQ(set.GetAspectOrb(3), 0);
+  EXPECT_EQ(set.Aspect(0), nullptr);
+}
+
+// Every matrix weighs each pair by the weights of its own two points:
+// the first weight of the row's point, the second of the column's, or the
+// weights of position 1 where a plain longitude stands in for a point. With
+// a conjunction orb of 4 the orb of a pair is 4 x its two weights.
+TEST_F(AspectSetTest, EveryMatrixWeighsEachPairByItsOwnPoints)
+{
+  Write("W.INI", "[AspektOrben]\nKonjunktion=4\n");
+  TFixedChart a, b, one;
+  a.Lon[1] = 0, a.Lon[2] = 100, a.Lon[3] = 200;
+  a.Select({1, 2, 3});
+  b.Lon[1] = 200.7, b.Lon[2] = 3, b.Lon[3] = 101.2;
+  b.Select({1, 2, 3});
+  one.Lon[1] = 0, one.Lon[2] = 1.5, one.Lon[3] = 3.1;
+  one.Select({1, 2, 3});
+  const double toPoints[] = {99, 201.9, 1.1};
+  const double fromPoints[] = {100.6, 200.7, 0.9};
+  const double first[] = {10};
+  const double second[] = {10.9, 11.1};
+  struct Entry {
+    int Row, Column;
+    int16_t Code;
+  };
+  struct Case {
+    const char* What;
+    std::function<void(CAspekte&)> Run;
+    std::vector<Entry> Entries;
+    uint8_t Group;  // the group after the calculation; the set starts in "Spezial"
+  };
+  const Case cases[] = {
+      // Partner group: the weights of the two charts stay as they are.
+      {"two charts", [&](CAspekte& s) { s.CalcAspectMatrix(&a, &b, 0); },
+       {{1, 2, 1}, {2, 3, 0}, {3, 1, 1}, {2, 1, 0}, {1, 1, 0}}, agPartner},
+      // Radix group: the second weights become the first; 1 x 0.5, 1 x 0.75, 0.5 x 0.75.
+      // A point forms no aspect with itself.
+      {"one chart", [&](CAspekte& s) { s.CalcAspectMatrix(&one, nullptr, 0); },
+       {{1, 2, 1}, {2, 1, 1}, {1, 3, 0}, {2, 3, 0}, {1, 1, 0}, {2, 2, 0}}, agRadix},
+      // Without a group given these keep the group, here "Spezial", whose
+      // factor is the sum of the two weights less 1.
+      {"points to longitudes", [&](CAspekte& s) { s.CalcPointsToLongitudes(&a, fromPoints, 0, 3); },
+       {{2, 0, 0}, {3, 1, 0}, {1, 2, 1}}, agSpezial},
+      {"longitudes to points", [&](CAspekte& s) { s.CalcLongitudesToPoints(toPoints, 3, 0, &a); },
+       {{0, 2, 1}, {1, 3, 1}, {2, 1, 0}}, agSpezial},
+      {"points to one longitude", [&](CAspekte& s) { s.CalcAspectsToLongitude(&a, 0, 101.9); }, {{0, 2, 1}},
+       agRadix},
+      {"points to one longitude, beyond", [&](CAspekte& s) { s.CalcAspectsToLongitude(&a, 0, 102.1); },
+       {{0, 2, 0}}, agRadix},
+      {"longitudes to longitudes",
+       [&](CAspekte& s) { s.CalcLongitudesToLongitudes(first, 1, 0, 2, second); }, {{0, 0, 1}, {0, 1, 0}},
+       agSpezial},
+  };
+  for (const Case& c : cases) {
+    CAspekte set;
+    set.FilePattern = Set.FilePattern;
+    ASSERT_TRUE(set.LoadAspektSet("W", 0));
+    set.Weight1[1] = 1, set.Weight1[2] = 0.5, set.Weight1[3] = 0.75;
+    set.Weight2[1] = 0.25, set.Weight2[2] = 1, set.Weight2[3] = 0.5;
+    set.SelectGroup(agSpezial);
+    c.Run(set);
+    EXPECT_EQ(set.CurrentGroup, c.Group) << c.What;
+    for (const Entry& e : c.Entries)
+      EXPECT_EQ(set.GetAspect(e.Row, e.Column), e.Code) << c.What << " [" << e.Row << "][" << e.Column << "]";
+  }
+}
+
+// The codes of the old sets come from the standard-angle string: an aspect
+// keeps the code of its angle wherever it stands in the list, and a line
+// without an angle takes the angle of its own place in the string.
+TEST_F(AspectSetTest, CodesAndMissingAnglesComeFromTheStandardAngleString)
+{
+  const int standard[18] = {0, 90, 180, 120, 60, 30, 150, 45, 135, 72, 144, 51, 103, 154, 40, 80, 36, 108};
+  std::string reversed = "[Aspekte]\n";
+  for (int k = 17; k >= 0; --k)
+    reversed += "A" + std::to_string(k + 1) + "=A," + std::to_string(standard[k]) + "\n";
+  std::string bare = "[Aspekte]\n";
+  for (int k = 0; k < 18; ++k) bare += "B" + std::to_string(k + 1) + "=B\n";
+  struct Case {
+    const char* What;
+    std::string Text;
+    bool Reversed;
+  };
+  const Case cases[] = {{"reversed, with angles", reversed, true}, {"without angles", bare, false}};
+  for (const Case& c : cases) {
+    Write("C.INI", c.Text);
+    CAspekte set;
+    set.FilePattern = Set.FilePattern;
+    ASSERT_TRUE(set.LoadAspektSet("C", 0));
+    ASSERT_EQ(set.Count(), 18) << c.What;
+    for (int k = 0; k < 18; ++k) {
+      const int index = c.Reversed ? 18 - k : k + 1;
+      EXPECT_EQ(set.Aspect(index)->Code, k + 1) << c.What << " " << k;
+      EXPECT_DOUBLE_EQ(set.Aspect(index)->Angle, standard[k]) << c.What << " " << k;
+    }
+  }
+}
+
+// A set file without weights gives every point 50% for the first and the
+// second chart, whatever the type of the set.
+TEST_F(AspectSetTest, MissingWeightsAreHalfForBothCharts)
+{
+  for (const char* type : {"Standard-1", "Standard-2"}) {
+    Write("H.INI", std::string("[Global]\nTyp=") + type + "\n[AspektOrben]\nKonjunktion=4\n");
+    CAspekte set;
+    set.FilePattern = Set.FilePattern;
+    set.Weight1.fill(0.9);
+    set.Weight2.fill(0.9);
+    ASSERT_TRUE(set.LoadAspektSet("H", 0));
+    for (int p = 1; p < CAspekte::kMatrixSize; ++p) {
+      EXPECT_DOUBLE_EQ(set.Weight1[static_cast<size_t>(p)], 0.5) << type << " " << p;
+      EXPECT_DOUBLE_EQ(set.Weight2[static_cast<size_t>(p)], 0.5) << type << " " << p;
+    }
+  }
+}
+
+// The special kinds have no state, even where the set holds them; a normal
+// aspect between the same longitudes has one.
+TEST_F(AspectSetTest, SpecialKindsAreNeitherApplyingNorSeparating)
+{
+  Write("AS.INI", "[Aspekte]\nKonjunktion=Konj,0\nSonder=Sond,-2\nSonder3=Son3,-3\n"
+                  "[AspektOrben]\nKonjunktion=3\nSonder=3\nSonder3=3\n");
+  ASSERT_TRUE(Set.LoadAspektSet("AS", 0));
+  struct Case {
+    int32_t Code;
+    int State;
+  };
+  const Case cases[] = {{acSpecial2, 0}, {acSpecial3, 0}, {acSpecial2 | acExact, 0}, {1, 2}, {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(Set.ApplicationStateOf(10, 12, 1, 0, c.Code), c.State) << c.Code;
+}
+
+// A chart whose speeds mean nothing has no applying or separating aspects.
+TEST_F(AspectChartTest, WithoutMeaningfulSpeedsNoAspectAppliesOrSeparates)
+{
+  QTemporaryDir dir;
+  CAspekte set;
+  set.FilePattern = dir.filePath("%s.INI").toStdString();
+  ASSERT_TRUE(set.LoadAspektSet("std", 0));
+  auto h = Radix(2451545.25, 13.4, 52.5);
+  for (const uint8_t meaningful : {uint8_t{1}, uint8_t{0}}) {
+    h->SpeedsMeaningful = meaningful;
+    set.SetAspect(1, 2, 1);  // Sun and Moon taken as conjunct
+    EXPECT_EQ(set.GetApplicationState(h.get(), h.get(), 2, 1) != 0, meaningful == 1);
+  }
 }

@@ -11,6 +11,12 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -293,6 +299,205 @@ TEST_F(DatFileTest, ReadingWritesNoRecordTheUserDidNotChange)
   std::string memo;
   f->LoadNotes(0, memo);
   EXPECT_EQ(memo, "neu\r\nund mehr");
+}
+
+// A file write-protected for as long as the object lives. Root writes past
+// the permission bits, so for root the file is made immutable as well.
+class TWriteProtection {
+public:
+  explicit TWriteProtection(const std::string& path) : Path_(path)
+  {
+    ::chmod(path.c_str(), 0444);
+    if (::access(path.c_str(), W_OK) == 0) SetImmutable(true);
+    Holds_ = ::access(path.c_str(), W_OK) != 0;
+  }
+  ~TWriteProtection()
+  {
+    if (Immutable_) SetImmutable(false);
+    ::chmod(Path_.c_str(), 0644);
+  }
+  TWriteProtection(const TWriteProtection&) = delete;
+  TWriteProtection& operator=(const TWriteProtection&) = delete;
+  bool Holds() const { return Holds_; }
+
+private:
+  void SetImmutable(bool on)
+  {
+    const int fd = ::open(Path_.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) Immutable_ = on;
+    }
+    ::close(fd);
+  }
+  std::string Path_;
+  bool Holds_ = false;
+  bool Immutable_ = false;
+};
+
+// An append to a write-protected file says so once and leaves the file and
+// its notes as they were, with or without a note to file.
+TEST_F(DatFileTest, AppendToWriteProtectedFileWarnsAndChangesNothing)
+{
+  const struct {
+    const char* Note;
+    const char* Notes;  // the notes file before, null: none
+  } cases[] = {
+      {"", "[Notiz1]\r\neins\r\n"},
+      {"lange Notiz\r\nzweite Zeile", "[Notiz1]\r\neins\r\n"},
+      {"lange Notiz\r\nzweite Zeile", nullptr},
+  };
+  const std::vector<TARec> recs = {Person("A", "Eins", 1950, 1), Person("B", "Zwei")};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Note) + (c.Notes ? " with notes" : " without notes"));
+    Write(P("wp.DAT"), Bytes(recs));
+    QFile::remove(QString::fromStdString(P("wp.NTZ")));
+    if (c.Notes) Write(P("wp.NTZ"), c.Notes);
+    dialogs_->Messages.clear();
+    {
+      TWriteProtection protection(P("wp.DAT"));
+      if (!protection.Holds()) GTEST_SKIP() << "no file can be write-protected here";
+      auto f = OpenDat(P("wp.DAT"));
+      std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+      h->LongNote = c.Note;
+      EXPECT_FALSE(f->Append(*h));
+      h->SetStored(1);
+      ASSERT_EQ(dialogs_->Messages.size(), 1u);
+      EXPECT_EQ(dialogs_->Messages[0].Message, "wp.DAT ist schreibgeschützt!");
+      EXPECT_EQ(dialogs_->Messages[0].Type, mtWarning);
+      EXPECT_EQ(h->NoteNumber, 0);
+      EXPECT_EQ(f->Count(), 2);
+      EXPECT_EQ(f->GetFullName(1), "B Zwei");
+    }
+    EXPECT_EQ(Read(P("wp.DAT")), Bytes(recs));
+    EXPECT_EQ(Read(P("wp.NTZ")), c.Notes ? std::string(c.Notes) : std::string("<missing>"));
+  }
+}
+
+// Bytes 0 to 329 of a record turned left by k places, as a record with the
+// rotation amount k is stored.
+TARec TurnedLeft(const TARec& plain, size_t k)
+{
+  TARec out = plain;
+  for (size_t i = 0; i < 330; ++i) out[i] = plain[(i + k) % 330];
+  return out;
+}
+
+// A rotation amount of 2 or more means the record is stored turned by that
+// amount; 0 and 1 mean it is stored as it is. Saving writes the amount
+// without its lowest bit and turns the record by that.
+TEST_F(DatFileTest, RotationAmountDecidesHowARecordIsStored)
+{
+  for (const uint8_t k : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{8}}) {
+    SCOPED_TRACE(int(k));
+    TARec plain = Person("Gedreht", "Vorlage");
+    plain[kArecRotation] = k;
+    const TARec stored = k >= 2 ? TurnedLeft(plain, k) : plain;
+    const std::string path = P("turn.DAT");
+    Write(path, Bytes(stored) + Bytes(Person("Zweiter", "Satz")));
+    auto f = OpenDat(path);
+    EXPECT_EQ(f->GetFullName(0), "Gedreht Vorlage");
+    EXPECT_FALSE(f->TestState(0, hsFaulty));
+    EXPECT_FALSE(f->TestState(0, hsChanged));
+    TARec read;
+    ASSERT_TRUE(f->AccessRecord(0, false, read));
+    EXPECT_EQ(Bytes(read), Bytes(plain));
+
+    f->SetState(1, hsDeleted, ssSet);
+    ASSERT_TRUE(f->Save());
+    TARec saved = plain;
+    saved[kArecRotation] = static_cast<uint8_t>(k & 254);
+    EXPECT_EQ(Read(path), Bytes(saved[kArecRotation] >= 2 ? TurnedLeft(saved, saved[kArecRotation]) : saved));
+  }
+}
+
+// A record put into the cache is marked changed, counted once, and reaches
+// the file with the next flush; a record outside the cache is written at
+// once and stays unmarked.
+TEST_F(DatFileTest, PutRecordIsMarkedChangedInTheCacheOrWrittenAtOnce)
+{
+  struct Case {
+    const char* What;
+    bool ReadBefore;
+    bool ChangedBefore;
+    bool ChangedAfter;
+    bool InFileAtOnce;
+  };
+  const Case cases[] = {
+      {"cached, unchanged", true, false, true, false},
+      {"cached, changed before", true, true, true, false},
+      {"not cached", false, false, false, true},
+  };
+  const std::vector<TARec> recs = People(3);
+  const TARec replacement = Person("Ganz", "Anders");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string path = P("put.DAT");
+    Write(path, Bytes(recs));
+    auto f = OpenDat(path);
+    TARec rec;
+    if (c.ReadBefore) {
+      ASSERT_TRUE(f->AccessRecord(1, false, rec));
+    }
+    if (c.ChangedBefore) f->SetState(1, hsChanged, ssSet);
+    rec = replacement;
+    ASSERT_TRUE(f->AccessRecord(1, true, rec));
+    EXPECT_EQ(f->TestState(1, hsChanged), c.ChangedAfter);
+    EXPECT_EQ(f->ChangedCount(), c.ChangedAfter ? 1 : 0);
+    EXPECT_EQ(Records(Read(path))[1], Bytes(c.InFileAtOnce ? replacement : recs[1]));
+    EXPECT_EQ(f->GetFullName(1), "Ganz Anders");
+    ASSERT_TRUE(f->FlushModified());
+    EXPECT_EQ(f->ChangedCount(), 0);
+    EXPECT_EQ(Records(Read(path))[1], Bytes(replacement));
+    EXPECT_EQ(Records(Read(path))[0], Bytes(recs[0]));
+  }
+}
+
+// The full name compared with the name as the record holds it: a name kept
+// as one text is compared as that text, a first name and surname as the two
+// joined. The same name writes nothing; another one is stored as one text.
+TEST_F(DatFileTest, FullNameIsWrittenOnlyWhenItDiffers)
+{
+  struct Case {
+    const char* First;
+    const char* Surname;
+    const char* Text;
+    bool Written;
+  };
+  const Case cases[] = {
+      {"Eva", "", "Eva", false},
+      {"Eva", "", "Eve", true},
+      {"X", "", "X", false},
+      {"Anna.", "", "Anna.", false},
+      {"Maria Theresia Walbu", "", "Maria Theresia Walbu", false},
+      {"Maria Theresia Walbu", "", "Maria Theresia Walba", true},
+      {"Anna", "Meier", "Anna Meier", false},
+      {"Anna", "Meier", "Eva Meier", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const TARec before = Person(c.First, c.Surname);
+    const std::string path = P("fn.DAT");
+    Write(path, Bytes(std::vector<TARec>{Person("A", "Eins"), before}));
+    {
+      auto f = OpenDat(path);
+      f->SetFullName(1, c.Text);
+      EXPECT_EQ(f->TestState(1, hsChanged), c.Written);
+      EXPECT_EQ(f->ChangedCount(), c.Written ? 1 : 0);
+      ASSERT_TRUE(f->FlushModified());
+    }
+    const std::string record = Records(Read(path))[1];
+    if (!c.Written) {
+      EXPECT_EQ(record, Bytes(before));
+      continue;
+    }
+    const std::string text = c.Text;
+    EXPECT_EQ(record.substr(0, text.size() + 1), std::string(1, static_cast<char>(text.size())) + text);
+    auto f = OpenDat(path);
+    EXPECT_EQ(f->GetFullName(1), text);
+  }
 }
 
 class DatFileNotesTest : public HorFileTest {

@@ -155,6 +155,90 @@ TEST_F(FormulaEvaluatorTest, MemoryCellsKeepValueAndType)
   EXPECT_EQ(Eval("Zaehler + 1"), 4);
 }
 
+// A cell keeps the horoscope of the value assigned to it: a house taken of
+// it later is a house of that horoscope. The Sun stands at 145 in both
+// charts; the main chart's houses start at 0, A's at 100.
+TEST_F(FormulaEvaluatorTest, CellsKeepTheHoroscopeOfTheirValue)
+{
+  TFakeChart a;
+  a.SetCusps({100, 130, 160, 190, 220, 250});
+  a.Set(1, 145);
+  Chart.Set(1, 145);
+  Eval("DEFINE(\"Merker\")");
+  struct TCase {
+    const char* Assign;
+    const char* Read;
+    double Value;
+    int Type;
+    int Horoscope;
+  };
+  const TCase cases[] = {
+      {"Merker := SO.A", "Merker", 145, vtPoint, 1},
+      {"Merker := SO.A", "HAUS(Merker)", 130, vtHouse, 1},
+      {"Merker := SO", "HAUS(Merker)", 120, vtHouse, 0},
+      {"Merker := H3.A", "HAUS(Merker, 1)", 190, vtHouse, 1},
+      {"M[7] := SO.A", "M[7]", 145, vtPoint, 1},
+      {"M[7] := SO.A", "HAUS(M[7])", 130, vtHouse, 1},
+      {"M[7] := SO", "HAUS(M[7])", 120, vtHouse, 0},
+  };
+  for (const TCase& c : cases) {
+    Eval(c.Assign, &a);
+    EXPECT_NEAR(Eval(c.Read, &a), c.Value, 1e-9) << c.Assign << "; " << c.Read;
+    EXPECT_EQ(F.Result().Type, c.Type) << c.Assign << "; " << c.Read;
+    EXPECT_EQ(F.Result().Horoscope, c.Horoscope) << c.Assign << "; " << c.Read;
+  }
+}
+
+// A house outside 1 to 12 has no ruler: the result is the point 0 at 0,
+// never the ruler of some other house. Houses 0 and 13 come from cells,
+// house 0 also from a point of a chart without cusps.
+TEST_F(FormulaEvaluatorTest, HouseOutsideTheTwelveHasNoRuler)
+{
+  Chart.SetCusps({0, 30, 60, 90, 120, 150});  // cusp n in sign n
+  for (int code = 1; code <= 10; ++code) Chart.Set(code, 7.0 * code);
+  TMem& zero = F.Memory().GetCell(1);
+  zero.Attribute2 = vtHouse;
+  zero.Attribute1 = 0;
+  TMem& thirteen = F.Memory().GetCell(2);
+  thirteen.Attribute2 = vtHouse;
+  thirteen.Attribute1 = 13;
+  struct TCase {
+    const char* Text;
+    int Ruler;
+  };
+  const TCase cases[] = {
+      {"HERR(M[1])", 0},       {"HERR(M[2])", 0},   {"HERR_A(M[1])", 0}, {"HERR_A(M[2])", 0},
+      {"NEBENHERR(M[2])", 0},  {"NEBENHERR_A(M[2])", 0},
+      {"HERR(H1)", 5},          {"HERR(H12)", 9},    {"HERR_A(H12)", 6},  // inside: Mars, Neptune, Jupiter
+  };
+  for (const TCase& c : cases) {
+    EXPECT_NEAR(Eval(c.Text), 7.0 * c.Ruler, 1e-9) << c.Text;
+    EXPECT_EQ(F.Result().Type, vtPoint) << c.Text;
+    EXPECT_EQ(F.Result().Integer, c.Ruler) << c.Text;
+  }
+  Chart.SetHouseSystem(17);
+  for (const char* text : {"HERR(SO)", "HERR_A(SO)", "NEBENHERR(SO)", "NEBENHERR_A(SO)"}) {
+    EXPECT_EQ(Eval(text), 0) << text;
+    EXPECT_EQ(F.Result().Type, vtPoint) << text;
+    EXPECT_EQ(F.Result().Integer, 0) << text;
+  }
+}
+
+// Texts are equal when they agree up to their trailing blanks, a to z read
+// as capitals; leading and inner blanks count, and so does every other
+// character.
+TEST_F(FormulaEvaluatorTest, TextsCompareWithoutTrailingBlanksAndCase)
+{
+  const TBoolCase cases[] = {
+      {"\"ab  \" = \"ab\"", 0, 0, true},   {"\"ab\" = \"ab  \"", 0, 0, true},  {"\"ab \" = \"ab   \"", 0, 0, true},
+      {"\"ab \" = \"ac\"", 0, 0, false},   {"\"ab\" = \"ac  \"", 0, 0, false}, {"\"ab  \" = \"ac  \"", 0, 0, false},
+      {"\" ab\" = \"ab\"", 0, 0, false},   {"\"a b\" = \"ab\"", 0, 0, false},  {"\"ab \" == \"AB\"", 0, 0, true},
+      {"\"xyz\" = \"XYZ\"", 0, 0, true},   {"\"{\" = \"[\"", 0, 0, false},     {"\"`\" = \"@\"", 0, 0, false},
+      {"\"  \" = \"\"", 0, 0, true},       {"\"abc\" = \"ab\"", 0, 0, false},
+  };
+  for (const TBoolCase& c : cases) EXPECT_EQ(EvalBool(c.Text), c.Result) << c.Text;
+}
+
 TEST_F(FormulaEvaluatorTest, TextsAndTextVariables)
 {
   Eval("STRING[3] := \"Hallo\" + \" \" + NAME");

@@ -452,6 +452,23 @@ TEST(HouseSystems, CuspRulersFromTheSignOnTheCusp) {
   EXPECT_EQ(none.GetCuspRuler(1, kRulerRowClassic), 0);
 }
 
+TEST(HouseSystems, CuspRulersOnlyFromTheTwoRowsOfTheTable) {
+  FakeHoroscope h;
+  auto houses = CreateHaus(hsZodiakal, &h);  // cusp n in sign n
+  houses->CalcHouses();
+  const struct {
+    int cusp;
+    int row;
+    int ruler;
+  } cases[] = {
+      {8, kRulerRowClassic, 5}, {8, kRulerRowModern, 10}, {8, -1, 0},  {8, 2, 0},
+      {1, kRulerRowClassic, 5}, {1, kRulerRowModern, 5},  {1, -1, 0},  {1, 2, 0},
+      {12, kRulerRowModern, 9}, {12, 2, 0},               {12, 99, 0}, {5, -99, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(houses->GetCuspRuler(c.cusp, c.row), c.ruler) << "cusp " << c.cusp << " row " << c.row;
+}
+
 TEST(HouseSystems, AssignCopiesCuspsAxesAndFlags) {
   FakeHoroscope h;
   auto source = CreateHaus(hsCampanus, &h);
@@ -494,6 +511,75 @@ TEST(HouseSystems, PolarLatitudesLeaveGohAndPlacidusWithAxesOnly) {
     EXPECT_EQ(houses->GetCusp(10), houses->GetMC()) << int(c.code);
     EXPECT_EQ(houses->GetCusp(2), 0) << int(c.code);
     EXPECT_EQ(houses->HouseOf(10), 0) << int(c.code);
+  }
+}
+
+// A place or time that is no number gives no axes: every system then holds
+// what a chart without axes holds, AC 0 and MC 270, and no cusp at all.
+TEST(HouseSystems, WithoutComputableAxesEverySystemFallsBackToAc0AndMc270) {
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  const struct {
+    double phi, ramc, eps;
+  } places[] = {{nan, 30, 23.44}, {inf, 30, 23.44}, {48, nan, 23.44}, {48, 30, inf}};
+  for (const auto& p : places) {
+    for (std::uint8_t code = 1; code <= kLastHouseSystem; ++code) {
+      if (code == hsSVH || code == hsHauptachsen || code == hsOhneHaeuser) continue;
+      FakeHoroscope h;
+      h.phi = p.phi;
+      h.ramc = p.ramc;
+      h.eps = p.eps;
+      h.sun = 100;
+      auto houses = CreateHaus(code, &h);
+      houses->CalcHouses();
+      SCOPED_TRACE("code " + std::to_string(code) + " phi " + std::to_string(p.phi) + " ramc " +
+                   std::to_string(p.ramc) + " eps " + std::to_string(p.eps));
+      EXPECT_FALSE(houses->HasAxes());
+      EXPECT_EQ(houses->GetAC(), 0);
+      EXPECT_EQ(houses->GetMC(), 270);
+      // Equal houses from 0 Aries, 0 Libra or a point do not need the axes.
+      const bool needsAxes = code != hsZodiakal && code != hsErdhaeuser && code != hsSonnenHaeuser &&
+                             code != hsMondHaeuser && code != hsKnotenHaeuser && code != hsEqualdef &&
+                             code != hsVehlowSo;
+      if (!needsAxes) continue;
+      EXPECT_FALSE(houses->HasCusps());
+      for (int n = 1; n <= 12; ++n) EXPECT_EQ(houses->GetCusp(n), 0) << n;
+      EXPECT_EQ(houses->HouseOf(100), 0);
+    }
+  }
+  // Axes only: the same fallback, and a copy of such an object has no axes either.
+  FakeHoroscope h;
+  h.phi = nan;
+  CHausLeer axes(hsHauptachsen, &h);
+  axes.CalcHouses();
+  EXPECT_FALSE(axes.HasAxes());
+  EXPECT_EQ(axes.GetAC(), 0);
+  EXPECT_EQ(axes.GetMC(), 270);
+  EXPECT_EQ(axes.GetCusp(10), 0);
+  CHausLeer copy(hsHauptachsen, nullptr);
+  copy.Assign(axes);
+  EXPECT_FALSE(copy.HasAxes());
+  EXPECT_EQ(copy.GetCusp(10), 0);
+}
+
+// Axes set from outside (a directed or transit chart sets its own) are the
+// ones an object with axes only shows on its four angles.
+TEST(HouseSystems, AxesSetFromOutsideShowOnTheAngles) {
+  const struct {
+    double ac, mc;
+  } cases[] = {{100, 10}, {0, 270}, {359.5, 280.25}};
+  for (const auto& c : cases) {
+    FakeHoroscope h;
+    CHausLeer axes(hsHauptachsen, &h);
+    axes.CalcHouses();
+    axes.SetAC(c.ac);
+    axes.SetMC(c.mc);
+    EXPECT_EQ(axes.GetAC(), c.ac);
+    EXPECT_EQ(axes.GetMC(), c.mc);
+    EXPECT_EQ(axes.GetCusp(1), c.ac);
+    EXPECT_EQ(axes.GetCusp(10), c.mc);
+    EXPECT_DOUBLE_EQ(axes.GetCusp(4), Fold(c.mc + 180));
+    EXPECT_DOUBLE_EQ(axes.GetCusp(7), Fold(c.ac + 180));
   }
 }
 
