@@ -212,22 +212,18 @@ void TAKGGlobe::GetViewBounds(double& lonMin, double& latMin, double& latMax, do
     south = north = centreLat / 60;
   }
   // A box past the edge of the map is moved back onto it, its size kept.
-  if (west < -180) {
-    east += -west - 180;
-    west = -180;
-  }
-  if (east > 180) {
-    west += east - 180;
-    east = 180;
-  }
-  if (south < -90) {
-    north += -south - 90;
-    south = -90;
-  }
-  if (north > 90) {
-    south += north - 90;
-    north = 90;
-  }
+  const auto moveOnto = [](double& low, double& high, double limit) {
+    if (low < -limit) {
+      high += -low - limit;
+      low = -limit;
+    }
+    if (high > limit) {
+      low += high - limit;
+      high = limit;
+    }
+  };
+  moveOnto(west, east, 180);
+  moveOnto(south, north, 90);
   // Whole arc minutes, as the box is shown again.
   const auto minute = [](double degrees) { return std::nearbyint(degrees * 60) / 60; };
   lonMin = minute(std::max(-180.0, west));
