@@ -102,6 +102,7 @@ QRect PrintMapPage(TAKGGlobe& globe, QPainter& painter, const QRect& printArea, 
   if (space > 0) out.translate(0, std::min(headingHeight / 3, space / 2));
   globe.View.OutputRect = {out.left(), out.top(), out.right(), out.bottom()};
   globe.View.OutputScale = scale;
+  globe.View.OutputOrigin = QPoint(globe.DrawRect.Left, globe.DrawRect.Top);
   globe.PrintTo(painter);
   if (!globe.View.Spherical()) {
     // A thick line outside a thin one.
@@ -596,6 +597,7 @@ bool TAkgForm::CursorKey(int key)
   p.setX(std::clamp(p.x(), 0, size.width()));
   p.setY(std::clamp(p.y(), 0, size.height()));
   Globe->TrackPoint(p.x(), p.y());
+  Globe->CursorPlaced = true;
   Globe->CursorPoint = p;
   CursorUpdate(p.x(), p.y());
   return true;
@@ -637,6 +639,7 @@ void TAkgForm::GlobeMouse(QMouseEvent& e, int kind)
     if (e.button() != Qt::LeftButton) return;
     MouseHeld_ = true;
     if (QRect(QPoint(0, 0), Globe->ClientSize()).contains(p)) {
+      Globe->CursorPlaced = true;
       Globe->CursorPoint = p;
       CursorUpdate(p.x(), p.y());
     }

@@ -104,65 +104,141 @@ void TAKGGlobe::PaintOverlay(QPainter& painter)
 
 // ---------------------------------------------------------------- view box
 
+namespace {
+
+// Samples along each edge of a box and across a section of the globe.
+constexpr int kEdgeSamples = 96;
+constexpr int kSectionSamples = 48;
+
+}  // namespace
+
 bool TAKGGlobe::SetViewRect(const TGlobeRect& box)
 {
   if (box == View.ViewRect) return false;
   if (!View.Spherical()) {
     SetView({box.Left, -box.Bottom, box.Right, -box.Top});
-    return true;
-  }
-  const int32_t centreLon = (box.Left + box.Right) / 2, centreLat = (box.Top + box.Bottom) / 2;
-  SetYRotation(-centreLon / 60);
-  SetXRotation(centreLat / 60);
-  const double width = (box.Right - box.Left) / 60.0, height = (box.Bottom - box.Top) / 60.0;
-  if (width > 160 || height > 160) {
-    SetView({});
   } else {
-    const double h = SinDeg(height / 2) * kSphereRadius;
-    const double u = SinDeg(width / 2) * kSphereRadius * CosDeg(std::abs(centreLat / 60.0));
-    const int32_t tu = static_cast<int32_t>(std::trunc(u)), th = static_cast<int32_t>(std::trunc(h));
-    SetView({-tu, -th, tu, th});
+    const int32_t centreLon = (box.Left + box.Right) / 2, centreLat = (box.Top + box.Bottom) / 2;
+    SetYRotation(-centreLon / 60);
+    SetXRotation(centreLat / 60);
+    const double width = (box.Right - box.Left) / 60.0, height = (box.Bottom - box.Top) / 60.0;
+    if (width > 160 || height > 160) {
+      SetView({});
+    } else {
+      // The box's outline on the turned globe: its parallels bow toward the
+      // pole and its meridians are widest nearest the equator, so the
+      // rectangle around the outline holds the whole box.
+      double left = kSphereRadius, right = -kSphereRadius, top = kSphereRadius, bottom = -kSphereRadius;
+      const auto add = [&](double lon, double lat) {
+        const QPointF p = View.ToPlane({RoundInt(lon), RoundInt(lat)});
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+      };
+      for (int i = 0; i <= kEdgeSamples; ++i) {
+        const double f = static_cast<double>(i) / kEdgeSamples;
+        const double lon = box.Left + f * (box.Right - box.Left), lat = box.Top + f * (box.Bottom - box.Top);
+        add(lon, box.Top);
+        add(lon, box.Bottom);
+        add(box.Left, lat);
+        add(box.Right, lat);
+      }
+      SetView({static_cast<int32_t>(std::floor(left)), static_cast<int32_t>(std::floor(top)),
+               static_cast<int32_t>(std::ceil(right)), static_cast<int32_t>(std::ceil(bottom))});
+    }
+    View.RebuildMatrix();
   }
-  View.RebuildMatrix();
+  Shown_ = {box, View.FitRect, View.XRotation, View.YRotation, View.Projection, true};
   MapChanged();
   return true;
 }
 
 void TAKGGlobe::GetViewBounds(double& lonMin, double& latMin, double& latMax, double& lonMax) const
 {
-  const TGlobeRect& v = View.ViewRect;
-  if (!View.Spherical()) {
-    lonMin = v.Left / 60.0;
-    lonMax = v.Right / 60.0;
-    latMax = -v.Top / 60.0;
-    latMin = -v.Bottom / 60.0;
+  // The box last shown, while the view still shows it: the map opens on it
+  // again however often it is closed.
+  if (Shown_.Valid && Shown_.Fit == View.FitRect && Shown_.XRotation == View.XRotation &&
+      Shown_.YRotation == View.YRotation && Shown_.Projection == View.Projection) {
+    lonMin = Shown_.Box.Left / 60.0;
+    latMin = Shown_.Box.Top / 60.0;
+    lonMax = Shown_.Box.Right / 60.0;
+    latMax = Shown_.Box.Bottom / 60.0;
     return;
   }
-  const auto half = [](double ratio) { return ratio > 0 && ratio < 1 ? ArcSinDeg(ratio) : 90.0; };
-  const double c = half(((v.Right - v.Left) / kSphereRadius / 2) / CosDeg(View.XRotation));
-  const double e = half((v.Bottom - v.Top) / kSphereRadius / 2);
-  lonMin = -View.YRotation - c;
-  lonMax = c - View.YRotation;
-  double s = -View.XRotation - e, n = e - View.XRotation;
-  if (lonMin < -180) {
-    lonMax += -lonMin - 180;
-    lonMin = -180;
+  const TGlobeRect& f = View.FitRect;
+  if (!View.Spherical()) {
+    lonMin = std::max(-180.0, f.Left / 60.0);
+    lonMax = std::min(180.0, f.Right / 60.0);
+    latMax = std::min(90.0, -f.Top / 60.0);
+    latMin = std::max(-90.0, -f.Bottom / 60.0);
+    return;
   }
-  if (lonMax > 180) {
-    lonMin += lonMax - 180;
-    lonMax = 180;
+  // The section's middle, or the rim's point nearest to it, and the
+  // longitudes and latitudes that the section reaches on the globe.
+  double cx = (static_cast<double>(f.Left) + f.Right) / 2, cy = (static_cast<double>(f.Top) + f.Bottom) / 2;
+  if (const double d = std::hypot(cx, cy); d > kSphereRadius * 0.999) {
+    cx *= kSphereRadius * 0.999 / d;
+    cy *= kSphereRadius * 0.999 / d;
   }
-  if (s < -90) {
-    n += -s - 90;
-    s = -90;
+  double centreLon = 0, centreLat = 0;
+  View.PlaneToGeo(cx, cy, centreLon, centreLat);
+  centreLon /= 60;
+  double west = 180, east = -180, south = 90, north = -90;
+  for (int i = 0; i <= kSectionSamples; ++i)
+    for (int j = 0; j <= kSectionSamples; ++j) {
+      double lon = 0, lat = 0;
+      const double x = f.Left + (f.Right - f.Left) * static_cast<double>(i) / kSectionSamples;
+      const double y = f.Top + (f.Bottom - f.Top) * static_cast<double>(j) / kSectionSamples;
+      if (!View.PlaneToGeo(x, y, lon, lat)) continue;
+      lon = centreLon + NormRange(lon / 60 - centreLon, -180, 180);
+      west = std::min(west, lon);
+      east = std::max(east, lon);
+      south = std::min(south, lat / 60);
+      north = std::max(north, lat / 60);
+    }
+  // A pole inside the section takes in every longitude.
+  for (const int pole : {5400, -5400}) {
+    const TProjected p = View.ProjectGeo({0, pole});
+    const QPointF at = View.ToPlane({0, pole});
+    if (p.Facing && at.x() >= f.Left && at.x() <= f.Right && at.y() >= f.Top && at.y() <= f.Bottom) {
+      (pole > 0 ? north : south) = pole / 60.0;
+      west = centreLon - 180;
+      east = centreLon + 180;
+    }
   }
-  if (n > 90) {
-    s += n - 90;
-    n = 90;
+  if (west > east) {
+    west = east = centreLon;
+    south = north = centreLat / 60;
   }
-  // s and n are the northern and the southern edge, negated.
-  latMin = -n;
-  latMax = -s;
+  // A box past the edge of the map is moved back onto it, its size kept.
+  const auto moveOnto = [](double& low, double& high, double limit) {
+    if (low < -limit) {
+      high += -low - limit;
+      low = -limit;
+    }
+    if (high > limit) {
+      low += high - limit;
+      high = limit;
+    }
+  };
+  moveOnto(west, east, 180);
+  moveOnto(south, north, 90);
+  // Whole arc minutes, as the box is shown again.
+  const auto minute = [](double degrees) { return std::nearbyint(degrees * 60) / 60; };
+  lonMin = minute(std::max(-180.0, west));
+  lonMax = minute(std::min(180.0, east));
+  latMin = minute(std::max(-90.0, south));
+  latMax = minute(std::min(90.0, north));
+}
+
+void TAKGGlobe::resizeEvent(QResizeEvent* event)
+{
+  TGlobe::resizeEvent(event);
+  if (!CursorPlaced) {
+    const QSize size = ClientSize();
+    CursorPoint = QPoint(size.width() / 2, size.height() / 2);
+  }
 }
 
 // ---------------------------------------------------------------- labels

@@ -27,11 +27,17 @@ public:
   void HideCursor() override;
 
   // Shows a box of longitudes and latitudes (left, bottom, right, top in arc
-  // minutes: longitude min, latitude min, longitude max, latitude max); false
-  // when it equals the view rectangle and nothing changed.
+  // minutes: longitude min, latitude min, longitude max, latitude max) whole
+  // and centred; false when it equals the view rectangle and nothing changed.
   bool SetViewRect(const TGlobeRect& box);
-  // The geographic extent of the view in degrees.
+  // The box of longitudes and latitudes that the view was set to show, in
+  // degrees: the box itself while the view shows it, else the extent of
+  // the section on the map. Shown again, it gives the same view.
   void GetViewBounds(double& lonMin, double& latMin, double& latMax, double& lonMax) const;
+
+  // Set once the user has put the cursor somewhere; until then it stays in
+  // the middle of the window.
+  bool CursorPlaced = false;
 
   const TAkgLabels& Labels() const { return Labels_; }
   int LabelTextHeight() const { return LabelTextHeight_; }
@@ -44,6 +50,7 @@ protected:
   void BeforePrint(TCanvas& canvas) override;
   void BeforeRender(TCanvas& canvas) override;
   void PaintOverlay(QPainter& painter) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   void PrepareLabels(TCanvas& canvas, int fontHeight);
@@ -58,4 +65,11 @@ private:
   TAkgLabels Labels_;
   int LabelTextHeight_ = 0;
   TCanvasFont LabelFont_;
+  // The last box shown and the view it gave.
+  struct TShownBox {
+    TGlobeRect Box, Fit;
+    int XRotation = 0, YRotation = 0;
+    TGlobeProjection Projection = TGlobeProjection::gpSpherical;
+    bool Valid = false;
+  } Shown_;
 };

@@ -153,7 +153,7 @@ void TGlobe::resizeEvent(QResizeEvent* event)
   const QSize size = ClientSize();
   BackBuffer_ = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   BackBuffer_.fill(CanvasColour(Color()));
-  SetView(View.ViewRect);
+  SetView(View.FitRect);
 }
 
 // ---------------------------------------------------------------- output
@@ -190,8 +190,10 @@ QByteArray TGlobe::DrawToMetafile()
   const QSize size = ClientSize();
   const TGlobeRect savedRect = View.OutputRect;
   const double savedScale = View.OutputScale;
+  const QPoint savedOrigin = View.OutputOrigin;
   View.OutputRect = {0, 0, size.width(), size.height()};
   View.OutputScale = 1.0;
+  View.OutputOrigin = QPoint(0, 0);
   TWmfDevice device(size.width(), size.height());
   {
     QPainter painter(&device);
@@ -199,6 +201,7 @@ QByteArray TGlobe::DrawToMetafile()
   }
   View.OutputRect = savedRect;
   View.OutputScale = savedScale;
+  View.OutputOrigin = savedOrigin;
   return device.Bytes();
 }
 
@@ -217,10 +220,12 @@ void TGlobe::CopyToClipboard()
   const QSize size = ClientSize();
   const TGlobeRect savedRect = View.OutputRect;
   const double savedScale = View.OutputScale;
+  const QPoint savedOrigin = View.OutputOrigin;
   auto mime = std::make_unique<QMimeData>();
   mime->setData(QStringLiteral("image/x-wmf"), DrawToMetafile());
   View.OutputRect = {0, 0, size.width(), size.height()};
   View.OutputScale = 1.0;
+  View.OutputOrigin = QPoint(0, 0);
   QByteArray svg;
   {
     QBuffer buffer(&svg);
@@ -243,6 +248,7 @@ void TGlobe::CopyToClipboard()
   mime->setImageData(image);
   View.OutputRect = savedRect;
   View.OutputScale = savedScale;
+  View.OutputOrigin = savedOrigin;
   QApplication::clipboard()->setMimeData(mime.release());
 }
 

@@ -455,6 +455,6 @@ void TGlobeCore::PaintGrid(TCanvas& canvas)
   }
   for (int lat : parallels) {
     if (lat * 60 >= north || lat * 60 <= south) continue;
-    segment({v.Left, lat * 60}, {v.Right, lat * 60});
+    segment({std::max(v.Left, -10800), lat * 60}, {std::min(v.Right, 10800), lat * 60});
   }
 }

@@ -128,63 +128,98 @@ TProjected TGlobeProjector::ProjectPoint(TSpherePoint p) const
     if (std::abs(v) > 32767) v = v > 0 ? 32767 : -32768;
     return static_cast<int>(std::nearbyint(v));
   };
-  r.Pos = QPoint(device((sx + OffsetX) * OutputScale + OutputRect.Left),
-                 device((sy + OffsetY) * OutputScale + OutputRect.Top));
+  r.Pos = QPoint(device((sx + OffsetX - OutputOrigin.x()) * OutputScale + OutputRect.Left),
+                 device((sy + OffsetY - OutputOrigin.y()) * OutputScale + OutputRect.Top));
   return r;
 }
 
 bool TGlobeProjector::ScreenToGeo(int x, int y, TMapPoint& point) const
 {
-  const double dx = x - OffsetX, dy = y - OffsetY;
   if (!Spherical()) {
-    point = {RoundInt(dx / Zoom), -RoundInt(dy / Zoom)};
+    point = {RoundInt((x - OffsetX) / Zoom), -RoundInt((y - OffsetY) / Zoom)};
     return true;
   }
-  const double r = kSphereRadius * Zoom;
-  const double q = r * r - (dx * dx + dy * dy);
-  if (q < 0) {
+  double lon = 0, lat = 0;
+  if (!PlaneToGeo((x - OffsetX) / Zoom, (y - OffsetY) / Zoom, lon, lat)) {
     point = kNoMapPoint;
     return false;
   }
-  // The pixel goes back through the inverse matrix in full precision: the
+  point = {RoundInt(lon), RoundInt(lat)};
+  return true;
+}
+
+QPointF TGlobeProjector::ToPlane(TMapPoint p) const
+{
+  const TSpherePoint s = GeoTo3D(p, Projection);
+  const double v[3] = {static_cast<double>(s.X), static_cast<double>(s.Y), static_cast<double>(s.Z)};
+  return {(Matrix[0][0] * v[0] + Matrix[0][1] * v[1] + Matrix[0][2] * v[2]) / Zoom,
+          (Matrix[1][0] * v[0] + Matrix[1][1] * v[1] + Matrix[1][2] * v[2]) / Zoom};
+}
+
+bool TGlobeProjector::PlaneToGeo(double x, double y, double& lonMinutes, double& latMinutes) const
+{
+  if (!Spherical()) {
+    lonMinutes = x;
+    latMinutes = -y;
+    return true;
+  }
+  const double dx = x * Zoom, dy = y * Zoom;
+  const double r = kSphereRadius * Zoom;
+  const double q = r * r - (dx * dx + dy * dy);
+  if (q < 0) return false;
+  // The point goes back through the inverse matrix in full precision: the
   // place under the cursor is read to the minute when the zoom allows it.
   const double v[3] = {dx, dy, -std::sqrt(q)};
   double s[3];
   for (int i = 0; i < 3; ++i) s[i] = Inverse[i][0] * v[0] + Inverse[i][1] * v[1] + Inverse[i][2] * v[2];
   constexpr double kToMinutes = 10800.0 / std::numbers::pi;
-  point.Lat = RoundInt(std::atan2(s[1], std::hypot(s[0], s[2])) * kToMinutes);
-  point.Lon = RoundInt(std::atan2(s[2], s[0]) * kToMinutes);
+  latMinutes = std::atan2(s[1], std::hypot(s[0], s[2])) * kToMinutes;
+  lonMinutes = std::atan2(s[2], s[0]) * kToMinutes;
   return true;
 }
 
 bool TGlobeProjector::SetView(TGlobeRect rect, int width, int height)
 {
   const double oldZoom = Zoom;
-  ViewRect = rect;
-  if (rect.Left == rect.Right || rect.Top == rect.Bottom)
-    ViewRect = {-HalfWidth(), -HalfHeight(), HalfWidth(), HalfHeight()};
-  const double w = std::abs(static_cast<double>(ViewRect.Right) - ViewRect.Left);
-  const double h = std::abs(static_cast<double>(ViewRect.Bottom) - ViewRect.Top);
-  double zoom = Spherical() ? std::min(width, height) / std::min(w, h) : std::min(width / w, height / h);
+  if (rect.Left == rect.Right || rect.Top == rect.Bottom) rect = {-HalfWidth(), -HalfHeight(), HalfWidth(), HalfHeight()};
+  FitRect = {std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom), std::max(rect.Left, rect.Right),
+             std::max(rect.Top, rect.Bottom)};
+  const double w = static_cast<double>(FitRect.Right) - FitRect.Left;
+  const double h = static_cast<double>(FitRect.Bottom) - FitRect.Top;
+  // The whole rectangle, however the window's shape differs from its own:
+  // the side that fills the window sets the zoom.
+  double zoom = std::min(width / w, height / h);
   zoom = std::min(zoom, kMaxZoom);
   // A control of no size yet keeps the unset zoom.
   if (!(zoom > 0) || !std::isfinite(zoom)) zoom = 1.0;
   Zoom = zoom;
-  ViewRect.Right = std::min(Trunc32(ViewRect.Left + std::trunc(width / Zoom)), HalfWidth());
-  ViewRect.Bottom = std::min(Trunc32(ViewRect.Top + std::trunc(height / Zoom)), HalfHeight());
-  OffsetX = -Trunc32(ViewRect.Left * Zoom);
-  OffsetY = -Trunc32(ViewRect.Top * Zoom);
+  const double cx = (static_cast<double>(FitRect.Left) + FitRect.Right) / 2;
+  const double cy = (static_cast<double>(FitRect.Top) + FitRect.Bottom) / 2;
+  OffsetX = RoundInt(width / 2.0 - cx * Zoom);
+  OffsetY = RoundInt(height / 2.0 - cy * Zoom);
+  ViewRect = {RoundInt(-OffsetX / Zoom), RoundInt(-OffsetY / Zoom), RoundInt((width - OffsetX) / Zoom),
+              RoundInt((height - OffsetY) / Zoom)};
   RebuildMatrix();
   return Zoom != oldZoom;
 }
 
 void TGlobeProjector::ScrollView(int dx, int dy)
 {
-  const int l = ScrollLimitX(), t = ScrollLimitY();
-  ViewRect.Left = std::max(-l, ViewRect.Left + dx);
-  ViewRect.Top = std::max(-t, ViewRect.Top + dy);
-  ViewRect.Right = std::min(l, ViewRect.Right + dx);
-  ViewRect.Bottom = std::min(t, ViewRect.Bottom + dy);
+  // The whole view moves, so that it stays what is on screen; a view that
+  // already reaches past a limit does not move further out.
+  const auto hold = [](int d, int32_t lo, int32_t hi, int limit) {
+    if (d < 0) return std::max(d, std::min(0, -limit - lo));
+    if (d > 0) return std::min(d, std::max(0, limit - hi));
+    return 0;
+  };
+  dx = hold(dx, ViewRect.Left, ViewRect.Right, ScrollLimitX());
+  dy = hold(dy, ViewRect.Top, ViewRect.Bottom, ScrollLimitY());
+  for (TGlobeRect* r : {&ViewRect, &FitRect}) {
+    r->Left += dx;
+    r->Right += dx;
+    r->Top += dy;
+    r->Bottom += dy;
+  }
   OffsetX -= Trunc32(dx * Zoom);
   OffsetY -= Trunc32(dy * Zoom);
 }
@@ -212,7 +247,9 @@ TGlobeRect TGlobeProjector::ZoomTarget(const QRect& r) const
 
 TGlobeRect TGlobeProjector::ScreenDrawRect() const
 {
-  return {0, 0, RoundInt(ViewRect.Right * Zoom + OffsetX), RoundInt(ViewRect.Bottom * Zoom + OffsetY)};
+  const auto pixel = [this](double plane, int32_t offset) { return RoundInt(plane * Zoom + offset); };
+  return {std::max(0, pixel(-HalfWidth(), OffsetX)), std::max(0, pixel(-HalfHeight(), OffsetY)),
+          pixel(std::min(ViewRect.Right, HalfWidth()), OffsetX), pixel(std::min(ViewRect.Bottom, HalfHeight()), OffsetY)};
 }
 
 void TGlobeProjector::Push(const TGlobeRect& entry)
@@ -223,7 +260,7 @@ void TGlobeProjector::Push(const TGlobeRect& entry)
 
 void TGlobeProjector::PushRotation() { Push({XRotation, YRotation, XRotation, YRotation}); }
 
-void TGlobeProjector::PushView() { Push(ViewRect); }
+void TGlobeProjector::PushView() { Push(FitRect); }
 
 bool TGlobeProjector::PopView(TGlobeRect& entry)
 {

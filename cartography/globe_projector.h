@@ -11,6 +11,7 @@
 // scaled by OutputScale and moved to OutputRect's corner.
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 
 #include <cstdint>
@@ -66,11 +67,18 @@ public:
   // offsets of views near the map's edges pass 16 bits.
   int32_t OffsetX = 0;
   int32_t OffsetY = 0;
+  // The plane area on screen: from the client's top-left pixel to its far
+  // corner. It reaches past the map where the window's shape is not the map's.
   TGlobeRect ViewRect;
+  // The plane rectangle the view was set to. It is shown whole and centred,
+  // and fitted again when the window changes its shape.
+  TGlobeRect FitRect;
 
   bool OutputMode = false;
   TGlobeRect OutputRect;
   double OutputScale = 1.0;
+  // The client pixel that lands on OutputRect's top-left corner.
+  QPoint OutputOrigin;
 
   bool Spherical() const { return Projection == TGlobeProjection::gpSpherical; }
   int HalfWidth() const { return Spherical() ? 3438 : 10800; }
@@ -86,18 +94,25 @@ public:
   TProjected ProjectGeo(TMapPoint p) const { return ProjectPoint(GeoTo3D(p, Projection)); }
   // The map point under a client pixel; false (and kNoMapPoint) off the globe.
   bool ScreenToGeo(int x, int y, TMapPoint& point) const;
+  // A map point in plane units, and a plane point back to arc minutes
+  // (false off the globe): without the screen's pixels, to the fraction.
+  QPointF ToPlane(TMapPoint p) const;
+  bool PlaneToGeo(double x, double y, double& lonMinutes, double& latMinutes) const;
 
-  // Fits a plane rectangle into width x height pixels; an empty rectangle
-  // shows everything. True when the zoom changed.
+  // Fits a plane rectangle whole into width x height pixels, its middle in
+  // the middle; an empty rectangle shows everything. True when the zoom
+  // changed.
   bool SetView(TGlobeRect rect, int width, int height);
-  // Moves the view by plane units, within the scroll limits.
+  // Moves the view by plane units; it stops where an edge would pass the
+  // scroll limits.
   void ScrollView(int dx, int dy);
   // The scroll-bar positions that belong to the offsets.
   int ScrollPosX() const;
   int ScrollPosY() const;
   // The plane rectangle of a rectangle of client pixels, held within the map.
   TGlobeRect ZoomTarget(const QRect& pixels) const;
-  // The area being drawn on screen: (0, 0) to the view's far corner.
+  // The area being drawn on screen: the part of the client that the map or
+  // the globe's square covers.
   TGlobeRect ScreenDrawRect() const;
 
   // The view history, newest first, at most kViewHistoryMax entries. A

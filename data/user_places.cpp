@@ -339,8 +339,10 @@ bool COrtSet::NextMapCity(double centreLon, double centreLat, double poleLat, do
     const double lon = r.Longitude();
     if ((filter.flags & 1) && LogCodeToValue(r.size) < filter.minSize)
       continue;
-    if ((filter.flags & 2) &&
-        !(std::fabs(CosDistance(centreLat, centreLon, lat, lon)) > std::cos(radius * kRad)))
+    // Near the position: the cosine itself, whose size alone would let the
+    // places around the far side of the globe pass too. Near a line both
+    // sides of its great circle count, so there the size is what matters.
+    if ((filter.flags & 2) && !(CosDistance(centreLat, centreLon, lat, lon) > std::cos(radius * kRad)))
       continue;
     if ((filter.flags & 4) &&
         !(std::fabs(CosDistance(poleLat, poleLon, lat, lon)) < std::cos((90.0 - distance) * kRad)))

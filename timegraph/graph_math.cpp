@@ -236,6 +236,8 @@ std::string ReadoutText(double x, double y, double y2, double xRange, double yRa
   std::string time = FormatClockTime(24 * Frac(x - 0.5));
   if (xRange > 1 && time.size() >= 3) time.resize(time.size() - 3);
   const uint8_t precision = yRange >= 40 ? 1 : 2;
+  // A mirrored axis counts from the top: the read-out says what its labels say.
+  if (divisor < 0) y = 360.0 / -divisor - y;
   const std::string angle = std::abs(divisor) == 1 ? FormatZodiacPos(precision, 1, y) : FormatDegrees(precision, y);
   std::string text = time + ";  " + angle;
   if (secondAxisShown) text += ";  " + FormatFloatDot(1, 1, y2);

@@ -135,12 +135,15 @@ TEST(GlobeProjection, ViewShowsNorthUpAndEastRight)
 TEST(GlobeProjection, ViewsFitAndZoomStaysBounded)
 {
   TGlobeProjector p;
-  // An empty rectangle shows everything: the disc, or the whole flat map.
+  // An empty rectangle shows everything: the disc in the middle of the
+  // window, or the whole flat map.
   for (TGlobeRect empty : {TGlobeRect{}, TGlobeRect{5, 5, 5, 900}, TGlobeRect{-100, 7, 100, 7}}) {
     p.SetView(empty, 600, 400);
-    EXPECT_EQ(p.ViewRect.Left, -3438);
-    EXPECT_EQ(p.ViewRect.Top, -3438);
+    EXPECT_EQ(p.FitRect, (TGlobeRect{-3438, -3438, 3438, 3438}));
+    EXPECT_EQ(QPoint(p.OffsetX, p.OffsetY), QPoint(300, 200));
     EXPECT_NEAR(p.Zoom, 400.0 / 6876, 1e-12);
+    EXPECT_NEAR(p.ViewRect.Left, -300 / p.Zoom, 1);
+    EXPECT_NEAR(p.ViewRect.Bottom, 200 / p.Zoom, 1);
   }
   p.Projection = TGlobeProjection::gpMercator;
   p.SetView({}, 1000, 500);
@@ -217,12 +220,18 @@ TEST(GlobeProjection, ZoomRectangleAndScrollingStayOnTheMap)
   EXPECT_EQ(globe.View.ViewRect.Left, -10800);
   globe.ScrollView(0, 0);
   EXPECT_EQ(viewChanged, 1);
-  // A rectangle reaching past the map is held inside it.
+  // A rectangle reaching past the map is held inside it, and shown whole
+  // in the middle of the window.
   globe.SetView({});
   globe.ZoomToScreenRect(QRect(900, 400, 400, 400));
-  EXPECT_LE(globe.View.ViewRect.Right, 10800);
-  EXPECT_LE(globe.View.ViewRect.Bottom, 5400);
-  EXPECT_GT(globe.View.ViewRect.Right - globe.View.ViewRect.Left, 0);
+  const TGlobeRect held = globe.View.FitRect;
+  EXPECT_LE(held.Right, 10800);
+  EXPECT_LE(held.Bottom, 5400);
+  EXPECT_GT(held.Right - held.Left, 0);
+  const QPoint a = globe.View.ProjectGeo({held.Left, -held.Top}).Pos, b = globe.View.ProjectGeo({held.Right, -held.Bottom}).Pos;
+  EXPECT_TRUE(QRect(-1, -1, 1002, 502).contains(a) && QRect(-1, -1, 1002, 502).contains(b));
+  EXPECT_NEAR(a.x() + b.x(), 1000, 2);
+  EXPECT_NEAR(a.y() + b.y(), 500, 2);
 }
 
 TEST_F(GlobeTest, SmallZoomRectanglesDoNotZoom)
@@ -246,7 +255,8 @@ TEST_F(GlobeTest, SmallZoomRectanglesDoNotZoom)
   EXPECT_EQ(g->ZoomBand(), QRect(100, 100, 150, 120));
   QTest::mouseRelease(g->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(250, 220));
   EXPECT_FALSE(g->ZoomBandShown());
-  EXPECT_NEAR(g->View.Zoom, zoom * 600 / 120, zoom * 0.02);
+  // Shown whole: the wider side of the rectangle fills the window.
+  EXPECT_NEAR(g->View.Zoom, zoom * 600 / 150, zoom * 0.02);
   EXPECT_EQ(g->View.ViewHistory().size(), 1u);
   // The left button does not draw a rectangle.
   QTest::mousePress(g->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
@@ -315,13 +325,22 @@ TEST_F(GlobeTest, GeographicBoxesBecomeViewsAndBack)
   EXPECT_TRUE(g->SetViewRect(box));
   EXPECT_EQ(g->YRotation(), -10);
   EXPECT_EQ(g->XRotation(), 51);
-  // The view holds the box, its corners at the screen's edges.
-  for (TMapPoint corner : {TMapPoint{600, 2871}, TMapPoint{600, 3249}, TMapPoint{300, 3060}, TMapPoint{900, 3060}}) {
-    const TProjected s = g->View.ProjectGeo(corner);
-    EXPECT_TRUE(s.Facing);
-    EXPECT_TRUE(QRect(-12, -12, 824, 824).contains(s.Pos)) << s.Pos.x() << "," << s.Pos.y();
-    EXPECT_FALSE(QRect(12, 12, 776, 776).contains(s.Pos)) << s.Pos.x() << "," << s.Pos.y();
+  // The view holds the whole box in its middle, its outline reaching the
+  // screen's edges one way.
+  QRect outline;
+  for (int i = 0; i <= 40; ++i) {
+    const int32_t lon = 300 + 15 * i, lat = 2871 + (3249 - 2871) * i / 40;
+    for (TMapPoint on : {TMapPoint{lon, 2871}, TMapPoint{lon, 3249}, TMapPoint{300, lat}, TMapPoint{900, lat}}) {
+      const TProjected s = g->View.ProjectGeo(on);
+      EXPECT_TRUE(s.Facing);
+      outline |= QRect(s.Pos, QSize(1, 1));
+    }
   }
+  EXPECT_TRUE(QRect(-1, -1, 802, 802).contains(outline)) << outline.x() << "," << outline.y() << " "
+                                                       << outline.width() << "x" << outline.height();
+  EXPECT_TRUE(outline.width() >= 796 || outline.height() >= 796);
+  EXPECT_NEAR(outline.left() + outline.right(), 799, 3);
+  EXPECT_NEAR(outline.top() + outline.bottom(), 799, 3);
   // The bounds the window stores are the box again, south below north, so
   // that the map reopens where it was closed.
   double lonMin, latMin, latMax, lonMax;

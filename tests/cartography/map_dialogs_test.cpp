@@ -153,7 +153,7 @@ TEST_F(MapDialogsTest, OptionsOfTheMapWindowRebuildItAfterOk)
   EXPECT_TRUE(form->pnInfo->isVisibleTo(form));
   double lonMin = 0, latMin = 0, latMax = 0, lonMax = 0;
   form->Globe->GetViewBounds(lonMin, latMin, latMax, lonMax);
-  // The view shows the box, widened to the window's shape.
+  // The section stored is the box that the view shows whole.
   EXPECT_LE(lonMin, -11 + 0.1);
   EXPECT_GE(lonMax, 31 - 0.1);
   EXPECT_LE(latMin, 35.5 + 0.1);

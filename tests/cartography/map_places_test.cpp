@@ -5,8 +5,10 @@
 #include "cartography/place_picker.h"
 #include "core/data_dirs.h"
 #include "core/format.h"
+#include "core/text_services.h"
 #include "formula/ui/script_prompts.h"
 #include "tests/cartography/map_window_fixture.h"
+#include "tests/widget_checks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <set>
 
@@ -203,4 +206,51 @@ TEST_F(MapWindowTest, PlaceSearchDrawsTheCitiesThatPassTheFilter)
     EXPECT_LT(std::abs(c), SinDeg(300.0 / 40000 * 360) + 1e-3) << places->Object(i)->Name;
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(MapWindowTest, PlacesNearAPositionLieWithinTheRadiusNotAroundItsAntipode)
+{
+  TAkgForm* form = OpenMap();
+  ASSERT_NE(form, nullptr);
+  // Berlin, 52°31' N 13°24' O; the places of the city file within 2000 km of
+  // it by the test's own great circle, 40000 km to the full circle.
+  const double berlinLat = 52 + 31 / 60.0, berlinLon = 13.4;
+  const auto kmFromBerlin = [&](double lat, double lon) {
+    const double c = SinDeg(berlinLat) * SinDeg(lat) + CosDeg(berlinLat) * CosDeg(lat) * CosDeg(lon - berlinLon);
+    return std::acos(std::clamp(c, -1.0, 1.0)) * 180 / M_PI / 360 * 40000;
+  };
+  QFile file(QString::fromStdString(DataFilePath(445)));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  std::multiset<std::string> expected;
+  for (int i = 1; i + 1 < static_cast<int>(bytes.size() / 37); ++i) {
+    const TPlaceRecord r = TPlaceRecord::FromBytes(reinterpret_cast<const uint8_t*>(bytes.constData()) + 37 * i);
+    const double km = kmFromBerlin(r.Latitude(), r.Longitude());
+    ASSERT_GT(std::abs(km - 2000), 0.5) << "a place on the edge would make the test a toss-up";
+    if (km < 2000) expected.insert(TrimBlanksRight(r.name));
+  }
+  ASSERT_GT(expected.count("Hamburg"), 0u);
+  ASSERT_GT(expected.count("München"), 0u);
+
+  form->findChild<QAction*>("menOrtsAuswahl")->trigger();
+  TdlgOrtsAuswahlAkg* filter = AkgPlaceFilter();
+  ASSERT_NE(filter, nullptr);
+  ASSERT_TRUE(ShowActive(filter));
+  if (filter->ckMindestgroesse->isChecked()) ClickAtCentre(filter->ckMindestgroesse);
+  if (!filter->ckNearPosition->isChecked()) ClickAtCentre(filter->ckNearPosition);
+  if (filter->ckNearLine->isChecked()) ClickAtCentre(filter->ckNearLine);
+  ASSERT_TRUE(TypeIntoField(filter->edLaenge, "13°24' O"));
+  ASSERT_TRUE(TypeIntoField(filter->edBreite, "52°31' N"));
+  ASSERT_TRUE(TypeIntoField(filter->edRadius, "2000"));
+  EXPECT_EQ(filter->edRadius->text(), "2000.00");
+  ClickAtCentre(filter->btOk);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  const std::vector<std::string> names = PlaceNames(*form);
+  const std::multiset<std::string> drawn(names.begin(), names.end());
+  for (const char* farAway : {"Christchurch", "Dunedin", "Lower Hutt", "Wellington"})
+    EXPECT_EQ(drawn.count(farAway), 0u) << farAway << " lies 18000 km away";
+  EXPECT_EQ(drawn, expected);
+  form->Globe->RedrawMap();
+  SaveMapPicture(form->Globe->BackBuffer(), "map_window_places_near_berlin.png");
 }

@@ -372,8 +372,9 @@ TEST_F(CityFile, MapWalkReturnsEveryPassingCityOnceWithoutSkipping)
   near.flags = 2;
   near.radiusKm = 40;
   EXPECT_EQ(Walk(near), (std::vector<std::string>{"Dachau", "Freising", "München"}));
-  // the antipode of a centre passes the position filter like the centre itself
-  EXPECT_EQ(Walk(near, 151.207 - 180, 33.868), (std::vector<std::string>{"Sydney"}));
+  // only places within the radius: none around the far side of the globe
+  EXPECT_TRUE(Walk(near, 151.207 - 180, 33.868).empty());
+  EXPECT_EQ(Walk(near, 151.207, -33.868), (std::vector<std::string>{"Sydney"}));
   // near the meridian of 11.5 degrees east: its pole lies on the equator at 101.5 east
   TMapCityFilter line;
   line.flags = 4;

@@ -163,6 +163,28 @@ TEST(AxisTexts, ReadoutShowsDayTimeAndPosition)
   EXPECT_EQ(narrow.back(), '0');
 }
 
+TEST(AxisTexts, ReadoutOfAMirroredAxisShowsTheValueTheAxisShows)
+{
+  // "von oben" counts the axis from the top: the axis value v stands for
+  // 360 / |T| - v, and the read-out says what the axis says there.
+  const double x = DateToJD(1, 1, 2004, CalendarOfDate(1, 1, 2004)) + 0.5 / 24;
+  const std::string degree = "\xc2\xb0";
+  const struct Case {
+    double y, yRange;
+    int divisor;
+    std::string angle;
+  } cases[] = {
+      {30, 360, -1, " 0" + degree + "00'\x18\x0c"},   // 330°: 0° Pisces, as the axis labels it
+      {40, 360, -1, "20" + degree + "00'\x18\x0b"},   // 320°: 20° Aquarius
+      {100, 360, 1, "10" + degree + "00'\x18\x04"},   // not mirrored: 10° Cancer
+      {10, 30, -12, "20" + degree + "00'00\""},        // 30 - 10 degrees, with seconds on a short axis
+  };
+  for (const Case& c : cases) {
+    const std::string text = ReadoutText(x, c.y, 0, 185, c.yRange, c.divisor, false);
+    EXPECT_TRUE(text.ends_with(";  " + c.angle)) << c.y << " " << c.divisor << ": " << text;
+  }
+}
+
 TEST(PeriodCommands, ChangeBothEndsByHalfTheLength)
 {
   struct Case {

@@ -100,6 +100,36 @@ TEST_F(GraphWindowTest, ReadoutTellsDateTimeAndPositionAtTheCursor)
   EXPECT_EQ(form->ReadoutPaints(), repaints);
 }
 
+TEST_F(GraphWindowTest, ReadoutOnAMirroredAxisTellsThePositionTheAxisShows)
+{
+  // "von oben": the axis runs from 360° at the bottom to 0° at the top.
+  S().Divisor = -1;
+  TLingrfForm* form = OpenGraph();
+  ASSERT_NE(form, nullptr);
+  TXYGraph& g = *form->Graph();
+  const TGraphMapping m = g.Mapping();
+  // Where the axis puts its labels 30 (Pisces) and 100 (20° Sagittarius),
+  // and a row between.
+  for (const double axisValue : {30.0, 100.0, 211.0}) {
+    const QPoint at((m.Left + m.Right) / 2, static_cast<int>(std::lround(m.YToPixel(axisValue))));
+    QTest::mouseClick(&g, Qt::LeftButton, Qt::NoModifier, at);
+    const double shown = 360 - m.PixelToY(at.y());
+    // The read-out's last piece: degrees, minutes and the sign glyph.
+    const std::string text = form->Readout()->Text().toStdString();
+    const size_t cut = text.rfind(";  ");
+    ASSERT_NE(cut, std::string::npos) << text;
+    const std::string angle = text.substr(cut + 3);
+    int degrees = -1, minutes = -1;
+    ASSERT_EQ(std::sscanf(angle.c_str(), "%d\xc2\xb0%d'", &degrees, &minutes), 2) << angle;
+    ASSERT_GE(angle.size(), 2u);
+    ASSERT_EQ(angle[angle.size() - 2], static_cast<char>(kMarkupSign)) << angle;
+    const int sign = static_cast<unsigned char>(angle.back());
+    const double read = (sign - 1) * 30 + degrees + minutes / 60.0;
+    EXPECT_LT(std::abs(std::remainder(read - shown, 360.0)), 1.0 / 60 + 1e-9)
+        << "axis " << axisValue << " shows " << shown << ", the read-out " << read;
+  }
+}
+
 TEST_F(GraphWindowTest, ZoomRecomputesOnlyThePlanetCurves)
 {
   TLingrfForm* form = OpenGraph();
