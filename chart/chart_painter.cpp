@@ -482,7 +482,7 @@ void PaintChartWheel(TMyCanvas& canvas, THorBasis* h1, THorBasis* h2, const CHor
   if (state.Layout == kMundaneLayout) r1 = MundaneOf(h1, r1);
   state.Rotation = {r1, state.Layout == kDialLayout ? 270.0 : r1, r1};
 
-  canvas.SetOrigin(2400, 2400);
+  canvas.SetOrigin(kChartRadius, kChartRadius);
   SetDivisionalChartTitle(square, divisional);
   canvas.ClearGapPoints();
   TCanvas& c = canvas.Canvas();

@@ -37,6 +37,10 @@ THorBasis* ElementHoroscope(uint16_t flags, THorBasis* h1, THorBasis* h2, THorBa
                             double& factor);
 double RingRotation(int ring);
 
+// Half the side of the chart square in logical units: the wheel's centre
+// and the edge that nothing drawn may pass.
+inline constexpr int kChartRadius = 2400;
+
 inline constexpr int kMundaneLayout = 7;
 inline constexpr int kDialLayout = 13;
 bool MundaneLayout();
