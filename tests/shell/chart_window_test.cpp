@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <cmath>
+
 namespace {
 
 class ChartWindowTest : public MainFormTest {
@@ -199,6 +201,30 @@ TEST_F(ChartWindowTest, AChartWithoutFrameDrawsNothingPastThePicturesEdge)
       chart->close();
       QApplication::processEvents();
     }
+}
+
+// On a fresh install the star layout ("Fixsterne") shows the stars of the
+// list the program ships: labels fill the band between the zodiac and the
+// rim, where without stars only the four axis lines cross.
+TEST_F(ChartWindowTest, TheStarLayoutShowsStarsOnAFreshInstall)
+{
+  Display().Function = 1;
+  Display().Layout = 14;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  const QImage& picture = chart->Picture();
+  Save(picture, "chart_window_stars.png");
+  const QRect wheel = chart->Wheels()[0];
+  const QPointF centre = QRectF(wheel).center();
+  const double r = wheel.width() / 2.0;
+  // Between the ticks at 204 and the circles at 238 of the layout's 239.
+  int band = 0;
+  for (int y = wheel.top(); y <= wheel.bottom(); ++y)
+    for (int x = wheel.left(); x <= wheel.right(); ++x) {
+      const double d = std::hypot(x - centre.x(), y - centre.y()) / r;
+      if (d > 206.0 / 239 && d < 236.0 / 239 && picture.pixel(x, y) != picture.pixel(0, 0)) ++band;
+    }
+  EXPECT_GT(band, 10 * r) << "star labels in the band";
 }
 
 TEST_F(ChartWindowTest, CancelInTheSaveQuestionKeepsTheWindowAndItsHoroscope)
