@@ -182,6 +182,36 @@ TEST_F(WheelTest, DialLabelsFollowTheDivisor)
   EXPECT_TRUE(texts.contains("240"));
 }
 
+// In the 90° dial the labels stay readable: at the March equinox of 2000 the
+// Sun stands at 0° Aries, on the outer ring right under "0  90" at the
+// top; no glyph of either ring covers any of the three labels.
+TEST_F(WheelTest, NoGlyphCoversTheDialLabels)
+{
+  Display().Display.DegreeDivisor = 4;
+  Second_ = MakeRadix(2451623.8165, 11.5755, 48.1372);
+  ASSERT_NEAR(NormRange(Second_->PlanetLongitude(1), -180, 180), 0, 0.01) << "the Sun at the equinox";
+  for (THorBasis* inner : {Second_.get(), &Radix()}) {
+    const auto texts = Only(Record(Layout(13), inner, Second_.get()), TChartCall::TextCall);
+    std::vector<QRectF> labels;
+    for (const TChartCall& c : texts)
+      if (c.Text == "0  90" || c.Text == "30" || c.Text == "60")
+        labels.push_back(QFontMetricsF(c.Font).boundingRect(c.Text).translated(c.A));
+    ASSERT_EQ(labels.size(), 3u);
+    int glyphs = 0;
+    for (const TChartCall& c : texts) {
+      if (c.Text.size() > 2 || c.Text == "30" || c.Text == "60") continue;
+      const QRectF ink = QFontMetricsF(c.Font).tightBoundingRect(c.Text).translated(c.A);
+      ++glyphs;
+      for (const QRectF& label : labels)
+        EXPECT_FALSE(ink.intersects(label)) << c.Text.toStdString() << " at " << ink.center().x() << ","
+                                            << ink.center().y() << " covers the label at " << label.x() << ","
+                                            << label.y();
+    }
+    EXPECT_GT(glyphs, 30) << "both rings and the signs";
+  }
+  PaintSquare(480, Layout(13), Second_.get(), Second_.get(), "dial90");
+}
+
 // A degree ring of 12 to 36 divisions at factor 1: 360 / 36 = 10 is the last
 // multiple of 10, so 36 lines 10 degrees apart, labelled 0 to 350.
 TEST_F(WheelTest, DegreeRingTakesTheRoundestStep)
