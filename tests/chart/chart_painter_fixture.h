@@ -121,10 +121,12 @@ protected:
     if (!name.empty()) Pictures_.emplace_back(name, image);
     return image;
   }
+  // The chart window's painting, the chart square of the given size with
+  // its top left corner `edge` pixels into the picture.
   void PaintWith(TCanvas& canvas, TMyCanvas& my, int square, CHorDarst* layout, THorBasis* h1, THorBasis* h2,
-                 THorBasis* h3)
+                 THorBasis* h3, int edge = 8)
   {
-    my.SetMapping(8, 8, 8 + square, 8 + square, 0, 0, 4800, 4800);
+    my.SetMapping(edge, edge, edge + square, edge + square, 0, 0, 4800, 4800);
     my.BackgroundColour = kBackground;
     MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
     canvas.SetBrush({kBackground, TBrushStyle::Solid});
@@ -204,16 +206,8 @@ protected:
     {
       TCanvas canvas(device);
       TMyCanvas my(canvas);
-      my.SetMapping(0, 0, 4800, 4800, 0, 0, 4800, 4800);
-      my.BackgroundColour = kBackground;
       my.HitList = HitList;
-      MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
-      canvas.SetBrush({kBackground, TBrushStyle::Solid});
-      PaintChartWheel(my, h1, h2 ? h2 : h1, layout, h3 ? h3 : h2 ? h2 : h1);
-      canvas.SetBrush({kBackground, TBrushStyle::Solid});
-      PaintAspectLines(my, h1, h2, false, layout, h3);
-      canvas.SetBrush({kBackground, TBrushStyle::Solid});
-      PaintRhythmRing(my, h1, h2, false, layout, h3);
+      PaintWith(canvas, my, 4800, layout, h1, h2, h3, 0);
     }
     return device.Engine.Calls;
   }
