@@ -2,6 +2,7 @@
 
 #include "calc/aspects.h"
 #include "calc/horoscope.h"
+#include "calc/points.h"
 #include "chart/chart_layouts.h"
 #include "chart/chart_painter.h"
 #include "chart/my_canvas.h"
@@ -176,11 +177,19 @@ void PaintPointAspects(TMyCanvas& canvas, const TDisplaySettings& s, THorBasis* 
   const CParameter* p = Parameter();
   if (!set || !p) return;
   const double point = p->Main.Midpoints.FormulaValue.value_or(0);
+  // The free point borrows the first list position (the Aries point) only
+  // while its aspects are drawn: the horoscope keeps its own point for the
+  // wheel, the lists and every later function.
   auto aspects = [&](THorBasis* h) {
+    const bool selected = h->IsPointSelected(0);
+    CPlanBasis* own = h->PlanetObject(0);
+    const double longitude = own ? own->GetLongitude() : 0;
     h->SetPointSelected(0, true);
     h->SetPlanetLongitude(0, point);
     set->CalcAspectsToLongitude(h, agPunktAspekt, point);
     PaintAspectMatrix(canvas, h, nullptr, layout);
+    if (own) own->SetLongitude(longitude);
+    h->SetPointSelected(0, selected);
   };
   if ((s.PointAspectFlags & 1) || !h2) aspects(h1);
   if ((s.PointAspectFlags & 2) && h2) aspects(h2);

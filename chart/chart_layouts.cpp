@@ -386,7 +386,7 @@ void CGdfLayout::ScaleLayout(int32_t targetRadius, int32_t fontSize)
   Scaled_ = true;
   int32_t m = 0;
   for (const auto& e : Elements_) m = std::max(m, e->OuterRadius());
-  for (const auto& e : Elements_) m = std::max(m, e->RequiredRadius(m, fontSize));
+  for (const auto& e : Elements_) m = std::max(m, e->RequiredRadius(m, fontSize, targetRadius));
   if (m <= 0) return;
   const double factor = static_cast<double>(targetRadius) / m;
   for (const auto& e : Elements_) e->ScaleRadii(factor);

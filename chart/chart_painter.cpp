@@ -482,7 +482,7 @@ void PaintChartWheel(TMyCanvas& canvas, THorBasis* h1, THorBasis* h2, const CHor
   if (state.Layout == kMundaneLayout) r1 = MundaneOf(h1, r1);
   state.Rotation = {r1, state.Layout == kDialLayout ? 270.0 : r1, r1};
 
-  canvas.SetOrigin(2400, 2400);
+  canvas.SetOrigin(kChartRadius, kChartRadius);
   SetDivisionalChartTitle(square, divisional);
   canvas.ClearGapPoints();
   TCanvas& c = canvas.Canvas();
@@ -513,12 +513,9 @@ void PaintChartWheel(TMyCanvas& canvas, THorBasis* h1, THorBasis* h2, const CHor
   }
 
   if (state.Layout == kDialLayout) {
-    const double d = DialDivisor();
-    SetChartFont(canvas);
+    const std::vector<TDialLabel> labels = DialLabels(canvas);
     canvas.SetTextAlign(0, 2);
-    canvas.TextOutStyled(0, "0  " + FormatFloatDot(0, 0, 360 / d), -160, -2300);
-    canvas.TextOutStyled(0, FormatFloatDot(0, 0, 120 / d), -2071, 1070);
-    canvas.TextOutStyled(0, FormatFloatDot(0, 0, 240 / d), 1871, 1190);
+    for (const TDialLabel& l : labels) canvas.TextOutStyled(0, l.Text, l.Left, l.Top);
   }
 }
 

@@ -329,7 +329,7 @@ void TGrafForm::SetSideBySide(bool on)
 
 int TGrafForm::Margin() const
 {
-  return std::max(0, width() - contentsRect().width());
+  return std::max(kChartMarginMinimum, width() - contentsRect().width());
 }
 
 void TGrafForm::resizeEvent(QResizeEvent* event)

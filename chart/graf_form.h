@@ -29,6 +29,12 @@ class QWidget;
 class TCanvas;
 class THotKeys;
 
+// The least margin around the chart square in the window's picture. The
+// square's far edge (the outer circle at m + s) and the ends of the thick
+// axis lines, one pixel past their radius, would be cut without it in a
+// window without a frame (maximised, full screen).
+inline constexpr int kChartMarginMinimum = 2;
+
 class TGrafForm : public QMdiSubWindow, public IChartWindow, public IDefaultPlacement {
 public:
   // The place of a method page's group box: this far from the page's top left.
@@ -73,8 +79,8 @@ public:
   const QImage& Picture() const { return Picture_; }
   QWidget* PaintBox() const { return PaintBox_; }
   TGrafObjects& HitList() { return HitList_; }
-  // The pixels between the window's frame and its client area (m), and the
-  // chart's edge (s) of the last drawing.
+  // The pixels between the window's frame and its client area (m), at least
+  // kChartMarginMinimum, and the chart's edge (s) of the last drawing.
   int Margin() const;
   int ChartSize() const { return ChartSize_; }
   // Device rectangles of the wheels of the last drawing (one or two).

@@ -13,10 +13,21 @@ int32_t Scaled(int32_t value, double factor)
   return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
-// The room the symbols of a ring need beyond their radius C.
-int32_t SymbolRoom(int32_t running, int32_t fontSize, int32_t c)
+// The room the symbols of a ring need beyond their radius C. A planet symbol
+// is 12 symbol sizes high in thousandths of the chart's 4800 units, and its
+// ink stays inside a square of that height centred on its point; a ring's
+// other symbols (the retrograde mark, the nodes, the labels of a degree ring)
+// are smaller. The layout is made so large that, once scaled, the outer half
+// of such a square still ends inside the target radius, for whatever size
+// the chart square is drawn at.
+int32_t SymbolRoom(int32_t running, int32_t fontSize, int32_t c, int32_t target)
 {
-  const double need = std::nearbyint(fontSize * 0.5 * running / 1000.0) + c;
+  const double half = 12 * 4.8 / 2 * fontSize / 10.0;
+  double need = 0;
+  if (c > 0 && target > half)
+    need = std::ceil(static_cast<double>(c) * target / (target - half));
+  else
+    need = std::nearbyint(fontSize * 0.5 * running / 1000.0) + c;
   const double r = std::max(static_cast<double>(running), need);
   return static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
 }
@@ -32,7 +43,7 @@ void CBasisDef::Assign(const CBasisDef& source)
 
 int32_t CBasisDef::OuterRadius() const { return A; }
 
-int32_t CBasisDef::RequiredRadius(int32_t running, int32_t) const { return running; }
+int32_t CBasisDef::RequiredRadius(int32_t running, int32_t, int32_t) const { return running; }
 
 void CBasisDef::ScaleRadii(double factor) { A = Scaled(A, factor); }
 
@@ -102,9 +113,9 @@ void CGradkreisDef::Assign(const CBasisDef& source)
   }
 }
 
-int32_t CGradkreisDef::RequiredRadius(int32_t running, int32_t fontSize) const
+int32_t CGradkreisDef::RequiredRadius(int32_t running, int32_t fontSize, int32_t target) const
 {
-  return SymbolRoom(running, fontSize, C);
+  return SymbolRoom(running, fontSize, C, target);
 }
 
 void CHausDef::Assign(const CBasisDef& source)
@@ -119,9 +130,9 @@ void CPlanetDef::Assign(const CBasisDef& source)
   if (const auto* s = dynamic_cast<const CPlanetDef*>(&source)) LabelRing = s->LabelRing;
 }
 
-int32_t CPlanetDef::RequiredRadius(int32_t running, int32_t fontSize) const
+int32_t CPlanetDef::RequiredRadius(int32_t running, int32_t fontSize, int32_t target) const
 {
-  return SymbolRoom(running, fontSize, C);
+  return SymbolRoom(running, fontSize, C, target);
 }
 
 void CGradStrichDef::Assign(const CBasisDef& source)

@@ -51,8 +51,9 @@ public:
   // The largest of the element's radii.
   virtual int32_t OuterRadius() const;
   // The radius the layout needs with this element, given the radius needed
-  // so far and the symbol size (ten times the settings' symbol size).
-  virtual int32_t RequiredRadius(int32_t running, int32_t fontSize) const;
+  // so far, the symbol size (ten times the settings' symbol size) and the
+  // radius the layout is scaled to.
+  virtual int32_t RequiredRadius(int32_t running, int32_t fontSize, int32_t target) const;
   // Multiplies the radii (the values OuterRadius looks at) and cuts toward zero.
   virtual void ScaleRadii(double factor);
   virtual bool HasVariant(uint16_t mask) const { return (Flags & mask) == mask; }
@@ -131,7 +132,7 @@ class CGradkreisDef : public CFontDef {
 public:
   CGradkreisDef() : CFontDef(lkDegreeRing) {}
   void Assign(const CBasisDef& source) override;
-  int32_t RequiredRadius(int32_t running, int32_t fontSize) const override;
+  int32_t RequiredRadius(int32_t running, int32_t fontSize, int32_t target) const override;
   std::unique_ptr<CBasisDef> Clone() const override { return std::make_unique<CGradkreisDef>(*this); }
   uint8_t Lower = 0, Upper = 0;
 };
@@ -150,7 +151,7 @@ class CPlanetDef : public CFontDef {
 public:
   CPlanetDef() : CFontDef(lkPlanetRing) {}
   void Assign(const CBasisDef& source) override;
-  int32_t RequiredRadius(int32_t running, int32_t fontSize) const override;
+  int32_t RequiredRadius(int32_t running, int32_t fontSize, int32_t target) const override;
   std::unique_ptr<CBasisDef> Clone() const override { return std::make_unique<CPlanetDef>(*this); }
   int32_t LabelRing = -1;
 };

@@ -5,6 +5,7 @@
 #include "chart/my_canvas.h"
 #include "chart/painter_state.h"
 #include "core/astro_math.h"
+#include "core/format.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
 
@@ -142,6 +143,23 @@ void SetLabelFont(TMyCanvas& canvas)
   const CParameter* p = Parameter();
   canvas.SetFont(p ? p->Main.Fonts.Names[2] : std::string("Arial"), p ? p->Main.Fonts.Sizes[2] : 8);
   canvas.Canvas().SetFontStyle(0);
+}
+
+std::vector<TDialLabel> DialLabels(TMyCanvas& canvas)
+{
+  const double d = DialDivisor();
+  SetChartFont(canvas);
+  // The dial's zero at the top, a third and two thirds of it at the lower left and right.
+  const std::vector<std::pair<std::string, std::pair<int, int>>> places = {
+      {"0  " + FormatFloatDot(0, 0, 360 / d), {-160, -2300}},
+      {FormatFloatDot(0, 0, 120 / d), {-2071, 1070}},
+      {FormatFloatDot(0, 0, 240 / d), {1871, 1190}}};
+  std::vector<TDialLabel> labels;
+  for (const auto& [text, at] : places)
+    labels.push_back({text, static_cast<double>(at.first), static_cast<double>(at.second),
+                      static_cast<double>(canvas.TextWidthLogical(text)),
+                      static_cast<double>(canvas.TextHeightLogical(text))});
+  return labels;
 }
 
 int RoundHalfEven(double v)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CBasisDef;
 class CGdfLayout;
@@ -37,6 +38,10 @@ THorBasis* ElementHoroscope(uint16_t flags, THorBasis* h1, THorBasis* h2, THorBa
                             double& factor);
 double RingRotation(int ring);
 
+// Half the side of the chart square in logical units: the wheel's centre
+// and the edge that nothing drawn may pass.
+inline constexpr int kChartRadius = 2400;
+
 inline constexpr int kMundaneLayout = 7;
 inline constexpr int kDialLayout = 13;
 bool MundaneLayout();
@@ -61,6 +66,15 @@ void SetChartFont(TMyCanvas& canvas);
 void SetLabelFont(TMyCanvas& canvas);
 std::string ChartFontName();
 int ChartFontSize();
+
+// The three labels of the dial layout's scale as the wheel writes them, in
+// the chart text font (which this sets), with the box each takes: left and
+// top edge, width and height in logical units about the centre.
+struct TDialLabel {
+  std::string Text;
+  double Left = 0, Top = 0, Width = 0, Height = 0;
+};
+std::vector<TDialLabel> DialLabels(TMyCanvas& canvas);
 
 // Half to even, as sizes round everywhere in the charts.
 int RoundHalfEven(double v);

@@ -15,6 +15,7 @@
 #include "core/markup.h"
 #include "core/parameter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -28,6 +29,9 @@ constexpr int32_t kGrey = 0x808080;
 // Symbols may come no nearer than 55 symbol sizes; a symbol pulled inward
 // stops short of the centre or when it has run off.
 constexpr double kSymbolDistance = 55;
+// Half the square a symbol of height 12 (in thousandths of the chart's 4800
+// units) keeps its ink in, per symbol size.
+constexpr double kSymbolHalf = 12 * 4.8 / 2;
 constexpr int kPullRounds = 50;
 constexpr double kPullStep = 0.99;
 constexpr double kPullInnermost = 800;
@@ -79,6 +83,64 @@ void SpreadAlongCircle(std::vector<CAusgleichItem>& items, double d, double radi
   for (size_t i = 0; i < items.size(); ++i) {
     CAusgleichItem& item = items[i];
     item.SpreadAngle = spread.GetResult(static_cast<int>(i));
+    const double t = rotation - item.SpreadAngle;
+    item.X = radius * CosD(t);
+    item.Y = radius * SinD(t);
+  }
+}
+
+// In the dial the scale's labels stand in the outer ring's band. A symbol
+// spread along its circle that would cover one moves along the circle to
+// the nearer end of the label, and the symbols beyond it on that side move
+// on as far as they must to keep their distance.
+void KeepClearOfDialLabels(std::vector<CAusgleichItem>& items, const std::vector<TDialLabel>& labels,
+                           double radius, double rotation, double half, double d)
+{
+  constexpr double kStep = 0.25;  // degrees
+  constexpr int kRounds = 20;
+  auto blocked = [&](double angle) {
+    const double t = rotation - angle;
+    const double x = radius * CosD(t), y = radius * SinD(t);
+    for (const TDialLabel& l : labels)
+      if (x + half > l.Left && x - half < l.Left + l.Width && y + half > l.Top && y - half < l.Top + l.Height)
+        return true;
+    return false;
+  };
+  const double gap = d / radius * 180.0 / std::numbers::pi;
+  const size_t n = items.size();
+  for (int round = 0; round < kRounds; ++round) {
+    bool moved = false;
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return Norm360(items[a].SpreadAngle) < Norm360(items[b].SpreadAngle);
+    });
+    for (size_t k = 0; k < n; ++k) {
+      CAusgleichItem& item = items[order[k]];
+      if (!blocked(item.SpreadAngle)) continue;
+      double up = item.SpreadAngle, down = item.SpreadAngle;
+      for (double s = kStep; s <= 180 && blocked(up) && blocked(down); s += kStep) {
+        up = item.SpreadAngle + s;
+        down = item.SpreadAngle - s;
+      }
+      const int dir = !blocked(up) ? 1 : -1;
+      item.SpreadAngle = Norm360(dir > 0 ? up : down);
+      moved = true;
+      // The neighbours on that side, in turn, keep the distance.
+      size_t at = k;
+      for (size_t step = 1; step < n; ++step) {
+        const size_t next = (at + n + (dir > 0 ? 1 : n - 1)) % n;
+        CAusgleichItem& a = items[order[at]];
+        CAusgleichItem& b = items[order[next]];
+        const double apart = dir * NormRange(b.SpreadAngle - a.SpreadAngle, -180, 180);
+        if (apart >= gap) break;
+        b.SpreadAngle = Norm360(a.SpreadAngle + dir * gap);
+        at = next;
+      }
+    }
+    if (!moved) break;
+  }
+  for (CAusgleichItem& item : items) {
     const double t = rotation - item.SpreadAngle;
     item.X = radius * CosD(t);
     item.Y = radius * SinD(t);
@@ -168,9 +230,11 @@ void PaintPlanetRing(TMyCanvas& canvas, const CPlanetDef& ring, const CBeschrift
     PaintSquarePlanetCells(canvas, ring, h);
     return;
   }
-  const std::vector<CAusgleichItem> items = PlacePlanetSymbols(ring, factor, ringNumber, h);
+  std::vector<CAusgleichItem> items = PlacePlanetSymbols(ring, factor, ringNumber, h);
   const double rotation = RingRotation(ringNumber);
   const double s = PainterState().SymbolSize;
+  if (PainterState().Layout == kDialLayout && ring.C != 0 && ring.HasVariant(kVariantSideWay))
+    KeepClearOfDialLabels(items, DialLabels(canvas), ring.C, rotation, kSymbolHalf * s, kSymbolDistance * s);
   TicksAndConnectors(canvas, ring, items, rotation, s);
   if (ring.C != 0) {
     canvas.GapRadius = RoundHalfEven(std::fabs(24 * s));

@@ -24,19 +24,29 @@ struct TBand {
 int Sign(double v) { return (v > 0) - (v < 0); }
 
 // One line or two: a label goes on two lines where the one-line label is
-// wider than the band at its height.
+// wider than the band at its height. A name of two words without a second
+// name breaks at its blank where it would not fit: near the sides of the
+// chart the band is narrower than most names.
 void DecideLines(TMyCanvas& canvas, const TBand& band, const t_fix& entry, double lineHeight, TStarLabel& label)
 {
   const std::string oneLine = entry.Name + entry.Blank + entry.AltName;
   const double c = std::fabs(label.Y);
+  std::string first = entry.Name + entry.Dash, second = entry.AltName;
+  if (second.empty()) {
+    const size_t blank = entry.Name.rfind(' ');
+    if (blank != std::string::npos && blank > 0 && blank + 1 < entry.Name.size()) {
+      first = entry.Name.substr(0, blank);
+      second = entry.Name.substr(blank + 1);
+    }
+  }
   label.TwoLines = false;
-  if (band.Inner > c && !entry.AltName.empty()) {
+  if (band.Inner > c && !second.empty()) {
     const double room = std::cos(std::asin(c / band.Outer)) * band.Outer - std::cos(std::asin(c / band.Inner)) * band.Inner;
     label.TwoLines = canvas.TextWidthLogical(oneLine) > room;
   }
   if (label.TwoLines) {
-    label.Line1 = entry.Name + entry.Dash;
-    label.Line2 = entry.AltName;
+    label.Line1 = first;
+    label.Line2 = second;
     label.Width = std::max(canvas.TextWidthLogical(label.Line1), canvas.TextWidthLogical(label.Line2));
     label.Height = 2 * lineHeight;
   } else {
@@ -45,6 +55,16 @@ void DecideLines(TMyCanvas& canvas, const TBand& band, const t_fix& entry, doubl
     label.Width = canvas.TextWidthLogical(oneLine);
     label.Height = lineHeight;
   }
+}
+
+// A label wider than the band beside the chart's edge would be cut there:
+// it moves in until it ends at the edge.
+void KeepInsideChart(TStarLabel& label)
+{
+  const double x = std::max(0.0, kChartRadius - label.Width / 2);
+  const double y = std::max(0.0, kChartRadius - label.Height / 2);
+  label.X = std::clamp(label.X, -x, x);
+  label.Y = std::clamp(label.Y, -y, y);
 }
 
 bool Overlap(const TStarLabel& p, const TStarLabel& q)
@@ -75,6 +95,7 @@ std::vector<TStarLabel> PlaceStarLabels(TMyCanvas& canvas, const CFixDef& ring, 
     label.X = CosD(label.Angle) * band.Middle();
     label.Y = label.StartY = SinD(label.Angle) * band.Middle();
     DecideLines(canvas, band, entries.back(), lineHeight, label);
+    KeepInsideChart(label);
     labels.push_back(label);
   }
 
@@ -88,6 +109,7 @@ std::vector<TStarLabel> PlaceStarLabels(TMyCanvas& canvas, const CFixDef& ring, 
       l.X = l.X >= 0 ? (l.X + c) / 2 : (l.X - c) / 2;
     }
     DecideLines(canvas, band, entries[i], lineHeight, l);
+    KeepInsideChart(l);
   };
   for (int round = 0; round < kSeparationRounds; ++round) {
     bool moved = false;

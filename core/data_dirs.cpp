@@ -72,7 +72,7 @@ constexpr Entry kTable[] = {
     {449, dfParameterX, "%s.gex", Kind::Pattern},
     {450, dfParameter, "pars.ini", Kind::UserCopy},
     {451, dfParameter, "pars.x32", Kind::Plain},
-    {452, dfParameter, "fix_graf.dtx", Kind::Plain},
+    {452, dfParameter, "fix_graf.dtx", Kind::UserCopy},
     {453, dfParameterX, "DALVOS-2.ttf", Kind::Shipped},
     // The square chart's layout, a user file of this program's own.
     {kSquareChartLayoutFileId, dfGrafikdefinitionen, "indisch.gdf", Kind::UserCopy},

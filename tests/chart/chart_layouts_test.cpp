@@ -221,12 +221,20 @@ TEST_F(ChartLayoutTest, ScalingBringsTheLargestRadiusToTheChartRadius)
   EXPECT_EQ(d->InnerCircleRadius, 0);
   EXPECT_EQ(d->Size, 50);
 
-  // Layout 3's planet symbols lie outside every ring: their room sets the radius.
+  // Layout 3's planet symbols lie outside every ring: their room sets the
+  // radius. A symbol of size 5 is 12 * 5 thousandths of 4800 units high, 288;
+  // its outer half ends inside the chart, and the chart is no smaller than
+  // that needs (one unit of the file's radii is about 10 units here).
   auto modern = Read(3);
   modern->ScaleLayout(2400, 50);
-  const int32_t m = 228 + 6;  // round(50 * 0.5 * 228 / 1000) + 228
-  EXPECT_EQ(modern->GetPlanetRingValue(1, 3), 228 * 2400 / m);
-  EXPECT_EQ(modern->GetCircleRadius(1), 207 * 2400 / m);
+  const int32_t symbols = modern->GetPlanetRingValue(1, 3);
+  EXPECT_LE(symbols + 144, 2400);
+  EXPECT_GT(symbols + 144, 2400 - 11);
+  EXPECT_NEAR(modern->GetCircleRadius(1), 207.0 * symbols / 228, 1);
+  // Twice the symbol size needs twice the room.
+  modern->ScaleLayout(2400, 100);
+  EXPECT_LE(modern->GetPlanetRingValue(1, 3) + 288, 2400);
+  EXPECT_GT(modern->GetPlanetRingValue(1, 3) + 288, 2400 - 11);
 
   // An inner circle: the last circle inside the chart-function area.
   Write("inner.gdf", "[Kreise]\nAnzahl=7\nKreis7=90\n");

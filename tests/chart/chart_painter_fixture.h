@@ -101,18 +101,40 @@ protected:
                const std::string& name = {})
   {
     Image_.fill(Rgb(kBackground));
-    My_->SetMapping(8, 8, 488, 488, 0, 0, 4800, 4800);
-    My_->BackgroundColour = kBackground;
-    MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
-    Canvas_->SetBrush({kBackground, TBrushStyle::Solid});
-    PaintChartWheel(*My_, h1, h2 ? h2 : h1, layout, h3 ? h3 : h2 ? h2 : h1);
-    Canvas_->SetBrush({kBackground, TBrushStyle::Solid});
-    PaintAspectLines(*My_, h1, h2, false, layout, h3);
-    Canvas_->SetBrush({kBackground, TBrushStyle::Solid});
-    PaintRhythmRing(*My_, h1, h2, false, layout, h3);
+    PaintWith(*Canvas_, *My_, 480, layout, h1, h2, h3);
     QImage image = Snapshot();
     if (!name.empty()) Pictures_.emplace_back(name, image);
     return image;
+  }
+  // Paints as Paint does with a chart square of the given size, 8 pixels
+  // from each edge of a picture of its own.
+  QImage PaintSquare(int square, CHorDarst* layout, THorBasis* h1, THorBasis* h2 = nullptr,
+                     const std::string& name = {})
+  {
+    QImage image = MakeImage(square + 16, square + 16);
+    image.fill(Rgb(kBackground));
+    {
+      TCanvas canvas(image);
+      TMyCanvas my(canvas);
+      PaintWith(canvas, my, square, layout, h1, h2, nullptr);
+    }
+    if (!name.empty()) Pictures_.emplace_back(name, image);
+    return image;
+  }
+  // The chart window's painting, the chart square of the given size with
+  // its top left corner `edge` pixels into the picture.
+  void PaintWith(TCanvas& canvas, TMyCanvas& my, int square, CHorDarst* layout, THorBasis* h1, THorBasis* h2,
+                 THorBasis* h3, int edge = 8)
+  {
+    my.SetMapping(edge, edge, edge + square, edge + square, 0, 0, 4800, 4800);
+    my.BackgroundColour = kBackground;
+    MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
+    canvas.SetBrush({kBackground, TBrushStyle::Solid});
+    PaintChartWheel(my, h1, h2 ? h2 : h1, layout, h3 ? h3 : h2 ? h2 : h1);
+    canvas.SetBrush({kBackground, TBrushStyle::Solid});
+    PaintAspectLines(my, h1, h2, false, layout, h3);
+    canvas.SetBrush({kBackground, TBrushStyle::Solid});
+    PaintRhythmRing(my, h1, h2, false, layout, h3);
   }
   QImage PaintLayout(int number, THorBasis* h1, THorBasis* h2 = nullptr, const std::string& name = {})
   {
@@ -184,16 +206,8 @@ protected:
     {
       TCanvas canvas(device);
       TMyCanvas my(canvas);
-      my.SetMapping(0, 0, 4800, 4800, 0, 0, 4800, 4800);
-      my.BackgroundColour = kBackground;
       my.HitList = HitList;
-      MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
-      canvas.SetBrush({kBackground, TBrushStyle::Solid});
-      PaintChartWheel(my, h1, h2 ? h2 : h1, layout, h3 ? h3 : h2 ? h2 : h1);
-      canvas.SetBrush({kBackground, TBrushStyle::Solid});
-      PaintAspectLines(my, h1, h2, false, layout, h3);
-      canvas.SetBrush({kBackground, TBrushStyle::Solid});
-      PaintRhythmRing(my, h1, h2, false, layout, h3);
+      PaintWith(canvas, my, 4800, layout, h1, h2, h3, 0);
     }
     return device.Engine.Calls;
   }

@@ -17,27 +17,34 @@ namespace {
 class WheelTest : public ChartPainterTest {};
 
 // Every layout paints a chart for a known birth and nothing of it is cut at
-// the edge of the paint box: the outermost pixels stay background.
+// the edge of the chart square, whatever its size: a window without a frame
+// keeps only a margin of two pixels around the square, so every pixel
+// outside it must stay background, but for the ends of the three-pixel axis
+// lines that reach one pixel past the rim.
 TEST_F(WheelTest, EveryLayoutPaintsWithNothingCutAtTheEdge)
 {
   Second_ = MakeRadix(2460000.5, 11.5755, 48.1372);
   WriteChartStars({"Algol", "Aldebaran", "Rigel", "Capella", "Betelgeuse", "Sirius", "Castor", "Pollux", "Regulus",
-                   "Spica", "Arcturus", "Antares", "Vega", "Fomalhaut", "Deneb Algedi"},
+                   "Spica", "Arcturus", "Antares", "Vega", "Fomalhaut", "Deneb Algedi", "Zuben Elgenubi"},
                   {{"Alcyone\\ Plejaden", 56.9}});
-  for (int number = 1; number <= 14; ++number) {
-    SCOPED_TRACE(number);
-    const bool two = number == 6 || number == 9 || number == 10 || number == 11 || number == 12 || number == 13;
-    const QImage image = PaintLayout(number, &Radix(), two ? Second_.get() : nullptr, "layout" + std::to_string(number));
-    int ink = 0, edge = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) {
-        if (image.pixel(x, y) == Rgb(kBackground)) continue;
-        ++ink;
-        if (x == 0 || y == 0 || x == image.width() - 1 || y == image.height() - 1) ++edge;
-      }
-    EXPECT_EQ(edge, 0);
-    EXPECT_GT(ink, 5000);
-  }
+  for (const int square : {240, 480, 960})
+    for (int number = 1; number <= 14; ++number) {
+      SCOPED_TRACE(std::to_string(square) + " pixels, layout " + std::to_string(number));
+      const bool two = number == 6 || number == 9 || number == 10 || number == 11 || number == 12 || number == 13;
+      const QImage image = PaintSquare(square, Layout(number), &Radix(), two ? Second_.get() : nullptr,
+                                       "layout" + std::to_string(number) + "_" + std::to_string(square));
+      const QRect chart = QRect(8, 8, square + 1, square + 1).adjusted(-1, -1, 1, 1);
+      int ink = 0, outside = 0;
+      QPoint first;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          if (image.pixel(x, y) == Rgb(kBackground)) continue;
+          ++ink;
+          if (!chart.contains(x, y) && outside++ == 0) first = QPoint(x, y);
+        }
+      EXPECT_EQ(outside, 0) << "first at " << first.x() << "," << first.y();
+      EXPECT_GT(ink, square * square / 50);
+    }
 }
 
 }  // namespace
@@ -175,6 +182,36 @@ TEST_F(WheelTest, DialLabelsFollowTheDivisor)
   EXPECT_TRUE(texts.contains("240"));
 }
 
+// In the 90° dial the labels stay readable: at the March equinox of 2000 the
+// Sun stands at 0° Aries, on the outer ring right under "0  90" at the
+// top; no glyph of either ring covers any of the three labels.
+TEST_F(WheelTest, NoGlyphCoversTheDialLabels)
+{
+  Display().Display.DegreeDivisor = 4;
+  Second_ = MakeRadix(2451623.8165, 11.5755, 48.1372);
+  ASSERT_NEAR(NormRange(Second_->PlanetLongitude(1), -180, 180), 0, 0.01) << "the Sun at the equinox";
+  for (THorBasis* inner : {Second_.get(), &Radix()}) {
+    const auto texts = Only(Record(Layout(13), inner, Second_.get()), TChartCall::TextCall);
+    std::vector<QRectF> labels;
+    for (const TChartCall& c : texts)
+      if (c.Text == "0  90" || c.Text == "30" || c.Text == "60")
+        labels.push_back(QFontMetricsF(c.Font).boundingRect(c.Text).translated(c.A));
+    ASSERT_EQ(labels.size(), 3u);
+    int glyphs = 0;
+    for (const TChartCall& c : texts) {
+      if (c.Text.size() > 2 || c.Text == "30" || c.Text == "60") continue;
+      const QRectF ink = QFontMetricsF(c.Font).tightBoundingRect(c.Text).translated(c.A);
+      ++glyphs;
+      for (const QRectF& label : labels)
+        EXPECT_FALSE(ink.intersects(label)) << c.Text.toStdString() << " at " << ink.center().x() << ","
+                                            << ink.center().y() << " covers the label at " << label.x() << ","
+                                            << label.y();
+    }
+    EXPECT_GT(glyphs, 30) << "both rings and the signs";
+  }
+  PaintSquare(480, Layout(13), Second_.get(), Second_.get(), "dial90");
+}
+
 // A degree ring of 12 to 36 divisions at factor 1: 360 / 36 = 10 is the last
 // multiple of 10, so 36 lines 10 degrees apart, labelled 0 to 350.
 TEST_F(WheelTest, DegreeRingTakesTheRoundestStep)
@@ -246,16 +283,19 @@ TEST_F(WheelTest, ThirdHoroscopeRingShowsTheThirdHoroscope)
   auto third = MakeRadix(2452000.5, 11.5755, 48.1372);
   const auto calls = Record(layout, &Radix(), Second_.get(), third.get());
   const double r = PainterState().Rotation[2];
+  // The third ring's ticks, as the layout was scaled to make room for its symbols.
+  const double a = layout->GetPlanetRingValue(3, 1), b = layout->GetPlanetRingValue(3, 2);
+  EXPECT_NEAR(a / b, 215.0 / 222, 0.001);
   int ticks = 0, misplaced = 0;
   for (int p = 1; p <= 10; ++p) {
-    ticks += !LinesBetween(calls, Rec(2150, r - third->PlanetLongitude(p)), Rec(2220, r - third->PlanetLongitude(p)), 2).empty();
+    ticks += !LinesBetween(calls, Rec(a, r - third->PlanetLongitude(p)), Rec(b, r - third->PlanetLongitude(p)), 2).empty();
     // The first horoscope's positions are not on that ring.
     bool shared = false;
     for (int q = 1; q < 40; ++q)
       shared = shared || (third->IsPointSelected(q) &&
                           std::fabs(NormRange(third->PlanetLongitude(q) - Radix().PlanetLongitude(p), -180, 180)) < 1);
     if (!shared)
-      misplaced += !LinesBetween(calls, Rec(2150, r - Radix().PlanetLongitude(p)), Rec(2220, r - Radix().PlanetLongitude(p)), 2).empty();
+      misplaced += !LinesBetween(calls, Rec(a, r - Radix().PlanetLongitude(p)), Rec(b, r - Radix().PlanetLongitude(p)), 2).empty();
   }
   EXPECT_EQ(ticks, 10);
   EXPECT_EQ(misplaced, 0);

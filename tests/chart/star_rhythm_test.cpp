@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 namespace {
 
 class StarRingTest : public ChartPainterTest {
@@ -92,6 +94,36 @@ TEST_F(StarRingTest, LabelOverItsTickHidesTheTick)
   const double inner = std::min(ring.A, ring.B) / 10.0 + 3;  // px, inside the tick's span
   EXPECT_FALSE(InkNear(image, Polar(kCentre, inner, labels[0].Angle), 1, Rgb(kBackground)));
   EXPECT_TRUE(InkNear(image, Polar(kCentre, inner, labels[1].Angle), 1, Rgb(kBackground)));
+}
+
+// The star layout with the AC rotation turned so that Zuben Elgenubi (near
+// 14° Scorpio, 224°) stands on the left, where the band is narrower than its
+// name, and a star of one long word on the right: each label is written
+// whole inside the chart square, the two-word name on two lines.
+TEST_F(StarRingTest, LabelsAtTheSidesStayInsideTheChart)
+{
+  WriteChartStars({"Zuben Elgenubi"}, {{"Sternschnuppenfeld", 41.6}});
+  Display().Display.LayoutW[7] = 44;  // 0 Aries at 44°, so 224° lies at 180°
+  const auto calls = Record(Layout(14), &Radix());
+  const TChartCall* zuben = nullptr;
+  const TChartCall* elgenubi = nullptr;
+  const TChartCall* long_word = nullptr;
+  for (const TChartCall& c : Only(calls, TChartCall::TextCall)) {
+    const double width = QFontMetricsF(c.Font).horizontalAdvance(c.Text);
+    SCOPED_TRACE(c.Text.toStdString());
+    EXPECT_GE(c.A.x(), 0);
+    EXPECT_LE(c.A.x() + width, 4800);
+    if (c.Text == "Zuben") zuben = &c;
+    if (c.Text == "Elgenubi") elgenubi = &c;
+    if (c.Text == "Sternschnuppenfeld") long_word = &c;
+  }
+  ASSERT_NE(zuben, nullptr);
+  ASSERT_NE(elgenubi, nullptr);
+  ASSERT_NE(long_word, nullptr);
+  EXPECT_LT(zuben->A.x(), 600) << "on the left";
+  EXPECT_LT(zuben->A.y(), elgenubi->A.y()) << "the first word above the second";
+  EXPECT_GT(long_word->A.x(), 4200 - QFontMetricsF(long_word->Font).horizontalAdvance(long_word->Text))
+      << "on the right";
 }
 
 class RhythmTest : public ChartPainterTest {

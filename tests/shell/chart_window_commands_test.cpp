@@ -412,6 +412,42 @@ TEST_F(ChartCommandsTest, ChartFunctionsAndTheirLayouts)
   EXPECT_EQ(Display().Function, 0);
 }
 
+// The point aspect lends the Aries point to the free point while it draws;
+// back at the aspect lines the Aries point stands at 0° again, in the
+// horoscope and as the symbol the wheel draws.
+TEST_F(ChartCommandsTest, ThePointAspectLeavesTheAriesPointWhereItWas)
+{
+  for (const int layout : {3, 4}) {
+    SCOPED_TRACE(layout);
+    Display().Function = 1;
+    Display().Layout = static_cast<uint8_t>(layout);
+    TGrafForm* chart = Open(Person("Anna", "Muster"));
+    ASSERT_NE(chart, nullptr);
+    THorBasis* h = chart->GetChartHoroscope(0);
+    auto aries = [&]() -> const CAusgleichItem* {
+      for (int i = 0; i < chart->HitList().Count(); ++i)
+        if (auto* o = dynamic_cast<TGrafPlanObject*>(chart->HitList().Items(i)); o && o->Item.PointIndex == 0 && o->PointIndex == 1)
+          return &o->Item;
+      return nullptr;
+    };
+    ASSERT_NE(aries(), nullptr) << "the layout shows the Aries point";
+    EXPECT_NEAR(aries()->Longitude, 0, 1e-9);
+    chart->EditItem("menPunktAspektF")->trigger();
+    ASSERT_EQ(Display().Function, 3);
+    // The free point is the Sun (the formula "So"), near 280° on 1 January 2000.
+    chart->DrawChart();
+    chart->EditItem("menAspekteF")->trigger();
+    ASSERT_EQ(Display().Function, 1);
+    chart->DrawChart();
+    EXPECT_NEAR(h->PlanetLongitude(0), 0, 1e-9);
+    EXPECT_TRUE(h->IsPointSelected(0));
+    ASSERT_NE(aries(), nullptr);
+    EXPECT_NEAR(aries()->Longitude, 0, 1e-9) << "the wheel draws the Aries point at 0°";
+    chart->close();
+    QApplication::processEvents();
+  }
+}
+
 TEST_F(ChartCommandsTest, AltDigitsOpenTheOrbsOfThePageAndADoubleClickOnSolarTheEntry)
 {
   Display().Method = 0;

@@ -15,6 +15,8 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <cmath>
+
 namespace {
 
 class ChartWindowTest : public MainFormTest {
@@ -176,6 +178,91 @@ TEST_F(ChartWindowTest, ANarrowWindowStillDrawsA240PixelChart)
   chart->resize(700, 600);
   QApplication::processEvents();
   EXPECT_GT(chart->ChartSize(), 240);
+}
+
+// A chart in full screen or maximised has no frame around it: what the
+// wheel draws at its rim (the planet rings of the modern and harmonic layouts
+// outside their circle, the star labels, the thick axis ends) still lies
+// whole inside the picture, at a small and a large size, alone, as a pair in
+// one wheel and side by side. The picture's outermost pixels show the
+// background, except where an information box stands.
+TEST_F(ChartWindowTest, AChartWithoutFrameDrawsNothingPastThePicturesEdge)
+{
+  struct TCase {
+    int Layout;
+    bool Pair, SideBySide;
+  };
+  const std::vector<TCase> cases = {{3, false, false}, {4, false, false}, {3, true, false}, {4, true, false},
+                                    {3, true, true},   {4, true, true},   {8, false, false}, {14, false, false}};
+  const int32_t background = DisplayStateOf(*Parameter())->Colours.Slots[41];
+  const QRgb paper = qRgb(background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF);
+  // The main window's size, or none for full screen.
+  for (const QSize frame : {QSize(), QSize(560, 480), QSize(1300, 1100)})
+    for (const TCase& c : cases) {
+      const std::string name = std::to_string(c.Layout) + (c.Pair ? "_pair" : "") + (c.SideBySide ? "_side" : "") +
+                               "_" + (frame.isEmpty() ? std::string("full") : std::to_string(frame.width()));
+      SCOPED_TRACE(name);
+      if (!frame.isEmpty()) {
+        Main->showNormal();
+        Main->resize(frame);
+        QApplication::processEvents();
+      }
+      Display().Function = 1;
+      Display().Layout = static_cast<uint8_t>(c.Layout);
+      TGrafForm* chart = Open(Person("Anna", "Muster"), c.Pair ? Person("Bert", "Beispiel") : nullptr);
+      ASSERT_NE(chart, nullptr);
+      if (c.SideBySide) chart->SetSideBySide(true);
+      if (frame.isEmpty()) {
+        chart->menVollbildClick();
+        ASSERT_TRUE(chart->FullScreen());
+      } else {
+        chart->showMaximized();
+      }
+      QApplication::processEvents();
+      const QImage& picture = chart->Picture();
+      auto inBox = [&](QPoint p) {
+        for (const auto* boxes : {&chart->TimeBoxes(), &chart->TitleBoxes(), &chart->HouseBoxes()})
+          for (const QRect& r : *boxes)
+            if (r.adjusted(0, 0, 1, 1).contains(p)) return true;
+        return chart->RulerBox().adjusted(0, 0, 1, 1).contains(p);
+      };
+      int cut = 0;
+      QPoint first;
+      const int w = picture.width(), h = picture.height();
+      for (int i = 0; i < std::max(w, h); ++i)
+        for (const QPoint p : {QPoint(i, 0), QPoint(i, h - 1), QPoint(0, i), QPoint(w - 1, i)})
+          if (picture.valid(p) && !inBox(p) && picture.pixel(p) != paper && cut++ == 0) first = p;
+      EXPECT_EQ(cut, 0) << "first at " << first.x() << "," << first.y() << " of " << w;
+      EXPECT_GT(Drawn(picture, QRect(0, 0, w, h)), w * 4) << "a wheel is drawn";
+      Save(picture, ("chart_window_frameless_" + name + ".png").c_str());
+      if (frame.isEmpty()) chart->menVollbildClick();
+      chart->close();
+      QApplication::processEvents();
+    }
+}
+
+// On a fresh install the star layout ("Fixsterne") shows the stars of the
+// list the program ships: labels fill the band between the zodiac and the
+// rim, where without stars only the four axis lines cross.
+TEST_F(ChartWindowTest, TheStarLayoutShowsStarsOnAFreshInstall)
+{
+  Display().Function = 1;
+  Display().Layout = 14;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  const QImage& picture = chart->Picture();
+  Save(picture, "chart_window_stars.png");
+  const QRect wheel = chart->Wheels()[0];
+  const QPointF centre = QRectF(wheel).center();
+  const double r = wheel.width() / 2.0;
+  // Between the ticks at 204 and the circles at 238 of the layout's 239.
+  int band = 0;
+  for (int y = wheel.top(); y <= wheel.bottom(); ++y)
+    for (int x = wheel.left(); x <= wheel.right(); ++x) {
+      const double d = std::hypot(x - centre.x(), y - centre.y()) / r;
+      if (d > 206.0 / 239 && d < 236.0 / 239 && picture.pixel(x, y) != picture.pixel(0, 0)) ++band;
+    }
+  EXPECT_GT(band, 10 * r) << "star labels in the band";
 }
 
 TEST_F(ChartWindowTest, CancelInTheSaveQuestionKeepsTheWindowAndItsHoroscope)

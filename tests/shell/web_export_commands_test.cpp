@@ -4,6 +4,7 @@
 #include "core/codepage.h"
 #include "core/ini_file.h"
 #include "core/parameter.h"
+#include "core/settings_display.h"
 #include "core/settings_main.h"
 #include "disk_full.h"
 #include "output/web_page.h"
@@ -266,6 +267,71 @@ TEST_F(WebExportTest, EqualRecordsShareOnePictureMadeOnce)
   EXPECT_NE(third, std::string::npos);
   EXPECT_EQ(chart->GetChartHoroscope(0)->DisplayName(), "Ole Drei") << "the chart window shows each run's first";
   EXPECT_TRUE(QDir(QString::fromStdString(Home.File("web/bilder"))).entryList({"*.wmf", "*.bmp"}).isEmpty());
+}
+
+// The web page's picture shows the whole wheel, whatever the chart window
+// shows: read as a browser reads the GIF, its outermost pixels are the
+// chart's background, but where the label and logo (top right) and the
+// credit line (bottom) lie over it; the layouts whose rim is a circle reach
+// near all four sides.
+TEST_F(WebExportTest, ThePicturesShowTheWholeWheel)
+{
+  struct TCase {
+    int Layout;
+    bool Pair, SideBySide;
+  };
+  std::vector<TCase> cases;
+  for (int layout = 1; layout <= 14; ++layout) cases.push_back({layout, false, false});
+  cases.push_back({3, true, false});
+  cases.push_back({4, true, false});
+  cases.push_back({4, true, true});
+  const int32_t background = DisplayStateOf(*Parameter())->Colours.Slots[41];
+  const QRgb paper = qRgb(background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF);
+  for (const TCase& c : cases) {
+    const std::string name = std::to_string(c.Layout) + (c.Pair ? "_pair" : "") + (c.SideBySide ? "_side" : "");
+    SCOPED_TRACE(name);
+    DisplayStateOf(*Parameter())->Display.Layout = static_cast<uint8_t>(c.Layout);
+    std::vector<std::unique_ptr<THorBasis>> people;
+    people.push_back(At("Ida", "Eins", 2451545.25));
+    const std::string folder = "web" + name;
+    TFakeFile* file = FileWith(Home.File(folder + "/RAD.DAT"), std::move(people));
+    Main->ShowChartWindow(Person("Anna", "Vorher"), c.Pair ? Person("Bert", "Vorher") : nullptr);
+    QApplication::processEvents();
+    IChartWindow* chart = dynamic_cast<IChartWindow*>(Main->FindChildWindow(fcActiveOrLast, ckChart));
+    ASSERT_NE(chart, nullptr);
+    if (c.SideBySide) chart->SetSideBySide(true);
+    Configure([](TdlgHtmlKonfig& d) {
+      d.ckGifCreate->setChecked(true);
+      d.edGifName->setText("R");
+    });
+    Main->Action("MakeHtm1")->trigger();
+    EXPECT_TRUE(Dialogs->Messages.empty());
+    const QImage gif(QString::fromStdString(Home.File(folder + "/r0.gif")));
+    ASSERT_EQ(gif.size(), QSize(250, 250));
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+      gif.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromStdString("web_picture_" + name + ".png")));
+    const QRect label(140, 0, 110, 36), credit(0, 238, 250, 12);
+    int cut = 0;
+    for (int i = 0; i < 250; ++i)
+      for (const QPoint p : {QPoint(i, 0), QPoint(i, 249), QPoint(0, i), QPoint(249, i)})
+        if (!label.contains(p) && !credit.contains(p) && gif.pixel(p) != paper) ++cut;
+    EXPECT_EQ(cut, 0) << "the wheel ends inside the picture";
+    if (!c.Pair && (c.Layout == 1 || c.Layout == 2 || c.Layout == 8 || c.Layout == 14)) {
+      auto ink = [&](const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+          for (int x = r.left(); x <= r.right(); ++x) n += gif.pixel(x, y) != paper;
+        return n;
+      };
+      EXPECT_GT(ink(QRect(1, 115, 6, 20)), 0) << "the rim on the left";
+      EXPECT_GT(ink(QRect(243, 115, 6, 20)), 0) << "on the right";
+      EXPECT_GT(ink(QRect(115, 1, 20, 6)), 0) << "at the top";
+      EXPECT_GT(ink(QRect(115, 243, 20, 6)), 0) << "at the bottom";
+    }
+    chart->MdiWindow()->close();
+    file->close();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(WebExportTest, WebListFillsTwoColumnsAndWritesAPagePerTarget)

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Builds the fixed-star catalogue fixstern.dtx from sefstars.txt.
+"""Builds the fixed-star catalogue fixstern.dtx and the chart's default star
+list fix_graf.dtx from sefstars.txt.
 
 Source: sefstars.txt of the Debian package swe-basic-data (CC0). The stars
 kept are those with a proper name down to magnitude MAX_MAGNITUDE, plus the
@@ -7,12 +8,17 @@ classic astrological stars at any magnitude. Their planet natures are the
 traditional ones of Ptolemy's Tetrabiblos as tabulated by Robson (1923),
 both public domain.
 
+The chart's star list holds the brightest classic stars of the catalogue
+(magnitude below CHART_MAGNITUDE), one name per star, as catalogue records in
+the catalogue's order: the file the chart's star dialog writes when these
+stars are chosen from the catalogue.
+
 Record (88 bytes): name (length byte + 30), scientific name (length byte +
 20), right ascension, declination and magnitude as 6-byte reals, the
 equinox year (int16 LE), the colouring (length byte + 15). Texts in OEM 850.
 
-Usage: make_fixstern.py [sefstars.txt] [output]; without a source file the
-package is fetched with apt-get download into a temporary folder.
+Usage: make_fixstern.py [sefstars.txt] [output folder]; without a source
+file the package is fetched with apt-get download into a temporary folder.
 """
 import glob
 import math
@@ -23,6 +29,7 @@ import sys
 import tempfile
 
 MAX_MAGNITUDE = 4.0
+CHART_MAGNITUDE = 1.5
 
 # Natures of the classic stars (Ptolemy, after Robson's tables).
 NATURES = {
@@ -118,10 +125,30 @@ def find_source():
     return glob.glob(os.path.join(tmp, "x", "**", "sefstars.txt"), recursive=True)[0]
 
 
+def chart_stars(stars):
+    """The brightest classic stars, each under its first name by magnitude
+    and name (the source lists some stars under several names)."""
+    chosen = []
+    designations = set()
+    for ra, name, wiss, dec, mag, source_mag in sorted(stars, key=lambda s: (s[5], s[1])):
+        if source_mag >= CHART_MAGNITUDE or name not in NATURES or wiss in designations:
+            continue
+        designations.add(wiss)
+        chosen.append((ra, name, wiss, dec, mag, source_mag))
+    return sorted(chosen)
+
+
+def write_records(path, stars):
+    with open(path, "wb") as f:
+        for ra, name, wiss, dec, mag, _ in stars:
+            # ICRS positions at epoch J2000, taken as equinox 2000.
+            f.write(record(name, wiss, ra, dec, mag, 2000, NATURES.get(name, "")))
+
+
 def main():
     src = sys.argv[1] if len(sys.argv) > 1 else find_source()
-    out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
-        os.path.dirname(__file__), "..", "..", "resources", "fixstars", "fixstern.dtx")
+    folder = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
+        os.path.dirname(__file__), "..", "..", "resources", "fixstars")
     stars = []
     seen_names = set()
     with open(src, encoding="latin-1") as f:
@@ -142,20 +169,23 @@ def main():
                 continue
             # The record reads a negative magnitude as unknown; the few stars
             # brighter than 0 are kept at 0.
+            source_mag = mag
             mag = max(mag, 0.0)
             ra = 15 * (float(p[3]) + float(p[4]) / 60 + float(p[5]) / 3600)
             sign = -1 if p[6].startswith("-") else 1
             dec = sign * (abs(float(p[6])) + float(p[7]) / 60 + float(p[8]) / 3600)
             seen_names.add(name)
-            stars.append((ra, name, scientific(p[1]), dec, mag))
+            stars.append((ra, name, scientific(p[1]), dec, mag, source_mag))
     # In order of right ascension, as star catalogues are.
     stars.sort()
-    with open(out, "wb") as f:
-        for ra, name, wiss, dec, mag in stars:
-            # ICRS positions at epoch J2000, taken as equinox 2000.
-            f.write(record(name, wiss, ra, dec, mag, 2000, NATURES.get(name, "")))
+    out = os.path.join(folder, "fixstern.dtx")
+    write_records(out, stars)
     named = sum(1 for s in stars if s[1] in NATURES)
     print(f"{len(stars)} stars, {named} with natures -> {out}")
+    chart = chart_stars(stars)
+    out = os.path.join(folder, "fix_graf.dtx")
+    write_records(out, chart)
+    print(f"{len(chart)} stars for charts -> {out}: " + ", ".join(s[1] for s in chart))
 
 
 if __name__ == "__main__":

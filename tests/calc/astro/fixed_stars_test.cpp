@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -250,6 +251,29 @@ TEST(FixedStars, ShippedCatalogueHoldsTheClassicStars)
     EXPECT_FALSE(list.Current().GetZuordnung().empty()) << name;
     EXPECT_GE(list.Current().GetMagnitude(), 0) << name;
   }
+}
+
+// The chart's default star list: the first-magnitude stars of the classic
+// tradition (the twenty-one brightest stars of the sky less Mimosa, which
+// has no place in it), each as its catalogue record, once.
+TEST(FixedStars, ShippedChartListHoldsTheFirstMagnitudeStarsAsCatalogueRecords)
+{
+  TFixsternListe catalogue, chart;
+  catalogue.LoadFromPath(ShippedCatalogue());
+  chart.LoadFromPath(std::string(DALVOS_RESOURCE_DIR) + "/fixstars/fix_graf.dtx");
+  std::set<std::string> names;
+  for (int i = 0; i < chart.Count(); ++i) {
+    const TFixstern& star = chart.Star(i);
+    EXPECT_TRUE(names.insert(star.GetName()).second) << star.GetName();
+    bool found = false;
+    for (int j = 0; j < catalogue.Count() && !found; ++j) found = catalogue.Star(j).Record == star.Record;
+    EXPECT_TRUE(found) << star.GetName() << " is a record of the catalogue";
+  }
+  const std::set<std::string> firstMagnitude = {
+      "Sirius",  "Canopus", "Rigil Kentaurus", "Arcturus", "Vega",    "Capella", "Rigel",
+      "Procyon", "Betelgeuse", "Achernar",     "Agena",    "Altair",  "Acrux",   "Aldebaran",
+      "Antares", "Spica",   "Pollux",          "Fomalhaut", "Deneb",  "Regulus"};
+  EXPECT_EQ(names, firstMagnitude);
 }
 
 TEST(FixedStars, ValidatorsStoreValidInputAndRefuseInvalidNumbers)
