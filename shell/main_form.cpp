@@ -141,12 +141,20 @@ void TMainForm::BuildFrame()
   connect(pnToolMain, &TToolPanel::Edit1DoubleClicked, this, [this] { PaarspeicherA1Click(); });
   connect(pnToolMain, &TToolPanel::Edit2DoubleClicked, this, [this] { PaarspeicherB1Click(); });
 
-  // Check marks kept by the settings.
+  // Check marks kept by the settings. The handlers move the mark themselves
+  // (the start calls them too); a click has already moved it, so it goes
+  // back first, or the click would undo itself.
   Action("menAnschlu")->setCheckable(true);
-  connect(Action("menAnschlu"), &QAction::triggered, this, [this] { menAnschluClick(); });
+  connect(Action("menAnschlu"), &QAction::triggered, this, [this](bool checked) {
+    Action("menAnschlu")->setChecked(!checked);
+    menAnschluClick();
+  });
   Action("menFunktionsleiste")->setCheckable(true);
   Action("menFunktionsleiste")->setChecked(true);
-  connect(Action("menFunktionsleiste"), &QAction::triggered, this, [this] { menFunktionsleisteClick(); });
+  connect(Action("menFunktionsleiste"), &QAction::triggered, this, [this](bool checked) {
+    Action("menFunktionsleiste")->setChecked(!checked);
+    menFunktionsleisteClick();
+  });
 
   HotKeys = new THotKeys(this);
   HotKeys->setObjectName("HotKeys");
