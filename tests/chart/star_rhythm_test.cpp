@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <tuple>
+
 namespace {
 
 class StarRingTest : public ChartPainterTest {
@@ -167,6 +170,66 @@ TEST_F(RhythmTest, DatesOfTheFirstHoroscopeOnly)
   drawn.sort();
   expected.sort();
   EXPECT_EQ(drawn, expected);
+}
+
+// The dates beside the cusps from the start the settings give: the birth, a
+// start date of its own, or whole cycles of 12 houses after the birth; house
+// after house forward, or backward from house 1 to 12, 11 ... The birth is
+// 24.4.1950 19:01 UT (JD 2433396.2924); a house is 7 years of 365.2425 days,
+// 2556.70 days, and a cycle 84 of them, 30680.37 days. By hand:
+// birth + 1 house = JD 2435952.99, 24.4.1957; + 11 houses = 2461519.96,
+// 24.4.2027; 1.1.2000 (JD 2451544.5) + 1 house = 2454101.20, 31.12.2006, and
+// + 6 houses 31.12.2041; birth + 1 cycle = 2464076.66, 24.4.2034, and one
+// house more 2466633.36, 23.4.2041.
+TEST_F(RhythmTest, DatesFromTheStartDateOrCycleForwardOrBackward)
+{
+  struct TCase {
+    const char* What;
+    double StartDate;
+    int StartCycle, Sign;
+    std::vector<std::tuple<int, const char*, const char*>> Houses;  // house, day and month, year
+  };
+  const TCase cases[] = {
+      {"from the birth", 0, 0, 1, {{1, "24.4", "1950"}, {2, "24.4", "1957"}, {12, "24.4", "2027"}}},
+      {"backward", 0, 0, -1, {{1, "24.4", "1950"}, {12, "24.4", "1957"}, {11, "24.4", "1964"}, {2, "24.4", "2027"}}},
+      {"from a start date", 2451544.5, 0, 1, {{1, "1.1", "2000"}, {2, "31.12", "2006"}, {7, "31.12", "2041"}}},
+      {"a cycle after the birth", 0, 1, 1, {{1, "24.4", "2034"}, {2, "23.4", "2041"}}},
+  };
+  Display().Display.LayoutW[0] = -1;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Rhythm(2);
+    Display().Display.RhythmStartDate = c.StartDate;
+    Display().Display.RhythmStartCycle = c.StartCycle;
+    Display().Display.RhythmSign = c.Sign;
+    const auto calls = Only(Record(Layout(1), &Radix()), TChartCall::TextCall);
+    const double r1 = PainterState().Rotation[0];
+    // The label of each house beside its cusp, or 7 degrees from the middle
+    // of the sign when the cusp lies nearer to it.
+    std::array<double, 13> at{};
+    for (int house = 1; house <= 12; ++house) {
+      const double cusp = Radix().HouseCusp(house);
+      const double sign = std::floor(cusp / 30) * 30, in = cusp - sign;
+      const double p = std::fabs(in - 15) < 7 ? sign + 15 + (in < 15 ? -7 : 7) : cusp;
+      at[static_cast<size_t>(house)] = Norm360(r1 - p);
+    }
+    const auto houseOf = [&](const TChartCall& t) {
+      int best = 0;
+      for (int house = 1; house <= 12; ++house)
+        if (best == 0 || AngleDistance(AngleOf(t.A), at[static_cast<size_t>(house)]) <
+                             AngleDistance(AngleOf(t.A), at[static_cast<size_t>(best)]))
+          best = house;
+      return best;
+    };
+    for (const auto& [house, dayMonth, year] : c.Houses) {
+      QStringList shown;
+      for (const TChartCall& t : calls)
+        if ((t.Text.contains('.') || (t.Text.size() == 4 && t.Text[0].isDigit())) && houseOf(t) == house)
+          shown << t.Text;
+      EXPECT_TRUE(shown.contains(QString::fromLatin1(dayMonth))) << house << ": " << shown.join(" ").toStdString();
+      EXPECT_TRUE(shown.contains(QString::fromLatin1(year))) << house << ": " << shown.join(" ").toStdString();
+    }
+  }
 }
 
 // The layouts 3, 4, 10 and 11 show no rhythm at all.
