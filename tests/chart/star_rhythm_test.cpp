@@ -232,6 +232,58 @@ TEST_F(RhythmTest, DatesFromTheStartDateOrCycleForwardOrBackward)
   }
 }
 
+// The mundane layout turns each longitude into its place between the
+// angles, by the semi-arcs of the birth: computed here by hand from the
+// birth's time and place with the mean sidereal time and obliquity. A tick
+// ring every 10 degrees of the zodiac shows its ticks at those mundane
+// places, with the DC (rotation: AC on the left) at 180.
+class MundaneRingTest : public ChartPainterTest {
+protected:
+  // The mundane place of an ecliptic point (latitude 0): 0 rising, 90 lower
+  // culmination, 180 setting, 270 upper culmination, each quadrant divided
+  // in proportion to the point's semi-arc.
+  double Mundane(double longitude)
+  {
+    const double jd = Radix().GetTime().GetJulianDay();
+    const double day0 = std::floor(jd - 0.5) + 0.5, ut = (jd - day0) * 24;
+    const double gmst = Norm360(15 * ((std::trunc(day0 - 0.5) - 2445700) * 0.0657098242 + 6.656306 + ut * 1.0027379093));
+    const double ramc = Norm360(gmst + Radix().GetOrt().GetLongitude());
+    const double t = (jd - 2451545) / 36525, rad = kPi / 180;
+    const double eps = (23.4392911 - 0.0130042 * t) * rad, l = longitude * rad;
+    const double ra = Norm360(std::atan2(std::sin(l) * std::cos(eps), std::cos(l)) / rad);
+    const double decl = std::asin(std::sin(eps) * std::sin(l)) / rad;
+    const double h = NormRange(ra - ramc, -180, 180);
+    const double q = -std::tan(Radix().GetOrt().GetLatitude() * rad) * std::tan(decl * rad);
+    const double m = std::fabs(q) <= 1 ? std::acos(q) / rad : 0;
+    const double p = std::fabs(h) > std::fabs(m) ? 90 - 90 * NormRange(180 - h, -180, 180) / NormRange(180 - m, -180, 180)
+                                                 : 90 * h / m - 90;
+    return Norm360(p);
+  }
+};
+
+TEST_F(MundaneRingTest, TicksStandAtTheMundanePlacesOfTheirDegrees)
+{
+  Display().Display.LayoutW[0] = -1;  // the AC on the left
+  CHorDarst* layout = FixtureLayout(7, "mundtick",
+                                    "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
+                                    "[GradStrichKreise]\nAnzahl=1\nStriche1=200,185\nAbstand1=10\nAttribute1=[]\n");
+  const auto* ring = dynamic_cast<const CGradStrichDef*>(AsGdfLayout(layout)->GetElement(lkTicks, 1));
+  ASSERT_NE(ring, nullptr);
+  const auto calls = Record(layout, &Radix());
+  Paint(layout, &Radix(), nullptr, nullptr, "mundane-ticks");
+  const double r1 = Mundane(Radix().HouseCusp(1) + 180);
+  EXPECT_NEAR(r1, 180, 0.01) << "the DC sets";
+  EXPECT_NEAR(PainterState().Rotation[0], r1, 0.01);
+  int found = 0;
+  for (int c = 1; c <= 36; ++c) {
+    const double t = r1 - Mundane(10.0 * c);
+    const size_t lines = LinesBetween(calls, Rec(ring->A, t), Rec(ring->B, t), 3).size();
+    EXPECT_EQ(lines, 1u) << 10 * c << " degrees at " << Norm360(t);
+    found += lines == 1;
+  }
+  EXPECT_EQ(found, 36);
+}
+
 // The layouts 3, 4, 10 and 11 show no rhythm at all.
 TEST_F(RhythmTest, SomeLayoutsShowNone)
 {
