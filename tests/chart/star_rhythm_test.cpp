@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <array>
 #include <tuple>
 
@@ -242,12 +245,18 @@ protected:
   // The mundane place of an ecliptic point (latitude 0): 0 rising, 90 lower
   // culmination, 180 setting, 270 upper culmination, each quadrant divided
   // in proportion to the point's semi-arc.
-  double Mundane(double longitude)
+  // The local mean sidereal time of the birth in degrees.
+  double Ramc()
   {
     const double jd = Radix().GetTime().GetJulianDay();
     const double day0 = std::floor(jd - 0.5) + 0.5, ut = (jd - day0) * 24;
     const double gmst = Norm360(15 * ((std::trunc(day0 - 0.5) - 2445700) * 0.0657098242 + 6.656306 + ut * 1.0027379093));
-    const double ramc = Norm360(gmst + Radix().GetOrt().GetLongitude());
+    return Norm360(gmst + Radix().GetOrt().GetLongitude());
+  }
+  double Mundane(double longitude)
+  {
+    const double jd = Radix().GetTime().GetJulianDay();
+    const double ramc = Ramc();
     const double t = (jd - 2451545) / 36525, rad = kPi / 180;
     const double eps = (23.4392911 - 0.0130042 * t) * rad, l = longitude * rad;
     const double ra = Norm360(std::atan2(std::sin(l) * std::cos(eps), std::cos(l)) / rad);
@@ -282,6 +291,45 @@ TEST_F(MundaneRingTest, TicksStandAtTheMundanePlacesOfTheirDegrees)
     found += lines == 1;
   }
   EXPECT_EQ(found, 36);
+}
+
+// A star on the celestial equator has a semi-arc of 90 degrees: its mundane
+// place is its hour angle east of the meridian less 90, RA - RAMC - 90. Stars
+// put there at 20, 160, 200 and 340 degrees stand at those places of the
+// mundane wheel (the DC at 180).
+TEST_F(MundaneRingTest, StarsStandAtTheMundanePlacesOfTheirRightAscension)
+{
+  Display().Display.LayoutW[0] = -1;
+  CHorDarst* layout = FixtureLayout(7, "mundstar",
+                                    "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
+                                    "[FixsternKreise]\nAnzahl=1\nStriche1=200,185\nBeschriftung1=195,215\n"
+                                    "Attribute1=[]\n");
+  const auto* ring = dynamic_cast<const CFixDef*>(AsGdfLayout(layout)->GetElement(lkStarRing, 1));
+  ASSERT_NE(ring, nullptr);
+  const double places[] = {20, 160, 200, 340};
+  std::vector<std::unique_ptr<TFixstern>> own;
+  std::vector<const TFixstern*> stars;
+  for (double place : places) {
+    own.push_back(std::make_unique<TFixstern>());
+    own.back()->SetName("Stern" + std::to_string(static_cast<int>(place)));
+    own.back()->SetEquinox(1950);
+    own.back()->SetRectascension(Norm360(Ramc() + 90 + place));
+    own.back()->SetDeclination(0);
+    stars.push_back(own.back().get());
+  }
+  const std::string path = DataFilePath(452);
+  QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+  WriteFixsternFile(path, stars);
+  TFixsternListe list;
+  list.LoadFromPath(path);
+  (void)Record(layout, &Radix());  // the painter state of the mundane layout
+  ASSERT_NEAR(PainterState().Rotation[0], 180, 0.01);
+  My_->SetOrigin(2400, 2400);
+  SetChartFont(*My_);
+  const std::vector<TStarLabel> labels = PlaceStarLabels(*My_, *ring, &Radix(), 1, list);
+  ASSERT_EQ(labels.size(), std::size(places));
+  for (size_t i = 0; i < labels.size(); ++i)
+    EXPECT_NEAR(AngleDistance(labels[i].Angle, 180 - places[i]), 0, 0.05) << places[i];
 }
 
 // The layouts 3, 4, 10 and 11 show no rhythm at all.
