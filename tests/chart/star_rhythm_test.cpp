@@ -100,6 +100,41 @@ TEST_F(StarRingTest, LabelOverItsTickHidesTheTick)
   EXPECT_TRUE(InkNear(image, Polar(kCentre, inner, labels[1].Angle), 1, Rgb(kBackground)));
 }
 
+// A name with a second part ("\\ " joins with a blank, "\\-" with a dash)
+// goes on two lines where the band is too narrow for it: beside the chart the
+// band is 20 layout units deep, far less than such a name is wide. At the top
+// and bottom (the label's height beyond the band's inner circle) and without a
+// second part it stays on one line.
+TEST_F(StarRingTest, NamesWithASecondPartTakeTwoLinesWhereTheBandIsNarrow)
+{
+  const CFixDef& ring = StarRing();
+  struct TCase {
+    const char* Name;
+    double RightAscension;  // 5: beside the chart on the right; 90: at the top
+    bool TwoLines;
+    const char* Line1;
+    const char* Line2;
+  };
+  const TCase cases[] = {
+      {"Sehr\\ Langer-Name", 5, true, "Sehr", "Langer-Name"},
+      {"Ab\\-Cd", 5, true, "Ab-", "Cd"},
+      {"Einzelnername", 5, false, "Einzelnername", ""},
+      {"Sehr\\ Langer-Name", 90, false, "Sehr Langer-Name", ""},
+  };
+  for (const TCase& c : cases) {
+    TFixsternListe stars = Stars({{c.Name, c.RightAscension}});
+    const std::vector<TStarLabel> labels = PlaceStarLabels(*My_, ring, &Radix(), 1, stars);
+    ASSERT_EQ(labels.size(), 1u) << c.Name;
+    const TStarLabel& l = labels[0];
+    EXPECT_EQ(l.TwoLines, c.TwoLines) << c.Name << " at " << c.RightAscension;
+    EXPECT_EQ(l.Line1, c.Line1) << c.Name;
+    EXPECT_EQ(l.Line2, c.Line2) << c.Name;
+    if (c.TwoLines) {
+      EXPECT_NEAR(l.Height, 2 * My_->TextHeightLogical("W"), 1) << c.Name;
+    }
+  }
+}
+
 class RhythmTest : public ChartPainterTest {
 protected:
   void Rhythm(int display, double units = 7)
