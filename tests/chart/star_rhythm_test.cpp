@@ -6,6 +6,7 @@
 
 #include "chart/layout_elements.h"
 #include "chart/painter_support.h"
+#include "chart/planet_rings.h"
 #include "chart/star_ring.h"
 #include "core/format.h"
 
@@ -288,14 +289,15 @@ protected:
     const double gmst = Norm360(15 * ((std::trunc(day0 - 0.5) - 2445700) * 0.0657098242 + 6.656306 + ut * 1.0027379093));
     return Norm360(gmst + Radix().GetOrt().GetLongitude());
   }
-  double Mundane(double longitude)
+  double Mundane(double longitude, double latitude = 0)
   {
     const double jd = Radix().GetTime().GetJulianDay();
     const double ramc = Ramc();
     const double t = (jd - 2451545) / 36525, rad = kPi / 180;
-    const double eps = (23.4392911 - 0.0130042 * t) * rad, l = longitude * rad;
-    const double ra = Norm360(std::atan2(std::sin(l) * std::cos(eps), std::cos(l)) / rad);
-    const double decl = std::asin(std::sin(eps) * std::sin(l)) / rad;
+    const double eps = (23.4392911 - 0.0130042 * t) * rad, l = longitude * rad, b = latitude * rad;
+    const double ra =
+        Norm360(std::atan2(std::sin(l) * std::cos(eps) - std::tan(b) * std::sin(eps), std::cos(l)) / rad);
+    const double decl = std::asin(std::sin(b) * std::cos(eps) + std::cos(b) * std::sin(eps) * std::sin(l)) / rad;
     const double h = NormRange(ra - ramc, -180, 180);
     const double q = -std::tan(Radix().GetOrt().GetLatitude() * rad) * std::tan(decl * rad);
     const double m = std::fabs(q) <= 1 ? std::acos(q) / rad : 0;
@@ -326,6 +328,29 @@ TEST_F(MundaneRingTest, TicksStandAtTheMundanePlacesOfTheirDegrees)
     found += lines == 1;
   }
   EXPECT_EQ(found, 36);
+}
+
+// The planets of the mundane wheel stand at the mundane places of their
+// longitudes and latitudes.
+TEST_F(MundaneRingTest, PlanetsStandAtTheirMundanePlaces)
+{
+  Display().Display.LayoutW[0] = -1;
+  CHorDarst* layout = FixtureLayout(7, "mundplan",
+                                    "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
+                                    "[PlanetenSaetze]\nAnzahl=1\nStriche1=190,200\nSymbol1=170\nAttribute1=[]\n");
+  const auto* ring = dynamic_cast<const CPlanetDef*>(AsGdfLayout(layout)->GetElement(lkPlanetRing, 1));
+  ASSERT_NE(ring, nullptr);
+  (void)Record(layout, &Radix());  // the painter state of the mundane layout
+  const std::vector<CAusgleichItem> items = PlacePlanetSymbols(*ring, 1, 1, &Radix());
+  int planets = 0;
+  for (const CAusgleichItem& item : items) {
+    const int p = item.PointIndex;
+    if (p < 1 || p > 10) continue;
+    const double expected = Mundane(Radix().PlanetLongitude(p), Radix().GetLatitude(p));
+    EXPECT_NEAR(AngleDistance(item.Angle, expected), 0, 0.01) << "point " << p;
+    ++planets;
+  }
+  EXPECT_EQ(planets, 10) << "the Sun to Pluto";
 }
 
 // A star on the celestial equator has a semi-arc of 90 degrees: its mundane
