@@ -20,16 +20,17 @@
 
 namespace {
 
+// A star ring whose ticks run from 200 to 185 with labels between 195 and
+// 215 (layout units of a 240 chart radius).
+constexpr const char* kStarRingSections =
+    "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
+    "[FixsternKreise]\nAnzahl=1\nStriche1=200,185\nBeschriftung1=195,215\nAttribute1=[]\n";
+
 class StarRingTest : public ChartPainterTest {
 protected:
-  // A star ring whose ticks run from 200 to 185 with labels between 195 and
-  // 215 (layout units of a 240 chart radius).
   const CFixDef& StarRing()
   {
-    CHorDarst* layout = FixtureLayout(14, "sterne",
-                                      "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
-                                      "[FixsternKreise]\nAnzahl=1\nStriche1=200,185\nBeschriftung1=195,215\n"
-                                      "Attribute1=[]\n");
+    CHorDarst* layout = FixtureLayout(14, "sterne", kStarRingSections);
     const auto* ring = dynamic_cast<const CFixDef*>(AsGdfLayout(layout)->GetElement(lkStarRing, 1));
     EXPECT_NE(ring, nullptr);
     PainterState().Rotation = {0, 0, 0};  // 0 Aries on the right
@@ -360,10 +361,7 @@ TEST_F(MundaneRingTest, PlanetsStandAtTheirMundanePlaces)
 TEST_F(MundaneRingTest, StarsStandAtTheMundanePlacesOfTheirRightAscension)
 {
   Display().Display.LayoutW[0] = -1;
-  CHorDarst* layout = FixtureLayout(7, "mundstar",
-                                    "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
-                                    "[FixsternKreise]\nAnzahl=1\nStriche1=200,185\nBeschriftung1=195,215\n"
-                                    "Attribute1=[]\n");
+  CHorDarst* layout = FixtureLayout(7, "mundstar", kStarRingSections);
   const auto* ring = dynamic_cast<const CFixDef*>(AsGdfLayout(layout)->GetElement(lkStarRing, 1));
   ASSERT_NE(ring, nullptr);
   const double places[] = {20, 160, 200, 340};
