@@ -161,7 +161,29 @@ TEST_F(MapDialogsTest, OptionsOfTheMapWindowRebuildItAfterOk)
   EXPECT_LT(lonMax - lonMin, 100);
   EXPECT_EQ(AkgSettings().Detail, 1);
   form->Globe->RedrawMap();
-  SaveMapPicture(form->Globe->BackBuffer(), "map_window_europe.png");
+  const QImage map = form->Globe->BackBuffer();
+  SaveMapPicture(map, "map_window_europe.png");
+  // Where the atlas's towns are drawn: the flat view fits the box of
+  // Europe, 11 W to 31 E and 35.5 N to 71 N (2520 by 2130 arc minutes),
+  // into the map at the smaller scale of the two, from its top-left corner.
+  const double zoom = std::min(map.width() / 2520.0, map.height() / 2130.0);
+  struct TTown {
+    const char* Name;
+    double Longitude, Latitude;
+  };
+  const TTown towns[] = {{"Madrid", -3.70, 40.42}, {"Lissabon", -9.14, 38.72}, {"Dublin", -6.26, 53.35},
+                         {"Oslo", 10.75, 59.91},   {"Kiev", 30.52, 50.45},     {"Moskau", 37.62, 55.76}};
+  for (const TTown& t : towns) {
+    const QPoint at(static_cast<int>((t.Longitude * 60 + 660) * zoom), static_cast<int>((4260 - t.Latitude * 60) * zoom));
+    ASSERT_TRUE(map.rect().contains(at)) << t.Name;
+    // The town's mark: a white box about its place.
+    int white = 0;
+    for (int y = at.y() - 3; y <= at.y() + 3; ++y)
+      for (int x = at.x() - 3; x <= at.x() + 3; ++x)
+        if (map.valid(x, y) && qRed(map.pixel(x, y)) > 230 && qGreen(map.pixel(x, y)) > 230 && qBlue(map.pixel(x, y)) > 230)
+          ++white;
+    EXPECT_GT(white, 2) << t.Name << " at " << at.x() << "," << at.y();
+  }
   // Moving the view away forgets the preset.
   form->sbLClick();
   form->CheckSectionChanged();

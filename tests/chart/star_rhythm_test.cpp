@@ -6,25 +6,32 @@
 
 #include "chart/layout_elements.h"
 #include "chart/painter_support.h"
+#include "chart/planet_rings.h"
 #include "chart/star_ring.h"
 #include "core/format.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+#include <tuple>
 
 namespace {
 
+// A star ring whose ticks run from 200 to 185 with labels between 195 and
+// 215 (layout units of a 240 chart radius).
+constexpr const char* kStarRingSections =
+    "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
+    "[FixsternKreise]\nAnzahl=1\nStriche1=200,185\nBeschriftung1=195,215\nAttribute1=[]\n";
+
 class StarRingTest : public ChartPainterTest {
 protected:
-  // A star ring whose ticks run from 200 to 185 with labels between 195 and
-  // 215 (layout units of a 240 chart radius).
   const CFixDef& StarRing()
   {
-    CHorDarst* layout = FixtureLayout(14, "sterne",
-                                      "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
-                                      "[FixsternKreise]\nAnzahl=1\nStriche1=200,185\nBeschriftung1=195,215\n"
-                                      "Attribute1=[]\n");
+    CHorDarst* layout = FixtureLayout(14, "sterne", kStarRingSections);
     const auto* ring = dynamic_cast<const CFixDef*>(AsGdfLayout(layout)->GetElement(lkStarRing, 1));
     EXPECT_NE(ring, nullptr);
     PainterState().Rotation = {0, 0, 0};  // 0 Aries on the right
@@ -126,6 +133,41 @@ TEST_F(StarRingTest, LabelsAtTheSidesStayInsideTheChart)
       << "on the right";
 }
 
+// A name with a second part ("\\ " joins with a blank, "\\-" with a dash)
+// goes on two lines where the band is too narrow for it: beside the chart the
+// band is 20 layout units deep, far less than such a name is wide. At the top
+// and bottom (the label's height beyond the band's inner circle) and without a
+// second part it stays on one line.
+TEST_F(StarRingTest, NamesWithASecondPartTakeTwoLinesWhereTheBandIsNarrow)
+{
+  const CFixDef& ring = StarRing();
+  struct TCase {
+    const char* Name;
+    double RightAscension;  // 5: beside the chart on the right; 90: at the top
+    bool TwoLines;
+    const char* Line1;
+    const char* Line2;
+  };
+  const TCase cases[] = {
+      {"Sehr\\ Langer-Name", 5, true, "Sehr", "Langer-Name"},
+      {"Ab\\-Cd", 5, true, "Ab-", "Cd"},
+      {"Einzelnername", 5, false, "Einzelnername", ""},
+      {"Sehr\\ Langer-Name", 90, false, "Sehr Langer-Name", ""},
+  };
+  for (const TCase& c : cases) {
+    TFixsternListe stars = Stars({{c.Name, c.RightAscension}});
+    const std::vector<TStarLabel> labels = PlaceStarLabels(*My_, ring, &Radix(), 1, stars);
+    ASSERT_EQ(labels.size(), 1u) << c.Name;
+    const TStarLabel& l = labels[0];
+    EXPECT_EQ(l.TwoLines, c.TwoLines) << c.Name << " at " << c.RightAscension;
+    EXPECT_EQ(l.Line1, c.Line1) << c.Name;
+    EXPECT_EQ(l.Line2, c.Line2) << c.Name;
+    if (c.TwoLines) {
+      EXPECT_NEAR(l.Height, 2 * My_->TextHeightLogical("W"), 1) << c.Name;
+    }
+  }
+}
+
 class RhythmTest : public ChartPainterTest {
 protected:
   void Rhythm(int display, double units = 7)
@@ -199,6 +241,184 @@ TEST_F(RhythmTest, DatesOfTheFirstHoroscopeOnly)
   drawn.sort();
   expected.sort();
   EXPECT_EQ(drawn, expected);
+}
+
+// The dates beside the cusps from the start the settings give: the birth, a
+// start date of its own, or whole cycles of 12 houses after the birth; house
+// after house forward, or backward from house 1 to 12, 11 ... The birth is
+// 24.4.1950 19:01 UT (JD 2433396.2924); a house is 7 years of 365.2425 days,
+// 2556.70 days, and a cycle 84 of them, 30680.37 days. By hand:
+// birth + 1 house = JD 2435952.99, 24.4.1957; + 11 houses = 2461519.96,
+// 24.4.2027; 1.1.2000 (JD 2451544.5) + 1 house = 2454101.20, 31.12.2006, and
+// + 6 houses 31.12.2041; birth + 1 cycle = 2464076.66, 24.4.2034, and one
+// house more 2466633.36, 23.4.2041.
+TEST_F(RhythmTest, DatesFromTheStartDateOrCycleForwardOrBackward)
+{
+  struct TCase {
+    const char* What;
+    double StartDate;
+    int StartCycle, Sign;
+    std::vector<std::tuple<int, const char*, const char*>> Houses;  // house, day and month, year
+  };
+  const TCase cases[] = {
+      {"from the birth", 0, 0, 1, {{1, "24.4", "1950"}, {2, "24.4", "1957"}, {12, "24.4", "2027"}}},
+      {"backward", 0, 0, -1, {{1, "24.4", "1950"}, {12, "24.4", "1957"}, {11, "24.4", "1964"}, {2, "24.4", "2027"}}},
+      {"from a start date", 2451544.5, 0, 1, {{1, "1.1", "2000"}, {2, "31.12", "2006"}, {7, "31.12", "2041"}}},
+      {"a cycle after the birth", 0, 1, 1, {{1, "24.4", "2034"}, {2, "23.4", "2041"}}},
+  };
+  Display().Display.LayoutW[0] = -1;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Rhythm(2);
+    Display().Display.RhythmStartDate = c.StartDate;
+    Display().Display.RhythmStartCycle = c.StartCycle;
+    Display().Display.RhythmSign = c.Sign;
+    const auto calls = Only(Record(Layout(1), &Radix()), TChartCall::TextCall);
+    const double r1 = PainterState().Rotation[0];
+    // The label of each house beside its cusp, or 7 degrees from the middle
+    // of the sign when the cusp lies nearer to it.
+    std::array<double, 13> at{};
+    for (int house = 1; house <= 12; ++house) {
+      const double cusp = Radix().HouseCusp(house);
+      const double sign = std::floor(cusp / 30) * 30, in = cusp - sign;
+      const double p = std::fabs(in - 15) < 7 ? sign + 15 + (in < 15 ? -7 : 7) : cusp;
+      at[static_cast<size_t>(house)] = Norm360(r1 - p);
+    }
+    const auto houseOf = [&](const TChartCall& t) {
+      int best = 0;
+      for (int house = 1; house <= 12; ++house)
+        if (best == 0 || AngleDistance(AngleOf(t.A), at[static_cast<size_t>(house)]) <
+                             AngleDistance(AngleOf(t.A), at[static_cast<size_t>(best)]))
+          best = house;
+      return best;
+    };
+    for (const auto& [house, dayMonth, year] : c.Houses) {
+      QStringList shown;
+      for (const TChartCall& t : calls)
+        if ((t.Text.contains('.') || (t.Text.size() == 4 && t.Text[0].isDigit())) && houseOf(t) == house)
+          shown << t.Text;
+      EXPECT_TRUE(shown.contains(QString::fromLatin1(dayMonth))) << house << ": " << shown.join(" ").toStdString();
+      EXPECT_TRUE(shown.contains(QString::fromLatin1(year))) << house << ": " << shown.join(" ").toStdString();
+    }
+  }
+}
+
+// The mundane layout turns each longitude into its place between the
+// angles, by the semi-arcs of the birth: computed here by hand from the
+// birth's time and place with the mean sidereal time and obliquity. A tick
+// ring every 10 degrees of the zodiac shows its ticks at those mundane
+// places, with the DC (rotation: AC on the left) at 180.
+class MundaneRingTest : public ChartPainterTest {
+protected:
+  // The mundane place of an ecliptic point (latitude 0): 0 rising, 90 lower
+  // culmination, 180 setting, 270 upper culmination, each quadrant divided
+  // in proportion to the point's semi-arc.
+  // The local mean sidereal time of the birth in degrees.
+  double Ramc()
+  {
+    const double jd = Radix().GetTime().GetJulianDay();
+    const double day0 = std::floor(jd - 0.5) + 0.5, ut = (jd - day0) * 24;
+    const double gmst = Norm360(15 * ((std::trunc(day0 - 0.5) - 2445700) * 0.0657098242 + 6.656306 + ut * 1.0027379093));
+    return Norm360(gmst + Radix().GetOrt().GetLongitude());
+  }
+  double Mundane(double longitude, double latitude = 0)
+  {
+    const double jd = Radix().GetTime().GetJulianDay();
+    const double ramc = Ramc();
+    const double t = (jd - 2451545) / 36525, rad = kPi / 180;
+    const double eps = (23.4392911 - 0.0130042 * t) * rad, l = longitude * rad, b = latitude * rad;
+    const double ra =
+        Norm360(std::atan2(std::sin(l) * std::cos(eps) - std::tan(b) * std::sin(eps), std::cos(l)) / rad);
+    const double decl = std::asin(std::sin(b) * std::cos(eps) + std::cos(b) * std::sin(eps) * std::sin(l)) / rad;
+    const double h = NormRange(ra - ramc, -180, 180);
+    const double q = -std::tan(Radix().GetOrt().GetLatitude() * rad) * std::tan(decl * rad);
+    const double m = std::fabs(q) <= 1 ? std::acos(q) / rad : 0;
+    const double p = std::fabs(h) > std::fabs(m) ? 90 - 90 * NormRange(180 - h, -180, 180) / NormRange(180 - m, -180, 180)
+                                                 : 90 * h / m - 90;
+    return Norm360(p);
+  }
+};
+
+TEST_F(MundaneRingTest, TicksStandAtTheMundanePlacesOfTheirDegrees)
+{
+  Display().Display.LayoutW[0] = -1;  // the AC on the left
+  CHorDarst* layout = FixtureLayout(7, "mundtick",
+                                    "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
+                                    "[GradStrichKreise]\nAnzahl=1\nStriche1=200,185\nAbstand1=10\nAttribute1=[]\n");
+  const auto* ring = dynamic_cast<const CGradStrichDef*>(AsGdfLayout(layout)->GetElement(lkTicks, 1));
+  ASSERT_NE(ring, nullptr);
+  const auto calls = Record(layout, &Radix());
+  Paint(layout, &Radix(), nullptr, nullptr, "mundane-ticks");
+  const double r1 = Mundane(Radix().HouseCusp(1) + 180);
+  EXPECT_NEAR(r1, 180, 0.01) << "the DC sets";
+  EXPECT_NEAR(PainterState().Rotation[0], r1, 0.01);
+  int found = 0;
+  for (int c = 1; c <= 36; ++c) {
+    const double t = r1 - Mundane(10.0 * c);
+    const size_t lines = LinesBetween(calls, Rec(ring->A, t), Rec(ring->B, t), 3).size();
+    EXPECT_EQ(lines, 1u) << 10 * c << " degrees at " << Norm360(t);
+    found += lines == 1;
+  }
+  EXPECT_EQ(found, 36);
+}
+
+// The planets of the mundane wheel stand at the mundane places of their
+// longitudes and latitudes.
+TEST_F(MundaneRingTest, PlanetsStandAtTheirMundanePlaces)
+{
+  Display().Display.LayoutW[0] = -1;
+  CHorDarst* layout = FixtureLayout(7, "mundplan",
+                                    "[Kreise]\nAnzahl=1\nKreis1=240,1\n"
+                                    "[PlanetenSaetze]\nAnzahl=1\nStriche1=190,200\nSymbol1=170\nAttribute1=[]\n");
+  const auto* ring = dynamic_cast<const CPlanetDef*>(AsGdfLayout(layout)->GetElement(lkPlanetRing, 1));
+  ASSERT_NE(ring, nullptr);
+  (void)Record(layout, &Radix());  // the painter state of the mundane layout
+  const std::vector<CAusgleichItem> items = PlacePlanetSymbols(*ring, 1, 1, &Radix());
+  int planets = 0;
+  for (const CAusgleichItem& item : items) {
+    const int p = item.PointIndex;
+    if (p < 1 || p > 10) continue;
+    const double expected = Mundane(Radix().PlanetLongitude(p), Radix().GetLatitude(p));
+    EXPECT_NEAR(AngleDistance(item.Angle, expected), 0, 0.01) << "point " << p;
+    ++planets;
+  }
+  EXPECT_EQ(planets, 10) << "the Sun to Pluto";
+}
+
+// A star on the celestial equator has a semi-arc of 90 degrees: its mundane
+// place is its hour angle east of the meridian less 90, RA - RAMC - 90. Stars
+// put there at 20, 160, 200 and 340 degrees stand at those places of the
+// mundane wheel (the DC at 180).
+TEST_F(MundaneRingTest, StarsStandAtTheMundanePlacesOfTheirRightAscension)
+{
+  Display().Display.LayoutW[0] = -1;
+  CHorDarst* layout = FixtureLayout(7, "mundstar", kStarRingSections);
+  const auto* ring = dynamic_cast<const CFixDef*>(AsGdfLayout(layout)->GetElement(lkStarRing, 1));
+  ASSERT_NE(ring, nullptr);
+  const double places[] = {20, 160, 200, 340};
+  std::vector<std::unique_ptr<TFixstern>> own;
+  std::vector<const TFixstern*> stars;
+  for (double place : places) {
+    own.push_back(std::make_unique<TFixstern>());
+    own.back()->SetName("Stern" + std::to_string(static_cast<int>(place)));
+    own.back()->SetEquinox(1950);
+    own.back()->SetRectascension(Norm360(Ramc() + 90 + place));
+    own.back()->SetDeclination(0);
+    stars.push_back(own.back().get());
+  }
+  const std::string path = DataFilePath(452);
+  QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+  WriteFixsternFile(path, stars);
+  TFixsternListe list;
+  list.LoadFromPath(path);
+  (void)Record(layout, &Radix());  // the painter state of the mundane layout
+  ASSERT_NEAR(PainterState().Rotation[0], 180, 0.01);
+  My_->SetOrigin(2400, 2400);
+  SetChartFont(*My_);
+  const std::vector<TStarLabel> labels = PlaceStarLabels(*My_, *ring, &Radix(), 1, list);
+  ASSERT_EQ(labels.size(), std::size(places));
+  for (size_t i = 0; i < labels.size(); ++i)
+    EXPECT_NEAR(AngleDistance(labels[i].Angle, 180 - places[i]), 0, 0.05) << places[i];
 }
 
 // The layouts 3, 4, 10 and 11 show no rhythm at all.

@@ -111,19 +111,34 @@ TEST_F(PageOutputTest, AstroDetailsPrintFromTheThirdLine)
 TEST_F(PageOutputTest, EveryPagePrintsItsHeadingAndContent)
 {
   Parameter()->Main.AspectLists.Staircase = false;
+  // A formula file of the user's with one sensitive point on the Sun.
+  {
+    const std::string folder = Parameter()->Folders[dfParameter];
+    QFile formulas(QString::fromStdString(folder + "pars.ini"));
+    ASSERT_TRUE(formulas.open(QIODevice::WriteOnly));
+    formulas.write("[sensitive Punkte]\r\nSonnenpunkt=SO\r\n");
+  }
+  // W: 10.4.1987 19:21 UT at 77 03' 56" W, 38 55' 17" N. By hand: the Sun
+  // (low-precision solar theory) at 20.388 = 20 deg 23' Aries; RAMC 51.672
+  // and the obliquity 23.4409 give the AC at 149.216 = 29 deg 13' Leo.
+  // Alpheratz (alpha And, J2000 RA 0h08m23.3s, Dec +29 05' 26") lies at
+  // ecliptic 14.308, +25.680 in J2000, 14.131 = 14 deg 08' Aries of date
+  // after 12.3 years of precession.
   struct Case {
     int Page;
     const char* Heading;
-    const char* Content;  // a word of the page's lines, "" when none is checked
+    std::vector<const char*> Content;  // texts of the page's lines
   };
   const Case cases[] = {
-      {dpNotizen, "Notizen", "Merkur"},
-      {dpAspekte, "Aspekte für W", "Aspektorben-Datei"},
-      {dpHalbsummen, "für W", "Halbachsen"},
-      {dpSensitive, "sensitive Punkte für W", ""},
-      {dpAspektliste, "Aspekte für W", ""},
-      {dpFixsterne, "Fixstern-Liste für W", ""},
-      {dpGesamtliste, "Gesamtliste für W", ""},
+      {dpNotizen, "Notizen", {"Merkur im Widder", "Datum : 10. 4.1987", "Zeit : 19:21"}},
+      {dpAspekte, "Aspekte für W", {"Aspektorben-Datei"}},
+      {dpHalbsummen, "für W", {"Halbachsen", "☉ : 20°23'30\""}},
+      {dpSensitive, "sensitive Punkte für W", {"Sonnenpunkt", "20°23'"}},
+      // The points that aspect the Sun: its square falls on 20 deg 23'
+      // Capricorn and Cancer, its trine on Sagittarius and Leo.
+      {dpAspektliste, "Aspekte für W", {"☉ □ : 20°23'♑", "☉ □ : 20°23'♋", "☉ △ : 20°23'♐", "☉ △ : 20°23'♌"}},
+      {dpFixsterne, "Fixstern-Liste für W", {"Alpheratz : alf and : 2.060 : 14°08'♈ : 25°41'N"}},
+      {dpGesamtliste, "Gesamtliste für W", {"☉: 20♈23'", "Haus 1: 29♌13'"}},
   };
   TTextForm* form = OpenWithW(dpNotizen);
   ASSERT_NE(form, nullptr);
@@ -138,7 +153,8 @@ TEST_F(PageOutputTest, EveryPagePrintsItsHeadingAndContent)
     KeepPdf(QString("details_print_%1.pdf").arg(c.Page));
     const QString text = PrintedText();
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.Heading))) << text.left(300).toStdString();
-    if (*c.Content) EXPECT_TRUE(text.contains(QString::fromUtf8(c.Content))) << text.left(300).toStdString();
+    for (const char* content : c.Content)
+      EXPECT_TRUE(text.contains(QString::fromUtf8(content))) << content << "\n" << text.left(300).toStdString();
   }
   // The data page has nothing to print: no print dialog and no blank page.
   QFile::remove(Pdf);

@@ -307,8 +307,74 @@ TEST_F(TextFormTest, PicturesOfThePages)
     QApplication::processEvents();
     ASSERT_EQ(form->Horoscope()->GetNachname(), "Washington");
     const QImage image = form->grab().toImage();
-    EXPECT_FALSE(image.isNull());
+    ASSERT_FALSE(image.isNull());
     Save(*form, (std::string("details_") + names[page] + ".png").c_str());
+    // Dark pixels of the picture in a widget's rectangle, clipped to what of
+    // it the page shows.
+    const auto dark = [&](QWidget* w, QRect area, int below = 110) {
+      for (QWidget* p = w; p && p != form; p = p->parentWidget())
+        if (auto* scroll = qobject_cast<QAbstractScrollArea*>(p))
+          area &= QRect(w->mapFrom(scroll->viewport(), QPoint(0, 0)), scroll->viewport()->size());
+      area.translate(w->mapTo(form, QPoint(0, 0)));
+      int n = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+          if (image.valid(x, y) && qGray(image.pixel(x, y)) < below) ++n;
+      return n;
+    };
+    const std::string what = names[page];
+    if (page == dpDaten) {
+      // The surname stands greyed in its field (lighter than the border, darker than the ground).
+      QLineEdit* surname = form->DataEdit(0);
+      EXPECT_GT(dark(surname, surname->rect().adjusted(3, 3, -3, -3), 215), 20) << "the surname is drawn";
+      EXPECT_EQ(dark(form->DataEdit(2), form->DataEdit(2)->rect().adjusted(3, 3, -3, -3), 215), 0) << "no source";
+    } else if (TLineListView* list = form->ListPage(page)) {
+      // Each line in view is drawn in its row; the rows below the last are empty.
+      QWidget* box = list->widget();
+      const int n = static_cast<int>(list->Lines().size());
+      if (n == 0) {
+        // A fresh home has no formulas of sensitive points: an empty page.
+        EXPECT_EQ(page, dpSensitive) << what;
+        EXPECT_EQ(dark(list->viewport(), list->viewport()->rect()), 0) << what;
+        continue;
+      }
+      ASSERT_GT(n, 3) << what;
+      int seen = 0;
+      for (int row = 0; row < n; ++row) {
+        const QRect r = list->RowRect(row);
+        if (!QRect(box->mapTo(list->viewport(), r.topLeft()), r.size()).intersects(list->viewport()->rect()))
+          continue;
+        std::string text = list->Lines()[static_cast<size_t>(row)];
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
+        if (text.empty() || text == "-") continue;
+        EXPECT_GT(dark(box, r.adjusted(0, 1, 0, -1)), 4) << what << " line " << row;
+        ++seen;
+      }
+      EXPECT_GT(seen, 3) << what;
+      const QRect below = list->RowRect(n - 1).translated(0, list->RowHeight());
+      EXPECT_EQ(dark(box, QRect(below.left(), below.top() + 2, below.width(), 3 * list->RowHeight())), 0)
+          << what << " below the last line";
+    } else if (TColumnView* columns = form->ColumnPage(page)) {
+      // The rows of the first column, each where the layout puts it.
+      const TListLayout& layout = columns->Layout();
+      QWidget* box = columns->PaintBox();
+      if (columns->IsGrid() || layout.RowHeight <= 0) {
+        EXPECT_GT(dark(box, box->rect()), 500) << what;
+        continue;
+      }
+      const int rows = std::min(layout.RowsPerColumn, layout.LineCount);
+      ASSERT_GT(rows, 3) << what;
+      for (int row = 0; row < rows; ++row) {
+        std::string text = columns->Lines().Get(row);
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
+        if (text.empty()) continue;
+        const QRect r(kListMargin, kListMargin + row * layout.RowHeight, layout.ColumnWidth, layout.RowHeight);
+        EXPECT_GT(dark(box, r), 4) << what << " line " << row;
+      }
+    } else {
+      QWidget* shown = form->Notebook()->currentWidget();
+      EXPECT_GT(dark(shown, shown->rect()), page == dpNotizen ? -1 : 500) << what;
+    }
   }
   Parameter()->Main.Midpoints.View = 0;
   Parameter()->Main.Midpoints.AxisOrb = 4;

@@ -3,6 +3,7 @@
 // they name, and the reading of factor numbers in event and mapping mode.
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -323,7 +324,26 @@ TEST(SharedFormelExitTest, ObjectMadeBeforeTheGlobalsEndsCleanly)
         FormelGlobals().MainFactorsOwner = &shared;
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), "^$");
+  // At the exit the object gives its table back while the globals still
+  // live: a check registered after the globals were made and before the
+  // object runs between the object's end and the globals' end.
+  EXPECT_EXIT(
+      {
+        (void)FormelGlobals();
+        std::atexit([] {
+          const TFormelGlobals& g = FormelGlobals();
+          if (g.MainFactors || g.MainFactorsOwner) {
+            std::fputs("the table outlived its owner\n", stderr);
+            std::_Exit(3);
+          }
+        });
+        CFormel& shared = SharedFormel();
+        FormelGlobals().MainFactors = std::make_unique<TFactorTable>();
+        FormelGlobals().MainFactorsOwner = &shared;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

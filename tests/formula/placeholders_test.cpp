@@ -66,8 +66,9 @@ TEST_F(PlaceholdersTest, KeysOfTheHoroscopesAndTheirFormats)
       {"<DATUM:4>", "5.3.1990"},
       // A suffix behind the format makes the format malformed.
       {"<ZEIT:1.A>", "<ZEIT:1.A>"},
-      {"<ZEIT.A:1>", FormatAngle(1, 0x0822, 8.25)},
-      {"<ZEIT:1>", FormatAngle(1, 0x0822, 14.5)},
+      // Clock time with hours and minutes, the hour blank-padded.
+      {"<ZEIT.A:1>", " 8:15"},
+      {"<ZEIT:1>", "14:30"},
       {"<NAME>", "Anna Beispiel"},
       {"<Name.A>", "Bernd Zweiter"},
       {"<NAME.B>", ""},
@@ -99,12 +100,12 @@ TEST_F(PlaceholdersTest, ItemsNumbersAndCodes)
       {"<Pl{So}>", std::string{26, 1}},
       {"<Pl{Mo}>:<Pl{So}:2>", std::string{26, 2} + ":Sonne"},
       {"<Pl{xyz}>", "<Pl{xyz}>"},
-      {"<Asp(4):1>", GetAspectAbbrev(4)},
+      {"<Asp(4):1>", "Trig"},  // the trine's short name
       {"<DEZK(7):5:2>", " 7,00"},
       {"<DEZ(7):5:2>", " 7.00"},
       {"<NUM(12):3>", " 12"},
-      {"<ZOD(45):>", FormatZodiacPos(0, 0, 45)},
-      {"<ZOD(45)>", FormatZodiacPos(0, 1, 45)},
+      {"<ZOD(45):>", "15\xC2\xB0Sti"},
+      {"<ZOD(45)>", "15\xC2\xB0\x18\x02"},
       {"<DEZ(7):x>", "<DEZ(7):x>"},
       {"<DEZ(7):600>", "<DEZ(7):600>"},
       {"<TAB>", "\t"},

@@ -215,21 +215,24 @@ TEST_F(PositionColumnsTest, ComparisonCuspsStandInTheCuspRowsOfTheirColumn)
   record.System = 3;
   record.Column = pcComparisonCusps;
   record.Active = true;
-  EXPECT_EQ(FormatPositionColumn(h.get(), -2, pcComparisonCusps), Tagged(3, FormatAngle(1, 0x1445, 45.5)));
+  // Cusp 2 at 45.5 = 15 deg 30' Taurus: degrees, the sign, minutes.
+  EXPECT_EQ(FormatPositionColumn(h.get(), -2, pcComparisonCusps), Tagged(3, "15\x18\x02" "30"));
   EXPECT_EQ(FormatPositionColumn(h.get(), 1, pcComparisonCusps), "");
 
   // Carried by the declination column: cusp rows show the comparison cusps,
-  // point rows keep their declination.
+  // point rows keep their declination. The Sun on 5 April 2024, 12h UT
+  // (low-precision solar theory): apparent longitude 16.193, obliquity
+  // 23.438, declination asin(sin eps sin lambda) = +6.369 = 6 deg 22' north.
   record.Column = pcDeclination;
-  EXPECT_EQ(FormatPositionColumn(h.get(), -3, pcDeclination), Tagged(3, FormatAngle(1, 0x1445, 75.5)));
-  EXPECT_EQ(FormatPositionColumn(h.get(), 1, pcDeclination),
-            Tagged(3, FormatAngle(1, 0x1444, h->PlanetObject(1)->GetDeclination())));
-  // An inactive record leaves the declination of the cusps.
+  EXPECT_EQ(FormatPositionColumn(h.get(), -3, pcDeclination), Tagged(3, "15\x18\x03" "30"));
+  EXPECT_EQ(FormatPositionColumn(h.get(), 1, pcDeclination), Tagged(3, "6N22"));
+  // An inactive record leaves the declination of the cusps. RAMC 27.682
+  // (sidereal time 2.3994 h at Greenwich plus 13.4 E); Placidus cusp 3 at
+  // 52.52 N lies where RA = RAMC + 180 - NSA / 3 with the nocturnal
+  // semi-arc of its own declination: 177.874 = 27 deg 52' Virgo, declination
+  // +0.846 = 0 deg 51' north.
   record.Active = false;
-  double ra = 0;
-  double declination = 0;
-  EclipticToApparentRaDecl(h->HouseCusp(3), 0, 1, h->GetTime().GetCenturies(), ra, declination);
-  EXPECT_EQ(FormatPositionColumn(h.get(), -3, pcDeclination), Tagged(3, FormatAngle(1, 0x1444, declination)));
+  EXPECT_EQ(FormatPositionColumn(h.get(), -3, pcDeclination), Tagged(3, "0N51"));
 }
 
 TEST_F(PositionColumnsTest, RulersOfTheAnglesTakeTheAnglesColours)

@@ -228,9 +228,68 @@ TEST_F(ChartPageTest, FullChartPageWithStaircaseAndPositions)
   EXPECT_TRUE(text.contains(QStringLiteral("DALVOS")));
   const QImage page = Picture(1, 100, QStringLiteral("chart-full.png"));
   ASSERT_FALSE(page.isNull());
+
+  // Positions from mean orbital elements (and the low-precision solar
+  // theory) for 24.4.1950 19:01 TT: Sun 34.02, Mercury 53.92, Venus 348.22,
+  // Mars 172.50, Jupiter 331.65, Saturn 162.95, Uranus 91.86, Neptune
+  // 195.49, Pluto 135.77 degrees.
+  const QString positions[] = {QStringLiteral("4°01'♉"), QStringLiteral(":18°13'♓"), QStringLiteral("1°51'♋"),
+                               QStringLiteral(":12°57'♍")};
+  // The staircase: row symbols at the left, the aspect of rows and columns
+  // of the points in their order (Sun 0, Moon 1, Mercury 2, ...) in the cell
+  // whose centre lies (column + 1) cells right of the row symbols.
+  // Mars - Mercury 118.6 and Uranus - Jupiter 120.2 are trines, Neptune -
+  // Pluto 59.7 a sextile.
+  std::vector<TPdfWord> words = Words();
+  const auto rowSymbol = [&](const QString& symbol) {
+    for (const TPdfWord& w : words)
+      if (w.Text == symbol && w.XMin < 100 && w.YMin > Frame.ChartCentreY * 72.0 / 600) return w;
+    return TPdfWord{};
+  };
+  struct TAspectCase {
+    QString Row, Glyph;
+    int Column;
+  };
+  const TAspectCase aspects[] = {{QStringLiteral("♂"), QStringLiteral("△"), 2},
+                                 {QStringLiteral("♅"), QStringLiteral("△"), 5},
+                                 {QStringLiteral("♇"), QStringLiteral("⚹"), 8}};
+  std::vector<double> cells;
+  for (const TAspectCase& a : aspects) {
+    const TPdfWord row = rowSymbol(a.Row);
+    ASSERT_FALSE(row.Text.isEmpty()) << a.Row.toStdString();
+    const double middle = (row.YMin + row.YMax) / 2;
+    const TPdfWord* glyph = nullptr;
+    for (const TPdfWord& w : words)
+      if (w.Text == a.Glyph && w.XMin > row.XMax && std::abs((w.YMin + w.YMax) / 2 - middle) < 4) glyph = &w;
+    ASSERT_NE(glyph, nullptr) << "the aspect in the row of " << a.Row.toStdString();
+    cells.push_back(((glyph->XMin + glyph->XMax) / 2 - (row.XMin + row.XMax) / 2) / (a.Column + 1));
+  }
+  EXPECT_GT(cells[0], 8.0) << "a cell is wider than a glyph";
+  for (double cell : cells) EXPECT_NEAR(cell, cells[0], 1.0) << "each aspect in its own column";
+  // The position box stands right of the staircase, each text beside its symbol.
+  for (const QString& p : positions) {
+    const auto found = Find(words, p);
+    ASSERT_EQ(found.size(), 1u) << p.toStdString();
+    EXPECT_GT(found[0].XMin, 400) << p.toStdString();
+  }
+
+  // The positions without the staircase: the box below the wheel, in
+  // columns from the left margin, and no aspect glyphs.
   Page().PositionBox = 2;
   PrintPages(1);
   Picture(1, 100, QStringLiteral("chart-positions.png"));
+  words = Words();
+  EXPECT_TRUE(Find(words, QStringLiteral("△")).empty());
+  EXPECT_TRUE(Find(words, QStringLiteral("⚹")).empty());
+  const double wheelBottom = (Frame.ChartCentreY + (Frame.Right - Frame.Left) / 2) * 72.0 / 600;
+  double left = 1e9;
+  for (const QString& p : positions) {
+    const auto found = Find(words, p);
+    ASSERT_EQ(found.size(), 1u) << p.toStdString();
+    EXPECT_GT(found[0].YMin, wheelBottom - 20) << p.toStdString();
+    left = std::min(left, found[0].XMin);
+  }
+  EXPECT_LT(left, 200) << "the box starts at the left";
 }
 
 TEST(ChartPageParts, CornerTestMovesTheCentreUpUntilTheCornerIsOutside)

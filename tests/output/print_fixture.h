@@ -111,6 +111,7 @@ protected:
       w.Text = m.captured(5);
       w.Text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
       w.Text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+      w.Text.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
       words.push_back(w);
     }
     return words;

@@ -90,8 +90,15 @@ TEST_F(ChartCommandsTest, PositionListStartsWithTheHousesThenThePoints)
   EXPECT_EQ(Cells(lines[6])[0], "3");
   // No header while houses show and no speed column is on; the Sun follows.
   EXPECT_EQ(lines[7].substr(0, 2), std::string("\x1a\x01", 2));
-  // The MC line holds the MC's longitude as a zodiac position.
-  EXPECT_NE(lines[1].find(FormatAngle(1, 0x2045, h->HouseCusp(10))), std::string::npos);
+  // 2000-01-01 18:00 UT at 16.37 E, 48.21 N: mean sidereal time 6.6645 h at
+  // 0h (6.656306 h on JD 2445700.5 plus 0.0657098242 h a day for 5844 days),
+  // plus 18 h x 1.0027379093, is 0.7138 h at Greenwich, 1.8051 h local, so
+  // RAMC = 27.0770 degrees. With the mean obliquity 23.4393:
+  // tan MC = tan RAMC / cos eps gives MC = 29.1265 = 29 deg 07' 35" Aries;
+  // cot AC = -(sin RAMC cos eps + tan lat sin eps) / cos RAMC gives
+  // AC = 134.0940 = 14 deg 05' 38" Leo. The list rounds to whole minutes.
+  EXPECT_NE(lines[1].find("29\xC2\xB0" "08'\x18\x01"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[4].find("14\xC2\xB0" "06'\x18\x05"), std::string::npos) << lines[4];
   // Each point line holds one shown point; AC and MC are cusps here.
   for (size_t i = 7; i < lines.size(); ++i) {
     ASSERT_EQ(lines[i][0], '\x1a') << i;
@@ -954,6 +961,28 @@ TEST_F(ChartCommandsTest, APictureOfTheWindowWithItsPositionList)
   EXPECT_GE(list.left(), chart->PaintBox()->geometry().right()) << "the list stands beside the chart";
   EXPECT_GT(chart->PositionList()->count(), 10);
   EXPECT_FALSE(chart->ToolBar()->isHidden());
+
+  // What the picture shows: the list's lines as dark text on the list's
+  // ground, and the wheel's rim where it crosses the wheel's middle.
+  const auto dark = [&picture](const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (picture.valid(x, y) && qGray(picture.pixel(x, y)) < 128) ++n;
+    return n;
+  };
+  QListWidget* positions = chart->PositionList();
+  for (int row : {0, 1, 7}) {
+    const QRect item = positions->visualItemRect(positions->item(row));
+    ASSERT_TRUE(positions->viewport()->rect().contains(item)) << "line " << row << " is in view";
+    const QRect shown(positions->viewport()->mapTo(chart, item.topLeft()), item.size());
+    EXPECT_GT(dark(shown), 20) << "the text of line " << row;
+  }
+  const QRect wheel = chart->Wheels()[0].translated(chart->PaintBox()->mapTo(chart, QPoint(0, 0)));
+  const int middle = wheel.center().y();
+  EXPECT_GT(dark(QRect(wheel.left() - 2, middle - 3, 6, 7)), 0) << "the rim on the left";
+  EXPECT_GT(dark(QRect(wheel.right() - 3, middle - 3, 6, 7)), 0) << "the rim on the right";
+  EXPECT_EQ(dark(QRect(wheel.left() - 12, middle - 3, 8, 7)), 0) << "nothing left of the rim";
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include "core/settings_display.h"
 #include "core/ui/hot_keys.h"
 #include "data/ui/entry_dialog.h"
+#include "formula/ui/script_prompts.h"
 #include "shell/file_dialog.h"
 #include "shell/tool_bar.h"
 
 #include <QDir>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <functional>
 
@@ -145,6 +148,94 @@ TEST_F(MenuTest, TreeShowsCaptionsKeysHintsAndStartStates)
     EXPECT_EQ(a->isEnabled(), c.Enabled) << c.Name;
     EXPECT_EQ(a->statusTip(), c.Hint) << c.Name;
   }
+}
+
+// The user opens each menu and clicks each item he sees. An item he can
+// click must do something he notices: a window opens or comes to the front,
+// a dialog or a message shows, a chart redraws, the entry dialog asks for a
+// horoscope, or a check mark moves. A dead item shows up here.
+TEST_F(MenuTest, EveryShownItemIsDisabledOrDoesSomething)
+{
+  InstallScriptPrompts();
+  TFakeChart* chart = ChartWith(Person("Anna", "Radix"));
+  QPointer<TFakeFile> file;
+  Entry.Result = erCancel;
+  // Each item starts from the same two windows, the file window in front
+  // with its first entry current.
+  const auto restart = [&] {
+    for (QMdiSubWindow* w : Area().subWindowList())
+      if (w != chart && w != file) delete w;
+    if (!file) file = FileWindowWith({"Eins", "Zwei"});
+    file->Index = 0;
+    Activate(file);
+  };
+
+  struct TState {
+    int Windows = 0;
+    QMdiSubWindow* Active = nullptr;
+    size_t Dialogs = 0, Messages = 0, Entries = 0, Saves = 0;
+    int Draws = 0;
+    QStringList Checked, Items;
+    QString PairMemories;
+    bool ToolBar = false;
+    bool operator==(const TState&) const = default;
+  };
+  const auto state = [this] {
+    TState s;
+    const QList<QMdiSubWindow*> windows = Area().subWindowList();
+    s.Windows = static_cast<int>(windows.size());
+    s.Active = Area().activeSubWindow();
+    for (QMdiSubWindow* w : windows)
+      if (auto* chart = dynamic_cast<TFakeChart*>(w)) s.Draws += chart->Draws;
+    s.Dialogs = Dialogs->Dialogs.size();
+    s.Messages = Dialogs->Messages.size();
+    s.Entries = Entry.Kinds.size();
+    s.Saves = SaveLog.Asked.size();
+    for (QAction* a : Main->findChildren<QAction*>())
+      if (a->isChecked()) s.Checked << a->objectName();
+    s.Checked.sort();
+    for (QAction* a : Main->findChildren<QAction*>())
+      if (a->isVisible()) s.Items << a->text();
+    s.Items.sort();
+    s.PairMemories = Main->ToolPanel()->Edit1->text() + "|" + Main->ToolPanel()->Edit2->text();
+    s.ToolBar = Main->ToolPanel() && Main->ToolPanel()->isVisible();
+    return s;
+  };
+
+  std::vector<std::pair<QMenu*, QAction*>> items;
+  std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+      if (!a->isVisible() || a->isSeparator()) continue;
+      if (a->menu()) collect(a->menu());
+      else items.emplace_back(menu, a);
+    }
+  };
+  for (QAction* top : Main->menuBar()->actions())
+    if (top->isVisible() && top->menu()) collect(top->menu());
+  ASSERT_GT(items.size(), 60u);
+
+  int clicked = 0;
+  QAction* quit = Main->Action("menBeenden");
+  for (auto [menu, item] : items) {
+    if (item == quit) continue;
+    restart();
+    emit menu->aboutToShow();
+    QApplication::processEvents();
+    if (!item->isEnabled()) continue;
+    const TState before = state();
+    item->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(state() == before) << "nothing happened on " << item->objectName().toStdString() << " \""
+                                    << item->text().toStdString() << "\"";
+    ++clicked;
+  }
+  EXPECT_GT(clicked, 30);
+  UninstallScriptPrompts();
+  // The last item ends the program: the main window closes.
+  restart();
+  quit->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(Main->isVisible());
 }
 
 TEST_F(MenuTest, KlassischFollowsTheFunctionOptionAndIsCheckedEitherWay)

@@ -63,6 +63,29 @@ TEST_F(SettingsCommandsTest, MenusHoldTheirItemsInOrder)
   EXPECT_EQ(captions, (QStringList{"&Inhalt", "&Suchen...", "-", "Inf&o..."}));
 }
 
+// A click on a switch item moves its check mark once and the setting with it.
+TEST_F(SettingsCommandsTest, SwitchItemsTurnTheirSettingOnAndOffAgain)
+{
+  TWindowSettings& windows = Main->Settings()->Main.Windows;
+  struct TCase {
+    const char* Item;
+    bool TWindowSettings::*Setting;
+    bool ToolBar;  // the tool bar shows while the item is checked
+  };
+  const TCase cases[] = {{"menFunktionsleiste", &TWindowSettings::ToolBar, true},
+                         {"menAnschlu", &TWindowSettings::ReopenLastFile, false}};
+  for (const TCase& c : cases) {
+    QAction* item = Main->Action(c.Item);
+    const bool start = item->isChecked();
+    for (bool expected : {!start, start}) {
+      item->trigger();
+      EXPECT_EQ(item->isChecked(), expected) << c.Item;
+      EXPECT_EQ(windows.*c.Setting, expected) << c.Item;
+      if (c.ToolBar) EXPECT_EQ(Main->ToolPanel()->isHidden(), !expected) << c.Item;
+    }
+  }
+}
+
 TEST_F(SettingsCommandsTest, ClockParametersFillTheSettingsAndFreeTheSlot)
 {
   CParameter& p = *Main->Settings();

@@ -150,17 +150,26 @@ TEST(AxisTexts, YLabelsBySignDegreesAndMirror)
 
 TEST(AxisTexts, ReadoutShowsDayTimeAndPosition)
 {
-  const double x = DateToJD(1, 1, 2004, CalendarOfDate(1, 1, 2004)) + 0.5 / 24;  // 0:30 UT
-  const std::string wide = ReadoutText(x, 100, 0, 185, 360, 1, false);
-  const double day = DateToJD(1, 1, 2004, CalendarOfDate(1, 1, 2004));
-  EXPECT_EQ(wide.rfind(WeekdayAbbrev(day) + " " + FormatDateDMY(day), 0), 0u) << wide;
-  EXPECT_NE(wide.find(FormatZodiacPos(1, 1, 100)), std::string::npos);
-  // Within one day the seconds stay; a narrow y range shows seconds of arc.
-  const std::string narrow = ReadoutText(x, 10, 150, 0.5, 30, 12, true);
-  EXPECT_NE(narrow.find(FormatClockTime(0.5)), std::string::npos);
-  EXPECT_NE(narrow.find(FormatDegrees(2, 10)), std::string::npos);
-  EXPECT_NE(narrow.find(";  " + FormatFloatDot(1, 1, 150)), std::string::npos) << narrow;
-  EXPECT_EQ(narrow.back(), '0');
+  // 1.1.2004 was a Thursday, 5.4.2024 a Friday (JD 2460405.5 at 0h UT).
+  const double newYear = 2453005.5;
+  struct TCase {
+    double X, Y, Y2, XRange, YRange;
+    int Divisor;
+    bool SecondAxis;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      // Over more than a day the seconds go; a y range of 40 degrees and
+      // more shows minutes; divisor 1 shows the sign.
+      {newYear + 0.5 / 24, 100, 0, 185, 360, 1, false, "Do  1. 1.2004;   0:30;  10\xC2\xB0" "00'\x18\x04"},
+      // Within one day the seconds stay; a narrow y range shows seconds of
+      // arc, other divisors plain degrees; the second axis adds its value.
+      {newYear + 0.5 / 24, 10, 150, 0.5, 30, 12, true, "Do  1. 1.2004;   0:30:00;  10\xC2\xB0" "00'00\";  150.0"},
+      {2460405.5 + 13.75 / 24, 45.5, 0, 60, 40, -1, false, "Fr  5. 4.2024;  13:45;  15\xC2\xB0" "30'\x18\x02"},
+      {2460405.5 + 13.75 / 24, 45.5, -2.5, 60, 39, 4, true, "Fr  5. 4.2024;  13:45;  45\xC2\xB0" "30'00\";  -2.5"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ReadoutText(c.X, c.Y, c.Y2, c.XRange, c.YRange, c.Divisor, c.SecondAxis), c.Expected) << c.Expected;
 }
 
 TEST(AxisTexts, ReadoutOfAMirroredAxisShowsTheValueTheAxisShows)

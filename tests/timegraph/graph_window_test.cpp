@@ -7,9 +7,12 @@
 #include "core/markup.h"
 #include "core/texts.h"
 #include "tests/core/temp_home.h"
+#include "tests/output/office_fixture.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -83,15 +86,20 @@ TEST_F(GraphWindowTest, ReadoutTellsDateTimeAndPositionAtTheCursor)
   TLingrfForm* form = OpenGraph();
   ASSERT_NE(form, nullptr);
   TXYGraph& g = *form->Graph();
-  const TGraphMapping m = g.Mapping();
-  const QPoint at((m.Left + m.Right) / 2, (m.Top + m.Bottom) / 2);
+  // The view from 1.1.2004 0h UT (a Thursday), a quarter of an hour and half
+  // a degree to the pixel: the pixel 250 right of the left edge is 3.1.2004
+  // (a Saturday) 14:30 UT, 200 above the bottom 100 degrees, 10 deg Cancer.
+  TGraphMapping m = g.Mapping();
+  g.XAxis.Min = 2453005.5;
+  g.XAxis.Max = g.XAxis.Min + (m.Right - m.Left) / 96.0;
+  g.YAxis.Min = 0;
+  g.YAxis.Max = (m.Bottom - m.Top) / 2.0;
+  ASSERT_GE(g.YAxis.Max, 40) << "minutes of arc, not seconds";
+  m = g.Mapping();
+  const QPoint at(m.Left + 250, m.Bottom - 200);
   QTest::mouseClick(&g, Qt::LeftButton, Qt::NoModifier, at);
-  const double x = m.PixelToX(at.x()), y = m.PixelToY(at.y());
-  EXPECT_NEAR(form->CursorDate(), x, 1e-9);
-  const std::string text = form->Readout()->Text().toStdString();
-  const double day = x - Frac(x - 0.5);
-  EXPECT_EQ(text.rfind(WeekdayAbbrev(day) + " " + FormatDateDMY(day) + ";  ", 0), 0u) << text;
-  EXPECT_NE(text.find(FormatZodiacPos(1, 1, y)), std::string::npos) << text;
+  EXPECT_NEAR(form->CursorDate(), 2453005.5 + 62.5 / 24, 1e-6);
+  EXPECT_EQ(form->Readout()->Text().toStdString(), "Sa  3. 1.2004;  14:30;  10\xC2\xB0" "00'\x18\x04");
   // The same position again repaints nothing.
   QApplication::processEvents();
   const int repaints = form->ReadoutPaints();
@@ -378,6 +386,42 @@ TEST_F(GraphWindowTest, MetafileOfTheGraph)
   const QByteArray wmf = form->MetafileBytes();
   ASSERT_GT(wmf.size(), 200);
   EXPECT_EQ(static_cast<unsigned char>(wmf[0]), 0xD7);  // placeable header
+
+  // A drawing program plays the metafile back: each planet curve shows in
+  // its colour, and the Sun's runs through the whole period.
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("graph.wmf"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(wmf);
+  }
+  const QString png = ConvertWithOffice(file, QStringLiteral("png"), dir.filePath(QStringLiteral("office")));
+  ASSERT_FALSE(png.isEmpty());
+  const QImage played(png);
+  ASSERT_FALSE(played.isNull());
+  SaveGraphPicture(played, "lingrf_metafile.png");
+  QRect drawn;
+  for (int y = 0; y < played.height(); ++y)
+    for (int x = 0; x < played.width(); ++x)
+      if (qGray(played.pixel(x, y)) < 200) drawn |= QRect(x, y, 1, 1);
+  ASSERT_TRUE(drawn.isValid());
+  // The Sun's curve in its colour climbs through the signs across the whole
+  // period; its radix line, in the same colour, is one row only.
+  const TXYGraph& g = *form->Graph();
+  ASSERT_TRUE(g.HasSeries(1));
+  const int32_t c = g.AllSeries().at(1).Colour;
+  const QColor colour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  ASSERT_GT(colour.saturation(), 80) << "a colour apart from the black and grey of the graph";
+  QRect sun;
+  for (int y = 0; y < played.height(); ++y)
+    for (int x = 0; x < played.width(); ++x) {
+      const QColor p = played.pixelColor(x, y);
+      if (std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) + std::abs(p.blue() - colour.blue()) <= 60)
+        sun |= QRect(x, y, 1, 1);
+    }
+  EXPECT_GT(sun.width(), drawn.width() * 3 / 4) << "the Sun's curve crosses the graph";
+  EXPECT_GT(sun.height(), drawn.height() / 2) << "and climbs";
 }
 
 TEST_F(GraphWindowTest, PlotFilesDrawScaledValuesEventsAndXorBands)

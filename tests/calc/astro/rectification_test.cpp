@@ -115,6 +115,60 @@ TEST(KuendigTest, RowsLieInTheWindowInOrderAndTheirMcIsTheHouseCodesMc)
   }
 }
 
+// Each row's MC stands on a cut of the arc between the rulers of its sign
+// axis: RA(MC) = B + s w for its cut number s, where the arc A (in right
+// ascension, or its supplement when both rulers lie on one side of the MC),
+// the base B (the axis of the ruler the MC passed last) and w = A / 10 come
+// from the rulers' places. These are hand-computed: the Sun from the
+// low-precision solar theory, Mercury, Jupiter and Saturn from mean orbital
+// elements, at each birth with their daily motions. Rows whose axis is ruled
+// by the Moon, Venus or Mars are not checked here.
+TEST(KuendigTest, EachRowsRightAscensionLiesOnACutOfItsRulerArc)
+{
+  const COrt place = Berlin();
+  struct TRuler {
+    double Longitude, Speed;  // degrees, degrees a day
+  };
+  struct TBirth {
+    double JulianDay;
+    TRuler Sun, Mercury, Jupiter, Saturn;
+  };
+  const TBirth births[] = {{2460506.958333, {113.451, 0.9539}, {139.340, 1.2506}, {71.214, 0.2016}, {349.306, -0.0257}},
+                           {2460506.520833, {113.033, 0.9539}, {138.788, 1.2681}, {71.126, 0.2021}, {349.317, -0.0250}}};
+  const double eps = 23.4361 * M_PI / 180;
+  const auto ra = [eps](double longitude) {
+    const double l = longitude * M_PI / 180;
+    return Norm360(std::atan2(std::sin(l) * std::cos(eps), std::cos(l)) * 180 / M_PI);
+  };
+  int checked = 0;
+  for (const TBirth& b : births) {
+    SCOPED_TRACE(b.JulianDay);
+    for (const TKuendigLine& l : Table(b.JulianDay, place)) {
+      const TKuendig& r = *l.Row;
+      const int g = static_cast<int>(NormRange((r.MC + 30.01) / 30, 0, 6));
+      TRuler first{}, second{};
+      if (g == 5) first = b.Sun, second = b.Saturn;
+      else if (g == 0 || g == 3) first = b.Mercury, second = b.Jupiter;
+      else continue;
+      const double l1 = first.Longitude + first.Speed * (r.JulianDay - b.JulianDay);
+      const double l2 = second.Longitude + second.Speed * (r.JulianDay - b.JulianDay);
+      const double m = r.MC - 1;  // the cut is sought a degree behind
+      double d = Norm360(ra(l2) - ra(l1));
+      if (d > 180) d = 360 - d;
+      const double arc = NormRange(l1 - m, -180, 180) * NormRange(l2 - m, -180, 180) > 0 ? 180 - d : d;
+      // The ruler whose axis (itself or its opposite point) lies the least
+      // way behind the MC.
+      const auto behind = [m](double l) { return std::fmod(std::fmod(m - l, 180) + 180, 180); };
+      const double last = behind(l1) < behind(l2) ? l1 : l2;
+      const double base = ra(last) - (Norm360(m - last) > 180 ? 180 : 0);
+      const double cuts = NormRange(ra(r.MC) - base, -180, 180) / (arc / 10);
+      EXPECT_NEAR(cuts, r.Cut, 0.03) << "MC " << r.MC << " at " << r.JulianDay;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 3);
+}
+
 TEST(KuendigTest, NoRowAtASignChangeAndTheTimeEndsAtTheLastRow)
 {
   const COrt place = Berlin();

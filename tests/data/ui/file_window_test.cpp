@@ -608,6 +608,21 @@ TEST_F(FileWindowTest, TenThousandEntriesAreSortedOneMoreIsRefused)
     if (count == 10000) {
       EXPECT_TRUE(shown);
       EXPECT_NE(w->Datei()->GetName(0), "Name0");
+      // The whole order: by surname, then first name, each compared byte by
+      // byte with a name before every longer name that begins with it; here
+      // descending: "Name9999" to "Name9990", then "Name999", "Name9989" ...
+      // down to "Name0".
+      std::vector<std::pair<std::string, std::string>> names;
+      for (const TPerson& p : people) names.emplace_back(p.Last, p.First);
+      std::sort(names.begin(), names.end(), std::greater<>());
+      ASSERT_EQ(names[0].first, "Name9999");
+      ASSERT_EQ(names[10].first, "Name999");
+      ASSERT_EQ(names[11].first, "Name9989");
+      ASSERT_EQ(names.back().first, "Name0");
+      std::vector<std::string> expected, sorted;
+      for (const auto& n : names) expected.push_back(n.first);
+      for (int i = 0; i < count; ++i) sorted.push_back(w->Datei()->GetName(i));
+      EXPECT_EQ(sorted, expected);
       EXPECT_TRUE(w->Datei()->StructureChanged());
       EXPECT_TRUE(TakeMessages().empty());
     } else {
