@@ -733,7 +733,9 @@ void TGrafForm::ctrlMethodeChange(QObject* sender)
   } else if (method == 4 && name == "edRhythmus") {
     bool ok = false;
     double value = ReadNumber(edit, ok);
-    if (ok && std::fabs(value) >= 0.1 && value != display->RhythmNumber) {
+    // The bounds of the settings file: a house divided more finely draws
+    // no more than a blur, and far beyond it freezes the chart.
+    if (ok && std::fabs(value) >= 0.1 && std::fabs(value) <= kMaxRhythmUnits && value != display->RhythmNumber) {
       if (value < 0) {
         auto* lr = Field<QToolButton>(nbMethode_, "sbLR");
         lr->setChecked(!lr->isChecked());

@@ -111,7 +111,9 @@ void PaintRhythmRing(TMyCanvas& canvas, THorBasis* h1, THorBasis* h2, bool, cons
   const TDisplaySettings* s = ChartSettings();
   if (!l || !s || LayoutWithoutRhythm(PainterState().Layout) || s->RhythmDisplay == 0) return;
   TRhythm r;
-  r.Units = s->RhythmNumber < 0.1 ? 7 : s->RhythmNumber;
+  // A number from elsewhere than the settings file (a formula) is held to
+  // the same bounds: the ticks of a house never run into the billions.
+  r.Units = s->RhythmNumber >= 0.1 ? std::min(s->RhythmNumber, kMaxRhythmUnits) : 7;
   r.DaysPerUnit = kDaysPerUnit[static_cast<size_t>(std::clamp<int>(s->RhythmUnit, 1, 7) - 1)];
   r.Direction = s->RhythmSign > 0 ? 1 : -1;
   r.Display = s->RhythmDisplay;

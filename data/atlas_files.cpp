@@ -1,6 +1,7 @@
 #include "data/atlas_files.h"
 
 #include "core/exceptions.h"
+#include "core/file_services.h"
 
 #include <filesystem>
 
@@ -45,26 +46,24 @@ bool TRecordFile::Open(const std::string& path, bool writable)
   m_path = path;
   if (!FileExists(path))
     return false;
-  auto mode = std::ios::binary | std::ios::in;
-  if (writable)
-    mode |= std::ios::out;
-  m_file.open(path, mode);
-  return m_file.is_open();
+  m_file.setFileName(QString::fromStdString(path));
+  // Unbuffered when written: a record that did not reach the disk is not
+  // left in a buffer to reach it later, after the file was cut back.
+  return m_file.open(writable ? QIODevice::ReadWrite | QIODevice::Unbuffered : QIODevice::ReadOnly);
 }
 
 bool TRecordFile::Create(const std::string& path)
 {
   Close();
   m_path = path;
-  m_file.open(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
-  return m_file.is_open();
+  m_file.setFileName(QString::fromStdString(path));
+  return m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
 }
 
 void TRecordFile::Close()
 {
-  if (m_file.is_open())
+  if (m_file.isOpen())
     m_file.close();
-  m_file.clear();
 }
 
 int64_t TRecordFile::RecordCount() const
@@ -78,41 +77,37 @@ int64_t TRecordFile::RecordCount() const
 
 void TRecordFile::Flush()
 {
-  if (m_file.is_open())
-    m_file.flush();
+  if (m_file.isOpen())
+    FlushFile(m_file);
 }
 
 void TRecordFile::Read(int64_t n, uint8_t* buffer)
 {
-  if (!m_file.is_open())
+  if (!m_file.isOpen())
     throw EInOutError("Datei nicht offen: " + m_path);
-  m_file.flush();
   if (n < 0 || n >= RecordCount())
     throw EInOutError("Satz " + std::to_string(n) + " liegt nicht in " + m_path);
-  m_file.clear();
-  m_file.seekg(n * m_recordSize);
-  if (!m_file.read(reinterpret_cast<char*>(buffer), m_recordSize))
-  {
-    m_file.clear();
+  if (!m_file.seek(n * m_recordSize) ||
+      m_file.read(reinterpret_cast<char*>(buffer), m_recordSize) != m_recordSize)
     throw EInOutError("Lesefehler in " + m_path);
-  }
 }
 
 void TRecordFile::Write(int64_t n, const uint8_t* buffer)
 {
-  if (!m_file.is_open())
+  if (!m_file.isOpen())
     throw EInOutError("Datei nicht offen: " + m_path);
-  m_file.flush();
-  if (n < 0 || n > RecordCount())
+  const int64_t count = RecordCount();
+  if (n < 0 || n > count)
     throw EInOutError("Satz " + std::to_string(n) + " liegt nicht in " + m_path);
-  m_file.clear();
-  m_file.seekp(n * m_recordSize);
-  if (!m_file.write(reinterpret_cast<const char*>(buffer), m_recordSize))
+  const std::string_view bytes(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(m_recordSize));
+  if (!m_file.seek(n * m_recordSize) || !WriteToFile(m_file, bytes) || !FlushFile(m_file))
   {
-    m_file.clear();
-    throw EInOutError("Schreibfehler in " + m_path);
+    const std::string why = FileErrorText(m_file);
+    // A record appended in part is cut off again: the file keeps whole records.
+    if (n == count)
+      m_file.resize(count * m_recordSize);
+    throw EInOutError("Schreibfehler in " + m_path + ": " + why);
   }
-  m_file.flush();
 }
 
 int16_t GetInt16(const uint8_t* p)

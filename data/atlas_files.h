@@ -4,6 +4,8 @@
 // written record by record. Every read checks that the bytes lie inside the
 // file, so a damaged file gives an input/output error instead of garbage.
 
+#include <QFile>
+
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -42,7 +44,7 @@ public:
   // Creates (truncates) the file for writing and reading.
   bool Create(const std::string& path);
   void Close();
-  bool IsOpen() const { return m_file.is_open(); }
+  bool IsOpen() const { return m_file.isOpen(); }
   const std::string& Path() const { return m_path; }
   int64_t RecordCount() const;
   // Reads record n; throws EInOutError when it does not lie inside the file.
@@ -52,7 +54,7 @@ public:
   void Flush();
 
 private:
-  std::fstream m_file;
+  QFile m_file;
   std::string m_path;
   int m_recordSize = 0;
 };

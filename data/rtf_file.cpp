@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
+#include "core/file_services.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/markup.h"
@@ -108,6 +109,7 @@ bool TRtfFile::Open(const std::string& fileName)
   Pre_ = true;
   HasText_ = false;
   WriteFailed_ = false;
+  CompanionError_.clear();
 
   const std::string name = RtfDocumentName(fileName);
   Written_.clear();
@@ -170,18 +172,24 @@ void TRtfFile::Close()
       if (end < Plain_.size()) out += "\r\n";
       start = end + 1;
     }
-    if (std::FILE* f = std::fopen(txt.c_str(), "wb")) {
-      const std::string bytes = Utf8ToWin1252(out);
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    } else {
-      LogMsg(1, "TRtfFile.Close(" + txt + ") : ioResult <> 0");
-    }
+    WriteCompanion(txt, Utf8ToWin1252(out));
   }
   Plain_.clear();
   HasText_ = false;
   if (OnClosed) OnClosed(name);
   if (failed) throw EInOutError("Datei " + name + " konnte nicht geschrieben werden.", errno);
+  if (!CompanionError_.empty()) throw EInOutError(std::exchange(CompanionError_, std::string()), EIO);
+}
+
+// A companion file is replaced only once it is whole, so that a failure
+// (a full disk) leaves the older one as it was; the first failure is kept
+// for Close to report.
+void TRtfFile::WriteCompanion(const std::string& path, const std::string& bytes)
+{
+  std::string why;
+  if (WriteFileAtomic(path, bytes, &why)) return;
+  LogMsg(1, "TRtfFile(" + path + ") : " + why);
+  if (CompanionError_.empty()) CompanionError_ = "Datei " + path + " konnte nicht geschrieben werden: " + why;
 }
 
 void TRtfFile::DefineStyle(const std::string& definition)
@@ -429,12 +437,7 @@ void TRtfFile::PreviewOpen()
   PvOpen_ = true;
   const size_t dot = Name_.find_last_of('.');
   const std::string hedName = Name_.substr(0, dot) + ".hed";
-  if (std::FILE* f = std::fopen(hedName.c_str(), "wb")) {
-    std::fwrite(hed.data(), 1, hed.size(), f);
-    std::fclose(f);
-  } else {
-    LogMsg(1, "TRtfFile.Open(" + hedName + ") : ioResult <> 0");
-  }
+  WriteCompanion(hedName, hed);
   Preview_->Load(hed);
   PvBody_.clear();
   PvSpaceBefore_ = PvSpaceAfter_ = PvFrameDistance_ = 0;

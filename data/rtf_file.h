@@ -67,6 +67,7 @@ public:
 
 private:
   void WriteDocumentHeader();
+  void WriteCompanion(const std::string& path, const std::string& bytes);
   void ParagraphStart(const std::string& prefix, const std::string& styleName);
   void Flush();
   void WriteLine(const std::string& line);
@@ -96,6 +97,8 @@ private:
   bool Pre_ = false;
   bool HasText_ = false;
   bool WriteFailed_ = false;
+  // Why the first companion file (layout, plain text) could not be written.
+  std::string CompanionError_;
   std::string Written_;  // the document up to the preview's opening
 
   std::unique_ptr<IRtfPreview> Preview_;

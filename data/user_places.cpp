@@ -126,9 +126,20 @@ void COrtSet::InsertUserPlace(const COrt& place)
   const auto newNo = static_cast<int16_t>(count);
   succ.prev = newNo;
   pred.next = newNo;
-  WriteUser(predNo, pred);
-  WriteUser(succNo, succ);
-  WriteUser(count, rec);
+  // The record goes onto the disk whole before any link names it: when the
+  // disk is full, the chain stays as it was.
+  try
+  {
+    WriteUser(count, rec);
+    WriteUser(predNo, pred);
+    WriteUser(succNo, succ);
+  }
+  catch (...)
+  {
+    m_rec.Close();
+    m_recHeld = false;
+    throw;
+  }
   m_rec.Close();
   m_recHeld = false;
 }

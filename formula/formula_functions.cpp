@@ -133,7 +133,9 @@ void CFormel::AssignSystemValue(TFormelValue& target, TFormelValue& v)
       break;
     }
     case svRhythmus:
-      if (TDisplaySettings* d = DisplaySettings()) d->RhythmNumber = v.Value;
+      // Taken only within the bounds the settings file keeps it in.
+      if (TDisplaySettings* d = DisplaySettings())
+        if (v.Value >= 0.1 && v.Value <= kMaxRhythmUnits) d->RhythmNumber = v.Value;
       break;
     case svRhythmusEinheit:
       if (TDisplaySettings* d = DisplaySettings())

@@ -4,6 +4,7 @@
 #include "core/codepage.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
+#include "core/file_services.h"
 #include "core/format.h"
 #include "core/markup.h"
 #include "core/markup_renderer.h"
@@ -26,15 +27,19 @@ namespace {
 // piece is written as nothing rather than recursing without end.
 constexpr int kMaxPieceDepth = 16;
 
-[[noreturn]] void WriteError(const TRtfExportFile& file, int code)
+// The export ends at its first failure: what was written is given up, and
+// a file of the name stays as it was.
+[[noreturn]] void WriteError(TRtfExportFile& file)
 {
-  throw EInOutError("Datei " + file.FileName + " konnte nicht geschrieben werden: " + std::strerror(code), code);
+  const std::string why = file.File->Error();
+  file.File.reset();
+  throw EInOutError("Datei " + file.FileName + " konnte nicht geschrieben werden: " + why, EIO);
 }
 
 void Put(TRtfExportFile& file, std::string_view text)
 {
   if (!file.File) return;
-  if (std::fwrite(text.data(), 1, text.size(), file.File) != text.size()) WriteError(file, errno);
+  if (!file.File->Write(text)) WriteError(file);
 }
 
 void PutLine(TRtfExportFile& file, std::string_view text)
@@ -238,17 +243,12 @@ std::string PlaceLine(const THorBasis& h)
 
 }  // namespace
 
-TRtfExportFile::~TRtfExportFile()
-{
-  if (File) std::fclose(File);
-}
+TRtfExportFile::TRtfExportFile() = default;
+TRtfExportFile::~TRtfExportFile() = default;
 
 bool RtfExportOpen(TRtfExportFile& file, const std::string& fileName, const std::string& title)
 {
-  if (file.File) {
-    std::fclose(file.File);
-    file.File = nullptr;
-  }
+  file.File.reset();
   file.PendingSkip = 0;
   file.FileName = fileName;
   std::error_code ec;
@@ -256,12 +256,12 @@ bool RtfExportOpen(TRtfExportFile& file, const std::string& fileName, const std:
     std::string message = "%s existiert !";
     message.replace(message.find("%s"), 2, fileName);
     if (ConfirmBox(message, mtConfirmation, mbOK | mbCancel, 0, "&Überschreiben") == mrCancel) return false;
-    std::filesystem::remove(fileName, ec);
   }
-  file.File = std::fopen(fileName.c_str(), "wb");
-  if (!file.File) {
-    const int code = errno;
-    ConfirmBox("Die Datei " + fileName + " kann nicht angelegt werden.\n" + std::strerror(code), mtError, mbOK);
+  file.File = std::make_unique<TAtomicFile>(fileName);
+  if (!file.File->Open()) {
+    const std::string why = file.File->Error();
+    file.File.reset();
+    ConfirmBox("Die Datei " + fileName + " kann nicht angelegt werden.\n" + why, mtError, mbOK);
     return false;
   }
   PutLine(file, "{\\rtf1\\ansi\\ansicpg1252\\uc1 \\deff0\\deflang1033\\deflangfe1031");
@@ -382,7 +382,6 @@ void RtfExportClose(TRtfExportFile& file)
 {
   if (!file.File) return;
   PutLine(file, "\\par \\par }");
-  std::FILE* f = file.File;
-  file.File = nullptr;
-  if (std::fclose(f) != 0) WriteError(file, errno);
+  if (!file.File->Commit()) WriteError(file);
+  file.File.reset();
 }

@@ -10,14 +10,17 @@
 // beyond ASCII can never break the document.
 //
 // Calling order: RtfExportOpen, any paragraph operations, RtfExportClose.
-// Write errors (and a picture that cannot be read) raise EInOutError; what
-// was written so far stays in the file. A record that goes away open closes
-// its file without finishing the document.
+// The document is written beside the file and takes its name only when it
+// is whole, at RtfExportClose: until then, and whenever writing fails (a
+// full disk), a file of that name stays as it was. Write errors (and a
+// picture that cannot be read) raise EInOutError, which says why; the export
+// is then closed. A record that goes away open leaves nothing behind.
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
+class TAtomicFile;
 class THorBasis;
 class TStringList;
 class TTabListe;
@@ -25,11 +28,11 @@ class TTabListe;
 // One direct export: the open file and the column skip that a span piece of
 // a cell leaves for the next cell end of the same line.
 struct TRtfExportFile {
-  std::FILE* File = nullptr;
+  std::unique_ptr<TAtomicFile> File;
   std::string FileName;
   int PendingSkip = 0;
 
-  TRtfExportFile() = default;
+  TRtfExportFile();
   ~TRtfExportFile();
   TRtfExportFile(const TRtfExportFile&) = delete;
   TRtfExportFile& operator=(const TRtfExportFile&) = delete;

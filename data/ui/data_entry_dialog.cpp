@@ -5,6 +5,7 @@
 #include "calc/kinds/kind_factory.h"
 #include "calc/kinds/pairs.h"
 #include "core/dialogs.h"
+#include "core/log.h"
 #include "core/parameter.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/spin_button.h"
@@ -943,7 +944,17 @@ void TdlgEingabe::Confirm(int result)
   }
   const TOrtSave& save = PlaceSave();
   if (save.Changed && save.Save && dynamic_cast<CValidSpinOrt*>(Validator(edOrt)))
-    if (COrtSet* places = SharedPlaceSet()) places->InsertUserPlace(EntryHoroscope->GetOrt());
+    if (COrtSet* places = SharedPlaceSet()) {
+      // The horoscope is whole without the place list's copy of its place:
+      // the entry goes on, and the user learns why the place was not kept.
+      try {
+        places->InsertUserPlace(EntryHoroscope->GetOrt());
+      } catch (const std::exception& e) {
+        LogMsg(1, std::string("InsertUserPlace: ") + e.what());
+        ConfirmBox("Der Ort \"" + EntryHoroscope->GetOrt().GetName() + "\" konnte nicht gespeichert werden.\n" + e.what(),
+                   mtError, mbOK);
+      }
+    }
   RetireHintControls(HintControls_);
   if (result == erGrafik) EntryHoroscope->RecomputePlanets(255);
   if (TGlobalData* g = GlobalData())

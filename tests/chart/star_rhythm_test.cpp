@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -203,6 +204,29 @@ TEST_F(RhythmTest, TicksDivideEachHouse)
       const double t = r1 - cusp - n * size / 7;
       EXPECT_EQ(LinesBetween(calls, Rec(ring->A, t), Rec(ring->B, t), 2).size(), 1u) << house << " " << n;
     }
+  }
+}
+
+// A rhythm number beyond the most a house is divided into (from a formula, a
+// settings file of old) draws the ticks of that most, and one that is no
+// number draws those of the default: the ring never freezes the chart.
+TEST_F(RhythmTest, NumbersBeyondTheBoundDrawTheTicksOfTheBound)
+{
+  Display().Display.LayoutW[0] = -1;
+  CHorDarst* layout = Layout(1);
+  Rhythm(0);
+  const int without = Lines(Record(layout, &Radix()));
+  const struct {
+    double Units;
+    int Ticks;
+  } cases[] = {{2114695808, 12 * 9999},
+               {std::numeric_limits<double>::infinity(), 12 * 9999},
+               {std::numeric_limits<double>::quiet_NaN(), 72},
+               {-1e300, 72}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Units);
+    Rhythm(1, c.Units);
+    EXPECT_EQ(Lines(Record(layout, &Radix())) - without, c.Ticks);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/ui/validate_support.h"
 #include "data/place_db.h"
 #include "data/ui/place_validators.h"
+#include "tests/disk_full.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -198,6 +199,46 @@ TEST_F(EntryDialogTest, ANewPlaceWaitsForItsOwnCoordinates)
   ASSERT_TRUE(places.LookupPlace("Xyzzyville", '='));
   EXPECT_EQ(places.FoundPlace.GetName(), "Xyzzyville");
   EXPECT_NEAR(places.FoundPlace.GetLongitude(), 8.5, 0.01);
+}
+
+// A new place on a disk that runs full: the entry goes on with its
+// horoscope, the user is told that the place was not kept and why, and the
+// place file stays as it was.
+TEST_F(EntryDialogTest, ANewPlaceThatCannotBeKeptIsReportedAndTheFileStaysWhole)
+{
+  const QString path = QString::fromStdString(DataFilePath(kFileUserPlaces));
+  auto userPlaces = [&] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray before = userPlaces();
+  ASSERT_FALSE(before.isEmpty());
+  Open(0);
+  ASSERT_TRUE(KeepNewPlace("Xyzzyville"));
+  // Ok asks for the place's own longitude, then for its latitude.
+  Key(Qt::Key_F9);
+  ASSERT_EQ(Focus(), D().edLaenge);
+  TypeHere("8O30");
+  Key(Qt::Key_F9);
+  ASSERT_EQ(Focus(), D().edBreite);
+  TypeHere("47N10");
+  Script->Messages.clear();
+  Script->Answers.push_back(mrOk);
+  {
+    TDiskFull disk(0);
+    Key(Qt::Key_F9);
+  }
+  ASSERT_NE(Handed(), nullptr);
+  EXPECT_EQ(Handed()->GetOrt().GetName(), "Xyzzyville");
+  ASSERT_EQ(Script->Messages.size(), 1u);
+  const std::string& message = Script->Messages[0].Message;
+  EXPECT_EQ(Script->Messages[0].Type, mtError);
+  EXPECT_NE(message.find("Xyzzyville"), std::string::npos) << message;
+  EXPECT_NE(message.find(NoSpaceText()), std::string::npos) << message;
+  EXPECT_EQ(userPlaces(), before);
+  COrtSet places;
+  ASSERT_TRUE(places.LookupPlace("Xyzzyville", '='));
+  EXPECT_NE(places.FoundPlace.GetName(), "Xyzzyville");
 }
 
 // A longitude computed from the MC (asked for with the hint's button) is one

@@ -3,8 +3,10 @@
 #include "data/rtf_file.h"
 
 #include "core/dialogs.h"
+#include "core/exceptions.h"
 #include "core/markup.h"
 
+#include "tests/disk_full.h"
 #include "tests/temp_folder_fixture.h"
 
 #include <QDir>
@@ -221,6 +223,70 @@ TEST_F(RtfFileTest, PlainTextCopy)
     f.WriteText("Ende");
   }, "deutung.RTF");
   EXPECT_EQ(Read(P("deutung.txt")), "Sonne\r\nK\xE4se und Brot\r\nEnde");
+}
+
+// The plain text copy and the page layout file beside the document on a disk
+// that runs full: each is either the older file, whole, or the new one,
+// whole; and when one could not be written the close says which and why.
+TEST_F(RtfFileTest, CompanionFilesOnAFullDiskStayWholeAndTheFailureIsReported)
+{
+  // The window that shows the document as it is written; with it the page
+  // layout goes into a file of its own.
+  struct TShown : IRtfPreview {
+    void Load(const std::string&) override {}
+    bool Append(const std::string&) override { return true; }
+  };
+  const auto write = [this] {
+    TRtfFile f;
+    f.SetPreview(std::make_unique<TShown>());
+    f.SetPlainTextCopy(true);
+    f.AddHeaderLine("Kopfzeile");
+    EXPECT_TRUE(f.Open(P("deutung.RTF")));
+    for (int i = 0; i < 300; ++i) {
+      f.WriteText("Absatz " + std::to_string(i) + " " + std::string(80, 'w'));
+      f.EndParagraph();
+    }
+    f.Close();
+  };
+  const std::string txt = P("deutung.txt"), hed = P("deutung.hed");
+  write();
+  const std::string newTxt = Read(txt), newHed = Read(hed);
+  ASSERT_GT(newTxt.size(), 20000u);
+  ASSERT_NE(newHed, "<missing>");
+  const std::string oldTxt = "alte Deutung\r\n", oldHed = "{alte Seite}";
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    Write(txt, oldTxt);
+    Write(hed, oldHed);
+    std::string error;
+    {
+      TDiskFull disk(room);
+      try {
+        write();
+      } catch (const EInOutError& e) {
+        error = e.what();
+      }
+    }
+    const std::string nowTxt = Read(txt), nowHed = Read(hed);
+    EXPECT_TRUE(nowTxt == oldTxt || nowTxt == newTxt) << nowTxt.size();
+    EXPECT_TRUE(nowHed == oldHed || nowHed == newHed) << nowHed;
+    if (room < static_cast<int64_t>(newHed.size())) {
+      EXPECT_EQ(nowHed, oldHed);
+      EXPECT_TRUE(nowTxt == oldTxt);
+    }
+    if (room >= static_cast<int64_t>(newHed.size() + newTxt.size()) * 2) {
+      EXPECT_EQ(nowHed, newHed);
+      EXPECT_TRUE(nowTxt == newTxt);
+    }
+    if (nowTxt == newTxt && nowHed == newHed) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_NE(error.find(nowHed == oldHed ? hed : txt), std::string::npos) << error;
+      EXPECT_NE(error.find(NoSpaceText()), std::string::npos) << error;
+    }
+  }
+  // Only the three files: nothing half written left behind.
+  EXPECT_EQ(QDir(QString::fromStdString(P(""))).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 // LibreOffice opens the document and finds the texts in their order.

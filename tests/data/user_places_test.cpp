@@ -1,10 +1,12 @@
 #include "atlas_fixture.h"
 
 #include "core/data_dirs.h"
+#include "core/exceptions.h"
 #include "core/log.h"
 #include "core/parameter.h"
 #include "core/text_services.h"
 #include "tests/core/temp_home.h"
+#include "tests/disk_full.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,81 @@ TEST(UserPlaceFile, InsertLinksInKeyOrderAtBothEnds)
   }
   EXPECT_EQ(ListOrder(f.User("orte.dtx")),
             (std::vector<std::string>{"Anfang", "Mitte", "Mittel", "Zyx"}));
+}
+
+// True when every link from the head leads, record by record, to the tail,
+// each record's back link naming the one before it.
+bool ChainIsWhole(const std::string& path)
+{
+  const auto recs = Records(path);
+  if (ReadAll(path).size() != recs.size() * kPlaceRecordSize || recs.size() < 2)
+    return false;
+  std::size_t n = 0;
+  for (std::size_t steps = 0; steps < recs.size(); ++steps)
+  {
+    const int next = recs[n].next;
+    if (next == 0)
+      return true;
+    if (next < 0 || static_cast<std::size_t>(next) >= recs.size() ||
+        static_cast<std::size_t>(recs[next].prev) != n)
+      return false;
+    n = static_cast<std::size_t>(next);
+  }
+  return false;
+}
+
+// A place added on a disk that runs full: the file keeps whole records and a
+// whole chain, with the place in it only when its record is on the disk, and
+// the failure is told with its cause.
+TEST(UserPlaceFile, InsertOnAFullDiskNeverLinksARecordThatIsNotThere)
+{
+  AtlasFolders f;
+  f.CopyShipped("orte.dtx");
+  {
+    COrtSet db(f.Resolver());
+    for (const char* n : {"Anfang", "Mitte", "Zyx"})
+      db.InsertUserPlace(Place(n, 10, 50));
+  }
+  const std::vector<uint8_t> before = ReadAll(f.User("orte.dtx"));
+  const std::vector<std::string> order = ListOrder(f.User("orte.dtx"));
+  for (const int64_t room : DiskRooms())
+  {
+    SCOPED_TRACE(room);
+    {
+      std::ofstream out(f.User("orte.dtx"), std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(before.data()), static_cast<std::streamsize>(before.size()));
+    }
+    std::string error;
+    {
+      COrtSet db(f.Resolver());
+      TDiskFull disk(room);
+      try
+      {
+        db.InsertUserPlace(Place("Neuort", 10, 50));
+      }
+      catch (const EInOutError& e)
+      {
+        error = e.what();
+      }
+    }
+    EXPECT_TRUE(ChainIsWhole(f.User("orte.dtx")));
+    if (room < static_cast<int64_t>(kPlaceRecordSize))
+    {
+      EXPECT_NE(error.find(NoSpaceText()), std::string::npos) << error;
+      EXPECT_NE(error.find("orte.dtx"), std::string::npos) << error;
+      EXPECT_EQ(ReadAll(f.User("orte.dtx")), before);
+    }
+    else
+    {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(ListOrder(f.User("orte.dtx")),
+                (std::vector<std::string>{"Anfang", "Mitte", "Neuort", "Zyx"}));
+    }
+    COrtSet again(f.Resolver());
+    ASSERT_TRUE(again.LookupPlace("Neuort", '='));
+    EXPECT_EQ(again.FoundPlace.GetName() == "Neuort", error.empty());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"Anfang", "Mitte", "Zyx"}));
 }
 
 TEST(UserPlaceFile, DeletedPlaceIsNoLongerFound)

@@ -8,6 +8,9 @@
 #include "data/aaf_place_lookup.h"
 #include "calc/horoscope.h"
 #include "core/dialogs.h"
+#include "core/parameter.h"
+#include "core/settings_display.h"
+#include "core/temp_home.h"
 #include "core/julian.h"
 #include "calc/astro/fixed_stars.h"
 #include "formula/factor_table.h"
@@ -345,6 +348,41 @@ TEST_F(FormulaEvaluatorTest, HoroscopeDataAndSystemValues)
   Eval("ALTER := 10");
   EXPECT_NEAR(Eval("ALTER"), 10, 1e-9);
   EXPECT_NEAR(FormelClock().GetJulianDay(), 2451545.0 + 3652.5, 1e-6);
+}
+
+// A rhythm number set by a formula is taken only within what the chart can
+// divide a house into, as the unit is taken only among the units.
+TEST_F(FormulaEvaluatorTest, RhythmNumberIsTakenOnlyWithinItsBounds)
+{
+  TempHome home;
+  struct TRestoredHooks {
+    TParameterHooks Saved = CParameter::Hooks();
+    ~TRestoredHooks() { CParameter::Hooks() = Saved; }
+  } restored;
+  InstallDisplaySettingsHooks();
+  {
+    CParameter settings;
+    settings.Load();
+    ASSERT_NE(DisplayStateOf(settings), nullptr);
+    TDisplaySettings& display = DisplayStateOf(settings)->Display;
+    display.RhythmNumber = 7;
+    const struct {
+      const char* Formula;
+      double Number;
+    } cases[] = {{"RHYTHMUS := 84", 84},
+                 {"RHYTHMUS := 10001", 84},
+                 {"RHYTHMUS := 2114695808", 84},
+                 {"RHYTHMUS := 1000000000 * 1000000000 * 1000000000", 84},
+                 {"RHYTHMUS := 0.05", 84},
+                 {"RHYTHMUS := 0 - 7", 84},
+                 {"RHYTHMUS := 10000", 10000},
+                 {"RHYTHMUS := 0.1", 0.1}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Formula);
+      Eval(c.Formula);
+      EXPECT_EQ(display.RhythmNumber, c.Number);
+    }
+  }
 }
 
 TEST_F(FormulaEvaluatorTest, FactorsAreReadOncePerHoroscopeChange)

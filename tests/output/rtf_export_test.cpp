@@ -3,15 +3,19 @@
 // makes of it.
 
 #include "chart/my_canvas.h"
+#include "core/exceptions.h"
 #include "core/markup.h"
 #include "core/markup_rtf.h"
 #include "core/string_lists.h"
 #include "core/tab_list.h"
 #include "output/rtf_export.h"
 #include "output/wmf.h"
+#include "tests/disk_full.h"
 #include "tests/output/office_fixture.h"
 #include "tests/output/print_fixture.h"
+#include "tests/small_disk.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -72,21 +76,27 @@ class RtfExportTest : public PrintTest {
 protected:
   std::string Path(const char* name) const { return Dir.filePath(QString::fromLatin1(name)).toStdString(); }
 
-  // The bytes one line adds to a document.
+  // The bytes one line adds to a document: the document with the line less
+  // the one without it, which ends the same.
   std::string LineBytes(std::string_view line, const TTabListe* tabs, bool underline = false)
   {
     const std::string path = Path("line.rtf");
-    QFile::remove(QString::fromStdString(path));
-    {
+    const auto written = [&](bool withLine) {
+      QFile::remove(QString::fromStdString(path));
       TRtfExportFile f;
       EXPECT_TRUE(RtfExportOpen(f, path, ""));
-      const long before = std::ftell(f.File);
-      RtfExportLine(f, line, tabs, underline);
-      std::fflush(f.File);
-      const std::string all = ReadAll(QString::fromStdString(path));
+      if (withLine) RtfExportLine(f, line, tabs, underline);
       RtfExportClose(f);
-      return all.substr(static_cast<size_t>(before));
-    }
+      return ReadAll(QString::fromStdString(path));
+    };
+    const std::string frame = written(false), all = written(true);
+    const std::string end = "\\par \\par }\r\n";
+    EXPECT_TRUE(frame.ends_with(end));
+    const std::string head = frame.substr(0, frame.size() - end.size());
+    EXPECT_EQ(all.rfind(head, 0), 0u);
+    EXPECT_TRUE(all.ends_with(end));
+    if (all.size() < frame.size()) return "<shorter>";
+    return all.substr(head.size(), all.size() - frame.size());
   }
 };
 
@@ -189,6 +199,69 @@ TEST_F(RtfExportTest, ExistingFileIsReplacedOnlyWhenTheUserAgrees)
   const std::string doc = ReadAll(path);
   EXPECT_NE(doc.find("{neu}{}\\par"), std::string::npos);
   EXPECT_TRUE(RtfBracesBalanced(doc));
+}
+
+// Overwriting on a disk that runs full: the user's old document stays as it
+// was, no scrap is left beside it, and the error names the file and the cause.
+TEST_F(RtfExportTest, OverwriteOnAFullDiskKeepsTheOldDocument)
+{
+  const QString path = Dir.filePath(QStringLiteral("alt.rtf"));
+  const std::string old = "{\\rtf1 alter Inhalt\\par }";
+  TStringList lines;
+  for (int i = 0; i < 1000; ++i) lines.Add("Zeile " + std::to_string(i) + std::string(100, 'x'));
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    WriteAll(path, old);
+    Dialogs->Messages.clear();
+    Dialogs->Answers = {mrOk};
+    std::string error;
+    {
+      TDiskFull disk(room);
+      try {
+        RtfExportList(path.toStdString(), "T", lines, nullptr);
+      } catch (const EInOutError& e) {
+        error = e.what();
+      }
+    }
+    EXPECT_NE(error.find(path.toStdString()), std::string::npos) << error;
+    EXPECT_NE(error.find(NoSpaceText()), std::string::npos) << error;
+    const std::string now = ReadAll(path);
+    EXPECT_TRUE(now == old) << now.size() << " bytes";
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("alt.rtf")});
+  }
+  // With room the same export replaces it whole.
+  Dialogs->Answers = {mrOk};
+  EXPECT_TRUE(RtfExportList(path.toStdString(), "T", lines, nullptr));
+  const std::string doc = ReadAll(path);
+  EXPECT_NE(doc.find("{Zeile 999" + std::string(100, 'x') + "}{}\\par"), std::string::npos);
+  EXPECT_TRUE(RtfBracesBalanced(doc));
+}
+
+// The same on a file system that is really full.
+TEST_F(RtfExportTest, OverwriteOnARealFullDiskKeepsTheOldDocument)
+{
+  TSmallDisk disk(Dir.path().toStdString());
+  if (!disk.Mounted()) GTEST_SKIP() << "no small file system of its own: " << disk.Why();
+  const std::string path = disk.File("alt.rtf");
+  const std::string old = "{\\rtf1 alter Inhalt\\par }";
+  WriteAll(QString::fromStdString(path), old);
+  TStringList lines;
+  for (int i = 0; i < 100; ++i) lines.Add("Zeile " + std::to_string(i) + std::string(100, 'x'));
+  ASSERT_TRUE(disk.Fill());
+  Dialogs->Answers = {mrOk};
+  std::string error;
+  try {
+    RtfExportList(path, "T", lines, nullptr);
+  } catch (const EInOutError& e) {
+    error = e.what();
+  }
+  disk.Unfill();
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_NE(error.find(NoSpaceText()), std::string::npos) << error;
+  const std::string now = ReadAll(QString::fromStdString(path));
+  EXPECT_TRUE(now == old) << now.size() << " bytes";
+  EXPECT_EQ(QDir(QString::fromStdString(disk.Path())).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("alt.rtf")});
 }
 
 TEST_F(RtfExportTest, AFileThatCannotBeMadeIsReportedAndAnsweredFalse)

@@ -856,6 +856,20 @@ TEST_F(ChartCommandsTest, AgeIntervalAndRhythmFieldsRefuseWhatTheyMust)
   rhythm->setText("0.05");
   chart->ctrlMethodeChange(rhythm);
   EXPECT_EQ(Display().RhythmNumber, 3);
+  // Beyond the most a house is divided into, either way, or no number at
+  // all: refused like a number too small, the field shows the setting again.
+  const QString shown = rhythm->text();
+  for (const char* typed : {"10000.5", "1e300", "-1e300", "2114695808", "-20000", "inf", "nan"}) {
+    rhythm->setText(typed);
+    chart->ctrlMethodeChange(rhythm);
+    EXPECT_EQ(Display().RhythmNumber, 3) << typed;
+    EXPECT_EQ(Display().RhythmSign, -1) << typed;
+    EXPECT_EQ(rhythm->text().toStdString(), shown.toStdString()) << typed;
+  }
+  rhythm->setText("-10000");
+  chart->ctrlMethodeChange(rhythm);
+  EXPECT_EQ(Display().RhythmNumber, 10000) << "the most, in the other direction again";
+  EXPECT_EQ(Display().RhythmSign, 1);
 
   // The unit's spin button stops at the ends of the list.
   Display().RhythmUnit = 7;
