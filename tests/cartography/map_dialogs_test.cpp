@@ -165,8 +165,9 @@ TEST_F(MapDialogsTest, OptionsOfTheMapWindowRebuildItAfterOk)
   SaveMapPicture(map, "map_window_europe.png");
   // Where the atlas's towns are drawn: the flat view fits the box of
   // Europe, 11 W to 31 E and 35.5 N to 71 N (2520 by 2130 arc minutes),
-  // into the map at the smaller scale of the two, from its top-left corner.
+  // into the map at the smaller scale of the two, centred in the map.
   const double zoom = std::min(map.width() / 2520.0, map.height() / 2130.0);
+  const double left = (map.width() - 2520 * zoom) / 2, top = (map.height() - 2130 * zoom) / 2;
   struct TTown {
     const char* Name;
     double Longitude, Latitude;
@@ -174,7 +175,8 @@ TEST_F(MapDialogsTest, OptionsOfTheMapWindowRebuildItAfterOk)
   const TTown towns[] = {{"Madrid", -3.70, 40.42}, {"Lissabon", -9.14, 38.72}, {"Dublin", -6.26, 53.35},
                          {"Oslo", 10.75, 59.91},   {"Kiev", 30.52, 50.45},     {"Moskau", 37.62, 55.76}};
   for (const TTown& t : towns) {
-    const QPoint at(static_cast<int>((t.Longitude * 60 + 660) * zoom), static_cast<int>((4260 - t.Latitude * 60) * zoom));
+    const QPoint at(static_cast<int>(left + (t.Longitude * 60 + 660) * zoom),
+                    static_cast<int>(top + (4260 - t.Latitude * 60) * zoom));
     ASSERT_TRUE(map.rect().contains(at)) << t.Name;
     // The town's mark: a white box about its place.
     int white = 0;

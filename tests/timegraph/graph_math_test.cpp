@@ -165,7 +165,8 @@ TEST(AxisTexts, ReadoutShowsDayTimeAndPosition)
       // Within one day the seconds stay; a narrow y range shows seconds of
       // arc, other divisors plain degrees; the second axis adds its value.
       {newYear + 0.5 / 24, 10, 150, 0.5, 30, 12, true, "Do  1. 1.2004;   0:30:00;  10\xC2\xB0" "00'00\";  150.0"},
-      {2460405.5 + 13.75 / 24, 45.5, 0, 60, 40, -1, false, "Fr  5. 4.2024;  13:45;  15\xC2\xB0" "30'\x18\x02"},
+      // A mirrored axis (divisor -1) shows 45.5 as 360 - 45.5 = 314.5°, 14°30' Aquarius.
+      {2460405.5 + 13.75 / 24, 45.5, 0, 60, 40, -1, false, "Fr  5. 4.2024;  13:45;  14\xC2\xB0" "30'\x18\x0B"},
       {2460405.5 + 13.75 / 24, 45.5, -2.5, 60, 39, 4, true, "Fr  5. 4.2024;  13:45;  45\xC2\xB0" "30'00\";  -2.5"},
   };
   for (const TCase& c : cases)
