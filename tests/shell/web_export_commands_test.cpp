@@ -330,6 +330,9 @@ TEST_F(WebExportTest, ThePicturesShowTheWholeWheel)
     }
     chart->MdiWindow()->close();
     file->close();
+    // The closed windows go now, as the event loop lets them go between two
+    // user actions; else the next case's export could find this case's file.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
   }
 }
