@@ -274,13 +274,10 @@ const char* const kOpenFaults[] = {
     "Hauptfenster: ClientArea/pnToolMain/Edit",
 };
 
-bool IsOpenFault(const QString& fault, std::set<const char*>& seen)
+bool IsOpenFault(const QString& fault)
 {
   for (const char* open : kOpenFaults)
-    if (fault.contains(QString::fromUtf8(open))) {
-      seen.insert(open);
-      return true;
-    }
+    if (fault.contains(QString::fromUtf8(open))) return true;
   return false;
 }
 
@@ -301,7 +298,6 @@ protected:
   QString Folder;
   QString Row;
   bool Looking = false;  // the row's own item runs: its dialogs are looked at
-  std::set<const char*> OpenFaultsSeen;
 
   void Picture(QWidget& w, const QString& name)
   {
@@ -489,7 +485,7 @@ TEST_P(Gallery, EveryWindowAsAUserMeetsIt)
       Faults << QString::fromStdString("asked \"" + message + "\" while " + dialog + " was open");
     for (const QString& missing : dialogs.MissingButtons) Faults << "no button " + missing;
     for (const QString& f : Faults) {
-      if (IsOpenFault(f, OpenFaultsSeen))
+      if (IsOpenFault(f))
         std::cout << "open fault: " << Row.toStdString() << ": " << f.toStdString() << '\n';
       else
         ADD_FAILURE() << Row.toStdString() << ": " << f.toStdString();
