@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
@@ -219,16 +220,15 @@ QStringList EmptyContent(QWidget& window, int& checked)
       if (!view->model() || view->model()->rowCount(view->rootIndex()) == 0) empty << WidgetPath(*w, &window) + " has no lines";
       continue;
     }
-    if (auto* text = qobject_cast<QTextEdit*>(w)) {
-      if (!text->isReadOnly()) continue;
+    if (qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
+      const QTextDocument* document = qobject_cast<QTextEdit*>(w) ? static_cast<QTextEdit*>(w)->document()
+                                                                  : static_cast<QPlainTextEdit*>(w)->document();
+      const bool typedInto = IsField(*w);
+      // A field the user types into is the content, empty or not (the notes
+      // of a person who has none yet); a disabled one shows nothing to judge.
+      if (typedInto && !w->isEnabled()) continue;
       ++checked;
-      if (text->document()->isEmpty()) empty << WidgetPath(*w, &window) + " has no text";
-      continue;
-    }
-    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
-      if (!text->isReadOnly()) continue;
-      ++checked;
-      if (text->document()->isEmpty()) empty << WidgetPath(*w, &window) + " has no text";
+      if (!typedInto && document->isEmpty()) empty << WidgetPath(*w, &window) + " has no text";
       continue;
     }
     if (!IsOwnClass(*w)) continue;

@@ -15,7 +15,8 @@ class QWidget;
 QStringList LayoutFaults(QWidget& window);
 
 // The content widgets (item views, texts, drawn areas) that show nothing;
-// `checked` receives how many content widgets were looked at.
+// `checked` receives how many content widgets were looked at. A text field
+// the user can type into counts as content even while it is empty.
 QStringList EmptyContent(QWidget& window, int& checked);
 
 // The thirds of the image's height ("top", "middle", "bottom") that hold

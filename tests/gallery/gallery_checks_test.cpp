@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -122,6 +124,10 @@ TEST(GalleryChecks, ContentIsAListWithLinesOrADrawingThatFillsItsArea)
       {"a drawing over the whole height", [](QWidget& w) { new TDrawing(1.0, &w); }, ""},
       {"a drawing in the top 60 %", [](QWidget& w) { new TDrawing(0.6, &w); }, "bottom"},
       {"a blank drawing", [](QWidget& w) { new TDrawing(0.0, &w); }, "top, middle, bottom"},
+      // A person without notes has an empty notes field to type them into.
+      {"an empty field a user can type into", [](QWidget& w) { new QPlainTextEdit(&w); }, ""},
+      {"an empty read-only text",
+       [](QWidget& w) { (new QTextEdit(&w))->setReadOnly(true); }, "has no text"},
   };
   for (const TContent& c : cases) {
     auto w = Window();
