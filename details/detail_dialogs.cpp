@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -87,21 +88,28 @@ TdlgDetails::TdlgDetails(TAstronomicalDetailSettings& settings, QWidget* parent)
   ckCivil = new QCheckBox("bürgerliche Angaben");
   leftLayout->addWidget(ckCivil);
   scrlAstronomical = new QScrollArea;
-  scrlAstronomical->setFixedSize(200, 8 + 24 * 8 + 6);
   auto* quantities = new QWidget;
-  quantities->resize(scrlAstronomical->width() - 4, 8 + 24 * 8);
+  // As wide as the box leaves beside a scroll bar, 20 high, 24 apart; a
+  // larger font widens the box and spreads the rows, so that no caption is
+  // cut: each box gets its caption's width and its text's line height.
+  QSize box(200 - 8 - 30, 20);
   for (int i = 0; i < 8; ++i) {
-    // As wide as the box leaves beside a scroll bar.
-    auto* box = new QCheckBox(kQuantities[i], quantities);
-    box->setGeometry(8, 8 + 24 * i, scrlAstronomical->width() - 8 - 30, 20);
-    Quantities[static_cast<size_t>(i)] = box;
+    auto* check = new QCheckBox(kQuantities[i], quantities);
+    const int indicator = check->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, check);
+    box = box.expandedTo(QSize(check->sizeHint().width(), std::max(indicator, check->fontMetrics().height())));
+    Quantities[static_cast<size_t>(i)] = check;
   }
+  const int pitch = std::max(24, box.height() + 4);
+  for (int i = 0; i < 8; ++i) Quantities[static_cast<size_t>(i)]->setGeometry(8, 8 + pitch * i, box.width(), box.height());
+  scrlAstronomical->setFixedSize(8 + box.width() + 30, 8 + pitch * 8 + 6);
+  quantities->resize(scrlAstronomical->width() - 4, 8 + pitch * 8);
   scrlAstronomical->setWidget(quantities);
   leftLayout->addWidget(scrlAstronomical);
   auto* right = new QGroupBox("Planeten");
   auto* rightLayout = new QVBoxLayout(right);
   scrlPlaneten = new QScrollArea;
   auto* rows = new QWidget;
+  int rowsWidth = 170;
   for (int i = 0; i < 14; ++i) {
     const int top = 8 + 24 * i;
     auto* edit = new TPrecisionEdit([this, i](int step) { StepPrecision(i, step); });
@@ -109,17 +117,20 @@ TdlgDetails::TdlgDetails(TAstronomicalDetailSettings& settings, QWidget* parent)
     QFont small = edit->font();
     small.setPointSize(7);
     edit->setFont(small);
-    edit->setGeometry(8, top, 33, 19);
+    // 33 by 19 where the small font fits; its frame and text need no less.
+    const QSize field = QSize(33, 19).expandedTo(edit->minimumSizeHint());
+    edit->setGeometry(8, top, field.width(), field.height());
     auto* spin = new TSpinButton(rows);
-    spin->setGeometry(40, top, 15, 19);
+    spin->setGeometry(edit->geometry().right(), top, 15, field.height());
     connect(spin, &TSpinButton::UpClick, this, [this, i] { StepPrecision(i, 1); });
     connect(spin, &TSpinButton::DownClick, this, [this, i] { StepPrecision(i, -1); });
     auto* label = new QLabel(kColumns[i], rows);
-    label->move(72, top + 2);
+    label->move(spin->geometry().right() + 18, top + 2);
+    rowsWidth = std::max(rowsWidth, label->x() + label->sizeHint().width() + 8);
     Precisions[static_cast<size_t>(i)] = edit;
     PrecisionSpins[static_cast<size_t>(i)] = spin;
   }
-  rows->resize(170, 8 + 24 * 14);
+  rows->resize(rowsWidth, 8 + 24 * 14);
   scrlPlaneten->setWidget(rows);
   scrlPlaneten->setMinimumWidth(200);
   rightLayout->addWidget(scrlPlaneten);
