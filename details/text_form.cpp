@@ -356,6 +356,9 @@ QWidget* TTextForm::PageWithTools(int page, QWidget* content)
   panel->setObjectName(kToolPanelNames[page]);
   // Design height: the main window lays the panel out at its own height.
   panel->setFixedHeight(26);
+  // The window stands beside the file window, narrower than most pages'
+  // buttons in one row: they go on to a second row rather than out of sight.
+  SetToolPanelWraps(*panel);
   ToolPanels_[static_cast<size_t>(page)] = panel;
   // No layout: the main window places the buttons whenever the panel resizes.
   TToolButtonRow row(panel);

@@ -10,11 +10,13 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QToolButton>
+#include <QVariant>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -92,6 +94,73 @@ bool IsSpeedButton(const QWidget* w) { return qobject_cast<const QToolButton*>(w
 
 int Tag(const QWidget* w) { return w->property("tag").toInt(); }
 
+// A panel that wraps keeps its number of button rows here.
+constexpr char kRowsProperty[] = "toolRows";
+// A further row of buttons: 25 high, 3 below the row above.
+constexpr int kRowPitch = 28;
+
+int PanelRows(const QWidget& panel) { return std::max(1, panel.property(kRowsProperty).toInt()); }
+
+int RowsHeight(int rows) { return kToolHeight + (rows - 1) * kRowPitch; }
+
+// The leftmost button's left edge L, the largest right edge R (0 without
+// buttons), and the gap from the leftmost button to the nearest one right of
+// it (the panel's width when there is none).
+struct TRowMeasure {
+  int Left = INT_MAX;
+  int Right = 0;
+  int Gap = 0;
+};
+
+TRowMeasure MeasureRow(const QWidget& panel, const std::vector<QWidget*>& buttons)
+{
+  TRowMeasure m;
+  int leftRight = 0;
+  for (QWidget* c : buttons) {
+    const QRect r = c->geometry();
+    if (r.left() < m.Left) {
+      m.Left = r.left();
+      leftRight = r.left() + r.width();
+    }
+    m.Right = std::max(m.Right, r.left() + r.width());
+  }
+  m.Gap = panel.width();
+  for (QWidget* c : buttons)
+    if (c->x() >= leftRight) m.Gap = std::min(m.Gap, c->x() - leftRight);
+  return m;
+}
+
+// Places the buttons in their reading order on as many rows as the panel's
+// width needs, the first row ending `reserve` pixels early for the marker and
+// the help button; a button too wide for any row stands alone on its own.
+// Gives the first row's measure.
+TRowMeasure FlowButtons(QWidget& panel, std::vector<QWidget*> buttons, int left, int spacing, int reserve)
+{
+  std::stable_sort(buttons.begin(), buttons.end(),
+                   [](const QWidget* a, const QWidget* b) { return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x(); });
+  const int end = panel.width() - left;
+  int x = left;
+  int row = 0;
+  TRowMeasure first{left, 0, spacing};
+  for (QWidget* b : buttons) {
+    const int limit = row == 0 ? end - reserve : end;
+    if (x + b->width() > limit && (row == 0 || x != left)) {
+      ++row;
+      x = left;
+    }
+    b->move(x, 3 + row * kRowPitch);
+    if (row == 0) first.Right = x + b->width();
+    x += b->width() + spacing;
+  }
+  const int rows = row + 1;
+  if (rows != PanelRows(panel)) {
+    // Set before the height: the new height lays the panel out once more.
+    panel.setProperty(kRowsProperty, rows);
+    panel.setFixedHeight(RowsHeight(rows));
+  }
+  return first;
+}
+
 }  // namespace
 
 TToolPanel::TToolPanel(QWidget* parent) : QWidget(parent)
@@ -151,7 +220,8 @@ void LayoutToolPanel(QWidget& panel)
   if (panel.isHidden() || panel.height() < 1) return;
   const QList<QWidget*> controls = panel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   const int h = panel.height();
-  if (h != kToolHeight) {
+  if (h != RowsHeight(PanelRows(panel))) {
+    if (panel.property(kRowsProperty).isValid()) panel.setProperty(kRowsProperty, QVariant());
     const double factor = static_cast<double>(kToolHeight) / h;
     const auto scaled = [factor](int v) { return static_cast<int>(std::lround(v * factor)); };
     panel.setFixedHeight(kToolHeight);
@@ -170,34 +240,34 @@ void LayoutToolPanel(QWidget& panel)
   }
 
   QWidget* help = nullptr;
-  int left = INT_MAX;
-  int leftRight = 0;
-  int right = 0;
+  std::vector<QWidget*> buttons;
   for (QWidget* c : controls) {
     if (!IsSpeedButton(c)) continue;
-    if (Tag(c) == kHelpButtonTag) {
+    if (Tag(c) == kHelpButtonTag)
       help = c;
-      continue;
-    }
-    const QRect r = c->geometry();
-    if (r.left() < left) {
-      left = r.left();
-      leftRight = r.left() + r.width();
-    }
-    right = std::max(right, r.left() + r.width());
+    else
+      buttons.push_back(c);
   }
   QLabel* marker = nullptr;
   for (QWidget* c : controls)
     if (auto* label = qobject_cast<QLabel*>(c)) marker = label;
   if (marker && Tag(marker) != kHeliocentricMarkerTag) marker = nullptr;
-  if (!help || right == 0) return;
+  const bool wraps = ToolPanelWraps(panel);
+  // Of a wrapping panel only the first row counts, as long as it holds a button.
+  std::vector<QWidget*> firstRow;
+  for (QWidget* c : buttons)
+    if (!wraps || c->y() < kToolHeight) firstRow.push_back(c);
+  TRowMeasure row = MeasureRow(panel, firstRow.empty() ? buttons : firstRow);
+  if (!help || row.Right == 0) return;
 
-  int gap = panel.width();
-  for (QWidget* c : controls) {
-    if (!IsSpeedButton(c) || c == help) continue;
-    if (c->x() >= leftRight) gap = std::min(gap, c->x() - leftRight);
+  if (wraps) {
+    const int spacing = row.Gap < panel.width() ? row.Gap : 0;
+    const int reserve = spacing + (marker ? marker->width() + spacing : 0) + help->width();
+    const bool fits = row.Right + reserve <= panel.width() - row.Left;
+    if (PanelRows(panel) > 1 || !fits) row = FlowButtons(panel, buttons, row.Left, spacing, reserve);
+    row.Gap = spacing;
   }
-  const int helpLeft = std::max(panel.width() - left - help->width(), right + gap);
+  const int helpLeft = std::max(panel.width() - row.Left - help->width(), row.Right + row.Gap);
   help->move(helpLeft, help->y());
-  if (marker) marker->move(helpLeft - marker->width() - gap, marker->y());
+  if (marker) marker->move(helpLeft - marker->width() - row.Gap, marker->y());
 }

@@ -41,4 +41,7 @@ protected:
 // 25 wide); then the help button (tag -1000) goes to the right end, as far
 // from it as the leftmost button is from the left, but not over the other
 // buttons, and the heliocentric marker (the last label, tag -900) before it.
+// A panel marked to wrap (SetToolPanelWraps) that is too narrow for its
+// buttons in one row takes them on further rows, 28 pixels apart, and grows
+// to hold them; the marker and the help button stay at the first row's end.
 void LayoutToolPanel(QWidget& panel);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QToolButton>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -16,6 +17,14 @@ QToolButton* TToolButtonRow::Add(const char* objectName, const QString& text, co
   Left_ += width;
   return b;
 }
+
+namespace {
+constexpr char kWrapsProperty[] = "toolPanelWraps";
+}
+
+void SetToolPanelWraps(QWidget& panel) { panel.setProperty(kWrapsProperty, true); }
+
+bool ToolPanelWraps(const QWidget& panel) { return panel.property(kWrapsProperty).toBool(); }
 
 void PaintHelpPicture(QPainter& p)
 {

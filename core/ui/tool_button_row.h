@@ -27,6 +27,12 @@ private:
   int Left_;
 };
 
+// A panel whose buttons go on to further rows when it is too narrow for
+// them in one, for a window that stands narrower than its buttons; the main
+// window's layout of the panel reads the mark.
+void SetToolPanelWraps(QWidget& panel);
+bool ToolPanelWraps(const QWidget& panel);
+
 // The help button's picture, a white "?" on a blue disk, on a 20-pixel square;
 // every tool bar shows the same one.
 void PaintHelpPicture(QPainter& p);

@@ -134,6 +134,51 @@ TEST_F(ToolPanelsTest, EachPageShowsItsOwnPanelLaidOutByTheMainToolBar)
   }
 }
 
+// The window as the main window first places it, beside the file window:
+// narrower than a page's buttons in one row. Every button and the
+// heliocentric mark still show whole, inside the panel and clear of each
+// other, in the order they were made.
+TEST_F(ToolPanelsTest, AtTheDefaultWidthEveryButtonShowsWhole)
+{
+  Main->ShowDetailsPage(dpNotizen);
+  QApplication::processEvents();
+  auto* form = dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
+  ASSERT_NE(form, nullptr);
+  form->SetHoroskop(W());
+  form->HeliocentricCommand();
+  QApplication::processEvents();
+  const int width = form->ToolPanel(dpNotizen)->width();
+  for (int page = dpNotizen; page < kDetailPageCount; ++page) {
+    form->ShowPage(page);
+    QApplication::processEvents();
+    QWidget* panel = form->ToolPanel(page);
+    ASSERT_NE(panel, nullptr);
+    const std::string name = panel->objectName().toStdString();
+    EXPECT_EQ(panel->width(), width) << name << ": the window keeps its width";
+    const QList<QWidget*> controls = panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    std::vector<QToolButton*> buttons;
+    for (QWidget* c : controls) {
+      ASSERT_TRUE(c->isVisible()) << name << ": " << c->objectName().toStdString();
+      EXPECT_TRUE(panel->rect().contains(c->geometry()))
+          << name << ": " << c->objectName().toStdString() << " lies outside the panel";
+      for (QWidget* d : controls) {
+        const QRect overlap = c->geometry() & d->geometry();
+        EXPECT_TRUE(c == d || overlap.width() <= 1 || overlap.height() <= 1)
+            << name << ": " << c->objectName().toStdString() << " and " << d->objectName().toStdString() << " overlap";
+      }
+      if (auto* b = qobject_cast<QToolButton*>(c); b && !b->objectName().startsWith("sbHelp")) buttons.push_back(b);
+      if (auto* mark = qobject_cast<QLabel*>(c)) EXPECT_GE(mark->width(), mark->sizeHint().width()) << name;
+    }
+    // Row by row, left to right, the buttons read as they were made.
+    std::vector<QToolButton*> read = buttons;
+    std::stable_sort(read.begin(), read.end(), [](QWidget* a, QWidget* b) {
+      return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    EXPECT_EQ(read, buttons) << name;
+    Save(*form, ("default_width_" + name + ".png").c_str());
+  }
+}
+
 TEST_F(ToolPanelsTest, ThePanelsButtonsActOnTheirPage)
 {
   TTextForm* form = OpenWithW(dpAstro);

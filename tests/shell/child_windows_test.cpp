@@ -4,6 +4,7 @@
 
 #include "calc/horoscope_list.h"
 #include "core/ui/hot_keys.h"
+#include "core/ui/tool_button_row.h"
 #include "shell/tool_bar.h"
 
 #include <QLabel>
@@ -315,6 +316,63 @@ TEST_F(MainFormTest, ToolPanelIsLaidOutAtThirtyThreePixelsWithTheHelpButtonRight
   panel.hide();
   Main->ToolPanelResize(panel);
   EXPECT_EQ(panel.height(), 26);
+}
+
+// A window's panel that may wrap: too narrow for its buttons in one row,
+// it takes them on rows 28 pixels apart, in their order, and keeps the first
+// row's right end for the heliocentric marker and the help button; wide
+// enough again, it is the one row of 33 pixels.
+TEST_F(MainFormTest, AWrappingToolPanelTakesItsButtonsOnMoreRowsWhenNarrow)
+{
+  QWidget panel;
+  SetToolPanelWraps(panel);
+  panel.resize(300, 26);
+  auto button = [&](int left, int width, int tag) {
+    auto* b = new QToolButton(&panel);
+    b->setGeometry(left, 3, width, 20);
+    b->setProperty("tag", tag);
+    return b;
+  };
+  // At design 26 high; times 33/26 they are 66, 66 and 99 wide from x = 33.
+  QToolButton* a = button(26, 52, 0);
+  QToolButton* b = button(78, 52, 0);
+  QToolButton* c = button(130, 78, 0);
+  QToolButton* help = button(230, 20, kHelpButtonTag);
+  auto* marker = new QLabel("H", &panel);
+  marker->setGeometry(200, 4, 26, 16);
+  marker->setProperty("tag", kHeliocentricMarkerTag);
+  panel.show();
+  Main->ToolPanelResize(panel);
+
+  // One row would need 33 + 264 + marker 33 + help 25 + 33 = 388 pixels.
+  EXPECT_EQ(panel.height(), 61);
+  EXPECT_EQ(a->geometry(), QRect(33, 3, 66, 25));
+  EXPECT_EQ(b->geometry(), QRect(99, 3, 66, 25));
+  EXPECT_EQ(c->geometry(), QRect(33, 31, 99, 25));
+  EXPECT_EQ(help->geometry(), QRect(300 - 33 - 25, 3, 25, 25));
+  EXPECT_EQ(marker->geometry(), QRect(242 - 33, 5, 33, 20));
+
+  // Laid out again at the same size, nothing moves.
+  Main->ToolPanelResize(panel);
+  EXPECT_EQ(panel.height(), 61);
+  EXPECT_EQ(c->geometry(), QRect(33, 31, 99, 25));
+
+  panel.resize(400, panel.height());
+  Main->ToolPanelResize(panel);
+  EXPECT_EQ(panel.height(), 33);
+  EXPECT_EQ(c->geometry(), QRect(165, 3, 99, 25));
+  EXPECT_EQ(help->x(), 400 - 33 - 25);
+  EXPECT_EQ(marker->x(), help->x() - 33);
+
+  // Narrower than the first button beside the marker: the buttons start on
+  // the second row, one below the other.
+  panel.resize(150, panel.height());
+  Main->ToolPanelResize(panel);
+  EXPECT_EQ(panel.height(), 117);
+  EXPECT_EQ(a->geometry(), QRect(33, 31, 66, 25));
+  EXPECT_EQ(b->geometry(), QRect(33, 59, 66, 25));
+  EXPECT_EQ(c->geometry(), QRect(33, 87, 99, 25));
+  EXPECT_EQ(help->geometry(), QRect(150 - 33 - 25, 3, 25, 25));
 }
 
 TEST_F(MainFormTest, HotKeysOfTheMainWindowServeTheChildren)
