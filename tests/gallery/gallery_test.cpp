@@ -260,12 +260,6 @@ QString FileName(QString path)
 // the test's output as an open fault but fails no run; mending one removes
 // its line here, so that it is checked again.
 const char* const kOpenFaults[] = {
-    // The details window's tool bars are wider than its default width.
-    "Details : Anna Beispiel: QTabWidget/QWidget/pnTool",
-    // The details option dialog's fields are a pixel or two short.
-    "dlgDetails: QGroupBox/QScrollArea/QWidget/",
-    // The details window at the start and the notes page of a person without notes.
-    "Details : Anna Beispiel shows no list, text or drawing",
     // Boxes of the direction and planet-set dialogs, mostly at 12 pt.
     "dlgDirektionsParameter: tabBook/QWidget/dgb/",
     "TdlgPlanetenmenu: tbPages/QWidget/dgbPlanetenSatz",
