@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace {
@@ -189,6 +190,9 @@ void TGrafForm::sbWordClick()
   if (!rtf || !rtf->Open(name, Slots_[0]->DisplayName())) return;
   const size_t dot = name.find_last_of('.');
   const std::string metafile = name.substr(0, dot) + ".wmf";
+  // The document takes the picture in; its file is not needed after that,
+  // nor when the export fails on the way.
+  const auto removePicture = qScopeGuard([&metafile] { QFile::remove(QString::fromStdString(metafile)); });
   MainWindow().SetMetafileExport(metafile);
   try {
     Kopieren1Click();

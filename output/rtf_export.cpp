@@ -246,13 +246,14 @@ std::string PlaceLine(const THorBasis& h)
 TRtfExportFile::TRtfExportFile() = default;
 TRtfExportFile::~TRtfExportFile() = default;
 
-bool RtfExportOpen(TRtfExportFile& file, const std::string& fileName, const std::string& title)
+bool RtfExportOpen(TRtfExportFile& file, const std::string& fileName, const std::string& title,
+                   bool confirmOverwrite)
 {
   file.File.reset();
   file.PendingSkip = 0;
   file.FileName = fileName;
   std::error_code ec;
-  if (std::filesystem::exists(fileName, ec)) {
+  if (confirmOverwrite && std::filesystem::exists(fileName, ec)) {
     std::string message = "%s existiert !";
     message.replace(message.find("%s"), 2, fileName);
     if (ConfirmBox(message, mtConfirmation, mbOK | mbCancel, 0, "&Überschreiben") == mrCancel) return false;

@@ -41,10 +41,12 @@ struct TRtfExportFile {
 
 // Opens the export and writes the document header (and the title as a bold
 // first paragraph when it is not empty). An existing file is first confirmed
-// with "%s existiert !" ("&Überschreiben" or cancel). False when the user
+// with "%s existiert !" ("&Überschreiben" or cancel), unless the caller's
+// save dialog asked already (confirmOverwrite false). False when the user
 // declined — the file stays untouched — or when the file cannot be created;
 // that error has then been shown to the user.
-bool RtfExportOpen(TRtfExportFile& file, const std::string& fileName, const std::string& title);
+bool RtfExportOpen(TRtfExportFile& file, const std::string& fileName, const std::string& title,
+                   bool confirmOverwrite = true);
 
 // One markup line as one paragraph: cells separated by tabs, each cell
 // followed by the next stop of the list (a stop p becomes p x 18 twips) while

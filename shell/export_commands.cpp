@@ -106,11 +106,19 @@ void TMainForm::menExportRtfClick(bool withCharts)
   QMenu* chartMenu = chart ? chart->WindowMenu() : nullptr;
   QAction* saveChart = chartMenu ? chartMenu->findChild<QAction*>("menGrafikSpeichern") : nullptr;
 
+  // An export that ends without its document leaves the windows as they were.
+  auto closeOpenedChart = [&] {
+    if (!chartOpenedHere) return;
+    chart->MdiWindow()->close();
+    QApplication::processEvents();
+  };
   const QFileInfo source(QString::fromStdString(file->GetFileName()));
   const QString suggested = source.path() + "/" + source.completeBaseName() + ".rtf";
-  if (!ExecuteWordFileDialog(suggested.toStdString())) return;
+  if (!ExecuteWordFileDialog(suggested.toStdString())) {
+    closeOpenedChart();
+    return;
+  }
   const std::string target = HorSaveDialog->FileName.toStdString();
-  QFile::remove(QString::fromStdString(target));
 
   // The picture lives in the private temporary folder: a name beside the
   // document could be a file of the user's.
@@ -122,7 +130,9 @@ void TMainForm::menExportRtfClick(bool withCharts)
       picture = MakeTempFileName("DVS", ".wmf", 0, 0);
       QFile::remove(QString::fromStdString(picture));
     }
-    if (RtfExportOpen(rtf, target, "")) {
+    // The save dialog asked about an existing file; the document replaces it
+    // only once it is whole, so a failed export keeps the earlier one.
+    if (RtfExportOpen(rtf, target, "", false)) {
       for (int n = 0; n < file->Count(); ++n) {
         std::unique_ptr<THorBasis> horoscope;
         file->LoadHoroscope(n, horoscope);
@@ -159,11 +169,8 @@ void TMainForm::menExportRtfClick(bool withCharts)
     if (!picture.empty()) QFile::remove(QString::fromStdString(picture));
     ConfirmBox(error.what(), mtError, mbOK);
   }
+  closeOpenedChart();
   if (!written) return;
-  if (chartOpenedHere) {
-    chart->MdiWindow()->close();
-    QApplication::processEvents();
-  }
   if (ConfirmBox("Datei " + target + " öffnen?", mtConfirmation, mbYes | mbNo) == mrYes) ShellOpen(target);
 }
 

@@ -9,6 +9,7 @@
 #include "chart/hit_objects.h"
 #include "chart/my_canvas.h"
 #include "core/canvas.h"
+#include "core/file_services.h"
 #include "core/format.h"
 #include "chart/wmf_device.h"
 #include "core/markup.h"
@@ -655,6 +656,7 @@ class TRecordingRtf : public IRtfExport {
 public:
   struct TLog {
     std::string File, Title, Metafile;
+    QByteArray Picture;  // the metafile's bytes as the exporter found them
     std::vector<std::string> Lines;
     bool Closed = false;
   };
@@ -665,7 +667,13 @@ public:
     Log_.Title = title;
     return true;
   }
-  void Chart(THorBasis&, const std::string& metafileName) override { Log_.Metafile = metafileName; }
+  // The picture goes into the document here, as the real exporter embeds it.
+  void Chart(THorBasis&, const std::string& metafileName) override
+  {
+    Log_.Metafile = metafileName;
+    QFile f(QString::fromStdString(metafileName));
+    if (f.open(QIODevice::ReadOnly)) Log_.Picture = f.readAll();
+  }
   void Line(const std::string& markup, const TTabListe&) override { Log_.Lines.push_back(markup); }
   void Close() override
   {
@@ -698,9 +706,8 @@ TEST_F(ChartCommandsTest, RtfExportWritesTheChartAndEveryListLineAlsoWithThePane
   EXPECT_GT(log.Lines.size(), 10u);
   ASSERT_FALSE(log.Metafile.empty());
   EXPECT_TRUE(QString::fromStdString(log.Metafile).endsWith(".wmf"));
-  QFile metafile(QString::fromStdString(log.Metafile));
-  ASSERT_TRUE(metafile.open(QIODevice::ReadOnly));
-  const QByteArray bytes = metafile.read(14);
+  ASSERT_GE(log.Picture.size(), 14);
+  const QByteArray& bytes = log.Picture;
   EXPECT_EQ(uint8_t(bytes[10]) | (uint8_t(bytes[11]) << 8), 6640) << "the export size";
   EXPECT_FALSE(Main->MetafileExportMode()) << "the flag is cleared";
   ASSERT_EQ(catcher.Urls.size(), 1u);
@@ -715,7 +722,9 @@ TEST_F(ChartCommandsTest, TheInstalledRtfExportWritesADocumentWithThePictureAndT
   Display().Columns = 0;
   TGrafForm* chart = Open(Person("Anna", "Muster"));
   ASSERT_NE(chart, nullptr);
-  chart->sbWordClick();
+  const QDir temp(QString::fromStdString(PrivateTempDir()));
+  const QStringList picturesBefore = temp.entryList({"*.wmf", "*.WMF"}, QDir::Files);
+  chart->ToolButton("sbWord")->click();
   QDesktopServices::unsetUrlHandler("file");
   ASSERT_EQ(catcher.Urls.size(), 1u);
   QFile file(catcher.Urls[0].toLocalFile());
@@ -725,6 +734,9 @@ TEST_F(ChartCommandsTest, TheInstalledRtfExportWritesADocumentWithThePictureAndT
   EXPECT_TRUE(rtf.contains("\\pict")) << "the chart picture";
   EXPECT_TRUE(rtf.contains("Placidus")) << "the house-system line of the list";
   EXPECT_TRUE(rtf.contains("Anna Muster"));
+  // The picture lives on inside the document; its file is not left behind.
+  EXPECT_EQ(temp.entryList({"*.wmf", "*.WMF"}, QDir::Files), picturesBefore);
+
 }
 
 // --- Keys -----------------------------------------------------------------------

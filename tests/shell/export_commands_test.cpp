@@ -2,6 +2,7 @@
 // real main window and chart window with scripted dialogs.
 #include "core/file_services.h"
 #include "shell/file_dialog.h"
+#include "tests/disk_full.h"
 #include "tests/output/office_fixture.h"
 #include "tests/shell/main_form_fixture.h"
 
@@ -30,6 +31,7 @@ protected:
     QDesktopServices::setUrlHandler("file", &Opened, "open");
     File = FileWindowWith({"Eins", "Zwei", "Drei"});
     File->File->StoreNotes(1, "Notiz {zwei}", nullptr);
+    PicturesBefore_ = Pictures();
   }
   ~ExportCommandsTest() override { QDesktopServices::unsetUrlHandler("file"); }
 
@@ -63,14 +65,31 @@ protected:
     return at;
   }
   IChildWindow* Chart() { return Main->FindChildWindow(fcActiveOrLast, ckChart); }
+  // The pictures in the private temporary folder that were not there when
+  // the test began; the folder is the whole test program's.
   QStringList PicturesLeft() const
   {
-    return QDir(QString::fromStdString(PrivateTempDir())).entryList({"*.wmf", "*.WMF"}, QDir::Files);
+    QStringList left;
+    for (const QString& name : Pictures())
+      if (!PicturesBefore_.contains(name)) left << name;
+    return left;
+  }
+  QList<QMdiSubWindow*> Windows() { return Area().subWindowList(); }
+  static std::string FilesIn(const std::string& folder)
+  {
+    return QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
   }
 
   TFakeFile* File = nullptr;
   OpenedUrls Opened;
   QStringList Titles, Presets;
+
+private:
+  static QStringList Pictures()
+  {
+    return QDir(QString::fromStdString(PrivateTempDir())).entryList({"*.wmf", "*.WMF"}, QDir::Files);
+  }
+  QStringList PicturesBefore_;
 };
 
 }  // namespace
@@ -162,6 +181,75 @@ TEST_F(ExportCommandsTest, WithChartsEachBlockFollowsItsOwnChartAndTheUsersFiles
   EXPECT_EQ(chart->GetChartHoroscope(0)->DisplayName(), "Anna Drei");
   EXPECT_EQ(Positions(ReadAll(Home.File("y.rtf")), "\\pict").size(), 3u);
   EXPECT_TRUE(PicturesLeft().isEmpty());
+}
+
+// An export that cannot be written whole (the disk runs full at any point)
+// leaves the user's earlier document as it was and says why; one that fits
+// replaces it whole. The save dialog asked about the existing file already.
+TEST_F(ExportCommandsTest, AFailedExportKeepsTheEarlierDocument)
+{
+  const std::string target = Home.File("alt.rtf");
+  const std::string old = "{\\rtf1 die fr\xFChere Ausgabe\\par }";
+  ASSERT_TRUE(WriteFileAtomic(target, old));
+  const std::string folderBefore = FilesIn(Home.Path());
+  size_t written = 0;
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE(room);
+    Dialogs->Messages.clear();
+    {
+      TDiskFull disk(room);
+      Export("menExportRtf", "alt.rtf", mrNo);
+    }
+    const std::string now = ReadAll(target);
+    EXPECT_EQ(FilesIn(Home.Path()), folderBefore) << "no half-written file beside it";
+    ASSERT_EQ(Dialogs->Messages.size(), 1u) << "no overwrite question";
+    const std::string& message = Dialogs->Messages[0].Message;
+    if (message == "Datei " + target + " öffnen?") {
+      EXPECT_EQ(Positions(now, "\\brdrt\\brdrs").size(), 3u);
+      EXPECT_TRUE(QByteArray::fromStdString(now).endsWith("\\par \\par }\r\n")) << "whole";
+      ASSERT_TRUE(WriteFileAtomic(target, old));
+      ++written;
+      continue;
+    }
+    EXPECT_EQ(message, "Datei " + target + " konnte nicht geschrieben werden: " + NoSpaceText());
+    EXPECT_TRUE(now == old) << now.size() << " bytes";
+    EXPECT_TRUE(Opened.Urls.empty());
+  }
+  EXPECT_GT(written, 0u) << "the larger rooms take the document";
+  EXPECT_LT(written, DiskRooms().size());
+}
+
+// Cancel in the save dialog, or a document that cannot be written, ends the
+// export with charts with the windows as they were: the chart window it
+// opened for the pictures goes again.
+TEST_F(ExportCommandsTest, AnExportThatEndsUnwrittenLeavesTheWindowsAsTheyWere)
+{
+  struct TCase {
+    const char* Name;
+    bool Cancel;
+  } const cases[] = {{"cancelled in the save dialog", true}, {"the disk is full", false}};
+  const std::string target = Home.File("nie.rtf");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QList<QMdiSubWindow*> before = Windows();
+    ASSERT_EQ(Area().activeSubWindow(), File);
+    ASSERT_EQ(Chart(), nullptr);
+    if (c.Cancel) {
+      Dialogs->DialogHandlers["HorSaveDialog"] = [](QObject*) { return int(mrCancel); };
+      Main->Action("menExportRtfGrafik")->trigger();
+      QApplication::processEvents();
+    } else {
+      TDiskFull disk(0);
+      Export("menExportRtfGrafik", "nie.rtf", mrNo);
+    }
+    EXPECT_EQ(Chart(), nullptr);
+    EXPECT_EQ(Windows(), before);
+    EXPECT_EQ(Area().activeSubWindow(), File);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
+    EXPECT_TRUE(PicturesLeft().isEmpty()) << PicturesLeft().join(' ').toStdString();
+    EXPECT_TRUE(Opened.Urls.empty());
+    Dialogs->Messages.clear();
+  }
 }
 
 // The chart window keeps a horoscope equal to the record it is handed; the
