@@ -266,9 +266,7 @@ const char* const kOpenFaults[] = {
     "dlgDetails: QGroupBox/QScrollArea/QWidget/",
     // The details window at the start and the notes page of a person without notes.
     "Details : Anna Beispiel shows no list, text or drawing",
-    // Boxes of the direction and planet-set dialogs, mostly at 12 pt.
-    "dlgDirektionsParameter: tabBook/QWidget/dgb/",
-    "TdlgPlanetenmenu: tbPages/QWidget/dgbPlanetenSatz",
+    // The Test button of the planet selection without a target window.
     "TdlgPlanetenAuswahl: pnBtn/btTest",
     // The pair memory fields of the main tool bar at 12 pt.
     "Hauptfenster: ClientArea/pnToolMain/Edit",
