@@ -266,8 +266,6 @@ const char* const kOpenFaults[] = {
     "dlgDetails: QGroupBox/QScrollArea/QWidget/",
     // The details window at the start and the notes page of a person without notes.
     "Details : Anna Beispiel shows no list, text or drawing",
-    // The pair memory fields of the main tool bar at 12 pt.
-    "Hauptfenster: ClientArea/pnToolMain/Edit",
 };
 
 bool IsOpenFault(const QString& fault)
