@@ -230,6 +230,8 @@ void TMainForm::FormCreate()
   // The tool panel takes its 33 pixels before the edits get the font's height.
   LayoutToolPanel(*pnToolMain);
   PrepareDialog(this);
+  // Edits the font made taller than the bar's room make the bar taller.
+  LayoutToolPanel(*pnToolMain);
   // The main window's own help button has a context of its own.
   disconnect(pnToolMain->sbHelp, &QToolButton::clicked, nullptr, nullptr);
   connect(pnToolMain->sbHelp, &QToolButton::clicked, this, [this] { HelpButtonClick(pnToolMain->sbHelp); });

@@ -236,7 +236,9 @@ void TdlgPlanetenAuswahl::FormShow()
     for (const QString& caption : pages) TabbedNotebook1->addTab(caption);
   }
   LastPage_ = static_cast<int>(pages.size()) - 1;
-  btTest->move(btTest->x(), Call_.Target == TSelectionTarget::None ? kPanelHeight : 2);
+  // Without a window to try the selection on "&Test" is out of sight, and
+  // out of the keys' reach too.
+  btTest->setVisible(Call_.Target != TSelectionTarget::None);
 
   {
     const QSignalBlocker block(TabbedNotebook1);
@@ -322,16 +324,18 @@ void TdlgPlanetenAuswahl::SetCurrent(int item)
   }
 }
 
+bool TdlgPlanetenAuswahl::InRing(int item) const { return item != kItemTest || !btTest->isHidden(); }
+
 void TdlgPlanetenAuswahl::MoveNext()
 {
   if (Current_ < 0 || Current_ >= kRing) SetCurrent(0);
-  else if (Current_ < kItemCancel) SetCurrent(Current_ + 1);
+  else if (Current_ < kItemCancel) SetCurrent(InRing(Current_ + 1) ? Current_ + 1 : Current_ + 2);
 }
 
 void TdlgPlanetenAuswahl::MovePrevious()
 {
   if (Current_ < 0 || Current_ >= kRing) SetCurrent(kItemCancel);
-  else if (Current_ > 0) SetCurrent(Current_ - 1);
+  else if (Current_ > 0) SetCurrent(InRing(Current_ - 1) ? Current_ - 1 : Current_ - 2);
 }
 
 int TdlgPlanetenAuswahl::RowOf(int item) const { return item >= kPositions ? 3 : item / kColumns; }
@@ -355,7 +359,7 @@ void TdlgPlanetenAuswahl::MoveVertical(int step)
     // Toggle buttons count from the frame, the push buttons from the form.
     const int formLeft = Current_ < kPositions ? left + bvFrame->x() : left;
     if (formLeft < LeftOf(kItemTest)) SetCurrent(kItemOk);
-    else if (formLeft < LeftOf(kItemCancel)) SetCurrent(kItemTest);
+    else if (formLeft < LeftOf(kItemCancel)) SetCurrent(InRing(kItemTest) ? kItemTest : kItemOk);
     else SetCurrent(kItemCancel);
     return;
   }

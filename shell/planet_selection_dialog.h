@@ -68,6 +68,8 @@ private:
   void PageChange(int leaving, int entering);
   void StoreSelections();
   void SetCurrent(int item);
+  // A hidden "&Test" is no stop of the ring.
+  bool InRing(int item) const;
   void MoveNext();
   void MovePrevious();
   void MoveVertical(int step);

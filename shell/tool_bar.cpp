@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kToolHeight = 33;
 constexpr int kDesignHeight = 26;
+constexpr int kButtonTop = 3;
+// The room a field keeps above and below in a bar that grew for its font.
+constexpr int kFieldMargin = 2;
 
 // Pictures of the buttons, drawn at 20 x 20 in the button text's colour.
 QIcon Picture(const std::function<void(QPainter&)>& draw)
@@ -161,6 +164,21 @@ TRowMeasure FlowButtons(QWidget& panel, std::vector<QWidget*> buttons, int left,
   return first;
 }
 
+// Where a panel keeps the height it grew to for its fields.
+constexpr const char* kGrownHeight = "grownHeight";
+
+int NeededHeight(const QWidget& c) { return std::max(c.minimumSizeHint().height(), c.minimumHeight()); }
+
+// The bar's height: 33 pixels, or more where a field's font needs it.
+int BarHeight(const QList<QWidget*>& controls)
+{
+  int height = kToolHeight;
+  for (const QWidget* c : controls)
+    if (!IsSpeedButton(c) && !(c->isHidden() && c->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+      height = std::max(height, NeededHeight(*c) + 2 * kFieldMargin);
+  return height;
+}
+
 }  // namespace
 
 TToolPanel::TToolPanel(QWidget* parent) : QWidget(parent)
@@ -220,7 +238,9 @@ void LayoutToolPanel(QWidget& panel)
   if (panel.isHidden() || panel.height() < 1) return;
   const QList<QWidget*> controls = panel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   const int h = panel.height();
-  if (h != RowsHeight(PanelRows(panel))) {
+  const bool wraps = ToolPanelWraps(panel);
+  const bool designed = wraps ? h == RowsHeight(PanelRows(panel)) : h == kToolHeight || h == panel.property(kGrownHeight).toInt();
+  if (!designed) {
     if (panel.property(kRowsProperty).isValid()) panel.setProperty(kRowsProperty, QVariant());
     const double factor = static_cast<double>(kToolHeight) / h;
     const auto scaled = [factor](int v) { return static_cast<int>(std::lround(v * factor)); };
@@ -229,7 +249,7 @@ void LayoutToolPanel(QWidget& panel)
       const QRect r = c->geometry();
       if (IsSpeedButton(c)) {
         const int width = r.width() == r.height() ? 25 : scaled(r.width());
-        c->setGeometry(scaled(r.left()), 3, width, 25);
+        c->setGeometry(scaled(r.left()), kButtonTop, width, 25);
       } else {
         // A control that keeps a fixed size would refuse the new one.
         c->setMinimumSize(0, 0);
@@ -237,6 +257,22 @@ void LayoutToolPanel(QWidget& panel)
         c->setGeometry(scaled(r.left()), scaled(r.top()), scaled(r.width()), scaled(r.height()));
       }
     }
+  }
+  // A field that a large font makes taller than the bar's room gets a taller
+  // bar; the fields stand in its middle, the buttons as much lower as it grew.
+  // A wrapping panel's height is its rows'.
+  const int barHeight = BarHeight(controls);
+  if (!wraps && (barHeight > kToolHeight || panel.height() != barHeight)) {
+    // Known before the new height comes back here as a resize.
+    panel.setProperty(kGrownHeight, barHeight);
+    panel.setFixedHeight(barHeight);
+    for (QWidget* c : controls)
+      if (IsSpeedButton(c)) {
+        c->move(c->x(), kButtonTop + (barHeight - kToolHeight) / 2);
+      } else {
+        const int height = std::max(c->height(), NeededHeight(*c));
+        c->setGeometry(c->x(), (barHeight - height) / 2, c->width(), height);
+      }
   }
 
   QWidget* help = nullptr;
@@ -252,7 +288,6 @@ void LayoutToolPanel(QWidget& panel)
   for (QWidget* c : controls)
     if (auto* label = qobject_cast<QLabel*>(c)) marker = label;
   if (marker && Tag(marker) != kHeliocentricMarkerTag) marker = nullptr;
-  const bool wraps = ToolPanelWraps(panel);
   // Of a wrapping panel only the first row counts, as long as it holds a button.
   std::vector<QWidget*> firstRow;
   for (QWidget* c : buttons)

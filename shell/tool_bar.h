@@ -38,7 +38,8 @@ protected:
 
 // The speed buttons of a visible panel at least 1 pixel high: a panel not
 // 33 pixels high is scaled to 33 (speed buttons 25 high at top 3, square ones
-// 25 wide); then the help button (tag -1000) goes to the right end, as far
+// 25 wide); a field whose font needs more than that makes the bar as much
+// taller and stands in its middle; then the help button (tag -1000) goes to the right end, as far
 // from it as the leftmost button is from the left, but not over the other
 // buttons, and the heliocentric marker (the last label, tag -900) before it.
 // A panel marked to wrap (SetToolPanelWraps) that is too narrow for its

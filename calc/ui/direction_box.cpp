@@ -107,17 +107,12 @@ void TDirektionenForm::KindChanged(uint8_t kind)
   updating_ = true;
   Typ = kind;
   const auto prop = std::make_unique<TBerechnungsProp>(kind);
-  const int w = cbTyp1->width(), x = cbTyp1->x();
-  cbKey1->move(x, cbKey1->y());
   cbKey1->setEnabled(false);
   cbKey1->clear();
   edKey1->setEnabled(false);
   edKey1->clear();
-  cbKey1->resize(w, cbKey1->height());
-  edKey1->resize(w, edKey1->height());
-  edKey1->move(x, edKey1->y());
+  ArrangeKeyRow();
   if (prop->HasGradKey) {
-    cbKey1->move(-cbKey1->width() - 5, cbKey1->y());
     edKey1->setEnabled(!prop->HasFixedKey);
     if (prop->HasFixedKey) GradKey = prop->FixedKey;
     edKey1->setText(Q(prop->GetKeyText(MultiText, GradKey)));
@@ -142,14 +137,7 @@ void TDirektionenForm::KindChanged(uint8_t kind)
     cbKey1->setCurrentIndex(index >= 0 && index < cbKey1->count() ? index : -1);
     stKey1->setBuddy(cbKey1);
   }
-  if (kind == bkMulti) {
-    cbKey1->move(x, cbKey1->y());
-    const int half = w / 2 - 2;
-    cbKey1->resize(half, cbKey1->height());
-    edKey1->resize(half, edKey1->height());
-    edKey1->move(x + w - half, edKey1->y());
-    edKey1->setEnabled(MultiKey == 3);
-  }
+  if (kind == bkMulti) edKey1->setEnabled(MultiKey == 3);
   if (prop->HasRichtung) {
     cbRichtung1->setEnabled(true);
     if (!(AllowedRichtungen & (1u << (Richtung & 31)))) {
@@ -162,6 +150,22 @@ void TDirektionenForm::KindChanged(uint8_t kind)
     cbRichtung1->setCurrentIndex(-1);
   }
   updating_ = false;
+}
+
+void TDirektionenForm::ArrangeKeyRow()
+{
+  // The key row spans the kind list; a numeric key hides the key list left
+  // of the box, Multi shows both side by side.
+  const int w = cbTyp1->width(), x = cbTyp1->x();
+  cbKey1->setGeometry(x, cbKey1->y(), w, cbKey1->height());
+  edKey1->setGeometry(x, edKey1->y(), w, edKey1->height());
+  if (Typ == bkMulti) {
+    const int half = w / 2 - 2;
+    cbKey1->resize(half, cbKey1->height());
+    edKey1->setGeometry(x + w - half, edKey1->y(), half, edKey1->height());
+  } else if (TBerechnungsProp(Typ).HasGradKey) {
+    cbKey1->move(-w - 5, cbKey1->y());
+  }
 }
 
 void TDirektionenForm::TypChosen(int position)
@@ -231,14 +235,40 @@ void TDirektionenGroupBox::Place()
 {
   TDirektionenForm& f = *form_;
   QLabel* labels[] = {f.stTyp1, f.stKey1, f.stRichtung1};
-  for (int n = 0; n < 3; ++n) labels[n]->move(labelLeft_, labelTop_ + n * labelDistance_);
-  f.cbTyp1->setGeometry(editLeft_, editTop_, editWidth_, editHeight_);
-  f.edKey1->setGeometry(editLeft_, editTop_ + labelDistance_, editWidth_, editHeight_);
-  f.cbKey1->setGeometry(editLeft_, editTop_ + labelDistance_, editWidth_, editHeight_);
-  f.cbRichtung1->setGeometry(editLeft_, editTop_ + 2 * labelDistance_, editWidth_, editHeight_);
-  const int right = editLeft_ + editWidth_ + 10, bottom = editTop_ + 2 * labelDistance_ + editHeight_ + 10;
+  QWidget* rows[][2] = {{f.cbTyp1, nullptr}, {f.edKey1, f.cbKey1}, {f.cbRichtung1, nullptr}};
+  // The places are the design at a small font. A larger font gets the room
+  // it needs: the rows start below the title, the editors stand right of the
+  // longest caption and grow to their least height, and the rows part when
+  // the editors would touch. An edit of a fixed height counts with it. The
+  // rows widen where an editor, or either half of Multi's key row, would be
+  // cut.
+  const int shift = std::max(0, TitleBottom() + kTitleGap - std::min(labelTop_, editTop_));
+  int editLeft = editLeft_, editWidth = editWidth_, editHeight = editHeight_;
+  for (QLabel* l : labels) {
+    l->adjustSize();
+    editLeft = std::max(editLeft, labelLeft_ + l->width() + kCaptionGap);
+  }
+  for (const auto& row : rows)
+    for (QWidget* w : row)
+      if (w) {
+        const QSize least = w->minimumSizeHint();
+        editWidth = std::max(editWidth, least.width());
+        editHeight = std::max({editHeight, least.height(), w->minimumHeight()});
+      }
+  const int keyHalf = std::max(f.edKey1->minimumSizeHint().width(), f.cbKey1->minimumSizeHint().width());
+  editWidth = std::max(editWidth, 2 * (keyHalf + 2));
+  const int distance = std::max(labelDistance_, editHeight + kRowGap);
+  const int grow = editHeight - editHeight_;
+  for (int n = 0; n < 3; ++n) {
+    labels[n]->move(labelLeft_, labelTop_ + shift + grow / 2 + n * distance);
+    for (QWidget* w : rows[n])
+      if (w) w->setGeometry(editLeft, editTop_ + shift + n * distance, editWidth, editHeight);
+  }
+  f.ArrangeKeyRow();
+  const int right = editLeft + editWidth + 10, bottom = editTop_ + shift + 2 * distance + editHeight + 10;
   setMinimumSize(right, bottom);
   if (width() < right || height() < bottom) resize(std::max(width(), right), std::max(height(), bottom));
+  updateGeometry();
 }
 
 void TDirektionenGroupBox::SetLabelLeft(int v) { SetInt(labelLeft_, v); }
@@ -248,14 +278,30 @@ void TDirektionenGroupBox::SetEditLeft(int v) { SetInt(editLeft_, v); }
 void TDirektionenGroupBox::SetEditTop(int v) { SetInt(editTop_, v); }
 void TDirektionenGroupBox::SetEditWidth(int v) { SetInt(editWidth_, v); }
 void TDirektionenGroupBox::SetEditHeight(int v) { SetInt(editHeight_, v); }
-void TDirektionenGroupBox::SetLabelTypCaption(const QString& s) { form_->stTyp1->setText(s); }
-void TDirektionenGroupBox::SetLabelKeyCaption(const QString& s) { form_->stKey1->setText(s); }
-void TDirektionenGroupBox::SetLabelRichtungCaption(const QString& s) { form_->stRichtung1->setText(s); }
+// A caption or font of another size moves the editors.
+void TDirektionenGroupBox::SetLabelTypCaption(const QString& s)
+{
+  form_->stTyp1->setText(s);
+  Place();
+}
+
+void TDirektionenGroupBox::SetLabelKeyCaption(const QString& s)
+{
+  form_->stKey1->setText(s);
+  Place();
+}
+
+void TDirektionenGroupBox::SetLabelRichtungCaption(const QString& s)
+{
+  form_->stRichtung1->setText(s);
+  Place();
+}
 
 void TDirektionenGroupBox::SetLabelFont(const QFont& f)
 {
   ownLabelFont_ = true;
   for (QLabel* l : {form_->stTyp1, form_->stKey1, form_->stRichtung1}) l->setFont(f);
+  Place();
 }
 
 void TDirektionenGroupBox::SetEditFont(const QFont& f)
@@ -263,6 +309,7 @@ void TDirektionenGroupBox::SetEditFont(const QFont& f)
   ownEditFont_ = true;
   for (QWidget* w : std::initializer_list<QWidget*>{form_->cbTyp1, form_->edKey1, form_->cbKey1, form_->cbRichtung1})
     w->setFont(f);
+  Place();
 }
 
 void TDirektionenGroupBox::changeEvent(QEvent* e)
@@ -275,4 +322,14 @@ void TDirektionenGroupBox::changeEvent(QEvent* e)
     for (QWidget* w :
          std::initializer_list<QWidget*>{form_->cbTyp1, form_->edKey1, form_->cbKey1, form_->cbRichtung1})
       w->setFont(font());
+  Place();
+}
+
+bool TDirektionenGroupBox::event(QEvent* e)
+{
+  const bool done = TCompoundGroupBox::event(e);
+  // The title, the style and the fields' final heights are known for sure
+  // once the box is polished.
+  if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange) Place();
+  return done;
 }

@@ -54,6 +54,9 @@ public:
   void RichtungChosen(int position);
   void KeyChosen(int position);
   void KeyEditLeft();
+  // Places the key row's edit and list within the kind list's width as the
+  // kind shows them.
+  void ArrangeKeyRow();
 
 private:
   void KindChanged(uint8_t kind);
@@ -111,6 +114,7 @@ public:
 
 protected:
   void changeEvent(QEvent* e) override;
+  bool event(QEvent* e) override;
 
 private:
   void Place();

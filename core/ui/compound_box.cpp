@@ -13,12 +13,6 @@ namespace {
 // The space the controls keep from the frame on the right and below, as the
 // rows keep it on the left.
 constexpr int kControlsMargin = 8;
-// The least space between the title and the first row, and between a
-// caption and its editor.
-constexpr int kTitleGap = 3;
-constexpr int kCaptionGap = 6;
-// The least space between the editors of two rows.
-constexpr int kRowGap = 2;
 
 }  // namespace
 
@@ -61,6 +55,14 @@ QRect TCompoundGroupBox::PlacesOfControls(const QWidget* except) const
     if (w && w != except && !w->isHidden() && !w->isWindow()) r |= w->geometry();
   }
   return r;
+}
+
+int TCompoundGroupBox::TitleBottom() const
+{
+  if (title().isEmpty()) return 0;
+  QStyleOptionGroupBox option;
+  initStyleOption(&option);
+  return style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this).bottom() + 1;
 }
 
 QSize TCompoundGroupBox::minimumSizeHint() const
@@ -144,13 +146,7 @@ void TCompoundRowsBox::ApplyRows()
   // it needs: the rows start below the title, the editors stand right of the
   // longest caption and grow to their least height, and the rows part when
   // the editors would touch.
-  int titleBottom = 0;
-  if (!title().isEmpty()) {
-    QStyleOptionGroupBox option;
-    initStyleOption(&option);
-    titleBottom = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this).bottom() + 1;
-  }
-  const int shift = std::max(0, titleBottom + kTitleGap - std::min(LabelTop_, EditTop_));
+  const int shift = std::max(0, TitleBottom() + kTitleGap - std::min(LabelTop_, EditTop_));
   int editLeft = EditLeft_, editHeight = EditHeight_;
   for (QWidget* w : labels) editLeft = std::max(editLeft, LabelLeft_ + w->width() + kCaptionGap);
   for (QWidget* w : editors) editHeight = std::max(editHeight, w->minimumSizeHint().height());

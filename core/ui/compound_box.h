@@ -42,6 +42,15 @@ public:
   QSize minimumSizeHint() const override;
 
 protected:
+  // The least space between the title and the first row, between a caption
+  // and its editor, and between the editors of two rows, where a font
+  // larger than the design's moves the rows.
+  static constexpr int kTitleGap = 3;
+  static constexpr int kCaptionGap = 6;
+  static constexpr int kRowGap = 2;
+
+  // The first line below the title; 0 without a title.
+  int TitleBottom() const;
   // The room the visible controls take, in the box's coordinates.
   virtual QRect ControlsRect() const { return PlacesOfControls(); }
   // The places of the visible child widgets but one, united.

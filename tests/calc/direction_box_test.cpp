@@ -1,11 +1,17 @@
 #include "calc/ui/direction_box.h"
 
 #include "core/format.h"
+#include "core/ui/dialog_helpers.h"
+#include "tests/widget_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QStringList>
 #include <QTest>
 
@@ -180,4 +186,70 @@ TEST_F(DirectionBoxTest, OutsideTheAllowedSetsFallsBackToTheFirstEntry)
   box.SetTyp(4);
   EXPECT_EQ(box.GetRichtung(), 0);
   EXPECT_EQ(F().cbRichtung1->currentIndex(), 0);
+}
+
+// What a user misses of the box's rows: a label or field outside the box or
+// under its least size, or an enabled field under another one. The key list
+// parked left of the box and a disabled edit under the key list are the
+// box's way of hiding them.
+std::vector<std::string> RowFaults(const TDirektionenGroupBox& box)
+{
+  const TDirektionenForm& f = box.Form();
+  const QWidget* controls[] = {f.stTyp1, f.stKey1, f.stRichtung1, f.cbTyp1, f.edKey1, f.cbKey1, f.cbRichtung1};
+  std::vector<std::string> faults;
+  for (const QWidget* w : controls) {
+    const QRect place = w->geometry();
+    if (place.right() < 0) continue;
+    const std::string name = ControlName(w);
+    if (!box.rect().contains(place)) faults.push_back(name + " reaches outside the box");
+    const QSize least = w->minimumSizeHint();
+    if (w->width() < least.width() || w->height() < least.height())
+      faults.push_back(name + " is under its least size");
+    for (const QWidget* other : controls)
+      if (other != w && w->isEnabled() && other->geometry().intersects(place) &&
+          box.children().indexOf(other) > box.children().indexOf(w))
+        faults.push_back(name + " is covered by " + ControlName(other));
+  }
+  return faults;
+}
+
+// The box in a dialog as the direction and planet-set dialogs show it: at
+// the platform font and at 12 pt, for each kind of key row, every row whole.
+TEST(DirectionBoxInADialog, ShowsEveryRowWholeForEachKindAtEachFont)
+{
+  struct TKind {
+    const char* Name;
+    uint8_t Kind;
+  } kinds[] = {{"without key", 1}, {"key list", 2}, {"numeric key", 4}, {"Multi", 9}, {"fixed key", 11}};
+  const QFont saved = QApplication::font();
+  for (const int points : {0, 12})
+    for (const int width : {170, 190}) {
+      QFont font = saved;
+      if (points) font.setPointSize(points);
+      QApplication::setFont(font);
+      QDialog dialog;
+      auto* layout = new QVBoxLayout(&dialog);
+      auto* box = new TDirektionenGroupBox(&dialog);
+      box->setTitle("Direktion");
+      box->SetEditWidth(width);
+      layout->addWidget(box);
+      layout->addWidget(new QPushButton("OK", &dialog));
+      PrepareDialog(&dialog);
+      box->SetAllowedTypes(Bits({1, 2, 4, 9, 11}));
+      box->SetAllowedRichtungen(Bits({0, 1}));
+      box->SetMultiKey(3);
+      box->SetTyp(1);
+      dialog.show();
+      QApplication::processEvents();
+      for (const TKind& k : kinds) {
+        SCOPED_TRACE(std::string(k.Name) + " at " + std::to_string(points) + " pt, " + std::to_string(width) + " wide");
+        box->SetTyp(k.Kind);
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog.rect().contains(box->geometry()));
+        for (const std::string& fault : RowFaults(*box)) ADD_FAILURE() << fault;
+        if (const char* dir = getenv("DALVOS_PICTURES"))
+          dialog.grab().save(QDir(dir).filePath(QString("direction_box_%1_%2pt_%3.png").arg(k.Kind).arg(points).arg(width)));
+      }
+    }
+  QApplication::setFont(saved);
 }

@@ -256,25 +256,6 @@ QString FileName(QString path)
   return path;
 }
 
-// Faults the gallery sees that are not mended yet. Each is still written to
-// the test's output as an open fault but fails no run; mending one removes
-// its line here, so that it is checked again.
-const char* const kOpenFaults[] = {
-    // Boxes of the direction and planet-set dialogs, mostly at 12 pt.
-    "dlgDirektionsParameter: tabBook/QWidget/dgb/",
-    "TdlgPlanetenmenu: tbPages/QWidget/dgbPlanetenSatz",
-    "TdlgPlanetenAuswahl: pnBtn/btTest",
-    // The pair memory fields of the main tool bar at 12 pt.
-    "Hauptfenster: ClientArea/pnToolMain/Edit",
-};
-
-bool IsOpenFault(const QString& fault)
-{
-  for (const char* open : kOpenFaults)
-    if (fault.contains(QString::fromUtf8(open))) return true;
-  return false;
-}
-
 struct TPass {
   const char* Menu;
   int PointSize;  // 0: the platform's font
@@ -478,12 +459,7 @@ TEST_P(Gallery, EveryWindowAsAUserMeetsIt)
     for (const auto& [dialog, message] : dialogs.MessagesOverDialogs)
       Faults << QString::fromStdString("asked \"" + message + "\" while " + dialog + " was open");
     for (const QString& missing : dialogs.MissingButtons) Faults << "no button " + missing;
-    for (const QString& f : Faults) {
-      if (IsOpenFault(f))
-        std::cout << "open fault: " << Row.toStdString() << ": " << f.toStdString() << '\n';
-      else
-        ADD_FAILURE() << Row.toStdString() << ": " << f.toStdString();
-    }
+    for (const QString& f : Faults) ADD_FAILURE() << Row.toStdString() << ": " << f.toStdString();
   }
   EXPECT_GT(rows, 0) << "no rows for " << pass.Menu;
 }

@@ -64,7 +64,7 @@ TEST_F(PlanetSelectionTest, PagesFollowTheChartWindow)
     Dialogs->DialogHandlers["TdlgPlanetenAuswahl"] = [&](QObject* o) {
       auto& d = *qobject_cast<TdlgPlanetenAuswahl*>(o);
       pages = Pages(d);
-      testInPanel = d.btTest->geometry().bottom() < d.pnBtn->height();
+      testInPanel = d.btTest->isVisibleTo(&d) && d.pnBtn->rect().contains(d.btTest->geometry());
       return static_cast<int>(mrCancel);
     };
     ShowChartPlanetSelection(*chart);
@@ -73,20 +73,39 @@ TEST_F(PlanetSelectionTest, PagesFollowTheChartWindow)
     delete chart;
   }
 
-  // Without a target window "&Test" lies below the panel, out of reach.
-  bool testInPanel = true;
+  // Without a target window "&Test" is out of sight and out of reach: the
+  // keys step from OK to Cancel and back, and Down from the first row's
+  // button below it finds no Test in the button row.
+  bool testShown = true;
   QStringList pages;
+  std::vector<int> steps;
   Dialogs->DialogHandlers["TdlgPlanetenAuswahl"] = [&](QObject* o) {
     auto& d = *qobject_cast<TdlgPlanetenAuswahl*>(o);
+    Show(d);
     pages = Pages(d);
-    testInPanel = d.btTest->y() < d.pnBtn->height();
+    testShown = d.btTest->isVisible();
+    Key(d, Qt::Key_PageDown);
+    steps.push_back(d.CurrentItem());
+    Key(d, Qt::Key_Right);
+    steps.push_back(d.CurrentItem());
+    Key(d, Qt::Key_Left);
+    steps.push_back(d.CurrentItem());
+    // Up from the first row's button above the middle of Test's place.
+    const int middle = d.btTest->mapTo(&d, QPoint(d.btTest->width() / 2, 0)).x() - d.bvFrame->x();
+    int above = 1;
+    while (above < 13 && d.Toggle(above + 1)->x() <= middle) ++above;
+    Key(d, Qt::Key_PageUp);
+    for (int n = 1; n < above; ++n) Key(d, Qt::Key_Right);
+    Key(d, Qt::Key_Up);
+    steps.push_back(d.CurrentItem());
     return static_cast<int>(mrCancel);
   };
   TPlanetSelectionCall none;
   none.Selection1 = Display().Chart1Points;
   ShowPlanetSelectionDialog(none);
   EXPECT_EQ(pages, QStringList{"ein/aus"});
-  EXPECT_FALSE(testInPanel);
+  EXPECT_FALSE(testShown);
+  EXPECT_EQ(steps, (std::vector<int>{39, 41, 39, 39})) << "OK, Cancel, OK, and OK from below";
 }
 
 TEST_F(PlanetSelectionTest, OkStoresTheEditedPagesButNeverTheThirdSlot)
