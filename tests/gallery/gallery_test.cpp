@@ -22,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <ostream>
 #include <set>
 #include <string>
