@@ -390,7 +390,9 @@ void CGdfLayout::ScaleLayout(int32_t targetRadius, int32_t fontSize)
   if (m <= 0) return;
   const double factor = static_cast<double>(targetRadius) / m;
   for (const auto& e : Elements_) e->ScaleRadii(factor);
-  InnerCircleRadius = static_cast<int32_t>(std::trunc(static_cast<double>(targetRadius) * InnerCircleRadius / m));
+  // The inner circle comes from the file as well: held at the integer range's edge like the radii.
+  const double inner = std::trunc(static_cast<double>(targetRadius) * InnerCircleRadius / m);
+  InnerCircleRadius = static_cast<int32_t>(std::clamp(inner, -2147483648.0, 2147483647.0));
 }
 
 CBasisDef* CGdfLayout::GetElement(int kind, int number) const

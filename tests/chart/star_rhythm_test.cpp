@@ -116,7 +116,8 @@ TEST_F(StarRingTest, LabelsAtTheSidesStayInsideTheChart)
   const TChartCall* zuben = nullptr;
   const TChartCall* elgenubi = nullptr;
   const TChartCall* long_word = nullptr;
-  for (const TChartCall& c : Only(calls, TChartCall::TextCall)) {
+  const std::vector<TChartCall> texts = Only(calls, TChartCall::TextCall);
+  for (const TChartCall& c : texts) {
     const double width = QFontMetricsF(c.Font).horizontalAdvance(c.Text);
     SCOPED_TRACE(c.Text.toStdString());
     EXPECT_GE(c.A.x(), 0);
