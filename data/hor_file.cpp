@@ -821,13 +821,9 @@ bool CHorDatei::Sort(int kind, bool foldCase, bool descending, int pointCode, do
 
 std::unique_ptr<CHorDatei> OpenHorDatei(const std::string& name, int mode)
 {
-  int64_t size = 0;
   if (!name.empty()) {
     QFile f(Q(name));
-    if (f.exists()) {
-      if (!f.open(QIODevice::ReadOnly)) return nullptr;
-      size = f.size();
-    }
+    if (f.exists() && !f.open(QIODevice::ReadOnly)) return nullptr;
   }
   std::string ext = name;
   const auto slash = ext.find_last_of('/');
