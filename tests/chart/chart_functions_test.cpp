@@ -250,8 +250,9 @@ TEST_F(ChartFunctionTest, PointAspectJoinsTheFreePointToWhatItAspects)
     chords += std::fabs(RadiusOf(c.A) - area.F1) < 3 && std::fabs(RadiusOf(c.B) - area.F1) < 3 && !Near(c.A, c.B, 5);
   // Every chord starts at the free point.
   for (const TChartCall& c : Only(calls, TChartCall::LineCall))
-    if (std::fabs(RadiusOf(c.A) - area.F1) < 3 && std::fabs(RadiusOf(c.B) - area.F1) < 3 && !Near(c.A, c.B, 5))
+    if (std::fabs(RadiusOf(c.A) - area.F1) < 3 && std::fabs(RadiusOf(c.B) - area.F1) < 3 && !Near(c.A, c.B, 5)) {
       EXPECT_TRUE(Near(c.A, Rec(area.F1, point), 3) || Near(c.B, Rec(area.F1, point), 3));
+    }
   EXPECT_GE(chords, 1);
 }
 

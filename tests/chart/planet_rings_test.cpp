@@ -205,7 +205,7 @@ TEST_F(PlanetRingTest, PositionLabelsBesideTheSymbols)
   }
   // Degrees, sign, minutes of each.
   ASSERT_EQ(texts.size(), 6) << texts.join("|").toStdString();
-  for (const QString& part : {"4", "5", "20", "30"}) EXPECT_TRUE(texts.contains(part)) << part.toStdString();
+  for (const char* part : {"4", "5", "20", "30"}) EXPECT_TRUE(texts.contains(part)) << part;
 }
 
 // The dragged symbol: grey while it moves, the chart background when it is

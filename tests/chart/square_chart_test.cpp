@@ -218,7 +218,9 @@ TEST_F(SquareChartTest, FlatAndCrowdedCellsPaint)
   const std::array<int, 13> points = PointsPerSign(Radix());
   const std::array<int, 13> glyphs = GlyphsPerCell(calls, a, b);
   for (int sign = 1; sign <= 12; ++sign)
-    if (points[static_cast<size_t>(sign)] > 20) EXPECT_EQ(glyphs[static_cast<size_t>(sign)], points[static_cast<size_t>(sign)] + 1);
+    if (points[static_cast<size_t>(sign)] > 20) {
+      EXPECT_EQ(glyphs[static_cast<size_t>(sign)], points[static_cast<size_t>(sign)] + 1);
+    }
 
 }
 

@@ -96,7 +96,7 @@ TEST(SymbolTable, SymbolChoiceCharactersNameTheirSymbols)
       EXPECT_EQ(entry->Index, g.Index) << *c;
       EXPECT_EQ(entry->CodePoint, cp) << *c;
       EXPECT_EQ(entry->Alternative, c != g.Chars) << *c;
-      if (c == g.Chars) EXPECT_EQ(cp, FindSymbol(g.Kind, g.Index)->CodePoint) << *c;
+      if (c == g.Chars) { EXPECT_EQ(cp, FindSymbol(g.Kind, g.Index)->CodePoint) << *c; }
       const TResolvedGlyph r = ResolveSymbolChar(cp);
       EXPECT_TRUE(FontHas(FileOfFamily(r.Family), r.Char)) << *c;
       EXPECT_TRUE(drawn.insert({r.Family, r.Char}).second) << *c << " looks like another choice";

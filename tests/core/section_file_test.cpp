@@ -335,7 +335,7 @@ TEST_F(SectionFileFaultTest, FullDiskLeavesTheFileWholeWhereverTheWriteStops)
         EXPECT_EQ(f.FileSize(), static_cast<int64_t>((done ? expect : bytes).size()));
       }
       // Only the cut needs no room.
-      if (room == 0) EXPECT_EQ(done, std::string(c.name) == "truncate");
+      if (room == 0) { EXPECT_EQ(done, std::string(c.name) == "truncate"); }
       const std::string now = Read(path);
       EXPECT_TRUE(now == (done ? expect : bytes)) << now.size() << " bytes";
       EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(undo)));

@@ -531,7 +531,7 @@ TEST_F(AafFileTest, FullDiskLeavesTheFileWholeAndSaysSo)
         done = c.change(*f, *h);
       }
       h->SetStored(1);
-      if (room == 0) EXPECT_FALSE(done);
+      if (room == 0) { EXPECT_FALSE(done); }
       const std::string now = Read(path);
       if (!done) {
         EXPECT_TRUE(now == before) << now;

@@ -582,7 +582,7 @@ TEST_F(DatFileNotesTest, FullDiskAppendLeavesBothFilesWhole)
       h->LongNote = note;
       TDiskFull disk(room);
       appended = f->Append(*h);
-      if (room == 0) EXPECT_FALSE(appended);
+      if (room == 0) { EXPECT_FALSE(appended); }
       EXPECT_EQ(h->IsStored(), appended ? 1 : 0);
       EXPECT_EQ(f->Count(), appended ? 4 : 3);
     }
@@ -631,7 +631,7 @@ TEST_F(DatFileNotesTest, FullDiskNoteStoreKeepsEveryOtherNote)
     f->LoadNotes(0, first);
     f->LoadNotes(1, second);
     EXPECT_EQ(second, "zwei");
-    if (room == 0) EXPECT_EQ(first, "eins");
+    if (room == 0) { EXPECT_EQ(first, "eins"); }
     if (first == "eins") {
       EXPECT_EQ(Read(P("n.NTZ")), notes_);
       ASSERT_EQ(dialogs_->Messages.size(), 1u);
@@ -696,15 +696,16 @@ TEST_F(DatFileNotesTest, FullDiskBetweenNoteAndJournalNeverMisreportsTheNote)
       if (lost) {
         EXPECT_EQ(Read(P("n.NTZ")), notes_);
         if (c.record < 3) f->LoadNotes(c.record, memo);
-        if (c.record < 3) EXPECT_EQ(memo, oldMemos[c.record]);
+        if (c.record < 3) { EXPECT_EQ(memo, oldMemos[c.record]); }
       } else {
         f->LoadNotes(c.record, memo);
         EXPECT_EQ(memo, c.memo);
       }
       const std::string journal = Read(P("journal.txt"));
       if (!lost && journal.find("## NEU") == std::string::npos && journal.find("## AENDER") == std::string::npos &&
-          journal.find("## LOESCH") == std::string::npos)
+          journal.find("## LOESCH") == std::string::npos) {
         EXPECT_TRUE(journalTold);
+      }
       EXPECT_EQ(journal.substr(journal.size() - 2), "\r\n");
       // Every other record keeps its note.
       for (int other = 0; other < 3; ++other) {

@@ -137,6 +137,8 @@ TEST_F(EntryFormTest, RenderedHintButtonsStandApartInsideTheHintBox)
     // The store pass of the focus move rewrote the other fields; only the
     // focused one shows a selection.
     for (QLineEdit* e : Form.findChildren<QLineEdit*>())
-      if (e->hasSelectedText()) EXPECT_TRUE(e->hasFocus() || e->parentWidget()->hasFocus()) << e->text().toStdString();
+      if (e->hasSelectedText()) {
+        EXPECT_TRUE(e->hasFocus() || e->parentWidget()->hasFocus()) << e->text().toStdString();
+      }
   }
 }

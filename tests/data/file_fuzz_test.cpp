@@ -223,7 +223,7 @@ protected:
     try {
       std::unique_ptr<CHorDatei> f = OpenHorDatei(path, 0);
       EXPECT_TRUE(f) << what;
-      if (f) EXPECT_EQ(f->Count(), static_cast<int>(bytes.size() / kARecSize)) << what;
+      if (f) { EXPECT_EQ(f->Count(), static_cast<int>(bytes.size() / kARecSize)) << what; }
       if (f) ExerciseFileObject(*f);
     } catch (const std::exception& e) {
       ADD_FAILURE() << what << ": unexpected " << e.what();

@@ -11,8 +11,6 @@
 
 #include <cmath>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -26,12 +24,6 @@ std::string Record(double value, const std::string& oemText, uint8_t length)
   r[6] = static_cast<char>(length);
   std::copy(oemText.begin(), oemText.end(), r.begin() + 7);
   return r;
-}
-
-std::string Bytes(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace

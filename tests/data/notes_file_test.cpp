@@ -331,7 +331,7 @@ TEST_F(NotesFileTest, JournalOnAFullDiskEndsWithItsLastWholeBlock)
     }
     const std::string log = Read(journal);
     // The text goes into the notes file and into the journal block.
-    if (room < 2 * static_cast<int64_t>(text.size())) EXPECT_TRUE(thrown);
+    if (room < 2 * static_cast<int64_t>(text.size())) { EXPECT_TRUE(thrown); }
     if (log == old) {
       EXPECT_TRUE(thrown);
       continue;

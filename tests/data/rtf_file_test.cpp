@@ -41,7 +41,7 @@ protected:
     for (size_t i = 0; i < doc.size(); ++i) {
       if (doc[i] == '\\') ++i;
       else if (doc[i] == '{') ++depth;
-      else if (doc[i] == '}') ASSERT_GE(--depth, 0) << "a group closes too early at " << i;
+      else if (doc[i] == '}') { ASSERT_GE(--depth, 0) << "a group closes too early at " << i; }
     }
     EXPECT_EQ(depth, 0) << "groups left open";
     size_t start = 0;
@@ -86,7 +86,7 @@ TEST_F(RtfFileTest, OpenAndCloseWriteAWholeDocument)
   for (size_t i = 0; i < doc.size(); ++i) {
     if (doc[i] == '\\') ++i;
     else if (doc[i] == '{') ++depth;
-    else if (doc[i] == '}') ASSERT_GE(--depth, 0);
+    else if (doc[i] == '}') { ASSERT_GE(--depth, 0); }
   }
   EXPECT_EQ(depth, 0);
   // ".RTF" stays the name written; another extension becomes ".rtf".

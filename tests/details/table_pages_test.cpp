@@ -220,7 +220,7 @@ TEST_F(TablePagesTest, ElementDialogChecksItsCells)
   for (const TCase& c : cases) {
     c.Grid->item(c.Row, 1)->setText(c.Entered);
     EXPECT_EQ(c.Grid->item(c.Row, 1)->text(), c.Shown) << c.Entered;
-    if (c.PartnerRow >= 0) EXPECT_EQ(c.Grid->item(c.PartnerRow, 1)->text(), c.Partner) << c.Entered;
+    if (c.PartnerRow >= 0) { EXPECT_EQ(c.Grid->item(c.PartnerRow, 1)->text(), c.Partner) << c.Entered; }
   }
   EXPECT_EQ(d.stHsSumme->text(), "Summe : 105");  // 86 + 12 + 7
   d.sgTkzPunkte->item(13, 1)->setText("4");

@@ -534,7 +534,7 @@ TEST_F(TextFormTest, TheNotesMenuFollowsSelectionLockAndWrap)
     EXPECT_EQ(Item(menu, "A&usschneiden")->isEnabled(), c.CutEnabled);
     EXPECT_EQ(Item(menu, "&Löschen")->isEnabled(), c.CutEnabled);
     EXPECT_EQ(Item(menu, "&Kopieren")->isEnabled(), c.CopyEnabled);
-    if (c.ReadOnly) EXPECT_FALSE(Item(menu, "&Einfügen")->isEnabled());
+    if (c.ReadOnly) { EXPECT_FALSE(Item(menu, "&Einfügen")->isEnabled()); }
   }
   memo->setReadOnly(false);
   QMenu menu;

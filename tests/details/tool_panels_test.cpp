@@ -167,7 +167,7 @@ TEST_F(ToolPanelsTest, AtTheDefaultWidthEveryButtonShowsWhole)
             << name << ": " << c->objectName().toStdString() << " and " << d->objectName().toStdString() << " overlap";
       }
       if (auto* b = qobject_cast<QToolButton*>(c); b && !b->objectName().startsWith("sbHelp")) buttons.push_back(b);
-      if (auto* mark = qobject_cast<QLabel*>(c)) EXPECT_GE(mark->width(), mark->sizeHint().width()) << name;
+      if (auto* mark = qobject_cast<QLabel*>(c)) { EXPECT_GE(mark->width(), mark->sizeHint().width()) << name; }
     }
     // Row by row, left to right, the buttons read as they were made.
     std::vector<QToolButton*> read = buttons;

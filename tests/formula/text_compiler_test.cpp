@@ -291,7 +291,7 @@ TEST_F(TextCompilerTest, ErrorsNameFileLineAndColumnAndLeaveNoFile)
     EXPECT_FALSE(Compile("ERR.SRC", c.Source, &info)) << c.Source;
     EXPECT_EQ(info.Error, c.Error) << c.Source;
     EXPECT_EQ(info.ErrorLine, c.Line) << c.Source;
-    if (c.Error == 3 && c.Column > 0) EXPECT_EQ(info.ErrorColumn, c.Column) << c.Source;
+    if (c.Error == 3 && c.Column > 0) { EXPECT_EQ(info.ErrorColumn, c.Column) << c.Source; }
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(P("ERR.XRC")))) << c.Source;
     ASSERT_EQ(Dialogs->Messages.size(), 1u) << c.Source;
     EXPECT_EQ(Dialogs->Messages[0].Message, info.ErrorText);

@@ -85,11 +85,13 @@ TEST_F(TextFuzzTest, MutatedSourcesCompileIntoSoundFilesOrNameTheirError)
     if (ok) {
       std::string why;
       EXPECT_TRUE(CheckCompiledTextFile(compiled, &why)) << "round " << rounds << ": " << why;
-      if (info.HasEventBlocks) EXPECT_TRUE(CheckEventIndexFile(P("FUZZ.EVX"), &why)) << "round " << rounds << ": " << why;
+      if (info.HasEventBlocks) {
+        EXPECT_TRUE(CheckEventIndexFile(P("FUZZ.EVX"), &why)) << "round " << rounds << ": " << why;
+      }
     } else if (info.Error >= 1 && info.Error <= 3) {
       EXPECT_NE(info.ErrorText.find("FUZZ.SRC"), std::string::npos) << info.ErrorText;
       EXPECT_NE(info.ErrorText.find("Zeile"), std::string::npos) << info.ErrorText;
-      if (info.Error == 3) EXPECT_NE(info.ErrorText.find("Spalte"), std::string::npos) << info.ErrorText;
+      if (info.Error == 3) { EXPECT_NE(info.ErrorText.find("Spalte"), std::string::npos) << info.ErrorText; }
       EXPECT_GE(info.ErrorLine, 1);
     }
   }

@@ -227,9 +227,10 @@ TEST_F(DirectionDialogTest, SensitivePointLimitAndCancelKeepsEverything)
     QTest::mouseClick(d.IncludeBtn, Qt::LeftButton);
     EXPECT_EQ(d.DstList->count(), 22);
     EXPECT_EQ(Dialogs->Messages.size(), 1u);
-    if (!Dialogs->Messages.empty())
+    if (!Dialogs->Messages.empty()) {
       EXPECT_EQ(Dialogs->Messages.back().Message,
                 "Zielliste enthält bereits 20 sensitive Punkte. Die Aktion kann nicht ausgeführt werden.");
+    }
     // "<<" empties the target list; the period and the kind change too.
     QTest::mouseClick(d.ExAllBtn, Qt::LeftButton);
     EXPECT_EQ(d.DstList->count(), 0);

@@ -49,7 +49,7 @@ TEST_F(EventsTest, ExactFractionFindsTheAspectInsideTheStepOnly)
   for (const Case& c : cases) {
     double f = -1;
     EXPECT_EQ(ExactFraction(c.Code, c.A0, c.A1, c.B0, c.B1, f), c.Found) << c.What;
-    if (c.Found) EXPECT_NEAR(f, c.Fraction, 1e-12) << c.What;
+    if (c.Found) { EXPECT_NEAR(f, c.Fraction, 1e-12) << c.What; }
   }
 }
 

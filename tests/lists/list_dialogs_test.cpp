@@ -317,7 +317,7 @@ TEST_F(ListDialogsTest, RhythmDialogKindCaptionLeadsToItsBox)
       if (l->text() == "&Horoskopart:") caption = l;
     EXPECT_NE(caption, nullptr) << "the accelerator is no literal '&'";
     // Only a label with a buddy draws "&H" as an underlined H.
-    if (caption) EXPECT_EQ(caption->buddy(), d->cbHoroskopart);
+    if (caption) { EXPECT_EQ(caption->buddy(), d->cbHoroskopart); }
     d->hide();
     return static_cast<int>(mrCancel);
   });

@@ -280,7 +280,7 @@ TEST_F(ListOutputTest, CalendarExportOnAFullDiskKeepsTheOlderFile)
       }
       const QByteArray now = Read(SaveAs);
       // Every export writes something.
-      if (room == 0) EXPECT_EQ(Dialogs->Messages.size(), 2u);
+      if (room == 0) { EXPECT_EQ(Dialogs->Messages.size(), 2u); }
       ASSERT_GE(Dialogs->Messages.size(), 1u);
       if (Dialogs->Messages.size() == 1) {
         // Written whole: the older lines kept before the new ones, or replaced.

@@ -99,7 +99,7 @@ TEST_F(TransitListTest, FastPointsAreNoRunningPoints)
   TObjectList& list = engine.Result(ltTransit);
   ASSERT_GT(list.GetCount(), 2);
   for (int i = 0; i < list.GetCount(); ++i)
-    if (auto* e = dynamic_cast<TEvent*>(list.GetObject(i))) EXPECT_TRUE(e->Point2 != 12 && e->Point2 != 13);
+    if (auto* e = dynamic_cast<TEvent*>(list.GetObject(i))) { EXPECT_TRUE(e->Point2 != 12 && e->Point2 != 13); }
 }
 
 TEST_F(TransitListTest, PositionColumnOnlyWhenAsked)

@@ -307,8 +307,8 @@ TEST_F(RtfExportTest, ChartPictureIsEmbeddedAsHexWithItsSizeInWords)
                             static_cast<char>((words >> 16) & 0xFF), static_cast<char>(words >> 24)});
     head += size > 100000 ? "2800" "70110100" : "0a00" "14000000";
     head += "0000050000000b0200000000050000000c02f019f019";
-    if (size == 8000) EXPECT_EQ(head.substr(12, 8), "A00F0000");
-    if (size == 200000) EXPECT_EQ(head.substr(12, 8), "A0860100");
+    if (size == 8000) { EXPECT_EQ(head.substr(12, 8), "A00F0000"); }
+    if (size == 200000) { EXPECT_EQ(head.substr(12, 8), "A0860100"); }
     // The lines of the block.
     std::vector<std::string> lines;
     size_t p = at + start.size();

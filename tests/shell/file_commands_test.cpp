@@ -452,7 +452,7 @@ TEST_F(FileCommandsTest, TextTableAndRecordDumpOnAFullDiskKeepTheOlderFiles)
         c.run();
       }
       const std::string now = ReadBytes(c.target);
-      if (room < static_cast<int64_t>(whole.size())) EXPECT_TRUE(now == old);
+      if (room < static_cast<int64_t>(whole.size())) { EXPECT_TRUE(now == old); }
       if (now == whole) {
         EXPECT_EQ(Dialogs->Messages.size(), c.questions);
         continue;

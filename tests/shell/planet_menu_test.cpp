@@ -490,7 +490,7 @@ TEST_F(PlanetMenuTest, PoolEntriesHoldPointObjectsOfTheirCodes)
     for (int i = 0; i < TdlgPlanetenmenu::kPoolSize; ++i) {
       const CPlanBasis* point = d.PoolPoint(i);
       EXPECT_NE(point, nullptr) << i;
-      if (point) EXPECT_EQ(point->GetCode(), 14 + i);
+      if (point) { EXPECT_EQ(point->GetCode(), 14 + i); }
       EXPECT_EQ(d.lstPool->item(i)->text(),
                 QString::number(i) + ":" + QString::fromStdString(PlanetName(static_cast<PointCode>(14 + i))));
     }

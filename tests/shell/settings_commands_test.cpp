@@ -81,7 +81,7 @@ TEST_F(SettingsCommandsTest, SwitchItemsTurnTheirSettingOnAndOffAgain)
       item->trigger();
       EXPECT_EQ(item->isChecked(), expected) << c.Item;
       EXPECT_EQ(windows.*c.Setting, expected) << c.Item;
-      if (c.ToolBar) EXPECT_EQ(Main->ToolPanel()->isHidden(), !expected) << c.Item;
+      if (c.ToolBar) { EXPECT_EQ(Main->ToolPanel()->isHidden(), !expected) << c.Item; }
     }
   }
 }

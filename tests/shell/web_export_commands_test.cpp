@@ -213,7 +213,7 @@ TEST_F(WebExportTest, FullDiskKeepsTheOlderPageAndTheSettings)
     const std::string nowPage = ReadBytes(page);
     const std::string nowSettings = ReadBytes(HtmlConfigFileName());
     // The new page is longer than the old one by its title.
-    if (room < static_cast<int64_t>(oldPage.size())) EXPECT_TRUE(nowPage == oldPage);
+    if (room < static_cast<int64_t>(oldPage.size())) { EXPECT_TRUE(nowPage == oldPage); }
     EXPECT_TRUE(nowSettings == oldSettings || TIniFile(HtmlConfigFileName()).ReadString(
                                                      "Dateien", "VOLL-Titel", "") == "Zweite " + std::to_string(room));
     if (nowPage.find("Zweite " + std::to_string(room)) != std::string::npos) {

@@ -50,7 +50,7 @@ TEST_P(MundaneDirection, DirectedDegreeStandsWhereThePointStoodAtTheBirth) {
           const double turned = Position(m, Equatorial(directed, 0, s.t), s.phi, s.ramc + arc);
           EXPECT_LT(Separation(turned, natal), 1e-6)
               << s.name << " point " << lon << "/" << lat << " arc " << arc << " directed " << directed;
-          if (lat == 0 && arc == 0) EXPECT_LT(Separation(directed, lon), 1e-9) << s.name << " " << lon;
+          if (lat == 0 && arc == 0) { EXPECT_LT(Separation(directed, lon), 1e-9) << s.name << " " << lon; }
           ++checked;
         }
   EXPECT_EQ(checked, 3 * 7 * 4 * 7);
