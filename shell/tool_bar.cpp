@@ -99,7 +99,7 @@ int Tag(const QWidget* w) { return w->property("tag").toInt(); }
 
 // A panel that wraps keeps its number of button rows here.
 constexpr char kRowsProperty[] = "toolRows";
-// A further row of buttons: 25 high, 3 below the row above.
+// A further row of buttons: 25 high, kButtonTop below the row above.
 constexpr int kRowPitch = 28;
 
 int PanelRows(const QWidget& panel) { return std::max(1, panel.property(kRowsProperty).toInt()); }
@@ -151,7 +151,7 @@ TRowMeasure FlowButtons(QWidget& panel, std::vector<QWidget*> buttons, int left,
       ++row;
       x = left;
     }
-    b->move(x, 3 + row * kRowPitch);
+    b->move(x, kButtonTop + row * kRowPitch);
     if (row == 0) first.Right = x + b->width();
     x += b->width() + spacing;
   }
