@@ -413,7 +413,9 @@ TEST(DateReader, TellsWhatMadeADateFail) {
                         {"1.0.2000", TDateFault::Month}, {"1.1.3500", TDateFault::Year},
                         {"1.1.-5252", TDateFault::Year}, {"1.1.2000x", TDateFault::Text},
                         {"", TDateFault::Text},          {"1.1.", TDateFault::Text},
-                        {"a.1.2000", TDateFault::Text},  {"29.2.2023", TDateFault::DayOfMonth}};
+                        {"a.1.2000", TDateFault::Text},  {"29.2.2023", TDateFault::DayOfMonth},
+                        // A day or month left out is missing text, not a day or month out of range.
+                        {".1.2000", TDateFault::Text},   {"1..2000", TDateFault::Text}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(DateTextFault(c.text), c.fault);
