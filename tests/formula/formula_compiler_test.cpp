@@ -118,6 +118,8 @@ TEST_F(FormulaCompilerTest, FaultsGiveTheirNumberLineAndColumn)
       {2, "SO KON", 0, 1, 4},
       {2, "SO ASPEKT MO", 0, 1, 11},
       {2, "SO IN [0 30]", 0, 1, 10},
+      {2, "SO IN [\"a\" : 30]", 0, 1, 8},
+      {2, "SO IN [0 : \"b\"]", 0, 1, 12},
       {2, "SO IN 5", 0, 1, 7},
       {2, "M := 5", 0, 1, 3},
       {2, "SO := 5", 0, 1, 4},
@@ -211,6 +213,19 @@ TEST_F(FormulaCompilerTest, SourceStaysAsWrittenAndLongListsCompile)
   EXPECT_EQ(F.GetSource(), text);
   EXPECT_GT(F.CompiledList().size(), 255u);
   EXPECT_EQ(F.ReferenceTable().size(), 81u * 5);
+}
+
+// A formula within the length limit whose compiled list would pass its
+// limit is refused with the "too long" fault, whichever step overflows.
+TEST_F(FormulaCompilerTest, AListPastItsLimitIsRefusedAsTooLong)
+{
+  for (const char* term : {" + 1", " + SO", " - (MO)"}) {
+    std::string text = "1";
+    while (text.size() + 8 < static_cast<size_t>(kMaxFormulaLength)) text += term;
+    SCOPED_TRACE(term);
+    EXPECT_FALSE(Compile(text));
+    EXPECT_EQ(F.ErrorNumber(), 7);
+  }
 }
 
 }  // namespace
