@@ -9,6 +9,7 @@
 #include "calc/horoscope.h"
 #include "core/dialogs.h"
 #include "core/parameter.h"
+#include "tests/program_settings_scope.h"
 #include "core/settings_display.h"
 #include "core/temp_home.h"
 #include "core/julian.h"
@@ -348,6 +349,15 @@ TEST_F(FormulaEvaluatorTest, HoroscopeDataAndSystemValues)
   Eval("ALTER := 10");
   EXPECT_NEAR(Eval("ALTER"), 10, 1e-9);
   EXPECT_NEAR(FormelClock().GetJulianDay(), 2451545.0 + 3652.5, 1e-6);
+}
+
+// Today's date and the time of day come from the clock: 16 December 2026
+// begins at Julian day 2461390.5; 13:45:30 is 13.7583 hours.
+TEST_F(FormulaEvaluatorTest, CurrentDateAndTimeComeFromTheClock)
+{
+  TPinnedClock clock(QDateTime(QDate(2026, 12, 16), QTime(13, 45, 30), Qt::UTC));
+  EXPECT_DOUBLE_EQ(Eval("DATUMAKTUELL"), 2461390.5);
+  EXPECT_NEAR(Eval("ZEITAKTUELL"), 13 + 45 / 60.0 + 30 / 3600.0, 1e-9);
 }
 
 // A rhythm number set by a formula is taken only within what the chart can
