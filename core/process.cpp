@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -75,4 +76,27 @@ bool ShellOpen(const std::string& fileName) {
   const QFileInfo info(name);
   if (!info.exists()) return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+bool DesktopHasApplication(const std::string& fileName) {
+#ifdef Q_OS_WIN
+  (void)fileName;
+  return true;
+#else
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (tool.isEmpty()) return true;
+  const auto query = [&tool](const QStringList& args) {
+    QProcess p;
+    p.start(tool, QStringList{QStringLiteral("query")} + args);
+    if (!p.waitForFinished(10000)) {
+      p.kill();
+      p.waitForFinished(1000);
+      return QString();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  };
+  const QString type =
+      query({QStringLiteral("filetype"), QFileInfo(QString::fromStdString(fileName)).absoluteFilePath()});
+  return !type.isEmpty() && !query({QStringLiteral("default"), type}).isEmpty();
+#endif
 }

@@ -8,6 +8,7 @@
 #include "core/text_services.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
+#include "core/ui/font_choice.h"
 #include "formula/placeholders.h"
 #include "output/lengths.h"
 
@@ -15,7 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -325,18 +325,20 @@ void TdlgSeiteEinrichten::LoadSettings()
 
   {
     const QSignalBlocker block(cbFontName);
-    QStringList families = QFontDatabase::families();
-    families.sort(Qt::CaseInsensitive);
+    QStringList families = PlainFontFamilies();
+    const QString stored = Q(s.FontName).trimmed();
+    int found = FindFontFamily(families, stored);
+    // A family the system neither has nor substitutes stays the print font.
+    if (found < 0 && !stored.isEmpty()) {
+      families << stored;
+      families.sort(Qt::CaseInsensitive);
+      found = static_cast<int>(families.indexOf(stored));
+    }
     cbFontName->clear();
     cbFontName->addItems(families);
-    int found = 0;
-    const std::string wanted = NormalizeText(s.FontName, 19);
-    for (int i = 0; i < families.size(); ++i)
-      if (NormalizeText(families[i].toStdString(), 19) == wanted) {
-        found = i;
-        break;
-      }
-    cbFontName->setCurrentIndex(families.isEmpty() ? -1 : found);
+    if (found < 0 && !families.isEmpty()) found = 0;
+    cbFontName->setCurrentIndex(found);
+    LoadedFontIndex_ = found;
   }
   {
     const QSignalBlocker block(cbFontSize);
@@ -418,7 +420,8 @@ void TdlgSeiteEinrichten::OKBtnClick()
     TPageSettings& s = p->Main.Page;
     s.Header = cbKopf->currentText().toStdString();
     s.Footer = cbFuss->currentText().toStdString();
-    if (cbFontName->currentIndex() >= 0) s.FontName = cbFontName->currentText().toStdString();
+    if (cbFontName->currentIndex() >= 0 && cbFontName->currentIndex() != LoadedFontIndex_)
+      s.FontName = FamilyWithoutFoundry(cbFontName->currentText()).toStdString();
     s.FontSize = kPrintFontSizes[static_cast<size_t>(std::max(0, cbFontSize->currentIndex()))];
     for (int i = 0; i < 7; ++i) s.Margins[static_cast<size_t>(i)] = Margins_[static_cast<size_t>(i)];
     s.Orientation = PageMode_;

@@ -10,6 +10,7 @@
 #include "output/print_server.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -19,8 +20,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cmath>
+
+#include <optional>
 
 namespace {
 
@@ -386,6 +390,37 @@ namespace {
 int ListParagraphs(const QByteArray& rtf) { return static_cast<int>(rtf.count("\\pard \\widctlpar")); }
 
 // Catches what the desktop would open.
+// The desktop as the test sets it up: a program for RTF documents or none,
+// in folders of the test's own, the machine's own associations out of sight.
+class TRtfDesktop {
+public:
+  explicit TRtfDesktop(bool withProgram)
+  {
+    for (const char* name : kNames) Saved_.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    const QString root = Dir_.path();
+    qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
+    qputenv("XDG_DATA_DIRS", (root + "/system").toUtf8());
+    qputenv("XDG_CONFIG_DIRS", (root + "/system").toUtf8());
+    if (!withProgram) return;
+    QDir().mkpath(root + "/data/applications");
+    QFile entry(root + "/data/applications/dalvos-test-rtf.desktop");
+    EXPECT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=RTF\nExec=true %f\nMimeType=text/rtf;application/rtf;\n");
+  }
+  ~TRtfDesktop()
+  {
+    for (size_t i = 0; i < Saved_.size(); ++i)
+      if (Saved_[i]) qputenv(kNames[i], *Saved_[i]);
+      else qunsetenv(kNames[i]);
+  }
+
+private:
+  static constexpr const char* kNames[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
+  QTemporaryDir Dir_;
+  std::vector<std::optional<QByteArray>> Saved_;
+};
+
 class TOpenedUrls : public QObject {
   Q_OBJECT
 public:
@@ -435,7 +470,10 @@ TEST_F(ListOutputTest, RtfSaveAndRtfProgramWriteOnlyTheShownLines)
   TOpenedUrls opened;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "Open");
   const size_t messages = Dialogs->Messages.size();
-  form->sbWord6Click();
+  {
+    const TRtfDesktop desktop(true);
+    form->sbWord6Click();
+  }
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   EXPECT_EQ(Dialogs->Messages.size(), messages) << "no question";
   ASSERT_EQ(opened.Urls.size(), 1u);
@@ -443,6 +481,25 @@ TEST_F(ListOutputTest, RtfSaveAndRtfProgramWriteOnlyTheShownLines)
   EXPECT_TRUE(temp.fileName().startsWith(QStringLiteral("DVS")));
   EXPECT_TRUE(temp.fileName().endsWith(QStringLiteral(".RTF")));
   EXPECT_EQ(Read(temp.absoluteFilePath().toStdString()), saved);
+
+  // A desktop without a program for RTF documents opens nothing: the user
+  // is told so and where the list was written.
+  opened.Urls.clear();
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "Open");
+  {
+    const TRtfDesktop desktop(false);
+    form->sbWord6Click();
+  }
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_TRUE(opened.Urls.empty());
+  ASSERT_EQ(Dialogs->Messages.size(), messages + 1);
+  const std::string told = Dialogs->Messages.back().Message;
+  EXPECT_NE(told.find("kein Programm"), std::string::npos) << told;
+  const size_t at = told.rfind('\n');
+  ASSERT_NE(at, std::string::npos) << told;
+  const std::string written = told.substr(at + 1);
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(written)).fileName().startsWith(QStringLiteral("DVS"))) << told;
+  EXPECT_EQ(Read(written), saved);
 }
 
 // The calendar as RTF (the whole list) and as a picture of the list.
