@@ -35,6 +35,8 @@ namespace {
 
 int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
+constexpr int kTemplatePreviewHeight = 64;
+
 const char* const kHeaderTemplates[] = {"<TAB><TAB><NAME>",
                                         "",
                                         "<TAB><TAB><QUELLE>",
@@ -157,7 +159,6 @@ TdlgSeiteEinrichten::TdlgSeiteEinrichten(QWidget* owner, QPrinter* printer) : QD
   lbKopf->setBuddy(cbKopf);
   imgKopf = new TPaintBox(pageKF);
   imgKopf->setObjectName(QStringLiteral("imgKopf"));
-  imgKopf->setFixedHeight(40);
   auto* lbFuss = new QLabel(QStringLiteral("&Fusszeile:"), pageKF);
   cbFuss = new QComboBox(pageKF);
   cbFuss->setObjectName(QStringLiteral("cbFuss"));
@@ -166,8 +167,13 @@ TdlgSeiteEinrichten::TdlgSeiteEinrichten(QWidget* owner, QPrinter* printer) : QD
   lbFuss->setBuddy(cbFuss);
   imgFuss = new TPaintBox(pageKF);
   imgFuss->setObjectName(QStringLiteral("imgFuss"));
-  imgFuss->setFixedHeight(40);
-  for (QWidget* w : std::initializer_list<QWidget*>{lbKopf, cbKopf, imgKopf, lbFuss, cbFuss, imgFuss}) lk->addWidget(w);
+  // Tall enough for a line at the usual distance from the edge, and apart
+  // from the footer's caption, which would otherwise seem to cut the page.
+  imgKopf->setFixedHeight(kTemplatePreviewHeight);
+  imgFuss->setFixedHeight(kTemplatePreviewHeight);
+  for (QWidget* w : std::initializer_list<QWidget*>{lbKopf, cbKopf, imgKopf}) lk->addWidget(w);
+  lk->addSpacing(12);
+  for (QWidget* w : std::initializer_list<QWidget*>{lbFuss, cbFuss, imgFuss}) lk->addWidget(w);
   lk->addStretch();
   TabbedNotebook->addTab(pageKF, QStringLiteral("Kopf-/Fußzeile"));
 
@@ -506,7 +512,11 @@ void TdlgSeiteEinrichten::PaintTemplate(QPainter& p, QWidget& box, bool header)
   TCanvas canvas(p);
   canvas.SetFontName(cbFontName->currentText().isEmpty() ? std::string("Arial") : cbFontName->currentText().toStdString());
   canvas.SetFontSize(6);
-  const int y = header ? Round(Margins_[4] * s) : bh - Round(Margins_[5] * s) - canvas.TextHeight("W");
+  // The line stands at its distance from the edge, but never outside the
+  // white band: large distances would scale it out of the short box.
+  const int textHeight = canvas.TextHeight("W");
+  const int y = std::clamp(header ? Round(Margins_[4] * s) : bh - Round(Margins_[5] * s) - textHeight, 5,
+                           std::max(5, bh - 5 - textHeight));
   canvas.SetBrush({0xFFFFFF, TBrushStyle::Solid});
   canvas.FillRect(left, 5, right, bh - 5);
   const QString text = header ? cbKopf->currentText() : cbFuss->currentText();
