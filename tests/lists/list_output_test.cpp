@@ -2,6 +2,7 @@
 // to PDF, the calendar's events as CSV table, plot file and horoscope file,
 // and what the overwrite questions leave of existing files.
 #include "tests/lists/ausl_form_fixture.h"
+#include "tests/core/rtf_desktop.h"
 
 #include "core/shell_services.h"
 #include "core/ui/dialog_helpers.h"
@@ -23,8 +24,6 @@
 #include <QTemporaryDir>
 
 #include <cmath>
-
-#include <optional>
 
 namespace {
 
@@ -390,37 +389,6 @@ namespace {
 int ListParagraphs(const QByteArray& rtf) { return static_cast<int>(rtf.count("\\pard \\widctlpar")); }
 
 // Catches what the desktop would open.
-// The desktop as the test sets it up: a program for RTF documents or none,
-// in folders of the test's own, the machine's own associations out of sight.
-class TRtfDesktop {
-public:
-  explicit TRtfDesktop(bool withProgram)
-  {
-    for (const char* name : kNames) Saved_.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-    const QString root = Dir_.path();
-    qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
-    qputenv("XDG_DATA_DIRS", (root + "/system").toUtf8());
-    qputenv("XDG_CONFIG_DIRS", (root + "/system").toUtf8());
-    if (!withProgram) return;
-    QDir().mkpath(root + "/data/applications");
-    QFile entry(root + "/data/applications/dalvos-test-rtf.desktop");
-    EXPECT_TRUE(entry.open(QIODevice::WriteOnly));
-    entry.write("[Desktop Entry]\nType=Application\nName=RTF\nExec=true %f\nMimeType=text/rtf;application/rtf;\n");
-  }
-  ~TRtfDesktop()
-  {
-    for (size_t i = 0; i < Saved_.size(); ++i)
-      if (Saved_[i]) qputenv(kNames[i], *Saved_[i]);
-      else qunsetenv(kNames[i]);
-  }
-
-private:
-  static constexpr const char* kNames[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
-  QTemporaryDir Dir_;
-  std::vector<std::optional<QByteArray>> Saved_;
-};
-
 class TOpenedUrls : public QObject {
   Q_OBJECT
 public:

@@ -91,6 +91,15 @@ protected:
     QMetaObject::invokeMethod(Main.get(), Clicker, Qt::QueuedConnection);
     return StopPressed;
   }
+  // The window's document for one text source run over the chart's horoscope.
+  TDeutungsForm* RunFor(const std::string& first, const std::string& source)
+  {
+    auto* chart = Add<TFakeChart>("Horoskop");
+    chart->Slots[0] = Person(first, "Muster");
+    Answer("HorOpenDialog", Source("RUN.SRC", source));
+    Trigger("menDeutung");
+    return RunDone();
+  }
   std::function<void()> Clicker;
   bool StopPressed = false;
   static std::string Bytes(const std::string& path)
@@ -400,11 +409,7 @@ TEST_F(InterpretationWindowTest, AFormulaOutsideTheMemoryOrTheNumbersCannotBeEva
 // processor reads the RTF one as the interpretation.
 TEST_F(InterpretationWindowTest, NameWithoutExtensionIsSavedInTheChosenFiltersFormat)
 {
-  auto* chart = Add<TFakeChart>("Horoskop");
-  chart->Slots[0] = Person("Anna", "Muster");
-  Answer("HorOpenDialog", Source("SONNE.SRC", "Die Sonne steht f\u00fcr Kraft und Wille von <NAME>.\r\n"));
-  Trigger("menDeutung");
-  TDeutungsForm* form = RunDone();
+  TDeutungsForm* form = RunFor("Anna", "Die Sonne steht f\u00fcr Kraft und Wille von <NAME>.\r\n");
   ASSERT_NE(form, nullptr);
   struct Case {
     int Filter;
