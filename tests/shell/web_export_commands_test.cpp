@@ -574,4 +574,8 @@ TEST_F(WebExportTest, WithTheDefaultSettingsEveryPictureAndLinkResolvesInTheBrow
                                                                                QUrl::fromLocalFile(checkPage).toString()}));
   // Two records and the list's target with a chart picture each, two flags.
   EXPECT_TRUE(dom.contains("images 5 broken []")) << dom.toStdString();
+  if (qEnvironmentVariableIsSet("DALVOS_CHART_PNG"))
+    RunChromium(profile.filePath("shot"), {"--hide-scrollbars", "--window-size=1000,800",
+                                           "--screenshot=" + qEnvironmentVariable("DALVOS_CHART_PNG") + "/web-default.png",
+                                           QUrl::fromLocalFile(QString::fromStdString(dir) + pages[0]).toString()});
 }
