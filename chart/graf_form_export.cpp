@@ -205,7 +205,7 @@ void TGrafForm::sbWordClick()
   // The list is filled also while the panel is hidden.
   for (const std::string& line : PositionLines()) rtf->Line(line, PositionTabs_);
   rtf->Close();
-  ShellOpen(name);
+  OpenDocumentOrTell(name);
 }
 
 void TGrafForm::sbDruckClick()

@@ -1,14 +1,31 @@
 #include "core/process.h"
 
+#include "core/dialogs.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
 namespace {
 
 constexpr int kPollMs = 50;
+
+#ifndef Q_OS_WIN
+// One answer of the desktop's "xdg-mime query"; empty when it gives none.
+std::string XdgMimeQuery(const QString& tool, const QStringList& args) {
+  QProcess p;
+  p.start(tool, QStringList{QStringLiteral("query")} + args);
+  if (!p.waitForFinished(10000)) {
+    p.kill();
+    p.waitForFinished(1000);
+    return {};
+  }
+  return p.exitCode() == 0 ? QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().toStdString() : std::string();
+}
+#endif
 
 }  // namespace
 
@@ -75,4 +92,44 @@ bool ShellOpen(const std::string& fileName) {
   const QFileInfo info(name);
   if (!info.exists()) return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+std::string DesktopApplicationForType(const std::string& mimeType) {
+#ifdef Q_OS_WIN
+  (void)mimeType;
+  return {};
+#else
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  return tool.isEmpty() ? std::string() : XdgMimeQuery(tool, {QStringLiteral("default"), QString::fromStdString(mimeType)});
+#endif
+}
+
+bool DesktopHasApplication(const std::string& fileName) {
+#ifdef Q_OS_WIN
+  (void)fileName;
+  return true;
+#else
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (tool.isEmpty()) return true;
+  const std::string type =
+      XdgMimeQuery(tool, {QStringLiteral("filetype"), QFileInfo(QString::fromStdString(fileName)).absoluteFilePath()});
+  if (type.empty()) return false;
+  // Desktops file RTF programs under either name of the type.
+  std::vector<std::string> types = {type};
+  if (type == "text/rtf") types.push_back("application/rtf");
+  else if (type == "application/rtf") types.push_back("text/rtf");
+  for (const std::string& t : types)
+    if (!DesktopApplicationForType(t).empty()) return true;
+  return false;
+#endif
+}
+
+bool OpenDocumentOrTell(const std::string& fileName) {
+  if (DesktopHasApplication(fileName) && ShellOpen(fileName)) return true;
+  std::string kind = QFileInfo(QString::fromStdString(fileName)).suffix().toUpper().toStdString();
+  kind = kind.empty() ? "diese Dateien" : kind + "-Dateien";
+  ShowMessageForm("", "Das Dokument konnte nicht geöffnet werden: für " + kind + " ist kein Programm eingerichtet.\r\n"
+                  "Es wurde geschrieben in\r\n" + fileName,
+                  mtInformation, false, 0, "", 0, mbOK);
+  return false;
 }

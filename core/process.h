@@ -35,3 +35,13 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // Opens the document in the program the desktop associates with it. False
 // when the file does not exist or no program took it.
 bool ShellOpen(const std::string& fileName);
+// Whether the desktop names a program for the file's type. A desktop hands
+// such a file to its opener and reports success even when nothing opens it;
+// where the desktop cannot be asked, the answer is true and opening tells.
+bool DesktopHasApplication(const std::string& fileName);
+// The desktop entry ("libreoffice-writer.desktop") that opens files of the
+// MIME type; empty when there is none or the desktop cannot be asked.
+std::string DesktopApplicationForType(const std::string& mimeType);
+// Opens a document written for the user; where the desktop has no program
+// for it or cannot start one, tells the user so and where the document lies.
+bool OpenDocumentOrTell(const std::string& fileName);

@@ -333,7 +333,7 @@ void TAuslForm::sbWord6Click()
     const std::string name = MakeTempFileName("DVS", ".RTF", 0, kTempRetryWhileExists | kTempDeleteOlderSameExt);
     // The fresh file goes again, so that no overwrite question comes.
     QFile::remove(QString::fromStdString(name));
-    if (WriteListRtf(name)) ShellOpen(name);
+    if (WriteListRtf(name)) OpenDocumentOrTell(name);
   } catch (const EInOutError& error) {
     ShowMessageForm("", error.what(), mtError, false, 0, "", 0, mbOK);
   }

@@ -150,7 +150,9 @@ void DrawHeaderFooter(TCanvas& canvas, const PageFrame& frame, THorBasis0* first
 {
   const TPageSettings& s = PageSettings();
   canvas.SetFontName(s.FontName.empty() ? std::string("Arial") : s.FontName);
-  SetPageFontSize(canvas, s.FontSize > 0 ? s.FontSize : 10, 1.0, 1);
+  // A size in points, as every run of the markup is drawn after its first
+  // change of style: the pieces of one line print alike, on half pages too.
+  canvas.SetFontSize(s.FontSize > 0 ? s.FontSize : 10);
   canvas.SetFontStyle(0);
   if (!s.Header.empty())
     DrawTemplateLine(canvas, frame.Left, frame.Right, frame.HeaderLine,

@@ -8,6 +8,7 @@
 #include "core/text_services.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
+#include "core/ui/font_choice.h"
 #include "formula/placeholders.h"
 #include "output/lengths.h"
 
@@ -15,7 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,6 +34,8 @@
 namespace {
 
 int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+constexpr int kTemplatePreviewHeight = 64;
 
 const char* const kHeaderTemplates[] = {"<TAB><TAB><NAME>",
                                         "",
@@ -157,7 +159,6 @@ TdlgSeiteEinrichten::TdlgSeiteEinrichten(QWidget* owner, QPrinter* printer) : QD
   lbKopf->setBuddy(cbKopf);
   imgKopf = new TPaintBox(pageKF);
   imgKopf->setObjectName(QStringLiteral("imgKopf"));
-  imgKopf->setFixedHeight(40);
   auto* lbFuss = new QLabel(QStringLiteral("&Fusszeile:"), pageKF);
   cbFuss = new QComboBox(pageKF);
   cbFuss->setObjectName(QStringLiteral("cbFuss"));
@@ -166,8 +167,13 @@ TdlgSeiteEinrichten::TdlgSeiteEinrichten(QWidget* owner, QPrinter* printer) : QD
   lbFuss->setBuddy(cbFuss);
   imgFuss = new TPaintBox(pageKF);
   imgFuss->setObjectName(QStringLiteral("imgFuss"));
-  imgFuss->setFixedHeight(40);
-  for (QWidget* w : std::initializer_list<QWidget*>{lbKopf, cbKopf, imgKopf, lbFuss, cbFuss, imgFuss}) lk->addWidget(w);
+  // Tall enough for a line at the usual distance from the edge, and apart
+  // from the footer's caption, which would otherwise seem to cut the page.
+  imgKopf->setFixedHeight(kTemplatePreviewHeight);
+  imgFuss->setFixedHeight(kTemplatePreviewHeight);
+  for (QWidget* w : std::initializer_list<QWidget*>{lbKopf, cbKopf, imgKopf}) lk->addWidget(w);
+  lk->addSpacing(12);
+  for (QWidget* w : std::initializer_list<QWidget*>{lbFuss, cbFuss, imgFuss}) lk->addWidget(w);
   lk->addStretch();
   TabbedNotebook->addTab(pageKF, QStringLiteral("Kopf-/Fußzeile"));
 
@@ -325,18 +331,20 @@ void TdlgSeiteEinrichten::LoadSettings()
 
   {
     const QSignalBlocker block(cbFontName);
-    QStringList families = QFontDatabase::families();
-    families.sort(Qt::CaseInsensitive);
+    QStringList families = PlainFontFamilies();
+    const QString stored = Q(s.FontName).trimmed();
+    int found = FindFontFamily(families, stored);
+    // A family the system neither has nor substitutes stays the print font.
+    if (found < 0 && !stored.isEmpty()) {
+      families << stored;
+      families.sort(Qt::CaseInsensitive);
+      found = static_cast<int>(families.indexOf(stored));
+    }
     cbFontName->clear();
     cbFontName->addItems(families);
-    int found = 0;
-    const std::string wanted = NormalizeText(s.FontName, 19);
-    for (int i = 0; i < families.size(); ++i)
-      if (NormalizeText(families[i].toStdString(), 19) == wanted) {
-        found = i;
-        break;
-      }
-    cbFontName->setCurrentIndex(families.isEmpty() ? -1 : found);
+    if (found < 0 && !families.isEmpty()) found = 0;
+    cbFontName->setCurrentIndex(found);
+    LoadedFontIndex_ = found;
   }
   {
     const QSignalBlocker block(cbFontSize);
@@ -418,7 +426,8 @@ void TdlgSeiteEinrichten::OKBtnClick()
     TPageSettings& s = p->Main.Page;
     s.Header = cbKopf->currentText().toStdString();
     s.Footer = cbFuss->currentText().toStdString();
-    if (cbFontName->currentIndex() >= 0) s.FontName = cbFontName->currentText().toStdString();
+    if (cbFontName->currentIndex() >= 0 && cbFontName->currentIndex() != LoadedFontIndex_)
+      s.FontName = FamilyWithoutFoundry(cbFontName->currentText()).toStdString();
     s.FontSize = kPrintFontSizes[static_cast<size_t>(std::max(0, cbFontSize->currentIndex()))];
     for (int i = 0; i < 7; ++i) s.Margins[static_cast<size_t>(i)] = Margins_[static_cast<size_t>(i)];
     s.Orientation = PageMode_;
@@ -503,7 +512,11 @@ void TdlgSeiteEinrichten::PaintTemplate(QPainter& p, QWidget& box, bool header)
   TCanvas canvas(p);
   canvas.SetFontName(cbFontName->currentText().isEmpty() ? std::string("Arial") : cbFontName->currentText().toStdString());
   canvas.SetFontSize(6);
-  const int y = header ? Round(Margins_[4] * s) : bh - Round(Margins_[5] * s) - canvas.TextHeight("W");
+  // The line stands at its distance from the edge, but never outside the
+  // white band: large distances would scale it out of the short box.
+  const int textHeight = canvas.TextHeight("W");
+  const int y = std::clamp(header ? Round(Margins_[4] * s) : bh - Round(Margins_[5] * s) - textHeight, 5,
+                           std::max(5, bh - 5 - textHeight));
   canvas.SetBrush({0xFFFFFF, TBrushStyle::Solid});
   canvas.FillRect(left, 5, right, bh - 5);
   const QString text = header ? cbKopf->currentText() : cbFuss->currentText();

@@ -103,6 +103,8 @@ private:
   PageMetrics Metrics_;
   std::array<double, 7> Margins_{};
   int PageMode_ = 1;
+  // The font entry shown for the stored print font; OK keeps the stored name while it is still chosen.
+  int LoadedFontIndex_ = -1;
 };
 
 // Font sizes offered for the print font.

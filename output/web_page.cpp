@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -32,8 +33,15 @@ namespace {
 
 const char* const kSectionFiles = "Dateien";
 const char* const kSectionGeneral = "General";
-const char* const kDefaultFlag =
-    "<img src=\"../grafik/transp.gif\" width=\"18\" height=\"12\">&nbsp;";
+// The built-in flag is a transparent spacer that the web list writes beside
+// itself, so that its entries line up with those of the flagged ones.
+const char* const kDefaultFlag = "<img src=\"transp.gif\" width=\"18\" height=\"12\">&nbsp;";
+const char* const kSpacerName = "transp.gif";
+// A transparent GIF of one pixel.
+constexpr unsigned char kSpacerGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,
+                                        0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x21, 0xF9, 0x04,
+                                        0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                        0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
 
 std::string Slashes(std::string path)
 {
@@ -72,6 +80,18 @@ bool IsAbsolute(const std::string& path) { return !path.empty() && (path[0] == '
 std::string WithFolder(const std::string& folder, const std::string& path)
 {
   return IsAbsolute(path) ? Slashes(path) : folder + Slashes(path);
+}
+
+// A file's address as a page sees it: relative to the page's folder, so that
+// it resolves wherever the folders are copied together.
+std::string LinkFrom(const std::string& pageName, const std::string& target)
+{
+  const QDir pageFolder = QFileInfo(QString::fromStdString(pageName)).absoluteDir();
+  std::string link =
+      Slashes(pageFolder.relativeFilePath(QFileInfo(QString::fromStdString(target)).absoluteFilePath()).toStdString());
+  // A bare folder stays a folder that the file names go into.
+  if (!target.empty() && target.back() == '/' && (link.empty() || link.back() != '/')) link += '/';
+  return link;
 }
 
 void Put(std::string& page, const std::string& line) { page += line + "\r\n"; }
@@ -116,14 +136,15 @@ void PutLanguageBlock(std::string& page, const std::string& german, const std::s
   Put(page, "<!-- #endif -->");
 }
 
-// The record's table row; the date in the file's own odd spacing.
-std::string PageRow(THorBasis& h, int i, int run, const TWebExportSettings& s)
+// The record's table row; the date in the file's own odd spacing. The
+// pictures are named by their path as seen from the page.
+std::string PageRow(THorBasis& h, int i, int run, const TWebExportSettings& s, const std::string& pictureLink)
 {
   std::string row;
   const std::string name = HtmlEscape(h.DisplayName());
   if (s.GifText)
-    Put(row, "<tr><td valign=top><img src=\"../grafik/" + HtmlEscape(FileNamePart(s.GifName)) + std::to_string(run) +
-                 ".gif\" alt=\"Horoskop " + name + "\" align=top width=250 height=250></td><td valign=top>");
+    Put(row, "<tr><td valign=top><img src=\"" + HtmlEscape(pictureLink) + std::to_string(run) + ".gif\" alt=\"Horoskop " +
+                 name + "\" align=top width=250 height=250></td><td valign=top>");
   else
     Put(row, "<tr><td valign=top>");
   Put(row, "<B><a name=\"h" + std::to_string(i) + "\">" + name + "</a></B><br>");
@@ -270,6 +291,7 @@ void WriteWebPage(CHorDatei& file, IChartWindow* chart)
   CheckCreatable(pageName);
   std::string page = WebPageHead(s);
   Put(page, "<table border=1 cellpadding=6 width=95%>");
+  const std::string pictureLink = LinkFrom(pageName, WithFolder(folder, s.GifName));
   std::unique_ptr<TdlgWmf2Gif> pictures;
   if (s.GifCreate && chart) pictures = std::make_unique<TdlgWmf2Gif>();
   const std::string credit = Parameter() ? Parameter()->Main.Page.User : std::string();
@@ -279,7 +301,7 @@ void WriteWebPage(CHorDatei& file, IChartWindow* chart)
     if (!h) continue;
     file.LoadNotes(i, h->LongNote);
     const int run = FindStartOfEqualRun(file, i, *h);
-    page += PageRow(*h, i, run, s);
+    page += PageRow(*h, i, run, s, pictureLink);
     bool cancelled = false;
     if (pictures && i == run) {
       chart->SetChartHoroscope(0, std::move(h));
@@ -377,6 +399,12 @@ void WriteWebList(CHorDatei& file, IChartWindow* chart)
   Put(list, "</html>");
   WriteFile(csvName, csv);
   WriteFile(listName, list);
+  const std::string spacer = FolderOf(listName) + kSpacerName;
+  if (list.find(kDefaultFlag) != std::string::npos && !QFileInfo::exists(QString::fromStdString(spacer))) {
+    std::string why;
+    if (!WriteFileAtomic(spacer, std::string(std::begin(kSpacerGif), std::end(kSpacerGif)), &why))
+      throw EInOutError("Datei " + spacer + " kann nicht geschrieben werden: " + why);
+  }
 }
 
 TdlgHtmlKonfig::TdlgHtmlKonfig(QWidget* parent) : QDialog(parent)

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -337,6 +338,22 @@ bool TMainForm::ExecuteTextSourceDialog()
   return ok;
 }
 
+namespace {
+
+// ".rtf" for the chosen pair "Rtf-Word-Datei (*.RTF)|*.rtf"; empty for "*.*"
+// or a pair of several patterns.
+std::string SelectedFilterExtension(const TFileDialog& dialog)
+{
+  const QStringList parts = dialog.Filter.split('|');
+  const qsizetype pattern = 2 * static_cast<qsizetype>(dialog.FilterIndex) - 1;
+  if (dialog.FilterIndex < 1 || pattern >= parts.size()) return {};
+  static const QRegularExpression single(QStringLiteral("^\\*(\\.[A-Za-z0-9_]+)$"));
+  const QRegularExpressionMatch m = single.match(parts[pattern].trimmed());
+  return m.hasMatch() ? m.captured(1).toStdString() : std::string();
+}
+
+}  // namespace
+
 bool TMainForm::ExecuteSaveAsDialog()
 {
   PrepareHorOpenDialog();
@@ -347,9 +364,12 @@ bool TMainForm::ExecuteSaveAsDialog()
   HorSaveDialog->InitialDir = HorOpenDialog->InitialDir;
   HorSaveDialog->FileName = HorOpenDialog->FileName;
   const bool ok = HorSaveDialog->Execute();
-  if (ok)
-    HorSaveDialog->FileName =
-        QString::fromStdString(ApplyDefaultExtension(HorSaveDialog->FileName.toStdString(), ".DAT"));
+  if (ok) {
+    // The kind of file follows the extension: a bare name is saved as the filter the user chose.
+    const std::string chosen = SelectedFilterExtension(*HorSaveDialog);
+    HorSaveDialog->FileName = QString::fromStdString(
+        ApplyDefaultExtension(HorSaveDialog->FileName.toStdString(), chosen.empty() ? ".DAT" : chosen));
+  }
   HorOpenDialog->FileName = HorSaveDialog->FileName;
   return ok;
 }
@@ -397,6 +417,7 @@ bool TMainForm::ExecuteNotesLogDialog(std::string& fileName)
   return ok;
 }
 
+
 bool TMainForm::ExecuteExportDialog(TFileDialog& dialog, bool presetAllowed)
 {
   if (presetAllowed && !ExportPresetName.empty()) {
@@ -404,6 +425,13 @@ bool TMainForm::ExecuteExportDialog(TFileDialog& dialog, bool presetAllowed)
     return true;
   }
   const bool ok = dialog.Execute();
+  // The format follows the name's extension; a name typed without one takes
+  // that of the filter the user chose, so the file is written as chosen.
+  if (ok && !dialog.FileName.isEmpty()) {
+    const std::string extension = SelectedFilterExtension(dialog);
+    if (!extension.empty())
+      dialog.FileName = QString::fromStdString(ApplyDefaultExtension(dialog.FileName.toStdString(), extension));
+  }
   HorOpenDialog->FileName = dialog.FileName;
   const QString folder = FolderOf(dialog.FileName);
   Settings_->LastExportFolder =

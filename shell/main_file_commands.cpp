@@ -1,6 +1,7 @@
 #include "shell/main_file_commands.h"
 
 #include "core/dialogs.h"
+#include "core/ui/font_choice.h"
 #include "data/ui/file_commands.h"
 #include "shell/file_dialog.h"
 #include "shell/main_form.h"
@@ -38,10 +39,13 @@ public:
     QFont font(QString::fromStdString(family));
     if (points > 0) font.setPointSize(points);
     dialog.setCurrentFont(font);
+    const QFont shown = dialog.currentFont();
     if (RunModalDialog("FontDialog", &dialog, [&dialog] { return dialog.exec(); }) != QDialog::Accepted)
       return false;
-    family = dialog.selectedFont().family().toStdString();
-    points = dialog.selectedFont().pointSize();
+    // After OK the dialog's current font is the one it returns as selected.
+    const QFont chosen = ConfirmedFont(font, shown, dialog.currentFont());
+    family = chosen.family().toStdString();
+    points = chosen.pointSize() > 0 ? chosen.pointSize() : points;
     return true;
   }
 

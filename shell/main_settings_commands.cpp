@@ -13,6 +13,7 @@
 #include "core/settings_display.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
+#include "core/ui/font_choice.h"
 #include "data/ui/entry_dialog.h"
 #include "data/ui/chart_window.h"
 #include "data/ui/event_list_window.h"
@@ -248,9 +249,10 @@ void TMainForm::Schriftart1Click(QObject* control)
   QFontDialog dialog(this);
   dialog.setObjectName("FontDialog1");
   dialog.setCurrentFont(target->font());
+  const QFont shown = dialog.currentFont();
   if (RunModalDialog("FontDialog1", &dialog, [&dialog] { return dialog.exec(); }) != QDialog::Accepted) return;
   // The helper stores the control's font when it is released.
-  target->setFont(dialog.currentFont());
+  target->setFont(ConfirmedFont(target->font(), shown, dialog.currentFont()));
   target->update();
 }
 

@@ -26,8 +26,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMetaObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -55,18 +53,9 @@ TDeutungsForm* InterpretationForm() { return gForm; }
 
 std::string AssociatedRtfProgram()
 {
-  const QString xdg = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-  if (xdg.isEmpty()) return {};
   for (const char* type : {"application/rtf", "text/rtf"}) {
-    QProcess p;
-    p.start(xdg, {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(type)});
-    if (!p.waitForFinished(5000)) {
-      p.kill();
-      p.waitForFinished(1000);
-      continue;
-    }
-    const QString desktop = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    if (p.exitCode() == 0 && !desktop.isEmpty()) return QFileInfo(desktop).completeBaseName().toStdString();
+    const std::string desktop = DesktopApplicationForType(type);
+    if (!desktop.empty()) return QFileInfo(QString::fromStdString(desktop)).completeBaseName().toStdString();
   }
   return {};
 }

@@ -2,6 +2,7 @@
 // to PDF, the calendar's events as CSV table, plot file and horoscope file,
 // and what the overwrite questions leave of existing files.
 #include "tests/lists/ausl_form_fixture.h"
+#include "tests/core/rtf_desktop.h"
 
 #include "core/shell_services.h"
 #include "core/ui/dialog_helpers.h"
@@ -10,6 +11,7 @@
 #include "output/print_server.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -19,6 +21,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -435,7 +438,10 @@ TEST_F(ListOutputTest, RtfSaveAndRtfProgramWriteOnlyTheShownLines)
   TOpenedUrls opened;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "Open");
   const size_t messages = Dialogs->Messages.size();
-  form->sbWord6Click();
+  {
+    const TRtfDesktop desktop(true);
+    form->sbWord6Click();
+  }
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   EXPECT_EQ(Dialogs->Messages.size(), messages) << "no question";
   ASSERT_EQ(opened.Urls.size(), 1u);
@@ -443,6 +449,25 @@ TEST_F(ListOutputTest, RtfSaveAndRtfProgramWriteOnlyTheShownLines)
   EXPECT_TRUE(temp.fileName().startsWith(QStringLiteral("DVS")));
   EXPECT_TRUE(temp.fileName().endsWith(QStringLiteral(".RTF")));
   EXPECT_EQ(Read(temp.absoluteFilePath().toStdString()), saved);
+
+  // A desktop without a program for RTF documents opens nothing: the user
+  // is told so and where the list was written.
+  opened.Urls.clear();
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "Open");
+  {
+    const TRtfDesktop desktop(false);
+    form->sbWord6Click();
+  }
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_TRUE(opened.Urls.empty());
+  ASSERT_EQ(Dialogs->Messages.size(), messages + 1);
+  const std::string told = Dialogs->Messages.back().Message;
+  EXPECT_NE(told.find("kein Programm"), std::string::npos) << told;
+  const size_t at = told.rfind('\n');
+  ASSERT_NE(at, std::string::npos) << told;
+  const std::string written = told.substr(at + 1);
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(written)).fileName().startsWith(QStringLiteral("DVS"))) << told;
+  EXPECT_EQ(Read(written), saved);
 }
 
 // The calendar as RTF (the whole list) and as a picture of the list.

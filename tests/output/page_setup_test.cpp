@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -182,6 +183,44 @@ TEST_F(PageSetupTest, OkStoresEveryKeyCancelNone)
   EXPECT_TRUE(s.TextLine);
   EXPECT_EQ(s.PositionBox, 1);
   EXPECT_TRUE(s.WithOrbs);
+}
+
+// The header and footer previews as the dialog shows them: each stands
+// apart from the controls below it and shows its expanded line.
+TEST_F(PageSetupTest, HeaderAndFooterPreviewsShowTheirLinesUncovered)
+{
+  Dialog->cbKopf->setEditText(QStringLiteral("<TAB><TAB>astrologische Beratung"));
+  Dialog->cbFuss->setEditText(QStringLiteral("Ausdruck<TAB><TAB>am Ende"));
+  Dialog->show();
+  Dialog->TabbedNotebook->setCurrentIndex(2);
+  QApplication::processEvents();
+  QWidget* page = Dialog->TabbedNotebook->currentWidget();
+  QLabel* lbFuss = nullptr;
+  for (QLabel* label : page->findChildren<QLabel*>())
+    if (label->text() == QStringLiteral("&Fusszeile:")) lbFuss = label;
+  ASSERT_NE(lbFuss, nullptr);
+  const auto inPage = [page](QWidget* w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+  for (QWidget* other : std::initializer_list<QWidget*>{lbFuss, Dialog->cbFuss, Dialog->imgFuss})
+    EXPECT_FALSE(inPage(Dialog->imgKopf).intersects(inPage(other))) << other->objectName().toStdString();
+  for (QWidget* preview : std::initializer_list<QWidget*>{Dialog->imgKopf, Dialog->imgFuss}) {
+    EXPECT_TRUE(page->rect().contains(inPage(preview))) << preview->objectName().toStdString();
+    EXPECT_TRUE(preview->isVisible());
+  }
+  // Text: dark pixels inside the white band, clear of the page's outline,
+  // at the left for the footer's first piece and at the right for the
+  // header's third.
+  const auto darkIn = [](const QImage& image, int x0, int x1) {
+    int dark = 0;
+    for (int y = 6; y < image.height() - 6; ++y)
+      for (int x = x0; x < x1; ++x) dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+  };
+  const QImage header = Dialog->imgKopf->grab().toImage();
+  const QImage footer = Dialog->imgFuss->grab().toImage();
+  EXPECT_GT(darkIn(header, header.width() / 2, header.width() - 8), 20) << "astrologische Beratung";
+  EXPECT_GT(darkIn(footer, 4, footer.width() / 2), 20) << "Ausdruck";
+  if (const QByteArray folder = qgetenv("DALVOS_PRINT_PNG"); !folder.isEmpty())
+    Dialog->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/page-setup-header.png"));
 }
 
 TEST(PrintFontSizes, StoredSizesOutsideTheListTakeTheLargestListedSizeBelow)

@@ -1,12 +1,17 @@
 // The print commands of the main window and the file window, printing
 // through the print service to PDF.
 
+#include "core/data_dirs.h"
 #include "data/hor_file.h"
 #include "output/page_setup_dialog.h"
 #include "output/print_server.h"
 #include "tests/data/ui/file_window_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -148,6 +153,65 @@ TEST_F(PrintCommandsTest, PageSetupFromTheMenuShowsThePaperAndTheSettings)
   Main->Seiteeinrichten1Click();
   EXPECT_TRUE(format.endsWith(QStringLiteral(" mm"))) << format.toStdString();
   EXPECT_EQ(top, QStringLiteral("1.5 cm"));
+}
+
+// The print font is named as Windows knows it; on a desktop that only
+// substitutes it, the dialog shows the substitute, and OK without a change
+// leaves the font of every later print as it was.
+TEST_F(PrintCommandsTest, PageSetupConfirmedUnchangedKeepsThePrintFontInTheIni)
+{
+  ASSERT_EQ(Main->Settings()->Main.Page.FontName, "Arial");
+  QString shown;
+  QStringList listed;
+  Dialogs->DialogHandlers["dlgSeiteEinrichten"] = [&](QObject* o) {
+    auto* d = static_cast<TdlgSeiteEinrichten*>(qobject_cast<QDialog*>(o));
+    shown = d->cbFontName->currentText();
+    for (int i = 0; i < d->cbFontName->count(); ++i) listed << d->cbFontName->itemText(i);
+    d->OKBtn->click();
+    return d->result();
+  };
+  Main->Action(QStringLiteral("menSeiteeinrichten"))->trigger();
+  EXPECT_EQ(shown, QFontInfo(QFont(QStringLiteral("Arial"))).family());
+  for (const QString& family : listed) EXPECT_FALSE(family.endsWith(QLatin1Char(']'))) << family.toStdString();
+  Main.reset();
+  const QString ini = QString::fromLatin1(QByteArray::fromStdString(ReadBytes(MainIniFileName())));
+  const qsizetype section = ini.indexOf(QStringLiteral("[Seiteneinstellung]"));
+  ASSERT_GE(section, 0) << ini.toStdString();
+  const qsizetype key = ini.indexOf(QStringLiteral("\nFontName="), section);
+  ASSERT_GE(key, 0);
+  EXPECT_EQ(ini.mid(key + 1, ini.indexOf(QLatin1Char('\n'), key + 1) - key - 1).trimmed(), QStringLiteral("FontName=Arial"));
+}
+
+// The header's pieces, left, centred and right, print at the size the page
+// set-up gives, on a portrait page as on any other.
+TEST_F(PrintCommandsTest, HeaderPiecesPrintAtTheSetSize)
+{
+  TPageSettings& page = Main->Settings()->Main.Page;
+  page.Orientation = 1;
+  page.FontSize = 10;
+  page.Header = "<NAME><TAB><ORT><TAB><DATUM> <ZEIT:1>";
+  auto* chart = Add<TFakeChart>("Grafik");
+  chart->Slots[0] = Person("Clara", "Chart");
+  Main->Horoskopdruck1Click();
+  const QString html = Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), Pdf, QStringLiteral("-")});
+  static const QRegularExpression word(
+      QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+  // The header line lies above the top margin of 1.5 cm.
+  std::vector<std::pair<double, QString>> header;
+  for (auto it = word.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    if (m.captured(2).toDouble() < 1.5 / 2.54 * 72)
+      header.emplace_back(m.captured(4).toDouble() - m.captured(2).toDouble(), m.captured(5));
+  }
+  ASSERT_GE(header.size(), 3u) << html.left(3000).toStdString();
+  EXPECT_EQ(header.front().second, QStringLiteral("Clara"));
+  // A word's box is the font's ascent and descent: for 10 points of the
+  // print font, 10 times their sum per point of the font's size.
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(1000);
+  const QFontMetricsF metrics(font);
+  const double expected = 10 * (metrics.ascent() + metrics.descent()) / 1000;
+  for (const auto& [height, text] : header) EXPECT_NEAR(height, expected, 0.2) << text.toStdString();
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "shell/file_dialog.h"
 #include "shell/status_bar.h"
 #include "shell/tool_bar.h"
+#include "tests/core/rtf_desktop.h"
 #include "tests/shell/chart_window_fixture.h"
 
 #include <QAction>
@@ -35,6 +36,7 @@
 #include <QGroupBox>
 #include <QStackedWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -697,7 +699,10 @@ TEST_F(ChartCommandsTest, RtfExportWritesTheChartAndEveryListLineAlsoWithThePane
   ASSERT_NE(chart, nullptr);
   chart->Positionskasten1Click(true);
   ASSERT_TRUE(chart->PositionPanel()->isHidden());
-  chart->ToolButton("sbWord")->click();
+  {
+    const TRtfDesktop desktop(true);
+    chart->ToolButton("sbWord")->click();
+  }
   RtfExportFactory() = installed;
   QDesktopServices::unsetUrlHandler("file");
   EXPECT_EQ(log.Title, "Anna Muster");
@@ -724,8 +729,25 @@ TEST_F(ChartCommandsTest, TheInstalledRtfExportWritesADocumentWithThePictureAndT
   ASSERT_NE(chart, nullptr);
   const QDir temp(QString::fromStdString(PrivateTempDir()));
   const QStringList picturesBefore = temp.entryList({"*.wmf", "*.WMF"}, QDir::Files);
-  chart->ToolButton("sbWord")->click();
+  {
+    const TRtfDesktop desktop(true);
+    chart->ToolButton("sbWord")->click();
+  }
+  // A desktop without a program for RTF documents opens nothing: the user
+  // is told so and where the document was written.
+  {
+    const TRtfDesktop desktop(false);
+    chart->ToolButton("sbWord")->click();
+  }
   QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  const std::string told = Dialogs->Messages[0].Message;
+  EXPECT_NE(told.find("RTF-Dateien ist kein Programm eingerichtet"), std::string::npos) << told;
+  const QString written = QString::fromStdString(told.substr(told.rfind('\n') + 1));
+  EXPECT_TRUE(QFileInfo(written).fileName().startsWith(QStringLiteral("DVS"))) << told;
+  QFile unopened(written);
+  ASSERT_TRUE(unopened.open(QIODevice::ReadOnly)) << told;
+  EXPECT_TRUE(unopened.readAll().contains("Anna Muster"));
   ASSERT_EQ(catcher.Urls.size(), 1u);
   QFile file(catcher.Urls[0].toLocalFile());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -38,14 +38,16 @@ protected:
     FileWindowFactory() = nullptr;
   }
   // The dialog answers OK with these files, or Cancel when none.
-  void Answer(const std::string& dialog, const QStringList& files)
+  // The files chosen, and the filter the user picked when one is given.
+  void Answer(const std::string& dialog, const QStringList& files, int filter = 0)
   {
-    Dialogs->DialogHandlers[dialog] = [this, files](QObject* d) {
+    Dialogs->DialogHandlers[dialog] = [this, files, filter](QObject* d) {
       auto* fd = qobject_cast<TFileDialog*>(d);
       Seen.push_back({fd->Title, fd->InitialDir, fd->FileName, fd->FilterIndex, fd->Options});
       if (files.isEmpty()) return int(mrCancel);
       fd->Files = files;
       fd->FileName = files.first();
+      if (filter > 0) fd->FilterIndex = filter;
       return int(mrOk);
     };
   }
@@ -124,6 +126,7 @@ TEST_F(FileCommandsTest, SaveAsChoosesTheKindByExtensionAndSetting)
     int FileType;
     const char* Written;
     const char* Class;
+    int Filter = 0;  // the filter the user picks: 2 "AAF-Dateien", 4 "Alle Dateien"
   };
   const TCase cases[] = {
       {"ohne", 1, "ohne.DAT", "DAT"},
@@ -131,11 +134,13 @@ TEST_F(FileCommandsTest, SaveAsChoosesTheKindByExtensionAndSetting)
       {"fremd2.xyz", 1, "fremd2.dat", "DAT"},
       {"sicherung.BAK", 2, "sicherung.BAK", "DAT"},
       {"tausch.AAF", 1, "tausch.AAF", "AAF"},
+      {"gewaehlt", 1, "gewaehlt.AAF", "AAF", 2},
+      {"alles", 2, "alles.DAT", "DAT", 4},
   };
   for (const TCase& c : cases) {
     TFakeFile* w = FileWindowWith({"Eins", "Zwei"});
     Main->Settings()->Main.FileList.FileType = static_cast<uint8_t>(c.FileType);
-    Answer("HorSaveDialog", {QString::fromStdString(Home.File(c.Typed))});
+    Answer("HorSaveDialog", {QString::fromStdString(Home.File(c.Typed))}, c.Filter);
     Main->Speichernunter1Click();
     EXPECT_EQ(Seen.back().Title, "Datei speichern unter");
     const std::string written = Home.File(c.Written);

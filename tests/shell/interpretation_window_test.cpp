@@ -15,6 +15,7 @@
 #include "formula/formula_state.h"
 #include "formula/ui/deutungs_form.h"
 #include "shell/file_dialog.h"
+#include "tests/output/office_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,15 @@ protected:
     };
     QMetaObject::invokeMethod(Main.get(), Clicker, Qt::QueuedConnection);
     return StopPressed;
+  }
+  // The window's document for one text source run over the chart's horoscope.
+  TDeutungsForm* RunFor(const std::string& first, const std::string& source)
+  {
+    auto* chart = Add<TFakeChart>("Horoskop");
+    chart->Slots[0] = Person(first, "Muster");
+    Answer("HorOpenDialog", Source("RUN.SRC", source));
+    Trigger("menDeutung");
+    return RunDone();
   }
   std::function<void()> Clicker;
   bool StopPressed = false;
@@ -392,6 +402,48 @@ TEST_F(InterpretationWindowTest, AFormulaOutsideTheMemoryOrTheNumbersCannotBeEva
     EXPECT_TRUE(written.contains(QString::fromStdString("Stern " + std::to_string(i)))) << formulas[i];
   EXPECT_EQ(SharedFormel().Memory().GetAttribute(0, 1), 3);
   EXPECT_TRUE(std::isfinite(SharedFormel().TimeStep));
+}
+
+// A name typed without extension takes the extension of the filter the user
+// chose and the document is written in that filter's format; a word
+// processor reads the RTF one as the interpretation.
+TEST_F(InterpretationWindowTest, NameWithoutExtensionIsSavedInTheChosenFiltersFormat)
+{
+  TDeutungsForm* form = RunFor("Anna", "Die Sonne steht f\u00fcr Kraft und Wille von <NAME>.\r\n");
+  ASSERT_NE(form, nullptr);
+  struct Case {
+    int Filter;
+    const char* Typed;
+    const char* Written;
+    bool Rtf;
+  };
+  for (const Case& c : {Case{1, "deutung", "deutung.rtf", true}, Case{2, "notiz", "notiz.txt", false},
+                        Case{3, "roh", "roh", false}}) {
+    SCOPED_TRACE(c.Typed);
+    const std::string typed = Home.File(c.Typed);
+    Dialogs->DialogHandlers["HorSaveDialog"] = [&](QObject* d) {
+      auto* fd = qobject_cast<TFileDialog*>(d);
+      fd->Files = QStringList{QString::fromStdString(typed)};
+      fd->FileName = QString::fromStdString(typed);
+      fd->FilterIndex = c.Filter;
+      return int(mrOk);
+    };
+    form->findChild<QToolButton*>(QStringLiteral("sbSaveAs"))->click();
+    const std::string written = Bytes(Home.File(c.Written));
+    if (c.Rtf) {
+      EXPECT_EQ(written, Bytes(form->ResultFileName()));
+      EXPECT_FALSE(QFile::exists(QString::fromStdString(typed)));
+    } else {
+      EXPECT_EQ(written.find("{\\rtf"), std::string::npos);
+      EXPECT_NE(written.find("Kraft und Wille von Anna Muster."), std::string::npos) << written;
+    }
+  }
+  const QString text = ConvertWithOffice(QString::fromStdString(Home.File("deutung.rtf")),
+                                         QStringLiteral("txt:Text (encoded):UTF8"),
+                                         QString::fromStdString(Home.File("office")));
+  QFile converted(text);
+  ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(converted.readAll()).contains(QStringLiteral("Kraft und Wille von Anna Muster.")));
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 #include "core/ui/ext_basis.h"
 #include "data/ui/data_entry_dialog.h"
 #include "data/ui/settings_dialogs.h"
+#include "data/ui/file_commands.h"
+#include "shell/main_file_commands.h"
 #include "shell/status_bar.h"
 #include "shell/tool_bar.h"
 #include "tests/shell/main_form_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -206,6 +210,59 @@ TEST_F(SettingsCommandsTest, FontCommandEditsOnlyAFontTheHelperKeeps)
   kept->setFocus();
   Main->Schriftart1Click(&item);
   EXPECT_EQ(kept->font().pointSize(), 9);
+  ReleaseExtBasis(kept);
+}
+
+// Settings name fonts as Windows knows them; a desktop that only substitutes
+// such a family must not replace it when the user confirms without a change,
+// and a family chosen from the dialog is kept without its foundry.
+TEST_F(SettingsCommandsTest, FontDialogsKeepASubstitutedFamilyUntilTheUserChoosesAnother)
+{
+  const QString stored = QStringLiteral("Arial");
+  ASSERT_FALSE(QFontDatabase::families().contains(stored)) << "the system has the family itself";
+  ASSERT_NE(QFontInfo(QFont(stored)).family(), stored);
+  Dialogs->DialogHandlers["FontDialog1"] = [](QObject*) { return static_cast<int>(QDialog::Accepted); };
+  Dialogs->DialogHandlers["FontDialog"] = Dialogs->DialogHandlers["FontDialog1"];
+
+  QLineEdit* kept = ChildWithEdit(0, 0);
+  kept->setObjectName("edKept");
+  AttachExtBasis(kept, 0, 412, "FontTest", kEbFont);
+  kept->setFont(QFont(stored, 11));
+  RunFontCommand(kept);
+  EXPECT_EQ(kept->font().family(), stored);
+  EXPECT_EQ(kept->font().pointSize(), 11);
+
+  const std::unique_ptr<IFileCommands> commands = MakeMainFileCommands(*Main);
+  std::string family = stored.toStdString();
+  int points = 10;
+  ASSERT_TRUE(commands->FontCommand(family, points));
+  EXPECT_EQ(family, stored.toStdString());
+  EXPECT_EQ(points, 10);
+
+  // Another size keeps the family; another family is stored as its name alone.
+  QString tagged;
+  for (const QString& f : QFontDatabase::families())
+    if (f.endsWith(QLatin1Char(']'))) tagged = f;
+  Dialogs->DialogHandlers["FontDialog"] = [tagged](QObject* o) {
+    auto& d = *qobject_cast<QFontDialog*>(o);
+    QFont f = d.currentFont();
+    f.setPointSize(14);
+    d.setCurrentFont(f);
+    return static_cast<int>(QDialog::Accepted);
+  };
+  ASSERT_TRUE(commands->FontCommand(family, points));
+  EXPECT_EQ(family, stored.toStdString());
+  EXPECT_EQ(points, 14);
+  if (!tagged.isEmpty()) {
+    Dialogs->DialogHandlers["FontDialog"] = [tagged](QObject* o) {
+      auto& d = *qobject_cast<QFontDialog*>(o);
+      d.setCurrentFont(QFont(tagged, 12));
+      return static_cast<int>(QDialog::Accepted);
+    };
+    ASSERT_TRUE(commands->FontCommand(family, points));
+    EXPECT_FALSE(QString::fromStdString(family).contains(QLatin1Char('['))) << family;
+    EXPECT_TRUE(tagged.startsWith(QString::fromStdString(family))) << family;
+  }
   ReleaseExtBasis(kept);
 }
 

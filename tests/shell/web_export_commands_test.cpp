@@ -133,7 +133,7 @@ TEST_F(WebExportTest, WebPageRowsEscapeEveryTextAndTheSettingsAreKeptBesideTheMa
   EXPECT_NE(page.find("<h1>DALVOS-Kunden|Clients</h1>\r\n"), std::string::npos);
   EXPECT_NE(page.find("<body bgcolor=\"#F0F0C1\">\r\n"), std::string::npos);
   EXPECT_NE(page.find("<table border=1 cellpadding=6 width=95%>\r\n"), std::string::npos);
-  EXPECT_NE(page.find("<img src=\"../grafik/pde--0.gif\" alt=\"Horoskop Eva &#199;a &#201;t&eacute;\""),
+  EXPECT_NE(page.find("<img src=\"../pde--0.gif\" alt=\"Horoskop Eva &#199;a &#201;t&eacute;\""),
             std::string::npos)
       << "é by name, Ç by number; " << page;
   EXPECT_NE(page.find("<B><a name=\"h1\">Kurt Kurz</a></B><br>"), std::string::npos);
@@ -259,9 +259,9 @@ TEST_F(WebExportTest, EqualRecordsShareOnePictureMadeOnce)
   EXPECT_FALSE(Exists(Home.File("web/bilder/z1.gif"))) << "the twin has no picture of its own";
   EXPECT_TRUE(Exists(Home.File("web/bilder/z2.gif")));
   const auto at = [&](const std::string& what) { return page.find(what); };
-  const size_t first = at("<img src=\"../grafik/z0.gif\" alt=\"Horoskop Ida Eins\"");
-  const size_t twin = at("<img src=\"../grafik/z0.gif\" alt=\"Horoskop Ida Zwilling\"");
-  const size_t third = at("<img src=\"../grafik/z2.gif\" alt=\"Horoskop Ole Drei\"");
+  const size_t first = at("<img src=\"bilder/z0.gif\" alt=\"Horoskop Ida Eins\"");
+  const size_t twin = at("<img src=\"bilder/z0.gif\" alt=\"Horoskop Ida Zwilling\"");
+  const size_t third = at("<img src=\"bilder/z2.gif\" alt=\"Horoskop Ole Drei\"");
   EXPECT_NE(first, std::string::npos) << page;
   EXPECT_NE(twin, std::string::npos);
   EXPECT_NE(third, std::string::npos);
@@ -385,7 +385,7 @@ TEST_F(WebExportTest, WebListFillsTwoColumnsAndWritesAPagePerTarget)
   const std::string list = Read(dir + "seiten/INDEX.htm");
   ASSERT_NE(list, "<missing>");
   EXPECT_NE(list.find("<table border=0 cellpadding=2 width=95%>\r\n"), std::string::npos);
-  const std::string transp = "<img src=\"../grafik/transp.gif\" width=\"18\" height=\"12\">&nbsp;";
+  const std::string transp = "<img src=\"transp.gif\" width=\"18\" height=\"12\">&nbsp;";
   const std::string cell[] = {
       "<td>" + transp + "<B><a href=\"ab-stamm.htm\">Liste Null</a></B></td>\r\n",
       "<td>" + transp + "<B><a href=\"cd.htm\">Cora &amp; &quot;Co&quot; &lt;Dorn&gt;</a></B></td>\r\n",
@@ -405,11 +405,11 @@ TEST_F(WebExportTest, WebListFillsTwoColumnsAndWritesAPagePerTarget)
   const std::string target = Read(dir + "seiten/ab-stamm.htm");
   EXPECT_NE(target.find("<title>DALVOS-Liste Vier</title>"), std::string::npos)
       << "bilingual title from the display name; " << target.substr(0, 300);
-  EXPECT_NE(target.find("<img src=\"../grafik/pab-0.gif\" alt=\"Horoskop Adam Stamm\""), std::string::npos)
+  EXPECT_NE(target.find("<img src=\"../pab-0.gif\" alt=\"Horoskop Adam Stamm\""), std::string::npos)
       << "<1><2> from the target's name";
   EXPECT_NE(target.find("Vater"), std::string::npos) << "the target's notes";
   const std::string cd = Read(dir + "seiten/cd.htm");
-  EXPECT_NE(cd.find("<img src=\"../grafik/pcd-0.gif\""), std::string::npos);
+  EXPECT_NE(cd.find("<img src=\"../andere/pcd-0.gif\""), std::string::npos);
   EXPECT_NE(cd.find("<title>DALVOS-Cora &amp; &quot;Co&quot; &lt;Dorn&gt;</title>"), std::string::npos);
   EXPECT_EQ(WebSettings().GifName, "p<1><2>-") << "restored after each target";
 }
@@ -511,4 +511,71 @@ TEST_F(WebExportTest, BrowserShowsHostileTextsAsTextAndTheChartPicture)
   EXPECT_GE(at.x(), 0) << "the chart picture over 250 x 250 pixels";
   EXPECT_EQ(screen.pixel(2, 2), qRgb(0xF0, 0xF0, 0xC1)) << "the page's colour";
   if (qEnvironmentVariableIsSet("DALVOS_CHART_PNG")) screen.save(qEnvironmentVariable("DALVOS_CHART_PNG") + "/web-page.png");
+}
+
+// With the settings as they come, every picture and every link of a web page
+// and of a web list names a file that is there: the browser loads each
+// picture, and each link leads to a file.
+TEST_F(WebExportTest, WithTheDefaultSettingsEveryPictureAndLinkResolvesInTheBrowser)
+{
+  const std::string dir = Home.File("kartei/");
+  QDir().mkpath(QString::fromStdString(dir));
+  {
+    auto f = OpenHorDatei(dir + "ab-stamm.DAT", 1);
+    f->Append(*At("Adam", "Stamm", 2451545.25));
+    ASSERT_TRUE(f->Save());
+  }
+  std::vector<std::unique_ptr<THorBasis>> people;
+  people.push_back(At("Liste", "Null", 2451545.25));
+  people.back()->SetNotiz("ab-stamm.DAT");
+  people.push_back(At("Liste", "Eins", 2451600.5));
+  FileWith(dir + "KARTEI.DAT", std::move(people));
+  ASSERT_NE(OpenChart(), nullptr);
+  Configure([](TdlgHtmlKonfig& d) { d.ckGifCreate->setChecked(true); });
+  for (const char* item : {"MakeHtm1", "WebListe1"}) {
+    Main->Action(item)->trigger();
+    ASSERT_TRUE(Dialogs->Messages.empty()) << item << ": " << Dialogs->Messages[0].Message;
+  }
+  const QStringList pages = {"kartei.htm", "KARTEI.htm", "ab-stamm.htm"};
+  int links = 0;
+  for (const QString& name : pages) {
+    const QString page = QString::fromStdString(dir) + name;
+    const QString html = QString::fromStdString(Read(page.toStdString()));
+    ASSERT_NE(html, "<missing>") << name.toStdString();
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+    for (auto it = href.globalMatch(html); it.hasNext(); ++links) {
+      const QString target = it.next().captured(1);
+      EXPECT_TRUE(QFileInfo::exists(QFileInfo(page).absoluteDir().filePath(target)))
+          << name.toStdString() << " links " << target.toStdString();
+    }
+  }
+  EXPECT_EQ(links, 1) << "the list's entry with a target";
+
+  // A page of frames that counts the pictures of each page the browser could not load.
+  std::string checker = "<html><body><script>\nconst bad = []; let images = 0, left = 3;\n";
+  for (const QString& name : pages)
+    checker += "{ const f = document.createElement('iframe'); f.src = '" + name.toStdString() +
+               "'; f.onload = () => { for (const i of f.contentDocument.images) { ++images;"
+               " if (!(i.complete && i.naturalWidth > 0)) bad.push('" + name.toStdString() +
+               ": ' + i.getAttribute('src')); }"
+               " if (--left == 0) { const r = document.createElement('pre'); r.id = 'result';"
+               " r.textContent = 'images ' + images + ' broken [' + bad.join(', ') + ']';"
+               " document.body.appendChild(r); } }; document.body.appendChild(f); }\n";
+  checker += "</script></body></html>\n";
+  const QString checkPage = QString::fromStdString(dir + "check.html");
+  {
+    QFile f(checkPage);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(checker.data(), static_cast<qint64>(checker.size()));
+  }
+  QTemporaryDir profile;
+  const QString dom = QString::fromUtf8(RunChromium(profile.filePath("dom"), {"--allow-file-access-from-files",
+                                                                               "--dump-dom",
+                                                                               QUrl::fromLocalFile(checkPage).toString()}));
+  // Two records and the list's target with a chart picture each, two flags.
+  EXPECT_TRUE(dom.contains("images 5 broken []")) << dom.toStdString();
+  if (qEnvironmentVariableIsSet("DALVOS_CHART_PNG"))
+    RunChromium(profile.filePath("shot"), {"--hide-scrollbars", "--window-size=1000,800",
+                                           "--screenshot=" + qEnvironmentVariable("DALVOS_CHART_PNG") + "/web-default.png",
+                                           QUrl::fromLocalFile(QString::fromStdString(dir) + pages[0]).toString()});
 }
