@@ -158,7 +158,9 @@ public:
     for (int k = 0; k < count && !stop; ++k) {
       // The hits file is not searched while it grows.
       if (Hits_ && SameHoroscopeFile(files[k], HitsName_)) continue;
-      std::unique_ptr<CHorDatei> f = OpenHorDatei(files[k], 0);
+      // Read only: a file that another program has open is searched too,
+      // without a word.
+      std::unique_ptr<CHorDatei> f = OpenHorDatei(files[k], omReadOnly);
       if (!f) continue;
       // A single file's gauge follows its records.
       const double base = count > 1 ? 100.0 * k / (count - 1) : 0.0;
