@@ -2,9 +2,11 @@
 // lock of the file window's own file as another program sees it.
 #include "data/ui/file_window_fixture.h"
 
+#include "core/ui/message_form.h"
 #include "data/second_program.h"
 #include "shell/file_dialog.h"
 
+#include <QDir>
 #include <QSysInfo>
 
 namespace {
@@ -54,6 +56,12 @@ TEST_F(FileWindowLockTest, AFileInUseElsewhereOpensWriteProtectedAndKeepsEveryBy
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(Dialogs->Messages.size(), 1u);
   EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
+    TMessageForm box(Dialogs->Messages[0]);
+    box.show();
+    QApplication::processEvents();
+    box.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("file_in_use.png")));
+  }
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Die Datei geteilt.DAT wird von einem anderen Programm benutzt "
                                                      "(Rechner " + QSysInfo::machineHostName().toStdString() +
                                                      ", Prozess " + std::to_string(other.Pid()) +
