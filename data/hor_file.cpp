@@ -967,6 +967,8 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
     return false;
   }
   target->SetNamed(true);
+  // One word for the whole copy, not one for each horoscope.
+  if (target->RefuseIfWriteProtected()) return false;
   source.Bulk = true;
   bool ok = true;
   std::vector<std::string> leftOut;

@@ -132,6 +132,8 @@ public:
       return false;
     }
     Hits_ = OpenHorDatei(name, mode);
+    // A hits file that cannot take the hits is refused once, not per hit.
+    if (Hits_ && Hits_->RefuseIfWriteProtected()) Hits_.reset();
     if (!Hits_) return false;
     Hits_->SetNamed(true);
     HitsName_ = name;

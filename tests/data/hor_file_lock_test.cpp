@@ -127,6 +127,28 @@ TEST_F(HorFileLockTest, AFileAnotherProgramHasOpenIsWriteProtectedAndStaysAsItWa
   }
 }
 
+// Marked horoscopes copied into a file that another program has open: the
+// copy is refused with one message each for the file in use and for the
+// refusal, not one for every horoscope, and the file keeps its bytes.
+TEST_F(HorFileLockTest, CopyingIntoAFileInUseElsewhereIsRefusedOnce)
+{
+  Write(P("quelle.DAT"), Bytes(People(3)));
+  const std::string target = MakeFile("DAT");
+  const std::string before = Read(target);
+  TSecondProgram other;
+  ASSERT_EQ(other.Hold(target), 'o');
+  auto source = OpenDat(P("quelle.DAT"));
+  for (int n = 0; n < 3; ++n) source->SetState(n, hsMarked, ssSet);
+  dialogs_->Messages.clear();
+  EXPECT_FALSE(WriteMarkedTo(*source, target, true));
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{InUse("geteilt.DAT", other.Pid(),
+                                                            "Sie wird schreibgeschützt geöffnet."),
+                                                      "geteilt.DAT ist schreibgeschützt!"}));
+  EXPECT_FALSE(WriteMarkedTo(*source, target, false));
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{InUse("geteilt.DAT", other.Pid(), "Sie wird nicht überschrieben.")});
+  EXPECT_EQ(Read(target), before);
+}
+
 // A program that ended without closing the file (a crash, a kill) leaves
 // its lock file behind; the next program takes the lock over and works on
 // the file as usual.
