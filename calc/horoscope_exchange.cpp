@@ -74,14 +74,15 @@ void THorBasis::StoreToArec(TARec& rec) {
   // in local mean time without houses. A horoscope that carries the mark in
   // a zone of its own (read from an exchange file) takes that form first, so
   // that the record reads back as "time unknown" and not as a noon birth.
+  // A horoscope read from a record already has that form and keeps its
+  // stored positions.
   CEphTime& own = GetTime();
-  if (own.GetTimeUnknown()) {
-    const double longitude = GetOrt().GetLongitude();
+  if (own.GetTimeUnknown() &&
+      (!own.IsLocalMeanTime() || own.GetLocalHour() != 12.0 || GetHouseSystem() != hsOhneHaeuser)) {
     if (!own.IsLocalMeanTime()) own.SetZoneName("LMT");
     // Exactly noon at the place (an exchange file's day number is rounded).
-    if (own.GetLMTLongitude() != longitude || own.GetZoneOffset() != -longitude / 15.0)
-      own.SetLMTLongitude(longitude);
-    if (own.GetLocalHour() != 12.0) own.SetLocalHour(12.0);
+    own.SetLMTLongitude(GetOrt().GetLongitude());
+    own.SetLocalHour(12.0);
     SetHouseSystem(hsOhneHaeuser);
   }
 

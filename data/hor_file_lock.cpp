@@ -35,8 +35,9 @@ struct THeld {
 
 std::map<QString, THeld>& HeldLocks()
 {
-  static std::map<QString, THeld> held;
-  return held;
+  // Never destroyed: a file object may let go of its lock at the very end.
+  static auto* held = new std::map<QString, THeld>;
+  return *held;
 }
 
 // One file reached by several names (a link, a relative name) has one lock:

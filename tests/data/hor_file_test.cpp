@@ -524,6 +524,38 @@ TEST_F(HorFileConversionTest, AnUnknownTimeSurvivesEveryConversionAndRereading)
   EXPECT_EQ(Records(Read(P("wieder.DAT"))), std::vector<std::string>{records[0]});
 }
 
+// A record that already keeps an unknown time as noon in local mean time
+// without houses is copied byte for byte: its stored positions stay, also
+// where another program computed them a little differently.
+TEST_F(HorFileConversionTest, ARecordOfAnUnknownTimeIsCopiedByteForByte)
+{
+  TArecData d;
+  d.First = "Anna";
+  d.Surname = "Meier";
+  d.Place = "Berlin";
+  d.Country = "D";
+  d.Zone = "LMT";
+  d.DayJd = 2436965.5;
+  d.BirthDayJd = d.DayJd;
+  d.LocalYear = 1960;
+  d.LocalMonth = 2;
+  d.LocalDay = 1;
+  d.LocalHour = 12.0;
+  d.UtHour = 12.0 - 13.4 / 15.0;
+  d.BirthUtHour = d.UtHour;
+  d.Longitude = 13.4;
+  d.Latitude = 52.5167;
+  d.HouseSystem = 17;
+  d.Longitudes[0] = 311.5;  // not quite where this program puts the Sun
+  TARec rec;
+  StoreArecData(d, rec);
+  Write(P("alt.DAT"), Bytes(rec));
+  auto f = OpenDat(P("alt.DAT"));
+  f->SetState(0, hsMarked, ssSet);
+  ASSERT_TRUE(WriteMarkedTo(*f, P("kopie.DAT"), false));
+  EXPECT_EQ(Read(P("kopie.DAT")), Bytes(rec));
+}
+
 // A note of several lines in the notes file of a data file goes whole into
 // the comment of the exchange record, by the copy of the file and by the
 // copy of marked records.
