@@ -529,24 +529,13 @@ TEST_F(HorFileConversionTest, AnUnknownTimeSurvivesEveryConversionAndRereading)
 // where another program computed them a little differently.
 TEST_F(HorFileConversionTest, ARecordOfAnUnknownTimeIsCopiedByteForByte)
 {
-  TArecData d;
-  d.First = "Anna";
-  d.Surname = "Meier";
-  d.Place = "Berlin";
-  d.Country = "D";
+  TArecData d = ReadArecData(Person("Anna", "Meier", 1960));
   d.Zone = "LMT";
-  d.DayJd = 2436965.5;
-  d.BirthDayJd = d.DayJd;
-  d.LocalYear = 1960;
-  d.LocalMonth = 2;
-  d.LocalDay = 1;
-  d.LocalHour = 12.0;
+  d.HouseSystem = 17;
+  d.Longitude = 13.4;
   d.UtHour = 12.0 - 13.4 / 15.0;
   d.BirthUtHour = d.UtHour;
-  d.Longitude = 13.4;
-  d.Latitude = 52.5167;
-  d.HouseSystem = 17;
-  d.Longitudes[0] = 311.5;  // not quite where this program puts the Sun
+  d.Longitudes[0] = 281.5;  // not quite where this program puts the Sun
   TARec rec;
   StoreArecData(d, rec);
   Write(P("alt.DAT"), Bytes(rec));
