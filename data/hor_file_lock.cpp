@@ -61,8 +61,6 @@ THorFileLock::~THorFileLock()
   if (it != held.end() && it->second.Lock.expired()) held.erase(it);
 }
 
-std::string HorFileLockName(const std::string& fileName) { return (KeyOf(fileName) + ".lock").toStdString(); }
-
 std::shared_ptr<THorFileLock> LockHorFile(const std::string& fileName, TLockResult& result, TLockOwner& owner)
 {
   owner = TLockOwner{};

@@ -31,6 +31,3 @@ struct TLockOwner {
 // Takes (or shares) the lock of the file. The lock goes when the last holder
 // in this program lets go of it. Empty unless the result is Taken.
 std::shared_ptr<THorFileLock> LockHorFile(const std::string& fileName, TLockResult& result, TLockOwner& owner);
-
-// The lock file of a horoscope file.
-std::string HorFileLockName(const std::string& fileName);
