@@ -70,6 +70,21 @@ void SetAafPlaceLookup(IAafPlaceLookup* lookup) { g_placeLookup = lookup; }
 
 void THorBasis::StoreToArec(TARec& rec) {
   if ((helio_ != 0) != (HelioDefault != 0)) SetHeliocentric(HelioDefault != 0);
+  // A record tells an unknown time only as the data entry stores "*": noon
+  // in local mean time without houses. A horoscope that carries the mark in
+  // a zone of its own (read from an exchange file) takes that form first, so
+  // that the record reads back as "time unknown" and not as a noon birth.
+  // A horoscope read from a record already has that form and keeps its
+  // stored positions.
+  CEphTime& own = GetTime();
+  if (own.GetTimeUnknown() &&
+      (!own.IsLocalMeanTime() || own.GetLocalHour() != 12.0 || GetHouseSystem() != hsOhneHaeuser)) {
+    if (!own.IsLocalMeanTime()) own.SetZoneName("LMT");
+    // Exactly noon at the place (an exchange file's day number is rounded).
+    own.SetLMTLongitude(GetOrt().GetLongitude());
+    own.SetLocalHour(12.0);
+    SetHouseSystem(hsOhneHaeuser);
+  }
 
   TArecData d;
   d.First = RecordText(GetVorname());

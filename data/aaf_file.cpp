@@ -124,8 +124,7 @@ bool CAafDatei::Open(const std::string& name, int mode)
   TBusyScope busy(busy_);
   if (!busy.Entered()) return false;
   if (open_) CloseFile(true);
-  OpenBase(name, mode);
-  if (fileName_.empty()) return false;
+  if (!OpenBase(name, mode) || fileName_.empty()) return false;
   writeProtected_ = IsWriteProtected();
   IHorFileHost& host = HorFileHost();
   TAafProgress progress = [&host](int flag, const std::string& text, int percent) {
@@ -163,6 +162,7 @@ void CAafDatei::CloseFile(bool deleteIfUnnamed)
   CHorDatei::Close(false);
   file_.reset();
   if (deleteIfUnnamed) DeleteIfUnnamed();
+  ReleaseLock();
   if (CParameter* p = Parameter()) p->Main.FileList.FileType = 2;
 }
 
@@ -465,7 +465,7 @@ void CAafDatei::LoadNotes(int n, std::string& memo)
 
 void CAafDatei::StoreNotes(int n, const std::string& memo, const std::vector<std::string>* /*infoLines*/)
 {
-  if (n < 0 || !AccessRecord(n, false)) return;
+  if (n < 0 || RefuseIfWriteProtected() || !AccessRecord(n, false)) return;
   std::string text = memo;
   if (Utf8Length(text) > kMaxCommentLength) text = Utf8Left(text, kMaxCommentLength);
   // A placeholder has no note: only a typed one is refused.

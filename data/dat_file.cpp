@@ -91,11 +91,10 @@ CDatDatei::~CDatDatei()
 bool CDatDatei::Open(const std::string& name, int mode)
 {
   if (open_) Close(true);
-  if (mode == 1 && !name.empty()) QFile::remove(Q(ChangeExtension(name, ".NTZ")));
   notes_.reset();
   if (!saving_) pendingNoteDeletions_.clear();
-  OpenBase(name, mode);
-  if (fileName_.empty()) return false;
+  if (!OpenBase(name, mode) || fileName_.empty()) return false;
+  if (mode == omCreate && !name.empty() && !IsLockedByOther()) QFile::remove(Q(ChangeExtension(name, ".NTZ")));
 
   file_.setFileName(Q(fileName_));
   const bool exists = QFileInfo::exists(Q(fileName_));
@@ -120,7 +119,7 @@ bool CDatDatei::Open(const std::string& name, int mode)
                mtWarning, mbOK);
   }
   try {
-    notes_ = std::make_unique<TNotizFile>(ChangeExtension(fileName_, ".NTZ"));
+    notes_ = std::make_unique<TNotizFile>(ChangeExtension(fileName_, ".NTZ"), writeProtected_);
   } catch (const EInOutError& e) {
     ConfirmBox(e.what(), mtError, mbOK);
     file_.close();
@@ -141,6 +140,7 @@ void CDatDatei::Close(bool deleteIfUnnamed)
   CHorDatei::Close(false);
   file_.close();
   if (deleteIfUnnamed) DeleteIfUnnamed();
+  ReleaseLock();
   if (!saving_) pendingNoteDeletions_.clear();
   if (CParameter* p = Parameter()) p->Main.FileList.FileType = 1;
 }
@@ -361,10 +361,7 @@ void CDatDatei::AfterSave()
 
 bool CDatDatei::Append(THorBasis& horoscope)
 {
-  if (IsWriteProtected()) {
-    ConfirmBox(GetFileTitle() + " ist schreibgeschützt!", mtWarning, mbOK);
-    return false;
-  }
+  if (RefuseIfWriteProtected()) return false;
   const uint16_t before = horoscope.NoteNumber;
   if (!FileNotesOrReport(horoscope, 0)) return false;
   if (CHorDatei::Append(horoscope)) return true;
@@ -412,6 +409,7 @@ void CDatDatei::TakeBackFiledNote(THorBasis& horoscope, uint16_t before)
 bool CDatDatei::Replace(THorBasis& horoscope, int n)
 {
   if (n > lastPosition_) return Append(horoscope);
+  if (RefuseIfWriteProtected()) return false;
   TARec old;
   int32_t oldNote = 0;
   bool wasCached = false;
@@ -440,6 +438,8 @@ void CDatDatei::NotifyDelete(int n)
 
 void CDatDatei::StoreNoteText(int n, const std::string& text)
 {
+  // The long note of an old record stays in its field.
+  if (writeProtected_) return;
   bool understood = false;
   TARec rec;
   if (!AccessRecord(n, false, rec)) return;
@@ -506,7 +506,7 @@ void CDatDatei::LoadNotes(int n, std::string& memo)
 
 void CDatDatei::StoreNotes(int n, const std::string& memo, const std::vector<std::string>* infoLines)
 {
-  if (n < 0 || !notes_) return;
+  if (n < 0 || !notes_ || RefuseIfWriteProtected()) return;
   TARec rec;
   if (!AccessRecord(n, false, rec)) return;
   const std::vector<std::string> lines = infoLines ? *infoLines : InfoLinesOf(rec);

@@ -17,6 +17,7 @@
 #include "core/section_file.h"
 #include "core/text_services.h"
 #include "data/dat_file.h"
+#include "data/hor_file_lock.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -182,6 +183,7 @@ std::string CHorDatei::GetSavedName() const
 
 bool CHorDatei::IsWriteProtected() const
 {
+  if (lockedByOther_ || readOnly_) return true;
   const QFileInfo info(Q(fileName_));
   if (info.exists()) return !info.isWritable();
   return !FileExistsOrCreatable(fileName_);
@@ -337,12 +339,16 @@ void CHorDatei::NotifyDelete(int n)
   WriteJournal(jtDelete, h.get(), n, {});
 }
 
+bool CHorDatei::RefuseIfWriteProtected() const
+{
+  if (!IsWriteProtected()) return false;
+  ConfirmBox(Fill("%s ist schreibgeschützt!", GetFileTitle()), mtWarning, mbOK);
+  return true;
+}
+
 bool CHorDatei::Append(THorBasis& horoscope)
 {
-  if (IsWriteProtected()) {
-    ConfirmBox(Fill("%s ist schreibgeschützt!", GetFileTitle()), mtWarning, mbOK);
-    return false;
-  }
+  if (RefuseIfWriteProtected()) return false;
   const int32_t id = lastRecordId_ + 1;
   if (!RegisterId(id)) {
     ConfirmBox(Fill("Datei hat über %s Horoskope! Die Aktion wird abgebrochen.", std::to_string(kMaxRecords)),
@@ -383,6 +389,9 @@ bool CHorDatei::Append(THorBasis& horoscope)
 bool CHorDatei::Replace(THorBasis& horoscope, int n)
 {
   if (n > lastPosition_) return Append(horoscope);
+  // Stored over a record, the horoscope would stand only in the cache of a
+  // file that can never be saved.
+  if (RefuseIfWriteProtected()) return false;
   if (!PutHoroscope(n, horoscope)) {
     ReportWriteFailure(horoscope);
     return false;
@@ -452,20 +461,76 @@ void CHorDatei::DeleteIfUnnamed()
   if (GetSavedName().empty() || !named_) QFile::remove(Q(fileName_));
 }
 
-void CHorDatei::OpenBase(const std::string& name, int mode)
+bool CHorDatei::OpenBase(const std::string& name, int mode)
 {
-  if (mode == 1 && !name.empty()) QFile::remove(Q(name));
   named_ = !name.empty();
+  readOnly_ = mode == omReadOnly;
+  lockedByOther_ = false;
   if (named_) {
     fileName_ = name;
+    if (!readOnly_ && !TakeLock(mode)) return false;
+    if (mode == omCreate && !lockedByOther_) QFile::remove(Q(name));
   } else {
-    const std::string folder = AdjustPathBackslash(SettingsFolder(dfHoroskopDateien), 0);
-    fileName_ = FindFreeNumberedFile(folder + "DATEN_%d." + classExtension_);
+    ReleaseLock();
+    fileName_ = TakeScratchName();
   }
   ClearIndex();
   cache_.Clear();
   structureChanged_ = false;
   changedCount_ = 0;
+  return true;
+}
+
+bool CHorDatei::TakeLock(int mode)
+{
+  if (lock_ && lockedName_ == fileName_) return true;  // kept by a save
+  ReleaseLock();
+  TLockResult result = TLockResult::NotPossible;
+  TLockOwner owner;
+  lock_ = LockHorFile(fileName_, result, owner);
+  if (lock_) lockedName_ = fileName_;
+  // Where no lock can be made (a folder without write access) the file
+  // cannot be saved either; it opens as before.
+  if (result != TLockResult::HeldByOther) return true;
+  lockedByOther_ = true;
+  std::string who;
+  if (!owner.Host.empty()) who = "Rechner " + owner.Host;
+  if (owner.Pid > 0) who += (who.empty() ? "" : ", ") + std::string("Prozess ") + std::to_string(owner.Pid);
+  ConfirmBox("Die Datei " + GetFileTitle() + " wird von einem anderen Programm benutzt" +
+                 (who.empty() ? std::string() : " (" + who + ")") +
+                 (mode == omCreate ? ". Sie wird nicht überschrieben." : ". Sie wird schreibgeschützt geöffnet."),
+             mtWarning, mbOK);
+  return mode != omCreate;
+}
+
+void CHorDatei::ReleaseLock()
+{
+  if (saving_) return;
+  lock_.reset();
+  lockedName_.clear();
+}
+
+std::string CHorDatei::TakeScratchName()
+{
+  // A scratch file of another running program keeps its name: its empty
+  // file is neither taken over nor deleted.
+  const std::string folder = AdjustPathBackslash(SettingsFolder(dfHoroskopDateien), 0);
+  for (int i = 1; i <= 99; ++i) {
+    const std::string candidate = folder + "DATEN_" + std::to_string(i) + "." + classExtension_;
+    TLockResult result = TLockResult::NotPossible;
+    TLockOwner owner;
+    std::shared_ptr<THorFileLock> lock = LockHorFile(candidate, result, owner);
+    // Held here already: another file object of this program has it.
+    if (result == TLockResult::HeldByOther || (lock && lock.use_count() > 1)) continue;
+    const QFileInfo info(Q(candidate));
+    const bool free = (!info.exists() && !info.isSymLink()) ||
+                      (info.isFile() && info.size() == 0 && QFile::remove(Q(candidate)));
+    if (!free) continue;
+    lock_ = std::move(lock);
+    if (lock_) lockedName_ = candidate;
+    return candidate;
+  }
+  return {};
 }
 
 // --- saving ------------------------------------------------------------------------
@@ -902,6 +967,8 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
     return false;
   }
   target->SetNamed(true);
+  // One word for the whole copy, not one for each horoscope.
+  if (target->RefuseIfWriteProtected()) return false;
   source.Bulk = true;
   bool ok = true;
   std::vector<std::string> leftOut;
@@ -934,7 +1001,7 @@ void LoadNotesOf(THorBasis& horoscope)
   } else if (horoscope.LongNoteFlag != 0 && !fileName.empty() && QFileInfo::exists(Q(fileName))) {
     if (g_aafMaker) {
       std::unique_ptr<CHorDatei> aaf = g_aafMaker();
-      if (aaf->Open(fileName, 0) && position >= 0 && position <= aaf->LastPosition()) {
+      if (aaf->Open(fileName, omReadOnly) && position >= 0 && position <= aaf->LastPosition()) {
         aaf->LoadNotes(position, text);
       }
     }

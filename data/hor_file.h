@@ -23,6 +23,14 @@
 class QFile;
 class TChunkHead;
 class THorBasis;
+class THorFileLock;
+
+// Modes of Open and OpenHorDatei.
+enum : int {
+  omOpen = 0,      // open, or create when missing
+  omCreate = 1,    // create anew
+  omReadOnly = 2,  // read only: no lock is taken and nothing is ever written
+};
 
 // State bits of an index entry.
 enum : uint8_t {
@@ -124,8 +132,10 @@ public:
   virtual void SetIndexCode(int n, int i, const std::string& code) = 0;
   // Called before record n is deleted.
   virtual void NotifyDelete(int n);
-  // Mode 0 opens (or creates) the file, mode 1 creates it anew. False when
-  // the file could not be opened; the object is then closed.
+  // Mode 0 opens (or creates) the file, mode 1 creates it anew, mode 2 reads
+  // it only. A file that another program has open (its lock says so) is
+  // opened write-protected after a message, and is not created anew. False
+  // when the file could not be opened; the object is then closed.
   virtual bool Open(const std::string& name, int mode) = 0;
   // False when nothing was appended (write-protected file, full index,
   // failed write); the horoscope is marked stored only on success.
@@ -159,7 +169,13 @@ public:
   std::string GetFileTitle() const;
   std::string GetDescription() const;
   std::string GetSavedName() const;
+  // Also true while another program has the file open, and for a file
+  // opened to be read only.
   bool IsWriteProtected() const;
+  bool IsLockedByOther() const { return lockedByOther_; }
+  // The warning "... ist schreibgeschützt!" for a write-protected file; true
+  // when it was given (the change is then refused).
+  bool RefuseIfWriteProtected() const;
   bool IsOpen() const { return open_; }
   bool IsNamed() const { return named_; }
   void SetNamed(bool named) { named_ = named; }
@@ -204,8 +220,18 @@ protected:
   };
 
   // The common part of Open: the named flag or a generated "DATEN_" name,
-  // an empty index and cache. Mode 1 deletes the file first.
-  void OpenBase(const std::string& name, int mode);
+  // the file's lock, an empty index and cache. Mode 1 deletes the file
+  // first. False when the file is not to be opened (another program has the
+  // file that mode 1 would create anew).
+  bool OpenBase(const std::string& name, int mode);
+  // Lets go of the file's lock; a save keeps it while it reopens the file.
+  void ReleaseLock();
+  // The lock of fileName_; false after a message when another program has
+  // the file and mode 1 would create it anew. Another program's lock makes
+  // the file write-protected for this object.
+  bool TakeLock(int mode);
+  // A free generated name ("DATEN_n"), locked for this object.
+  std::string TakeScratchName();
   // Registers the ids 0..count-1 of a freshly opened file; false (after a
   // message) when the file holds more records than the index can.
   bool RegisterAll(int32_t count);
@@ -256,6 +282,12 @@ protected:
   bool structureChanged_ = false;
   // Set while Save closes and reopens the file.
   bool saving_ = false;
+  // The lock of the open file (none for a file read only or where no lock
+  // can be made), and whether another program holds it instead.
+  std::shared_ptr<THorFileLock> lock_;
+  std::string lockedName_;
+  bool lockedByOther_ = false;
+  bool readOnly_ = false;
   // Index slot of each record id (kept beside the buckets, so that cache
   // entries and ids find their state without a walk).
   std::vector<int32_t> slotOfId_;

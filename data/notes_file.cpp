@@ -81,10 +81,11 @@ std::string UnescapeHeaderLines(std::string_view text)
   });
 }
 
-TNotizFile::TNotizFile(std::string fileName) : TSectionFile(std::move(fileName))
+TNotizFile::TNotizFile(std::string fileName, bool readOnly)
+    : TSectionFile(std::move(fileName)), m_readOnly(readOnly)
 {
   if (TSectionFile::IsEmpty()) return;
-  EnsureFinalLineBreak();
+  if (!m_readOnly) EnsureFinalLineBreak();
   ScanIndex();
 }
 
@@ -210,6 +211,7 @@ bool TNotizFile::ReadNote(int32_t& number, std::string& text)
 
 void TNotizFile::WriteSection(int32_t& number, std::string_view text)
 {
+  if (m_readOnly) throw EInOutError("Die Notizdatei " + GetFileName() + " ist schreibgeschützt.", 5);
   // Another reader of the file may have given it its final line break.
   RefreshSize();
   std::string win = EscapeHeaderLines(TrimEndBreaks(Utf8ToWin1252(text)));

@@ -41,8 +41,9 @@ public:
   static constexpr int32_t kMaxSectionNumber = 32767;
 
   // Reads the section table when the file is not empty (and gives the file
-  // its final line break when it lacks one).
-  explicit TNotizFile(std::string fileName);
+  // its final line break when it lacks one, unless it is only to be read:
+  // then nothing is ever written, and a change raises EInOutError).
+  explicit TNotizFile(std::string fileName, bool readOnly = false);
 
   // True when the table has no section.
   bool IsEmpty() const override;
@@ -84,6 +85,7 @@ private:
 
   std::vector<TIndex> m_table;
   std::string m_journalFile;
+  bool m_readOnly = false;
 };
 
 // The note without its header: the text after the first line made only of

@@ -348,7 +348,7 @@ std::string WebListRow(CHorDatei& file, int i, std::string& csv, IChartWindow* c
       path = candidate;
       break;
     }
-  std::unique_ptr<CHorDatei> targetFile = path.empty() ? nullptr : OpenHorDatei(path, 0);
+  std::unique_ptr<CHorDatei> targetFile = path.empty() ? nullptr : OpenHorDatei(path, omReadOnly);
   if (!targetFile) {
     FreeOwnedHoroscope(h);
     return "<td>" + flag + "<B>" + name + "</B></td>\r\n";

@@ -54,6 +54,13 @@ TMessageForm::TMessageForm(const TMessageLayout& layout, QWidget* parent)
   const QString text = QString::fromStdString(Layout_.Message);
   QRect textRect = fm.boundingRect(QRect(0, 0, screenWidth / 2, 0),
                                    Qt::TextWordWrap | Qt::AlignLeft, text);
+  Message_ = new QLabel(text, this);
+  Message_->setObjectName("Message");
+  Message_->setTextFormat(Qt::PlainText);
+  Message_->setWordWrap(true);
+  // The label breaks its lines by its own layout, which may need a line
+  // more at the measured width: the box takes the height the label needs.
+  textRect.setHeight(std::max(textRect.height(), Message_->heightForWidth(textRect.width())));
   const bool hasIcon = Layout_.Type <= mtConfirmation;
   int iconTextWidth = textRect.width();
   int textHeight = textRect.height();
@@ -74,10 +81,6 @@ TMessageForm::TMessageForm(const TMessageLayout& layout, QWidget* parent)
   setFixedSize(clientWidth, clientHeight);
   move((screenWidth - clientWidth) / 2, (screenHeight - clientHeight) / 2);
 
-  Message_ = new QLabel(text, this);
-  Message_->setObjectName("Message");
-  Message_->setTextFormat(Qt::PlainText);
-  Message_->setWordWrap(true);
   Message_->setGeometry(textLeft, vMargin, textRect.width(), textRect.height());
 
   int x = (clientWidth - rowWidth) / 2;

@@ -132,6 +132,8 @@ public:
       return false;
     }
     Hits_ = OpenHorDatei(name, mode);
+    // A hits file that cannot take the hits is refused once, not per hit.
+    if (Hits_ && Hits_->RefuseIfWriteProtected()) Hits_.reset();
     if (!Hits_) return false;
     Hits_->SetNamed(true);
     HitsName_ = name;
@@ -158,7 +160,9 @@ public:
     for (int k = 0; k < count && !stop; ++k) {
       // The hits file is not searched while it grows.
       if (Hits_ && SameHoroscopeFile(files[k], HitsName_)) continue;
-      std::unique_ptr<CHorDatei> f = OpenHorDatei(files[k], 0);
+      // Read only: a file that another program has open is searched too,
+      // without a word.
+      std::unique_ptr<CHorDatei> f = OpenHorDatei(files[k], omReadOnly);
       if (!f) continue;
       // A single file's gauge follows its records.
       const double base = count > 1 ? 100.0 * k / (count - 1) : 0.0;

@@ -979,7 +979,9 @@ void TEditForm::InDatei(bool toFile, const std::string& givenTarget)
              : FillText("Markierte Horoskope (%d) aus %s löschen ?", std::to_string(copied), File_->GetFileTitle());
   const int answer = ConfirmBox(question, mtConfirmation, mbYes | mbNo, 0, "", toFile ? 2 : 1);
   std::string word;
-  if (answer == mrYes) {
+  // A file that cannot be saved keeps its entries: a deletion would stand
+  // only in this window.
+  if (answer == mrYes && !File_->RefuseIfWriteProtected()) {
     if (single) File_->SetState(current, hsMarked, ssSet);
     StoreDetailsNotes();
     for (int n = File_->LastPosition(); n >= 0; --n)

@@ -130,6 +130,28 @@ TEST(MessageFormUiTest, ShowsPreparedCaptionsAndTextAndHelpStaysOpen)
   SetShellServices(nullptr);
 }
 
+// Every line of a message stands whole in the box, above the buttons: the
+// label wraps the text as it measured it.
+TEST(MessageFormUiTest, LongMessagesStandWholeAboveTheButtons)
+{
+  const std::string messages[] = {
+      "Kurz",
+      "Die Datei geteilt.DAT wird von einem anderen Programm benutzt (Rechner vm, Prozess 32362). Sie wird "
+      "schreibgeschützt geöffnet.",
+      "Die Datei /home/anna/Horoskope/Klienten/2024/Familie Meier-Oberhuber.DAT konnte nicht gespeichert werden "
+      "(die Sicherungskopie kann nicht angelegt werden). Sie bleibt, wie sie war.",
+      "Erste Zeile\nzweite Zeile, die etwas länger ist als die erste und weiter geht\ndritte",
+  };
+  for (const std::string& message : messages) {
+    SCOPED_TRACE(message);
+    std::unique_ptr<TMessageForm> f(CreateMessageForm("", message, mtWarning, mbOK));
+    const QLabel* label = f->MessageLabel();
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    EXPECT_TRUE(f->rect().contains(label->geometry()));
+    EXPECT_GE(f->Buttons().front()->y(), label->geometry().bottom());
+  }
+}
+
 TEST(MessageFormUiTest, ButtonsStandInOneCentredRowBelowTheText)
 {
   std::unique_ptr<TMessageForm> f(CreateMessageForm("", "Ein längerer Text", mtInformation,

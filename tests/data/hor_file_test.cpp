@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -435,6 +436,113 @@ TEST_F(HorFileConversionTest, ExchangeFileIntoDataFileMakesNoFaultyRecord)
   }
   std::unique_ptr<THorBasis> h = back->GetHoroscope(0);
   EXPECT_EQ(h->GetOrt().CountryCode, "D  M");
+}
+
+// An exchange record with the time "*" becomes a record that keeps the mark
+// as the data entry stores it: noon in local mean time without houses. Every
+// road from the exchange file into a data file gives that record, it reads
+// back as an unknown time, and it goes back into an exchange file as "*"
+// and from there into the same record again.
+TEST_F(HorFileConversionTest, AnUnknownTimeSurvivesEveryConversionAndRereading)
+{
+  Write(P("stern.AAF"), "#A93:Meier,Anna,*,1.2.1960,*,Berlin,D\r\n#B93:*,52N31,13E24,-1:00,*\r\n#ZNAM:MEZ\r\n"
+                        "#HPOS:P\r\n\r\n");
+  auto aaf = OpenHorDatei(P("stern.AAF"), 0);
+  ASSERT_TRUE(aaf);
+  {
+    std::unique_ptr<THorBasis> shown = aaf->GetHoroscope(0);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->GetTime().GetTimeText(1) + " " + shown->GetTime().GetZoneName(), "* MEZ");
+    THorBasis0::SetStoredSafe(shown.get(), 1);
+  }
+  const std::function<void(const std::string&)> roads[] = {
+      [&](const std::string& target) {
+        std::unique_ptr<CHorDatei> created;
+        EXPECT_TRUE(aaf->SaveAsKind(target, 1, created));
+      },
+      [&](const std::string& target) {
+        aaf->SetState(0, hsMarked, ssSet);
+        EXPECT_TRUE(WriteMarkedTo(*aaf, target, false));
+        aaf->SetState(0, hsMarked, ssClear);
+      },
+      [&](const std::string& target) {
+        std::unique_ptr<THorBasis> h;
+        aaf->LoadHoroscope(0, h);
+        ASSERT_TRUE(h);
+        std::string name = target;
+        EXPECT_TRUE(SaveHoroscopeToFile(*h, name, -1, nullptr, true));
+      },
+  };
+  std::vector<std::string> records;
+  for (size_t road = 0; road < std::size(roads); ++road) {
+    SCOPED_TRACE(road);
+    const std::string target = P("stern" + std::to_string(road) + ".DAT");
+    roads[road](target);
+    const std::vector<std::string> stored = Records(Read(target));
+    ASSERT_EQ(stored.size(), 1u);
+    records.push_back(stored[0]);
+    TARec rec;
+    std::copy(stored[0].begin(), stored[0].end(), rec.Bytes.begin());
+    const TArecData d = ReadArecData(rec);
+    EXPECT_EQ(d.LocalHour, 12.0);
+    EXPECT_EQ(d.Zone, "LMT");
+    EXPECT_EQ(d.HouseSystem, 17);
+    // Noon at 13°24' east is 12 - 13.4 / 15 hours UT on the day 2436965.5.
+    EXPECT_NEAR(d.UtHour, 11.106667, 1e-4);
+    EXPECT_EQ(d.DayJd, 2436965.5);
+    EXPECT_EQ(stored[0], records[0]);
+
+    auto dat = OpenDat(target);
+    std::unique_ptr<THorBasis> back = dat->GetHoroscope(0);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->GetTime().GetTimeUnknown());
+    EXPECT_EQ(back->GetTime().GetTimeText(1), "*");
+    EXPECT_EQ(back->GetHouseSystem(), 17);
+    THorBasis0::SetStoredSafe(back.get(), 1);
+  }
+
+  // Back into an exchange file: the time is "*" there, and the way into a
+  // data file gives the very same record once more.
+  {
+    auto dat = OpenDat(P("stern0.DAT"));
+    std::unique_ptr<CHorDatei> created;
+    ASSERT_TRUE(dat->SaveAsKind(P("zurueck.AAF"), 2, created));
+  }
+  EXPECT_NE(Read(P("zurueck.AAF")).find("#A93:Meier,Anna,*, 1. 2.1960,*,Berlin,D\r\n"), std::string::npos)
+      << Read(P("zurueck.AAF"));
+  auto again = OpenHorDatei(P("zurueck.AAF"), 0);
+  ASSERT_TRUE(again);
+  {
+    std::unique_ptr<THorBasis> h = again->GetHoroscope(0);
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(h->GetTime().GetTimeUnknown());
+    THorBasis0::SetStoredSafe(h.get(), 1);
+  }
+  std::unique_ptr<CHorDatei> created;
+  ASSERT_TRUE(again->SaveAsKind(P("wieder.DAT"), 1, created));
+  created.reset();
+  EXPECT_EQ(Records(Read(P("wieder.DAT"))), std::vector<std::string>{records[0]});
+}
+
+// A record that already keeps an unknown time as noon in local mean time
+// without houses is copied byte for byte: its stored positions stay, also
+// where another program computed them a little differently.
+TEST_F(HorFileConversionTest, ARecordOfAnUnknownTimeIsCopiedByteForByte)
+{
+  TArecData d = ReadArecData(Person("Anna", "Meier", 1960));
+  d.Zone = "LMT";
+  d.HouseSystem = 17;
+  d.Longitude = 13.4;
+  d.UtHour = 12.0 - 13.4 / 15.0;
+  d.BirthUtHour = d.UtHour;
+  d.Longitudes[0] = 281.5;  // not quite where this program puts the Sun
+  TARec rec;
+  StoreArecData(d, rec);
+  Write(P("alt.DAT"), Bytes(rec));
+  auto f = OpenDat(P("alt.DAT"));
+  f->SetState(0, hsMarked, ssSet);
+  ASSERT_TRUE(WriteMarkedTo(*f, P("kopie.DAT"), false));
+  EXPECT_EQ(Read(P("kopie.DAT")), Bytes(rec));
 }
 
 // A note of several lines in the notes file of a data file goes whole into

@@ -3,6 +3,7 @@
 #include "data/ui/file_window_fixture.h"
 
 #include "core/markup.h"
+#include "shell/file_dialog.h"
 
 #include <QDir>
 #include <QToolButton>
@@ -286,6 +287,41 @@ TEST_F(FileWindowTest, ColumnContentsOfARecord)
   for (int kind : {ckDate, ckTime, ckZone, ckPlace, ckLongitude, ckLatitude})
     EXPECT_EQ(FileColumnContent(static_cast<uint8_t>(kind), *h, 0, false).Text, "") << kind;
   THorBasis0::SetStoredSafe(h.get(), 1);
+}
+
+// An unknown birth time ("*") of an exchange file stays unknown when the
+// user saves the file under another name in the program's own format: the
+// window then shows it as "*" in local mean time, also after the file is
+// opened again, and the chart has no houses.
+TEST_F(FileWindowTest, AnUnknownTimeStaysUnknownWhenSavedAsADataFile)
+{
+  const std::string aaf = Home.File("stern.AAF");
+  WriteBytes(aaf, "#A93:Meier,Anna,*,1.2.1960,*,Berlin,D\r\n#B93:*,52N31,13E24,-1:00,*\r\n#ZNAM:MEZ\r\n"
+                  "#HPOS:P\r\n\r\n");
+  TEditForm* w = OpenWindow(aaf);
+  const auto shown = [](TEditForm* window) {
+    std::unique_ptr<THorBasis> h = window->Datei()->GetHoroscope(0);
+    EXPECT_NE(h, nullptr);
+    if (!h) return std::string();
+    const std::string text = FileColumnContent(ckTime, *h, 0, false).Text + " " +
+                             FileColumnContent(ckZone, *h, 0, false).Text + " Häuser " +
+                             std::to_string(h->GetHouseSystem());
+    THorBasis0::SetStoredSafe(h.get(), 1);
+    return text;
+  };
+  EXPECT_EQ(shown(w).substr(0, 5), "* MEZ");
+
+  const std::string dat = Home.File("stern.DAT");
+  Dialogs->DialogHandlers["HorSaveDialog"] = [&](QObject*) {
+    Main->SaveDialog()->FileName = QString::fromStdString(dat);
+    return 1;
+  };
+  Main->Speichernunter1Click();
+  ASSERT_EQ(w->Datei()->GetFileName(), dat);
+  EXPECT_EQ(shown(w), "* LMT Häuser 17");
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(shown(OpenWindow(dat)), "* LMT Häuser 17");
 }
 
 // The source and the index codes are drawn in view 1 only, on the third line.

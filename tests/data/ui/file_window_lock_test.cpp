@@ -1,0 +1,126 @@
+// The file window on a file that another running program has open, and the
+// lock of the file window's own file as another program sees it.
+#include "data/ui/file_window_fixture.h"
+
+#include "core/ui/message_form.h"
+#include "data/second_program.h"
+#include "shell/file_dialog.h"
+
+#include <QDir>
+#include <QSysInfo>
+
+namespace {
+
+class FileWindowLockTest : public FileWindowTest {
+protected:
+  // The open command of the main window's menu, answered with the file.
+  TEditForm* OpenThroughTheMenu(const std::string& path)
+  {
+    Dialogs->DialogHandlers["HorOpenDialog"] = [path](QObject* d) {
+      auto* dialog = qobject_cast<TFileDialog*>(d);
+      dialog->FileName = QString::fromStdString(path);
+      dialog->Files = QStringList{dialog->FileName};
+      return int(mrOk);
+    };
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    return dynamic_cast<TEditForm*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  }
+
+  static QAction* MenuItem(TEditForm* w, const QString& text)
+  {
+    for (QAction* a : w->FileMenu()->actions())
+      if (a->text() == text) return a;
+    return nullptr;
+  }
+};
+
+// Opened by the user while another program has it, the file comes
+// write-protected after a message that names the other program; deleting,
+// storing notes and saving are refused with the usual messages, and the
+// file and its notes keep every byte.
+TEST_F(FileWindowLockTest, AFileInUseElsewhereOpensWriteProtectedAndKeepsEveryByte)
+{
+  std::vector<TPerson> people = Numbered(3);
+  people[0].Notes = "alte Notiz\r\nzweite Zeile";
+  const std::string path = MakeDat("geteilt.DAT", people);
+  const std::string notes = Home.File("geteilt.NTZ");
+  const std::string before = ReadBytes(path);
+  const std::string notesBefore = ReadBytes(notes);
+  ASSERT_FALSE(notesBefore.empty());
+  TSecondProgram other;
+  ASSERT_EQ(other.Hold(path), 'o');
+  auto* details = Add<TNotesDetails>("Details");
+
+  TEditForm* w = OpenThroughTheMenu(path);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
+    TMessageForm box(Dialogs->Messages[0]);
+    box.show();
+    QApplication::processEvents();
+    box.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("file_in_use.png")));
+  }
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Die Datei geteilt.DAT wird von einem anderen Programm benutzt "
+                                                     "(Rechner " + QSysInfo::machineHostName().toStdString() +
+                                                     ", Prozess " + std::to_string(other.Pid()) +
+                                                     "). Sie wird schreibgeschützt geöffnet."});
+  EXPECT_EQ(w->List()->model()->rowCount(), 3);
+
+  // Deleting the current entry.
+  w->SetItemIndex(1);
+  Dialogs->Answers = {mrYes};
+  QAction* erase = MenuItem(w, QStringLiteral("&Löschen"));
+  ASSERT_NE(erase, nullptr);
+  erase->trigger();
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{w->Datei()->GetFullName(1) + " löschen ?",
+                                                      "geteilt.DAT ist schreibgeschützt!"}));
+  EXPECT_EQ(w->List()->model()->rowCount(), 3);
+  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Name0", "Name1", "Name2"}));
+
+  // Notes typed into the details window, stored on the change of entry.
+  details->Notes = "neue Notiz\r\nzweite Zeile";
+  details->NotesModified = true;
+  w->SetItemIndex(0);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"geteilt.DAT ist schreibgeschützt!"});
+
+  // Saving (Ctrl+S): read only, so "Speichern unter" is offered instead.
+  Dialogs->DialogHandlers["HorSaveDialog"] = [](QObject*) { return int(mrCancel); };
+  Main->Speichern1Click();
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"geteilt.DAT kann nur gelesen werden"});
+
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  TakeMessages();
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadBytes(notes), notesBefore);
+}
+
+// The file window's file is locked while the window has it open: another
+// program finds it in use. Closing the window, opening another file and
+// ending the program each let go of the lock.
+TEST_F(FileWindowLockTest, TheLockGoesWhenTheFileIsClosed)
+{
+  const std::string path = MakeDat("eigen.DAT", Numbered(2));
+  const std::string other = MakeDat("anders.DAT", Numbered(1));
+  // The program's end last: it ends the main window.
+  const std::function<void()> closings[] = {
+      [&] {
+        Main->FindChildWindow(fcActiveOrLast, ckFile)->MdiWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      },
+      [&] { ASSERT_NE(OpenThroughTheMenu(other), nullptr); },
+      [&] { Main.reset(); },
+  };
+  for (size_t i = 0; i < std::size(closings); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(OpenThroughTheMenu(path), nullptr);
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(TSecondProgram::Probe(path), 'w');
+    closings[i]();
+    EXPECT_EQ(TSecondProgram::Probe(path), 'o');
+  }
+}
+
+}  // namespace
