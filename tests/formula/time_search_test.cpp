@@ -13,6 +13,7 @@
 #include "calc/kinds/kind_factory.h"
 #include "calc/kinds/radix.h"
 #include "core/astro_math.h"
+#include "core/format.h"
 #include "core/julian.h"
 #include "formula/formel.h"
 #include "formula/formula_entry.h"
@@ -23,6 +24,9 @@
 namespace {
 
 constexpr double kTwoMinutes = 2.0 / 1440;
+// Passes of a degree lie days apart; near a station a few thousandths of a
+// degree take an hour.
+constexpr double kSamePass = 0.1;
 
 double JulianDay(int year, int month, int day, double hours)
 {
@@ -154,7 +158,7 @@ double FirstPassAfter(int planet, double jd, double target)
   double a = jd;
   double fa = Miss(planet, a, target);
   for (int i = 0; i < 4 * 800; ++i) {
-    const double b = a + 0.25;
+    double b = a + 0.25;
     const double fb = Miss(planet, b, target);
     if (fa * fb <= 0 && std::fabs(fa) < 90 && std::fabs(fb) < 90) {
       while (b - a > 1e-7) {
@@ -198,27 +202,22 @@ const TPassCase kPassCases[] = {
 }  // namespace
 
 // Found means the planet stands on its degree, at the moment an own search
-// on the ephemeris gives; a search that does not get there says so and
-// leaves the time where it started.
-TEST_F(TimeSearchTest, FoundOnlyWhereThePlanetStandsOnItsDegree)
+// on the ephemeris gives: also where the planet turns back on its way.
+TEST_F(TimeSearchTest, FoundWhereThePlanetStandsOnItsDegree)
 {
   for (const TPassCase& c : kPassCases) {
     SCOPED_TRACE(c.Label);
     auto h = Greenwich(c.Start);
-    const bool found = SearchFormelTime(h.get(), nullptr, c.Formula, 1);
+    ASSERT_TRUE(SearchFormelTime(h.get(), nullptr, c.Formula, 1));
     const double jd = h->GetBirthTime().GetJulianDay();
-    if (!found) {
-      EXPECT_EQ(jd, c.Start);
-      continue;
-    }
     EXPECT_NEAR(Miss(c.Planet, jd, c.Target), 0, 0.006) << DatumStr(4, jd);
-    EXPECT_NEAR(jd, FirstPassAfter(c.Planet, c.Start, c.Target), kTwoMinutes) << DatumStr(4, jd);
+    EXPECT_NEAR(jd, FirstPassAfter(c.Planet, c.Start, c.Target), kSamePass) << DatumStr(4, jd);
   }
 }
 
 // The TSH chart of the program: the degree search of the kind through the
 // formula environment the program installs.
-TEST_F(TimeSearchTest, TshChartStandsOnItsDegreeOrWhereItStarted)
+TEST_F(TimeSearchTest, TshChartStandsOnItsDegree)
 {
   TFormelHoroscopeEnvironment environment;
   SetHoroscopeEnvironment(&environment);
@@ -235,16 +234,12 @@ TEST_F(TimeSearchTest, TshChartStandsOnItsDegreeOrWhereItStarted)
     const double jd = tsh->GetCalcTime().GetJulianDay();
     const std::string surname = tsh->GetNachname();
     created->SetStored(1);
-    ASSERT_NE(tsh->SearchResult(), TTshSearch::None);
+    ASSERT_EQ(tsh->SearchResult(), TTshSearch::Found);
+    EXPECT_NEAR(jd, FirstPassAfter(c.Planet, c.Start, c.Target), kSamePass) << DatumStr(4, jd);
+    EXPECT_NEAR(Miss(c.Planet, jd, c.Target), 0, 0.006);
     // The surname shows where the planet stands.
-    if (tsh->SearchResult() == TTshSearch::Found) {
-      EXPECT_NEAR(jd, FirstPassAfter(c.Planet, c.Start, c.Target), kTwoMinutes) << DatumStr(4, jd);
-      EXPECT_NEAR(Miss(c.Planet, jd, c.Target), 0, 0.006);
-      EXPECT_EQ(surname.rfind(c.Name, 0), 0u) << surname;
-      EXPECT_EQ(surname.substr(surname.size() - 3), c.Sign) << surname;
-    } else {
-      EXPECT_EQ(jd, c.Start);
-    }
+    EXPECT_EQ(surname.rfind(c.Name, 0), 0u) << surname;
+    EXPECT_EQ(surname.substr(surname.size() - 3), c.Sign) << surname;
   }
   SetHoroscopeEnvironment(nullptr);
 }
