@@ -364,9 +364,15 @@ double THorPrimaerBasis::DirectedInSystem(TMundaneMeasure measure, CPlanBasis* p
   // that the arc 0 gives the MC of the birth exactly.
   const double mc = RaToLongitude(directedRamc, e);
   // The ascendant is the degree rising under the turned meridian at the
-  // birth latitude, in every system: carried along its hour circle it
-  // would leave the horizon.
-  const auto ascendant = [&] { return AscendantFromRamc(directedRamc, phi, e); };
+  // birth latitude, in every system. The horizon is a circle of position
+  // and the line of semi-arc share 0, so those systems keep it rising;
+  // carried along its hour circle it would leave the horizon, so there it
+  // goes by its circle of position too.
+  const TMundaneMeasure horizon =
+      measure == TMundaneMeasure::HourCircle ? TMundaneMeasure::PositionCircle : measure;
+  const auto ascendant = [&] {
+    return MundaneDirectedLongitude(horizon, Houses().GetAC(), 0.0, phi, ramc, birth.GetCenturies(), arc_);
+  };
   double longitude = 0.0;
   double latitude = 0.0;
   if (point != nullptr) {

@@ -416,7 +416,15 @@ TEST_P(HouseSystemDirection, EveryPointAxisAndCuspKeepsItsPositionInTheSystem) {
       EXPECT_GE(points, 12);
       for (int cusp : {2, 3, 5, 6, 8, 9, 11, 12})
         EXPECT_LT(keeps(radix->HouseCusp(cusp), 0, h->HouseCusp(cusp)), 1e-6) << "cusp " << cusp;
-      // The ascendant rises under the turned meridian, as the MC culminates.
+      // The ascendant rises under the turned meridian, as the MC culminates:
+      // it keeps its place on the horizon, which is a circle of position.
+      const TMundaneMeasure horizon =
+          c.measure == TMundaneMeasure::HourCircle ? TMundaneMeasure::PositionCircle : c.measure;
+      auto rises = [&](double directed) {
+        const double natal = mundane::Position(horizon, mundane::Equatorial(radix->HouseCusp(1), 0, t), b.latitude, ramc);
+        const double turned = mundane::Position(horizon, mundane::Equatorial(directed, 0, t), b.latitude, ramc + a.arc);
+        return std::fabs(Diff(turned, natal));
+      };
       const double ac = TextbookAscendant(ramc + a.arc, b.latitude, radix->GetObliquity());
       const struct {
         const char* name;
@@ -425,7 +433,12 @@ TEST_P(HouseSystemDirection, EveryPointAxisAndCuspKeepsItsPositionInTheSystem) {
                   {"cusp 1", h->HouseCusp(1)},
                   {"DC", Norm360(h->GetPointValue(40, 0) + 180)},
                   {"cusp 7", Norm360(h->HouseCusp(7) + 180)}};
-      for (const auto& axis : axes) EXPECT_NEAR(Diff(axis.directed, ac), 0.0, 1e-6) << axis.name;
+      for (const auto& axis : axes) {
+        EXPECT_LT(rises(axis.directed), 1e-6) << axis.name;
+        // The houses' mean equator and the true one of the directions
+        // part by a few thousandths of a degree.
+        EXPECT_NEAR(Diff(axis.directed, ac), 0.0, 3e-3) << axis.name;
+      }
       // The MC moves by the arc in right ascension, on the equator the
       // houses take.
       for (double mc : {h->HouseCusp(10), h->PlanetLongitude(13), Norm360(h->HouseCusp(4) + 180)}) {
@@ -478,7 +491,7 @@ TEST_P(HouseSystemDirection, AscendantAtSixtyIsTheDegreeRisingUnderTheTurnedMeri
   ASSERT_NEAR(h->GetArc(), 60 * 0.985647222, 1e-6);
   EXPECT_NEAR(h->PlanetLongitude(12), 191.957, 0.005);
   EXPECT_NEAR(h->PlanetLongitude(12), TextbookAscendant(ramc + h->GetArc(), vienna.latitude, radix->GetObliquity()),
-              1e-6);
+              1e-3);
   EXPECT_NEAR(h->HouseCusp(1), h->PlanetLongitude(12), 1e-9);
 }
 
