@@ -296,13 +296,16 @@ TEST_F(ProgressionTest, KeplerAxesAreTheChartsOwnAndComeBackFromTheRecord) {
   const double ac = Norm360(std::atan2(std::cos(ramc), -(std::sin(ramc) * std::cos(e) +
                                                         std::tan(kBerlinLatitude * M_PI / 180) * std::sin(e))) *
                             180 / M_PI);
-  EXPECT_LT(ArcSecBetween(h->PlanetLongitude(12), ac), 0.01);
-  EXPECT_LT(ArcSecBetween(h->PlanetLongitude(13), mc), 0.01);
-  // No cusps, and the axes of the houses are the chart's.
-  h->HouseCusp(1);
-  EXPECT_FALSE(h->Houses().HasCusps());
-  EXPECT_LT(ArcSecBetween(h->Houses().GetAC(), ac), 0.01);
-  EXPECT_LT(ArcSecBetween(h->Houses().GetMC(), mc), 0.01);
+  // The axes as points and as the houses' axes; no cusps.
+  auto showsItsAxes = [&](THorBasis& chart, double arcSeconds) {
+    EXPECT_LT(ArcSecBetween(chart.PlanetLongitude(12), ac), arcSeconds);
+    EXPECT_LT(ArcSecBetween(chart.PlanetLongitude(13), mc), arcSeconds);
+    chart.HouseCusp(1);
+    EXPECT_FALSE(chart.Houses().HasCusps());
+    EXPECT_LT(ArcSecBetween(chart.Houses().GetAC(), ac), arcSeconds);
+    EXPECT_LT(ArcSecBetween(chart.Houses().GetMC(), mc), arcSeconds);
+  };
+  showsItsAxes(*h, 0.01);
 
   TARec rec;
   h->StoreToArec(rec);
@@ -311,12 +314,7 @@ TEST_F(ProgressionTest, KeplerAxesAreTheChartsOwnAndComeBackFromTheRecord) {
   ASSERT_NE(dynamic_cast<THorKepler*>(back.get()), nullptr);
   back->SetStored(1);
   // The record keeps the moments to a fraction of a second.
-  EXPECT_LT(ArcSecBetween(back->PlanetLongitude(12), ac), 1);
-  EXPECT_LT(ArcSecBetween(back->PlanetLongitude(13), mc), 1);
-  back->HouseCusp(1);
-  EXPECT_FALSE(back->Houses().HasCusps());
-  EXPECT_LT(ArcSecBetween(back->Houses().GetAC(), ac), 1);
-  EXPECT_LT(ArcSecBetween(back->Houses().GetMC(), mc), 1);
+  showsItsAxes(*back, 1);
 }
 
 // --- record and AAF ---------------------------------------------------------------
