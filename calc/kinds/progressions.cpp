@@ -432,6 +432,8 @@ void THorKepler::ComputeAll(int /*houseArgument*/, bool /*restrict*/) {
     }
     point->SetDirty(false);
   }
+  // The axes of the houses are the chart's: a record stores them from there.
+  if (HousesDirty()) RunHouseComputation();
   RestrictPointSelection();
 }
 

@@ -305,10 +305,12 @@ TEST_F(ProgressionTest, KeplerAxesAreTheChartsOwnAndComeBackFromTheRecord) {
     EXPECT_LT(ArcSecBetween(chart.Houses().GetAC(), ac), arcSeconds);
     EXPECT_LT(ArcSecBetween(chart.Houses().GetMC(), mc), arcSeconds);
   };
-  showsItsAxes(*h, 0.01);
-
+  // Stored as the chart stands after its points were read.
+  h->PlanetLongitude(1);
   TARec rec;
   h->StoreToArec(rec);
+  showsItsAxes(*h, 0.01);
+
   std::unique_ptr<THorBasis> back;
   ASSERT_TRUE(SetHorFromArec(back, rec));
   ASSERT_NE(dynamic_cast<THorKepler*>(back.get()), nullptr);
