@@ -1,5 +1,6 @@
 #include "data/aaf_file.h"
 
+#include "calc/calculation_kinds.h"
 #include "calc/horoscope.h"
 #include "calc/horoscope_list.h"
 #include "calc/horoscope_record.h"
@@ -25,7 +26,28 @@ TAafRecordCheck CheckAafRecordContent(TChunkHead& record)
   return TAafRecordCheck::Sound;
 }
 
-bool AafRecordReadsBack(TChunkHead& record, std::string& why)
+namespace {
+
+// The kind a record read back gives for a horoscope of the kind: the
+// multiple pair kinds come back as the plain pair when they hold no more
+// than two members, which is what they are then.
+bool KeepsKind(int kind, int readKind)
+{
+  return readKind == kind || (kind == 15 && readKind == 3) || (kind == 16 && readKind == 4);
+}
+
+// The kind as the user knows it: the Kepler chart has no name in the kinds'
+// table, its calculation kind names it.
+std::string KindLabel(int kind)
+{
+  if (kind == 21) return BerechnungsName(bkKepler);
+  const std::string name = GetKindName(kind);
+  return name.empty() ? std::to_string(kind) : name;
+}
+
+}  // namespace
+
+bool AafRecordReadsBack(TChunkHead& record, std::string& why, int kind)
 {
   if (!AafRecordFits(record)) {
     why = "Der AAF-Datensatz würde länger als " + std::to_string(kAafMaxRecordText) + " Zeichen.";
@@ -48,8 +70,17 @@ bool AafRecordReadsBack(TChunkHead& record, std::string& why)
     back->Analyse();
     sound = back->IsClean() && back->PassesStructureCheck();
   }
-  if (!sound) why = "Der AAF-Datensatz wäre nicht lesbar (Datum, Uhrzeit oder Zone).";
-  return sound;
+  if (!sound) {
+    why = "Der AAF-Datensatz wäre nicht lesbar (Datum, Uhrzeit oder Zone).";
+    return false;
+  }
+  // A kind without its word in the exchange format would come back as
+  // another, the birth radix mostly.
+  if (kind >= 0 && !KeepsKind(kind, back->GetHorKind())) {
+    why = "AAF kennt die Horoskopart " + KindLabel(kind) + " nicht.";
+    return false;
+  }
+  return true;
 }
 
 std::string AafStoredRecordText(std::string_view text)
@@ -326,7 +357,7 @@ bool CAafDatei::PutHoroscope(int n, THorBasis& horoscope)
   if (!chain) return false;
   // A record that the reader would reject, or that would be cut, is not
   // written: the horoscope could never come back from it.
-  if (!AafRecordReadsBack(*chain, putProblem_)) return false;
+  if (!AafRecordReadsBack(*chain, putProblem_, horoscope.GetKind())) return false;
   return AccessRecord(n, true, std::move(chain)) != nullptr;
 }
 

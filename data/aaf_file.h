@@ -29,10 +29,11 @@ enum class TAafRecordCheck : uint8_t { Sound, Deleted, Faulty };
 TAafRecordCheck CheckAafRecordContent(TChunkHead& record);
 
 // Whether a record chain, written to a file as the program writes it and
-// read back, passes every check of the reader (its record tree included)
-// and keeps every value whole. Otherwise why tells the user what stands in
-// the way.
-bool AafRecordReadsBack(TChunkHead& record, std::string& why);
+// read back, passes every check of the reader (its record tree included),
+// keeps every value whole and, for a kind of 0 or more, reads back as a
+// horoscope of that kind. Otherwise why tells the user what stands in the
+// way.
+bool AafRecordReadsBack(TChunkHead& record, std::string& why, int kind = -1);
 
 // The text of a record as the save pass stores it: blanks, tabs, CR and LF
 // removed from the end, then CR LF CR LF.

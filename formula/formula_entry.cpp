@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "calc/horoscope.h"
 #include "core/astro_math.h"
@@ -197,6 +198,10 @@ int gLastEvaluations = 0;
 
 constexpr double kMaxStep = 36500.0;
 constexpr double kMinuteStep = 1.0 / 1440.0;
+// A refinement counts as arrived within this many degrees of 0.
+constexpr double kArrived = 0.006;
+// Halving stops here: the value is then as close to 0 as a refinement gets.
+constexpr double kHalvingGoal = 0.002;
 
 class TTimeSearch {
  public:
@@ -240,8 +245,10 @@ class TTimeSearch {
     Step(-Moved_);
     return false;
   }
-  double Refine(double far, double near, double h);
-  double Extremum(double f, double n, double h);
+  std::optional<double> Refine(double far, double near, double h);
+  std::optional<double> Extremum(double f, double n, double h);
+  std::optional<double> Halve(double a, double fa, double b, double fb);
+  bool Arrive(const std::optional<double>& left, const std::optional<double>& right, bool rightRefined);
 
   THorBasis0* First_;
   THorBasis0* Second_;
@@ -372,8 +379,8 @@ bool TTimeSearch::Run()
     MoveTo(0);
     return true;
   }
-  double left = 2 * h;
-  double right = 2 * h;
+  std::optional<double> left;
+  std::optional<double> right;
   bool rightRefined = false;
   if (fm == 0) {
     left = -h;
@@ -392,16 +399,63 @@ bool TTimeSearch::Run()
       right = Extremum(v, fp, h);
     }
   }
-  double best = right;
-  if (std::fabs(left) < std::fabs(right) || (std::fabs(left) == std::fabs(right) && rightRefined)) best = left;
-  MoveTo(best);
-  return true;
+  if (Arrive(left, right, rightRefined)) return true;
+  // The secant steps can stall where the value turns inside the bracket (a
+  // planet's station before its degree); halving a bracket whose ends
+  // differ in sign still closes in on the zero.
+  left.reset();
+  right.reset();
+  if (fm * v < 0) left = Halve(-h, fm, 0, v);
+  if (v * fp < 0) right = Halve(0, v, h, fp);
+  if (Arrive(left, right, false)) return true;
+  return GiveUp();
+}
+
+// Moves to the better of the offsets reached and answers whether the
+// formula stands at 0 there; without an offset nothing moves.
+bool TTimeSearch::Arrive(const std::optional<double>& left, const std::optional<double>& right, bool rightRefined)
+{
+  if (!left && !right) return false;
+  double best = 0;
+  if (!left) {
+    best = *right;
+  } else if (!right) {
+    best = *left;
+  } else {
+    best = *right;
+    if (std::fabs(*left) < std::fabs(*right) || (std::fabs(*left) == std::fabs(*right) && rightRefined)) best = *left;
+  }
+  return std::fabs(ValueAt(best)) < kArrived;
+}
+
+// Halves the bracket from offset a (value fa) to offset b (value fb) of
+// opposite signs. The result is the offset where the value comes within
+// the goal, none where the change of sign is a jump (the value wrapping
+// at 180 degrees) rather than a zero.
+std::optional<double> TTimeSearch::Halve(double a, double fa, double b, double fb)
+{
+  for (int round = 0; round < 80; ++round) {
+    const double m = (a + b) / 2;
+    const double fm = ValueAt(m);
+    Report(fm);
+    if (std::fabs(fm) < kHalvingGoal) return m;
+    if (fa * fm < 0) {
+      b = m;
+      fb = fm;
+    } else {
+      a = m;
+      fa = fm;
+    }
+  }
+  if (std::fabs(fa) < kArrived) return a;
+  if (std::fabs(fb) < kArrived) return b;
+  return std::nullopt;
 }
 
 // The search stands at the far point (value far); the near point (value
-// near) lies h later. The result is an offset from the origin, 0 when the
+// near) lies h later. The result is an offset from the origin, none when the
 // zero was not reached.
-double TTimeSearch::Refine(double far, double near, double h)
+std::optional<double> TTimeSearch::Refine(double far, double near, double h)
 {
   int direction = 1;
   int count = 0;
@@ -439,15 +493,16 @@ double TTimeSearch::Refine(double far, double near, double h)
   }
   if (std::fabs(near) < std::fabs(s) && std::fabs(near) < std::fabs(far)) MoveTo(nearTime);
   else if (std::fabs(far) < std::fabs(s) && std::fabs(far) < std::fabs(near)) MoveTo(farTime);
-  return std::fabs(s) < 0.006 || count > 3 ? Here() : 0.0;
+  if (std::fabs(s) < kArrived || count > 3) return Here();
+  return std::nullopt;
 }
 
 // The search stands at a point (value f); the other point (value n) lies h
 // away in the direction of the search. Halves towards the better end until
 // a sign change shows, which is then refined.
-double TTimeSearch::Extremum(double f, double n, double h)
+std::optional<double> TTimeSearch::Extremum(double f, double n, double h)
 {
-  double result = 2 * h;
+  std::optional<double> result;
   int direction = 1;
   for (int round = 0; round < 5; ++round) {
     h /= 2;

@@ -73,6 +73,9 @@ int Direction()
 
 // Sign rulers by sign 0..11 (point codes).
 constexpr int kRuler[12] = {5, 4, 3, 2, 1, 3, 4, 10, 6, 7, 8, 9};
+// Degrees by which a planet event is taken back before its house is looked
+// up: far above the rounding of a position, far below any house.
+constexpr double kCuspMargin = 1e-6;
 
 }  // namespace
 
@@ -340,21 +343,27 @@ void TRhythmusListe::Advance()
 
 double TRhythmusListe::YearsAt(double x)
 {
+  // The houses counted from the start cusp along the rhythm, the share of
+  // the house being crossed measured from the way already gone: a cusp or
+  // the end of a round falls on one moment, whichever side of it rounding
+  // puts the position.
   const double cs = hor_->Cusp(startHouse_);
-  const double a = std::floor((x - cs) * direction_ / 360);
-  const double xp = x - a * direction_ * 360;
-  int c = hor_->HouseOf(xp);
-  const double w = Norm360(hor_->Cusp(c + 1) - hor_->Cusp(c));
-  double g = w > 0 ? Norm360(xp - hor_->Cusp(c)) / w : 0;
-  if (direction_ < 0) {
-    g = 1 - g;
-    c = startHouse_ - c + 11;
-  } else {
-    c = c - startHouse_;
+  const double gone = (x - cs) * direction_;
+  const double a = std::floor(gone / 360);
+  const double r = gone - 360 * a;
+  double passed = 0;
+  int h = 0;
+  double g = 0;
+  for (int k = 0; k < 12; ++k) {
+    const int entry = startHouse_ + direction_ * k;
+    const double w = Norm360((hor_->Cusp(entry + direction_) - hor_->Cusp(entry)) * direction_);
+    if (k == 11 || r < passed + w) {
+      h = k;
+      g = w > 0 ? std::clamp((r - passed) / w, 0.0, 1.0) : 0;
+      break;
+    }
+    passed += w;
   }
-  int h = Wrap(c, 0, 11);
-  const double nearStart = std::fabs(NormRange(xp - cs, -180, 180));
-  if (h + g > 11.99999 && nearStart <= 1) h = 0, g = 0;
   return hor_->Horoscope().GetBaseOffset() / 365.2425 + interval_ * unitDays_ / 365.2425 * (12 * a + h + g);
 }
 
@@ -392,11 +401,14 @@ bool TRhythmusListe::HouseStep(TSource& s)
 
 bool TRhythmusListe::PlanetStep(TSource& s, double current, bool commit)
 {
+  // The fractions count the part of the house behind the rhythm point in
+  // its own direction, so the ascending order is the order of passing in
+  // either direction.
   const int old = s.Index;
   int i = old;
   bool found = false;
   for (int n = 0; n < 39; ++n) {
-    i = Wrap(i + direction_, 1, 39);
+    i = Wrap(i + 1, 1, 39);
     const int pos = order_[static_cast<size_t>(i)];
     if (Selected(pos) && pos != 12 && pos != 13) {
       found = true;
@@ -405,9 +417,12 @@ bool TRhythmusListe::PlanetStep(TSource& s, double current, bool commit)
   }
   if (!found) return false;
   const int pos = order_[static_cast<size_t>(i)];
-  int d = hor_->HouseOf(current);
+  // The house being crossed, taken a hair back against the rhythm: an
+  // event on the cusp that ends a house (clockwise, a point on a cusp) must
+  // not count as standing in the next one, or a whole house is skipped.
+  int d = hor_->HouseOf(current - direction_ * kCuspMargin);
   if (direction_ < 0) d = Wrap(d + 1, 1, 12);
-  const bool wrapped = i == old || (i - old) * direction_ < 0;
+  const bool wrapped = i <= old;
   auto width = [&](int house) {
     return direction_ > 0 ? Norm360(hor_->Cusp(house + 1) - hor_->Cusp(house))
                           : Norm360(hor_->Cusp(house) - hor_->Cusp(house - 1));

@@ -363,10 +363,22 @@ double THorPrimaerBasis::DirectedInSystem(TMundaneMeasure measure, CPlanBasis* p
   // The meridian of the turned sky, with the obliquity the houses take, so
   // that the arc 0 gives the MC of the birth exactly.
   const double mc = RaToLongitude(directedRamc, e);
+  // The ascendant is the degree rising under the turned meridian at the
+  // birth latitude, in every system. The horizon is a circle of position
+  // and the line of semi-arc share 0, so those systems keep it rising;
+  // carried along its hour circle it would leave the horizon, so there it
+  // goes by its circle of position too.
+  const TMundaneMeasure horizon =
+      measure == TMundaneMeasure::HourCircle ? TMundaneMeasure::PositionCircle : measure;
+  const auto ascendant = [&] {
+    return MundaneDirectedLongitude(horizon, Houses().GetAC(), 0.0, phi, ramc, birth.GetCenturies(), arc_);
+  };
   double longitude = 0.0;
   double latitude = 0.0;
   if (point != nullptr) {
     switch (point->GetCode()) {
+      case 12: return ascendant();
+      case 40: return Norm360(ascendant() + 180.0);
       case 13: return mc;
       case 41: return Norm360(mc + 180.0);
       case 27:
@@ -379,9 +391,10 @@ double THorPrimaerBasis::DirectedInSystem(TMundaneMeasure measure, CPlanBasis* p
     // Where the houses put the MC on cusp 10, cusp 4 is the IC and stays
     // opposite the directed MC.
     if (cusp == 4 && Houses().WritesMcCusp()) return Norm360(mc + 180.0);
+    if (cusp == 1 && Houses().WritesAcCusp()) return ascendant();
     longitude = Houses().GetCusp(cusp);
   } else if (axisCode == 12) {
-    longitude = Houses().GetAC();
+    return ascendant();
   } else if (axisCode == 13) {
     return mc;
   } else {

@@ -352,6 +352,32 @@ void THorKepler::Clear() {
   THorErgBasis::Clear();
   ProgressedOrDirected = 1;
   HelioAllowed = 0;
+  SetHouseSystem(hsHauptachsen);
+}
+
+void THorKepler::SetHouseSystem(int /*code*/) { THorErgBasis::SetHouseSystem(hsHauptachsen); }
+
+double THorKepler::GetObliquity() { return GetBirthTime().GetObliquity(); }
+
+double THorKepler::GetRamc() {
+  double sun = 0.0;
+  double ramc = 0.0;
+  if (!ProgressedMeridian(sun, ramc)) return THorErgBasis::GetRamc();
+  return ramc;
+}
+
+bool THorKepler::ProgressedMeridian(double& sun, double& ramc) {
+  const double jdBirth = GetBirthTime().GetJulianDay();
+  const double jdEvent = GetTime().GetJulianDay();
+  double speed = 0.0, latitude = 0.0, distance = 0.0, sun0 = 0.0;
+  if (CalcPlanet(1, kMoonMotion, jdBirth, sun0, speed, latitude, distance) != 0 ||
+      CalcPlanet(1, kMoonMotion, jdBirth + (jdEvent - jdBirth) * GetDirection() / kYearDays, sun, speed, latitude,
+                 distance) != 0)
+    return false;
+  const double cosE = std::cos(GetBirthTime().GetObliquity() * M_PI / 180.0);
+  const double raArc = ScaleTanAngle(sun, cosE) - ScaleTanAngle(sun0, cosE);
+  ramc = Norm360(GetBirthTime().LocalSiderealTime(GetOrt().GetLongitude()) + raArc);
+  return true;
 }
 
 void THorKepler::RestrictPointSelection() {
@@ -372,13 +398,11 @@ void THorKepler::ComputeAll(int /*houseArgument*/, bool /*restrict*/) {
   // and no read of another position runs this pass again.
   PlanetObject(13);
   const double jdBirth = GetBirthTime().GetJulianDay();
-  const double jdEvent = GetTime().GetJulianDay();
-  double speed = 0.0, latitude = 0.0, distance = 0.0, sun = 0.0;
+  double speed = 0.0, latitude = 0.0, distance = 0.0, sun = 0.0, ramc = 0.0;
   if (CalcPlanet(1, kMoonMotion, jdBirth, sun0_, speed, latitude, distance) != 0 ||
       CalcPlanet(2, kMoonMotion, jdBirth, moon0_, speed, latitude, distance) != 0 ||
       CalcPlanet(11, kMoonMotion, jdBirth, node0_, speed, latitude, distance) != 0 ||
-      CalcPlanet(1, kMoonMotion, jdBirth + (jdEvent - jdBirth) * GetDirection() / kYearDays, sun, speed,
-                 latitude, distance) != 0) {
+      !ProgressedMeridian(sun, ramc)) {
     MarkUnavailable();
     RestrictPointSelection();
     return;
@@ -386,8 +410,6 @@ void THorKepler::ComputeAll(int /*houseArgument*/, bool /*restrict*/) {
   const double arc = NormRange(sun - sun0_, -180.0, 180.0);
   const double e = GetBirthTime().GetObliquity();
   const double cosE = std::cos(e * M_PI / 180.0);
-  const double raArc = ScaleTanAngle(sun, cosE) - ScaleTanAngle(sun0_, cosE);
-  const double ramc = Norm360(GetBirthTime().LocalSiderealTime(GetOrt().GetLongitude()) + raArc);
   const double mc = ScaleTanAngle(ramc, 1.0 / cosE);
   const double ac = AscendantFromRamc(ramc, GetOrt().GetLatitude(), e);
 
@@ -410,6 +432,8 @@ void THorKepler::ComputeAll(int /*houseArgument*/, bool /*restrict*/) {
     }
     point->SetDirty(false);
   }
+  // The axes of the houses are the chart's: a record stores them from there.
+  if (HousesDirty()) RunHouseComputation();
   RestrictPointSelection();
 }
 

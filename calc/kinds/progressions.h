@@ -110,6 +110,10 @@ class THorKepler : public THorErgBasis {
   void Clear() override;
   void RestrictPointSelection() override;
   void ComputeAll(int houseArgument, bool restrict) override;
+  // The chart has axes and no cusps; its houses take the turned meridian.
+  void SetHouseSystem(int code) override;
+  double GetRamc() override;
+  double GetObliquity() override;
 
   double BirthSun() const { return sun0_; }
   double BirthMoon() const { return moon0_; }
@@ -117,6 +121,9 @@ class THorKepler : public THorErgBasis {
 
  private:
   void MarkUnavailable();
+  // The progressed Sun and the meridian turned by its arc in right
+  // ascension; false without an ephemeris position.
+  bool ProgressedMeridian(double& sun, double& ramc);
   double sun0_ = 0.0;
   double moon0_ = 0.0;
   double node0_ = 0.0;

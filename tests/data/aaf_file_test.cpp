@@ -299,6 +299,29 @@ TEST_F(AafFileTest, RoundTripsHoroscopesOfEveryKindThroughAFile)
   }
 }
 
+// A kind the exchange format has no word for would come back as the birth
+// radix: it is not written, and the user is told which kind it is.
+TEST_F(AafFileTest, KindTheExchangeCannotCarryIsRefusedByName)
+{
+  const std::string path = P("kepler.AAF");
+  Write(path, kPlain1);
+  {
+    auto f = OpenAaf(path);
+    std::unique_ptr<THorBasis> h = Person(21, "Anna", "Kepler");
+    ASSERT_TRUE(h);
+    h->SetStored(0);
+    EXPECT_FALSE(f->Append(*h));
+    EXPECT_EQ(f->Count(), 1);
+    ASSERT_EQ(dialogs_->Messages.size(), 1u);
+    const std::string& message = dialogs_->Messages[0].Message;
+    EXPECT_EQ(message.rfind("Das Horoskop kann nicht in kepler.AAF gespeichert werden. ", 0), 0u) << message;
+    EXPECT_NE(message.find("Horoskopart Kepler"), std::string::npos) << message;
+    h->SetStored(1);
+    ASSERT_TRUE(f->Save());
+  }
+  EXPECT_EQ(Read(path), kPlain1);
+}
+
 // The cache keeps at most 257 records; a changed record that leaves it is
 // written to the file then, and saving afterwards keeps the change.
 TEST_F(AafFileTest, ChangedRecordLeavingTheCacheIsWrittenToTheFile)

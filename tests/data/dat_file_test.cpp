@@ -1,6 +1,8 @@
 #include "data/dat_file.h"
 
 #include "calc/horoscope.h"
+#include "calc/kinds/kind_factory.h"
+#include "core/astro_math.h"
 #include "core/data_dirs.h"
 #include "core/parameter.h"
 #include "disk_full.h"
@@ -74,6 +76,42 @@ TEST_F(DatFileTest, OpensWholeRecordsAndPassesOverATornTail)
 }
 
 // An existing file that cannot be read is never replaced by an empty one.
+// A Kepler chart stored in a data file and opened again shows the axes it
+// had, and no cusps of another moment beside them.
+TEST_F(DatFileTest, KeplerChartComesBackWithItsAxes)
+{
+  std::unique_ptr<THorBasis> h = MakeHoroscope(21);
+  ASSERT_TRUE(h);
+  h->SetNames("Anna", "Kepler");
+  h->GetOrt().SetLongitude(13.4);
+  h->GetOrt().SetLatitude(52.52);
+  h->GetBirthTime().SetJulianDay(2445527.5 + (6 + 20.0 / 60) / 24);
+  h->GetTime().SetJulianDay(2445527.5 + 43 * 365.25);
+  h->RecomputePlanets(cwEverything);
+  const double ac = h->PlanetLongitude(12);
+  const double mc = h->PlanetLongitude(13);
+  const std::string path = P("kepler.DAT");
+  Write(path, "");
+  {
+    auto f = OpenDat(path);
+    ASSERT_TRUE(f->Append(*h));
+  }
+  auto f = OpenHorDatei(path, 0);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->Count(), 1);
+  std::unique_ptr<THorBasis> back;
+  f->LoadHoroscope(0, back);
+  ASSERT_TRUE(back);
+  back->SetStored(1);
+  EXPECT_EQ(back->GetKind(), 21);
+  EXPECT_NEAR(NormRange(back->PlanetLongitude(12) - ac, -180, 180), 0, 1e-3);
+  EXPECT_NEAR(NormRange(back->PlanetLongitude(13) - mc, -180, 180), 0, 1e-3);
+  back->HouseCusp(1);
+  EXPECT_FALSE(back->Houses().HasCusps());
+  EXPECT_NEAR(NormRange(back->Houses().GetAC() - ac, -180, 180), 0, 1e-3);
+  EXPECT_NEAR(NormRange(back->Houses().GetMC() - mc, -180, 180), 0, 1e-3);
+}
+
 TEST_F(DatFileTest, UnreadableFileIsNotCreatedAnew)
 {
   struct Case {

@@ -8,18 +8,25 @@
 #include <vector>
 
 #include "calc/aspects.h"
+#include "calc/astro/ephemeris.h"
 #include "calc/horoscope.h"
 #include "calc/kinds/kind_factory.h"
+#include "calc/kinds/radix.h"
 #include "core/astro_math.h"
+#include "core/format.h"
 #include "core/julian.h"
 #include "formula/formel.h"
 #include "formula/formula_entry.h"
 #include "formula/formula_evaluator_support.h"
+#include "formula/formula_services.h"
 #include "temp_folder_fixture.h"
 
 namespace {
 
 constexpr double kTwoMinutes = 2.0 / 1440;
+// Passes of a degree lie days apart; near a station a few thousandths of a
+// degree take an hour.
+constexpr double kSamePass = 0.1;
 
 double JulianDay(int year, int month, int day, double hours)
 {
@@ -135,4 +142,104 @@ TEST_F(TimeSearchTest, SearchesThatEndAtOnceOrGiveUp)
   }
 }
 
+// The planet's longitude minus the target, folded into [-180, 180).
+double Miss(int planet, double jd, double target)
+{
+  double longitude = 0, speed = 0, latitude = 0, distance = 0;
+  EXPECT_EQ(CalcPlanet(planet, kMoonMotion, jd, longitude, speed, latitude, distance), 0);
+  return NormRange(longitude - target, -180, 180);
+}
+
+// The first moment after jd at which the planet passes the target: a scan
+// in quarter days for a change of sign away from the opposite point, then
+// halving the bracket to a hundredth of a second.
+double FirstPassAfter(int planet, double jd, double target)
+{
+  double a = jd;
+  double fa = Miss(planet, a, target);
+  for (int i = 0; i < 4 * 800; ++i) {
+    double b = a + 0.25;
+    const double fb = Miss(planet, b, target);
+    if (fa * fb <= 0 && std::fabs(fa) < 90 && std::fabs(fb) < 90) {
+      while (b - a > 1e-7) {
+        const double m = (a + b) / 2;
+        const double fm = Miss(planet, m, target);
+        if (fa * fm <= 0) {
+          b = m;
+        } else {
+          a = m;
+          fa = fm;
+        }
+      }
+      return a;
+    }
+    a = b;
+    fa = fb;
+  }
+  ADD_FAILURE() << "planet " << planet << " never reaches " << target;
+  return jd;
+}
+
+struct TPassCase {
+  const char* Label;
+  int Planet;
+  const char* Formula;
+  double Target;
+  double Start;
+  const char* Name;  // the planet's name and the sign of the target
+  const char* Sign;
+};
+
+// A fast planet, a retrograde one heading back to its degree, and Mercury
+// from the birth of 12.07.1983 08:20 MESZ: it turns back at about 160
+// degrees in August and reaches 200 only late on 20.10.1983.
+const TPassCase kPassCases[] = {
+    {"fast Moon", 2, "Mo-200°", 200, JulianDay(1983, 7, 12, 6 + 20.0 / 60), "Mond ", "Waa"},
+    {"retrograde Mercury", 3, "Me-116°", 116, JulianDay(2019, 7, 20, 0), "Merkur ", "Kre"},
+    {"Mercury after its station", 3, "Me-200°", 200, JulianDay(1983, 7, 12, 6 + 20.0 / 60), "Merkur ", "Waa"},
+};
+
 }  // namespace
+
+// Found means the planet stands on its degree, at the moment an own search
+// on the ephemeris gives: also where the planet turns back on its way.
+TEST_F(TimeSearchTest, FoundWhereThePlanetStandsOnItsDegree)
+{
+  for (const TPassCase& c : kPassCases) {
+    SCOPED_TRACE(c.Label);
+    auto h = Greenwich(c.Start);
+    ASSERT_TRUE(SearchFormelTime(h.get(), nullptr, c.Formula, 1));
+    const double jd = h->GetBirthTime().GetJulianDay();
+    EXPECT_NEAR(Miss(c.Planet, jd, c.Target), 0, 0.006) << DatumStr(4, jd);
+    EXPECT_NEAR(jd, FirstPassAfter(c.Planet, c.Start, c.Target), kSamePass) << DatumStr(4, jd);
+  }
+}
+
+// The TSH chart of the program: the degree search of the kind through the
+// formula environment the program installs.
+TEST_F(TimeSearchTest, TshChartStandsOnItsDegree)
+{
+  TFormelHoroscopeEnvironment environment;
+  SetHoroscopeEnvironment(&environment);
+  for (const TPassCase& c : kPassCases) {
+    SCOPED_TRACE(c.Label);
+    std::unique_ptr<THorBasis> created = MakeHoroscope(29);
+    auto* tsh = dynamic_cast<THorTSH*>(created.get());
+    ASSERT_NE(tsh, nullptr);
+    tsh->GetOrt().SetLongitude(13.4);
+    tsh->GetOrt().SetLatitude(52.52);
+    tsh->GetTime().SetJulianDay(c.Start);
+    tsh->TshPlanet = static_cast<std::uint8_t>(c.Planet);
+    tsh->TshDegree = static_cast<std::int32_t>(c.Target);
+    const double jd = tsh->GetCalcTime().GetJulianDay();
+    const std::string surname = tsh->GetNachname();
+    created->SetStored(1);
+    ASSERT_EQ(tsh->SearchResult(), TTshSearch::Found);
+    EXPECT_NEAR(jd, FirstPassAfter(c.Planet, c.Start, c.Target), kSamePass) << DatumStr(4, jd);
+    EXPECT_NEAR(Miss(c.Planet, jd, c.Target), 0, 0.006);
+    // The surname shows where the planet stands.
+    EXPECT_EQ(surname.rfind(c.Name, 0), 0u) << surname;
+    EXPECT_EQ(surname.substr(surname.size() - 3), c.Sign) << surname;
+  }
+  SetHoroscopeEnvironment(nullptr);
+}

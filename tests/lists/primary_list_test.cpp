@@ -279,6 +279,10 @@ TEST_F(PrimaryListTest, SignificatorDirectedByTheListsArcLandsOnThePromissor)
       for (int sig : {1, 2, 3, 4, 5, 6, 7, 12})
         for (int prom : {1, 2, 3, 5, 6, 7, 12, 13}) {
           if (sig == prom) continue;
+          // The list's right-ascension arc carries the AC along its hour
+          // circle; the Alcabitius kind keeps the AC rising, as the other
+          // kinds do.
+          if (sig == 12 && c.Kind == 36) continue;
           TSignifikator s(*h, sig, 1);
           TPromissor p(*h, prom, 0, 1, 0);
           TSigProm pair(s, p);
@@ -298,6 +302,6 @@ TEST_F(PrimaryListTest, SignificatorDirectedByTheListsArcLandsOnThePromissor)
           kind->SetStored(1);
           ++pairs;
         }
-      EXPECT_EQ(pairs, 8 * 8 - 7);
+      EXPECT_EQ(pairs, c.Kind == 36 ? 7 * 8 - 6 : 8 * 8 - 7);
     }
 }

@@ -1,5 +1,6 @@
 #include "lists_fixture.h"
 
+#include "core/astro_math.h"
 #include "core/display_settings.h"
 #include "core/format.h"
 #include "core/markup.h"
@@ -286,4 +287,107 @@ TEST_F(RhythmListTest, AgesBeforeTheBirthThatRoundToZeroReadAsZero)
     EXPECT_EQ(pieces[0], DatumStr(4, std::floor(kBirth + cases[i].Days - 0.5) + 0.5)) << i;
     EXPECT_EQ(pieces[1], cases[i].Age) << i;
   }
+}
+
+namespace {
+
+constexpr double kRhythmYear = 365.2425;
+
+// A planet event the rhythm list should give: the point's code and the
+// moment the rhythm point passes the point's share of its house.
+struct TExpectedPass {
+  int Code;
+  double Jd;
+};
+
+// Every pass of the selected points (AC and MC aside) in the period, for a
+// rhythm of seven years a house: the rhythm point passes a point in every
+// house at the share of the house that the point has behind it in its own
+// house, seen in the direction of the rhythm: 7 (n + f) years after the
+// birth. A house is entered counter-clockwise from cusp h, clockwise from
+// cusp h + 1.
+std::vector<TExpectedPass> ExpectedPasses(THorBasis& radix, int direction, double start, double end)
+{
+  const double birth = radix.GetTime().GetJulianDay();
+  std::vector<TExpectedPass> passes;
+  for (int i = 1; i <= 39; ++i) {
+    CPlanBasis* p = radix.PlanetObject(i);
+    if (i == 12 || i == 13 || p == nullptr || !p->IsAvailable() || p->IsTimePoint()) continue;
+    const double x = radix.PlanetLongitude(i);
+    int h = 1;
+    for (int k = 1; k <= 12; ++k) {
+      const double from = radix.HouseCusp(k);
+      const double width = Norm360(radix.HouseCusp(k % 12 + 1) - from);
+      if (Norm360(x - from) < width) h = k;
+    }
+    const double entry = radix.HouseCusp(h % 12 + 1);
+    const double width = Norm360(entry - radix.HouseCusp(h));
+    const double toEntry = Norm360(entry - x) / width;
+    const double f = direction > 0 ? 1 - toEntry : toEntry;
+    for (int n = -12; n < 240; ++n) {
+      const double jd = birth + 7 * (n + f) * kRhythmYear;
+      if (jd >= start && jd < end) passes.push_back({p->GetCode(), jd});
+    }
+  }
+  return passes;
+}
+
+}  // namespace
+
+// Both directions pass every point once in every house: over a whole round
+// of twelve houses and over forty years, each point's lines are those of
+// its passes, on their days.
+TEST_F(RhythmListTest, BothDirectionsPassEveryPointOncePerHouse)
+{
+  Display().Chart1Points.assign(40, 1);
+  Events().AllPhases = true;
+  struct TPeriod {
+    const char* Label;
+    int Day, Month, Year;  // today
+    int Before, After;
+  };
+  // Periods that begin after the birth: points on a cusp are passed when
+  // the rhythm point enters a house, at the birth among others.
+  const TPeriod periods[] = {
+      {"a whole round", 1, 7, 1990, 0, static_cast<int>(84 * kRhythmYear)},
+      {"1990 to 2030", 1, 3, 1990, 0, static_cast<int>(Jd(31, 12, 2030) - Jd(1, 3, 1990))},
+  };
+  for (const int direction : {1, -1})
+    for (const TPeriod& period : periods) {
+      SCOPED_TRACE(std::string(period.Label) + (direction > 0 ? " L" : " R"));
+      Display().RhythmSign = direction;
+      PinToday(period.Day, period.Month, period.Year);
+      TEventListEngine engine;
+      const auto lines = Run(engine, period.Before, period.After);
+      const TListState& state = engine.State(ltRhythm);
+      const std::vector<TExpectedPass> expected = ExpectedPasses(*engine.Radix, direction, state.Start, state.End);
+      std::map<int, int> wanted;
+      for (const TExpectedPass& e : expected) {
+        ++wanted[e.Code];
+        // A pass on the edge of the period would make the count depend on
+        // the hour the list starts.
+        ASSERT_GT(e.Jd - state.Start, 1) << e.Code;
+        ASSERT_GT(state.End - e.Jd, 1) << e.Code;
+      }
+      ASSERT_GE(wanted.size(), 12u);
+      std::map<int, int> listed;
+      for (const auto& line : With(lines, "Plan: \t")) {
+        const int code = static_cast<uint8_t>(line[line.find("Plan: \t") + 8]);
+        ++listed[code];
+        const std::string date = Pieces(line).at(0);
+        bool onItsDay = false;
+        for (const TExpectedPass& e : expected)
+          if (e.Code == code && std::fabs(e.Jd - Jd(std::stoi(date.substr(0, 2)), std::stoi(date.substr(3, 2)),
+                                                    std::stoi(date.substr(6, 4)))) < 1.01)
+            onItsDay = true;
+        EXPECT_TRUE(onItsDay) << code << " " << date;
+      }
+      EXPECT_EQ(listed, wanted);
+      size_t houses = 0;
+      for (int n = 1; n <= 13; ++n) {
+        const double entry = kBirth + 7 * n * kRhythmYear;
+        if (entry >= state.Start && entry < state.End) ++houses;
+      }
+      EXPECT_EQ(With(lines, "Haus:\t").size(), houses);
+    }
 }

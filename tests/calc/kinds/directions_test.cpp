@@ -361,7 +361,18 @@ class HouseSystemDirection : public SystemDirectionTest, public ::testing::WithP
 bool DirectedByItsPosition(CPlanBasis* point) {
   if (point == nullptr || point->IsDerived() || !point->IsAvailable()) return false;
   const int code = point->GetCode();
-  return code != 13 && code != 41 && code != 27 && code != 28;  // meridian, vertex, codescendent
+  // meridian, horizon, vertex, codescendent
+  return code != 13 && code != 41 && code != 12 && code != 40 && code != 27 && code != 28;
+}
+
+// The degree rising when the meridian has the right ascension ramc, at the
+// geographic latitude phi, with the obliquity e (degrees):
+// tan ASC = cos RAMC / -(sin RAMC cos e + tan phi sin e).
+double TextbookAscendant(double ramc, double phi, double e) {
+  const double r = ramc * M_PI / 180.0;
+  const double p = phi * M_PI / 180.0;
+  const double o = e * M_PI / 180.0;
+  return Norm360(std::atan2(std::cos(r), -(std::sin(r) * std::cos(o) + std::tan(p) * std::sin(o))) * 180.0 / M_PI);
 }
 
 // On a grid of every point of the chart, arcs either way under both keys,
@@ -403,8 +414,31 @@ TEST_P(HouseSystemDirection, EveryPointAxisAndCuspKeepsItsPositionInTheSystem) {
         EXPECT_EQ(h->GetSpeed(p), 0.0);
       }
       EXPECT_GE(points, 12);
-      for (int cusp : {1, 2, 3, 5, 6, 7, 8, 9, 11, 12})
+      for (int cusp : {2, 3, 5, 6, 8, 9, 11, 12})
         EXPECT_LT(keeps(radix->HouseCusp(cusp), 0, h->HouseCusp(cusp)), 1e-6) << "cusp " << cusp;
+      // The ascendant rises under the turned meridian, as the MC culminates:
+      // it keeps its place on the horizon, which is a circle of position.
+      const TMundaneMeasure horizon =
+          c.measure == TMundaneMeasure::HourCircle ? TMundaneMeasure::PositionCircle : c.measure;
+      auto rises = [&](double directed) {
+        const double natal = mundane::Position(horizon, mundane::Equatorial(radix->HouseCusp(1), 0, t), b.latitude, ramc);
+        const double turned = mundane::Position(horizon, mundane::Equatorial(directed, 0, t), b.latitude, ramc + a.arc);
+        return std::fabs(Diff(turned, natal));
+      };
+      const double ac = TextbookAscendant(ramc + a.arc, b.latitude, radix->GetObliquity());
+      const struct {
+        const char* name;
+        double directed;
+      } axes[] = {{"AC", h->PlanetLongitude(12)},
+                  {"cusp 1", h->HouseCusp(1)},
+                  {"DC", Norm360(h->GetPointValue(40, 0) + 180)},
+                  {"cusp 7", Norm360(h->HouseCusp(7) + 180)}};
+      for (const auto& axis : axes) {
+        EXPECT_LT(rises(axis.directed), 1e-6) << axis.name;
+        // The houses' mean equator and the true one of the directions
+        // part by a few thousandths of a degree.
+        EXPECT_NEAR(Diff(axis.directed, ac), 0.0, 3e-3) << axis.name;
+      }
       // The MC moves by the arc in right ascension, on the equator the
       // houses take.
       for (double mc : {h->HouseCusp(10), h->PlanetLongitude(13), Norm360(h->HouseCusp(4) + 180)}) {
@@ -443,6 +477,22 @@ TEST_P(HouseSystemDirection, ArcZeroLeavesEveryDegreeWhereItIs) {
     for (int cusp = 1; cusp <= 12; ++cusp)
       EXPECT_NEAR(Diff(h->HouseCusp(cusp), radix->HouseCusp(cusp)), 0.0, 1e-9) << "cusp " << cusp;
   }
+}
+
+// Vienna, 15 July 1984, 6:30 UT, the Naibod key: at 60 the degree rising
+// under the turned meridian is 191.957, in every system.
+TEST_P(HouseSystemDirection, AscendantAtSixtyIsTheDegreeRisingUnderTheTurnedMeridian) {
+  const TSystemBirth vienna{"Vienna", 2445896.5 + 6.5 / 24, 16.37, 48.21};
+  auto radix = Radix(vienna.julianDay, vienna.longitude, vienna.latitude);
+  const double ramc = radix->GetTime().LocalSiderealTime(vienna.longitude);
+  auto h = Make(GetParam().kind, vienna, 60, 1, 1);
+  ASSERT_NE(h, nullptr);
+  h->PlanetLongitude(1);
+  ASSERT_NEAR(h->GetArc(), 60 * 0.985647222, 1e-6);
+  EXPECT_NEAR(h->PlanetLongitude(12), 191.957, 0.005);
+  EXPECT_NEAR(h->PlanetLongitude(12), TextbookAscendant(ramc + h->GetArc(), vienna.latitude, radix->GetObliquity()),
+              1e-3);
+  EXPECT_NEAR(h->HouseCusp(1), h->PlanetLongitude(12), 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySystem, HouseSystemDirection,

@@ -16,6 +16,7 @@
 #include "calc/astro/ephemeris.h"
 #include "calc/astro/event_searches.h"
 #include "calc/horoscope_record.h"
+#include "calc/kinds/kind_factory.h"
 #include "calc/kinds/kind_groups.h"
 #include "calc/kinds/progressions.h"
 #include "calc/points.h"
@@ -270,6 +271,52 @@ TEST_F(ProgressionTest, KeplerMovesMoonNodeAndAxesByTheProgressedSunsArc) {
   }
   EXPECT_FALSE(h->PlanetObject(3)->IsAvailable());
   EXPECT_FALSE(h->PlanetObject(3)->IsDirty());
+}
+
+// The Kepler chart has its own axes and no cusps: none of another moment
+// beside them, and the axes come back from a horoscope-file record as they
+// were stored. Birth 12.07.1983 08:20 MESZ in Berlin, seen at 43.
+TEST_F(ProgressionTest, KeplerAxesAreTheChartsOwnAndComeBackFromTheRecord) {
+  const double birth = 2445527.5 + (6 + 20.0 / 60) / 24;
+  const double event = birth + 43 * 365.25;
+  auto h = Make<THorKepler>(birth, event);
+  // The textbook axes of the meridian turned by the Sun's arc in right
+  // ascension: tan MC = tan RAMC / cos e; tan AC = cos RAMC / -(sin RAMC cos e + tan phi sin e).
+  double sun0 = 0, sun = 0, v = 0, b = 0, r = 0;
+  ASSERT_EQ(CalcPlanet(1, kMoonMotion, birth, sun0, v, b, r), 0);
+  ASSERT_EQ(CalcPlanet(1, kMoonMotion, birth + 43, sun, v, b, r), 0);
+  const CEphTime& birthTime = h->GetBirthTime();
+  const double e = birthTime.GetObliquity() * M_PI / 180;
+  auto ra = [e](double longitude) {
+    const double l = longitude * M_PI / 180;
+    return Norm360(std::atan2(std::sin(l) * std::cos(e), std::cos(l)) * 180 / M_PI);
+  };
+  const double ramc = Norm360(birthTime.LocalSiderealTime(kBerlinLongitude) + ra(sun) - ra(sun0)) * M_PI / 180;
+  const double mc = Norm360(std::atan2(std::sin(ramc), std::cos(ramc) * std::cos(e)) * 180 / M_PI);
+  const double ac = Norm360(std::atan2(std::cos(ramc), -(std::sin(ramc) * std::cos(e) +
+                                                        std::tan(kBerlinLatitude * M_PI / 180) * std::sin(e))) *
+                            180 / M_PI);
+  // The axes as points and as the houses' axes; no cusps.
+  auto showsItsAxes = [&](THorBasis& chart, double arcSeconds) {
+    EXPECT_LT(ArcSecBetween(chart.PlanetLongitude(12), ac), arcSeconds);
+    EXPECT_LT(ArcSecBetween(chart.PlanetLongitude(13), mc), arcSeconds);
+    chart.HouseCusp(1);
+    EXPECT_FALSE(chart.Houses().HasCusps());
+    EXPECT_LT(ArcSecBetween(chart.Houses().GetAC(), ac), arcSeconds);
+    EXPECT_LT(ArcSecBetween(chart.Houses().GetMC(), mc), arcSeconds);
+  };
+  // Stored as the chart stands after its points were read.
+  h->PlanetLongitude(1);
+  TARec rec;
+  h->StoreToArec(rec);
+  showsItsAxes(*h, 0.01);
+
+  std::unique_ptr<THorBasis> back;
+  ASSERT_TRUE(SetHorFromArec(back, rec));
+  ASSERT_NE(dynamic_cast<THorKepler*>(back.get()), nullptr);
+  back->SetStored(1);
+  // The record keeps the moments to a fraction of a second.
+  showsItsAxes(*back, 1);
 }
 
 // --- record and AAF ---------------------------------------------------------------
