@@ -139,18 +139,19 @@ void TMainForm::menExportRtfClick(bool withCharts)
         if (!horoscope) continue;
         file->LoadNotes(n, horoscope->LongNote);
         if (saveChart) {
-          // The chart window gets a copy of its own: a window that holds an
-          // equal horoscope keeps that one and drops the copy, and the data
-          // block must still show this record with its notes.
+          // The record's own chart, whatever the window shows; the window
+          // gets a copy of its own and shows its own horoscopes again
+          // afterwards.
           std::unique_ptr<THorBasis> forChart;
           file->LoadHoroscope(n, forChart);
           if (forChart) {
             forChart->LongNote = horoscope->LongNote;
-            chart->SetChartHoroscope(0, std::move(forChart));
+            chart->ShowHoroscopeWhile(std::move(forChart), [&] {
+              SetMetafileExport(picture);
+              saveChart->trigger();
+              SetMetafileExport("");
+            });
           }
-          SetMetafileExport(picture);
-          saveChart->trigger();
-          SetMetafileExport("");
         }
         RtfExportChart(rtf, *horoscope, picture);
         RtfExportSeparator(rtf);
