@@ -12,6 +12,8 @@
 #include "tests/shell/chart_window_fixture.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QStackedWidget>
 #include <QFile>
 #include <QListView>
 #include <QMdiArea>
@@ -38,7 +40,21 @@ struct TViews {
   QString Title;
   std::vector<std::string> List;
   QImage Picture;
+  QStringList Method;
 };
+
+// The method page shown: its number, its box's title and what its fields show.
+QStringList MethodPage(TGrafForm& chart)
+{
+  QStackedWidget* pages = chart.MethodNotebook();
+  QStringList texts = {QString::number(pages->currentIndex())};
+  QWidget* page = pages->currentWidget();
+  for (auto* box : page->findChildren<QGroupBox*>()) texts << box->title();
+  for (auto* edit : page->findChildren<QLineEdit*>())
+    texts << edit->objectName() + "=" + edit->text() + (edit->isEnabled() ? "" : " (aus)");
+  for (auto* label : page->findChildren<QLabel*>()) texts << label->objectName() + "=" + label->text();
+  return texts;
+}
 
 class ChartViewsTest : public ChartCommandsTest {
 protected:
@@ -114,7 +130,7 @@ protected:
   static TViews Views(TGrafForm& chart)
   {
     QApplication::processEvents();
-    return {chart.windowTitle(), chart.PositionLines(), chart.Picture()};
+    return {chart.windowTitle(), chart.PositionLines(), chart.Picture(), MethodPage(chart)};
   }
   // A window opened afresh for the horoscopes, as large as the one compared.
   TViews FreshViews(TGrafForm& like, std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer = nullptr)
@@ -136,6 +152,7 @@ protected:
     EXPECT_EQ(shown.List, fresh.List) << path << ": the position list";
     EXPECT_FALSE(shown.Picture.isNull()) << path;
     EXPECT_TRUE(shown.Picture == fresh.Picture) << path << ": the wheel and its boxes";
+    EXPECT_EQ(shown.Method.join('|').toStdString(), fresh.Method.join('|').toStdString()) << path << ": the method page";
   }
   void ExpectShows(TGrafForm& chart, std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer,
                    const std::string& path)
