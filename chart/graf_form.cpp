@@ -433,6 +433,7 @@ void TGrafForm::LayoutChildren()
   PaintBox_->setGeometry(client.left(), client.top(), edge, edge);
   LayoutPanel();
   DrawChart();
+  if (ListBehind_) FillPositionList();
 }
 
 void TGrafForm::LayoutPanel()

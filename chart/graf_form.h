@@ -293,6 +293,8 @@ private:
   TTabListe PositionTabs_;
   int PositionTabsFont_ = 0;
   int PositionLineCount_ = 0;
+  // The list was not filled while the window was minimised.
+  bool ListBehind_ = false;
   QMenu* men2Spalte_ = nullptr;
   QMenu* popSpalte2_ = nullptr;
   QWidget* pnToolGrafik_ = nullptr;

@@ -399,3 +399,25 @@ TEST_F(ChartViewsTest, WebPagePicturesAreEachPersonsOwnAndTheWindowKeepsItsViews
   for (size_t n = 0; n < plain.size(); ++n) EXPECT_TRUE(withSolar[n] == plain[n]) << "record " << n;
   ExpectSame(Views(*chart), before, "after the web page");
 }
+
+// A running clock that moved on while its window was minimised: restored,
+// the window shows the clock's new time in every view.
+TEST_F(ChartViewsTest, AClockThatMovedWhileMinimisedShowsItsTimeInEveryViewOnceRestored)
+{
+  std::unique_ptr<THorBasis> clock = Person("Uhr", "Jetzt");
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-2 * 3600);
+  clock->GetTime().SetTodayFrom(before);
+  clock->GetTime().SetTimeNowFrom(before);
+  clock->RunningClock = true;
+  TGrafForm* chart = Open(std::move(clock));
+  ASSERT_NE(chart, nullptr);
+  const std::vector<std::string> listed = chart->PositionLines();
+  chart->showMinimized();
+  QApplication::processEvents();
+  chart->UpdateClockChart();
+  chart->showNormal();
+  QApplication::processEvents();
+  EXPECT_NE(chart->PositionLines(), listed) << "two hours on, the AC has moved on";
+  ExpectShows(*chart, Copy(chart->GetChartHoroscope(0)), nullptr, "restored");
+  Main->SetTimerJob(tjClockChart, false);
+}
