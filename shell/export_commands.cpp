@@ -161,10 +161,6 @@ void TMainForm::menExportRtfClick(bool withCharts)
       RtfExportClose(rtf);
       written = true;
     }
-  } catch (const ESaveHorCancel&) {
-    // The chart window kept its unsaved horoscope: the export ends there.
-    SetMetafileExport("");
-    if (!picture.empty()) QFile::remove(QString::fromStdString(picture));
   } catch (const EInOutError& error) {
     SetMetafileExport("");
     if (!picture.empty()) QFile::remove(QString::fromStdString(picture));
@@ -193,7 +189,7 @@ bool TMainForm::ExecuteHtmlConfig()
 namespace {
 
 // Runs one web export on the open file; a file error ends it with its
-// message, a cancelled save question of the chart window quietly.
+// message.
 template <class TExport>
 void RunWebExport(TMainForm& main, TExport&& run)
 {
@@ -209,7 +205,6 @@ void RunWebExport(TMainForm& main, TExport&& run)
   auto* chart = settings.GifCreate ? dynamic_cast<IChartWindow*>(main.FindChildWindow(fcActiveOrLast, ckChart)) : nullptr;
   try {
     run(*file, chart);
-  } catch (const ESaveHorCancel&) {
   } catch (const EInOutError& error) {
     ConfirmBox(error.what(), mtError, mbOK);
   }

@@ -279,8 +279,11 @@ TEST_F(ChartViewsTest, ChartsOfOtherKindsInTheSameWindowFillEveryView)
   ExpectShows(*chart, Record(file, kClara), Copy(chart->GetChartHoroscope(1)), "Solar…");
 
   // The unsaved solar gets the save question: "Verwerfen".
+  const std::string solar = chart->GetChartHoroscope(1)->DisplayName();
   SaveLog.Answer = mrNo;
   Trigger(chart, "menComposit");
+  ASSERT_FALSE(SaveLog.Asked.empty());
+  EXPECT_EQ(SaveLog.Asked.back(), solar);
   ASSERT_EQ(ChartWindow(), chart);
   ASSERT_EQ(chart->HoroscopeCount(), 1);
   EXPECT_EQ(chart->GetChartHoroscope(0)->GetKind(), 3);

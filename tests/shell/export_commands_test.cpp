@@ -253,9 +253,8 @@ TEST_F(ExportCommandsTest, AnExportThatEndsUnwrittenLeavesTheWindowsAsTheyWere)
   }
 }
 
-// The chart window keeps a horoscope equal to the record it is handed; the
-// record's notes reach the document all the same, whether the export opened
-// the window on the first record or the window showed that record already.
+// The record's notes reach the document whether the export opened the chart
+// window on the first record or the window showed that record already.
 TEST_F(ExportCommandsTest, WithChartsTheFirstRecordKeepsItsNotes)
 {
   File->File->StoreNotes(0, "Notiz eins", nullptr);
