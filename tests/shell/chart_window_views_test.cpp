@@ -9,6 +9,7 @@
 #include "output/web_page.h"
 #include "shell/file_dialog.h"
 #include "shell/planet_selection_dialog.h"
+#include "tests/output/office_fixture.h"
 #include "tests/shell/chart_window_fixture.h"
 
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QListView>
 #include <QMdiArea>
+#include <QProcess>
 #include <QPushButton>
 
 #include <algorithm>
@@ -357,11 +359,18 @@ TEST_F(ChartViewsTest, RtfExportDrawsEachPersonsOwnChartAndLeavesTheWindowAsItWa
   AddSolar(chart);
   const TViews before = Views(*chart);
   Activate(file->MdiWindow());
-  const std::vector<std::string> withSolar = RtfPictures(Export("menExportRtfGrafik", "mit_solar.rtf"));
+  const std::string document = Export("menExportRtfGrafik", "mit_solar.rtf");
+  const std::vector<std::string> withSolar = RtfPictures(document);
   ASSERT_EQ(withSolar.size(), 8u);
   for (size_t n = 0; n < own.size(); ++n) EXPECT_TRUE(withSolar[n] == own[n]) << "record " << n;
   ASSERT_EQ(ChartWindow(), chart);
   SaveWindow(chart, "chart_views_after_rtf_export.png");
+  // The document's first page as a word processor shows it.
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
+    const QString pdf = ConvertWithOffice(QString::fromStdString(document), "pdf", QString::fromStdString(Home.File("office")));
+    QProcess::execute("pdftoppm", {"-r", "50", "-f", "1", "-l", "1", "-png", "-singlefile", pdf,
+                                   QDir(QString::fromLocal8Bit(dir)).filePath("chart_views_rtf_page")});
+  }
   ExpectSame(Views(*chart), before, "after the RTF export");
 }
 
