@@ -558,7 +558,6 @@ void TGrafForm::DrawChart()
     SideBySide_ = true;
     SideBySideRequest() = false;
   }
-  if (isMinimized()) return;
   TDisplaySettings* display = Display();
   CParameter* settings = Parameter();
   if (!display || !settings) return;
@@ -567,8 +566,11 @@ void TGrafForm::DrawChart()
   const int code = !Slots_[1] ? kDisplayOne : SideBySide_ ? kDisplaySideBySide : kDisplayWheel;
   int drawn = MapChartLayout(current, code);
   if (display->Function != 0 && drawn == 1) drawn = 2;
+  // The layout follows the horoscopes shown also while the window is
+  // minimised: its metafile is drawn in it.
   display->Layout = static_cast<uint8_t>(drawn);
   PainterState().Layout = drawn;
+  if (isMinimized()) return;
   CHorDarst* layout = settings->ChartLayout();
   if (!Slots_[0] || !layout) return;
   // The point of the midpoint tree and the point aspect is the formula's

@@ -358,20 +358,27 @@ TEST_F(ChartViewsTest, RtfExportDrawsEachPersonsOwnChartAndLeavesTheWindowAsItWa
   ASSERT_NE(chart, nullptr);
   AddSolar(chart);
   const TViews before = Views(*chart);
-  Activate(file->MdiWindow());
-  const std::string document = Export("menExportRtfGrafik", "mit_solar.rtf");
-  const std::vector<std::string> withSolar = RtfPictures(document);
-  ASSERT_EQ(withSolar.size(), 8u);
-  for (size_t n = 0; n < own.size(); ++n) EXPECT_TRUE(withSolar[n] == own[n]) << "record " << n;
-  ASSERT_EQ(ChartWindow(), chart);
-  SaveWindow(chart, "chart_views_after_rtf_export.png");
-  // The document's first page as a word processor shows it.
-  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
-    const QString pdf = ConvertWithOffice(QString::fromStdString(document), "pdf", QString::fromStdString(Home.File("office")));
-    QProcess::execute("pdftoppm", {"-r", "50", "-f", "1", "-l", "1", "-png", "-singlefile", pdf,
-                                   QDir(QString::fromLocal8Bit(dir)).filePath("chart_views_rtf_page")});
+  // The window shown beside the file window, or minimised.
+  for (const bool minimised : {false, true}) {
+    const std::string path = minimised ? "minimised" : "shown";
+    if (minimised) chart->showMinimized();
+    Activate(file->MdiWindow());
+    const std::string document = Export("menExportRtfGrafik", "mit_solar_" + path + ".rtf");
+    const std::vector<std::string> withSolar = RtfPictures(document);
+    ASSERT_EQ(withSolar.size(), 8u);
+    for (size_t n = 0; n < own.size(); ++n) EXPECT_TRUE(withSolar[n] == own[n]) << path << ": record " << n;
+    ASSERT_EQ(ChartWindow(), chart);
+    if (minimised) chart->showNormal();
+    SaveWindow(chart, "chart_views_after_rtf_export.png");
+    // The document's first page as a word processor shows it.
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty() && !minimised) {
+      const QString pdf =
+          ConvertWithOffice(QString::fromStdString(document), "pdf", QString::fromStdString(Home.File("office")));
+      QProcess::execute("pdftoppm", {"-r", "50", "-f", "1", "-l", "1", "-png", "-singlefile", pdf,
+                                     QDir(QString::fromLocal8Bit(dir)).filePath("chart_views_rtf_page")});
+    }
+    ExpectSame(Views(*chart), before, "after the RTF export, " + path);
   }
-  ExpectSame(Views(*chart), before, "after the RTF export");
 }
 
 // The web page's pictures: each person's own chart whatever the window
