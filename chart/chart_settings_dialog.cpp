@@ -469,7 +469,7 @@ void TdlgGrafikParams::ApplyToChart()
     if (THorBasis* h = Owner_->GetChartHoroscope(n)) h->SetHeliocentric(v.Heliocentric);
   if (v.Layout == 6 && Owner_->HoroscopeCount() == 2 && !Owner_->SideBySide()) Owner_->SetSideBySide(true);
   else if (v.Layout != 6 && Owner_->SideBySide()) Owner_->SetSideBySide(false);
-  else Owner_->DrawChart();
+  else Owner_->RefreshViews();
 }
 
 void TdlgGrafikParams::RestoreAndApply()
@@ -495,7 +495,7 @@ void TdlgGrafikParams::RestoreAndApply()
     if (THorBasis* h = Owner_->GetChartHoroscope(n)) h->SetHeliocentric(Saved_.Heliocentric);
   if (Saved_.Layout == 6 && Owner_->HoroscopeCount() == 2 && !Owner_->SideBySide()) Owner_->SetSideBySide(true);
   else if (Saved_.Layout != 6 && Owner_->SideBySide()) Owner_->SetSideBySide(false);
-  else Owner_->DrawChart();
+  else Owner_->RefreshViews();
 }
 
 void TdlgGrafikParams::TestBtnClick()

@@ -182,8 +182,12 @@ TGrafForm::TGrafForm(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis
   HitList_.Radius = 2400;
   setProperty("helpContext", kChartHelpContext);
   for (QWidget* child : findChildren<QWidget*>()) child->setProperty("helpContext", kChartHelpContext);
-  SetChartHoroscope(0, std::move(inner));
-  SetChartHoroscope(1, std::move(outer));
+  // The views are made once the window stands in its area (InstallChartWindow).
+  InstallHoroscope(0, std::move(inner));
+  InstallHoroscope(1, std::move(outer));
+  UpdateCaption();
+  UpdateToolButtons();
+  SetupMethodPage();
 }
 
 void TGrafForm::HelpButtonClick()
@@ -249,10 +253,86 @@ void TGrafForm::PrepareHoroscope(THorBasis& horoscope)
 void TGrafForm::SetChartHoroscope(int n, std::unique_ptr<THorBasis> horoscope)
 {
   if (n < 0 || n > 2) return;
+  // An empty outer slot that stays empty changes no view.
+  if (n > 0 && !Slots_[static_cast<size_t>(n)] && !horoscope) return;
+  const bool arrived = horoscope != nullptr;
+  InstallHoroscope(n, std::move(horoscope));
+  HoroscopesArrived(arrived);
+}
+
+void TGrafForm::SetChartHoroscopes(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer)
+{
+  const bool arrived = inner || outer;
+  InstallHoroscope(0, std::move(inner));
+  InstallHoroscope(1, std::move(outer));
+  HoroscopesArrived(arrived);
+}
+
+void TGrafForm::HoroscopesArrived(bool arrived)
+{
+  if (arrived) {
+    // A minimised window draws nothing; it is restored before its views are made.
+    if (isMinimized()) showNormal();
+    BringToFrontOverActiveChild();
+  }
+  if (nbMethode_) SetupMethodPage();
+  RefreshViews();
+}
+
+void TGrafForm::RefreshViews()
+{
+  UpdateCaption();
+  UpdateToolButtons();
+  // The chart first: its drawing tells whether horoscope 0 is a Vedic chart,
+  // which leaves columns out of the list.
+  DrawChart();
+  FillPositionList();
+}
+
+void TGrafForm::ShowHoroscopeWhile(std::unique_ptr<THorBasis> horoscope, const std::function<void()>& action)
+{
+  TDisplaySettings* display = Display();
+  if (!horoscope || !display) return;
+  // The single chart clears what only the window's own horoscopes allow: the
+  // second horoscope's column, the pair layout, the heliocentric switch.
+  const uint16_t columns = display->Columns;
+  const uint8_t layout = display->Layout;
+  const bool heliocentric = display->Heliocentric;
+  const bool sideBySide = SideBySide_;
+  const bool exchange = HouseExchange_;
+  std::array<std::unique_ptr<THorBasis>, 3> own;
+  own.swap(Slots_);
+  SideBySide_ = false;
+  HouseExchange_ = false;
+  PrepareHoroscope(*horoscope);
+  Slots_[0] = std::move(horoscope);
+  auto restore = [&] {
+    // A horoscope shown for a moment asks no save question.
+    Slots_[0]->SetStored(1);
+    FreeOwnedHoroscope(Slots_[0]);
+    Slots_.swap(own);
+    SideBySide_ = sideBySide;
+    HouseExchange_ = exchange;
+    display->Columns = columns;
+    display->Layout = layout;
+    display->Heliocentric = heliocentric;
+    RefreshViews();
+  };
+  try {
+    RefreshViews();
+    action();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TGrafForm::InstallHoroscope(int n, std::unique_ptr<THorBasis> horoscope)
+{
   HouseExchange_ = false;
   std::unique_ptr<THorBasis>& slot = Slots_[static_cast<size_t>(n)];
   if (n > 0 && !slot && !horoscope) return;
-  const bool arrived = horoscope != nullptr;
   if (horoscope && slot.get() != horoscope.get()) PrepareHoroscope(*horoscope);
   try {
     if (slot && horoscope && slot.get() != horoscope.get() && slot->IsSameHoroscope(horoscope.get())) {
@@ -281,13 +361,6 @@ void TGrafForm::SetChartHoroscope(int n, std::unique_ptr<THorBasis> horoscope)
     if (horoscope && !horoscope->IsStored()) MainWindow().AskSaveHoroscope(*horoscope, false);
     if (horoscope) horoscope->SetStored(1);
     horoscope.reset();
-  }
-  UpdateCaption();
-  if (pnToolGrafik_) UpdateToolButtons();
-  if (nbMethode_) SetupMethodPage();
-  if (arrived) {
-    if (isMinimized()) showNormal();
-    BringToFrontOverActiveChild();
   }
 }
 
@@ -324,7 +397,7 @@ void TGrafForm::SetSideBySide(bool on)
   if (on == SideBySide_) return;
   SideBySide_ = on;
   if (!on) HouseExchange_ = false;
-  DrawChart();
+  RefreshViews();
 }
 
 int TGrafForm::Margin() const
@@ -360,6 +433,7 @@ void TGrafForm::LayoutChildren()
   PaintBox_->setGeometry(client.left(), client.top(), edge, edge);
   LayoutPanel();
   DrawChart();
+  if (ListBehind_) FillPositionList();
 }
 
 void TGrafForm::LayoutPanel()
@@ -484,7 +558,6 @@ void TGrafForm::DrawChart()
     SideBySide_ = true;
     SideBySideRequest() = false;
   }
-  if (isMinimized()) return;
   TDisplaySettings* display = Display();
   CParameter* settings = Parameter();
   if (!display || !settings) return;
@@ -493,8 +566,11 @@ void TGrafForm::DrawChart()
   const int code = !Slots_[1] ? kDisplayOne : SideBySide_ ? kDisplaySideBySide : kDisplayWheel;
   int drawn = MapChartLayout(current, code);
   if (display->Function != 0 && drawn == 1) drawn = 2;
+  // The layout follows the horoscopes shown also while the window is
+  // minimised: its metafile is drawn in it.
   display->Layout = static_cast<uint8_t>(drawn);
   PainterState().Layout = drawn;
+  if (isMinimized()) return;
   CHorDarst* layout = settings->ChartLayout();
   if (!Slots_[0] || !layout) return;
   // The point of the midpoint tree and the point aspect is the formula's
@@ -642,7 +718,7 @@ void TGrafForm::ReloadPlanetSelection()
   if (!display || !Slots_[0]) return;
   Slots_[0]->ApplyPointSelection(display->Chart1Points);
   if (Slots_[1]) Slots_[1]->ApplyPointSelection(display->Chart2Points);
-  DrawChart();
+  RefreshViews();
 }
 
 void TGrafForm::SetDefaultPlacement(const QRect& area)
@@ -693,8 +769,7 @@ void TGrafForm::UpdateClockChart()
   clock->RecomputePlanets(cwOwnTime);
   const std::string name = HoroscopeSettings().ClockSettings().Name;
   clock->SetNames("", HoroscopeEnvironment().ExpandHoroscopePlaceholders(name, *clock));
-  UpdateCaption();
-  DrawChart();
+  RefreshViews();
 }
 
 int32_t TGrafForm::PickBackground() const { return BackgroundColour(); }
@@ -733,8 +808,7 @@ void InstallChartWindow()
     AttachExtBasis(form, 0, 412, "Grafik", 0);
     form->show();
     area.setActiveSubWindow(form);
-    form->DrawChart();
-    form->FillPositionList();
+    form->RefreshViews();
     return form;
   };
 }

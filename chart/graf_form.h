@@ -46,6 +46,9 @@ public:
   QMdiSubWindow* MdiWindow() override { return this; }
   THorBasis* GetChartHoroscope(int n) override;
   void SetChartHoroscope(int n, std::unique_ptr<THorBasis> horoscope) override;
+  void SetChartHoroscopes(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer) override;
+  void RefreshViews() override;
+  void ShowHoroscopeWhile(std::unique_ptr<THorBasis> horoscope, const std::function<void()>& action) override;
   int HoroscopeCount() override;
   void DrawChart() override;
   bool HasRunningClock() override;
@@ -56,7 +59,7 @@ public:
   void SetSideBySide(bool on) override;
 
   // The shown horoscopes take the point selections of the settings again.
-  void ReloadPlanetSelection();
+  void ReloadPlanetSelection() override;
   // The aspect lines drawn once more over the picture, which is not cleared
   // (after the orbs changed).
   void RedrawAspectLines();
@@ -251,6 +254,12 @@ private:
   void DrawRulerBox(TCanvas& canvas, THorBasis& horoscope, int x, int y);
   // The horoscope's own needs before the window shows it.
   void PrepareHoroscope(THorBasis& horoscope);
+  // Puts the horoscope into its slot, with the save question for the one it
+  // replaces; the views are the caller's (HoroscopesArrived).
+  void InstallHoroscope(int n, std::unique_ptr<THorBasis> horoscope);
+  // After new horoscopes: the method page and every view; a window that
+  // got one comes out from being minimised or hidden first.
+  void HoroscopesArrived(bool arrived);
   // The painter's report of a wheel (0) or a square chart (1).
   void ChartTypeReported(int code);
   void BringToFrontOverActiveChild();
@@ -284,6 +293,8 @@ private:
   TTabListe PositionTabs_;
   int PositionTabsFont_ = 0;
   int PositionLineCount_ = 0;
+  // The list was not filled while the window was minimised.
+  bool ListBehind_ = false;
   QMenu* men2Spalte_ = nullptr;
   QMenu* popSpalte2_ = nullptr;
   QWidget* pnToolGrafik_ = nullptr;

@@ -369,8 +369,6 @@ void TGrafForm::sbHor2Click(QToolButton* sender)
   } else {
     SetChartHoroscope(1, nullptr);
   }
-  DrawChart();
-  FillPositionList();
 }
 
 void TGrafForm::ToggleDerivedButton(int kind)
@@ -408,25 +406,21 @@ void TGrafForm::sbTauschClick()
   std::swap(Slots_[0], Slots_[1]);
   MainWindow().UpdateMenuState(meCurrentHoroscope, Slots_[0].get());
   MainWindow().UpdateMenuState(meSecondHoroscope, Slots_[1].get());
-  UpdateCaption();
-  DrawChart();
-  FillPositionList();
+  RefreshViews();
 }
 
 void TGrafForm::menHoroskopeTauschenClick()
 {
   if (!Slots_[1]) return;
   std::swap(Slots_[0], Slots_[1]);
-  UpdateCaption();
-  DrawChart();
-  FillPositionList();
+  RefreshViews();
 }
 
 void TGrafForm::menHaeusertauschClick()
 {
   if (HoroscopeCount() != 2) return;
   HouseExchange_ = !HouseExchange_;
-  DrawChart();
+  RefreshViews();
 }
 
 void TGrafForm::cbIndischChange()
@@ -450,8 +444,7 @@ void TGrafForm::menHaussystClick(int horoscope, int system)
   THorBasis* h = GetChartHoroscope(horoscope);
   if (!h || h->GetHouseSystem() == system) return;
   h->SetHouseSystem(system);
-  DrawChart();
-  FillPositionList();
+  RefreshViews();
 }
 
 void TGrafForm::UpdateHouseMenuChecks(int which)
@@ -496,8 +489,7 @@ void TGrafForm::menHaussyst2Click(int system)
     comparison.Active = true;
     h0->SetHouseSystem(own);
   }
-  DrawChart();
-  FillPositionList();
+  RefreshViews();
 }
 
 void TGrafForm::menEqualDefClick(int horoscope)
@@ -516,8 +508,7 @@ void TGrafForm::menEqualDefClick(int horoscope)
   if (auto* equal = dynamic_cast<CHausEqual*>(&h->Houses())) equal->SetFormulaText(answer);
   settings->Main.Entry.EqualAscendant = answer;
   h->SetHousesDirty(true);
-  DrawChart();
-  FillPositionList();
+  RefreshViews();
 }
 
 void TGrafForm::popDirektionPopup(THorBasis* horoscope)
@@ -536,8 +527,7 @@ void TGrafForm::SetDirection(THorBasis* horoscope, int direction)
   if (derived != Slots_[0].get() && derived != Slots_[1].get() && derived != Slots_[2].get()) return;
   derived->SetDirection(direction);
   derived->RecomputePlanets(cwEverything);
-  DrawChart();
-  FillPositionList();
+  RefreshViews();
 }
 
 void TGrafForm::Werkzeuge1Click(bool withSender)
@@ -617,7 +607,7 @@ void TGrafForm::RhythmusClick()
       }
     }
   }
-  DrawChart();
+  RefreshViews();
 }
 
 void TGrafForm::PlanetenHerrscherClick()
@@ -625,7 +615,7 @@ void TGrafForm::PlanetenHerrscherClick()
   TDisplaySettings* display = ChartDisplay();
   if (!display) return;
   display->HourRuler = !display->HourRuler;
-  DrawChart();
+  RefreshViews();
 }
 
 void TGrafForm::ToggleHypotheticalPoints()
@@ -665,8 +655,6 @@ void TGrafForm::NextChartClick(int step)
   if (!h) return;
   if (const TDisplaySettings* display = ChartDisplay()) h->ApplyPointSelection(display->Chart1Points);
   SetChartHoroscope(0, std::move(h));
-  DrawChart();
-  FillPositionList();
 }
 
 void TGrafForm::menBearbeitenClick()
@@ -742,7 +730,7 @@ void TGrafForm::ChooseFunction(int function)
     default: return;
   }
   menFunktion1Click();
-  DrawChart();
+  RefreshViews();
 }
 
 void TGrafForm::FktMethAspekteClick()
@@ -753,7 +741,7 @@ void TGrafForm::FktMethAspekteClick()
     display->Function = 0;
     SetLayoutForFunction(false);
     menFunktion1Click();
-    DrawChart();
+    RefreshViews();
   } else {
     display->Function = 0;
     ChooseFunction(1);

@@ -826,12 +826,10 @@ void TGrafForm::ApplyMethodChange(int code, int detail)
     clock.SetZoneName("GMT");
     clock.SetJulianDay(jd);
     if (changed) {
-      DrawChart();
-      FillPositionList();
+      RefreshViews();
     }
   } else if (code == 2) {
-    DrawChart();
-    FillPositionList();
+    RefreshViews();
   } else if (code == 5) {
     RedrawAspectLines();
   } else if (code == 7) {
@@ -1018,8 +1016,7 @@ void TGrafForm::AskDragTarget(const std::string& name, int method, double longit
   if (found) {
     for (const char* field : {"edDatum0", "edAlter0", "edDatum4", "edAlter4", "edDatum6", "edAlter6"})
       ctrlMethodeInit(field);
-    DrawChart();
-    FillPositionList();
+    RefreshViews();
   } else {
     ConfirmBox(name + " kann nicht auf " + answer + " geschoben werden (Methode " + methodText + "!)",
                mtInformation, mbOK);

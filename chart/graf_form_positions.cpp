@@ -281,7 +281,9 @@ void TGrafForm::FillPositionList()
   if (!lbPositionen_) return;
   const int top = lbPositionen_->indexAt(QPoint(1, 1)).row();
   const int before = lbPositionen_->count();
-  if (isMinimized()) return;
+  // A minimised window fills its list when it is shown again (LayoutChildren).
+  ListBehind_ = isMinimized();
+  if (ListBehind_) return;
   TDisplaySettings* display = ChartDisplay();
   THorBasis* h0 = GetChartHoroscope(0);
   if (!display || !h0) {

@@ -304,19 +304,21 @@ void WriteWebPage(CHorDatei& file, IChartWindow* chart)
     page += PageRow(*h, i, run, s, pictureLink);
     bool cancelled = false;
     if (pictures && i == run) {
-      chart->SetChartHoroscope(0, std::move(h));
       pictures->BaseName = WithFolder(folder, s.GifName) + std::to_string(run);
       pictures->CreditName = credit;
-      pictures->show();
-      QApplication::processEvents();
-      QApplication::processEvents();
-      try {
-        pictures->Convert(DrawChartPicture(*chart));
-      } catch (...) {
+      // The record's own chart; the window shows its own again afterwards.
+      chart->ShowHoroscopeWhile(std::move(h), [&] {
+        pictures->show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        try {
+          pictures->Convert(DrawChartPicture(*chart));
+        } catch (...) {
+          pictures->hide();
+          throw;
+        }
         pictures->hide();
-        throw;
-      }
-      pictures->hide();
+      });
       cancelled = pictures->ModalResult == mrCancel;
     }
     if (h) FreeOwnedHoroscope(h);

@@ -139,18 +139,19 @@ void TMainForm::menExportRtfClick(bool withCharts)
         if (!horoscope) continue;
         file->LoadNotes(n, horoscope->LongNote);
         if (saveChart) {
-          // The chart window gets a copy of its own: a window that holds an
-          // equal horoscope keeps that one and drops the copy, and the data
-          // block must still show this record with its notes.
+          // The record's own chart, whatever the window shows; the window
+          // gets a copy of its own and shows its own horoscopes again
+          // afterwards.
           std::unique_ptr<THorBasis> forChart;
           file->LoadHoroscope(n, forChart);
           if (forChart) {
             forChart->LongNote = horoscope->LongNote;
-            chart->SetChartHoroscope(0, std::move(forChart));
+            chart->ShowHoroscopeWhile(std::move(forChart), [&] {
+              SetMetafileExport(picture);
+              saveChart->trigger();
+              SetMetafileExport("");
+            });
           }
-          SetMetafileExport(picture);
-          saveChart->trigger();
-          SetMetafileExport("");
         }
         RtfExportChart(rtf, *horoscope, picture);
         RtfExportSeparator(rtf);
@@ -160,10 +161,6 @@ void TMainForm::menExportRtfClick(bool withCharts)
       RtfExportClose(rtf);
       written = true;
     }
-  } catch (const ESaveHorCancel&) {
-    // The chart window kept its unsaved horoscope: the export ends there.
-    SetMetafileExport("");
-    if (!picture.empty()) QFile::remove(QString::fromStdString(picture));
   } catch (const EInOutError& error) {
     SetMetafileExport("");
     if (!picture.empty()) QFile::remove(QString::fromStdString(picture));
@@ -192,7 +189,7 @@ bool TMainForm::ExecuteHtmlConfig()
 namespace {
 
 // Runs one web export on the open file; a file error ends it with its
-// message, a cancelled save question of the chart window quietly.
+// message.
 template <class TExport>
 void RunWebExport(TMainForm& main, TExport&& run)
 {
@@ -208,7 +205,6 @@ void RunWebExport(TMainForm& main, TExport&& run)
   auto* chart = settings.GifCreate ? dynamic_cast<IChartWindow*>(main.FindChildWindow(fcActiveOrLast, ckChart)) : nullptr;
   try {
     run(*file, chart);
-  } catch (const ESaveHorCancel&) {
   } catch (const EInOutError& error) {
     ConfirmBox(error.what(), mtError, mbOK);
   }

@@ -310,10 +310,8 @@ void TMainForm::AskSaveHoroscope(THorBasis& horoscope, bool cancelAllowed)
 void TMainForm::ShowChartWindow(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer)
 {
   if (auto* chart = dynamic_cast<IChartWindow*>(FindChildWindow(fcActiveOrLast, ckChart))) {
-    chart->SetChartHoroscope(0, std::move(inner));
-    chart->SetChartHoroscope(1, std::move(outer));
+    chart->SetChartHoroscopes(std::move(inner), std::move(outer));
     BringToFront(chart);
-    chart->DrawChart();
     return;
   }
   if (const TChartWindowFactory& factory = ChartWindowFactory()) {

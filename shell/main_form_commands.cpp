@@ -149,12 +149,10 @@ void TMainForm::menUhrClick()
       if (inner && inner->RunningClock) {
         chart->SetChartHoroscope(0, GlobalData_->Take(gsNew));
       } else if (outer && outer->RunningClock) {
-        chart->SetChartHoroscope(1, nullptr);
-        chart->SetChartHoroscope(0, GlobalData_->Take(gsNew));
+        chart->SetChartHoroscopes(GlobalData_->Take(gsNew), nullptr);
       } else {
         chart->SetChartHoroscope(1, GlobalData_->Take(gsNew));
       }
-      chart->DrawChart();
     } else if (const TChartWindowFactory& factory = ChartWindowFactory()) {
       chart = factory(*MdiArea_, GlobalData_->Take(gsNew), nullptr);
     }
@@ -192,7 +190,7 @@ void TMainForm::menGrafikItemClick(const QString& item)
       if (item != "menHoroskop")
         display->Layout = static_cast<uint8_t>(MapChartLayout(number, chart->HoroscopeCount() == 1 ? 1 : 2));
       copy.reset();
-      chart->DrawChart();
+      chart->RefreshViews();
     }
     return;
   }

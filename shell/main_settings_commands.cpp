@@ -329,7 +329,7 @@ void TMainForm::Farbeinstellung1Click()
       continue;
     }
     if (auto* graph = dynamic_cast<ITimeGraphWindow*>(child)) graph->ApplyColors();
-    if (auto* chart = dynamic_cast<IChartWindow*>(child)) chart->DrawChart();
+    if (auto* chart = dynamic_cast<IChartWindow*>(child)) chart->RefreshViews();
     w->update();
     if (QWidget* client = w->widget()) client->update();
   }

@@ -66,8 +66,7 @@ void TMainForm::RunPlanetMenu(int page)
     IChildWindow* child = ChildWindowOf(w);
     if (auto* chart = dynamic_cast<IChartWindow*>(child)) {
       for (int n = 0; n < 3; ++n) Apply(chart->GetChartHoroscope(n), mask);
-      chart->FillPositionList();
-      chart->DrawChart();
+      chart->RefreshViews();
     } else if (auto* details = dynamic_cast<IDetailsWindow*>(child)) {
       if (Apply(details->Horoscope(), mask)) details->ApplyPlanetSelection();
     } else if (auto* map = dynamic_cast<IMapWindow*>(child)) {

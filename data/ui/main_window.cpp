@@ -1,6 +1,7 @@
 #include "data/ui/main_window.h"
 
 #include "calc/global_data.h"
+#include "data/ui/chart_window.h"
 #include "calc/horoscope.h"
 
 #include <QMdiSubWindow>
@@ -33,6 +34,20 @@ void IMainWindow::ShowChartWindow(std::unique_ptr<THorBasis> inner, std::unique_
   // Nobody shows them: they go as any owner lets them go.
   FreeOwnedHoroscope(inner);
   FreeOwnedHoroscope(outer);
+}
+
+void IChartWindow::SetChartHoroscopes(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer)
+{
+  SetChartHoroscope(0, std::move(inner));
+  SetChartHoroscope(1, std::move(outer));
+  RefreshViews();
+}
+
+void IChartWindow::ShowHoroscopeWhile(std::unique_ptr<THorBasis> horoscope, const std::function<void()>& action)
+{
+  SetChartHoroscope(0, std::move(horoscope));
+  SetChartHoroscope(1, nullptr);
+  action();
 }
 
 IMainWindow& MainWindow() { return g_mainWindow ? *g_mainWindow : StandIn(); }

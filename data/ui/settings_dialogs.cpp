@@ -62,5 +62,5 @@ void IChartWindow::ReloadPlanetSelection()
     if (THorBasis* h = GetChartHoroscope(0)) h->ApplyPointSelection(state->Display.Chart1Points);
     if (THorBasis* h = GetChartHoroscope(1); h && HoroscopeCount() >= 2) h->ApplyPointSelection(state->Display.Chart2Points);
   }
-  DrawChart();
+  RefreshViews();
 }

@@ -169,7 +169,8 @@ TEST_F(ExportCommandsTest, WithChartsEachBlockFollowsItsOwnChartAndTheUsersFiles
   ASSERT_EQ(Dialogs->Messages.size(), 1u);
   EXPECT_TRUE(Opened.Urls.empty());
 
-  // An open chart window is used and stays; it shows the last record.
+  // An open chart window is used and stays; afterwards it shows its own
+  // horoscope again.
   auto shown = Person("Anna", "Vorher");
   Main->ShowChartWindow(std::move(shown), nullptr);
   QApplication::processEvents();
@@ -178,7 +179,7 @@ TEST_F(ExportCommandsTest, WithChartsEachBlockFollowsItsOwnChartAndTheUsersFiles
   Export("menExportRtfGrafik", "y.rtf", mrNo);
   ASSERT_EQ(dynamic_cast<IChartWindow*>(Chart()), chart);
   ASSERT_NE(chart->GetChartHoroscope(0), nullptr);
-  EXPECT_EQ(chart->GetChartHoroscope(0)->DisplayName(), "Anna Drei");
+  EXPECT_EQ(chart->GetChartHoroscope(0)->DisplayName(), "Anna Vorher");
   EXPECT_EQ(Positions(ReadAll(Home.File("y.rtf")), "\\pict").size(), 3u);
   EXPECT_TRUE(PicturesLeft().isEmpty());
 }
@@ -252,9 +253,8 @@ TEST_F(ExportCommandsTest, AnExportThatEndsUnwrittenLeavesTheWindowsAsTheyWere)
   }
 }
 
-// The chart window keeps a horoscope equal to the record it is handed; the
-// record's notes reach the document all the same, whether the export opened
-// the window on the first record or the window showed that record already.
+// The record's notes reach the document whether the export opened the chart
+// window on the first record or the window showed that record already.
 TEST_F(ExportCommandsTest, WithChartsTheFirstRecordKeepsItsNotes)
 {
   File->File->StoreNotes(0, "Notiz eins", nullptr);

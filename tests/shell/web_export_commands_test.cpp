@@ -265,7 +265,7 @@ TEST_F(WebExportTest, EqualRecordsShareOnePictureMadeOnce)
   EXPECT_NE(first, std::string::npos) << page;
   EXPECT_NE(twin, std::string::npos);
   EXPECT_NE(third, std::string::npos);
-  EXPECT_EQ(chart->GetChartHoroscope(0)->DisplayName(), "Ole Drei") << "the chart window shows each run's first";
+  EXPECT_EQ(chart->GetChartHoroscope(0)->DisplayName(), "Anna Vorher") << "the chart window shows its own again";
   EXPECT_TRUE(QDir(QString::fromStdString(Home.File("web/bilder"))).entryList({"*.wmf", "*.bmp"}).isEmpty());
 }
 

@@ -1,0 +1,442 @@
+// Every way a user hands a chart window horoscopes or settings: afterwards
+// its wheel, position list, caption and the boxes on the chart show the same
+// as a window opened afresh for those horoscopes. Driven through the file
+// window of the shipped sample, the menus, the entry dialog, the planet
+// selection and the exports.
+#include "data/hor_file.h"
+#include "data/ui/data_entry_dialog.h"
+#include "data/ui/file_window.h"
+#include "output/web_page.h"
+#include "shell/file_dialog.h"
+#include "shell/planet_selection_dialog.h"
+#include "tests/output/office_fixture.h"
+#include "tests/shell/chart_window_fixture.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QStackedWidget>
+#include <QFile>
+#include <QListView>
+#include <QMdiArea>
+#include <QProcess>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+// Rows of the sample file.
+constexpr int kAnna = 0;
+constexpr int kBernd = 1;
+constexpr int kClara = 2;
+constexpr int kDavid = 3;
+
+// The longitude cell of a point line: degrees, minutes, the sign's glyph.
+std::string Longitude(int degrees, int minutes, int sign)
+{
+  return std::to_string(degrees) + "\xC2\xB0" + (minutes < 10 ? "0" : "") + std::to_string(minutes) + "'\x18" +
+         static_cast<char>(sign);
+}
+
+struct TViews {
+  QString Title;
+  std::vector<std::string> List;
+  QImage Picture;
+  QStringList Method;
+};
+
+// The method page shown: its number, its box's title and what its fields show.
+QStringList MethodPage(TGrafForm& chart)
+{
+  QStackedWidget* pages = chart.MethodNotebook();
+  QStringList texts = {QString::number(pages->currentIndex())};
+  QWidget* page = pages->currentWidget();
+  for (auto* box : page->findChildren<QGroupBox*>()) texts << box->title();
+  for (auto* edit : page->findChildren<QLineEdit*>())
+    texts << edit->objectName() + "=" + edit->text() + (edit->isEnabled() ? "" : " (aus)");
+  for (auto* label : page->findChildren<QLabel*>()) texts << label->objectName() + "=" + label->text();
+  return texts;
+}
+
+class ChartViewsTest : public ChartCommandsTest {
+protected:
+  ChartViewsTest()
+  {
+    // The entry dialog answers "Grafik" with what it was given.
+    Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* object) {
+      auto* d = qobject_cast<TdlgEingabe*>(object);
+      d->btGrafikClick();
+      return d->result();
+    };
+  }
+
+  // The first start's job opens the shipped sample in the file window.
+  IFileWindow* SampleFile()
+  {
+    Main->TimerJobs().SetJobWord(StartJobWord);
+    Main->Timer1Timer();
+    QApplication::processEvents();
+    auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == 8);
+    return file;
+  }
+  // The sample's file window, and the chart window a double-click on a row opens.
+  TGrafForm* ChartFromSample(IFileWindow*& file, int row)
+  {
+    file = SampleFile();
+    if (!file) return nullptr;
+    DoubleClickRow(file, row);
+    return ChartWindow();
+  }
+  QPoint RowPoint(IFileWindow* file, int row)
+  {
+    auto* list = file->MdiWindow()->findChild<QListView*>("lbDaten");
+    return list->visualRect(list->model()->index(row, 0)).center();
+  }
+  QWidget* FileList(IFileWindow* file) { return file->MdiWindow()->findChild<QListView*>("lbDaten")->viewport(); }
+  void ClickRow(IFileWindow* file, int row)
+  {
+    Activate(file->MdiWindow());
+    QTest::mouseClick(FileList(file), Qt::LeftButton, {}, RowPoint(file, row));
+    QApplication::processEvents();
+  }
+  void DoubleClickRow(IFileWindow* file, int row)
+  {
+    ClickRow(file, row);
+    QTest::mouseDClick(FileList(file), Qt::LeftButton, {}, RowPoint(file, row));
+    QApplication::processEvents();
+  }
+  static std::unique_ptr<THorBasis> Record(IFileWindow* file, int row)
+  {
+    std::unique_ptr<THorBasis> h;
+    file->Datei()->LoadHoroscope(row, h);
+    return h;
+  }
+  static std::unique_ptr<THorBasis> Copy(THorBasis* source)
+  {
+    if (!source) return nullptr;
+    std::unique_ptr<THorBasis> copy;
+    CreateHoroscope(copy, source->GetKind());
+    copy->Assign(*source);
+    return copy;
+  }
+  TGrafForm* ChartWindow() { return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart)); }
+  void Trigger(TGrafForm* chart, const char* item)
+  {
+    if (chart) Activate(chart);
+    ASSERT_TRUE(Main->Action(item)->isEnabled()) << item;
+    Main->Action(item)->trigger();
+    QApplication::processEvents();
+  }
+
+  static TViews Views(TGrafForm& chart)
+  {
+    QApplication::processEvents();
+    return {chart.windowTitle(), chart.PositionLines(), chart.Picture(), MethodPage(chart)};
+  }
+  // A window opened afresh for the horoscopes, as large as the one compared.
+  TViews FreshViews(TGrafForm& like, std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer = nullptr)
+  {
+    auto* fresh = dynamic_cast<TGrafForm*>(ChartWindowFactory()(Area(), std::move(inner), std::move(outer)));
+    EXPECT_NE(fresh, nullptr);
+    if (!fresh) return {};
+    fresh->setGeometry(like.geometry());
+    const TViews views = Views(*fresh);
+    for (int n = 0; n < fresh->HoroscopeCount(); ++n) fresh->GetChartHoroscope(n)->SetStored(1);
+    fresh->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Activate(&like);
+    return views;
+  }
+  static void ExpectSame(const TViews& shown, const TViews& fresh, const std::string& path)
+  {
+    EXPECT_EQ(shown.Title.toStdString(), fresh.Title.toStdString()) << path;
+    EXPECT_EQ(shown.List, fresh.List) << path << ": the position list";
+    EXPECT_FALSE(shown.Picture.isNull()) << path;
+    EXPECT_TRUE(shown.Picture == fresh.Picture) << path << ": the wheel and its boxes";
+    EXPECT_EQ(shown.Method.join('|').toStdString(), fresh.Method.join('|').toStdString()) << path << ": the method page";
+  }
+  void ExpectShows(TGrafForm& chart, std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer,
+                   const std::string& path)
+  {
+    const TViews shown = Views(chart);
+    ExpectSame(shown, FreshViews(chart, std::move(inner), std::move(outer)), path);
+  }
+  // The list line of a point, or empty.
+  static std::string PointLine(TGrafForm& chart, int code)
+  {
+    for (const std::string& line : chart.PositionLines())
+      if (line.size() >= 2 && line[0] == '\x1a' && static_cast<uint8_t>(line[1]) == code) return line;
+    return {};
+  }
+  // Horoskop → Solar… with the entry dialog's "Grafik": the window shows the
+  // radix with its solar return around it.
+  void AddSolar(TGrafForm* chart)
+  {
+    Trigger(chart, "menSolar");
+    ASSERT_EQ(ChartWindow(), chart);
+    ASSERT_EQ(chart->HoroscopeCount(), 2);
+  }
+  // An export item with the save dialog answered by a file of the home and
+  // the question to open the document answered No.
+  std::string Export(const char* item, const std::string& name)
+  {
+    const std::string target = Home.File(name);
+    Dialogs->DialogHandlers["HorSaveDialog"] = [target](QObject* d) {
+      auto* fd = qobject_cast<TFileDialog*>(d);
+      fd->Files = {QString::fromStdString(target)};
+      fd->FileName = fd->Files[0];
+      return int(mrOk);
+    };
+    Dialogs->Answers = {mrNo};
+    Main->Action(item)->trigger();
+    QApplication::processEvents();
+    return target;
+  }
+  void SaveWindow(TGrafForm* chart, const char* name)
+  {
+    Save(chart->grab().toImage(), name);
+  }
+};
+
+// The picture groups of an RTF document, in order.
+std::vector<std::string> RtfPictures(const std::string& path)
+{
+  QFile f(QString::fromStdString(path));
+  const std::string doc = f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+  std::vector<std::string> pictures;
+  for (size_t at = doc.find("{\\pict"); at != std::string::npos; at = doc.find("{\\pict", at + 1))
+    pictures.push_back(doc.substr(at, doc.find('}', at) - at));
+  return pictures;
+}
+
+}  // namespace
+
+// A double-click in the file window and F9 with another person chosen reuse
+// the open chart window: all of it changes to the new person.
+TEST_F(ChartViewsTest, AnotherPersonFromTheFileWindowFillsEveryView)
+{
+  IFileWindow* file = nullptr;
+  TGrafForm* chart = ChartFromSample(file, kBernd);
+  ASSERT_NE(chart, nullptr);
+  // 1955-11-02 21:40 UT: mean longitude 280.460 + 0.9856474 n and anomaly
+  // 357.528 + 0.9856003 n for n = -16129.597 days from J2000, with the
+  // equation of centre and the aberration and nutation, give 219.689°.
+  EXPECT_NE(PointLine(*chart, 1).find(Longitude(9, 41, 8)), std::string::npos) << "Bernd's Sun 9°41' Scorpio";
+
+  DoubleClickRow(file, kClara);
+  ASSERT_EQ(ChartWindow(), chart) << "the open window is reused";
+  EXPECT_EQ(chart->windowTitle(), QString::fromStdString("Horoskop : " + Record(file, kClara)->DisplayName()));
+  EXPECT_NE(PointLine(*chart, 1).find(Longitude(29, 43, 3)), std::string::npos)
+      << "Clara's Sun 29°43' Gemini: " << PointLine(*chart, 1);
+  SaveWindow(chart, "chart_views_double_click.png");
+  ExpectShows(*chart, Record(file, kClara), nullptr, "double-click");
+
+  ClickRow(file, kDavid);
+  Trigger(nullptr, "menHoroskop");
+  ASSERT_EQ(ChartWindow(), chart);
+  ExpectShows(*chart, Record(file, kDavid), nullptr, "F9");
+}
+
+// Horoskop → Radix… on the open chart, another time, "Grafik".
+TEST_F(ChartViewsTest, TheEntryDialogsChartWithAnotherTimeFillsEveryView)
+{
+  IFileWindow* file = nullptr;
+  TGrafForm* chart = ChartFromSample(file, kClara);
+  ASSERT_NE(chart, nullptr);
+  const std::string sunBefore = PointLine(*chart, 1);
+  std::string time;
+  Dialogs->DialogHandlers["TdlgEingabe"] = [&time](QObject* object) {
+    auto* d = qobject_cast<TdlgEingabe*>(object);
+    time = d->edZeit->text().toStdString();
+    // Twelve hours on: the Sun goes half a degree, the Moon six.
+    const int hour = std::stoi(time.substr(0, time.find(':')));
+    d->edZeit->setText(QString::fromStdString(std::to_string((hour + 12) % 24) + time.substr(time.find(':'))));
+    d->btGrafikClick();
+    return d->result();
+  };
+  Trigger(chart, "menRadix");
+  ASSERT_FALSE(time.empty());
+  ASSERT_EQ(ChartWindow(), chart);
+  EXPECT_NE(PointLine(*chart, 1), sunBefore) << "the entered time is shown";
+  ExpectShows(*chart, Copy(chart->GetChartHoroscope(0)), nullptr, "Radix… Grafik");
+}
+
+// A window reused for charts of other kinds: a solar return beside the
+// radix, then a composite (the solar discarded), a combin, and F9 on the
+// radix again.
+TEST_F(ChartViewsTest, ChartsOfOtherKindsInTheSameWindowFillEveryView)
+{
+  IFileWindow* file = SampleFile();
+  ASSERT_NE(file, nullptr);
+  ClickRow(file, kBernd);
+  Trigger(nullptr, "menPaarspeicherB");
+  ClickRow(file, kClara);
+  Trigger(nullptr, "menPaarspeicherA");
+  DoubleClickRow(file, kClara);
+  TGrafForm* chart = ChartWindow();
+  ASSERT_NE(chart, nullptr);
+
+  AddSolar(chart);
+  ExpectShows(*chart, Record(file, kClara), Copy(chart->GetChartHoroscope(1)), "Solar…");
+
+  // The unsaved solar gets the save question: "Verwerfen".
+  const std::string solar = chart->GetChartHoroscope(1)->DisplayName();
+  SaveLog.Answer = mrNo;
+  Trigger(chart, "menComposit");
+  ASSERT_FALSE(SaveLog.Asked.empty());
+  EXPECT_EQ(SaveLog.Asked.back(), solar);
+  ASSERT_EQ(ChartWindow(), chart);
+  ASSERT_EQ(chart->HoroscopeCount(), 1);
+  EXPECT_EQ(chart->GetChartHoroscope(0)->GetKind(), 3);
+  SaveWindow(chart, "chart_views_composite.png");
+  ExpectShows(*chart, Copy(chart->GetChartHoroscope(0)), nullptr, "Composit…");
+
+  Trigger(chart, "menCombin");
+  ASSERT_EQ(chart->HoroscopeCount(), 1);
+  EXPECT_EQ(chart->GetChartHoroscope(0)->GetKind(), 4);
+  ExpectShows(*chart, Copy(chart->GetChartHoroscope(0)), nullptr, "Combin…");
+
+  ClickRow(file, kClara);
+  Trigger(nullptr, "menHoroskop");
+  ASSERT_EQ(ChartWindow(), chart);
+  ExpectShows(*chart, Record(file, kClara), nullptr, "F9 on the radix");
+}
+
+// "Planeten" → the Sun off → OK, or "&Test" while the dialog stays: the
+// wheel and the list both drop it.
+TEST_F(ChartViewsTest, APointSwitchedOffInThePlanetSelectionLeavesEveryView)
+{
+  const std::vector<uint8_t> selection = Display().Chart1Points;
+  ASSERT_NE(selection[1], 0) << "the Sun is shown at the start";
+  for (const bool test : {false, true}) {
+    const std::string path = test ? "Test" : "OK";
+    Display().Chart1Points = selection;
+    TGrafForm* chart = Open(Person("Anna", "Muster"));
+    ASSERT_NE(chart, nullptr);
+    ASSERT_FALSE(PointLine(*chart, 1).empty());
+    std::vector<int> listedAtTest;
+    Dialogs->DialogHandlers["TdlgPlanetenAuswahl"] = [&](QObject* o) {
+      auto& d = *qobject_cast<TdlgPlanetenAuswahl*>(o);
+      d.Toggle(1)->click();
+      if (!test) {
+        d.btOkClick();
+        return d.result();
+      }
+      d.btTest->click();
+      listedAtTest = ListedPoints(*chart);
+      d.btCancel->click();
+      return d.result();
+    };
+    chart->ToolButton("sbPlaneten")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(Display().Chart1Points[1], 0) << path;
+    if (test) {
+      EXPECT_EQ(std::count(listedAtTest.begin(), listedAtTest.end(), 1), 0) << "the list while the dialog stays";
+    }
+    EXPECT_TRUE(PointLine(*chart, 1).empty()) << path;
+    ExpectShows(*chart, Person("Anna", "Muster"), nullptr, path);
+    delete chart;
+  }
+  Display().Chart1Points = selection;
+}
+
+// "Export Rtf mit Horoskopen" with a radix and its solar open: each person's
+// chart in the document is the one the export draws without any window open,
+// and the window shows afterwards what it showed before.
+TEST_F(ChartViewsTest, RtfExportDrawsEachPersonsOwnChartAndLeavesTheWindowAsItWas)
+{
+  IFileWindow* file = SampleFile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(ChartWindow(), nullptr);
+  const std::vector<std::string> own = RtfPictures(Export("menExportRtfGrafik", "ohne_fenster.rtf"));
+  ASSERT_EQ(own.size(), 8u);
+  ASSERT_EQ(ChartWindow(), nullptr) << "the window the export opened is closed";
+
+  DoubleClickRow(file, kClara);
+  TGrafForm* chart = ChartWindow();
+  ASSERT_NE(chart, nullptr);
+  AddSolar(chart);
+  const TViews before = Views(*chart);
+  // The window shown beside the file window, or minimised.
+  for (const bool minimised : {false, true}) {
+    const std::string path = minimised ? "minimised" : "shown";
+    if (minimised) chart->showMinimized();
+    Activate(file->MdiWindow());
+    const std::string document = Export("menExportRtfGrafik", "mit_solar_" + path + ".rtf");
+    const std::vector<std::string> withSolar = RtfPictures(document);
+    ASSERT_EQ(withSolar.size(), 8u);
+    for (size_t n = 0; n < own.size(); ++n) EXPECT_TRUE(withSolar[n] == own[n]) << path << ": record " << n;
+    ASSERT_EQ(ChartWindow(), chart);
+    if (minimised) chart->showNormal();
+    SaveWindow(chart, "chart_views_after_rtf_export.png");
+    // The document's first page as a word processor shows it.
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty() && !minimised) {
+      const QString pdf =
+          ConvertWithOffice(QString::fromStdString(document), "pdf", QString::fromStdString(Home.File("office")));
+      QProcess::execute("pdftoppm", {"-r", "50", "-f", "1", "-l", "1", "-png", "-singlefile", pdf,
+                                     QDir(QString::fromLocal8Bit(dir)).filePath("chart_views_rtf_page")});
+    }
+    ExpectSame(Views(*chart), before, "after the RTF export, " + path);
+  }
+}
+
+// The web page's pictures: each person's own chart whatever the window
+// shows, and the window keeps its views.
+TEST_F(ChartViewsTest, WebPagePicturesAreEachPersonsOwnAndTheWindowKeepsItsViews)
+{
+  IFileWindow* file = SampleFile();
+  ASSERT_NE(file, nullptr);
+  const std::string folder = QFileInfo(QString::fromStdString(file->Datei()->GetFileName())).absolutePath().toStdString();
+  auto exportPictures = [&](const char* prefix) {
+    Dialogs->DialogHandlers["TdlgHtmlKonfig"] = [prefix](QObject* d) {
+      auto* dialog = qobject_cast<TdlgHtmlKonfig*>(d);
+      dialog->ckGifCreate->setChecked(true);
+      dialog->edGifName->setText(prefix);
+      return int(mrOk);
+    };
+    Activate(file->MdiWindow());
+    Main->Action("MakeHtm1")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(Dialogs->Messages.empty());
+    std::vector<QImage> pictures;
+    for (int n = 0; n < 8; ++n) pictures.emplace_back(QString::fromStdString(folder + "/" + prefix + std::to_string(n) + ".gif"));
+    return pictures;
+  };
+
+  DoubleClickRow(file, kAnna);
+  TGrafForm* chart = ChartWindow();
+  ASSERT_NE(chart, nullptr);
+  const std::vector<QImage> plain = exportPictures("a");
+  ASSERT_FALSE(plain[0].isNull());
+
+  DoubleClickRow(file, kClara);
+  ASSERT_EQ(ChartWindow(), chart);
+  AddSolar(chart);
+  const TViews before = Views(*chart);
+  const std::vector<QImage> withSolar = exportPictures("b");
+  for (size_t n = 0; n < plain.size(); ++n) EXPECT_TRUE(withSolar[n] == plain[n]) << "record " << n;
+  ExpectSame(Views(*chart), before, "after the web page");
+}
+
+// A running clock that moved on while its window was minimised: restored,
+// the window shows the clock's new time in every view.
+TEST_F(ChartViewsTest, AClockThatMovedWhileMinimisedShowsItsTimeInEveryViewOnceRestored)
+{
+  std::unique_ptr<THorBasis> clock = Person("Uhr", "Jetzt");
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-2 * 3600);
+  clock->GetTime().SetTodayFrom(before);
+  clock->GetTime().SetTimeNowFrom(before);
+  clock->RunningClock = true;
+  TGrafForm* chart = Open(std::move(clock));
+  ASSERT_NE(chart, nullptr);
+  const std::vector<std::string> listed = chart->PositionLines();
+  chart->showMinimized();
+  QApplication::processEvents();
+  chart->UpdateClockChart();
+  chart->showNormal();
+  QApplication::processEvents();
+  EXPECT_NE(chart->PositionLines(), listed) << "two hours on, the AC has moved on";
+  ExpectShows(*chart, Copy(chart->GetChartHoroscope(0)), nullptr, "restored");
+  Main->SetTimerJob(tjClockChart, false);
+}
