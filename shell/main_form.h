@@ -101,6 +101,8 @@ public:
   void Timer2Timer();
   void ShowProgress(int flags, const std::string& text, double percent) override;
   void ShowStatusText(const std::string& text) override;
+  // A job's text leaves the hint panel for the default hint.
+  void EndJobText();
   void RequestAbort() override;
   bool AbortRequested() override { return AbortFlag_; }
   void SetAbortFlag(bool on) override { AbortFlag_ = on; }
@@ -318,6 +320,10 @@ private:
   TTimerJobs Jobs_;
   std::string AbortQuestion_;
   bool AbortFlag_ = false;
+  // The hint panel shows a running job's text.
+  bool JobTextShown_ = false;
+  // The running formula time search has put its steps there.
+  bool SearchReported_ = false;
   std::array<uint8_t, 12> StateFlags_{};
   QPointer<QMdiSubWindow> LastActivated_;
   bool EventListQuestionPending_ = false;
