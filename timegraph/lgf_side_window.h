@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class QPainter;
 class QToolButton;
@@ -24,11 +26,16 @@ public:
   // Set while the window closes: the graph then neither shows nor hides it.
   static bool Closing();
 
+  // A new radix or calculation kind: both charts are made anew and every
+  // view of the window shows them.
+  void TakeHoroscope(THorBasis* horoscope, int kind);
   void SetRadix(THorBasis* horoscope);
   void RecreateChart(int kind);
   void SetDate(double x);
   void Refresh(int flag);
   void ApplyPlanetSelection();
+  // Changed settings (layout, colours, aspects): the views again.
+  void ApplySettings();
 
   THorBasis* SideRadix() const { return SideRadix_.get(); }
   THorBasis0* SideChart() const { return SideChart_.get(); }
@@ -40,6 +47,11 @@ public:
   bool WheelDrawn = false;
   bool TableDrawn = false;
   int TableRows = 0;
+  struct TDrawnRow {
+    std::string Label;  // markup
+    double Radix = 0, Chart = 0;
+  };
+  std::vector<TDrawnRow> DrawnRows;
   QRect DateTexts;  // the dates and times of both charts
 
   void sbAspekteClick();
@@ -56,6 +68,12 @@ protected:
   void resizeEvent(QResizeEvent*) override;
 
 private:
+  // Every change ends here: the charts are computed for what they now hold
+  // (at once when asked), then the chart box shows them.
+  void UpdateViews(bool now);
+  // A radix without axes is shown with Placidus houses at its birth place.
+  void RecalcRadixHouses();
+
   TLingrfForm* Graph_;
   QWidget* imgChart1 = nullptr;
   std::unique_ptr<THorBasis> SideRadix_;

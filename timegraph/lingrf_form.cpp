@@ -359,11 +359,7 @@ void TLingrfForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
   }
   if (!RadixHoroscope_) return;
   setWindowTitle(QString::fromStdString("Lineargrafik : " + RadixHoroscope_->DisplayName()));
-  if (TdlgLingrfZusatz* side = SideWindow()) {
-    side->SetRadix(RadixHoroscope_.get());
-    side->RecreateChart(LgfSettings().Calculation);
-    side->update();
-  }
+  if (TdlgLingrfZusatz* side = SideWindow()) side->TakeHoroscope(RadixHoroscope_.get(), LgfSettings().Calculation);
   Recompute();
 }
 
@@ -407,7 +403,7 @@ void TLingrfForm::ApplySideWindowPlanetSelection()
 
 void TLingrfForm::RepaintSideChart()
 {
-  if (TdlgLingrfZusatz* side = SideWindow()) side->update();
+  if (TdlgLingrfZusatz* side = SideWindow()) side->ApplySettings();
 }
 
 std::string TLingrfForm::DescribeCalculation() const
@@ -871,14 +867,12 @@ bool TLingrfForm::ShowSideWindow(int state)
     sbMethode->setChecked(false);
     return false;
   }
-  if (!side) {
-    side = new TdlgLingrfZusatz(this);
-    side->SetRadix(RadixHoroscope_.get());
-  }
-  if (Changed.Kind) side->RecreateChart(LgfSettings().Calculation);
+  const bool created = !side;
+  if (created) side = new TdlgLingrfZusatz(this);
   bool shown = false;
+  if (created || Changed.Kind || !side->isVisible())
+    side->TakeHoroscope(RadixHoroscope_.get(), LgfSettings().Calculation);
   if (!side->isVisible()) {
-    side->RecreateChart(LgfSettings().Calculation);
     side->SetDate(CursorDate_);
     side->show();
     shown = true;
