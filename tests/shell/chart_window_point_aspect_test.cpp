@@ -115,6 +115,7 @@ TEST_F(ChartPointAspectTest, TheFreeAspectIsDrawnAndTheMethodBoxNamesTheChosenFi
   ChooseOrbs(chart);
   EXPECT_EQ(PointAspectLabel(chart), "Freier Aspekt");
   Save(chart->Picture(), "chart_free_point_aspect.png");
+  Save(chart->grab().toImage(), "chart_free_point_aspect_window.png");
   EXPECT_TRUE(ChordDrawn(chart, sun, jupiter)) << "0.5° off the free angle";
   EXPECT_FALSE(ChordDrawn(chart, sun, saturn)) << "the free aspect alone";
 
