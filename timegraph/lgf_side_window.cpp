@@ -177,7 +177,14 @@ void TdlgLingrfZusatz::RecalcRadixHouses()
   SideRadix_->Houses().CalcHouses();
 }
 
-void TdlgLingrfZusatz::ApplySettings() { UpdateViews(false); }
+void TdlgLingrfZusatz::ApplySettings(uint32_t pointSetChanges)
+{
+  if (pointSetChanges != 0) {
+    if (SideRadix_) SideRadix_->ApplyPointSetChanges(pointSetChanges);
+    if (auto* chart = dynamic_cast<THorBasis*>(SideChart_.get())) chart->ApplyPointSetChanges(pointSetChanges);
+  }
+  UpdateViews(false);
+}
 
 void TdlgLingrfZusatz::SetRadix(THorBasis* horoscope)
 {

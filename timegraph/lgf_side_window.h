@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ public:
   void SetDate(double x);
   void Refresh(int flag);
   void ApplyPlanetSelection();
-  // Changed settings (layout, colours, aspects): the views again.
-  void ApplySettings();
+  // Changed settings (layout, colours, aspects; points the planet menu put
+  // into the table, as its change mask): the views again.
+  void ApplySettings(uint32_t pointSetChanges = 0);
 
   THorBasis* SideRadix() const { return SideRadix_.get(); }
   THorBasis0* SideChart() const { return SideChart_.get(); }

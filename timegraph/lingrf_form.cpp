@@ -383,6 +383,7 @@ void TLingrfForm::ApplyPlanetMenu(uint32_t changeMask,
 {
   if (RadixHoroscope_) RadixHoroscope_->ApplyPointSetChanges(changeMask);
   if (auto* second = dynamic_cast<THorBasis*>(LineChart_.get())) second->ApplyPointSetChanges(changeMask);
+  if (TdlgLingrfZusatz* side = SideWindow()) side->ApplySettings(changeMask);
   const TTimeGraphSettings& s = LgfSettings();
   std::vector<std::string> radixLines = s.RadixLines, runningLines = s.RunningLines;
   ApplyPlanetChanges(hasChangedSlots(TLgfPlStrings(radixLines).GetActiveSet()),
@@ -790,7 +791,7 @@ void TLingrfForm::xyGraphPostRescale()
   // Re-entry from the painting switch inside the computation is the same view.
   if (ComputeState_ != 0) return;
   SavedView_.Assign(g.XAxis.Min, g.XAxis.Max, g.YAxis.Min, g.YAxis.Max);
-  if (TdlgLingrfZusatz* side = SideWindow()) side->update();
+  if (TdlgLingrfZusatz* side = SideWindow()) side->ApplySettings();
   g.SetPlotting(false);
   g.FreeSeriesRange(0, kRunningLast);
   g.FreeSeriesRange(kFormulaFirst, kFormulaLast);

@@ -6,12 +6,14 @@
 #include "core/julian.h"
 #include "core/markup.h"
 #include "core/texts.h"
+#include "shell/planet_menu_dialog.h"
 #include "tests/core/temp_home.h"
 #include "tests/output/office_fixture.h"
 
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -420,6 +422,51 @@ TEST_F(GraphWindowTest, SideWindowAxisRowsShowTheDateUnderTheCursor)
     before = mcRow.Chart;
   }
   SaveGraphPicture(side->grab().toImage(), "lingrf_side_table.png");
+}
+
+// A point put into the planet table through the planet menu reaches the
+// side window's table too: its row shows the new point's positions, as a
+// radix and a transit made afresh from the changed table have them.
+TEST_F(GraphWindowTest, SideWindowTableFollowsAPointChangedInThePlanetMenu)
+{
+  S().SideWindow = {40, 40, 640, 420};
+  TLingrfForm* form = OpenGraph();
+  ASSERT_NE(form, nullptr);
+  TdlgLingrfZusatz* side = ClickSideButton(form);
+  ASSERT_NE(side, nullptr);
+  int position = 14;
+  while (position < 40 && !side->SideRadix()->IsPointSelected(position)) ++position;
+  ASSERT_LT(position, 40) << "a shown point of the menu's rows";
+  PointCode code = 0;
+  Dialogs->DialogHandlers["TdlgPlanetenmenu"] = [&](QObject* o) {
+    auto& d = *qobject_cast<TdlgPlanetenmenu*>(o);
+    int free = 0;
+    while (d.PoolInUse(free)) ++free;
+    d.sgVarFaktoren->item(position - 14, 0)->setText(QString::number(free));
+    d.sgVarFaktorenClick();
+    code = static_cast<PointCode>(14 + free);
+    d.btOkClick();
+    return d.result();
+  };
+  Main->Action("menPlanetenAuswahl")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(Parameter()->PlanetTable[static_cast<size_t>(position)], code);
+  side->ChartBox()->repaint();
+
+  std::unique_ptr<THorBasis> radix = Berlin();
+  THorBasis::ComputeIfDirty(radix.get());
+  // The chart of the graph's calculation kind at the side window's moment.
+  std::unique_ptr<THorBasis> transit = MakeHoroscope(S().Calculation);
+  ASSERT_NE(transit, nullptr);
+  transit->TakeOverBase(*radix);
+  transit->SetUtHour(side->SideHour());
+  transit->SetDateJulianDay(side->SideDate());
+  const std::string label{static_cast<char>(kMarkupPoint), PlanetChar(code)};
+  const auto row = std::find_if(side->DrawnRows.begin(), side->DrawnRows.end(),
+                                [&](const auto& r) { return r.Label == label; });
+  ASSERT_NE(row, side->DrawnRows.end()) << PlanetName(code);
+  EXPECT_NEAR(row->Radix, radix->PlanetLongitude(position), 1e-9) << PlanetName(code);
+  EXPECT_NEAR(row->Chart, transit->PlanetLongitude(position), 1e-9) << PlanetName(code);
 }
 
 TEST_F(GraphWindowTest, ClosingTheGraphKeepsTheSideWindowWish)
