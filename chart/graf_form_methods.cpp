@@ -538,9 +538,10 @@ std::string TGrafForm::GetAspectFileName(int i, int j)
 {
   CAspekte* set = GlobalAspectSet();
   if (!set) return {};
+  // Groups count from 1 ("Radix"), their set names from 0.
   const int group = GetAspectGroup(i, j);
-  if (group < 0 || group >= CAspekte::kGroupCount) return {};
-  return AspectSetFileName(set->GroupSetNames[static_cast<size_t>(group)]);
+  if (group < 1 || group > CAspekte::kGroupCount) return {};
+  return AspectSetFileName(set->GroupSetNames[static_cast<size_t>(group - 1)]);
 }
 
 int TGrafForm::GetAspectGroup(int i, int j)

@@ -6,6 +6,7 @@
 #include "chart/chart_small_dialogs.h"
 #include "chart/layout_elements.h"
 #include "chart/painter_state.h"
+#include "core/data_dirs.h"
 #include "core/texts.h"
 #include "tests/shell/chart_window_fixture.h"
 
@@ -135,6 +136,34 @@ TEST_F(ChartPointAspectTest, TheFreeAspectIsDrawnAndTheMethodBoxNamesTheChosenFi
   EXPECT_EQ(PointAspectLabel(fresh), "Freier Aspekt");
   EXPECT_TRUE(ChordDrawn(fresh, sun, jupiter));
   EXPECT_FALSE(ChordDrawn(fresh, sun, saturn));
+}
+
+// The aspect pages name the sets of the groups by their files, ones that are
+// there in the orb folder: the radix group's for a radix alone and for the
+// inner ring beside a transit.
+TEST_F(ChartPointAspectTest, TheAspectPagesNameOrbFilesThatExist)
+{
+  const QDir orbs(QString::fromStdString(Parameter()->Folders[dfAspektOrben]));
+  struct TCase {
+    bool WithTransit;
+    std::vector<const char*> Labels;
+  };
+  for (const TCase& c : {TCase{false, {"stAspFile41"}}, TCase{true, {"stAspFile51", "stAspFile52", "stAspFile53"}}}) {
+    TGrafForm* chart = c.WithTransit ? PairWithTransit() : Open(Person("Anna", "Muster"));
+    ASSERT_NE(chart, nullptr);
+    Display().Method = 0;
+    chart->MethodMenu()->findChild<QAction*>("menAspekt")->trigger();
+    QApplication::processEvents();
+    for (const char* label : c.Labels) {
+      const QString shown = chart->MethodNotebook()->findChild<QLabel*>(label)->text();
+      EXPECT_TRUE(!shown.isEmpty() && orbs.exists(shown)) << label << " " << shown.toStdString();
+      if (label == c.Labels.front()) {
+        EXPECT_EQ(shown, "KLASSIK.INI") << label;
+      }
+    }
+    chart->close();
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace
