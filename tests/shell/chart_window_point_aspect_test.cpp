@@ -6,6 +6,7 @@
 #include "chart/chart_small_dialogs.h"
 #include "chart/layout_elements.h"
 #include "chart/painter_state.h"
+#include "shell/aspect_orb_dialog.h"
 #include "core/data_dirs.h"
 #include "core/texts.h"
 #include "tests/shell/chart_window_fixture.h"
@@ -164,6 +165,33 @@ TEST_F(ChartPointAspectTest, TheAspectPagesNameOrbFilesThatExist)
     chart->close();
     QApplication::processEvents();
   }
+}
+
+// Another orb file chosen in the orb dialog from the aspect page: the page
+// names it at once.
+TEST_F(ChartPointAspectTest, TheAspectPageNamesTheFileChosenInTheOrbDialog)
+{
+  Display().Method = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->MethodMenu()->findChild<QAction*>("menAspekt")->trigger();
+  QApplication::processEvents();
+  Dialogs->DialogHandlers["TdlgAspektOrben"] = [](QObject* o) {
+    auto& d = *qobject_cast<TdlgAspektOrben*>(o);
+    d.show();
+    QApplication::processEvents();
+    d.BitBtn3->click();  // "Neu": a copy of the radix set under a new name
+    QTest::keyClicks(d.edOrbDatei, "Eigen");
+    d.btOk->click();
+    d.hide();
+    return d.result();
+  };
+  chart->MethodNotebook()->findChild<QAbstractButton*>("btAspFile41")->click();
+  QApplication::processEvents();
+  EXPECT_EQ(Parameter()->Main.AspectOrbs.Names[agRadix - 1], "Eigen");
+  const QString shown = chart->MethodNotebook()->findChild<QLabel*>("stAspFile41")->text();
+  EXPECT_EQ(shown, "Eigen.INI");
+  EXPECT_TRUE(QDir(QString::fromStdString(Parameter()->Folders[dfAspektOrben])).exists(shown));
 }
 
 }  // namespace
