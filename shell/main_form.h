@@ -101,8 +101,6 @@ public:
   void Timer2Timer();
   void ShowProgress(int flags, const std::string& text, double percent) override;
   void ShowStatusText(const std::string& text) override;
-  // A job's text leaves the hint panel for the default hint.
-  void EndJobText();
   void RequestAbort() override;
   bool AbortRequested() override { return AbortFlag_; }
   void SetAbortFlag(bool on) override { AbortFlag_ = on; }
@@ -268,6 +266,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // A job's text leaves the hint panel for the default hint.
+  void EndJobText();
   // The pair commands need two marked entries of the file window; else they say so.
   bool FileWindowHasTwoMarked();
   void BuildFrame();
