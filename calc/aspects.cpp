@@ -184,7 +184,9 @@ bool CAspekte::LoadAspektSet(const std::string& rawName, uint8_t mode)
   ini.Section = "Aspekte";
   if (mode == kIniRead) {
     std::vector<std::string> lines = ini.ReadSectionValues("Aspekte");
-    if (lines.size() < 2) {
+    // A set of one aspect is a real set: the free point aspect is stored as
+    // one aspect with its orb.
+    if (lines.empty()) {
       RebuildFromDefaults();
     } else {
       List_.resize(1);

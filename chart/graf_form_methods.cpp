@@ -65,6 +65,9 @@ TDisplaySettings* MethodDisplay()
 
 double UnitDays(int unit) { return unit >= 1 && unit <= 7 ? kUnitDays[static_cast<size_t>(unit - 1)] : 1; }
 
+// The box names an aspect set by the file it is stored in.
+std::string AspectSetFileName(const std::string& set) { return set.empty() ? set : set + ".INI"; }
+
 CEphTime& Clock() { return Parameter()->ClockTime; }
 
 double ReadNumber(const QLineEdit* edit, bool& ok)
@@ -407,10 +410,14 @@ void TGrafForm::SetupMethodPage()
         ctrlMethodeInit("edDatum6");
         ctrlMethodeInit("edAlter6");
         nbMethode_->setCurrentIndex(6);
+        // The group's name, not the set loaded last: the set of the point
+        // aspect is loaded again only when it is drawn.
         CAspekte* set = GlobalAspectSet();
-        const std::string name = set ? set->CurrentSetName : std::string();
+        const std::string name = set ? set->GroupSetNames[agPunktAspekt - 1] : std::string();
         Field<QLabel>(nbMethode_, "stAspFileP")
-            ->setText(QString::fromStdString(name == "#FREIASP" ? "Freier Aspekt" : name + ".ORB"));
+            ->setText(QString::fromStdString(name).toUpper() == kFreeAspectName
+                          ? QString("Freier Aspekt")
+                          : QString::fromStdString(AspectSetFileName(name)));
         ctrlMethodeInit("edPunktPA");
       } else if (count == 2) {
         nbMethode_->setCurrentIndex(7);
@@ -531,9 +538,10 @@ std::string TGrafForm::GetAspectFileName(int i, int j)
 {
   CAspekte* set = GlobalAspectSet();
   if (!set) return {};
+  // Groups count from 1 ("Radix"), their set names from 0.
   const int group = GetAspectGroup(i, j);
-  if (group < 0 || group >= CAspekte::kGroupCount) return {};
-  return set->GroupSetNames[static_cast<size_t>(group)] + ".ORB";
+  if (group < 1 || group > CAspekte::kGroupCount) return {};
+  return AspectSetFileName(set->GroupSetNames[static_cast<size_t>(group - 1)]);
 }
 
 int TGrafForm::GetAspectGroup(int i, int j)

@@ -12,6 +12,7 @@
 #include "core/parameter.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 TAafRecordCheck CheckAafRecordContent(TChunkHead& record)
 {
@@ -158,13 +159,19 @@ bool CAafDatei::Open(const std::string& name, int mode)
   if (!OpenBase(name, mode) || fileName_.empty()) return false;
   writeProtected_ = IsWriteProtected();
   IHorFileHost& host = HorFileHost();
-  TAafProgress progress = [&host](int flag, const std::string& text, int percent) {
+  bool reading = false;
+  TAafProgress progress = [&host, &reading](int flag, const std::string& text, int percent) {
+    reading = flag != 0;
     if (flag == 0)
       host.ShowProgress(0, {}, 100.0);
     else
       host.ShowProgress(1, flag == 1 ? text : std::string(), percent);
     host.ProcessMessages();
   };
+  // A read that fails half-way ends the job as well.
+  const auto readEnd = qScopeGuard([&host, &reading] {
+    if (reading) host.ShowProgress(0, {}, 100.0);
+  });
   try {
     file_ = std::make_unique<TAafFile>(fileName_, progress);
   } catch (const EInOutError& e) {

@@ -37,6 +37,7 @@
 #include "shell/tool_bar.h"
 #include "timegraph/lgf_strings.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -70,7 +71,10 @@ TMainForm::TMainForm()
   SettingsDialogs_ = MakeMainSettingsDialogs(*this);
   SetSettingsDialogs(SettingsDialogs_.get());
   // Time searches report in the status bar.
-  SetFormelSearchProgress([this](int, const std::string& text) { ShowProgress(spNewText, text, 0); });
+  SetFormelSearchProgress([this](int, const std::string& text) {
+    SearchReported_ = true;
+    ShowProgress(spNewText, text, 0);
+  });
   FormCreate();
 }
 
@@ -82,6 +86,14 @@ TFormulaResult TMainForm::EvalFormel(const std::string& text, THorBasis* h1, THo
 
 bool TMainForm::SearchFormelTime(const std::string& text, THorBasis& horoscope)
 {
+  // The search reports its steps in the status bar as a job; they go when it
+  // ends, found, not found or failed.
+  const bool outer = SearchReported_;
+  SearchReported_ = false;
+  const auto end = qScopeGuard([this, outer] {
+    if (SearchReported_) ShowProgress(0, {}, 0);
+    SearchReported_ = outer;
+  });
   return FormelEnvironmentSearchTime(text, horoscope);
 }
 

@@ -266,6 +266,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // A job's text leaves the hint panel for the default hint.
+  void EndJobText();
   // The pair commands need two marked entries of the file window; else they say so.
   bool FileWindowHasTwoMarked();
   void BuildFrame();
@@ -318,6 +320,10 @@ private:
   TTimerJobs Jobs_;
   std::string AbortQuestion_;
   bool AbortFlag_ = false;
+  // The hint panel shows a running job's text.
+  bool JobTextShown_ = false;
+  // The running formula time search has put its steps there.
+  bool SearchReported_ = false;
   std::array<uint8_t, 12> StateFlags_{};
   QPointer<QMdiSubWindow> LastActivated_;
   bool EventListQuestionPending_ = false;

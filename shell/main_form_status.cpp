@@ -115,6 +115,13 @@ void TMainForm::ShowStatusText(const std::string& text)
   pnStatusBar->pnHint->setText(QString::fromStdString(" " + (text.empty() ? kDefaultHint : text)));
 }
 
+void TMainForm::EndJobText()
+{
+  if (!JobTextShown_) return;
+  JobTextShown_ = false;
+  pnStatusBar->pnHint->setText(QString::fromStdString(" " + std::string(kDefaultHint)));
+}
+
 void TMainForm::ShowProgress(int flags, const std::string& text, double percent)
 {
   bool wanted = flags != 0;
@@ -138,7 +145,11 @@ void TMainForm::ShowProgress(int flags, const std::string& text, double percent)
       pnStatusBar->PlaceGauge();
     }
     hint->setText(QString::fromStdString(shown));
+    JobTextShown_ = true;
   }
+  // Flag 0 is a job's end: its text, which offers an Escape that no longer
+  // does anything, goes with the gauge.
+  if (flags == 0) EndJobText();
   const int position = static_cast<int>(std::lround(percent));
   if (!gauge->isHidden()) {
     if (wanted) gauge->setValue(position);

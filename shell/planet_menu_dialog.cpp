@@ -29,6 +29,7 @@
 #include <QStyledItemDelegate>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -306,6 +307,11 @@ TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(
     // The highlight follows the current row.
     sgVarFaktoren->viewport()->update();
   });
+  // An ordinal is taken when its cell editor hands it over (Enter, a click
+  // into another cell, leaving the grid), not only at the next Enter.
+  connect(sgVarFaktoren, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (!Filling_ && item->column() == 0) sgVarFaktorenClick();
+  });
   connect(sgFormeln, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
     if (column == 0) sgFormeln->setCurrentCell(row, 1);
   });
@@ -443,6 +449,9 @@ void TdlgPlanetenmenu::UpdateSelectButton()
 
 void TdlgPlanetenmenu::sgVarFaktorenClick()
 {
+  // Rewriting the cells below hands them over again.
+  if (TakingOrdinals_) return;
+  const QScopedValueRollback taking(TakingOrdinals_, true);
   if (sgVarFaktoren->currentColumn() == 1) sgVarFaktoren->setCurrentCell(sgVarFaktoren->currentRow(), 0);
   for (int r = 0; r < kRows; ++r) {
     QTableWidgetItem* cell = sgVarFaktoren->item(r, 0);

@@ -89,6 +89,7 @@ private:
   std::vector<uint8_t> Changed_;
   uint32_t ChangeMask_ = 0;
   bool Filling_ = false;
+  bool TakingOrdinals_ = false;
 };
 
 // The planet menu while it is shown; null otherwise.

@@ -150,6 +150,42 @@ TdlgLingrfZusatz::~TdlgLingrfZusatz()
   g_Closing = false;
 }
 
+void TdlgLingrfZusatz::TakeHoroscope(THorBasis* horoscope, int kind)
+{
+  SetRadix(horoscope);
+  RecalcRadixHouses();
+  RecreateChart(kind);
+  UpdateViews(false);
+}
+
+void TdlgLingrfZusatz::UpdateViews(bool now)
+{
+  // The paint reads axes that only a computation sets: a chart moved to
+  // another date, or a new copy, is computed first.
+  THorBasis::ComputeIfDirty(SideRadix_.get());
+  THorBasis::ComputeIfDirty(dynamic_cast<THorBasis*>(SideChart_.get()));
+  if (now)
+    imgChart1->repaint();
+  else
+    imgChart1->update();
+}
+
+void TdlgLingrfZusatz::RecalcRadixHouses()
+{
+  if (!SideRadix_) return;
+  if (!SideRadix_->Houses().HasAxes()) SideRadix_->SetHouseSystem(1);
+  SideRadix_->Houses().CalcHouses();
+}
+
+void TdlgLingrfZusatz::ApplySettings(uint32_t pointSetChanges)
+{
+  if (pointSetChanges != 0) {
+    if (SideRadix_) SideRadix_->ApplyPointSetChanges(pointSetChanges);
+    if (auto* chart = dynamic_cast<THorBasis*>(SideChart_.get())) chart->ApplyPointSetChanges(pointSetChanges);
+  }
+  UpdateViews(false);
+}
+
 void TdlgLingrfZusatz::SetRadix(THorBasis* horoscope)
 {
   if (SideRadix_) THorBasis0::SetStoredSafe(SideRadix_.get(), 1);
@@ -181,15 +217,14 @@ void TdlgLingrfZusatz::SetDate(double x)
     SideChart_->SetUtHour(SideHour_);
     SideChart_->SetDateJulianDay(SideDate_);
   }
-  imgChart1->repaint();
+  UpdateViews(true);
 }
 
 void TdlgLingrfZusatz::Refresh(int flag)
 {
   if (flag != 0 || !SideRadix_) return;
-  if (!SideRadix_->Houses().HasAxes()) SideRadix_->SetHouseSystem(1);
-  SideRadix_->Houses().CalcHouses();
-  imgChart1->update();
+  RecalcRadixHouses();
+  UpdateViews(false);
 }
 
 void TdlgLingrfZusatz::ApplyPlanetSelection()
@@ -198,7 +233,7 @@ void TdlgLingrfZusatz::ApplyPlanetSelection()
     if (SideRadix_) SideRadix_->ApplyPointSelection(d->Chart1Points);
     if (SideChart_) SideChart_->ApplyPointSelection(d->Chart2Points);
   }
-  imgChart1->update();
+  UpdateViews(false);
 }
 
 void TdlgLingrfZusatz::sbAspekteClick()
@@ -208,7 +243,7 @@ void TdlgLingrfZusatz::sbAspekteClick()
     // Mixed aspects between the rings, aspects of the outer ring; nothing else.
     d->AspectFlags = static_cast<uint8_t>((sbAspekteM->isChecked() ? 8 : 0) + (sbAspekteA->isChecked() ? 2 : 0));
   }
-  imgChart1->update();
+  ApplySettings();
 }
 
 void TdlgLingrfZusatz::sbOptionenClick()
@@ -221,7 +256,7 @@ void TdlgLingrfZusatz::sbOptionenClick()
   dialog.Layout = type;
   if (dialog.Execute() != mrOk || dialog.Chosen().empty()) return;
   p->Main.Layouts.Files[static_cast<size_t>(type - 1)] = dialog.Chosen();
-  imgChart1->update();
+  ApplySettings();
 }
 
 void TdlgLingrfZusatz::sbPlanetenClick()
@@ -280,6 +315,7 @@ void TdlgLingrfZusatz::imgChartPaint(QPainter& p)
   ++Paints;
   WheelDrawn = TableDrawn = false;
   TableRows = 0;
+  DrawnRows.clear();
   p.fillRect(imgChart1->rect(), ColourFromRgbValue(Colour41()));
   const int boxWidth = imgChart1->width(), boxHeight = imgChart1->height();
   const int s = std::min(boxWidth, boxHeight);
@@ -326,6 +362,7 @@ void TdlgLingrfZusatz::imgChartPaint(QPainter& p)
     // widest position, so that the columns line up from row to row.
     auto row = [&](const std::string& label, double a, double b) {
       ++TableRows;
+      DrawnRows.push_back({label, a, b});
       std::string line = MakeAlignTagWidth(kPieceAdvance, static_cast<uint16_t>(labelWidth), label);
       line += ":";
       line += MakeAlignTagWidth(kPieceAdvance, static_cast<uint16_t>(posWidth), FormatZodiacPos(1, 1, a));

@@ -6,7 +6,10 @@
 #include <QRect>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QPainter;
 class QToolButton;
@@ -24,11 +27,17 @@ public:
   // Set while the window closes: the graph then neither shows nor hides it.
   static bool Closing();
 
+  // A new radix or calculation kind: both charts are made anew and every
+  // view of the window shows them.
+  void TakeHoroscope(THorBasis* horoscope, int kind);
   void SetRadix(THorBasis* horoscope);
   void RecreateChart(int kind);
   void SetDate(double x);
   void Refresh(int flag);
   void ApplyPlanetSelection();
+  // Changed settings (layout, colours, aspects; points the planet menu put
+  // into the table, as its change mask): the views again.
+  void ApplySettings(uint32_t pointSetChanges = 0);
 
   THorBasis* SideRadix() const { return SideRadix_.get(); }
   THorBasis0* SideChart() const { return SideChart_.get(); }
@@ -40,6 +49,11 @@ public:
   bool WheelDrawn = false;
   bool TableDrawn = false;
   int TableRows = 0;
+  struct TDrawnRow {
+    std::string Label;  // markup
+    double Radix = 0, Chart = 0;
+  };
+  std::vector<TDrawnRow> DrawnRows;
   QRect DateTexts;  // the dates and times of both charts
 
   void sbAspekteClick();
@@ -56,6 +70,12 @@ protected:
   void resizeEvent(QResizeEvent*) override;
 
 private:
+  // Every change ends here: the charts are computed for what they now hold
+  // (at once when asked), then the chart box shows them.
+  void UpdateViews(bool now);
+  // A radix without axes is shown with Placidus houses at its birth place.
+  void RecalcRadixHouses();
+
   TLingrfForm* Graph_;
   QWidget* imgChart1 = nullptr;
   std::unique_ptr<THorBasis> SideRadix_;

@@ -359,11 +359,7 @@ void TLingrfForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
   }
   if (!RadixHoroscope_) return;
   setWindowTitle(QString::fromStdString("Lineargrafik : " + RadixHoroscope_->DisplayName()));
-  if (TdlgLingrfZusatz* side = SideWindow()) {
-    side->SetRadix(RadixHoroscope_.get());
-    side->RecreateChart(LgfSettings().Calculation);
-    side->update();
-  }
+  if (TdlgLingrfZusatz* side = SideWindow()) side->TakeHoroscope(RadixHoroscope_.get(), LgfSettings().Calculation);
   Recompute();
 }
 
@@ -387,6 +383,7 @@ void TLingrfForm::ApplyPlanetMenu(uint32_t changeMask,
 {
   if (RadixHoroscope_) RadixHoroscope_->ApplyPointSetChanges(changeMask);
   if (auto* second = dynamic_cast<THorBasis*>(LineChart_.get())) second->ApplyPointSetChanges(changeMask);
+  if (TdlgLingrfZusatz* side = SideWindow()) side->ApplySettings(changeMask);
   const TTimeGraphSettings& s = LgfSettings();
   std::vector<std::string> radixLines = s.RadixLines, runningLines = s.RunningLines;
   ApplyPlanetChanges(hasChangedSlots(TLgfPlStrings(radixLines).GetActiveSet()),
@@ -407,7 +404,7 @@ void TLingrfForm::ApplySideWindowPlanetSelection()
 
 void TLingrfForm::RepaintSideChart()
 {
-  if (TdlgLingrfZusatz* side = SideWindow()) side->update();
+  if (TdlgLingrfZusatz* side = SideWindow()) side->ApplySettings();
 }
 
 std::string TLingrfForm::DescribeCalculation() const
@@ -794,7 +791,7 @@ void TLingrfForm::xyGraphPostRescale()
   // Re-entry from the painting switch inside the computation is the same view.
   if (ComputeState_ != 0) return;
   SavedView_.Assign(g.XAxis.Min, g.XAxis.Max, g.YAxis.Min, g.YAxis.Max);
-  if (TdlgLingrfZusatz* side = SideWindow()) side->update();
+  if (TdlgLingrfZusatz* side = SideWindow()) side->ApplySettings();
   g.SetPlotting(false);
   g.FreeSeriesRange(0, kRunningLast);
   g.FreeSeriesRange(kFormulaFirst, kFormulaLast);
@@ -871,14 +868,12 @@ bool TLingrfForm::ShowSideWindow(int state)
     sbMethode->setChecked(false);
     return false;
   }
-  if (!side) {
-    side = new TdlgLingrfZusatz(this);
-    side->SetRadix(RadixHoroscope_.get());
-  }
-  if (Changed.Kind) side->RecreateChart(LgfSettings().Calculation);
+  const bool created = !side;
+  if (created) side = new TdlgLingrfZusatz(this);
   bool shown = false;
+  if (created || Changed.Kind || !side->isVisible())
+    side->TakeHoroscope(RadixHoroscope_.get(), LgfSettings().Calculation);
   if (!side->isVisible()) {
-    side->RecreateChart(LgfSettings().Calculation);
     side->SetDate(CursorDate_);
     side->show();
     shown = true;

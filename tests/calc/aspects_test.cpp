@@ -52,11 +52,10 @@ protected:
 
 }  // namespace
 
-TEST_F(AspectSetTest, SetWithoutTwoAspectLinesGetsTheNineteenDefaults)
+TEST_F(AspectSetTest, SetWithoutAspectLinesGetsTheNineteenDefaults)
 {
   const char* const cases[] = {
       nullptr,                                       // no file at all
-      "[Aspekte]\nKonjunktion=Konj,0\n",             // one line only
       "[Global]\nTyp=Standard-1\n[Aspekte]\n",        // empty section
   };
   for (const char* text : cases) {
@@ -73,6 +72,33 @@ TEST_F(AspectSetTest, SetWithoutTwoAspectLinesGetsTheNineteenDefaults)
     EXPECT_EQ(set.Aspect(19)->Abbrev, "SPkt");
     EXPECT_EQ(set.CurrentSetName, "LEER");
   }
+}
+
+// The free point aspect is stored as a set of one aspect: it must load as
+// that aspect with its orb, not as the defaults without orbs.
+TEST_F(AspectSetTest, SetOfOneAspectKeepsThatAspectAndItsOrb)
+{
+  Write("#FREIASP.INI",
+        "[Global]\r\nAnwendungsgruppen=[Punkt-Aspekt]\r\nTyp=Standard-1\r\nOrbDatei=P_Aspekt\r\n"
+        "[Aspekte]\r\nDummy=Dum,90\r\n[AspektOrben]\r\nDummy=3\r\n");
+  ASSERT_TRUE(Set.LoadAspektSet("#FREIASP", 0));
+  ASSERT_EQ(Set.Count(), 1);
+  EXPECT_EQ(Set.Aspect(1)->Name, "Dummy");
+  EXPECT_EQ(Set.Aspect(1)->Abbrev, "Dum");
+  EXPECT_DOUBLE_EQ(Set.Aspect(1)->Angle, 90);
+  EXPECT_DOUBLE_EQ(Set.Aspect(1)->Orb, 3);
+  EXPECT_EQ(Set.Aspect(1)->Code, 2) << "the square's code, from its angle";
+  // 2.9 degrees from the exact square is inside the orb, 3.1 outside it.
+  EXPECT_EQ(Set.TestAspect(10, 102.9, 1, 1), 2);
+  EXPECT_EQ(Set.TestAspect(10, 277.1, 1, 1), 2);
+  EXPECT_EQ(Set.TestAspect(10, 103.1, 1, 1), 0);
+  EXPECT_EQ(Set.TestAspect(10, 10, 1, 1), 0) << "no conjunction in a set of one square";
+
+  Write("EINS.INI", "[Aspekte]\nKonjunktion=Konj,0\n");
+  ASSERT_TRUE(Set.LoadAspektSet("eins", 0));
+  ASSERT_EQ(Set.Count(), 1);
+  EXPECT_EQ(Set.Aspect(1)->Code, 1);
+  EXPECT_DOUBLE_EQ(Set.Aspect(1)->Orb, 0) << "an orb the file does not give is off";
 }
 
 TEST_F(AspectSetTest, CodesFollowTheAnglesNotTheOrderOfTheList)

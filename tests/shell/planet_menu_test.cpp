@@ -17,11 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -157,6 +159,62 @@ TEST_F(PlanetMenuTest, OrdinalEntryAndPoolRules)
     d.btSelectClick();
     EXPECT_EQ(d.RowOrdinal(2), row0);
     EXPECT_EQ(d.sgVarFaktoren->currentRow(), 3);
+    return int(mrCancel);
+  });
+}
+
+// An ordinal typed into the shown grid is taken at the first Enter and when
+// a click moves on to another row: the row names the new point at once and
+// the pool marks it.
+TEST_F(PlanetMenuTest, ATypedOrdinalIsTakenAtEnterAndAtAClickIntoAnotherRow)
+{
+  RunFromMenu([](TdlgPlanetenmenu& d) {
+    d.show();
+    QApplication::processEvents();
+    QTableWidget* grid = d.sgVarFaktoren;
+    // The open cell editor (a closed one waits hidden for its deletion).
+    auto Editor = [&]() -> QLineEdit* {
+      for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) return e;
+      return nullptr;
+    };
+    auto type = [&](int row, int ordinal) {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 0)).center());
+      QTest::keyClick(grid, Qt::Key_F2);
+      QLineEdit* editor = Editor();
+      EXPECT_NE(editor, nullptr) << "an editor for row " << row;
+      if (!editor) return;
+      editor->selectAll();
+      QTest::keyClicks(editor, QString::number(ordinal));
+    };
+    auto poolName = [&](int ordinal) { return d.lstPool->item(ordinal)->text().section(':', 1); };
+    struct TCase {
+      const char* How;
+      int Row;
+      std::function<void()> Finish;
+    };
+    const TCase cases[] = {
+        {"Enter", 0, [&] { QTest::keyClick(Editor(), Qt::Key_Return); }},
+        {"a click into another row", 1,
+         [&] {
+           QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(4, 0)).center());
+         }},
+    };
+    for (const TCase& c : cases) {
+      int free = 0;
+      while (d.PoolInUse(free)) ++free;
+      const int old = d.RowOrdinal(c.Row);
+      type(c.Row, free);
+      c.Finish();
+      QApplication::processEvents();
+      EXPECT_EQ(d.RowOrdinal(c.Row), free) << c.How;
+      EXPECT_EQ(grid->item(c.Row, 0)->text(), QString::number(free)) << c.How;
+      EXPECT_EQ(grid->item(c.Row, 1)->text(), poolName(free)) << c.How;
+      EXPECT_TRUE(d.PoolInUse(free)) << c.How;
+      EXPECT_FALSE(d.PoolInUse(old)) << c.How;
+    }
+    if (const char* dir = getenv("DALVOS_PICTURES")) d.grab().save(QDir(dir).filePath("planet_menu_ordinal.png"));
+    d.hide();
     return int(mrCancel);
   });
 }

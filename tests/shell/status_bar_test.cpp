@@ -2,6 +2,7 @@
 // its gauge, cancelling with Escape, and the clock panel.
 #include "main_form_fixture.h"
 
+#include "calc/horoscope_services.h"
 #include "core/ui/hot_keys.h"
 #include "shell/status_bar.h"
 
@@ -208,4 +209,28 @@ TEST_F(StatusBarTest, SavingAndSortingAFileShowProgressAndStopOnEscape)
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_TRUE(file->File->Save());
   EXPECT_NE(ReadBytes(path), before);
+}
+
+// A job's end (flag 0, as the reading of a file signals it) takes its text
+// and its Escape offer away; so does the end of a formula time search, which
+// reports its steps as a job.
+TEST_F(StatusBarTest, AJobsTextGoesWhenTheJobEnds)
+{
+  Main->ShowProgress(spNewText, "Lesen kunden.aaf", 0);
+  EXPECT_EQ(Hint(), " Lesen kunden.aaf (ESC für Abbruch)");
+  Main->ShowProgress(2, {}, 50);
+  EXPECT_EQ(Hint(), " Lesen kunden.aaf (ESC für Abbruch)") << "a step keeps the text";
+  Main->ShowProgress(0, {}, 100);
+  EXPECT_TRUE(Gauge().isHidden());
+  EXPECT_EQ(Hint(), " Drücken Sie F1 für Hilfe");
+
+  // A text of the user's own (a menu hint) stays at a job's end elsewhere.
+  Main->ShowStatusText("Datei öffnen");
+  Main->ShowProgress(0, {}, 0);
+  EXPECT_EQ(Hint(), " Datei öffnen");
+
+  std::unique_ptr<THorBasis> h = Person("Anna", "Muster");
+  HoroscopeEnvironment().SearchFormelTime("So-MC", *h);
+  EXPECT_EQ(Hint(), " Drücken Sie F1 für Hilfe");
+  EXPECT_TRUE(Gauge().isHidden());
 }

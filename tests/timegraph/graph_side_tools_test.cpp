@@ -31,9 +31,7 @@ protected:
   {
     TLingrfForm* form = OpenGraph();
     if (!form) return nullptr;
-    form->SideButton()->click();
-    QApplication::processEvents();
-    TdlgLingrfZusatz* side = TdlgLingrfZusatz::Instance();
+    TdlgLingrfZusatz* side = ClickSideButton(form);
     if (!side) return nullptr;
     side->resize(640, 420);
     QApplication::processEvents();
@@ -276,9 +274,7 @@ TEST_F(GraphSideToolsTest, ToolButtonsShowPicturesWithTheirTextsAsHints)
 {
   TLingrfForm* form = OpenGraph();
   ASSERT_NE(form, nullptr);
-  form->SideButton()->click();
-  QApplication::processEvents();
-  TdlgLingrfZusatz* side = TdlgLingrfZusatz::Instance();
+  TdlgLingrfZusatz* side = ClickSideButton(form);
   ASSERT_NE(side, nullptr);
   const std::pair<QWidget*, std::vector<std::pair<const char*, const char*>>> windows[] = {
       {form,

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QToolButton>
 
 inline void SaveGraphPicture(const QImage& image, const char* name)
 {
@@ -54,6 +55,14 @@ protected:
     Main->Action("menLineargrafik")->trigger();
     QApplication::processEvents();
     return LingrfForm();
+  }
+
+  // The side window as the graph's button opens it.
+  static TdlgLingrfZusatz* ClickSideButton(TLingrfForm* form)
+  {
+    form->SideButton()->click();
+    QApplication::processEvents();
+    return TdlgLingrfZusatz::Instance();
   }
 
   TPinnedClock Clock;

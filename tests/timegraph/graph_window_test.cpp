@@ -6,12 +6,14 @@
 #include "core/julian.h"
 #include "core/markup.h"
 #include "core/texts.h"
+#include "shell/planet_menu_dialog.h"
 #include "tests/core/temp_home.h"
 #include "tests/output/office_fixture.h"
 
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -338,9 +340,7 @@ TEST_F(GraphWindowTest, SideWindowFollowsTheCursorAndClosesByItsBox)
 {
   TLingrfForm* form = OpenGraph();
   ASSERT_NE(form, nullptr);
-  form->SideButton()->click();
-  QApplication::processEvents();
-  TdlgLingrfZusatz* side = TdlgLingrfZusatz::Instance();
+  TdlgLingrfZusatz* side = ClickSideButton(form);
   ASSERT_NE(side, nullptr);
   EXPECT_TRUE(side->isVisible());
   EXPECT_EQ(S().ShowSideWindow, 0);
@@ -366,6 +366,107 @@ TEST_F(GraphWindowTest, SideWindowFollowsTheCursorAndClosesByItsBox)
   EXPECT_EQ(TdlgLingrfZusatz::Instance(), nullptr);
   EXPECT_FALSE(form->SideButton()->isChecked());
   EXPECT_EQ(S().ShowSideWindow, -1);
+}
+
+// The axis rows of the side window's table show the charts as they stand at
+// the date under the cursor, from the first painting on. Berlin, 1 January
+// 2000, 11:00 UT: sidereal time 18h35.3m, so the MC is near 278.1° (8° ♑).
+TEST_F(GraphWindowTest, SideWindowAxisRowsShowTheDateUnderTheCursor)
+{
+  S().SideWindow = {40, 40, 640, 420};  // 640 wide, 420 high: the table shows
+  TLingrfForm* form = OpenGraph();
+  ASSERT_NE(form, nullptr);
+  TdlgLingrfZusatz* side = ClickSideButton(form);
+  ASSERT_NE(side, nullptr);
+  const std::string mc{static_cast<char>(kMarkupPoint), PlanetChar(13)};
+  const std::string ac{static_cast<char>(kMarkupPoint), PlanetChar(12)};
+  auto axes = [&] {
+    EXPECT_TRUE(side->TableDrawn);
+    std::vector<TdlgLingrfZusatz::TDrawnRow> rows = side->DrawnRows;
+    EXPECT_GE(rows.size(), 2u);
+    if (rows.size() < 2) rows.resize(2);
+    // The MC row first, the AC after the two cusps above it.
+    const auto at = std::find_if(rows.begin() + 1, rows.end(), [&](const auto& r) { return r.Label == ac; });
+    EXPECT_EQ(rows[0].Label, mc);
+    EXPECT_NE(at, rows.end());
+    return std::pair{rows[0], at != rows.end() ? *at : rows[0]};
+  };
+  {
+    SCOPED_TRACE("first painting");
+    const auto [mcRow, acRow] = axes();
+    EXPECT_NEAR(mcRow.Radix, 278.1, 0.2);
+    EXPECT_NEAR(mcRow.Radix, form->Horoscope()->HouseCusp(10), 1e-9);
+    EXPECT_NEAR(acRow.Radix, form->Horoscope()->HouseCusp(1), 1e-9);
+  }
+
+  // Two clicks into the graph, half a day apart at least: the rows follow
+  // each, checked against a transit chart made for that moment alone.
+  TXYGraph& g = *form->Graph();
+  double before = -1;
+  for (const double offset : {20.0, 45.5}) {
+    const double target = g.XAxis.Min + offset;
+    const QPoint at(static_cast<int>(std::lround(g.XToPixel(target))), g.height() / 2);
+    QTest::mouseClick(&g, Qt::LeftButton, {}, at);
+    const double x = form->CursorDate();
+    ASSERT_NEAR(x, target, 2);
+    auto transit = std::make_unique<THorTurboTransit>();
+    transit->TakeOverBase(*form->Horoscope());
+    transit->SetDateJulianDay(x - Frac(x - 0.5));
+    transit->SetUtHour(24 * Frac(x - 0.5));
+    SCOPED_TRACE(offset);
+    const auto [mcRow, acRow] = axes();
+    EXPECT_NEAR(mcRow.Chart, transit->HouseCusp(10), 1e-9);
+    EXPECT_NEAR(acRow.Chart, transit->HouseCusp(1), 1e-9);
+    EXPECT_NEAR(mcRow.Radix, form->Horoscope()->HouseCusp(10), 1e-9);
+    EXPECT_GT(std::fabs(mcRow.Chart - before), 1) << "the two moments have different MCs";
+    before = mcRow.Chart;
+  }
+  SaveGraphPicture(side->grab().toImage(), "lingrf_side_table.png");
+}
+
+// A point put into the planet table through the planet menu reaches the
+// side window's table too: its row shows the new point's positions, as a
+// radix and a transit made afresh from the changed table have them.
+TEST_F(GraphWindowTest, SideWindowTableFollowsAPointChangedInThePlanetMenu)
+{
+  S().SideWindow = {40, 40, 640, 420};
+  TLingrfForm* form = OpenGraph();
+  ASSERT_NE(form, nullptr);
+  TdlgLingrfZusatz* side = ClickSideButton(form);
+  ASSERT_NE(side, nullptr);
+  int position = 14;
+  while (position < 40 && !side->SideRadix()->IsPointSelected(position)) ++position;
+  ASSERT_LT(position, 40) << "a shown point of the menu's rows";
+  PointCode code = 0;
+  Dialogs->DialogHandlers["TdlgPlanetenmenu"] = [&](QObject* o) {
+    auto& d = *qobject_cast<TdlgPlanetenmenu*>(o);
+    int free = 0;
+    while (d.PoolInUse(free)) ++free;
+    d.sgVarFaktoren->item(position - 14, 0)->setText(QString::number(free));
+    d.sgVarFaktorenClick();
+    code = static_cast<PointCode>(14 + free);
+    d.btOkClick();
+    return d.result();
+  };
+  Main->Action("menPlanetenAuswahl")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(Parameter()->PlanetTable[static_cast<size_t>(position)], code);
+  side->ChartBox()->repaint();
+
+  std::unique_ptr<THorBasis> radix = Berlin();
+  THorBasis::ComputeIfDirty(radix.get());
+  // The chart of the graph's calculation kind at the side window's moment.
+  std::unique_ptr<THorBasis> transit = MakeHoroscope(S().Calculation);
+  ASSERT_NE(transit, nullptr);
+  transit->TakeOverBase(*radix);
+  transit->SetUtHour(side->SideHour());
+  transit->SetDateJulianDay(side->SideDate());
+  const std::string label{static_cast<char>(kMarkupPoint), PlanetChar(code)};
+  const auto row = std::find_if(side->DrawnRows.begin(), side->DrawnRows.end(),
+                                [&](const auto& r) { return r.Label == label; });
+  ASSERT_NE(row, side->DrawnRows.end()) << PlanetName(code);
+  EXPECT_NEAR(row->Radix, radix->PlanetLongitude(position), 1e-9) << PlanetName(code);
+  EXPECT_NEAR(row->Chart, transit->PlanetLongitude(position), 1e-9) << PlanetName(code);
 }
 
 TEST_F(GraphWindowTest, ClosingTheGraphKeepsTheSideWindowWish)
