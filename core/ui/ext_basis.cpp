@@ -441,9 +441,9 @@ void TExtBasis::PlaceWindow(bool shown)
   const QRect area = screen->availableGeometry();
   const QSize frame = w->frameGeometry().size();
   QPoint corner = w->pos();
-  // Centred while no place is stored, until the user moves it: a dialog that
-  // fills its fields as it shows grows a moment after.
-  if (!StoredPlace_ && (shown ? !Shown_ : corner == Placed_))
+  // Centred while no place is stored, until the program or the user moves
+  // it: a dialog that fills its fields as it shows grows a moment after.
+  if (!StoredPlace_ && corner == Placed_)
     corner = QPoint(area.left() + (area.width() - frame.width()) / 2,
                     area.top() + (area.height() - frame.height()) / 2);
   // The whole frame on the screen; a frame larger than the screen keeps
