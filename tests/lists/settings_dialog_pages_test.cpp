@@ -24,6 +24,7 @@ TEST_F(AuslFormTest, SettingsDialogPagesAreAsHighAsTheirContent)
       {"menTransitliste", "dlgTransitParameter"},
       {"menDirektionsliste", "dlgDirektionsParameter"},
       {"menRhythmusliste", "dlgRhythmusParameter"},
+      {"menMundanliste", "dlgMundan"},
   };
   OpenChart();
   for (const PagesCase& c : cases) {
