@@ -431,10 +431,9 @@ void TExtBasis::PlaceWindow(bool shown)
 {
   QWidget* w = Widget();
   if (!w) return;
-  const QPoint stored = w->pos();
   // The screen the window stands on: the one of its stored corner, or the
   // one its owner is shown on.
-  QScreen* screen = StoredPlace_ ? QGuiApplication::screenAt(stored) : nullptr;
+  QScreen* screen = StoredPlace_ ? QGuiApplication::screenAt(w->pos()) : nullptr;
   if (!screen && w->parentWidget()) screen = w->parentWidget()->window()->screen();
   if (!screen) screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
