@@ -10,6 +10,7 @@
 #include "core/parameter.h"
 #include "core/settings_display.h"
 #include "core/ui/dialog_helpers.h"
+#include "core/ui/ext_basis.h"
 #include "details/line_views.h"
 #include "details/table_dialogs.h"
 #include "output/print_server.h"
@@ -219,13 +220,19 @@ TPaarForm::TPaarForm(QWidget* parent, int firstPage) : QMdiSubWindow(parent)
 
 TPaarForm::~TPaarForm()
 {
+  ReleaseExtBasis(this);
   disconnect(StateConnection_);
   if (CParameter* p = Parameter()) p->PairNotify = nullptr;
   FreeOwnedHoroscope(A_);
   FreeOwnedHoroscope(B_);
 }
 
-void TPaarForm::closeEvent(QCloseEvent* event) { QMdiSubWindow::closeEvent(event); }
+void TPaarForm::closeEvent(QCloseEvent* event)
+{
+  QMdiSubWindow::closeEvent(event);
+  // Stored at once: the window itself goes only later.
+  if (event->isAccepted()) ReleaseExtBasis(this);
+}
 
 int TPaarForm::CurrentPage() const { return Tabs_->currentIndex(); }
 
@@ -436,7 +443,8 @@ void InstallPairWindow()
   PairWindowFactory() = [](QMdiArea& area, int firstPage) -> IPairWindow* {
     auto* form = new TPaarForm(nullptr, firstPage);
     area.addSubWindow(form);
-    form->resize(std::max(400, area.width() * 2 / 3), std::max(300, area.height() * 2 / 3));
+    // The stored place, or on a first start 9/10 of the free area.
+    AttachExtBasis(form, 0, 412, "Paar", 0);
     form->show();
     area.setActiveSubWindow(form);
     return form;

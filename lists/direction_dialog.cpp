@@ -9,6 +9,7 @@
 #include "core/parameter.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
+#include "core/ui/page_book.h"
 #include "core/ui/period_box.h"
 #include "formula/formula_entry.h"
 #include "lists/direction_list.h"
@@ -110,6 +111,7 @@ TdlgDirektionsParameter::TdlgDirektionsParameter(QWidget* parent) : QDialog(pare
   sensLayout->addWidget(ckSensPktRadix, 2, 0, 1, 3);
   sensLayout->addWidget(ckSensPktLaufend, 3, 0, 1, 3);
   tabBook->addTab(sens, QStringLiteral("Sensitive Punkte"));
+  FitBookToPage(tabBook);
 
   OKBtn = AddDialogButtons(this, layout, [this] { OKBtnClick(); });
   connect(tabBook, &QTabWidget::currentChanged, this, &TdlgDirektionsParameter::tabBookChange);

@@ -11,6 +11,7 @@
 #include "core/texts.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
+#include "core/ui/page_book.h"
 #include "core/ui/period_box.h"
 #include "lists/list_dialog_parts.h"
 #include "lists/point_event_list.h"
@@ -62,6 +63,7 @@ QTabWidget* Book(QDialog* dialog, QVBoxLayout* layout)
   auto* book = new QTabWidget(dialog);
   book->setObjectName(QStringLiteral("tabBook"));
   layout->addWidget(book);
+  FitBookToPage(book);
   return book;
 }
 

@@ -10,6 +10,7 @@
 #include "core/shell_services.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
+#include "core/ui/page_book.h"
 #include "core/ui/period_box.h"
 
 #include <QCheckBox>
@@ -81,6 +82,7 @@ TdlgTransitParameter::TdlgTransitParameter(QWidget* parent) : QDialog(parent)
   cklbLaufende = PointList(sets, "cklbLaufende");
   setsLayout->addWidget(cklbLaufende);
   tabBook->addTab(sets, QStringLiteral("Planetensätze"));
+  FitBookToPage(tabBook);
 
   auto* buttons = new QDialogButtonBox(this);
   OKBtn = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

@@ -42,6 +42,8 @@ double Frac(double v) { return v - std::floor(v); }
 // Below this size of the chart box no wheel is drawn.
 constexpr int kLeastChartBox = 240;
 constexpr int kToolPanelWidth = 107, kToolPanelHeight = 28;
+// Room right of the table's widest row.
+constexpr int kTableMargin = 8;
 
 TDisplaySettings* Display()
 {
@@ -55,6 +57,39 @@ int32_t Colour41()
   if (CParameter* p = Parameter())
     if (const TDisplayState* d = DisplayStateOf(*p)) return d->Colours.Slots[41];
   return 0xFFFFFF;
+}
+
+// The height of the window at first: its chart square.
+constexpr int kDefaultSide = 350;
+
+int TableFontSize(int side) { return std::max(9, static_cast<int>(std::lround(side * 0.02))); }
+
+// A row of the table: label, ":", radix position, chart position; label and
+// radix position take at least the room of "11" and of the widest position,
+// so that the columns line up from row to row.
+std::string TableRow(const std::string& label, int labelWidth, int posWidth, double a, double b)
+{
+  std::string line = MakeAlignTagWidth(kPieceAdvance, static_cast<uint16_t>(labelWidth), label);
+  line += ":";
+  line += MakeAlignTagWidth(kPieceAdvance, static_cast<uint16_t>(posWidth), FormatZodiacPos(1, 1, a));
+  line += "   ";
+  line += FormatZodiacPos(1, 1, b);
+  return line;
+}
+
+// The room the table right of the square takes in a window `side` pixels
+// high: its widest row, whatever sign the positions stand in.
+int TableWidth(const QPaintDevice& device, int side)
+{
+  TCanvas canvas(device, TCanvas::kMeasureOnly);
+  canvas.SetFontName("Arial");
+  canvas.SetFontSize(TableFontSize(side));
+  const int labelWidth = DrawMarkupText(canvas, -1, -1, "11");
+  const int posWidth = DrawMarkupText(canvas, -1, -1, FormatZodiacPos(1, 1, 200));
+  int widest = 0;
+  for (int sign = 0; sign < 12; ++sign)
+    widest = std::max(widest, DrawMarkupText(canvas, -1, -1, TableRow("11", labelWidth, posWidth, 200, sign * 30 + 28.5)));
+  return widest;
 }
 
 }  // namespace
@@ -92,7 +127,8 @@ TdlgLingrfZusatz::TdlgLingrfZusatz(TLingrfForm* graph) : QWidget(nullptr, Qt::To
   QFont f("Arial");
   f.setPixelSize(13);
   setFont(f);
-  resize(412, 350);
+  // Its first size shows the whole table beside the square.
+  resize(kDefaultSide + TableWidth(*this, kDefaultSide) + kTableMargin, kDefaultSide);
   imgChart1 = new TSideChartBox(this);
   imgChart1->hide();
   pnTool = new QFrame(this);
@@ -320,7 +356,7 @@ void TdlgLingrfZusatz::imgChartPaint(QPainter& p)
   const int boxWidth = imgChart1->width(), boxHeight = imgChart1->height();
   const int s = std::min(boxWidth, boxHeight);
   const int d = s - 40;
-  const int fontSize = std::max(9, static_cast<int>(std::lround(s * 0.02)));
+  const int fontSize = TableFontSize(s);
   TCanvas canvas(p);
   canvas.SetFontName("Arial");
   canvas.SetFontSize(fontSize);
@@ -358,17 +394,10 @@ void TdlgLingrfZusatz::imgChartPaint(QPainter& p)
     y += lineHeight;
     const int labelWidth = DrawMarkupText(canvas, -1, -1, "11");
     const int posWidth = DrawMarkupText(canvas, -1, -1, FormatZodiacPos(1, 1, 200));
-    // Label and radix position take at least the room of "11" and of the
-    // widest position, so that the columns line up from row to row.
     auto row = [&](const std::string& label, double a, double b) {
       ++TableRows;
       DrawnRows.push_back({label, a, b});
-      std::string line = MakeAlignTagWidth(kPieceAdvance, static_cast<uint16_t>(labelWidth), label);
-      line += ":";
-      line += MakeAlignTagWidth(kPieceAdvance, static_cast<uint16_t>(posWidth), FormatZodiacPos(1, 1, a));
-      line += "   ";
-      line += FormatZodiacPos(1, 1, b);
-      DrawMarkupText(canvas, x, y, line);
+      DrawMarkupText(canvas, x, y, TableRow(label, labelWidth, posWidth, a, b));
       y += lineHeight;
     };
     THorBasis0* chart = SideChart_.get();

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -188,6 +189,25 @@ public:
 
 private:
   QRect* Normal_;
+};
+
+// Tells its helper when the window shows (its layout has sized it, the
+// platform has not placed it yet) and when a shown window changes its size.
+class TShowWatch : public QObject {
+public:
+  TShowWatch(QWidget* window, std::function<void(bool shown)> place) : Place_(std::move(place))
+  {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override
+  {
+    if (e->type() == QEvent::Show) Place_(true);
+    else if (e->type() == QEvent::Resize && static_cast<QWidget*>(o)->isVisible()) Place_(false);
+    return false;
+  }
+
+private:
+  std::function<void(bool)> Place_;
 };
 
 }  // namespace
@@ -380,24 +400,58 @@ void TExtBasis::ExchangeChild(TMyIniFile& ini, uint8_t mode, const std::string& 
 void TExtBasis::ExchangeDialog(TMyIniFile& ini, uint8_t mode, const std::string& prefix)
 {
   QWidget* w = Widget();
+  // A window is placed when it shows, with the size its layout gives it
+  // then; until then it has Qt's provisional size, and a dialog that never
+  // showed has no place of its own to keep.
+  const bool placedOnShow = w->isWindow() && !w->property("centerOnShow").toBool();
   QRect place(w->pos(), w->size());
-  // Nothing stored yet: a window opens in the middle of the screen.
   if (mode == kIniRead && w->isWindow()) {
     const QRect screen = ScreenArea(w);
     place.moveTo(screen.left() + (screen.width() - w->width()) / 2,
                  screen.top() + (screen.height() - w->height()) / 2);
   }
   int32_t x = place.left(), y = place.top();
+  if (mode != kIniRead && placedOnShow && !Shown_ && !StoredPlace_ && w->pos() == Placed_) x = y = -1;
   ini.ExchangePoint(prefix + "Position", x, y);
   if (mode != kIniRead) return;
   if (w->property("centerOnShow").toBool()) return;
   // A corner beyond every screen would open a modal dialog where nobody can
   // reach it, and the program would seem to hang.
-  if ((x == -1 && y == -1) || !Desktop(w).contains(x, y)) {
+  StoredPlace_ = !(x == -1 && y == -1) && Desktop(w).contains(x, y);
+  if (!StoredPlace_) {
     x = place.left();
     y = place.top();
   }
   w->move(x, y);
+  Placed_ = w->pos();
+  if (placedOnShow) ShowWatch_ = std::make_unique<TShowWatch>(w, [this](bool shown) { PlaceWindow(shown); });
+}
+
+void TExtBasis::PlaceWindow(bool shown)
+{
+  QWidget* w = Widget();
+  if (!w) return;
+  // The screen the window stands on: the one of its stored corner, or the
+  // one its owner is shown on.
+  QScreen* screen = StoredPlace_ ? QGuiApplication::screenAt(w->pos()) : nullptr;
+  if (!screen && w->parentWidget()) screen = w->parentWidget()->window()->screen();
+  if (!screen) screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize frame = w->frameGeometry().size();
+  QPoint corner = w->pos();
+  // Centred while no place is stored, until the program or the user moves
+  // it: a dialog that fills its fields as it shows grows a moment after.
+  if (!StoredPlace_ && corner == Placed_)
+    corner = QPoint(area.left() + (area.width() - frame.width()) / 2,
+                    area.top() + (area.height() - frame.height()) / 2);
+  // The whole frame on the screen; a frame larger than the screen keeps
+  // its caption reachable.
+  corner.setX(std::max(area.left(), std::min(corner.x(), area.right() + 1 - frame.width())));
+  corner.setY(std::max(area.top(), std::min(corner.y(), area.bottom() + 1 - frame.height())));
+  if (shown) Shown_ = true;
+  Placed_ = corner;
+  if (corner != w->pos()) w->move(corner);
 }
 
 void TExtBasis::ExchangeParts(TMyIniFile& ini, uint8_t mode, const std::string& prefix)

@@ -23,8 +23,10 @@
 // (the QMdiSubWindow, or the widget it shows: attach after the window has been
 // added to the area); 3 a dialog (a QDialog); 4 another window or control that
 // keeps its position only; 0 everything else, which keeps what its option bits
-// say. A dialog with the dynamic property "centerOnShow" set is left where Qt
-// centres it when shown.
+// say. A dialog, and a window of kind 4, opens at its stored place or, with
+// none, centred on the screen with the size it has when it shows; either way
+// its whole frame stays on the screen's free area. A dialog with the dynamic
+// property "centerOnShow" set is left where Qt centres it when shown.
 //
 // What the helper needs of the main window comes through IExtBasisShell, which
 // the main window implements; a child window that places itself on a first
@@ -105,6 +107,9 @@ private:
   void ExchangeChild(TMyIniFile& ini, uint8_t mode, const std::string& prefix);
   void ExchangeDialog(TMyIniFile& ini, uint8_t mode, const std::string& prefix);
   void ExchangeParts(TMyIniFile& ini, uint8_t mode, const std::string& prefix);
+  // Centres a window that has no stored place as it shows, and keeps its
+  // frame on the screen; `shown` for the showing, false for a later resize.
+  void PlaceWindow(bool shown);
   std::string SectionName() const;
   QWidget* Widget() const;
   QMdiSubWindow* SubWindow() const;
@@ -123,6 +128,12 @@ private:
   // maximised, so that it opens there again once it is restored.
   QRect Normal_;
   std::unique_ptr<QObject> Tracker_;
+  // Dialogs and other windows of their own: whether a stored place applies,
+  // whether the window has shown, and where it was put last.
+  bool StoredPlace_ = false;
+  bool Shown_ = false;
+  QPoint Placed_;
+  std::unique_ptr<QObject> ShowWatch_;
   QMetaObject::Connection Destroyed_;
 };
 

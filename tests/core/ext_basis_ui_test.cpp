@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -350,6 +351,75 @@ TEST_F(ExtBasisTest, DialogOpensWhereItWasLeft)
   AttachExtBasis(&centred, 0, 416, "dlgRecherche", 0);
   EXPECT_EQ(centred.pos(), QPoint(3, 4));
   ReleaseExtBasis(&centred);
+  EndRun();
+}
+
+// A dialog gets its size from its layout only as it shows: before that Qt
+// gives it a provisional one.
+TEST_F(ExtBasisTest, DialogShowsCentredWithItsOwnSizeAndWhollyOnTheScreen)
+{
+  struct TCase {
+    const char* Stored;  // the stored corner, or nothing
+    const char* Where;   // "centre", "kept" or "inside"
+  };
+  const TCase cases[] = {
+      {nullptr, "centre"},  {"-1,-1", "centre"},  {"40,30", "kept"},
+      {"700,20", "inside"}, {"20,590", "inside"}, {"790,590", "inside"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Stored ? c.Stored : "nothing stored");
+    if (c.Stored) Write("Dialoge", "dlgLangPosition", c.Stored);
+    StartRun();
+    {
+      QDialog dlg;
+      auto* body = new QWidget;
+      body->setMinimumSize(340, 260);
+      auto* layout = new QVBoxLayout(&dlg);
+      layout->addWidget(body);
+      AttachExtBasis(&dlg, 0, 416, "dlgLang", 0);
+      dlg.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+      const QRect screen = dlg.screen()->availableGeometry();
+      const QRect frame = dlg.frameGeometry();
+      EXPECT_GE(frame.width(), 340);
+      EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+      if (std::string(c.Where) == "centre") {
+        EXPECT_NEAR(frame.center().x(), screen.center().x(), 1);
+        EXPECT_NEAR(frame.center().y(), screen.center().y(), 1);
+      } else if (std::string(c.Where) == "kept") {
+        EXPECT_EQ(frame.topLeft(), QPoint(40, 30));
+      }
+      ReleaseExtBasis(&dlg);
+    }
+    EndRun();
+    Write("Dialoge", "dlgLangPosition", "-1,-1");
+  }
+}
+
+// A dialog made but never shown has no place of its own: the next one still
+// opens centred.
+TEST_F(ExtBasisTest, DialogNeverShownKeepsNoPlace)
+{
+  StartRun();
+  {
+    QDialog hidden;
+    AttachExtBasis(&hidden, 0, 416, "dlgLang", 0);
+    ReleaseExtBasis(&hidden);
+  }
+  {
+    QDialog dlg;
+    auto* body = new QWidget;
+    body->setMinimumSize(340, 260);
+    (new QVBoxLayout(&dlg))->addWidget(body);
+    AttachExtBasis(&dlg, 0, 416, "dlgLang", 0);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QRect screen = dlg.screen()->availableGeometry();
+    EXPECT_NEAR(dlg.frameGeometry().center().x(), screen.center().x(), 1);
+    EXPECT_NEAR(dlg.frameGeometry().center().y(), screen.center().y(), 1);
+    ReleaseExtBasis(&dlg);
+  }
   EndRun();
 }
 

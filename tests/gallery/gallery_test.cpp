@@ -4,6 +4,12 @@
 // the menu item triggered, each dialog shown and answered through its
 // buttons. Each is drawn to build/gallery/ for people to look at and checked
 // for what a user sees; a second pass does the same with a 12 pt font.
+// Each pass has its screen: the platform's font on a 1600x1000 screen, 12 pt
+// on a 1366x768 laptop, where the larger dialogs have the least room. CTest
+// runs the program once per screen (the offscreen platform's configuration
+// files beside this test); a pass meant for another screen is skipped. Every
+// dialog and window of its own opens wholly on the screen, a dialog without
+// a stored place in its middle; every child window inside the main window.
 //
 // One row per menu path: a new window adds one row.
 #include "gallery_checks.h"
@@ -19,12 +25,15 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -258,13 +267,19 @@ QString FileName(QString path)
 struct TPass {
   const char* Menu;
   int PointSize;  // 0: the platform's font
+  QSize Screen;
 };
 
 void PrintTo(const TPass& pass, std::ostream* out)
 {
   *out << pass.Menu;
   if (pass.PointSize) *out << " at " << pass.PointSize << " pt";
+  *out << " on " << pass.Screen.width() << "x" << pass.Screen.height();
 }
+
+// How far a centred frame may stand from the middle: Qt centres a dialog on
+// its owner's client area, which the main window's frame shifts.
+constexpr int kCentreSlack = 3;
 
 class Gallery : public ::testing::TestWithParam<TPass> {
 protected:
@@ -272,6 +287,36 @@ protected:
   QString Folder;
   QString Row;
   bool Looking = false;  // the row's own item runs: its dialogs are looked at
+  // Dialogs shown before in this run: they open where they were left.
+  std::set<std::string> Placed;
+
+  static QString Place(const QRect& r, const QSize& in)
+  {
+    return QStringLiteral("%1,%2 %3x%4 in %5x%6").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(in.width()).arg(in.height());
+  }
+
+  // The whole frame on the screen's free area and, for a window without a
+  // stored place, in its middle.
+  void CheckPlace(QWidget& w, const QString& what, bool centred)
+  {
+    const QRect free = w.screen()->availableGeometry();
+    const QRect frame = w.frameGeometry();
+    const QString place = Place(frame, free.size());
+    if (!free.contains(frame))
+      Faults << what + " opens partly off the screen: " + place;
+    else if (centred && (std::abs(frame.center().x() - free.center().x()) > kCentreSlack ||
+                         std::abs(frame.center().y() - free.center().y()) > kCentreSlack))
+      Faults << what + " opens off the screen's middle: " + place;
+  }
+
+  // A child window inside the main window's visible area.
+  void CheckChildPlace(TGalleryProgram& program, QMdiSubWindow& child)
+  {
+    const QRect visible(QPoint(0, 0), program.Main().MdiArea()->viewport()->size());
+    if (!visible.contains(child.geometry()))
+      Faults << child.windowTitle() + " opens partly outside the main window's visible area: " +
+                    Place(child.geometry(), visible.size());
+  }
 
   void Picture(QWidget& w, const QString& name)
   {
@@ -378,6 +423,11 @@ protected:
 TEST_P(Gallery, EveryWindowAsAUserMeetsIt)
 {
   const TPass pass = GetParam();
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  if (screen != pass.Screen)
+    GTEST_SKIP() << "meant for a " << pass.Screen.width() << "x" << pass.Screen.height() << " screen, this one is "
+                 << screen.width() << "x" << screen.height() << " (QT_QPA_PLATFORM=offscreen:configfile=tests/gallery/screen-"
+                 << pass.Screen.width() << "x" << pass.Screen.height() << ".json)";
   Folder = QDir(QString::fromLocal8Bit(dalvos_test::BuildDir()))
                .filePath(pass.PointSize ? QStringLiteral("gallery/%1pt").arg(pass.PointSize) : QStringLiteral("gallery/standard"));
   QDir().mkpath(Folder);
@@ -387,6 +437,7 @@ TEST_P(Gallery, EveryWindowAsAUserMeetsIt)
   TGalleryDialogs& dialogs = program.Dialogs();
   // Qt's own dialogs (print, font) are drawn but not checked.
   dialogs.OnShown = [this](const std::string& name, QWidget& dialog) {
+    CheckPlace(dialog, QString::fromStdString(name), Placed.insert(name).second);
     if (!Looking) return;
     if (IsOwnClass(dialog))
       CheckWindow(dialog, QString::fromStdString(name), false, false);
@@ -430,11 +481,16 @@ TEST_P(Gallery, EveryWindowAsAUserMeetsIt)
     QMdiSubWindow* active = program.Main().MdiArea()->activeSubWindow();
     if (row.From == frStart) {
       CheckWindow(program.Main(), "Hauptfenster", false, false);
-      for (QMdiSubWindow* w : program.Children()) CheckWindow(*w, w->windowTitle(), true, true);
+      CheckPlace(program.Main(), "Hauptfenster", false);
+      for (QMdiSubWindow* w : program.Children()) {
+        CheckWindow(*w, w->windowTitle(), true, true);
+        CheckChildPlace(program, *w);
+      }
     } else if (row.Shows == shWindow || row.Shows == shBare) {
-      if (active)
+      if (active) {
         CheckWindow(*active, QString(), true, row.Shows == shWindow);
-      else
+        CheckChildPlace(program, *active);
+      } else
         Faults << "no window opened";
     } else if (row.Shows == shDialogs && dialogs.Dialogs.empty()) {
       Faults << "no dialog opened";
@@ -449,6 +505,7 @@ TEST_P(Gallery, EveryWindowAsAUserMeetsIt)
       if (w->isVisible() && !shownBefore.count(w) && w != &program.Main()) {
         ++side;
         CheckWindow(*w, w->objectName(), false, false);
+        CheckPlace(*w, w->objectName(), false);
       }
     if (row.Shows == shSide && side == 0) Faults << "no window of its own opened";
     for (const TMessageLayout& m : dialogs.Messages)
@@ -470,13 +527,14 @@ const char* const kMenus[] = {"Start",       "Datei",        "Horoskop",      "G
 std::vector<TPass> Passes()
 {
   std::vector<TPass> passes;
-  for (int size : {0, 12})
-    for (const char* menu : kMenus) passes.push_back({menu, size});
+  for (const auto& [size, screen] : {std::pair{0, QSize(1600, 1000)}, std::pair{12, QSize(1366, 768)}})
+    for (const char* menu : kMenus) passes.push_back({menu, size, screen});
   return passes;
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, Gallery, ::testing::ValuesIn(Passes()), [](const auto& info) {
-  return std::string(info.param.Menu) + (info.param.PointSize ? "_" + std::to_string(info.param.PointSize) + "pt" : "");
+  return std::string(info.param.Menu) + (info.param.PointSize ? "_" + std::to_string(info.param.PointSize) + "pt" : "") +
+         "_" + std::to_string(info.param.Screen.width()) + "x" + std::to_string(info.param.Screen.height());
 });
 
 }  // namespace

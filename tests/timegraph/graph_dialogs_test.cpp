@@ -308,7 +308,9 @@ TEST_F(GraphWindowTest, EditorAndSettingsDialogKeepTheirPlaceAndShowTheirHelp)
   }
   {
     TdlgLingrf dialog;
-    dialog.move(211, 73);
+    // A place from which its whole frame stands on the screen: a dialog
+    // that would reach beyond it is moved inside.
+    dialog.move(31, 73);
     dialog.show();
     QApplication::processEvents();
     dialog.findChild<QPushButton*>("HelpBtn")->click();
@@ -316,7 +318,7 @@ TEST_F(GraphWindowTest, EditorAndSettingsDialogKeepTheirPlaceAndShowTheirHelp)
   }
   {
     TdlgLingrf dialog;
-    EXPECT_EQ(dialog.pos(), QPoint(211, 73)) << "the settings dialog opens where it was closed";
+    EXPECT_EQ(dialog.pos(), QPoint(31, 73)) << "the settings dialog opens where it was closed";
   }
   SetShellServices(nullptr);
   ASSERT_EQ(shell.HelpRequests.size(), 2u);

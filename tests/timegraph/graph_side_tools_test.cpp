@@ -26,14 +26,15 @@ namespace {
 
 class GraphSideToolsTest : public GraphWindowTest {
 protected:
-  // The side window beside the graph, wide enough for its table and wheel.
-  TdlgLingrfZusatz* OpenSide()
+  // The side window beside the graph, wide enough for its table and wheel,
+  // or at the size it opens with.
+  TdlgLingrfZusatz* OpenSide(bool asOpened = false)
   {
     TLingrfForm* form = OpenGraph();
     if (!form) return nullptr;
     TdlgLingrfZusatz* side = ClickSideButton(form);
     if (!side) return nullptr;
-    side->resize(640, 420);
+    if (!asOpened) side->resize(640, 420);
     QApplication::processEvents();
     side->SetDate(form->CursorDate());
     return side;
@@ -230,6 +231,43 @@ TEST_F(GraphSideToolsTest, ChartBoxNeverLowerThan240WhileTheWindowIsSmall)
     EXPECT_EQ(side->pnTool->x(), c.ToolX) << where.toStdString();
     SaveGraphPicture(side->grab().toImage(), QStringLiteral("lingrf_side_%1x%2.png").arg(c.W).arg(c.H).toUtf8());
   }
+}
+
+// The rightmost column of ink in the table right of the square, below the
+// tools; the two lines across the whole table do not count.
+int TableInkRight(const QImage& chart, int tableLeft, int top)
+{
+  const QRgb background = chart.pixel(chart.width() - 1, chart.height() - 1);
+  int right = -1;
+  for (int y = top; y < chart.height(); ++y) {
+    int rowRight = -1;
+    for (int x = tableLeft; x < chart.width(); ++x)
+      if (chart.pixel(x, y) != background) rowRight = x;
+    if (rowRight < chart.width() - 4) right = std::max(right, rowRight);
+  }
+  return right;
+}
+
+TEST_F(GraphSideToolsTest, DefaultSizeShowsEveryColumnOfTheTable)
+{
+  TdlgLingrfZusatz* side = OpenSide(true);
+  ASSERT_NE(side, nullptr);
+  QApplication::processEvents();
+  const QSize opened = side->size();
+  const QImage atDefault = Chart(*side);
+  SaveGraphPicture(side->grab().toImage(), "lingrf_side_default.png");
+  ASSERT_TRUE(side->TableDrawn) << "a window as wide as high shows no table";
+  const int below = side->pnTool->geometry().bottom() + 2;
+  // The same rows with all the room they could want: the font follows the
+  // height, which stays.
+  side->resize(opened.width() + 400, opened.height());
+  QApplication::processEvents();
+  const QImage wide = Chart(*side);
+  const int needed = TableInkRight(wide, side->ChartBox()->height(), below);
+  ASSERT_GT(needed, side->ChartBox()->height()) << "the table shows no text";
+  EXPECT_LT(needed, opened.width() - 1) << "the default size " << opened.width() << "x" << opened.height()
+                                        << " cuts the table's right columns";
+  EXPECT_EQ(TableInkRight(atDefault, opened.height(), below), needed) << "the table at the default size";
 }
 
 TEST_F(GraphSideToolsTest, ToolButtonsStayWithinTheWindowAndOffTheDateTexts)
