@@ -485,11 +485,13 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
   const QString dst = Q(target);
   if (src == dst || SameFile(src, dst)) ThrowIo("File cannot be copied onto itself");
   QFile in(src);
-  if (!in.open(QIODevice::ReadOnly)) ThrowIo("Cannot open " + std::string(source));
+  if (!in.open(QIODevice::ReadOnly))
+    ThrowIo("Die Datei " + std::string(source) + " kann nicht geöffnet werden: " + FileErrorText(in));
   const int64_t size = in.size();
   QSaveFile out(dst);
   out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) ThrowIo("Cannot create " + std::string(target));
+  if (!out.open(QIODevice::WriteOnly))
+    ThrowIo("Die Datei " + std::string(target) + " kann nicht angelegt werden: " + FileErrorText(out));
   constexpr qint64 kBlock = 32768;
   std::vector<char> buf(kBlock);
   int64_t copied = 0;
@@ -497,12 +499,12 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
     const qint64 got = in.read(buf.data(), kBlock);
     if (got < 0) {
       out.cancelWriting();
-      ThrowIo("Read error in " + std::string(source));
+      ThrowIo("Lesefehler in " + std::string(source) + ": " + FileErrorText(in));
     }
     if (got > 0 && !WriteToFile(out, std::string_view(buf.data(), static_cast<size_t>(got)))) {
       const std::string why = FileErrorText(out);
       out.cancelWriting();
-      ThrowIo("Write error in " + std::string(target) + ": " + why);
+      ThrowIo("Schreibfehler in " + std::string(target) + ": " + why);
     }
     copied += got;
     if (progress) progress(copied, size);
@@ -514,10 +516,10 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
   if (!FlushFile(out)) {
     const std::string why = FileErrorText(out);
     out.cancelWriting();
-    ThrowIo("Write error in " + std::string(target) + ": " + why);
+    ThrowIo("Schreibfehler in " + std::string(target) + ": " + why);
   }
   out.setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
-  if (!out.commit()) ThrowIo("Write error in " + std::string(target) + ": " + S(out.errorString()));
+  if (!out.commit()) ThrowIo("Schreibfehler in " + std::string(target) + ": " + GermanErrorText(S(out.errorString())));
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {

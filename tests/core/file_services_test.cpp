@@ -336,6 +336,20 @@ TEST_F(FileServicesTest, ReasonsOfFileErrorsAreGerman) {
     EXPECT_FALSE(locked.open(QIODevice::WriteOnly));
     EXPECT_EQ(FileErrorText(locked), "Keine Zugriffsberechtigung");
   }
+  // The copy that restores a backup says in German what failed.
+  const auto copyError = [&](const std::string& from, const std::string& to) {
+    try {
+      CopyFileChecked(from, to);
+    } catch (const EInOutError& e) {
+      return std::string(e.what());
+    }
+    return std::string("copied");
+  };
+  EXPECT_EQ(copyError(P("fehlt"), P("ziel")),
+            "Die Datei " + P("fehlt") + " kann nicht geöffnet werden: Die Datei oder ihr Ordner fehlt");
+  Write("quelle", "x");
+  EXPECT_EQ(copyError(P("quelle"), P("kein/ordner/ziel")).substr(0, ("Die Datei " + P("kein/ordner/ziel")).size() + 29),
+            "Die Datei " + P("kein/ordner/ziel") + " kann nicht angelegt werden: ");
   EXPECT_EQ(NotAPlainFileReason(P("ordner")), "Der Name bezeichnet einen Ordner, keine Datei");
   ASSERT_EQ(mkfifo(P("rohr").c_str(), 0600), 0);
   EXPECT_NE(NotAPlainFileReason(P("rohr")).find("keine gewöhnliche Datei"), std::string::npos);
