@@ -1014,7 +1014,7 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
   if (openFile && openFile->GetFileName() == fileName) return StoreInto(*openFile, horoscope, position);
   std::unique_ptr<CHorDatei> file = OpenHorDatei(fileName, 0);
   if (!file) {
-    ConfirmBox("Die Datei " + fileName + " kann nicht geöffnet werden.", mtError, mbOK);
+    if (!OpenRefusalShown()) ConfirmBox("Die Datei " + fileName + " kann nicht geöffnet werden.", mtError, mbOK);
     return false;
   }
   bool ok = StoreInto(*file, horoscope, position);

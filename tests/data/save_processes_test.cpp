@@ -281,6 +281,15 @@ TEST_F(SaveProcessesTest, NamesThatAreNoPlainFilesAreRefusedAtOnce)
     EXPECT_EQ(Reap(child), "exit 0");
   }
   EXPECT_TRUE(QFileInfo(Q(P("ordner.DAT"))).isDir());
+
+  // A horoscope stored into such a name: one message, with the reason.
+  std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+  std::string name = P("ordner.DAT");
+  dialogs_->Messages.clear();
+  EXPECT_FALSE(SaveHoroscopeToFile(*h, name, -1, nullptr, true));
+  EXPECT_EQ(h->IsStored(), 0);
+  ASSERT_EQ(dialogs_->Messages.size(), 1u);
+  EXPECT_NE(dialogs_->Messages[0].Message.find("Ordner"), std::string::npos) << dialogs_->Messages[0].Message;
 }
 
 class ConversionOverFileTest : public SaveProcessesTest {
