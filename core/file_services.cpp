@@ -9,9 +9,12 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,13 +225,137 @@ std::string BackupName(std::string_view backupDir, std::string_view fileName) {
   return result;
 }
 
-std::string TempNameIn(std::string_view dir) {
-  const std::string name = JoinPath(AdjustPathBackslash(dir, 2), "$DALVOS$.TMP");
-  const QString q = Q(name);
-  if (QFileInfo::exists(q) || QFileInfo(q).isSymLink()) {
-    if (!QFile::remove(q)) return {};
+namespace {
+
+// Six letters or digits for a name of its own.
+std::string RandomTag() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string tag;
+  for (int i = 0; i < 6; ++i) tag.push_back(kChars[QRandomGenerator::global()->bounded(62)]);
+  return tag;
+}
+
+// The name without its extension, and the extension with its dot.
+void SplitExtension(const std::string& name, std::string& base, std::string& ext) {
+  const auto dot = name.rfind('.');
+  base = dot == std::string::npos ? name : name.substr(0, dot);
+  ext = dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+}  // namespace
+
+std::string TempFileBeside(std::string_view target, bool keepExtension, std::string* error) {
+  const std::string t = PathFromStored(target);
+  std::string dir;
+  std::string name;
+  SplitPath(t, dir, name);
+  std::string pattern = t + ".XXXXXX";
+  if (keepExtension) {
+    std::string base;
+    std::string ext;
+    SplitExtension(name, base, ext);
+    pattern = JoinPath(dir, base + ".XXXXXX" + ext);
   }
-  return name;
+  QTemporaryFile file(Q(pattern));
+  file.setAutoRemove(false);
+  if (!file.open()) {
+    if (error) *error = GermanErrorText(S(file.errorString()));
+    return {};
+  }
+  const std::string made = S(file.fileName());
+  file.close();
+  // The new file replaces the target: it gets the target's access rights,
+  // or those of a file the user creates, not the owner-only ones of a
+  // scratch file.
+  const QFileInfo old(Q(t));
+  if (old.isFile()) {
+    QFile::setPermissions(Q(made), old.permissions());
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(made.c_str(), 0666 & ~mask);
+  }
+  return made;
+}
+
+std::vector<std::string> LeftoverTempsOf(std::string_view target) {
+  const std::string t = PathFromStored(target);
+  std::string dir;
+  std::string name;
+  SplitPath(t, dir, name);
+  std::string base;
+  std::string ext;
+  SplitExtension(name, base, ext);
+  const QString tag = QStringLiteral("\\.[A-Za-z0-9]{6}");
+  const QRegularExpression beside(QStringLiteral("^") + QRegularExpression::escape(Q(name)) + tag + "$");
+  const QRegularExpression withExt(QStringLiteral("^") + QRegularExpression::escape(Q(base)) + tag +
+                                   QRegularExpression::escape(Q(ext)) + "$");
+  const QDir qdir(dir.empty() ? QStringLiteral(".") : Q(dir));
+  std::vector<std::string> found;
+  for (const QString& e : qdir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (beside.match(e).hasMatch() || (!ext.empty() && withExt.match(e).hasMatch()))
+      found.push_back(dir.empty() ? S(e) : JoinPath(dir, S(e)));
+  }
+  return found;
+}
+
+int RemoveStaleTempsOf(std::string_view target) {
+  int removed = 0;
+  for (const std::string& name : LeftoverTempsOf(target)) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    struct stat now {};
+    // A save that still runs holds its file locked; the lock of a program
+    // that ended is gone with it.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(name.c_str(), &now) == 0 && now.st_ino == held.st_ino && now.st_dev == held.st_dev &&
+        ::unlink(name.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  return removed;
+}
+
+bool MakeBackupCopy(const std::string& file, const std::string& backup, std::string* why) {
+  // A link under a name of its own, then one rename over the older backup:
+  // the file keeps its name all along, and the backup is always whole.
+  std::string link;
+  int code = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = backup + "." + RandomTag();
+    if (::link(file.c_str(), candidate.c_str()) == 0) {
+      link = candidate;
+      break;
+    }
+    code = errno;
+    if (code != EEXIST) break;
+  }
+  if (link.empty()) {
+    if (code == EACCES || code == EROFS || code == ENOSPC || code == EDQUOT || code == ENOENT) {
+      if (why) *why = ErrnoText(code);
+      return false;
+    }
+    // A file system without links, or the backup on another one: a copy.
+    try {
+      CopyFileChecked(file, backup);
+      return true;
+    } catch (const EInOutError& e) {
+      if (why) *why = e.what();
+      return false;
+    }
+  }
+  if (::rename(link.c_str(), backup.c_str()) != 0) {
+    code = errno;
+    ::unlink(link.c_str());
+    if (why) *why = ErrnoText(code);
+    return false;
+  }
+  // A backup that already was this very file (a save stopped before its
+  // last step) leaves the link in place: rename does nothing then.
+  struct stat st {};
+  if (::lstat(link.c_str(), &st) == 0) ::unlink(link.c_str());
+  return true;
 }
 
 std::string FindFreeNumberedFile(std::string_view mask) {
@@ -358,11 +485,13 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
   const QString dst = Q(target);
   if (src == dst || SameFile(src, dst)) ThrowIo("File cannot be copied onto itself");
   QFile in(src);
-  if (!in.open(QIODevice::ReadOnly)) ThrowIo("Cannot open " + std::string(source));
+  if (!in.open(QIODevice::ReadOnly))
+    ThrowIo("Die Datei " + std::string(source) + " kann nicht geöffnet werden: " + FileErrorText(in));
   const int64_t size = in.size();
   QSaveFile out(dst);
   out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) ThrowIo("Cannot create " + std::string(target));
+  if (!out.open(QIODevice::WriteOnly))
+    ThrowIo("Die Datei " + std::string(target) + " kann nicht angelegt werden: " + FileErrorText(out));
   constexpr qint64 kBlock = 32768;
   std::vector<char> buf(kBlock);
   int64_t copied = 0;
@@ -370,12 +499,12 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
     const qint64 got = in.read(buf.data(), kBlock);
     if (got < 0) {
       out.cancelWriting();
-      ThrowIo("Read error in " + std::string(source));
+      ThrowIo("Lesefehler in " + std::string(source) + ": " + FileErrorText(in));
     }
     if (got > 0 && !WriteToFile(out, std::string_view(buf.data(), static_cast<size_t>(got)))) {
       const std::string why = FileErrorText(out);
       out.cancelWriting();
-      ThrowIo("Write error in " + std::string(target) + ": " + why);
+      ThrowIo("Schreibfehler in " + std::string(target) + ": " + why);
     }
     copied += got;
     if (progress) progress(copied, size);
@@ -387,10 +516,10 @@ void CopyFileChecked(std::string_view source, std::string_view target, const Cop
   if (!FlushFile(out)) {
     const std::string why = FileErrorText(out);
     out.cancelWriting();
-    ThrowIo("Write error in " + std::string(target) + ": " + why);
+    ThrowIo("Schreibfehler in " + std::string(target) + ": " + why);
   }
   out.setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
-  if (!out.commit()) ThrowIo("Write error in " + std::string(target) + ": " + S(out.errorString()));
+  if (!out.commit()) ThrowIo("Schreibfehler in " + std::string(target) + ": " + GermanErrorText(S(out.errorString())));
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
@@ -458,10 +587,60 @@ bool FlushFile(QFileDevice& file) {
 }
 
 std::string FileErrorText(const QFileDevice& file) {
-  if (Marked(file, kDiskFullLast) || Marked(file, kDiskFullPending))
-    return S(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+  if (Marked(file, kDiskFullLast) || Marked(file, kDiskFullPending)) return ErrnoText(ENOSPC);
   if (file.error() == QFileDevice::NoError) return "Schreibfehler";
-  return S(file.errorString());
+  return GermanErrorText(S(file.errorString()));
+}
+
+namespace {
+
+struct TErrnoWords {
+  int Code;
+  const char* Words;
+};
+
+constexpr TErrnoWords kErrnoWords[] = {
+    {ENOSPC, "Der Datenträger ist voll"},
+    {EDQUOT, "Der zugeteilte Speicherplatz ist erschöpft"},
+    {EACCES, "Keine Zugriffsberechtigung"},
+    {EPERM, "Keine Zugriffsberechtigung"},
+    {EROFS, "Der Datenträger ist schreibgeschützt"},
+    {EISDIR, "Der Name bezeichnet einen Ordner, keine Datei"},
+    {ENOTDIR, "Ein Teil des Pfads ist kein Ordner"},
+    {ENOENT, "Die Datei oder ihr Ordner fehlt"},
+    {EBUSY, "Die Datei ist in Gebrauch"},
+    {ETXTBSY, "Die Datei ist in Gebrauch"},
+    {ENAMETOOLONG, "Der Name ist zu lang"},
+    {EMFILE, "Zu viele offene Dateien"},
+    {EIO, "Ein-/Ausgabefehler des Datenträgers"},
+};
+
+}  // namespace
+
+std::string ErrnoText(int code) {
+  for (const TErrnoWords& w : kErrnoWords)
+    if (w.Code == code) return w.Words;
+  return S(QString::fromLocal8Bit(std::strerror(code)));
+}
+
+std::string GermanErrorText(const std::string& systemText) {
+  // Qt words the system's errors as the C library does, and has a few texts
+  // of its own.
+  const QString text = Q(systemText).trimmed();
+  for (const TErrnoWords& w : kErrnoWords)
+    if (text.compare(QString::fromLocal8Bit(std::strerror(w.Code)), Qt::CaseInsensitive) == 0) return w.Words;
+  if (text == QLatin1String("Filename refers to a directory") || text == QLatin1String("file to open is a directory"))
+    return ErrnoText(EISDIR);
+  if (text.compare(QLatin1String("Unknown error"), Qt::CaseInsensitive) == 0 || text.isEmpty())
+    return "Unbekannter Fehler";
+  return systemText;
+}
+
+std::string NotAPlainFileReason(std::string_view path) {
+  struct stat st {};
+  if (::stat(std::string(path).c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode)) return ErrnoText(EISDIR);
+  return "Der Name bezeichnet keine gewöhnliche Datei, sondern z. B. eine Pipe oder ein Gerät";
 }
 
 TAtomicFile::TAtomicFile(const std::string& path) : File_(std::make_unique<QSaveFile>(Q(path))) {
@@ -482,7 +661,11 @@ bool TAtomicFile::Fail() {
 bool TAtomicFile::Open() {
   Error_.clear();
   Failed_ = false;
-  return File_->open(QIODevice::WriteOnly) || Fail();
+  if (!File_->open(QIODevice::WriteOnly)) return Fail();
+  // Held while the file is written: a later program start or save tells a
+  // file of a save that still runs from one that a crash left behind.
+  ::flock(File_->handle(), LOCK_EX | LOCK_NB);
+  return true;
 }
 
 bool TAtomicFile::Write(std::string_view bytes) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QFileDevice;
 class QSaveFile;
@@ -52,9 +53,26 @@ std::string LongPathToShort83(std::string_view path);
 // file; ".BAK" when that would name the file itself.
 std::string BackupName(std::string_view backupDir, std::string_view fileName);
 
-// dir + "/$DALVOS$.TMP", the scratch file of a full rewrite of a data file;
-// empty when such a file exists and cannot be deleted.
-std::string TempNameIn(std::string_view dir);
+// A new empty file of this save's own beside target: target + "." + six
+// random characters, or with keepExtension base + "." + six characters +
+// the target's extension (so that files named after it, like the notes of a
+// data file, can go beside it). Created exclusively, so no other program's
+// file is ever taken or removed. Empty, with *error, when none can be made.
+std::string TempFileBeside(std::string_view target, bool keepExtension = false, std::string* error = nullptr);
+
+// The files that saves of target left behind (target + "." + six letters or
+// digits), e.g. of a save stopped by a crash.
+std::vector<std::string> LeftoverTempsOf(std::string_view target);
+
+// Removes the files of LeftoverTempsOf(target) that no running save holds
+// (the atomic files below hold theirs locked while they write). Returns the
+// number removed.
+int RemoveStaleTempsOf(std::string_view target);
+
+// Makes backup a copy of file (a hard link where the file system has them),
+// replacing an older backup in one step; file itself stays untouched. False
+// with *why when no backup could be made; an older backup then stays.
+bool MakeBackupCopy(const std::string& file, const std::string& backup, std::string* why);
 
 // The first name of mask with its "%d" replaced by i = 1..99 that does not
 // exist, or exists empty and could be deleted; empty when all 99 are taken
@@ -129,8 +147,19 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 bool WriteToFile(QFileDevice& file, std::string_view bytes);
 // Hands the buffered bytes to the system; false when not all of them went.
 bool FlushFile(QFileDevice& file);
-// Why the last write or flush of the file failed, in the system's words.
+// Why the last write or flush of the file failed: in German where the cause
+// is known (full disk, no permission, not a file, in use), else in the
+// system's words.
 std::string FileErrorText(const QFileDevice& file);
+// The German words for a system error number or one of Qt's error texts;
+// the text as given when the cause has no German words here.
+std::string ErrnoText(int code);
+std::string GermanErrorText(const std::string& systemText);
+
+// Why a file cannot be opened as a horoscope file, in German: it is a
+// folder, or not a plain file (a pipe, a device). Empty for a plain file
+// and for a name that does not exist.
+std::string NotAPlainFileReason(std::string_view path);
 
 // A file written whole or not at all, for content made piece by piece: the
 // bytes go to a temporary file in the target's folder, which takes the name

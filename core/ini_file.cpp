@@ -383,6 +383,8 @@ bool TIniFile::UpdateFile()
     text += l.Text;
     text += l.Eol.empty() ? Eol_ : l.Eol;
   }
+  // What a stopped save of this file left behind goes with the next one.
+  RemoveStaleTempsOf(FileName_);
   if (!WriteFileAtomic(FileName_, EncodeIniText(text), &LastError_)) return false;
   LastError_.clear();
   Journal_.clear();

@@ -26,6 +26,8 @@ CParameter::CParameter()
   SetClockZoneSource(this);
   SetLogFileOpTracing(true);
   IniFile = std::make_unique<TMyIniFile>(DataFilePath(kMainIniFileId), kIniRead);
+  // A settings save that a crash stopped left its scratch file behind.
+  RemoveStaleTempsOf(IniFile->FileName());
   IniFolder = AdjustPathBackslash(
       QFileInfo(QString::fromStdString(IniFile->FileName())).absolutePath().toStdString(), 0);
   LayoutCache.reserve(kLayoutCacheSize);

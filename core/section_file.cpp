@@ -24,7 +24,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 [[noreturn]] void ThrowIo(const std::string& what, const QFileDevice& file)
 {
-  throw EInOutError(what + ": " + file.errorString().toStdString(), static_cast<int>(file.error()));
+  throw EInOutError(what + ": " + GermanErrorText(file.errorString().toStdString()), static_cast<int>(file.error()));
 }
 
 // The undo file: this mark, the file's old size, the offset of the bytes it

@@ -211,7 +211,11 @@ bool CAafDatei::WriteToFile(int32_t id, TChunkHead& record, bool report)
   try {
     file_->WriteRecord(id, record);
   } catch (const EInOutError& e) {
-    if (report) ConfirmBox(e.what(), mtError, mbOK);
+    if (report)
+      ConfirmBox(e.what(), mtError, mbOK);
+    else
+      putProblem_ = e.what();  // the caller of the put reports it
+    writeFailure_ = e.what();
     return false;
   }
   return true;

@@ -306,6 +306,7 @@ bool CDatDatei::PutHoroscope(int n, THorBasis& horoscope)
   }
   if (AccessRecord(n, true, buffer_)) return true;
   putProblem_ = FileErrorText(file_);
+  writeFailure_ = putProblem_;
   return false;
 }
 
@@ -386,6 +387,7 @@ bool CDatDatei::FileNotesOrReport(THorBasis& horoscope, int32_t ownNote)
     // record is written.
     horoscope.NoteNumber = before;
     putProblem_ = e.what();
+    writeFailure_ = putProblem_;
     ReportWriteFailure(horoscope);
     return false;
   }

@@ -605,14 +605,19 @@ bool CHorDatei::Save()
     return false;
   }
   const std::string backup = BackupName(SettingsFolder(dfBackupDateien), fileName_);
-  const std::string folder = GetFilePath().empty() ? std::string(".") : GetFilePath();
-  const std::string temp = TempNameIn(folder);
+  // A scratch file of this save's own: a second program saving another file
+  // of the folder meanwhile has its own, and neither touches the other's.
+  std::string tempWhy;
+  const std::string temp = TempFileBeside(fileName_, false, &tempWhy);
   QFile out(Q(temp));
   if (temp.empty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    ConfirmBox("Die temporäre Datei kann nicht geöffnet werden. Die Aktion wird abgebrochen.", mtConfirmation,
-               mbOK);
+    if (!temp.empty()) QFile::remove(Q(temp));
+    ConfirmBox("Die temporäre Datei kann nicht geöffnet werden. Die Aktion wird abgebrochen." +
+                   (tempWhy.empty() ? std::string() : " (" + tempWhy + ")"),
+               mtConfirmation, mbOK);
     return false;
   }
+  Faulted(svCreated);
 
   IHorFileHost& host = HorFileHost();
   host.ShowProgress(1, "Speichern von " + GetFileTitle() + "|Speichern abbrechen?", 0.0);
@@ -643,31 +648,37 @@ bool CHorDatei::Save()
 
   if (written && !aborted) written = FlushFile(out) && out.error() == QFileDevice::NoError;
   if (written && !aborted) written = !Faulted(svWriteTemp);
+  const std::string writeWhy = written ? std::string() : FileErrorText(out);
   out.close();
   if (aborted || !written) {
     QFile::remove(Q(temp));
-    if (!written) ReportSaveFailure("die temporäre Datei " + temp + " kann nicht geschrieben werden");
+    if (!written) ReportSaveFailure("die temporäre Datei " + temp + " kann nicht geschrieben werden: " + writeWhy);
     return false;
   }
 
-  // The old version becomes the backup, then the new one takes the name. A
-  // rename within one file system is all or nothing, so at every moment the
-  // file or its backup is complete. The open file keeps reading the old
-  // version meanwhile, so a failure leaves this object as it was.
+  // The backup is a copy (or a link) of the file, and the new version takes
+  // the name in one rename: at every moment the name holds a whole file, the
+  // old one until the rename, the new one after it. The open file keeps
+  // reading the old version meanwhile, so a failure leaves this object as
+  // it was.
   const std::string name = fileName_;
   std::string why;
   const bool hadFile = QFileInfo::exists(Q(name));
-  if (hadFile && (Faulted(svBackup) || std::rename(name.c_str(), backup.c_str()) != 0)) {
-    why = "die Sicherungskopie " + backup + " kann nicht angelegt werden";
-  } else if (Faulted(svRename) || std::rename(temp.c_str(), name.c_str()) != 0) {
+  std::string backupWhy;
+  if (hadFile && (Faulted(svBackup) || !MakeBackupCopy(name, backup, &backupWhy))) {
+    why = "die Sicherungskopie " + backup + " kann nicht angelegt werden" +
+          (backupWhy.empty() ? std::string() : ": " + backupWhy);
+  } else if (Faulted(svRename)) {
     why = "die neue Datei kann nicht umbenannt werden";
-    if (hadFile) std::rename(backup.c_str(), name.c_str());
+  } else if (std::rename(temp.c_str(), name.c_str()) != 0) {
+    why = "die neue Datei kann nicht umbenannt werden: " + ErrnoText(errno);
   }
   if (!why.empty()) {
     QFile::remove(Q(temp));
     ReportSaveFailure(why);
     return false;
   }
+  Faulted(svReplaced);
   const bool keepNamed = named_;
   saving_ = true;
   cache_.Clear();
@@ -689,17 +700,41 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
       target = std::make_unique<CDatDatei>();
     else if (g_aafMaker)
       target = g_aafMaker();
-    if (!target || !target->Open(name, 1)) return false;
+    if (!target) return false;
+    // The copy is made under a name of its own beside the target and takes
+    // the name only once it is whole: a file of that name stays as it was
+    // until then, and for good when the copy fails.
+    const bool existed = QFileInfo::exists(Q(name));
+    const auto fail = [&](const std::string& why) {
+      ConfirmBox("Die Datei " + name + " konnte nicht geschrieben werden (" + why + "). " +
+                     (existed ? "Die vorhandene Datei bleibt, wie sie war." : "Sie wurde nicht angelegt."),
+                 mtError, mbOK);
+      return false;
+    };
+    std::string why;
+    const std::string temp = TempFileBeside(name, true, &why);
+    if (temp.empty()) return fail(why);
+    const std::string tempNotes = ChangeExtension(temp, ".NTZ");
+    const auto dropTemp = [&] {
+      target->Close(false);
+      QFile::remove(Q(temp));
+      if (kind == 1) QFile::remove(Q(tempNotes));
+    };
+    if (!target->Open(temp, 1)) {
+      dropTemp();
+      return fail("die neue Datei kann nicht angelegt werden");
+    }
     // The notes travel with the horoscopes: this file reads them with each
     // horoscope it loads.
     target->Bulk = true;
     const bool wasBulk = Bulk;
     Bulk = true;
     // A horoscope that the other format cannot hold is left out; the others
-    // are copied all the same.
+    // are copied all the same. A failing disk stops the copy.
     std::vector<std::string> leftOut;
     target->collectedFailures_ = &leftOut;
-    for (int n = 0; n <= lastPosition_; ++n) {
+    target->writeFailure_.clear();
+    for (int n = 0; n <= lastPosition_ && target->writeFailure_.empty(); ++n) {
       std::unique_ptr<THorBasis> h;
       LoadHoroscope(n, h);
       if (h) {
@@ -710,6 +745,54 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     target->collectedFailures_ = nullptr;
     target->Bulk = false;
     Bulk = wasBulk;
+    if (target->writeFailure_.empty() && !target->FlushModified() && target->writeFailure_.empty())
+      target->writeFailure_ = "Schreibfehler";
+    if (!target->writeFailure_.empty()) {
+      why = target->writeFailure_;
+      dropTemp();
+      return fail(why);
+    }
+    target->Close(false);
+    // An exchange file comes into being with its first record: a copy that
+    // left out every horoscope is an empty file.
+    if (!QFileInfo::exists(Q(temp))) {
+      QFile empty(Q(temp));
+      if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        why = FileErrorText(empty);
+        dropTemp();
+        return fail(why);
+      }
+    }
+    // The file it replaces stays as the backup; notes of the old file do
+    // not belong to the new one's horoscopes and go with it.
+    const std::string backupFolder = SettingsFolder(dfBackupDateien);
+    if (existed && !MakeBackupCopy(name, BackupName(backupFolder, name), &why)) {
+      dropTemp();
+      return fail("die Sicherungskopie kann nicht angelegt werden: " + why);
+    }
+    const std::string notes = ChangeExtension(name, ".NTZ");
+    const bool oldNotes = kind == 1 && QFileInfo::exists(Q(notes));
+    if (oldNotes && !MakeBackupCopy(notes, BackupName(backupFolder, notes), &why)) {
+      dropTemp();
+      return fail("die Sicherungskopie der Notizen kann nicht angelegt werden: " + why);
+    }
+    if (std::rename(temp.c_str(), name.c_str()) != 0) {
+      why = ErrnoText(errno);
+      dropTemp();
+      return fail("die neue Datei kann nicht umbenannt werden: " + why);
+    }
+    if (kind == 1) {
+      if (QFileInfo(Q(tempNotes)).size() > 0) {
+        if (std::rename(tempNotes.c_str(), notes.c_str()) != 0)
+          ConfirmBox("Die Notizen konnten nicht nach " + notes + " übernommen werden (" + ErrnoText(errno) +
+                         "); sie stehen in " + tempNotes + ".",
+                     mtError, mbOK);
+      } else {
+        QFile::remove(Q(tempNotes));
+        if (oldNotes) QFile::remove(Q(notes));
+      }
+    }
+    if (!target->Open(name, 0)) return fail("die neue Datei kann nicht geöffnet werden");
     ReportLeftOut(leftOut, target->GetFileTitle());
     created = std::move(target);
     return leftOut.empty();
@@ -884,9 +967,57 @@ bool CHorDatei::Sort(int kind, bool foldCase, bool descending, int pointCode, do
 
 // --- free functions ---------------------------------------------------------------------
 
+namespace {
+
+bool g_openRefusalShown = false;
+
+// A name without its file while its backup or a scratch file of a save is
+// there (a save stopped by a crash, or a file lost otherwise): the user
+// hears of it and may take the backup back; an empty file never silently
+// takes the place of the horoscopes. True when the open may go on.
+bool MissingFileMayOpen(const std::string& name)
+{
+  const std::string backup = BackupName(SettingsFolder(dfBackupDateien), name);
+  const bool hasBackup = QFileInfo(Q(backup)).isFile();
+  const std::vector<std::string> temps = LeftoverTempsOf(name);
+  if (!hasBackup && temps.empty()) return true;
+  g_openRefusalShown = true;
+  std::string text = "Die Datei " + name + " fehlt.";
+  if (!temps.empty())
+    text += " Daneben liegt " + temps.front() + " von einem abgebrochenen Speichern; diese Datei kann unvollständig sein.";
+  if (!hasBackup)
+    return ConfirmBox(text + " Soll eine neue, leere Datei angelegt werden?", mtWarning, mbYes | mbNo) == mrYes;
+  const std::string stamp =
+      QFileInfo(Q(backup)).lastModified().toString(QStringLiteral("dd.MM.yyyy hh:mm")).toStdString();
+  if (ConfirmBox(text + " Ihre Sicherungskopie " + backup + " vom " + stamp +
+                     " ist vorhanden. Soll die Sicherungskopie wiederhergestellt und geöffnet werden?",
+                 mtWarning, mbYes | mbNo) != mrYes)
+    return false;
+  try {
+    CopyFileChecked(backup, name);
+  } catch (const EInOutError& e) {
+    ConfirmBox("Die Sicherungskopie " + backup + " kann nicht wiederhergestellt werden: " + e.what(), mtError, mbOK);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OpenRefusalShown() { return g_openRefusalShown; }
+
 std::unique_ptr<CHorDatei> OpenHorDatei(const std::string& name, int mode)
 {
+  g_openRefusalShown = false;
   if (!name.empty()) {
+    // Only a plain file is read: opening a pipe would wait for a writer
+    // for good, and a folder holds no horoscopes.
+    if (const std::string why = NotAPlainFileReason(name); !why.empty()) {
+      g_openRefusalShown = true;
+      ConfirmBox("Die Datei " + name + " kann nicht geöffnet werden. " + why + ".", mtError, mbOK);
+      return nullptr;
+    }
+    if (mode == 0 && !QFileInfo::exists(Q(name)) && !MissingFileMayOpen(name)) return nullptr;
     QFile f(Q(name));
     if (f.exists() && !f.open(QIODevice::ReadOnly)) return nullptr;
   }
@@ -948,7 +1079,7 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
   if (openFile && openFile->GetFileName() == fileName) return StoreInto(*openFile, horoscope, position);
   std::unique_ptr<CHorDatei> file = OpenHorDatei(fileName, 0);
   if (!file) {
-    ConfirmBox("Die Datei " + fileName + " kann nicht geöffnet werden.", mtError, mbOK);
+    if (!OpenRefusalShown()) ConfirmBox("Die Datei " + fileName + " kann nicht geöffnet werden.", mtError, mbOK);
     return false;
   }
   bool ok = StoreInto(*file, horoscope, position);

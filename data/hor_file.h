@@ -5,10 +5,11 @@
 // user sees them; an index maps these list positions to the records' places
 // in the file (the record ids), and a cache keeps the records used last.
 //
-// Saving rewrites the whole file into "$DALVOS$.TMP" beside it; only when
-// that file is complete does the previous version become the backup and the
-// new one take its name, so the file or its backup always holds every
-// horoscope. A failure on the way is reported and leaves the file as it was.
+// Saving rewrites the whole file into a scratch file of its own beside it;
+// only when that file is complete does a copy of the previous version become
+// the backup and the new one take the name in one rename, so the name always
+// holds a whole file. A failure on the way is reported and leaves the file
+// as it was.
 //
 // Texts in and out are UTF-8.
 
@@ -151,7 +152,10 @@ public:
   // Kind 1 data file, 2 AAF. For a change of class a new object holds the
   // new file (created comes back with it, this object stays open); a
   // horoscope that the new file cannot hold is left out, and all that were
-  // left out are reported together. Else this object is saved, copied to
+  // left out are reported together. The new file is written beside the
+  // name and replaces a file of that name only when whole; when the disk
+  // fails, one message says why, created stays empty and the file of that
+  // name stays as it was. Else this object is saved, copied to
   // the name and holds the copy. False when the copy could not be made or is
   // not complete.
   virtual bool SaveAsKind(const std::string& name, int kind, std::unique_ptr<CHorDatei>& created);
@@ -265,6 +269,9 @@ protected:
 
   // Why the last put refused its horoscope or failed to write it.
   std::string putProblem_;
+  // Set when a put failed on the disk itself (full, gone, refused) rather
+  // than on a horoscope the file cannot hold: the cause, in German.
+  std::string writeFailure_;
   // While set, ReportWriteFailure adds to this list instead of asking.
   std::vector<std::string>* collectedFailures_ = nullptr;
 
@@ -297,7 +304,12 @@ protected:
 // factory that the AAF class installs), anything else a data file, the
 // latter only when its size is a multiple of 340 or mode is 1. Empty when the
 // file cannot be opened or has the wrong size.
+// A folder or a name that is not a plain file (a pipe, a device) is refused
+// with a message. With mode 0, a missing name whose backup or a file of a
+// stopped save is there is reported and the backup offered.
 std::unique_ptr<CHorDatei> OpenHorDatei(const std::string& name, int mode);
+// True when the last OpenHorDatei that gave nothing told the user why.
+bool OpenRefusalShown();
 // The AAF class registers its maker here.
 using THorDateiMaker = std::unique_ptr<CHorDatei> (*)();
 void SetAafDateiMaker(THorDateiMaker maker);
@@ -329,6 +341,8 @@ void LoadNotesOf(THorBasis& horoscope);
 
 // Fault injection for tests: called before each step of a save; a step for
 // which it answers true fails as if the system had refused it.
-enum TSaveStep : int { svWriteTemp = 0, svBackup = 1, svRename = 2 };
+// svCreated (the scratch file exists) and svReplaced (the new version has
+// the name) only report the step; what the hook answers there is not used.
+enum TSaveStep : int { svWriteTemp = 0, svBackup = 1, svRename = 2, svCreated = 3, svReplaced = 4 };
 using TSaveFaultHook = std::function<bool(TSaveStep step)>;
 void SetSaveFaultHook(TSaveFaultHook hook);

@@ -119,7 +119,7 @@ bool TRtfFile::Open(const std::string& fileName)
     const int code = errno;
     LogMsg(1, "TRtfFile.Open(" + fileName + ") : ioResult <> 0");
     // The caller stops its run; the user learns why.
-    ConfirmBox("Die Datei " + name + " kann nicht angelegt werden.\n" + std::strerror(code), mtError, mbOK);
+    ConfirmBox("Die Datei " + name + " kann nicht angelegt werden.\n" + ErrnoText(code), mtError, mbOK);
     return false;
   }
   Name_ = name;

@@ -26,5 +26,5 @@ inline const std::vector<int64_t>& DiskRooms()
   return rooms;
 }
 
-// The system's own words for a full disk, as a message shows them.
-inline std::string NoSpaceText() { return std::strerror(ENOSPC); }
+// The words for a full disk, as a message shows them.
+inline std::string NoSpaceText() { return "Der Datenträger ist voll"; }

@@ -400,7 +400,7 @@ void TEditForm::Open(const std::string& fileName)
   std::unique_ptr<CHorDatei> file;
   try {
     file = OpenHorDatei(fileName, 0);
-    if (!file)
+    if (!file && !OpenRefusalShown())
       ConfirmBox(FillText("Datei \"%s\" kann nicht geöffnet werden. Wahrscheinlich wird sie von einem anderen "
                           "Programm benutzt.",
                           fileName),

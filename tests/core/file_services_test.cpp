@@ -11,9 +11,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -217,11 +222,139 @@ TEST_F(FileServicesTest, NamesBackupFiles) {
   EXPECT_EQ(BackupName("", P("data/X.~~~")), P("data/X.BAK"));
 }
 
-TEST_F(FileServicesTest, TemporaryNameInFolderClearsAnOldScratchFile) {
-  EXPECT_EQ(TempNameIn(dir_), P("$DALVOS$.TMP"));
-  Write("$DALVOS$.TMP", "left over");
-  EXPECT_EQ(TempNameIn(dir_ + "/"), P("$DALVOS$.TMP"));
-  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(P("$DALVOS$.TMP"))));
+// Every save gets a scratch file of its own beside its file, and never
+// takes or removes one that is there already.
+TEST_F(FileServicesTest, ScratchFilesBesideAFileAreEachSavesOwn) {
+  Write("KUNDEN.DAT", "records");
+  QFile::setPermissions(QString::fromStdString(P("KUNDEN.DAT")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                            QFileDevice::WriteGroup | QFileDevice::ReadOther);
+  Write("KUNDEN.DAT.aaaaaa", "another save's");
+  const std::string first = TempFileBeside(P("KUNDEN.DAT"));
+  const std::string second = TempFileBeside(P("KUNDEN.DAT"));
+  const std::string withExt = TempFileBeside(P("KUNDEN.DAT"), true);
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.substr(0, P("KUNDEN.DAT.").size()), P("KUNDEN.DAT."));
+  EXPECT_EQ(first.size(), P("KUNDEN.DAT.").size() + 6);
+  EXPECT_EQ(withExt.substr(0, P("KUNDEN.").size()), P("KUNDEN."));
+  EXPECT_EQ(withExt.substr(withExt.size() - 4), ".DAT");
+  for (const std::string& made : {first, second, withExt}) {
+    EXPECT_EQ(Read(made), "");
+    // It takes the file's place later: the file's access rights, not a
+    // scratch file's owner-only ones.
+    EXPECT_EQ(QFileInfo(QString::fromStdString(made)).permissions(),
+              QFileInfo(QString::fromStdString(P("KUNDEN.DAT"))).permissions());
+  }
+  EXPECT_EQ(Read(P("KUNDEN.DAT.aaaaaa")), "another save's");
+  std::vector<std::string> left = LeftoverTempsOf(P("KUNDEN.DAT"));
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = {P("KUNDEN.DAT.aaaaaa"), first, second, withExt};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  // Names that only look alike are no scratch files of the file.
+  Write("KUNDEN.DAT.lock", "");
+  Write("KUNDEN.DAT.abcdefg", "");
+  Write("KUNDEN.~DA", "");
+  EXPECT_EQ(LeftoverTempsOf(P("KUNDEN.DAT")).size(), 4u);
+  EXPECT_TRUE(TempFileBeside(P("no/such/folder/X.DAT")).empty());
+}
+
+// A scratch file that a running save holds stays; those of saves that
+// ended without finishing go. (Where the file system has no unnamed files,
+// the atomic file writes under such a name and holds it locked.)
+TEST_F(FileServicesTest, OnlyScratchFilesOfEndedSavesAreRemoved) {
+  Write("a.ini", "old");
+  Write("a.ini.Zz9Yy8", "left by a crash");
+  Write("a.ini.Hold42", "being written");
+  Write("a.ini.lock", "not a scratch file");
+  const int held = ::open(P("a.ini.Hold42").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_EQ(RemoveStaleTempsOf(P("a.ini")), 1);
+  EXPECT_EQ(Entries(), (QStringList{"a.ini", "a.ini.Hold42", "a.ini.lock"}));
+  ::close(held);
+  EXPECT_EQ(RemoveStaleTempsOf(P("a.ini")), 1);
+  EXPECT_EQ(Entries(), (QStringList{"a.ini", "a.ini.lock"}));
+  // A save on its way keeps its file.
+  TAtomicFile running(P("a.ini"));
+  ASSERT_TRUE(running.Open());
+  ASSERT_TRUE(running.Write("new"));
+  RemoveStaleTempsOf(P("a.ini"));
+  ASSERT_TRUE(running.Commit());
+  EXPECT_EQ(Read(P("a.ini")), "new");
+}
+
+TEST_F(FileServicesTest, BackupCopyReplacesTheOlderBackupAndKeepsTheFile) {
+  Write("f.DAT", "version 2");
+  Write("f.~DA", "version 1");
+  std::string why;
+  ASSERT_TRUE(MakeBackupCopy(P("f.DAT"), P("f.~DA"), &why)) << why;
+  EXPECT_EQ(Read(P("f.DAT")), "version 2");
+  EXPECT_EQ(Read(P("f.~DA")), "version 2");
+  // Once more while the backup already is the file: nothing stays behind.
+  ASSERT_TRUE(MakeBackupCopy(P("f.DAT"), P("f.~DA"), &why)) << why;
+  EXPECT_EQ(Entries(), (QStringList{"f.DAT", "f.~DA"}));
+  // A folder in the backup's place: refused, with the reason.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("g.~DA/x"))));
+  Write("g.DAT", "data");
+  EXPECT_FALSE(MakeBackupCopy(P("g.DAT"), P("g.~DA"), &why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(Read(P("g.DAT")), "data");
+  EXPECT_EQ(Entries(), (QStringList{"f.DAT", "f.~DA", "g.DAT", "g.~DA"}));
+}
+
+// The reasons a message gives are German where the program knows them.
+TEST_F(FileServicesTest, ReasonsOfFileErrorsAreGerman) {
+  struct Case {
+    std::string system;
+    std::string german;
+  };
+  const Case cases[] = {
+      {std::strerror(ENOSPC), "Der Datenträger ist voll"},
+      {std::strerror(EACCES), "Keine Zugriffsberechtigung"},
+      {std::strerror(EROFS), "Der Datenträger ist schreibgeschützt"},
+      {std::strerror(EISDIR), "Der Name bezeichnet einen Ordner, keine Datei"},
+      {"Filename refers to a directory", "Der Name bezeichnet einen Ordner, keine Datei"},
+      {std::strerror(ETXTBSY), "Die Datei ist in Gebrauch"},
+      {std::strerror(EBUSY), "Die Datei ist in Gebrauch"},
+      {"Unknown error", "Unbekannter Fehler"},
+      {"Etwas ganz anderes", "Etwas ganz anderes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GermanErrorText(c.system), c.german) << c.system;
+  EXPECT_EQ(ErrnoText(ENOSPC), "Der Datenträger ist voll");
+
+  // Qt's own texts reach the messages through the file objects.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("ordner"))));
+  QFile folder(QString::fromStdString(P("ordner")));
+  EXPECT_FALSE(folder.open(QIODevice::ReadOnly));
+  EXPECT_EQ(FileErrorText(folder), "Der Name bezeichnet einen Ordner, keine Datei");
+  if (geteuid() != 0) {
+    Write("geschuetzt.txt", "x");
+    QFile::setPermissions(QString::fromStdString(P("geschuetzt.txt")), QFileDevice::ReadOwner);
+    QFile locked(QString::fromStdString(P("geschuetzt.txt")));
+    EXPECT_FALSE(locked.open(QIODevice::WriteOnly));
+    EXPECT_EQ(FileErrorText(locked), "Keine Zugriffsberechtigung");
+  }
+  // The copy that restores a backup says in German what failed.
+  const auto copyError = [&](const std::string& from, const std::string& to) {
+    try {
+      CopyFileChecked(from, to);
+    } catch (const EInOutError& e) {
+      return std::string(e.what());
+    }
+    return std::string("copied");
+  };
+  EXPECT_EQ(copyError(P("fehlt"), P("ziel")),
+            "Die Datei " + P("fehlt") + " kann nicht geöffnet werden: Die Datei oder ihr Ordner fehlt");
+  Write("quelle", "x");
+  EXPECT_EQ(copyError(P("quelle"), P("kein/ordner/ziel")).substr(0, ("Die Datei " + P("kein/ordner/ziel")).size() + 29),
+            "Die Datei " + P("kein/ordner/ziel") + " kann nicht angelegt werden: ");
+  EXPECT_EQ(NotAPlainFileReason(P("ordner")), "Der Name bezeichnet einen Ordner, keine Datei");
+  ASSERT_EQ(mkfifo(P("rohr").c_str(), 0600), 0);
+  EXPECT_NE(NotAPlainFileReason(P("rohr")).find("keine gewöhnliche Datei"), std::string::npos);
+  EXPECT_EQ(NotAPlainFileReason(P("geschuetzt.txt")), "");
+  EXPECT_EQ(NotAPlainFileReason(P("fehlt")), "");
 }
 
 TEST_F(FileServicesTest, FindsFreeNumberedFile) {

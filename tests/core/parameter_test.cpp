@@ -313,4 +313,28 @@ TEST(DataFileTableTest, WithoutSettingsOnlyTheMainIniHasAPath)
   EXPECT_FALSE(DataFilePath(kMainIniFileId).empty());
 }
 
+// A settings save that a crash stops leaves its scratch file beside the
+// settings (where the file system has no unnamed files); the next start
+// removes it, and so does the next save.
+TEST_F(ParameterTest, ScratchFileOfAStoppedSettingsSaveGoesAtTheNextStartOrSave)
+{
+  { CParameter first; }
+  const auto stoppedSave = [&](const std::string& tag) {
+    QFile left(QString::fromStdString(MainIni() + "." + tag));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("[Halb]\r\ngeschrieben=");
+  };
+  stoppedSave("Ab12Cd");
+  {
+    CParameter p;
+    EXPECT_TRUE(LeftoverTempsOf(MainIni()).empty());
+    stoppedSave("Xy34Zw");
+    p.IniFile->WriteString("Test", "Wert", "1");
+    ASSERT_TRUE(p.IniFile->UpdateFile());
+    EXPECT_TRUE(LeftoverTempsOf(MainIni()).empty());
+  }
+  EXPECT_EQ(QDir(QString::fromStdString(Home.Path() + "/config/DALVOS")).entryList(QDir::Files),
+            QStringList{"DALVOS.ini"});
+}
+
 }  // namespace

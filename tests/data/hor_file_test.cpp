@@ -4,6 +4,7 @@
 #include "calc/horoscope_services.h"
 
 #include "hor_file_fixture.h"
+#include "core/file_services.h"
 #include "core/parameter.h"
 #include "tests/core/temp_home.h"
 
@@ -218,7 +219,6 @@ TEST_F(HorFileSaveTest, InterruptedSaveLosesNothing)
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("d"))));
     const std::string path = P("d/f.DAT");
     const std::string backup = P("d/f.~DA");
-    const std::string temp = P("d/$DALVOS$.TMP");
     const std::vector<TARec> recs = People(20);
     Write(path, Bytes(recs));
     if (c.how == BackupNameTaken) {
@@ -232,14 +232,15 @@ TEST_F(HorFileSaveTest, InterruptedSaveLosesNothing)
 
     SetSaveFaultHook([&](TSaveStep s) {
       if (s != c.step) return false;
-      if (c.how == TemporaryFileVanished) QFile::remove(QString::fromStdString(temp));
+      if (c.how == TemporaryFileVanished)
+        for (const std::string& temp : LeftoverTempsOf(path)) QFile::remove(QString::fromStdString(temp));
       return c.how == Refused;
     });
     dialogs_->Messages.clear();
     EXPECT_FALSE(f->Save());
     SetSaveFaultHook(nullptr);
     EXPECT_FALSE(dialogs_->Messages.empty());
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp)));
+    EXPECT_TRUE(LeftoverTempsOf(path).empty());
     EXPECT_EQ(Read(path), Bytes(recs));
     ExpectOriginalOrBackupHolds(path, backup, all);
     // The failed save changed nothing: the deletions are still pending.
@@ -264,7 +265,7 @@ TEST_F(HorFileSaveTest, FailingRecordWriteDuringSaveKeepsTheFile)
   SetSaveFaultHook([](TSaveStep s) { return s == svWriteTemp; });
   EXPECT_FALSE(f->Save());
   EXPECT_EQ(Read(path), Bytes(recs));
-  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(P("$DALVOS$.TMP"))));
+  EXPECT_TRUE(LeftoverTempsOf(path).empty());
 }
 
 TEST_F(HorFileSaveTest, AbortedSaveLeavesTheFileAndErasesTheTemporaryFile)
@@ -282,7 +283,7 @@ TEST_F(HorFileSaveTest, AbortedSaveLeavesTheFileAndErasesTheTemporaryFile)
   EXPECT_FALSE(f->Save());
   SetHorFileHost(nullptr);
   EXPECT_EQ(Read(path), Bytes(recs));
-  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(P("$DALVOS$.TMP"))));
+  EXPECT_TRUE(LeftoverTempsOf(path).empty());
 }
 
 // A folder that refuses writes: nothing can be saved, and the file stays.

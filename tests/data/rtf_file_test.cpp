@@ -100,7 +100,8 @@ TEST_F(RtfFileTest, OpenAndCloseWriteAWholeDocument)
   EXPECT_FALSE(f.Open(P("fehlt/x.rtf")));
   ASSERT_EQ(dialogs->Messages.size(), 1u);
   EXPECT_EQ(dialogs->Messages[0].Type, mtError);
-  EXPECT_NE(dialogs->Messages[0].Message.find(P("fehlt/x.rtf")), std::string::npos);
+  EXPECT_EQ(dialogs->Messages[0].Message,
+            "Die Datei " + P("fehlt/x.rtf") + " kann nicht angelegt werden.\nDie Datei oder ihr Ordner fehlt");
   f.WriteText("nichts");
   f.Close();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(P("fehlt/x.rtf"))));

@@ -468,3 +468,36 @@ TEST_F(FileCommandsTest, TextTableAndRecordDumpOnAFullDiskKeepTheOlderFiles)
     }
   }
 }
+
+// "Speichern unter" into the other format over an existing file on a full
+// disk: the existing file stays as it was, one message names the cause, and
+// the window stays on the file it showed.
+TEST_F(FileCommandsTest, SaveAsIntoTheOtherFormatOnAFullDiskKeepsTheTargetAndTheWindow)
+{
+  const std::string target = MakeFile("Kunden.AAF", {"Alt", "Bestand"});
+  const std::string old = ReadBytes(target);
+  ASSERT_FALSE(old.empty());
+  std::vector<std::string> surnames;
+  for (int i = 0; i < 40; ++i) surnames.push_back("Name" + std::to_string(i));
+  TFakeFile* w = FileWindowWith(surnames);
+  CHorDatei* source = w->Datei();
+  const std::string sourceName = source->GetFileName();
+  Answer("HorSaveDialog", {QString::fromStdString(target)});
+  Dialogs->Messages.clear();
+  {
+    TDiskFull disk(600);
+    Main->Action("menSpeichernunter")->trigger();
+  }
+  EXPECT_EQ(ReadBytes(target), old);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_NE(Dialogs->Messages[0].Message.find(NoSpaceText()), std::string::npos) << Dialogs->Messages[0].Message;
+  EXPECT_NE(Dialogs->Messages[0].Message.find("Kunden.AAF"), std::string::npos) << Dialogs->Messages[0].Message;
+  EXPECT_EQ(w->Datei(), source);
+  EXPECT_EQ(w->Datei()->GetFileName(), sourceName);
+  EXPECT_EQ(w->Datei()->Count(), 40);
+  auto reread = OpenHorDatei(target, 0);
+  ASSERT_NE(reread, nullptr);
+  EXPECT_EQ(reread->Count(), 2);
+  EXPECT_EQ(QDir(QString::fromStdString(Home.Path())).entryList({"Kunden*"}, QDir::Files),
+            QStringList{"Kunden.AAF"});
+}

@@ -50,11 +50,11 @@ TEST_F(FileWindowTest, AnUnopenableFileIsReportedAndAnEmptyUnnamedFileOpens)
   const std::string bad = Home.File("kaputt.DAT");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(bad)));
   TEditForm* w = OpenWindow(bad);
+  // One message with the reason, not a guess at another program.
   ASSERT_EQ(Dialogs->Messages.size(), 1u);
-  EXPECT_EQ(Dialogs->Messages[0].Message, "Datei \"" + bad +
-                                              "\" kann nicht geöffnet werden. Wahrscheinlich wird sie von einem "
-                                              "anderen Programm benutzt.");
-  EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Die Datei " + bad + " kann nicht geöffnet werden. Der Name bezeichnet einen Ordner, keine Datei.");
+  EXPECT_EQ(Dialogs->Messages[0].Type, mtError);
   ASSERT_NE(w->Datei(), nullptr);
   EXPECT_FALSE(w->Datei()->IsNamed());
   EXPECT_EQ(w->Datei()->Count(), 0);
