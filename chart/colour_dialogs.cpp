@@ -28,6 +28,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSectionDialogs = 416;
@@ -323,8 +325,9 @@ public:
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
   {
+    // 15 pixels at the standard font; a larger font needs rows of its height.
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    s.setHeight(15);
+    s.setHeight(std::max(15, option.fontMetrics.height() + 2));
     return s;
   }
 

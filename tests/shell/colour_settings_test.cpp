@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -249,6 +250,28 @@ TEST_F(ColourSettingsTest, LinesPageShowsThePenRowsWhole)
     EXPECT_TRUE(d.pgbAspekte->Lines()->edWidth->isVisible());
     for (const std::string& fault : HiddenControlFaults(d.pgbAspekte, &d)) ADD_FAILURE() << fault;
     Save(d, "colours_lines_pens.png");
+    return static_cast<int>(mrCancel);
+  });
+  EXPECT_TRUE(seen);
+}
+
+// At 12 pt the zodiac list shows every sign whole: its rows are as high as
+// the font, so no descender of "Zwilling", "Jungfrau" or "Waage" is cut.
+TEST_F(ColourSettingsTest, AtTwelvePointTheListRowsHoldTheirNames)
+{
+  TPointSizeScope larger(12);
+  bool seen = false;
+  Run([&](TdlgFarbeinstellung& d) {
+    seen = true;
+    EXPECT_EQ(d.TabbedNotebook1->currentIndex(), TdlgFarbeinstellung::pgSigns);
+    QListWidget* list = d.ListBox2;
+    EXPECT_EQ(list->count(), 12);
+    const QFontMetrics metrics(list->font());
+    for (int row = 0; row < list->count(); ++row) {
+      const QRect place = list->visualItemRect(list->item(row));
+      EXPECT_GE(place.height(), metrics.height()) << list->item(row)->text().toStdString();
+    }
+    Save(d, "colours_signs_12pt.png");
     return static_cast<int>(mrCancel);
   });
   EXPECT_TRUE(seen);
