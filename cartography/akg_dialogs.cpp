@@ -202,8 +202,12 @@ bool TdlgAkgLinie::eventFilter(QObject* watched, QEvent* event)
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     const QWidget* next = QApplication::focusWidget();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next != CancelBtn &&
-        next != OKBtn)
+        next != OKBtn) {
       FormelExit();
+      // Refused: the focus is back, and the field keeps its marked text
+      // and its cursor as if it had never left.
+      if (!Accepted_) return true;
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

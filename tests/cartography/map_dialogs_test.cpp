@@ -274,7 +274,8 @@ TEST_F(MapDialogsTest, ARefusedFormulaNamesItsErrorAndItsPosition)
   ASSERT_EQ(Dialogs->Messages.size(), 2u) << "once for Tab, once for OK";
   for (const TMessageLayout& m : Dialogs->Messages) {
     EXPECT_EQ(m.Type, mtError);
-    EXPECT_EQ(m.Message.rfind("Fehler in Formel \"SO + (MO\" bei Position ", 0), 0u) << m.Message;
+    // The bracket that is never closed stands sixth.
+    EXPECT_EQ(m.Message.rfind("Fehler in Formel \"SO + (MO\" bei Position 6", 0), 0u) << m.Message;
   }
   ASSERT_EQ(dialog.cklbLinien->count(), n + 1);
   EXPECT_EQ(dialog.cklbLinien->item(n)->data(Qt::UserRole).toString(), "1,Mitte,SO + (MO)");
