@@ -211,7 +211,7 @@ TEST_F(PageSetupTest, AtTwelvePointTheTabsStandInRowsOfFourWithTheirNamesWhole)
   Dialog->LoadSettings();
   Dialog->show();
   QApplication::processEvents();
-  TTabRows* rows = Dialog->findChild<TTabRows*>();
+  auto* rows = dynamic_cast<TTabRows*>(Dialog->findChild<QWidget*>(QStringLiteral("TabbedNotebookTabs")));
   ASSERT_NE(rows, nullptr);
   EXPECT_FALSE(Dialog->TabbedNotebook->tabBar()->isVisible());
   EXPECT_EQ(rows->RowCount(), 2);
