@@ -5,7 +5,7 @@
 #include "shell/program_run.h"
 
 #include "core/dialogs.h"
-#include "core/temp_home.h"
+#include "tests/core/temp_home.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,21 +45,20 @@ public:
   int ShowMessage(const TMessageLayout&) override { return mrCancel; }
   int RunModal(const std::string& name, QObject*, const std::function<int()>& show) override
   {
-    auto* poll = new QTimer;
+    QTimer poll;
     int tries = 0;
-    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, name, &tries] {
+    QObject::connect(&poll, &QTimer::timeout, &poll, [this, &poll, name, &tries] {
       QWidget* shown = QApplication::activeModalWidget();
       if (!shown || !shown->isVisible()) {
         if (++tries < 250) return;
       } else {
         Seen[name] = ShownTexts(shown);
       }
-      poll->stop();
-      poll->deleteLater();
+      poll.stop();
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
     });
-    poll->start(20);
+    poll.start(20);
     return show();
   }
 };
