@@ -23,10 +23,12 @@ int TTabRows::RowCount() const { return (Pages_->count() + PerRow_ - 1) / PerRow
 
 int TTabRows::RowHeight() const
 {
+  // As Qt's own tab bar measures a tab: the text with the style's room
+  // around it.
   QStyleOptionTab option;
   option.initFrom(this);
-  option.text = QStringLiteral("Xg");
-  const QSize text(fontMetrics().horizontalAdvance(option.text), fontMetrics().height());
+  const int room = style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this);
+  const QSize text(fontMetrics().horizontalAdvance(QStringLiteral("Xg")), fontMetrics().height() + room);
   return style()->sizeFromContents(QStyle::CT_TabBarTab, &option, text, this).height();
 }
 
@@ -37,8 +39,10 @@ int TTabRows::TabNeeds() const
     widest = std::max(widest, fontMetrics().horizontalAdvance(Pages_->tabText(i)));
   QStyleOptionTab option;
   option.initFrom(this);
-  return style()->sizeFromContents(QStyle::CT_TabBarTab, &option, QSize(widest, fontMetrics().height()), this).width() +
-         fontMetrics().averageCharWidth();
+  const int room = style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, this);
+  return style()
+      ->sizeFromContents(QStyle::CT_TabBarTab, &option, QSize(widest + room, fontMetrics().height()), this)
+      .width();
 }
 
 int TTabRows::TabWidth() const { return width() / PerRow_; }

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QDir>
 #include <QTabBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 
@@ -219,7 +220,9 @@ TEST_F(PageSetupTest, AtTwelvePointTheTabsStandInRowsOfFourWithTheirNamesWhole)
   for (int tab = 0; tab < 5; ++tab) {
     const QString name = Dialog->TabbedNotebook->tabText(tab);
     const QRect place = rows->TabRect(tab);
-    EXPECT_GE(place.width(), metrics.horizontalAdvance(name) + 8) << name.toStdString();
+    // The room Qt's own tab bar gives a tab's text.
+    EXPECT_GE(place.width(), metrics.horizontalAdvance(name) + rows->style()->pixelMetric(QStyle::PM_TabBarTabHSpace))
+        << name.toStdString();
     EXPECT_GE(place.height(), metrics.height()) << name.toStdString();
     EXPECT_TRUE(rows->rect().contains(place)) << name.toStdString();
     EXPECT_TRUE(Dialog->rect().contains(QRect(rows->mapTo(Dialog.get(), place.topLeft()), place.size())));
