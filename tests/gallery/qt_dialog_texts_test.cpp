@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QTimer>
@@ -53,6 +54,8 @@ public:
         if (++tries < 250) return;
       } else {
         Seen[name] = ShownTexts(shown);
+        if (const char* dir = getenv("DALVOS_PICTURES"))
+          shown->grab().save(QDir(dir).filePath(QString::fromStdString(name) + ".png"));
       }
       poll.stop();
       for (QWidget* w : QApplication::topLevelWidgets())
