@@ -73,10 +73,11 @@ void CParameter::FollowClockZone(double jdUT)
                           std::to_string(ClockPlace.GetLongitude()) + "|" + std::to_string(ClockPlace.GetLatitude()) +
                           "|" + std::to_string(static_cast<long long>(std::floor(jdUT * 96)));
   if (key == FollowedZoneKey_) return;
+  // A place the atlas does not know is not looked up again every second.
+  FollowedZoneKey_ = key;
   std::string name;
   double offset = 0;
   if (!AtlasClockZone(jdUT, name, offset)) return;
-  FollowedZoneKey_ = key;
   Main.Clock.ZoneName = name;
   Main.Clock.ZoneOffset = offset;
 }
