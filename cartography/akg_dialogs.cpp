@@ -12,6 +12,7 @@
 #include "formula/formula_entry.h"
 #include "formula/placeholders.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -194,7 +195,20 @@ void TdlgAkgLinie::showEvent(QShowEvent* event)
 
 bool TdlgAkgLinie::eventFilter(QObject* watched, QEvent* event)
 {
-  if (watched == edFormel && event->type() == QEvent::FocusOut) FormelExit();
+  // Leaving the field inside the dialog checks the formula; a switch to
+  // another window, a popup menu or the way out through Abbrechen does not,
+  // and OK checks it itself, so that one click says it once.
+  if (watched == edFormel && event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const QWidget* next = QApplication::focusWidget();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next != CancelBtn &&
+        next != OKBtn) {
+      FormelExit();
+      // Refused: the focus is back, and the field keeps its marked text
+      // and its cursor as if it had never left.
+      if (!Accepted_) return true;
+    }
+  }
   return QDialog::eventFilter(watched, event);
 }
 
@@ -208,7 +222,7 @@ void TdlgAkgLinie::FormelExit()
   if (text.empty()) text = "0";
   edFormel->setText(QString::fromStdString(text));
   if (text != "0") {
-    if (CheckFormel(text) != 0) {
+    if (CheckFormelReported(text) != 0) {
       Accepted_ = false;
       edFormel->setFocus();
       edFormel->selectAll();

@@ -12,6 +12,7 @@
 #include "core/ui/ext_basis.h"
 #include "core/ui/line_prop_box.h"
 #include "core/ui/small_controls.h"
+#include "core/ui/tab_rows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,8 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -323,8 +326,9 @@ public:
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
   {
+    // 15 pixels at the standard font; a larger font needs rows of its height.
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    s.setHeight(15);
+    s.setHeight(std::max(15, option.fontMetrics.height() + 2));
     return s;
   }
 
@@ -412,7 +416,11 @@ TdlgFarbeinstellung::TdlgFarbeinstellung(QWidget* parent) : QDialog(parent)
   buttons->addWidget(btCancel);
   auto* outer = new QVBoxLayout(this);
   outer->addLayout(top);
-  outer->addWidget(TabbedNotebook1);
+  auto* notebook = new QVBoxLayout;
+  notebook->setSpacing(0);
+  notebook->addWidget(new TTabRows(TabbedNotebook1, 5, this));
+  notebook->addWidget(TabbedNotebook1);
+  outer->addLayout(notebook);
   outer->addLayout(buttons);
 
   PrepareDialog(this);

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace {
 CParameter* gParameter = nullptr;
 }
@@ -57,6 +59,29 @@ CParameter::~CParameter()
   SetLogFileOpTracing(false);
   if (GetClockZoneSource() == this) SetClockZoneSource(nullptr);
   if (gParameter == this) gParameter = nullptr;
+}
+
+bool CParameter::AtlasClockZone(double jdUT, std::string& zoneName, double& offset) const
+{
+  zoneName.clear();
+  offset = 0;
+  return Services.ZoneAtPlace && Services.ZoneAtPlace(ClockPlace, jdUT, zoneName, offset) && !zoneName.empty();
+}
+
+void CParameter::FollowClockZone(double jdUT)
+{
+  if (Main.Clock.ZoneFixed) return;
+  const std::string key = ClockPlace.GetName() + "|" + ClockPlace.CountryCode + "|" +
+                          std::to_string(ClockPlace.GetLongitude()) + "|" + std::to_string(ClockPlace.GetLatitude()) +
+                          "|" + std::to_string(static_cast<long long>(std::floor(jdUT * 96)));
+  if (key == FollowedZoneKey_) return;
+  // A place the atlas does not know is not looked up again every second.
+  FollowedZoneKey_ = key;
+  std::string name;
+  double offset = 0;
+  if (!AtlasClockZone(jdUT, name, offset)) return;
+  Main.Clock.ZoneName = name;
+  Main.Clock.ZoneOffset = offset;
 }
 
 void CParameter::WriteBack()

@@ -105,11 +105,19 @@ public:
   std::shared_ptr<void> SymbolFont;
   std::shared_ptr<void> AspectSet;
 
+  // The zone in force at the clock place at a moment (Julian day, UT) from
+  // the atlas's zone history; false when the atlas gives none.
+  bool AtlasClockZone(double jdUT, std::string& zoneName, double& offset) const;
+
 private:
   void WriteBack();
   // The system clock is read in the zone of the clock chart.
   double ClockZoneOffset() const override { return Main.Clock.ZoneOffset; }
   std::string ClockZoneName() const override { return Main.Clock.ZoneName; }
+  void FollowClockZone(double jdUT) override;
+  // The place and quarter hour of the last zone taken from the atlas: the
+  // status-bar clock reads the time every second.
+  std::string FollowedZoneKey_;
 };
 
 // The settings object while it exists; null before and after.

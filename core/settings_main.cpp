@@ -23,8 +23,17 @@ void ExchangeClockSettings(TMyIniFile& ini, TClockSettings& s)
   }
   s.Place.SetLongitude(longitude);
   s.Place.SetLatitude(latitude);
-  ExchangeTextMax(ini, "ZonenName", s.ZoneName, "MES", 5);
-  ini.ExchangeDouble("ZonenZeit", s.ZoneOffset, -2, -kMaxZoneHours, kMaxZoneHours);
+  if (ini.Mode == kIniRead)
+    s.ZoneFixed = ini.ValueExists(ini.Section, "ZonenName") || ini.ValueExists(ini.Section, "ZonenZeit");
+  else if (ini.Mode == kIniDefaults)
+    s.ZoneFixed = false;
+  if (ini.Mode != kIniWrite || s.ZoneFixed) {
+    ExchangeTextMax(ini, "ZonenName", s.ZoneName, "MES", 5);
+    ini.ExchangeDouble("ZonenZeit", s.ZoneOffset, -2, -kMaxZoneHours, kMaxZoneHours);
+  } else if (!ini.IsWriteBlocked()) {
+    ini.DeleteKey(ini.Section, "ZonenName");
+    ini.DeleteKey(ini.Section, "ZonenZeit");
+  }
   ini.ExchangeHouseSystemDefault("Haussystem", s.HouseSystem, 1);
   ini.ExchangeBool("StatuszeilenUhr", s.StatusBarClock, true);
   ini.ExchangeBool("TransitMitUhrZone", s.TransitsUseClockZone, false);

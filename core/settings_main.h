@@ -30,6 +30,9 @@ struct TSettingsServices {
   std::string TextFolder;       // key "Text-Dateien" of "Verzeichnisse"
   // Compiles a formula and returns 0 when it is valid (formula language).
   std::function<int32_t(const std::string& formula)> CheckFormula;
+  // The zone in force at a place at a moment (Julian day, UT) from the
+  // atlas's zone history; false when the atlas knows none.
+  std::function<bool(const COrt& place, double jdUT, std::string& zoneName, double& offset)> ZoneAtPlace;
   // Asks the user for the file of the notes journal (main window); an empty
   // result means none was chosen.
   std::function<std::string()> AskNotesJournalFile;
@@ -47,6 +50,10 @@ struct TClockSettings {
   COrt Place;
   std::string ZoneName;
   double ZoneOffset = 0;     // hours, UT = local time + offset
+  // A zone the user chose stays; otherwise the clock shows the zone in force
+  // at its place on its date (winter and summer time), and the file keeps no
+  // zone, so that it follows the place again at the next start.
+  bool ZoneFixed = false;
   uint8_t HouseSystem = 0;
   bool StatusBarClock = false;
   bool TransitsUseClockZone = false;

@@ -29,7 +29,7 @@ constexpr double kDefaultClockZoneOffset = -2.0;
 constexpr const char* kDefaultClockZoneName = "MES";
 
 const CZoneLookup* g_zoneLookup = nullptr;
-const CClockZoneSource* g_clockZoneSource = nullptr;
+CClockZoneSource* g_clockZoneSource = nullptr;
 
 double ClockZoneOffset() {
     return g_clockZoneSource ? g_clockZoneSource->ClockZoneOffset() : kDefaultClockZoneOffset;
@@ -84,7 +84,7 @@ std::string TwoWide(int n) {
 
 void SetZoneLookup(const CZoneLookup* lookup) { g_zoneLookup = lookup; }
 const CZoneLookup* GetZoneLookup() { return g_zoneLookup; }
-void SetClockZoneSource(const CClockZoneSource* source) { g_clockZoneSource = source; }
+void SetClockZoneSource(CClockZoneSource* source) { g_clockZoneSource = source; }
 const CClockZoneSource* GetClockZoneSource() { return g_clockZoneSource; }
 
 // ---- free helpers -----------------------------------------------------------
@@ -405,6 +405,8 @@ namespace {
 // shows it. The reading carries its own zone (the machine's), so the moment is
 // the true one whatever zone the machine runs in.
 QDateTime InClockZone(const QDateTime& reading) {
+    if (g_clockZoneSource)
+        g_clockZoneSource->FollowClockZone(kUnixEpochJD + static_cast<double>(reading.toMSecsSinceEpoch()) / 86400000.0);
     const qint64 ms = reading.toMSecsSinceEpoch() - std::llround(ClockZoneOffset() * 3600000.0);
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }

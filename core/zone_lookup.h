@@ -26,6 +26,10 @@ public:
     virtual ~CClockZoneSource() = default;
     virtual double ClockZoneOffset() const = 0;
     virtual std::string ClockZoneName() const = 0;
+    // Called with the moment (Julian day, UT) before the clock is read: a
+    // clock that follows the zone history of its place takes the zone in
+    // force then; a fixed zone stays as it is.
+    virtual void FollowClockZone(double /*jdUT*/) {}
 };
 
 // Registration: the objects are not owned; pass nullptr before the object
@@ -33,5 +37,5 @@ public:
 // zone source the clock runs in the settings' default zone ("MES", -2 hours).
 void SetZoneLookup(const CZoneLookup* lookup);
 const CZoneLookup* GetZoneLookup();
-void SetClockZoneSource(const CClockZoneSource* source);
+void SetClockZoneSource(CClockZoneSource* source);
 const CClockZoneSource* GetClockZoneSource();

@@ -4,6 +4,7 @@
 #include "core/codepage.h"
 #include "core/data_dirs.h"
 #include "core/format.h"
+#include "core/julian.h"
 #include "core/text_services.h"
 #include "data/place_db.h"
 
@@ -332,4 +333,22 @@ bool COrtSet::ZoneFromUserFile(std::string& text, const TZoneQuery& query)
     ++n;
   }
   return false;
+}
+
+bool ZoneInForceAt(const COrt& place, double jdUT, std::string& zoneName, double& offset)
+{
+  TZoneQuery query;
+  query.placeName = place.GetName();
+  query.country = place.CountryCode;
+  query.longitude = place.GetLongitude();
+  query.latitude = place.GetLatitude();
+  query.placeKnown = true;
+  query.jdUT = jdUT;
+  int day = 0, month = 0;
+  JDToDateAuto(jdUT, day, month, query.civilYear);
+  query.clockCountry = place.CountryCode;
+  COrtSet places;
+  std::string text;
+  const bool found = places.ZoneAtPlaceAndDate(text, zoneName, offset, query);
+  return found && !zoneName.empty() && !IsLocalTimeZoneName(zoneName);
 }

@@ -3,6 +3,7 @@
 // (COrtSet::ZoneAtPlaceAndDate in place_db.h). This header offers the look-up
 // of a zone name in the user zone list "zonen.dtx".
 
+#include "core/place_value.h"
 #include "core/zone_lookup.h"
 
 #include <string>
@@ -19,3 +20,8 @@ class TZoneListLookup : public CZoneLookup
 public:
   std::optional<double> FindUserZone(const std::string& name) const override;
 };
+
+// The zone in force at a place at a moment (Julian day, UT) from the atlas's
+// zone history (the user's zone file where the atlas lacks the place); false
+// when neither knows one, or the moment lies before the first zone.
+bool ZoneInForceAt(const COrt& place, double jdUT, std::string& zoneName, double& offset);

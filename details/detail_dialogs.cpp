@@ -65,7 +65,7 @@ private:
 
 QDialogButtonBox* Buttons(QDialog& dialog, std::function<int()> ok)
 {
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QDialogButtonBox* box = OkCancelButtons();
   QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&dialog, ok] { dialog.done(ok()); });
   QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   return box;

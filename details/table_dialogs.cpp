@@ -69,7 +69,7 @@ void SizeColumns(QTableWidget* grid)
 
 QDialogButtonBox* OkCancel(QDialog& dialog, std::function<int()> ok)
 {
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QDialogButtonBox* box = OkCancelButtons();
   QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&dialog, ok] { dialog.done(ok()); });
   QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   return box;

@@ -145,6 +145,24 @@ int CheckFormel(const std::string& text)
   return error;
 }
 
+int CheckFormelReported(const std::string& text)
+{
+  double position = 0;
+  int32_t positionError = 0;
+  ParseZodiacPosText(text, position, positionError);
+  if (positionError == 0) return 0;
+  TFormelSlot f;
+  f->Reset();
+  f->SetSource(text);
+  f->CompileNumeric();
+  const int error = CompileError(*f);
+  if (error == 0) return 0;
+  std::string message = "Fehler in Formel \"" + text + "\" bei Position " + std::to_string(error);
+  if (!f->ErrorMessage().empty()) message += ":\n" + f->ErrorMessage();
+  ConfirmBox(message, mtError, mbOK);
+  return error;
+}
+
 int CompileNumericFormel(const std::string& text, std::string& list, std::string& references)
 {
   TFormelSlot f;

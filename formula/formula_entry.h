@@ -42,6 +42,10 @@ void EvalFormelWithLatitude(const std::string& text, THorBasis0* main, THorBasis
 // Compiles a numeric formula only; the error as above.
 void CheckFormel(const std::string& text, int& error);
 int CheckFormel(const std::string& text);
+// CheckFormel for a field that refuses a formula and says why: the error
+// box names the formula, the position and the compiler's reason; 0 when the
+// formula compiles.
+int CheckFormelReported(const std::string& text);
 // Compiles a numeric formula on the shared object, also one that reads as a
 // plain position, and gives its compiled list and reference table; the
 // error column, or 0.

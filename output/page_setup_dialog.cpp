@@ -9,6 +9,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
 #include "core/ui/font_choice.h"
+#include "core/ui/tab_rows.h"
 #include "formula/placeholders.h"
 #include "output/lengths.h"
 
@@ -98,7 +99,12 @@ TdlgSeiteEinrichten::TdlgSeiteEinrichten(QWidget* owner, QPrinter* printer) : QD
   TabbedNotebook = new QTabWidget(this);
   TabbedNotebook->setObjectName(QStringLiteral("TabbedNotebook"));
   TabbedNotebook->setMinimumWidth(520);
-  main->addWidget(TabbedNotebook, 1);
+  auto* notebook = new QVBoxLayout;
+  notebook->setSpacing(0);
+  TabRows = new TTabRows(TabbedNotebook, 4, this);
+  notebook->addWidget(TabRows);
+  notebook->addWidget(TabbedNotebook, 1);
+  main->addLayout(notebook, 1);
 
   // Seite
   auto* pageSeite = new QWidget;

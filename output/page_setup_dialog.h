@@ -21,6 +21,7 @@ class QLineEdit;
 class QPrinter;
 class QRadioButton;
 class QTabWidget;
+class TTabRows;
 class QWidget;
 
 // A paint box whose painting is a callback.
@@ -57,6 +58,8 @@ public:
   int PageMode() const { return PageMode_; }
 
   QTabWidget* TabbedNotebook = nullptr;
+  // Its tabs, four to a row.
+  TTabRows* TabRows = nullptr;
   QLineEdit* edFormat = nullptr;
   QButtonGroup* rgFormat = nullptr;
   QButtonGroup* rgFormatAkg = nullptr;

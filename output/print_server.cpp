@@ -211,7 +211,7 @@ bool TPrintServer::SelectionOnly() const { return Printer_->printRange() == QPri
 
 bool TPrintServer::BeginJob(bool offerSelection)
 {
-  Printer_->setDocName(QStringLiteral("DALVOS für Windows"));
+  Printer_->setDocName(QStringLiteral("DALVOS"));
   // Without a printer the job writes a PDF; the dialog asks for its name.
   if (QPrinterInfo::availablePrinters().isEmpty()) {
     Printer_->setOutputFormat(QPrinter::PdfFormat);

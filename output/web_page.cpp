@@ -10,10 +10,13 @@
 #include "core/format.h"
 #include "core/ini_file.h"
 #include "core/parameter.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/hor_file.h"
 #include "data/ui/chart_window.h"
 #include "output/gif_export.h"
 #include "output/web_export.h"
+
+#include "core/ui/dialog_helpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -441,9 +444,7 @@ TdlgHtmlKonfig::TdlgHtmlKonfig(QWidget* parent) : QDialog(parent)
   check(ckEnglisch, "ckEnglisch", "Englisch", 1, 1);
   check(ckHttpExpand, "ckHttpExpand", "Http expandieren", 0, 2);
   check(ckFlagGifs, "ckFlagGifs", "Flag-Gifs", 1, 2);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName("OKBtn");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelBtn");
+  QDialogButtonBox* buttons = OkCancelButtons(this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);

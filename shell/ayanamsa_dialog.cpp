@@ -20,6 +20,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSectionDialogs = 416;
@@ -59,7 +61,7 @@ public:
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
   {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    s.setHeight(kRowHeight);
+    s.setHeight(std::max(kRowHeight, option.fontMetrics.height() + 2));
     return s;
   }
 

@@ -18,9 +18,15 @@ QStringList TFileDialog::NameFilters() const
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
-    // The description carries its pattern already in most filters; Qt reads
-    // the patterns from the last parentheses, so they are given once more.
-    filters << parts[i] + " (" + patterns + ")";
+    // Qt reads the patterns from the last parentheses of the text. Most
+    // descriptions end with their own patterns already (Qt matches names
+    // without regard to case): those are shown as they are, the others get
+    // their patterns added.
+    const QString& description = parts[i];
+    const bool named = description.endsWith(")") &&
+                       description.mid(description.lastIndexOf('(') + 1).chopped(1).compare(
+                           patterns, Qt::CaseInsensitive) == 0;
+    filters << (named ? description : description + " (" + patterns + ")");
   }
   return filters;
 }

@@ -198,6 +198,7 @@ void TMainForm::FormCreate()
 
   Settings_ = std::make_unique<CParameter>();
   Settings_->Services.CheckFormula = [](const std::string& formula) { return CheckFormel(formula); };
+  Settings_->Services.ZoneAtPlace = ZoneInForceAt;
   Settings_->Services.TextsMenu = this;
   Settings_->Services.TimeGraph = TimeGraphListHooks();
   Settings_->Load();

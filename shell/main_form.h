@@ -176,6 +176,10 @@ public:
   void menDoppelBildClick();
   virtual void sbNebenClick();
   void menPaarbearbeitungClick();
+  // "Doppel-Bild", "Paar-Aspekte" and "Paar-Halbsummen" are on exactly while
+  // they find the two horoscopes they work on (the active window's or the
+  // pair memories).
+  void EnablePairCommands(IChildWindow* active);
   void menAusloesungslisteClick(int page);
   void menAkgClick();
   void menLineargrafikClick();

@@ -214,11 +214,14 @@ void TMainForm::UpdateMenuState(int event, THorBasis* horoscope, IChildWindow* w
     break;
   case mePairMemoryA:
   case mePairMemoryB:
-    enable({"menComposit", "menSVH", "menDoppelBild", "menPaarAspekte", "menPaarHalbsummen"}, pair);
+    enable({"menComposit", "menSVH"}, pair);
     Action("menCombin")->setEnabled(pair && HasPlaceAndTime(a) && HasPlaceAndTime(b));
+    EnablePairCommands(ChildWindowOf(MdiArea_->currentSubWindow()));
     break;
   case meSecondHoroscope:
-    enable({"menDoppelBild", "menPaarAspekte", "menPaarHalbsummen"}, horoscope != nullptr);
+    // The chart that reports its second horoscope is the one being drawn.
+    if (horoscope) enable({"menDoppelBild", "menPaarAspekte", "menPaarHalbsummen"}, true);
+    else EnablePairCommands(ChildWindowOf(MdiArea_->currentSubWindow()));
     break;
   case meActiveChild: {
     const bool fileActive = FindChildWindow(fcActiveOnly, ckFile) != nullptr;
@@ -240,6 +243,7 @@ void TMainForm::UpdateMenuState(int event, THorBasis* horoscope, IChildWindow* w
       else if (dynamic_cast<IChartWindow*>(considered)) pnToolMain->sbChart->setEnabled(false);
     }
     pnToolMain->sbNote->setEnabled(Action("menNotizen")->isEnabled());
+    EnablePairCommands(considered);
     break;
   }
   case meFileWindowClosed:
@@ -250,6 +254,23 @@ void TMainForm::UpdateMenuState(int event, THorBasis* horoscope, IChildWindow* w
     break;
   default: break;
   }
+}
+
+void TMainForm::EnablePairCommands(IChildWindow* active)
+{
+  const bool memories = GlobalData_->Get(gsPairA) && GlobalData_->Get(gsPairB);
+  bool pair = memories;
+  bool picture = memories;
+  if (auto* chart = dynamic_cast<IChartWindow*>(active)) {
+    // A chart window gives its own pair, and none when it shows another count.
+    pair = chart->HoroscopeCount() == 2;
+    picture = pair || memories;
+  } else if (auto* pairWindow = dynamic_cast<IPairWindow*>(active)) {
+    picture = pairWindow->HoroscopeA() && pairWindow->HoroscopeB();
+  }
+  Action("menDoppelBild")->setEnabled(picture);
+  Action("menPaarAspekte")->setEnabled(pair);
+  Action("menPaarHalbsummen")->setEnabled(pair);
 }
 
 void TMainForm::ShowPairMemoryNames(int flags)

@@ -242,9 +242,9 @@ void TMainForm::sbNebenClick()
 
 void TMainForm::menPaarbearbeitungClick()
 {
+  EnablePairCommands(ChildWindowOf(MdiArea_->currentSubWindow()));
   if (!GlobalData_->Get(gsPairA) || !GlobalData_->Get(gsPairB)) return;
-  for (const char* name : {"menDoppelBild", "menPaarAspekte", "menPaarHalbsummen", "menCombin", "menComposit", "menSVH"})
-    Action(name)->setEnabled(true);
+  for (const char* name : {"menCombin", "menComposit", "menSVH"}) Action(name)->setEnabled(true);
 }
 
 void TMainForm::menAusloesungslisteClick(int page)

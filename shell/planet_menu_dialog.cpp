@@ -177,7 +177,11 @@ TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(
                           pgAuswahl);
   note->setWordWrap(true);
   note->setFrameShape(QFrame::Box);
-  note->setFixedWidth(90);
+  // 90 pixels at the standard font; never narrower than its longest word.
+  int longestWord = 0;
+  for (const QString& word : note->text().split(' ', Qt::SkipEmptyParts))
+    longestWord = std::max(longestWord, note->fontMetrics().horizontalAdvance(word));
+  note->setFixedWidth(std::max(90, longestWord + 2 * note->frameWidth() + 2 * note->margin() + 4));
   auto* gA = new QGridLayout(pgAuswahl);
   gA->addWidget(lbVar, 0, 0);
   gA->addWidget(sgVarFaktoren, 1, 0, 2, 1);
@@ -198,7 +202,7 @@ TdlgPlanetenmenu::TdlgPlanetenmenu(QWidget* parent) : QDialog(parent), Changed_(
   sgFormeln->setObjectName("sgFormeln");
   sgFormeln->horizontalHeader()->hide();
   sgFormeln->verticalHeader()->hide();
-  sgFormeln->verticalHeader()->setDefaultSectionSize(18);
+  sgFormeln->verticalHeader()->setDefaultSectionSize(std::max(18, sgFormeln->fontMetrics().height() + 4));
   // 59 pixels at the old screen font; the label must not be cut here.
   sgFormeln->setColumnWidth(0, std::max(59, sgFormeln->fontMetrics().horizontalAdvance("Formel 20:") + 10));
   sgFormeln->horizontalHeader()->setStretchLastSection(true);
@@ -427,6 +431,12 @@ void TdlgPlanetenmenu::RefreshPool()
     item->setFont(used ? bold : normal);
     item->setForeground(used ? QBrush(Qt::darkGreen) : lstPool->palette().text());
   }
+  // The columns of 150 by 16 pixels of the standard font grow with a larger
+  // one, so that no entry runs into the next, even in bold.
+  const QFontMetrics metrics(bold);
+  int widest = 0;
+  for (int i = 0; i < kPoolSize; ++i) widest = std::max(widest, metrics.horizontalAdvance(lstPool->item(i)->text()));
+  lstPool->setGridSize(QSize(std::max(150, widest + metrics.averageCharWidth() * 2), std::max(16, metrics.height() + 2)));
   UpdateSelectButton();
 }
 

@@ -7,10 +7,25 @@
 #include "shell/splash.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace {
 
 TProgramRun* g_run = nullptr;
+
+// The program speaks German whatever the system's language, and so do the
+// print and file dialogs that Qt itself brings.
+void InstallGermanQtTexts()
+{
+  static QTranslator* translator = nullptr;
+  if (translator) return;
+  translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    LogMsg(2, "Deutsche Texte der Qt-Dialoge nicht gefunden");
+}
 
 }  // namespace
 
@@ -32,6 +47,7 @@ TProgramRun::TProgramRun(const TStartOptions& options)
 {
   // The renderer keeps symbols from advancing while the start-up screen shows.
   StartupScreenActive = true;
+  InstallGermanQtTexts();
   InstallProgramModules();
   if (options.Splash) {
     Splash_ = new TSplash;

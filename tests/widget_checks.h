@@ -102,3 +102,21 @@ inline bool TypeIntoField(QWidget* field, const QString& text)
   QTest::keyClick(field, Qt::Key_Tab);
   return true;
 }
+
+// The program's font at a larger size while the object lives, as a user who
+// chose larger fonts has it; windows made meanwhile take it.
+class TPointSizeScope {
+public:
+  explicit TPointSizeScope(int points) : Saved_(QApplication::font())
+  {
+    QFont font = Saved_;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+  }
+  ~TPointSizeScope() { QApplication::setFont(Saved_); }
+  TPointSizeScope(const TPointSizeScope&) = delete;
+  TPointSizeScope& operator=(const TPointSizeScope&) = delete;
+
+private:
+  QFont Saved_;
+};

@@ -39,6 +39,12 @@ void THorUhrParam::ApplyToSettings(CParameter& settings) {
   settings.ClockPlace.Assign(GetOrt());
   clock.ZoneName = Utf8Left(GetTime().GetZoneName(), 20);
   clock.ZoneOffset = GetTime().GetZoneOffset();
+  // The zone the atlas gives for the place and moment is no choice of the
+  // user's: the clock goes on following the place through summer and winter.
+  std::string atlasZone;
+  double atlasOffset = 0;
+  clock.ZoneFixed = !(settings.AtlasClockZone(GetTime().GetJulianDay(), atlasZone, atlasOffset) &&
+                      atlasZone == clock.ZoneName && atlasOffset == clock.ZoneOffset);
   clock.HouseSystem = static_cast<std::uint8_t>(GetHouseSystem());
   clock.StatusBarClock = StatusBarClock;
   clock.TransitsUseClockZone = TransitZone;

@@ -3,10 +3,12 @@
 #include "core/shell_services.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -133,4 +135,16 @@ void FitPanelsToText(QWidget* form, QLabel* label)
     label->adjustSize();
     panel->resize(label->width(), panel->height());
   }
+}
+
+QDialogButtonBox* OkCancelButtons(QWidget* parent)
+{
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, parent);
+  QPushButton* ok = box->button(QDialogButtonBox::Ok);
+  ok->setObjectName(QStringLiteral("OKBtn"));
+  ok->setText(QStringLiteral("OK"));
+  QPushButton* cancel = box->button(QDialogButtonBox::Cancel);
+  cancel->setObjectName(QStringLiteral("CancelBtn"));
+  cancel->setText(QStringLiteral("Abbrechen"));
+  return box;
 }

@@ -7,6 +7,7 @@
 // "tabOrder" (int) and, on panels, "caption" (string) stand for them. A child
 // without "tabOrder" has its place among its parent's child widgets.
 
+class QDialogButtonBox;
 class QLabel;
 class QObject;
 class QWidget;
@@ -39,3 +40,7 @@ QWidget* FindControlByTabOrder(const QWidget* group, int n);
 // Each panel of the form (a plain QFrame with a "caption") becomes as wide as
 // its caption set in the label with the panel's font.
 void FitPanelsToText(QWidget* form, QLabel* label);
+
+// The OK and Abbrechen buttons of a dialog ("OKBtn", "CancelBtn"), with the
+// captions of every other dialog of the program.
+QDialogButtonBox* OkCancelButtons(QWidget* parent = nullptr);

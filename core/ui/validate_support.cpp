@@ -260,8 +260,7 @@ bool CValidateSupport::StoreAll()
       accepted = false;
       if (generation != Generation_) break;
       LastRefusal = v;
-      v->Control->setFocus();
-      ShowHint(v->Control);
+      FocusRefusal(v->Control);
       break;
     }
   }
@@ -279,12 +278,19 @@ bool CValidateSupport::StoreTouched()
     if (!v->Touched || v->Store()) continue;
     if (generation == Generation_) {
       LastRefusal = v;
-      v->Control->setFocus();
-      ShowHint(v->Control);
+      FocusRefusal(v->Control);
     }
     return false;
   }
   return true;
+}
+
+void CValidateSupport::FocusRefusal(QWidget* control)
+{
+  // The refused text stands marked, so that typing replaces it.
+  control->setFocus();
+  if (IsEditControl(control)) SelectControlText(control);
+  ShowHint(control);
 }
 
 void CValidateSupport::Reset()
@@ -365,10 +371,14 @@ bool CValidateSupport::eventFilter(QObject* watched, QEvent* event)
   const bool hooked =
       control && std::any_of(Hooks_.begin(), Hooks_.end(), [control](const auto& h) { return h.first == control; });
   if (hooked) {
-    if (event->type() == QEvent::FocusIn)
+    if (event->type() == QEvent::FocusIn) {
       ControlEntered(control);
-    else if (IsPanel(control))
+      // A refusal has put the focus back on the refusing field: the field
+      // that was entered must not go on to mark its text and show a cursor.
+      if (!control->hasFocus()) return true;
+    } else if (IsPanel(control)) {
       ControlChanged(control);
+    }
   }
   return QObject::eventFilter(watched, event);
 }

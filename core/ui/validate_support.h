@@ -198,6 +198,8 @@ protected:
 
 private:
   void FreeValidators();
+  // Puts the focus on a refused field with its text marked and its hint shown.
+  void FocusRefusal(QWidget* control);
   // Runs a hook; an exception of a validator is shown as an error message.
   void Guarded(const std::function<void()>& body);
 

@@ -3,12 +3,14 @@
 #include "core/format.h"
 #include "tests/cartography/map_window_fixture.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -234,6 +236,49 @@ TEST_F(MapDialogsTest, LineEditorTrimsTheFormulaAndFillsAnEmptyTitle)
   editor.accept();
   EXPECT_FALSE(editor.isVisible());
   EXPECT_EQ(editor.result(), QDialog::Accepted);
+}
+
+// A formula the editor refuses says why: Tab and OK keep the field with its
+// text marked and show the formula, the position and the reason; a valid
+// formula then goes through.
+TEST_F(MapDialogsTest, ARefusedFormulaNamesItsErrorAndItsPosition)
+{
+  std::vector<std::string> focusAfterTab;
+  Dialogs->DialogHandlers["TdlgAkgLinie"] = [&](QObject* d) {
+    auto* editor = static_cast<TdlgAkgLinie*>(d);
+    editor->show();
+    editor->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+    EXPECT_EQ(QApplication::focusWidget(), editor->edFormel);
+    QTest::keyClicks(editor->edFormel, "SO + (MO");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    focusAfterTab.push_back(QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+    focusAfterTab.push_back(editor->edFormel->selectedText().toStdString());
+    QTest::mouseClick(editor->OKBtn, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(editor->isVisible()) << "OK keeps the dialog open";
+    editor->edFormel->selectAll();
+    QTest::keyClicks(editor->edFormel, "SO + (MO)");
+    editor->edTitel->setText("Mitte");
+    QTest::mouseClick(editor->OKBtn, Qt::LeftButton);
+    return editor->result() == QDialog::Accepted ? 1 : 2;
+  };
+  TdlgAkg dialog;
+  dialog.LoadFromSettings();
+  const int n = dialog.cklbLinien->count();
+  dialog.btNeu->click();
+  ASSERT_EQ(focusAfterTab.size(), 2u);
+  EXPECT_EQ(focusAfterTab[0], "edFormel") << "the refused field keeps the focus";
+  EXPECT_EQ(focusAfterTab[1], "SO + (MO") << "and shows its text marked";
+  ASSERT_EQ(Dialogs->Messages.size(), 2u) << "once for Tab, once for OK";
+  for (const TMessageLayout& m : Dialogs->Messages) {
+    EXPECT_EQ(m.Type, mtError);
+    // The bracket that is never closed stands sixth.
+    EXPECT_EQ(m.Message.rfind("Fehler in Formel \"SO + (MO\" bei Position 6", 0), 0u) << m.Message;
+  }
+  ASSERT_EQ(dialog.cklbLinien->count(), n + 1);
+  EXPECT_EQ(dialog.cklbLinien->item(n)->data(Qt::UserRole).toString(), "1,Mitte,SO + (MO)");
 }
 
 TEST_F(MapDialogsTest, NewAndEditedLinesComeFromTheEditor)

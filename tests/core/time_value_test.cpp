@@ -47,7 +47,7 @@ struct ZoneLookupScope {
     ~ZoneLookupScope() { SetZoneLookup(nullptr); }
 };
 struct ClockZoneScope {
-    explicit ClockZoneScope(const CClockZoneSource* c) { SetClockZoneSource(c); }
+    explicit ClockZoneScope(CClockZoneSource* c) { SetClockZoneSource(c); }
     ~ClockZoneScope() { SetClockZoneSource(nullptr); }
 };
 

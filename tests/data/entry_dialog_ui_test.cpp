@@ -222,6 +222,32 @@ TEST_F(EntryDialogTest, ARefusedDateStaysAsTypedAndTheHintSaysWhy)
   }
 }
 
+// Tab out of a refused date: the focus and the marked text stay together on
+// the date, the time field shows neither, and what is typed next replaces the
+// date instead of running on behind it.
+TEST_F(EntryDialogTest, TabOutOfARefusedDateLeavesTheFocusAndTheMarkOnTheDate)
+{
+  Open(0);
+  Type(D().edDatum, "31.02.1975");
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Focus(), D().edDatum);
+  EXPECT_FALSE(D().edZeit->hasFocus());
+  EXPECT_FALSE(D().edZeit->hasSelectedText()) << "the time field looks untouched";
+  EXPECT_EQ(D().edDatum->selectedText(), "31.02.1975");
+  QTest::keyClicks(Focus(), "28.02.1975");
+  Deliver();
+  EXPECT_TRUE(D().edDatum->text().startsWith("28.")) << D().edDatum->text().toStdString();
+  EXPECT_FALSE(D().edDatum->text().contains("31")) << "the typed date replaced the refused one";
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Focus(), D().edZeit);
+  EXPECT_TRUE(D().edZeit->hasSelectedText());
+  QTest::keyClicks(Focus(), "25:00");
+  Deliver();
+  EXPECT_EQ(D().edZeit->text(), "25:00");
+  EXPECT_TRUE(D().edDatum->text().startsWith("28.")) << D().edDatum->text().toStdString();
+  EXPECT_FALSE(D().edDatum->text().contains("25")) << "the time went into the time field";
+}
+
 // The leap days of the Julian calendar exist where the date is Julian.
 TEST_F(EntryDialogTest, AJulianLeapDayIsTaken)
 {

@@ -256,3 +256,15 @@ QStringList EmptyContent(QWidget& window, int& checked)
   }
   return empty;
 }
+
+QStringList EnglishButtons(QWidget& window)
+{
+  static const QStringList english = {"Cancel", "Yes", "No", "Apply", "Close", "Help", "Open", "Save", "Print",
+                                      "Reset", "Discard", "Abort", "Retry", "Ignore", "Options >>", "Yes to All",
+                                      "No to All", "Restore Defaults", "Save All", "Don't Save"};
+  QStringList faults;
+  for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+    if (b->isVisibleTo(&window) && english.contains(Caption(*b)))
+      faults << QStringLiteral("%1 reads \"%2\"").arg(WidgetPath(*b, &window), b->text());
+  return faults;
+}

@@ -14,6 +14,10 @@ class QWidget;
 // every field and button.
 QStringList LayoutFaults(QWidget& window);
 
+// The buttons of the window that speak English (Qt's own captions where
+// the program or Qt's German texts should stand).
+QStringList EnglishButtons(QWidget& window);
+
 // The content widgets (item views, texts, drawn areas) that show nothing;
 // `checked` receives how many content widgets were looked at. A text field
 // the user can type into counts as content even while it is empty.

@@ -3,6 +3,7 @@
 #include "gallery_checks.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,3 +146,19 @@ TEST(GalleryChecks, ContentIsAListWithLinesOrADrawingThatFillsItsArea)
 }
 
 }  // namespace
+
+TEST(GalleryChecks, ButtonsInEnglishAreReported)
+{
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* english = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &window);
+  english->button(QDialogButtonBox::Cancel)->setText("&Cancel");
+  layout->addWidget(english);
+  layout->addWidget(new QPushButton("&Abbrechen", &window));
+  layout->addWidget(new QPushButton("OK", &window));
+  window.show();
+  QApplication::processEvents();
+  const QStringList faults = EnglishButtons(window);
+  ASSERT_EQ(faults.size(), 1) << faults.join("\n").toStdString();
+  EXPECT_TRUE(faults[0].contains("&Cancel")) << faults[0].toStdString();
+}

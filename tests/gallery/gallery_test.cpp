@@ -335,6 +335,7 @@ protected:
     } else {
       for (const QString& f : LayoutFaults(w)) Faults << what + ": " + f;
     }
+    for (const QString& f : EnglishButtons(w)) Faults << what + ": " + f;
     if (!content) return;
     int checked = 0;
     const QStringList empty = EmptyContent(w, checked);
@@ -443,6 +444,8 @@ TEST_P(Gallery, EveryWindowAsAUserMeetsIt)
       CheckWindow(dialog, QString::fromStdString(name), false, false);
     else
       Picture(dialog, QString::fromStdString(name));
+    if (!IsOwnClass(dialog))
+      for (const QString& f : EnglishButtons(dialog)) Faults << QString::fromStdString(name) + ": " + f;
   };
 
   int rows = 0;

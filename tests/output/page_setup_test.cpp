@@ -1,6 +1,8 @@
 #include "core/format.h"
 #include "output/page_setup_dialog.h"
+#include "core/ui/tab_rows.h"
 #include "tests/output/print_fixture.h"
+#include "tests/widget_checks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,7 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QDir>
+#include <QTabBar>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -234,3 +240,38 @@ TEST(PrintFontSizes, StoredSizesOutsideTheListTakeTheLargestListedSizeBelow)
 }
 
 }  // namespace
+
+// Five tabs, four to a row: at 12 pt every tab shows its whole name, and a
+// click on "Horoskopdruck" in the second row opens its page, whose row then
+// stands next to the page.
+TEST_F(PageSetupTest, AtTwelvePointTheTabsStandInRowsOfFourWithTheirNamesWhole)
+{
+  TPointSizeScope larger(12);
+  Dialog = std::make_unique<TdlgSeiteEinrichten>(nullptr, &Printer);
+  Dialog->LoadSettings();
+  Dialog->show();
+  QApplication::processEvents();
+  auto* rows = dynamic_cast<TTabRows*>(Dialog->findChild<QWidget*>(QStringLiteral("TabbedNotebookTabs")));
+  ASSERT_NE(rows, nullptr);
+  EXPECT_FALSE(Dialog->TabbedNotebook->tabBar()->isVisible());
+  EXPECT_EQ(rows->RowCount(), 2);
+  const QFontMetrics metrics(rows->font());
+  for (int tab = 0; tab < 5; ++tab) {
+    const QString name = Dialog->TabbedNotebook->tabText(tab);
+    const QRect place = rows->TabRect(tab);
+    // The room Qt's own tab bar gives a tab's text.
+    EXPECT_GE(place.width(), metrics.horizontalAdvance(name) + rows->style()->pixelMetric(QStyle::PM_TabBarTabHSpace))
+        << name.toStdString();
+    EXPECT_GE(place.height(), metrics.height()) << name.toStdString();
+    EXPECT_TRUE(rows->rect().contains(place)) << name.toStdString();
+    EXPECT_TRUE(Dialog->rect().contains(QRect(rows->mapTo(Dialog.get(), place.topLeft()), place.size())));
+  }
+  EXPECT_EQ(rows->TabRect(0).top(), rows->TabRect(3).top()) << "the first four share a row";
+  EXPECT_GT(rows->TabRect(0).top(), rows->TabRect(4).top()) << "the current page's row is next to the page";
+  QTest::mouseClick(rows, Qt::LeftButton, {}, rows->TabRect(4).center());
+  QApplication::processEvents();
+  EXPECT_EQ(Dialog->TabbedNotebook->currentIndex(), 4);
+  EXPECT_TRUE(Dialog->rbPos0->isVisible());
+  EXPECT_GT(rows->TabRect(4).top(), rows->TabRect(0).top());
+  if (const char* dir = getenv("DALVOS_PICTURES")) Dialog->grab().save(QDir(dir).filePath("page_setup_12pt.png"));
+}

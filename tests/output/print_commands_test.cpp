@@ -17,7 +17,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -84,6 +86,13 @@ TEST_F(PrintCommandsTest, ChartPrintOfTheActiveChartWindow)
   EXPECT_TRUE(text.contains(QStringLiteral("Clara Chart"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("1.1.2000"))) << text.toStdString();
   EXPECT_TRUE(Main->isEnabled());
+  // The document's title, as a PDF viewer shows it.
+  QProcess pdfinfo;
+  pdfinfo.start(QStringLiteral("pdfinfo"), {Pdf});
+  ASSERT_TRUE(pdfinfo.waitForFinished(30000));
+  const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
+  const QRegularExpression title(QStringLiteral("^Title:\\s*(.*)$"), QRegularExpression::MultilineOption);
+  EXPECT_EQ(title.match(info).captured(1).trimmed(), QStringLiteral("DALVOS")) << info.toStdString();
 }
 
 TEST_F(PrintCommandsTest, BatchPrintGivesOnePagePerMarkedHoroscopeAndNamesTheFirstThroughout)

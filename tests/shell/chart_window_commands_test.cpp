@@ -244,6 +244,47 @@ TEST_F(ChartCommandsTest, DerivedChartButtonsShowRemoveAndReplaceTheSecondHorosc
   Save(Main->grab().toImage(), "chart_window_lunar.png");
 }
 
+// "Doppel-Bild", "Paar-Aspekte" and "Paar-Halbsummen" are off while the pair
+// they work on is missing: the active chart's two horoscopes, else the pair
+// memories.
+TEST_F(ChartCommandsTest, PairCommandsAreOffWhileTheHoroscopesTheyNeedAreMissing)
+{
+  QMenu* menu = Main->findChild<QMenu*>("menPaarbearbeitung");
+  ASSERT_NE(menu, nullptr);
+  const auto shown = [&] {
+    emit menu->aboutToShow();
+    std::string on;
+    for (const char* name : {"menDoppelBild", "menPaarAspekte", "menPaarHalbsummen"})
+      on += Main->Action(name)->isEnabled() ? '1' : '0';
+    return on;
+  };
+  TGrafForm* chart = Open(Person("Anna", "Muster"), Person("Bert", "Beispiel"));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(shown(), "111") << "the chart's own pair";
+  chart->close();
+  QApplication::processEvents();
+  ASSERT_EQ(Main->FindChildWindow(fcActiveOrLast, ckChart), nullptr);
+  EXPECT_EQ(shown(), "000") << "both pair memories are empty";
+  QTest::keyClick(Main.get(), Qt::Key_F8, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(Main->FindChildWindow(fcActiveOrLast, ckPair), nullptr);
+
+  chart = Open(Person("Anna", "Muster"));
+  EXPECT_EQ(shown(), "000");
+  Main->HandOver().Store(gsPairA, Person("Anna", "A"));
+  Main->UpdateMenuState(mePairMemoryA);
+  EXPECT_EQ(shown(), "000") << "memory B is empty";
+  Main->HandOver().Store(gsPairB, Person("Bert", "B"));
+  Main->UpdateMenuState(mePairMemoryB);
+  EXPECT_EQ(shown(), "100") << "the chart of one horoscope gives no pair; its double picture takes the memories";
+  Main->Action("menDoppelBild")->trigger();
+  QApplication::processEvents();
+  auto* twin = dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOnly, ckChart));
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(twin->HoroscopeCount(), 2);
+  EXPECT_EQ(shown(), "111");
+}
+
 TEST_F(ChartCommandsTest, TheDivisionalBoxTakesTheNumberInBrackets)
 {
   TGrafForm* chart = Open(Person("Anna", "Muster"));

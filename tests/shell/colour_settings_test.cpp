@@ -8,15 +8,18 @@
 #include "core/settings_display.h"
 #include "core/ui/line_prop_box.h"
 #include "core/ui/small_controls.h"
+#include "core/ui/tab_rows.h"
 #include "tests/shell/main_form_fixture.h"
 #include "tests/widget_checks.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QStyle>
 #include <QTabWidget>
 
 #include <functional>
@@ -241,14 +244,51 @@ TEST_F(ColourSettingsTest, LinesPageShowsThePenRowsWhole)
   bool seen = false;
   Run([&](TdlgFarbeinstellung& d) {
     seen = true;
-    QTabBar* tabs = d.TabbedNotebook1->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TdlgFarbeinstellung::pgLines).center());
+    auto* tabs = dynamic_cast<TTabRows*>(d.findChild<QWidget*>("TabbedNotebook1Tabs"));
+    EXPECT_NE(tabs, nullptr);
+    if (!tabs) return static_cast<int>(mrCancel);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->TabRect(TdlgFarbeinstellung::pgLines).center());
     QApplication::processEvents();
     EXPECT_EQ(d.TabbedNotebook1->currentIndex(), TdlgFarbeinstellung::pgLines);
     EXPECT_TRUE(d.pgbAspekte->Lines()->cbLinestyle->isVisible());
     EXPECT_TRUE(d.pgbAspekte->Lines()->edWidth->isVisible());
     for (const std::string& fault : HiddenControlFaults(d.pgbAspekte, &d)) ADD_FAILURE() << fault;
     Save(d, "colours_lines_pens.png");
+    return static_cast<int>(mrCancel);
+  });
+  EXPECT_TRUE(seen);
+}
+
+// At 12 pt the zodiac list shows every sign whole: its rows are as high as
+// the font, so no descender of "Zwilling", "Jungfrau" or "Waage" is cut.
+TEST_F(ColourSettingsTest, AtTwelvePointTheListRowsHoldTheirNames)
+{
+  TPointSizeScope larger(12);
+  bool seen = false;
+  Run([&](TdlgFarbeinstellung& d) {
+    seen = true;
+    EXPECT_EQ(d.TabbedNotebook1->currentIndex(), TdlgFarbeinstellung::pgSigns);
+    QListWidget* list = d.ListBox2;
+    EXPECT_EQ(list->count(), 12);
+    const QFontMetrics metrics(list->font());
+    for (int row = 0; row < list->count(); ++row) {
+      const QRect place = list->visualItemRect(list->item(row));
+      EXPECT_GE(place.height(), metrics.height()) << list->item(row)->text().toStdString();
+    }
+    // Six pages, five to a row: every name whole.
+    auto* tabs = dynamic_cast<TTabRows*>(d.findChild<QWidget*>("TabbedNotebook1Tabs"));
+    EXPECT_NE(tabs, nullptr);
+    if (tabs) {
+      EXPECT_EQ(tabs->RowCount(), 2);
+      const QFontMetrics tabMetrics(tabs->font());
+      for (int page = 0; page < d.TabbedNotebook1->count(); ++page) {
+        const QString name = d.TabbedNotebook1->tabText(page);
+        // The room Qt's own tab bar gives a tab's text.
+        EXPECT_GE(tabs->TabRect(page).width(), tabMetrics.horizontalAdvance(name) + tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace)) << name.toStdString();
+        EXPECT_TRUE(tabs->rect().contains(tabs->TabRect(page))) << name.toStdString();
+      }
+    }
+    Save(d, "colours_signs_12pt.png");
     return static_cast<int>(mrCancel);
   });
   EXPECT_TRUE(seen);

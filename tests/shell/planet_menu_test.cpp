@@ -13,10 +13,13 @@
 #include "core/settings_display.h"
 #include "shell/planet_menu_dialog.h"
 #include "tests/shell/chart_window_fixture.h"
+#include "tests/widget_checks.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -571,4 +574,43 @@ TEST_F(PlanetMenuTest, PoolEntriesHoldPointObjectsOfTheirCodes)
               QString::fromStdString(d.PoolPoint(d.RowOrdinal(0))->GetName()));
     return int(mrCancel);
   });
+}
+
+// A user with 12 pt fonts reads every choosable point whole, none running
+// into the next, and the framed note beside them to its last letter.
+TEST_F(PlanetMenuTest, AtTwelvePointTheChoosablePointsAndTheNoteStandWhole)
+{
+  TPointSizeScope larger(12);
+  bool seen = false;
+  RunFromMenu([&seen](TdlgPlanetenmenu& d) {
+    seen = true;
+    d.show();
+    QApplication::processEvents();
+    QListWidget* pool = d.lstPool;
+    std::vector<QRect> places;
+    for (int i = 0; i < pool->count(); ++i) {
+      const QListWidgetItem* item = pool->item(i);
+      const QRect place = pool->visualItemRect(item);
+      const QFontMetrics metrics(item->font());
+      EXPECT_GE(place.height(), metrics.height()) << item->text().toStdString();
+      EXPECT_GE(place.width(), metrics.horizontalAdvance(item->text())) << item->text().toStdString();
+      for (const QRect& other : places)
+        EXPECT_FALSE(other.intersects(place)) << item->text().toStdString();
+      places.push_back(place);
+    }
+    QLabel* note = nullptr;
+    for (QLabel* label : d.findChildren<QLabel*>())
+      if (label->text().startsWith("Auswahl mit Doppelclick")) note = label;
+    EXPECT_NE(note, nullptr);
+    if (note) {
+      int longest = 0;
+      for (const QString& word : note->text().split(' ', Qt::SkipEmptyParts))
+        longest = std::max(longest, note->fontMetrics().horizontalAdvance(word));
+      EXPECT_GE(note->contentsRect().width(), longest);
+      EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    }
+    if (const char* dir = getenv("DALVOS_PICTURES")) d.grab().save(QDir(dir).filePath("planet_menu_12pt.png"));
+    return static_cast<int>(mrCancel);
+  });
+  EXPECT_TRUE(seen);
 }

@@ -9,6 +9,7 @@
 #include "shell/main_file_commands.h"
 #include "shell/status_bar.h"
 #include "shell/tool_bar.h"
+#include "tests/program_settings_scope.h"
 #include "tests/shell/main_form_fixture.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -88,6 +90,44 @@ TEST_F(SettingsCommandsTest, SwitchItemsTurnTheirSettingOnAndOffAgain)
       if (c.ToolBar) { EXPECT_EQ(Main->ToolPanel()->isHidden(), !expected) << c.Item; }
     }
   }
+}
+
+// The clock parameters show the zone the atlas gives for the clock's place
+// and moment; keeping it leaves the clock following winter and summer time,
+// another zone chosen there stays and is written for the next start.
+TEST_F(SettingsCommandsTest, AZoneChosenInTheClockParametersStaysWhileTheAtlasZoneFollowsThePlace)
+{
+  TPinnedClock july(QDateTime(QDate(2026, 7, 15), QTime(10, 0), Qt::UTC));
+  CParameter& p = *Main->Settings();
+  ASSERT_FALSE(p.Main.Clock.ZoneFixed) << "a fresh install follows its place";
+  std::string shown;
+  std::string typed;
+  Dialogs->DialogHandlers["TdlgEingabe"] = [&](QObject* o) {
+    auto& d = *qobject_cast<TdlgEingabe*>(o);
+    d.show();
+    QApplication::processEvents();
+    shown = d.edZeitzone->currentText().toStdString();
+    if (!typed.empty()) {
+      d.edZeitzone->setFocus();
+      d.edZeitzone->lineEdit()->selectAll();
+      QTest::keyClicks(d.edZeitzone->lineEdit(), QString::fromStdString(typed));
+    }
+    d.btSpeichernClick();
+    return d.result();
+  };
+  Main->Action("menUhrparameter")->trigger();
+  EXPECT_EQ(shown, "MESZ") << "Munich keeps summer time in July";
+  EXPECT_FALSE(p.Main.Clock.ZoneFixed);
+
+  typed = "GMT";
+  Main->Action("menUhrparameter")->trigger();
+  EXPECT_TRUE(p.Main.Clock.ZoneFixed);
+  EXPECT_EQ(p.Main.Clock.ZoneName, "GMT");
+  EXPECT_EQ(p.Main.Clock.ZoneOffset, 0);
+  CTime now;
+  now.SetNow();
+  EXPECT_EQ(now.GetZoneName(), "GMT");
+  EXPECT_NEAR(now.GetLocalHour(), 10, 1e-6);
 }
 
 TEST_F(SettingsCommandsTest, ClockParametersFillTheSettingsAndFreeTheSlot)

@@ -8,10 +8,12 @@
 #include "shell/ayanamsa_dialog.h"
 #include "shell/info_dialogs.h"
 #include "tests/shell/main_form_fixture.h"
+#include "tests/widget_checks.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -390,4 +392,23 @@ TEST_F(SmallSettingsDialogsTest, ShownDialogsAreReachableOnlyWhileShown)
     EXPECT_EQ(seen, dialog);
     EXPECT_EQ(c.Shown(), nullptr);
   }
+}
+
+// At 12 pt each row of the ayanamsa list is as high as its text.
+TEST_F(SmallSettingsDialogsTest, AtTwelvePointTheAyanamsaRowsHoldTheirText)
+{
+  TPointSizeScope larger(12);
+  bool seen = false;
+  RunAyanamsa([&seen](TdlgAyanamsa& d) {
+    seen = true;
+    d.show();
+    QApplication::processEvents();
+    QListWidget* list = d.lbAyanamsa;
+    EXPECT_GT(list->count(), 0);
+    const QFontMetrics metrics(list->font());
+    for (int row = 0; row < list->count(); ++row)
+      EXPECT_GE(list->visualItemRect(list->item(row)).height(), metrics.height()) << row;
+    return static_cast<int>(mrCancel);
+  });
+  EXPECT_TRUE(seen);
 }
