@@ -104,6 +104,19 @@ bool AppendOrLeaveOut(CHorDatei& target, THorBasis& horoscope, std::vector<std::
   }
 }
 
+// Tells that another program has the file open, naming it as far as its
+// lock tells, and what becomes of this program's wish.
+void ReportInUse(const std::string& title, const TLockOwner& owner, bool overwrite)
+{
+  std::string who;
+  if (!owner.Host.empty()) who = "Rechner " + owner.Host;
+  if (owner.Pid > 0) who += (who.empty() ? "" : ", ") + std::string("Prozess ") + std::to_string(owner.Pid);
+  ConfirmBox("Die Datei " + title + " wird von einem anderen Programm benutzt" +
+                 (who.empty() ? std::string() : " (" + who + ")") +
+                 (overwrite ? ". Sie wird nicht überschrieben." : ". Sie wird schreibgeschützt geöffnet."),
+             mtWarning, mbOK);
+}
+
 }  // namespace
 
 IHorFileHost& HorFileHost() { return g_host ? *g_host : g_standInHost; }
@@ -493,13 +506,7 @@ bool CHorDatei::TakeLock(int mode)
   // cannot be saved either; it opens as before.
   if (result != TLockResult::HeldByOther) return true;
   lockedByOther_ = true;
-  std::string who;
-  if (!owner.Host.empty()) who = "Rechner " + owner.Host;
-  if (owner.Pid > 0) who += (who.empty() ? "" : ", ") + std::string("Prozess ") + std::to_string(owner.Pid);
-  ConfirmBox("Die Datei " + GetFileTitle() + " wird von einem anderen Programm benutzt" +
-                 (who.empty() ? std::string() : " (" + who + ")") +
-                 (mode == omCreate ? ". Sie wird nicht überschrieben." : ". Sie wird schreibgeschützt geöffnet."),
-             mtWarning, mbOK);
+  ReportInUse(GetFileTitle(), owner, mode == omCreate);
   return mode != omCreate;
 }
 
@@ -694,6 +701,16 @@ bool CHorDatei::Save()
 bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CHorDatei>& created)
 {
   created.reset();
+  // Either road ends by replacing the file of that name: one that another
+  // program has open stays its own. The lock is held until the new file is
+  // open under its name, so that no other program opens it half-made.
+  TLockResult held = TLockResult::NotPossible;
+  TLockOwner owner;
+  const std::shared_ptr<THorFileLock> targetLock = LockHorFile(name, held, owner);
+  if (held == TLockResult::HeldByOther) {
+    ReportInUse(QFileInfo(Q(name)).fileName().toStdString(), owner, true);
+    return false;
+  }
   if ((kind == 1 || kind == 2) && kind != cache_.Kind) {
     std::unique_ptr<CHorDatei> target;
     if (kind == 1)

@@ -149,6 +149,30 @@ TEST_F(HorFileLockTest, CopyingIntoAFileInUseElsewhereIsRefusedOnce)
   EXPECT_EQ(Read(target), before);
 }
 
+// "Speichern unter" over a file that another program has open, in the same
+// format or into the other one: refused with the name of the holder, and the
+// other program's file keeps every byte.
+TEST_F(HorFileLockTest, SavingAsOverAFileInUseElsewhereIsRefused)
+{
+  Write(P("quelle.DAT"), Bytes(People(3)));
+  for (const std::string extension : {"DAT", "AAF"}) {
+    SCOPED_TRACE(extension);
+    const std::string target = MakeFile(extension);
+    const std::string before = Read(target);
+    TSecondProgram other;
+    ASSERT_EQ(other.Hold(target), 'o');
+    auto source = OpenDat(P("quelle.DAT"));
+    dialogs_->Messages.clear();
+    std::unique_ptr<CHorDatei> created;
+    EXPECT_FALSE(source->SaveAsKind(target, extension == "DAT" ? 1 : 2, created));
+    EXPECT_EQ(created, nullptr);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{InUse("geteilt." + extension, other.Pid(),
+                                                             "Sie wird nicht überschrieben.")});
+    EXPECT_EQ(Read(target), before);
+    EXPECT_EQ(source->Count(), 3) << "the source stays open as it was";
+  }
+}
+
 // A program that ended without closing the file (a crash, a kill) leaves
 // its lock file behind; the next program takes the lock over and works on
 // the file as usual.
