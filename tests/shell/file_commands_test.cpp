@@ -495,9 +495,10 @@ TEST_F(FileCommandsTest, SaveAsIntoTheOtherFormatOnAFullDiskKeepsTheTargetAndThe
   EXPECT_EQ(w->Datei(), source);
   EXPECT_EQ(w->Datei()->GetFileName(), sourceName);
   EXPECT_EQ(w->Datei()->Count(), 40);
+  // No scratch file and no lock stay behind (the reread below takes a lock of its own).
+  EXPECT_EQ(QDir(QString::fromStdString(Home.Path())).entryList({"Kunden*"}, QDir::Files),
+            QStringList{"Kunden.AAF"});
   auto reread = OpenHorDatei(target, 0);
   ASSERT_NE(reread, nullptr);
   EXPECT_EQ(reread->Count(), 2);
-  EXPECT_EQ(QDir(QString::fromStdString(Home.Path())).entryList({"Kunden*"}, QDir::Files),
-            QStringList{"Kunden.AAF"});
 }
