@@ -115,3 +115,45 @@ TEST_F(DatFileEditTest, AppendedNoteWhoseJournalCannotBeWrittenIsKeptAndReported
 }
 
 }  // namespace
+
+namespace {
+
+// A horoscope loaded from its record and stored back into it keeps its note
+// where it stands: the notes file is not touched.
+TEST_F(DatFileEditTest, HoroscopeStoredBackIntoItsRecordKeepsItsNoteInPlace)
+{
+  {
+    auto f = OpenDat(P("n.DAT"));
+    std::unique_ptr<THorBasis> h;
+    f->LoadHoroscope(0, h);
+    ASSERT_TRUE(h);
+    h->SetNames("Anna", "Eins-Neu");
+    ASSERT_TRUE(f->Replace(*h, 0));
+    h->SetStored(1);
+    ASSERT_TRUE(f->Save());
+  }
+  EXPECT_EQ(Read(P("n.NTZ")), notes_);
+  auto g = OpenDat(P("n.DAT"));
+  EXPECT_EQ(g->GetName(0), "Eins-Neu");
+  std::string memo;
+  g->LoadNotes(0, memo);
+  EXPECT_EQ(memo, "eins");
+}
+
+// A surname typed into the list that needs the second part of the name area
+// pushes the note out of an old record: the note moves to the notes file.
+TEST_F(DatFileEditTest, LongSurnameMovesTheNoteOfAnOldRecordToTheNotesFile)
+{
+  TARec old = Person("Anna", "Meier");
+  old[kArecVersion] = 12;
+  ArecSetString(old, kArecNote, 79, "Eine Notiz von fünfzig Zeichen, die nicht verloren");
+  Write(P("alt.DAT"), Bytes(old));
+  auto f = OpenDat(P("alt.DAT"));
+  f->SetName(0, "Meier-Lüdenscheidt");
+  EXPECT_EQ(f->GetName(0), "Meier-Lüdenscheidt");
+  std::string memo;
+  f->LoadNotes(0, memo);
+  EXPECT_EQ(memo, "Eine Notiz von fünfzig Zeichen, die nicht verloren");
+}
+
+}  // namespace

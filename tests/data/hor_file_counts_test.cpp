@@ -1,13 +1,18 @@
 // What a horoscope file keeps about its records besides their bytes: the
-// count of changes still to be written, the order of a sort by date, and the
-// notes that a horoscope of an AAF file fetches from its record.
+// count of changes still to be written, the order of a sort by date, the
+// notes that a horoscope of an AAF file fetches from its record, and whether
+// its name is one the user gave.
 #include "data/aaf_file.h"
 #include "data/hor_file.h"
 
 #include "calc/horoscope.h"
+#include "core/data_dirs.h"
+#include "core/parameter.h"
 #include "hor_file_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 namespace {
 
@@ -62,6 +67,33 @@ TEST_F(HorFileCountTest, HoroscopeOfAnAafFileFetchesItsCommentFromTheRecord)
   LoadNotesOf(*h);
   EXPECT_EQ(h->LongNote.rfind("erste Zeile\r\nzweite Zeile", 0), 0u) << h->LongNote;
   EXPECT_NE(h->LongNoteFlag, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An empty file of the data folder named DATEN_1 to DATEN_99 is one the
+// program made up for a new file: it has no saved name yet. Any other name,
+// or such a file with records, is the file's saved name.
+TEST_F(HorFileCountTest, MadeUpNamesOfEmptyFilesAreNoSavedNames)
+{
+  CParameter params;
+  params.Folders[dfHoroskopDateien] = P("daten/");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("daten"))));
+  const struct {
+    const char* Name;
+    int Records;
+    bool Saved;
+  } cases[] = {{"DATEN_7.DAT", 0, false},   {"DATEN_42.DAT", 0, false}, {"DATEN_100.DAT", 0, true},
+               {"DATEN_0.DAT", 0, true},    {"DATEN_42X.DAT", 0, true}, {"DATEN_42.DAT", 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " with " + std::to_string(c.Records) + " records");
+    const std::string path = P("daten/") + c.Name;
+    Write(path, Bytes(People(c.Records)));
+    auto f = OpenDat(path);
+    EXPECT_EQ(f->GetSavedName(), c.Saved ? path : std::string());
+  }
 }
 
 }  // namespace

@@ -186,3 +186,20 @@ TEST_F(EventEngineTest, StopEndsTheRunAndTheNextRunCountsItsOwnSteps)
   engine.Tick();
   EXPECT_EQ(kind->Finished, 1);
 }
+
+// A pause asked for while nothing runs forgets an earlier pause: the resume
+// after it starts nothing.
+TEST_F(EventEngineTest, PauseWhileNothingRunsLeavesNothingToResume)
+{
+  TEventListEngine engine;
+  TCountingKind* kind = Start(engine, 0, 30);
+  engine.Tick();
+  engine.RunListCalculation(3);
+  engine.RunListCalculation(1);
+  ASSERT_FALSE(engine.Running());
+  engine.RunListCalculation(3);
+  engine.RunListCalculation(4);
+  EXPECT_FALSE(engine.Running());
+  EXPECT_EQ(kind->Prepared, 1);
+  EXPECT_EQ(kind->Steps, 1);
+}
