@@ -73,8 +73,10 @@ TEST(AafRecord, ParsesKeysContinuationsAndValues)
 TEST(AafRecord, SetValueAndNamedValues)
 {
   TValues v;
+  EXPECT_EQ(v.ValueCount(), 1);
   v.SetValue(4, "x");
   EXPECT_EQ(v.Text(), ",,,x");
+  EXPECT_EQ(v.ValueCount(), 4);  // counted again after the change
   v.SetValue(2, "b");
   EXPECT_EQ(v.Text(), ",b,,x");
   v.SetText("a,b");
@@ -112,6 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"Radix", "#A93:Meier,Anna,*,1.2.1960,12:30,Ort,D\r\n#B93:*,*,*,*,*", 0, "Meier"},
         KindCase{"SolarInSub", "#A93:R,X,*,1.1.2000,*,P,D\r\n#INFO_DALVOS:SUB=1\r\n#SUB1_SO:S,^,*,1.1.2001,*,^,^", 1,
                  "S"},
+        KindCase{"SolarReturnInSub",
+                 "#A93:R,X,*,1.1.2000,*,P,D\r\n#INFO_DALVOS:SUB=1\r\n#SUB1_RET:SO,^,*,1.1.2001,*,^,^", 1, "SO"},
+        KindCase{"LunarReturnInSub",
+                 "#A93:R,X,*,1.1.2000,*,P,D\r\n#INFO_DALVOS:SUB=1\r\n#SUB1_RET:MO,^,*,1.1.2001,*,^,^", 2, "MO"},
+        // Only a return sub-record reads its kind from its first value; another
+        // one's kind word does not make it a solar return.
+        KindCase{"KindWordOfAnUnknownSub",
+                 "#A93:R,X,*,1.1.2000,*,P,D\r\n#INFO_DALVOS:SUB=1\r\n#SUB1_XX:S,^,SO,1.1.2001,*,^,^", 0, "R"},
         KindCase{"SubWithoutNamedValue", "#A93:R,X,*,1.1.2000,*,P,D\r\n#SUB1_SO:S,^,*,1.1.2001,*,^,^", 0, "R"},
         KindCase{"Composite", "#A93:C,X,CO,1.1.2000,*,P,D", 17, "C"},
         KindCase{"Tsh", "#A93:T,X,TSH,1.1.2000,*,P,D", 29, "T"},

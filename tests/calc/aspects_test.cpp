@@ -376,6 +376,7 @@ TEST_F(AspectSetTest, ApplyingAndSeparatingPairs)
       {10, 349, 1, 0, 4096, 2},    // mirror point: the sum 359 rises towards 360
       {10, 349, -1, 0, 4096, 1},
       {10, 351, 1, 0, 4096, 1},
+      {10, 350, 1, 0, 4096, 2},    // exactly at the mirror point: the rising sum still applies
       {10, 11, 1, 0, 1 | acExact, 2},
   };
   for (const Case& c : cases)
@@ -836,4 +837,63 @@ TEST_F(AspectChartTest, WithoutMeaningfulSpeedsNoAspectAppliesOrSeparates)
     set.SetAspect(1, 2, 1);  // Sun and Moon taken as conjunct
     EXPECT_EQ(set.GetApplicationState(h.get(), h.get(), 2, 1) != 0, meaningful == 1);
   }
+}
+
+// A set file keeps one weight for each point of the planet table, from its
+// first position (the Sun) to its last, and for no other.
+TEST_F(AspectSetTest, WeightsOfEveryPositionOfThePlanetTableAreSavedAndRead)
+{
+  ASSERT_TRUE(Set.LoadAspektSet("std", 0));
+  Set.Weight1[1] = 0.2;
+  Set.Weight1[CAspekte::kMatrixSize - 1] = 0.7;
+  ASSERT_TRUE(Set.SaveSetByName("GEWICHT"));
+  const std::string text = Read("GEWICHT.INI");
+  const size_t from = text.find("[Planetengewichtung]");
+  ASSERT_NE(from, std::string::npos) << text;
+  const std::string section = text.substr(from, text.find('[', from + 1) - from);
+  int lines = 0;
+  for (size_t at = section.find('\n'); at != std::string::npos && at + 1 < section.size();
+       at = section.find('\n', at + 1))
+    lines += section[at + 1] != '\r' && section[at + 1] != '\n';
+  EXPECT_EQ(lines, CAspekte::kMatrixSize - 1) << section;
+  EXPECT_NE(section.find("\nSonne=20%"), std::string::npos) << section;
+
+  CAspekte back;
+  back.FilePattern = Set.FilePattern;
+  ASSERT_TRUE(back.LoadAspektSet("GEWICHT", 0));
+  EXPECT_DOUBLE_EQ(back.Weight1[1], 0.2);
+  EXPECT_DOUBLE_EQ(back.Weight1[CAspekte::kMatrixSize - 1], 0.7);
+  EXPECT_DOUBLE_EQ(back.Weight1[2], 0.5);
+}
+
+// Without a pattern of its own a set lives in the aspect-orb folder of the
+// settings, as "<name>.INI".
+TEST(AspectSetFiles, WithoutAPatternASetIsSavedAndReadInTheAspectOrbFolder)
+{
+  TempHome home;
+  CParameter params;
+  params.Load();
+  CAspekte set;
+  ASSERT_TRUE(set.LoadAspektSet("KLASSIK", 0));
+  EXPECT_EQ(set.Count(), 19);
+  set.SetAspectOrb(1, 4.25);
+  ASSERT_TRUE(set.SaveSetByName("EIGEN"));
+  EXPECT_TRUE(QFileInfo::exists(QDir(QString::fromStdString(params.Folders[dfAspektOrben])).filePath("EIGEN.INI")));
+  CAspekte back;
+  ASSERT_TRUE(back.LoadAspektSet("EIGEN", 0));
+  EXPECT_DOUBLE_EQ(back.GetAspectOrb(1), 4.25);
+}
+
+// A cell outside the matrix is never written, and the set stays whole.
+TEST_F(AspectSetTest, CellsOutsideTheMatrixAreIgnored)
+{
+  ASSERT_TRUE(Set.LoadAspektSet("std", 0));
+  constexpr int n = CAspekte::kMatrixSize;
+  const int cells[][2] = {{-1, 0}, {0, -1}, {n, 0}, {0, n}, {n, n - 1}, {n - 1, n}};
+  for (int column = 0; column < n; ++column) Set.SetAspect(n, column, 7);
+  for (const auto& cell : cells) Set.SetAspect(cell[0], cell[1], 7);
+  for (int row = 0; row < n; ++row)
+    for (int column = 0; column < n; ++column) ASSERT_EQ(Set.GetAspect(row, column), 0) << row << " " << column;
+  Set.SetAspectOrb(5, 3);
+  EXPECT_EQ(Set.TestAspect(10, 72, 1, 1), 5);  // a sextile, still found within its orb
 }

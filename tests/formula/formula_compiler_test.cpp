@@ -229,3 +229,19 @@ TEST_F(FormulaCompilerTest, AListPastItsLimitIsRefusedAsTooLong)
 }
 
 }  // namespace
+
+namespace {
+
+// A product whose operands still fit, but whose framing does not: the list
+// overflows while the operator is wrapped around them, and the fault is the
+// same "too long".
+TEST_F(FormulaCompilerTest, AListThatOverflowsWhileWrappingIsRefusedAsTooLong)
+{
+  std::string text = "1";
+  for (int i = 0; i < 6552; ++i) text += " + 1";
+  text += " * 2";
+  EXPECT_FALSE(Compile(text));
+  EXPECT_EQ(F.ErrorNumber(), 7);
+}
+
+}  // namespace

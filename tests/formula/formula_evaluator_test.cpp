@@ -120,6 +120,7 @@ TEST_F(FormulaEvaluatorTest, NumbersSignsAndHouses)
       {"HAUS(H12, 1)", 10, vtHouse},    {"HAUS(SO)", 40, vtHouse},     {"HAUS(SO, -1)", 10, vtHouse},
       {"HAUS(MO, 3)", 280, vtHouse},    {"HERR(H10)", 0, vtPoint},     {"DISPOSITOR(SO)", 0, vtPoint},
       {"H10", 280, vtHouse},            {"IC", 100, vtHouse},          {"ORD(SO)", 45, vtPoint},
+      {"3 % 0.4", 7.5, vtReal},         {"ZEICHEN(SO + 255)", 300, vtSign},  // a divisor below 1; Aquarius
   };
   Chart.Set(4, 123);  // Venus rules Taurus and Libra
   Chart.Set(7, 77);   // Saturn rules Capricorn

@@ -162,3 +162,44 @@ TEST_F(EventEngineTest, OptionsAreRequestedAfterThePreparedRun)
   QCoreApplication::processEvents();
   EXPECT_EQ(requests, 1);
 }
+
+// The stop command between two steps ends the run at the next tick, without
+// another step; a new run then shows its first block after ten steps of its
+// own, whatever the stopped run had counted.
+TEST_F(EventEngineTest, StopEndsTheRunAndTheNextRunCountsItsOwnSteps)
+{
+  TEventListEngine engine;
+  TCountingKind* kind = Start(engine, 0, 30);
+  for (int i = 0; i < 3; ++i) engine.Tick();
+  ASSERT_EQ(kind->Steps, 3);
+  engine.RunListCalculation(1);
+  engine.Tick();
+  EXPECT_EQ(kind->Steps, 3);
+  EXPECT_FALSE(engine.Running());
+  EXPECT_EQ(kind->Finished, 0);
+
+  engine.RunListCalculation(0);
+  ASSERT_TRUE(engine.Running());
+  for (int i = 0; i < 9; ++i) engine.Tick();
+  EXPECT_EQ(kind->Steps, 12);
+  EXPECT_EQ(kind->Finished, 0);
+  engine.Tick();
+  EXPECT_EQ(kind->Finished, 1);
+}
+
+// A pause asked for while nothing runs forgets an earlier pause: the resume
+// after it starts nothing.
+TEST_F(EventEngineTest, PauseWhileNothingRunsLeavesNothingToResume)
+{
+  TEventListEngine engine;
+  TCountingKind* kind = Start(engine, 0, 30);
+  engine.Tick();
+  engine.RunListCalculation(3);
+  engine.RunListCalculation(1);
+  ASSERT_FALSE(engine.Running());
+  engine.RunListCalculation(3);
+  engine.RunListCalculation(4);
+  EXPECT_FALSE(engine.Running());
+  EXPECT_EQ(kind->Prepared, 1);
+  EXPECT_EQ(kind->Steps, 1);
+}

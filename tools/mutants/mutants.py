@@ -13,6 +13,14 @@ with the filter; the source is put back after each. A mutant that does not
 build is left out of the count. A surviving mutant is either a behaviour no
 test looks at or code that makes no difference; the list says which places
 to look at.
+
+A change to a calculation, a file format or a parser ends with a short run
+on each source file it touched (say --max 12 with a seed of your own, and the
+filter of that file's tests). Each survivor that alters what a user sees or
+what a file holds gets a test that fails with the change made by hand; one
+that alters nothing (an equivalent change) is noted with the reason. The run
+writes over the source in place: start it only in a tree of your own, with
+nothing else building there.
 """
 
 import argparse

@@ -598,4 +598,38 @@ TEST(EventSearches, HamburgBodiesTakeNoLightTime) {
   EXPECT_NEAR(asteroid.distance, hamburg.distance, 3e-4);
 }
 
+// A body on a steep orbit: its latitude changes fast, and the daily motion seen
+// from the Earth must still be the change of the longitude seen from the Earth.
+THelio SteepOrbit(double jd) {
+  // A circle of 1.5 AU inclined by 60 degrees, its ascending node at 0 Aries,
+  // 0.6 degrees a day along the orbit.
+  auto at = [](double t, double& l, double& b) {
+    const double u = (40 + 0.6 * (t - 2451545.0)) * DegToRad, i = 60 * DegToRad;
+    l = Norm360(std::atan2(std::sin(u) * std::cos(i), std::cos(u)) * RadToDeg);
+    b = std::asin(std::sin(u) * std::sin(i)) * RadToDeg;
+  };
+  THelio h{};
+  h.distance = 1.5;
+  at(jd, h.longitude, h.latitude);
+  double l1, b1, l2, b2;
+  const double step = 1e-3;
+  at(jd - step, l1, b1);
+  at(jd + step, l2, b2);
+  h.longitudeRate = NormRange(l2 - l1, -180, 180) / (2 * step);
+  h.latitudeRate = (b2 - b1) / (2 * step);
+  return h;
+}
+
+TEST(EventSearches, HelioToGeoMotionFollowsABodyWithAFastChangingLatitude) {
+  for (double days = 0; days < 600; days += 75) {
+    const double jd = 2451545.0 + days;
+    const THelio g = Geocentric(33, SteepOrbit(jd), jd);
+    const double h = 0.05;
+    const THelio before = Geocentric(33, SteepOrbit(jd - h), jd - h);
+    const THelio after = Geocentric(33, SteepOrbit(jd + h), jd + h);
+    EXPECT_NEAR(g.longitudeRate, NormRange(after.longitude - before.longitude, -180, 180) / (2 * h), 1e-3)
+        << days << " days, latitude " << g.latitude;
+  }
+}
+
 }  // namespace

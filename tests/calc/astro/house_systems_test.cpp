@@ -441,6 +441,7 @@ TEST(HouseSystems, CuspRulersFromTheSignOnTheCusp) {
   FakeHoroscope h;
   auto houses = CreateHaus(hsZodiakal, &h);  // cusp n in sign n
   houses->CalcHouses();
+  EXPECT_EQ(houses->GetCuspRuler(1, kRulerRowClassic), 5);   // Aries: Mars
   EXPECT_EQ(houses->GetCuspRuler(8, kRulerRowClassic), 5);   // Scorpio: Mars
   EXPECT_EQ(houses->GetCuspRuler(8, kRulerRowModern), 10);   // Scorpio: Pluto
   EXPECT_EQ(houses->GetCuspRuler(11, kRulerRowModern), 8);   // Aquarius: Uranus
@@ -511,6 +512,7 @@ TEST(HouseSystems, PolarLatitudesLeaveGohAndPlacidusWithAxesOnly) {
     EXPECT_EQ(houses->GetCusp(10), houses->GetMC()) << int(c.code);
     EXPECT_EQ(houses->GetCusp(2), 0) << int(c.code);
     EXPECT_EQ(houses->HouseOf(10), 0) << int(c.code);
+    EXPECT_EQ(houses->GetCuspRuler(2, kRulerRowClassic), 0) << int(c.code);  // no cusp, no ruler
   }
 }
 
