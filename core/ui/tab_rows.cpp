@@ -102,7 +102,8 @@ void TTabRows::mousePressEvent(QMouseEvent* event)
 
 bool TTabRows::event(QEvent* event)
 {
-  // Pages added or renamed, or another font: the rows take their new size.
+  // The pages as they stand when shown, or another font or style: the
+  // rows take their new size.
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
       event->type() == QEvent::Show)
     updateGeometry();
