@@ -700,7 +700,6 @@ void TGrafForm::ChooseFunction(int function)
       display->Function = 2;
       if (display->Method != 5) MethodeClick(5);
       display->Columns |= pcDial;
-      FillPositionList();
       break;
     case 3:
       SetLayoutForFunction(true);
