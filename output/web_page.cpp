@@ -16,8 +16,6 @@
 #include "output/gif_export.h"
 #include "output/web_export.h"
 
-#include "core/ui/dialog_helpers.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
