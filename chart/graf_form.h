@@ -129,7 +129,6 @@ public:
   void sbHor2DblClick(QToolButton* sender);
   void sbDoppelClick(QToolButton* sender);
   void sbTauschClick();
-  void menHoroskopeTauschenClick();
   void menHaeusertauschClick();
   QComboBox* IndianBox() const { return cbIndisch_; }
   void cbIndischChange();
