@@ -37,6 +37,7 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 #include <cmath>
@@ -319,6 +320,7 @@ void TGrafForm::ShowHoroscopeWhile(std::unique_ptr<THorBasis> horoscope, const s
     RefreshViews();
   };
   try {
+    const QScopedValueRollback showing(ShowingForExport_, true);
     RefreshViews();
     action();
   } catch (...) {
@@ -776,8 +778,8 @@ int32_t TGrafForm::PickBackground() const { return BackgroundColour(); }
 
 void TGrafForm::closeEvent(QCloseEvent* event)
 {
-  // A time search lets events through; the window it works on stays.
-  if (Searching_) {
+  // A time search or an export lets events through; the window it works on stays.
+  if (Searching_ || ShowingForExport_) {
     event->ignore();
     return;
   }

@@ -129,7 +129,6 @@ public:
   void sbHor2DblClick(QToolButton* sender);
   void sbDoppelClick(QToolButton* sender);
   void sbTauschClick();
-  void menHoroskopeTauschenClick();
   void menHaeusertauschClick();
   QComboBox* IndianBox() const { return cbIndisch_; }
   void cbIndischChange();
@@ -314,6 +313,8 @@ private:
   int MouseMode_ = 0;
   int MouseState_ = 2;
   bool Searching_ = false;
+  // An export shows its records in the window and lets events through.
+  bool ShowingForExport_ = false;
   // The stored point formula whose error was last reported by a drawing.
   std::string FailedPointFormula_;
   bool FullScreen_ = false;

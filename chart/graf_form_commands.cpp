@@ -316,7 +316,7 @@ void TGrafForm::BuildMenus()
   QAction* tausch = item(menBearbeiten_, "menHaeusertausch", "Hä&usertausch", [this] { menHaeusertauschClick(); });
   tausch->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
   tausch->setShortcutContext(Qt::WidgetShortcut);
-  item(menBearbeiten_, "menHoroskopeTauschen", "Horoskope &tauschen", [this] { menHoroskopeTauschenClick(); });
+  item(menBearbeiten_, "menHoroskopeTauschen", "Horoskope &tauschen", [this] { sbTauschClick(); });
   // The aspect function's key on its item stays informative only.
   EditItem("menAspekteF")->setShortcutContext(Qt::WidgetShortcut);
   EditItem("menHalbsummeF")->setShortcutContext(Qt::WidgetShortcut);
@@ -406,13 +406,6 @@ void TGrafForm::sbTauschClick()
   std::swap(Slots_[0], Slots_[1]);
   MainWindow().UpdateMenuState(meCurrentHoroscope, Slots_[0].get());
   MainWindow().UpdateMenuState(meSecondHoroscope, Slots_[1].get());
-  RefreshViews();
-}
-
-void TGrafForm::menHoroskopeTauschenClick()
-{
-  if (!Slots_[1]) return;
-  std::swap(Slots_[0], Slots_[1]);
   RefreshViews();
 }
 
@@ -700,7 +693,6 @@ void TGrafForm::ChooseFunction(int function)
       display->Function = 2;
       if (display->Method != 5) MethodeClick(5);
       display->Columns |= pcDial;
-      FillPositionList();
       break;
     case 3:
       SetLayoutForFunction(true);

@@ -47,6 +47,9 @@
 #include <QUrl>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -1366,4 +1369,32 @@ TEST_F(ChartCommandsTest, EveryCheckableItemChangesWhatItsCheckMarkShows)
     }
   }
   EXPECT_GT(tried, 40);
+}
+
+// Both ways of exchanging the two horoscopes tell the main window which one is
+// now inner: the kinds computed from it need its place and time.
+TEST_F(ChartCommandsTest, ExchangedHoroscopesSetTheMainMenuForTheNewInnerOne)
+{
+  const auto derivedKindsOn = [&] {
+    return Main->Action("menTransit")->isEnabled() && Main->Action("menSolar")->isEnabled();
+  };
+  const std::vector<std::pair<const char*, std::function<void(TGrafForm*)>>> ways = {
+      {"menu item", [](TGrafForm* chart) { chart->EditItem("menHoroskopeTauschen")->trigger(); }},
+      {"tool button", [](TGrafForm* chart) { chart->ToolButton("sbTausch")->click(); }},
+  };
+  for (const auto& [way, exchange] : ways) {
+    auto place = Person("Ort", "Wien", true, 26);
+    ASSERT_FALSE(place->IsTimeKnown());
+    TGrafForm* chart = Open(Person("Anna", "Radix"), std::move(place));
+    ASSERT_EQ(chart->HoroscopeCount(), 2);
+    ASSERT_TRUE(derivedKindsOn()) << way;
+    exchange(chart);
+    EXPECT_EQ(chart->GetChartHoroscope(0)->DisplayName(), "Ort Wien") << way;
+    EXPECT_FALSE(derivedKindsOn()) << way << ": a place has no time";
+    exchange(chart);
+    EXPECT_EQ(chart->GetChartHoroscope(0)->DisplayName(), "Anna Radix") << way;
+    EXPECT_TRUE(derivedKindsOn()) << way;
+    chart->close();
+    QApplication::processEvents();
+  }
 }

@@ -16,10 +16,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <unistd.h>
@@ -578,4 +581,34 @@ TEST_F(WebExportTest, WithTheDefaultSettingsEveryPictureAndLinkResolvesInTheBrow
     RunChromium(profile.filePath("shot"), {"--hide-scrollbars", "--window-size=1000,800",
                                            "--screenshot=" + qEnvironmentVariable("DALVOS_CHART_PNG") + "/web-default.png",
                                            QUrl::fromLocalFile(QString::fromStdString(dir) + pages[0]).toString()});
+}
+
+// A close of the chart window while it shows the records for their pictures
+// waits like one during a time search: the window would else go with its own
+// unsaved horoscope out of sight, never asked about.
+TEST_F(WebExportTest, TheChartWindowStaysOpenWhileItShowsTheRecords)
+{
+  std::vector<std::unique_ptr<THorBasis>> people;
+  people.push_back(At("Ida", "Eins", 2451545.25));
+  people.push_back(At("Ole", "Zwei", 2451700.25));
+  FileWith(Home.File("web/ZWEI.DAT"), std::move(people));
+  Main->ShowChartWindow(Person("Anna", "Ungespeichert", false), nullptr);
+  QApplication::processEvents();
+  auto* chart = dynamic_cast<IChartWindow*>(Main->FindChildWindow(fcActiveOrLast, ckChart));
+  ASSERT_NE(chart, nullptr);
+  const QPointer<QMdiSubWindow> window = chart->MdiWindow();
+  Configure([](TdlgHtmlKonfig& d) {
+    d.ckGifCreate->setChecked(true);
+    d.edGifName->setText("z");
+  });
+  // The user closes the window while the pictures are made.
+  QTimer::singleShot(0, window, &QWidget::close);
+  Main->Action("MakeHtm1")->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Exists(Home.File("web/z0.gif")) && Exists(Home.File("web/z1.gif"))) << "both pictures made";
+  ASSERT_FALSE(window.isNull()) << "the window went while it showed a record";
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_NE(chart->GetChartHoroscope(0), nullptr);
+  EXPECT_EQ(chart->GetChartHoroscope(0)->DisplayName(), "Anna Ungespeichert");
+  EXPECT_FALSE(chart->GetChartHoroscope(0)->IsStored()) << "its save question is still to come";
 }
