@@ -815,6 +815,11 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     return leftOut.empty();
   }
   if (QuerySave(true) != 1) return false;
+  // Under its own name the save was all there was to do.
+  if (IsSameFile(fileName_, name)) {
+    named_ = true;
+    return true;
+  }
   const std::string old = fileName_;
   const bool hadName = named_;
   Close(false);

@@ -158,6 +158,27 @@ TEST_F(FileCommandsTest, SaveAsChoosesTheKindByExtensionAndSetting)
   }
 }
 
+// "Speichern unter" with the file's own name and format saves the file: it
+// is not copied onto itself.
+TEST_F(FileCommandsTest, SaveAsUnderItsOwnNameSavesTheFile)
+{
+  TFakeFile* w = FileWindowWith({"Eins", "Zwei", "Drei"});
+  const std::string name = w->Datei()->GetFileName();
+  w->Datei()->SetState(1, hsDeleted, ssSet);
+  Answer("HorSaveDialog", {QString::fromStdString(name)});
+  Dialogs->Messages.clear();
+  Main->Action("menSpeichernunter")->trigger();
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+  ASSERT_NE(w->Datei(), nullptr);
+  EXPECT_TRUE(w->Datei()->IsOpen());
+  EXPECT_EQ(w->Datei()->GetFileName(), name);
+  EXPECT_EQ(w->Datei()->Count(), 2);
+  EXPECT_FALSE(w->Datei()->StructureChanged());
+  auto reread = OpenHorDatei(name, omReadOnly);
+  ASSERT_NE(reread, nullptr);
+  EXPECT_EQ(reread->Count(), 2);
+}
+
 TEST_F(FileCommandsTest, SavingAnUnnamedOrWriteProtectedFileGoesToSaveAs)
 {
   TFakeFile* w = FileWindowWith({"Eins"});
