@@ -3,6 +3,7 @@
 #include "main_form_fixture.h"
 
 #include "disk_full.h"
+#include "tests/data/second_program.h"
 
 #include "core/codepage.h"
 #include "core/format.h"
@@ -235,6 +236,30 @@ TEST_F(FileCommandsTest, TheOpenFileIsNotDeletedAlsoWhenNamedThroughALink)
   const std::string other = MakeFile("anders.DAT", {"B"});
   EXPECT_TRUE(Main->DeleteHoroscopeFile(other));
   EXPECT_FALSE(Exists(other));
+}
+
+// A file that another program has open is not deleted from under it; once
+// that program has let go, it is, and no lock stays behind.
+TEST_F(FileCommandsTest, AFileAnotherProgramHasOpenIsNotDeleted)
+{
+  const std::string held = MakeFile("fremd.DAT", {"A", "B"});
+  const QByteArray old = QByteArray::fromStdString(ReadBytes(held));
+  TSecondProgram other;
+  ASSERT_EQ(other.Hold(held), 'o');
+  Answer("HorOpenDialog", {QString::fromStdString(held)});
+  Dialogs->Messages.clear();
+  Dialogs->Answers = {mrYes};
+  Main->Action("menDelFile")->trigger();
+  ASSERT_EQ(Dialogs->Messages.size(), 2u);
+  EXPECT_EQ(Dialogs->Messages[1].Message, "Datei " + held + " wird gerade bearbeitet. Löschen fehlgeschlagen");
+  EXPECT_EQ(QByteArray::fromStdString(ReadBytes(held)), old);
+  other.Stop();
+
+  Answer("HorOpenDialog", {QString::fromStdString(held)});
+  Dialogs->Answers = {mrYes};
+  Main->Action("menDelFile")->trigger();
+  EXPECT_FALSE(Exists(held));
+  EXPECT_TRUE(QDir(QString::fromStdString(Home.Path())).entryList({"fremd*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(FileCommandsTest, RecordDumpWritesOneLineOfElevenNumbersPerWholeRecord)
