@@ -244,6 +244,8 @@ void SplitExtension(const std::string& name, std::string& base, std::string& ext
 
 }  // namespace
 
+bool IsSameFile(std::string_view a, std::string_view b) { return SameFile(Q(a), Q(b)); }
+
 std::string TempFileBeside(std::string_view target, bool keepExtension, std::string* error) {
   const std::string t = PathFromStored(target);
   std::string dir;

@@ -53,6 +53,10 @@ std::string LongPathToShort83(std::string_view path);
 // file; ".BAK" when that would name the file itself.
 std::string BackupName(std::string_view backupDir, std::string_view fileName);
 
+// True when both names reach one existing file (also through a link or
+// another spelling of the path).
+bool IsSameFile(std::string_view a, std::string_view b);
+
 // A new empty file of this save's own beside target: target + "." + six
 // random characters, or with keepExtension base + "." + six characters +
 // the target's extension (so that files named after it, like the notes of a

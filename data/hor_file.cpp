@@ -104,6 +104,9 @@ bool AppendOrLeaveOut(CHorDatei& target, THorBasis& horoscope, std::vector<std::
   }
 }
 
+// Set when the open under way told the user why it gives no file.
+bool g_openRefusalShown = false;
+
 // Tells that another program has the file open, naming it as far as its
 // lock tells, and what becomes of this program's wish.
 void ReportInUse(const std::string& title, const TLockOwner& owner, bool overwrite)
@@ -482,7 +485,13 @@ bool CHorDatei::OpenBase(const std::string& name, int mode)
   if (named_) {
     fileName_ = name;
     if (!readOnly_ && !TakeLock(mode)) return false;
-    if (mode == omCreate && !lockedByOther_) QFile::remove(Q(name));
+    // A file that stays would be written on instead of made anew.
+    const QString q = Q(name);
+    if (mode == omCreate && (QFileInfo::exists(q) || QFileInfo(q).isSymLink()) && !QFile::remove(q)) {
+      g_openRefusalShown = true;
+      ConfirmBox(Fill("%s kann nicht gelöscht werden.", name), mtError, mbOK);
+      return false;
+    }
   } else {
     ReleaseLock();
     fileName_ = TakeScratchName();
@@ -507,7 +516,9 @@ bool CHorDatei::TakeLock(int mode)
   if (result != TLockResult::HeldByOther) return true;
   lockedByOther_ = true;
   ReportInUse(GetFileTitle(), owner, mode == omCreate);
-  return mode != omCreate;
+  if (mode != omCreate) return true;
+  g_openRefusalShown = true;
+  return false;
 }
 
 void CHorDatei::ReleaseLock()
@@ -815,6 +826,11 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     return leftOut.empty();
   }
   if (QuerySave(true) != 1) return false;
+  // Under its own name the save was all there was to do.
+  if (IsSameFile(fileName_, name)) {
+    named_ = true;
+    return true;
+  }
   const std::string old = fileName_;
   const bool hadName = named_;
   Close(false);
@@ -985,8 +1001,6 @@ bool CHorDatei::Sort(int kind, bool foldCase, bool descending, int pointCode, do
 // --- free functions ---------------------------------------------------------------------
 
 namespace {
-
-bool g_openRefusalShown = false;
 
 // A name without its file while its backup or a scratch file of a save is
 // there (a save stopped by a crash, or a file lost otherwise): the user

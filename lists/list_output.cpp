@@ -238,12 +238,9 @@ void TAuslForm::SaveCalendarAs(const std::string& fileName)
       if (answer != mrYes && answer != mrNo) return;
       append = answer == mrYes;
     }
-    // A text export replaces the older file only once it is whole.
-    const bool textExport = mode == kExportCsv || mode == kExportPlot;
-    if (!append && !textExport && !QFile::remove(qName)) {
-      ShowMessageForm("", Fill("%s kann nicht gelöscht werden.", fileName), mtError, false, 0, "", 0, mbOK);
-      return;
-    }
+    // A text export replaces the older file only once it is whole; a
+    // horoscope file is made anew by its opening below, which first asks
+    // whether another program has it open.
   }
 
   try {
@@ -259,7 +256,8 @@ void TAuslForm::SaveCalendarAs(const std::string& fileName)
     } else if (!target) {
       ownFile = OpenHorDatei(fileName, append ? 0 : 1);
       if (!ownFile) {
-        ShowMessageForm("", Fill("%s kann nicht geöffnet werden.", fileName), mtError, false, 0, "", 0, mbOK);
+        if (!OpenRefusalShown())
+          ShowMessageForm("", Fill("%s kann nicht geöffnet werden.", fileName), mtError, false, 0, "", 0, mbOK);
         return;
       }
       ownFile->SetNamed(true);

@@ -7,6 +7,7 @@
 #include "core/parameter.h"
 #include "core/ui/mru_file_list.h"
 #include "data/hor_file.h"
+#include "data/hor_file_lock.h"
 #include "data/ui/file_window.h"
 #include "shell/file_dialog.h"
 
@@ -184,13 +185,18 @@ void TMainForm::Speichernunter1Click()
 bool TMainForm::DeleteHoroscopeFile(const std::string& fileName)
 {
   const QString key = SameFileKey(fileName);
+  bool inUse = false;
   for (IFileWindow* window : ChildrenOfClass<IFileWindow>()) {
     CHorDatei* file = window->Datei();
-    if (file && file->IsOpen() && SameFileKey(file->GetFileName()) == key) {
-      ConfirmBox(Format("Datei %s wird gerade bearbeitet. Löschen fehlgeschlagen", fileName), mtConfirmation,
-                 mbOK);
-      return false;
-    }
+    inUse = inUse || (file && file->IsOpen() && SameFileKey(file->GetFileName()) == key);
+  }
+  // Another program's file is held by its lock, which is kept while the file goes.
+  TLockResult lockResult = TLockResult::NotPossible;
+  TLockOwner owner;
+  const std::shared_ptr<THorFileLock> lock = inUse ? nullptr : LockHorFile(fileName, lockResult, owner);
+  if (inUse || lockResult == TLockResult::HeldByOther) {
+    ConfirmBox(Format("Datei %s wird gerade bearbeitet. Löschen fehlgeschlagen", fileName), mtConfirmation, mbOK);
+    return false;
   }
   return QFile::remove(QString::fromStdString(fileName));
 }

@@ -3,6 +3,7 @@
 // and what the overwrite questions leave of existing files.
 #include "tests/lists/ausl_form_fixture.h"
 #include "tests/core/rtf_desktop.h"
+#include "tests/data/second_program.h"
 
 #include "core/shell_services.h"
 #include "core/ui/dialog_helpers.h"
@@ -347,6 +348,35 @@ TEST_F(ListOutputTest, CalendarIntoTheOpenHoroscopeFile)
   SaveAs = Home.File("liste.xyz");
   form->sbSaveAsClick();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(SaveAs)));
+}
+
+// "Löschen" of a horoscope file that another program has open: the file
+// stays its own, whole, and the user hears why once.
+TEST_F(ListOutputTest, CalendarDoesNotReplaceAHoroscopeFileAnotherProgramHasOpen)
+{
+  TAuslForm* form = CalendarList();
+  const std::vector<const TEvent*> events = CalendarEvents(*form);
+  ASSERT_FALSE(events.empty());
+  SaveAs = Home.File("fremd.DAT");
+  {
+    std::unique_ptr<CHorDatei> file = OpenHorDatei(SaveAs, omCreate);
+    ASSERT_NE(file, nullptr);
+    std::unique_ptr<THorBasis> chart = EventChart(*events[0]);
+    ASSERT_TRUE(file->Append(*chart));
+  }
+  const QByteArray old = Read(SaveAs);
+  ASSERT_EQ(old.size(), 340);
+  TSecondProgram other;
+  ASSERT_EQ(other.Hold(SaveAs), 'o');
+  Dialogs->Messages.clear();
+  Dialogs->Answers = {mrNo};
+  form->sbSaveAsClick();
+  EXPECT_EQ(Read(SaveAs), old);
+  ASSERT_EQ(Dialogs->Messages.size(), 2u);
+  EXPECT_EQ(Dialogs->Messages[0].Message, SaveAs + " existiert !");
+  EXPECT_NE(Dialogs->Messages[1].Message.find("von einem anderen Programm benutzt"), std::string::npos)
+      << Dialogs->Messages[1].Message;
+  other.Stop();
 }
 
 // Ctrl+S saves only the calendar; the other pages have their RTF button.

@@ -3,6 +3,7 @@
 #include "main_form_fixture.h"
 
 #include "disk_full.h"
+#include "tests/data/second_program.h"
 
 #include "core/codepage.h"
 #include "core/format.h"
@@ -158,6 +159,27 @@ TEST_F(FileCommandsTest, SaveAsChoosesTheKindByExtensionAndSetting)
   }
 }
 
+// "Speichern unter" with the file's own name and format saves the file: it
+// is not copied onto itself.
+TEST_F(FileCommandsTest, SaveAsUnderItsOwnNameSavesTheFile)
+{
+  TFakeFile* w = FileWindowWith({"Eins", "Zwei", "Drei"});
+  const std::string name = w->Datei()->GetFileName();
+  w->Datei()->SetState(1, hsDeleted, ssSet);
+  Answer("HorSaveDialog", {QString::fromStdString(name)});
+  Dialogs->Messages.clear();
+  Main->Action("menSpeichernunter")->trigger();
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+  ASSERT_NE(w->Datei(), nullptr);
+  EXPECT_TRUE(w->Datei()->IsOpen());
+  EXPECT_EQ(w->Datei()->GetFileName(), name);
+  EXPECT_EQ(w->Datei()->Count(), 2);
+  EXPECT_FALSE(w->Datei()->StructureChanged());
+  auto reread = OpenHorDatei(name, omReadOnly);
+  ASSERT_NE(reread, nullptr);
+  EXPECT_EQ(reread->Count(), 2);
+}
+
 TEST_F(FileCommandsTest, SavingAnUnnamedOrWriteProtectedFileGoesToSaveAs)
 {
   TFakeFile* w = FileWindowWith({"Eins"});
@@ -214,6 +236,30 @@ TEST_F(FileCommandsTest, TheOpenFileIsNotDeletedAlsoWhenNamedThroughALink)
   const std::string other = MakeFile("anders.DAT", {"B"});
   EXPECT_TRUE(Main->DeleteHoroscopeFile(other));
   EXPECT_FALSE(Exists(other));
+}
+
+// A file that another program has open is not deleted from under it; once
+// that program has let go, it is, and no lock stays behind.
+TEST_F(FileCommandsTest, AFileAnotherProgramHasOpenIsNotDeleted)
+{
+  const std::string held = MakeFile("fremd.DAT", {"A", "B"});
+  const QByteArray old = QByteArray::fromStdString(ReadBytes(held));
+  TSecondProgram other;
+  ASSERT_EQ(other.Hold(held), 'o');
+  Answer("HorOpenDialog", {QString::fromStdString(held)});
+  Dialogs->Messages.clear();
+  Dialogs->Answers = {mrYes};
+  Main->Action("menDelFile")->trigger();
+  ASSERT_EQ(Dialogs->Messages.size(), 2u);
+  EXPECT_EQ(Dialogs->Messages[1].Message, "Datei " + held + " wird gerade bearbeitet. Löschen fehlgeschlagen");
+  EXPECT_EQ(QByteArray::fromStdString(ReadBytes(held)), old);
+  other.Stop();
+
+  Answer("HorOpenDialog", {QString::fromStdString(held)});
+  Dialogs->Answers = {mrYes};
+  Main->Action("menDelFile")->trigger();
+  EXPECT_FALSE(Exists(held));
+  EXPECT_TRUE(QDir(QString::fromStdString(Home.Path())).entryList({"fremd*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(FileCommandsTest, RecordDumpWritesOneLineOfElevenNumbersPerWholeRecord)
