@@ -171,7 +171,10 @@ TEST_F(EquatorialCoordinates, EveryCoordinateOfEveryBodyIsRightWhenReadFirst) {
             continue;
           }
           const double byCode = h->GetPointValue(x.code, selector);
-          const double want = selector == kRa ? x.q.ra : selector == kDecl ? x.q.decl : selector == kAz ? x.z.az : x.z.alt;
+          const double want = selector == kRa     ? x.q.ra
+                              : selector == kDecl ? x.q.decl
+                              : selector == kAz   ? x.z.az
+                                                  : x.z.alt;
           Compare(seen, want, selector, x, where.str());
           Compare(byCode, want, selector, x, where.str() + " by code");
           codes.insert(x.code);
