@@ -15,55 +15,28 @@
 #include "calc/astro/ephemeris.h"
 #include "calc/horoscope_record.h"
 #include "calc/points.h"
-#include "core/astro_math.h"
 #include "tests/calc/astro/reference_positions.h"
+#include "tests/calc/astro/sphere_reference.h"
 #include "tests/calc/horoscope_fixture.h"
 
 namespace {
 
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
-
-double Sin(double d) { return std::sin(d * kDeg); }
-double Cos(double d) { return std::cos(d * kDeg); }
-double Tan(double d) { return std::tan(d * kDeg); }
-double Wrap(double d) { return d - 360.0 * std::floor(d / 360.0); }
-double Gap(double a, double b) { return std::fabs(Wrap(a - b + 180.0) - 180.0); }
-
-// Mean sidereal time of Greenwich (IAU 1982), the mean obliquity (IAU 1976)
-// and the nutation in obliquity by its four largest terms (Meeus ch. 22).
-double Gmst(double jdUt) {
-  const double t = (jdUt - 2451545.0) / 36525.0;
-  return Wrap(280.46061837 + 360.98564736629 * (jdUt - 2451545.0) + 0.000387933 * t * t);
-}
-double MeanObliquity(double jd) {
-  const double t = (jd - 2451545.0) / 36525.0;
-  return 23.439291111 - 0.013004167 * t;
-}
-double TrueObliquity(double jdTT) {
-  const double t = (jdTT - 2451545.0) / 36525.0;
-  const double node = 125.04452 - 1934.136261 * t;
-  const double sun = 280.4665 + 36000.7698 * t;
-  const double moon = 218.3165 + 481267.8813 * t;
-  const double de = 9.20 * Cos(node) + 0.57 * Cos(2 * sun) + 0.10 * Cos(2 * moon) - 0.09 * Cos(2 * node);
-  return MeanObliquity(jdTT) + de / 3600.0;
-}
-
+// The place of an ecliptic point in the equator's and the horizon's frame,
+// by vectors.
 struct TEquatorial {
   double ra, decl;
 };
-TEquatorial ToEquatorial(double lon, double lat, double e) {
-  return {Wrap(std::atan2(Sin(lon) * Cos(e) - Tan(lat) * Sin(e), Cos(lon)) / kDeg),
-          std::asin(Sin(lat) * Cos(e) + Cos(lat) * Sin(e) * Sin(lon)) / kDeg};
-}
-
-// Azimuth from the south through the west, and altitude.
 struct THorizon {
-  double az, alt;
+  double az, alt;  // azimuth from the south through the west
 };
-THorizon ToHorizon(TEquatorial q, double lst, double phi) {
-  const double h = lst - q.ra;
-  return {Wrap(std::atan2(Sin(h), Cos(h) * Sin(phi) - Tan(q.decl) * Cos(phi)) / kDeg),
-          std::asin(Sin(phi) * Sin(q.decl) + Cos(phi) * Cos(q.decl) * Cos(h)) / kDeg};
+struct TSeen {
+  TEquatorial q;
+  THorizon z;
+};
+TSeen Seen(double lon, double lat, double e, double lst, double phi) {
+  const sphere::Vec v = sphere::Ecliptic(lon, e, lat);
+  const sphere::Sky sky(lst, phi);
+  return {{sphere::RightAscension(v), sphere::Declination(v)}, {sphere::Azimuth(v, sky), sphere::Altitude(v, sky)}};
 }
 
 struct TExpected {
@@ -89,20 +62,18 @@ class EquatorialCoordinates : public HoroscopeTest {
   static std::vector<TExpected> Expected(const std::vector<TReferencePosition>& bodies, double jdTT, double jdUt,
                                          double lon, double phi) {
     std::vector<TExpected> out;
-    const double e = TrueObliquity(jdTT);
-    const double lst = Wrap(Gmst(jdUt) + lon);
+    const double e = sphere::TrueObliquity(jdTT);
+    const double lst = sphere::Fold(sphere::MeanSiderealTime(jdUt) + lon);
     for (const TReferencePosition& r : bodies) {
-      const TEquatorial q = ToEquatorial(r.longitude, r.latitude, e);
+      const TSeen seen = Seen(r.longitude, r.latitude, e, lst, phi);
       // The nodes and the asteroids are given less closely by the ephemeris.
       const double extra = (r.code == 11 || r.code == 15 || (r.code >= 20 && r.code <= 23)) ? 0.005 : 0.0;
-      out.push_back({r.code, q, ToHorizon(q, lst, phi), extra});
+      out.push_back({r.code, seen.q, seen.z, extra});
     }
-    const double em = MeanObliquity(jdUt);
-    const double mc = Wrap(std::atan2(Sin(lst), Cos(lst) * Cos(em)) / kDeg);
-    const double ac = Wrap(std::atan2(Cos(lst), -(Sin(em) * Tan(phi) + Cos(em) * Sin(lst))) / kDeg);
-    for (auto [code, x] : {std::pair{12, ac}, std::pair{13, mc}}) {
-      const TEquatorial q = ToEquatorial(x, 0, e);
-      out.push_back({code, q, ToHorizon(q, lst, phi), 0.005});
+    const double em = sphere::MeanObliquity(jdUt);
+    for (auto [code, x] : {std::pair{12, sphere::Ascendant(lst, phi, em)}, std::pair{13, sphere::Mc(lst, em)}}) {
+      const TSeen seen = Seen(x, 0, e, lst, phi);
+      out.push_back({code, seen.q, seen.z, 0.005});
     }
     return out;
   }
@@ -113,10 +84,10 @@ class EquatorialCoordinates : public HoroscopeTest {
   // the reference, which the horizon coordinates and the axes take over.
   static void Compare(double seen, double expected, int selector, const TExpected& x, const std::string& where) {
     const double tolerance = (selector == kRa || selector == kDecl ? 0.01 : 0.015) + x.extra;
-    double gap = selector == kRa || selector == kAz ? Gap(seen, expected) : std::fabs(seen - expected);
+    double gap = selector == kRa || selector == kAz ? sphere::Separation(seen, expected) : std::fabs(seen - expected);
     // Near the pole of its circle an angle along it says little.
-    if (selector == kRa) gap *= Cos(x.q.decl);
-    if (selector == kAz) gap *= Cos(x.z.alt);
+    if (selector == kRa) gap *= std::cos(sphere::Rad(x.q.decl));
+    if (selector == kAz) gap *= std::cos(sphere::Rad(x.z.alt));
     const char* names[] = {"", "", "", "RA", "decl", "azimuth", "altitude"};
     EXPECT_LE(gap, tolerance) << where << " code " << x.code << " " << names[selector] << " seen " << seen
                               << " expected " << expected;

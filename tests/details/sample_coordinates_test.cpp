@@ -4,32 +4,13 @@
 // against the textbook conversion of the positions the record keeps.
 #include "data/ui/file_search_formula.h"
 #include "details/line_views.h"
+#include "tests/calc/astro/sphere_reference.h"
 #include "tests/details/details_fixture.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
-double Sin(double d) { return std::sin(d * kDeg); }
-double Cos(double d) { return std::cos(d * kDeg); }
-double Tan(double d) { return std::tan(d * kDeg); }
-double Wrap(double d) { return d - 360.0 * std::floor(d / 360.0); }
-double Gap(double a, double b) { return std::fabs(Wrap(a - b + 180.0) - 180.0); }
-
-// Mean sidereal time of Greenwich (IAU 1982), and the obliquity of the date
-// with the nutation's main term (Meeus ch. 22).
-double Gmst(double jdUt)
-{
-  const double t = (jdUt - 2451545.0) / 36525.0;
-  return Wrap(280.46061837 + 360.98564736629 * (jdUt - 2451545.0) + 0.000387933 * t * t);
-}
-double Obliquity(double jd)
-{
-  const double t = (jd - 2451545.0) / 36525.0;
-  return 23.439291111 - 0.013004167 * t + 9.20 / 3600.0 * Cos(125.04452 - 1934.136261 * t);
-}
 
 struct TSeen {
   double Ra, Decl, Azimuth, Altitude;
@@ -38,15 +19,9 @@ struct TSeen {
 // A point at ecliptic longitude and latitude, seen at a moment and place.
 TSeen Textbook(double lon, double lat, double jdUt, const COrt& place)
 {
-  const double e = Obliquity(jdUt);
-  TSeen s;
-  s.Ra = Wrap(std::atan2(Sin(lon) * Cos(e) - Tan(lat) * Sin(e), Cos(lon)) / kDeg);
-  s.Decl = std::asin(Sin(lat) * Cos(e) + Cos(lat) * Sin(e) * Sin(lon)) / kDeg;
-  const double phi = place.GetLatitude();
-  const double h = Gmst(jdUt) + place.GetLongitude() - s.Ra;
-  s.Azimuth = Wrap(std::atan2(Sin(h), Cos(h) * Sin(phi) - Tan(s.Decl) * Cos(phi)) / kDeg);
-  s.Altitude = std::asin(Sin(phi) * Sin(s.Decl) + Cos(phi) * Cos(s.Decl) * Cos(h)) / kDeg;
-  return s;
+  const sphere::Vec v = sphere::Ecliptic(lon, sphere::TrueObliquity(jdUt), lat);
+  const sphere::Sky sky(sphere::MeanSiderealTime(jdUt) + place.GetLongitude(), place.GetLatitude());
+  return {sphere::RightAscension(v), sphere::Declination(v), sphere::Azimuth(v, sky), sphere::Altitude(v, sky)};
 }
 
 class SampleCoordinatesTest : public DetailsTest {
@@ -117,11 +92,11 @@ TEST_F(SampleCoordinatesTest, AstroDetailsShowEveryBodyOfEveryPersonWhereItStand
       const std::string decl = cells.at(at("Dek."));
       EXPECT_NEAR(Sexagesimal(decl), want.Decl, 1.0 / 60) << "point " << code << " Dek. " << decl;
       const std::string ra = cells.at(at("W.A.R"));
-      EXPECT_LE(Gap(Sexagesimal(ra), want.Ra), 1.0 / 60) << "point " << code << " W.A.R " << ra;
+      EXPECT_LE(sphere::Separation(Sexagesimal(ra), want.Ra), 1.0 / 60) << "point " << code << " W.A.R " << ra;
       const std::string alt = cells.at(at("Horizont"));
       EXPECT_NEAR(Sexagesimal(alt), want.Altitude, 1.0 / 60) << "point " << code << " Horizont " << alt;
       const std::string az = cells.at(at("Azimut"));
-      EXPECT_LE(Gap(Sexagesimal(az), want.Azimuth) * Cos(want.Altitude), 1.0 / 60)
+      EXPECT_LE(sphere::Separation(Sexagesimal(az), want.Azimuth) * std::cos(sphere::Rad(want.Altitude)), 1.0 / 60)
           << "point " << code << " Azimut " << az;
       if (row == 0 && code == 2) {
         EXPECT_EQ(decl.rfind("19\xC2\xB0" "50'", 0), 0u) << decl;

@@ -10,6 +10,7 @@
 #include "output/web_page.h"
 #include "shell/file_dialog.h"
 #include "shell/planet_selection_dialog.h"
+#include "tests/calc/astro/sphere_reference.h"
 #include "tests/output/office_fixture.h"
 #include "tests/shell/chart_window_fixture.h"
 
@@ -417,9 +418,9 @@ TEST_F(ChartViewsTest, AClockThatMovedWhileMinimisedShowsItsTimeInEveryViewOnceR
 }
 
 // The position list's declination column for the persons of the sample, read
-// as the list shows it ("19N50"), against the textbook declination of the
-// positions their records keep: asin(sin b cos e + cos b sin e sin l), with
-// the obliquity of the date and the main nutation term.
+// as the list shows it ("19N50"), against the declination of the positions
+// their records keep, turned into the equator's frame by vectors with the
+// obliquity of the date.
 TEST_F(ChartViewsTest, TheDeclinationColumnShowsEachBodyOnItsSideOfTheEquator)
 {
   IFileWindow* file = nullptr;
@@ -429,21 +430,17 @@ TEST_F(ChartViewsTest, TheDeclinationColumnShowsEachBodyOnItsSideOfTheEquator)
   if (!(Display().Columns & pcDeclination)) chart->ColumnItem(pcDeclination)->trigger();
   QApplication::processEvents();
   ASSERT_NE(Display().Columns & pcDeclination, 0);
-  const auto rad = [](double d) { return d * 3.14159265358979323846 / 180.0; };
   for (int row = 0; row < 8; ++row) {
     DoubleClickRow(file, row);
     ASSERT_EQ(ChartWindow(), chart);
     const std::unique_ptr<THorBasis> record = Record(file, row);
     record->SetStored(1);
     SCOPED_TRACE(record->DisplayName());
-    const double t = (record->GetTime().GetJulianDay() - 2451545.0) / 36525.0;
-    const double e = 23.439291111 - 0.013004167 * t + 9.20 / 3600.0 * std::cos(rad(125.04452 - 1934.136261 * t));
+    const double e = sphere::TrueObliquity(record->GetTime().GetJulianDay());
     for (int code = 1; code <= 11; ++code) {
       const std::string line = PointLine(*chart, code);
       const double l = record->GetPointValue(code, 0), b = record->GetPointValue(code, 2);
-      const double want =
-          std::asin(std::sin(rad(b)) * std::cos(rad(e)) + std::cos(rad(b)) * std::sin(rad(e)) * std::sin(rad(l))) /
-          rad(1);
+      const double want = sphere::Declination(sphere::Ecliptic(l, e, b));
       std::smatch m;
       ASSERT_TRUE(std::regex_search(line, m, std::regex(R"((\d+)([NS])(\d\d))"))) << "point " << code << ": " << line;
       const double shown = (std::stoi(m[1]) + std::stoi(m[3]) / 60.0) * (m[2] == "S" ? -1 : 1);
