@@ -261,6 +261,9 @@ private:
   void HoroscopesArrived(bool arrived);
   // The painter's report of a wheel (0) or a square chart (1).
   void ChartTypeReported(int code);
+  // Says once for each house system that it has no cusps at the place and
+  // time of a horoscope shown, which the chart shows with its axes only.
+  void ReportUndefinedHouses();
   void BringToFrontOverActiveChild();
 
   std::array<std::unique_ptr<THorBasis>, 3> Slots_;
@@ -317,6 +320,9 @@ private:
   bool ShowingForExport_ = false;
   // The stored point formula whose error was last reported by a drawing.
   std::string FailedPointFormula_;
+  // One bit for each house-system code this window has said is not
+  // defined where its horoscopes stand.
+  uint32_t UndefinedHousesReported_ = 0;
   bool FullScreen_ = false;
   bool FullScreenBusy_ = false;
   Qt::WindowStates SavedMainState_{};
