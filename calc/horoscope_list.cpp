@@ -101,3 +101,27 @@ void THoroskope::PruneFileNames() {
     if (!used) names_[i].clear();
   }
 }
+
+void THoroskope::MovePositions(const std::string& fileName, const std::function<std::int32_t(std::int32_t)>& change) {
+  if (fileName.empty()) return;
+  for (const auto& e : entries_) {
+    const std::string* name = NameOf(*e);
+    if (e->Position >= 0 && name && SameNameNoCase(*name, fileName)) e->Position = change(e->Position);
+  }
+}
+
+void THoroskope::RecordDeleted(const std::string& fileName, std::int32_t n) {
+  MovePositions(fileName, [n](std::int32_t p) { return p == n ? kRecordGone : p > n ? p - 1 : p; });
+}
+
+void THoroskope::RecordsMoved(const std::string& fileName, const std::vector<std::int32_t>& newPosition) {
+  MovePositions(fileName, [&](std::int32_t p) {
+    if (static_cast<std::size_t>(p) >= newPosition.size()) return kRecordGone;
+    const std::int32_t q = newPosition[static_cast<std::size_t>(p)];
+    return q < 0 ? kRecordGone : q;
+  });
+}
+
+void THoroskope::RecordsGone(const std::string& fileName) {
+  MovePositions(fileName, [](std::int32_t) { return kRecordGone; });
+}

@@ -310,6 +310,8 @@ void CHorDatei::SetState(int n, uint8_t bits, int mode)
     --lastPosition_;
     ++buckets_[slot / kBucketSize]->Hidden;
     structureChanged_ = true;
+    // The records behind it move up: the horoscopes taken from them follow.
+    Horoskope().RecordDeleted(fileName_, n);
   }
   HorFileHost().SetStateFlag(4, markedCount_ > 1);
 }
@@ -464,6 +466,9 @@ bool CHorDatei::ReleaseMemory(int amount)
 
 void CHorDatei::Close(bool deleteIfUnnamed)
 {
+  // Deletions and a new order that go unsaved never reach the file: the
+  // positions that horoscopes of it followed are no longer its own.
+  if (open_ && structureChanged_ && !saving_) Horoskope().RecordsGone(fileName_);
   ReleaseMemory(-1);
   ClearIndex();
   cache_.Clear();
@@ -492,6 +497,8 @@ bool CHorDatei::OpenBase(const std::string& name, int mode)
       ConfirmBox(Fill("%s kann nicht gelöscht werden.", name), mtError, mbOK);
       return false;
     }
+    // Made anew, the file holds none of the records that horoscopes were taken from.
+    if (mode == omCreate) Horoskope().RecordsGone(name);
   } else {
     ReleaseLock();
     fileName_ = TakeScratchName();
@@ -987,13 +994,16 @@ bool CHorDatei::Sort(int kind, bool foldCase, bool descending, int pointCode, do
     slotList[n] = Locate(n);
     entries[n] = {IdAt(slotList[n]), StateAt(slotList[n])};
   }
+  std::vector<int32_t> newPosition(count);
   for (int n = 0; n < count; ++n) {
     const int slot = slotList[n];
     const auto& e = entries[order[n]];
     buckets_[slot / kBucketSize]->Ids[slot % kBucketSize] = e.first;
     StateAt(slot) = e.second;
     slotOfId_[e.first] = slot;
+    newPosition[order[n]] = n;
   }
+  Horoskope().RecordsMoved(fileName_, newPosition);
   if (kind == 0 && lastPosition_ == lastRecordId_) structureChanged_ = false;
   return true;
 }

@@ -40,8 +40,6 @@
 #include <algorithm>
 #include <cmath>
 
-bool SameHoroscopeFile(const std::string& a, const std::string& b);
-
 namespace {
 
 constexpr int32_t kGreen = 0x00008000;
@@ -703,7 +701,9 @@ void TEditForm::DrawItem(QPainter& painter, const QRect& rect, int n, bool selec
   const bool discreet = s && s->Discreet;
   for (const TFileColumn& c : Columns_) {
     if (!(c.Kind == ckNumber || !discreet || selected)) continue;
-    const TCellContent content = FileColumnContent(c.Kind, *h, File_->GetRecordId(n), marked);
+    // The number an entry has in the file once it is saved, which is also
+    // the number that storing, marking and searching take.
+    const TCellContent content = FileColumnContent(c.Kind, *h, n, marked);
     if (content.Text.empty()) continue;
     canvas.SetFont(ListFont_);
     canvas.SetFontStyle(c.Bold ? kFontBold : 0);

@@ -1,0 +1,198 @@
+// A horoscope taken from a record stays with that record while the file
+// window deletes others: storing the changed chart and typing its notes
+// reach the person the chart shows, on the real program with the shipped
+// sample file.
+#include "chart/graf_form.h"
+#include "data/ui/data_entry_dialog.h"
+#include "data/ui/file_window_form.h"
+#include "data/ui/save_horoscope_dialog.h"
+#include "details/text_form.h"
+#include "tests/shell/main_form_fixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// The persons of the shipped sample, in its order.
+const std::vector<std::string> kSample = {"Anna Beispiel",     "Bernd Muster",    "Clara Probe",
+                                          "David Vorlage",     "Elisabeth Entwurf", "Friedrich Schema",
+                                          "Gerda Muster",      "Heinrich Beispiel"};
+
+class RecordPositionsTest : public MainFormTest {
+protected:
+  RecordPositionsTest()
+  {
+    // "Horoskop sichern" as the program shows it.
+    SaveHoroscopeDialogFactory() = nullptr;
+    InstallFileWindow();
+  }
+
+  // The first start: the sample file opens in the file window.
+  TEditForm* Start()
+  {
+    Main->TimerJobs().SetJobWord(StartJobWord);
+    Main->Timer1Timer();
+    QApplication::processEvents();
+    auto* w = dynamic_cast<TEditForm*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+    if (w) w->resize(700, 500);
+    return w;
+  }
+
+  TGrafForm* Chart() { return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart)); }
+
+  // A click on an entry of the list.
+  void Click(TEditForm* w, int row)
+  {
+    Activate(w);
+    QListView* list = w->List();
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    QApplication::processEvents();
+  }
+
+  // F9 on an entry.
+  TGrafForm* ChartOf(TEditForm* w, int row)
+  {
+    Click(w, row);
+    Main->Action("menHoroskop")->trigger();
+    QApplication::processEvents();
+    return Chart();
+  }
+
+  // "&Löschen" of the file window's menu on an entry, answered Yes.
+  void Delete(TEditForm* w, int row)
+  {
+    Click(w, row);
+    Dialogs->Answers.push_back(mrYes);
+    for (QAction* a : w->FileMenu()->actions())
+      if (a->text() == QStringLiteral("&Löschen")) a->trigger();
+    QApplication::processEvents();
+  }
+
+  // Datei -> Speichern with the file window in front.
+  void Save(TEditForm* w)
+  {
+    Activate(w);
+    ASSERT_TRUE(Main->Action("menSpeichern")->isEnabled());
+    Main->Action("menSpeichern")->trigger();
+    QApplication::processEvents();
+  }
+
+  // The records of the file as it now stands on the disk, read afresh.
+  static std::vector<std::unique_ptr<THorBasis>> OnDisk(const std::string& name, std::vector<std::string>* notes = nullptr)
+  {
+    std::vector<std::unique_ptr<THorBasis>> out;
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omReadOnly);
+    EXPECT_NE(f, nullptr);
+    if (!f) return out;
+    for (int n = 0; n <= f->LastPosition(); ++n) {
+      out.push_back(f->GetHoroscope(n));
+      if (notes) {
+        std::string memo;
+        f->LoadNotes(n, memo);
+        notes->push_back(memo);
+      }
+    }
+    return out;
+  }
+  static std::vector<std::string> Names(const std::vector<std::unique_ptr<THorBasis>>& hs)
+  {
+    std::vector<std::string> out;
+    for (const auto& h : hs) out.push_back(h ? h->DisplayName() : std::string());
+    return out;
+  }
+};
+
+// F9 on Gerda, Anna deleted, the chart's time changed in Horoskop ->
+// Radix..., Speichern: the dialog offers Gerda's record as the file now
+// numbers it, and the store replaces Gerda, not Heinrich.
+TEST_F(RecordPositionsTest, ADeletionBeforeTheStoreKeepsTheStoreOnTheChartsPerson)
+{
+  TEditForm* w = Start();
+  ASSERT_NE(w, nullptr);
+  const std::string name = w->Datei()->GetFileName();
+  ASSERT_EQ(Names(OnDisk(name)), kSample);
+  const double gerdaBefore = OnDisk(name)[6]->GetTime().GetJulianDay();
+
+  TGrafForm* chart = ChartOf(w, 6);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(chart->windowTitle(), "Horoskop : Gerda Muster");
+  Delete(w, 0);
+  ASSERT_EQ(w->Datei()->Count(), 7);
+
+  Activate(chart);
+  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
+    auto* d = qobject_cast<TdlgEingabe*>(o);
+    if (!d) return int(erCancel);
+    EXPECT_EQ(d->edVorname->text(), "Gerda");
+    d->edZeit->setText("6:33");
+    d->btSpeichernClick();
+    return d->result();
+  };
+  QString offered, dialogText;
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* o) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+    d->show();
+    QTest::mouseClick(d->rbFilePos, Qt::LeftButton);
+    offered = d->edPos->text();
+    dialogText = d->stHoroskop->text();
+    d->btYes->click();
+    const int r = d->result();
+    d->hide();
+    return r;
+  };
+  Main->Action("menRadix")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(dialogText.startsWith("Gerda Muster")) << dialogText.toStdString();
+  EXPECT_EQ(offered, "5") << "Gerda is the sixth entry once Anna is gone";
+
+  Save(w);
+  const auto disk = OnDisk(name);
+  EXPECT_EQ(Names(disk), std::vector<std::string>(kSample.begin() + 1, kSample.end()));
+  ASSERT_EQ(disk.size(), 7u);
+  EXPECT_NEAR(disk[5]->GetTime().GetJulianDay() - gerdaBefore, 1.0 / 24, 1.0 / 86400) << "Gerda an hour later";
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+}
+
+// The same deletion, then a note typed in the details window of Gerda's
+// chart: it is stored with Gerda.
+TEST_F(RecordPositionsTest, ADeletionBeforeANoteKeepsTheNoteWithTheChartsPerson)
+{
+  TEditForm* w = Start();
+  ASSERT_NE(w, nullptr);
+  const std::string name = w->Datei()->GetFileName();
+  TGrafForm* chart = ChartOf(w, 6);
+  ASSERT_NE(chart, nullptr);
+  Delete(w, 0);
+
+  // Listen -> Aspekte with the chart in front, then the notes page.
+  Activate(chart);
+  Main->Action("menAspekte")->trigger();
+  QApplication::processEvents();
+  auto* details = dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
+  ASSERT_NE(details, nullptr);
+  ASSERT_EQ(details->windowTitle(), "Details : Gerda Muster");
+  details->Notebook()->setCurrentIndex(dpNotizen);
+  QApplication::processEvents();
+  ASSERT_FALSE(details->NotesMemo()->isReadOnly());
+  details->NotesMemo()->setFocus();
+  QTest::keyClicks(details->NotesMemo(), "Gerdas Notiz");
+  // Leaving the window stores its notes.
+  Save(w);
+
+  std::vector<std::string> notes;
+  const auto disk = OnDisk(name, &notes);
+  ASSERT_EQ(Names(disk), std::vector<std::string>(kSample.begin() + 1, kSample.end()));
+  for (size_t n = 0; n < notes.size(); ++n)
+    EXPECT_EQ(notes[n].find("Gerdas Notiz") != std::string::npos, n == 5) << disk[n]->DisplayName() << ": " << notes[n];
+}
+
+}  // namespace
