@@ -10,6 +10,7 @@
 #include "tests/shell/main_form_fixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -159,6 +160,57 @@ TEST_F(RecordPositionsTest, ADeletionBeforeTheStoreKeepsTheStoreOnTheChartsPerso
   EXPECT_EQ(Names(disk), std::vector<std::string>(kSample.begin() + 1, kSample.end()));
   ASSERT_EQ(disk.size(), 7u);
   EXPECT_NEAR(disk[5]->GetTime().GetJulianDay() - gerdaBefore, 1.0 / 24, 1.0 / 86400) << "Gerda an hour later";
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+}
+
+// F9 on Gerda, then Gerda herself deleted: the dialog says that her record
+// is gone and offers no record; Alt+F2 stores her as a new entry, and
+// Heinrich stays.
+TEST_F(RecordPositionsTest, AChartWhoseRecordWasDeletedIsStoredAsANewEntry)
+{
+  TEditForm* w = Start();
+  ASSERT_NE(w, nullptr);
+  const std::string name = w->Datei()->GetFileName();
+  TGrafForm* chart = ChartOf(w, 6);
+  ASSERT_NE(chart, nullptr);
+  Delete(w, 6);
+  Click(w, 2);
+
+  Activate(chart);
+  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
+    auto* d = qobject_cast<TdlgEingabe*>(o);
+    if (!d) return int(erCancel);
+    d->edZeit->setText("6:33");
+    d->btSpeichernClick();
+    return d->result();
+  };
+  QString offered, note;
+  bool noteShown = false;
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* o) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+    d->show();
+    QApplication::processEvents();
+    offered = d->edPos->text();
+    noteShown = d->stGone->isVisible();
+    note = d->stGone->text();
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+      d->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("save_dialog_record_gone.png"));
+    QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
+    const int r = d->result();
+    d->hide();
+    return r;
+  };
+  Main->Action("menRadix")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(offered, "") << "neither Heinrich nor the current entry";
+  EXPECT_TRUE(noteShown);
+  EXPECT_EQ(note, "Sein Datensatz ist in der Datei nicht mehr zu finden; es wird als neues Horoskop gesichert.");
+
+  Save(w);
+  std::vector<std::string> expected = kSample;
+  expected.erase(expected.begin() + 6);
+  expected.push_back("Gerda Muster");
+  EXPECT_EQ(Names(OnDisk(name)), expected);
   EXPECT_EQ(Dialogs->Unanswered, 0);
 }
 

@@ -81,6 +81,28 @@ TEST_F(SaveDialogTest, AltF2StoresOverTheRecordItCameFromOrTheCurrentEntry)
   THorBasis0::SetStoredSafe(loaded.get(), 1);
 }
 
+// A horoscope taken from record 4 of another file knows no record of the
+// open file: the dialog offers the current entry, as for a new horoscope.
+TEST_F(SaveDialogTest, ARecordOfAnotherFileIsNotOfferedForTheOpenFile)
+{
+  const std::string other = MakeDat("andere.DAT", Numbered(6));
+  std::unique_ptr<THorBasis> loaded;
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(other, omReadOnly);
+    ASSERT_NE(f, nullptr);
+    f->LoadHoroscope(4, loaded);
+  }
+  ASSERT_NE(loaded, nullptr);
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(6)));
+  w->SetItemIndex(2);
+  TdlgHoroskopSpeichern d(Main.get());
+  d.Setup(*loaded, w, true);
+  EXPECT_EQ(Run(d, [](TdlgHoroskopSpeichern* dialog) { QTest::keyClick(dialog, Qt::Key_F2, Qt::AltModifier); }), mrYes);
+  EXPECT_EQ(d.FileName(), w->Datei()->GetFileName());
+  EXPECT_EQ(d.Position(), 2);
+  THorBasis0::SetStoredSafe(loaded.get(), 1);
+}
+
 TEST_F(SaveDialogTest, APositionThatIsNoNumberIsRefused)
 {
   TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(6)));
