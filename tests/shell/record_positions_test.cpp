@@ -247,4 +247,37 @@ TEST_F(RecordPositionsTest, ADeletionBeforeANoteKeepsTheNoteWithTheChartsPerson)
     EXPECT_EQ(notes[n].find("Gerdas Notiz") != std::string::npos, n == 5) << disk[n]->DisplayName() << ": " << notes[n];
 }
 
+// The details window of Gerda's chart while the file window has Clara as
+// its current entry: a source typed on the data page goes into Gerda's
+// record.
+TEST_F(RecordPositionsTest, DataTypedInTheDetailsOfAChartGoIntoItsOwnRecord)
+{
+  TEditForm* w = Start();
+  ASSERT_NE(w, nullptr);
+  const std::string name = w->Datei()->GetFileName();
+  TGrafForm* chart = ChartOf(w, 6);
+  ASSERT_NE(chart, nullptr);
+  Click(w, 2);
+
+  Activate(chart);
+  Main->Action("menAspekte")->trigger();
+  QApplication::processEvents();
+  auto* details = dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
+  ASSERT_NE(details, nullptr);
+  ASSERT_EQ(details->windowTitle(), "Details : Gerda Muster");
+  details->Notebook()->setCurrentIndex(dpDaten);
+  QApplication::processEvents();
+  QLineEdit* source = details->DataEdit(2);
+  ASSERT_TRUE(source->isEnabled());
+  source->setFocus();
+  source->selectAll();
+  QTest::keyClicks(source, "Taufregister");
+  Save(w);
+
+  const auto disk = OnDisk(name);
+  ASSERT_EQ(Names(disk), kSample);
+  for (size_t n = 0; n < disk.size(); ++n)
+    EXPECT_EQ(disk[n]->GetSource() == "Taufregister", n == 6) << disk[n]->DisplayName();
+}
+
 }  // namespace
