@@ -125,3 +125,12 @@ void THoroskope::RecordsMoved(const std::string& fileName, const std::vector<std
 void THoroskope::RecordsGone(const std::string& fileName) {
   MovePositions(fileName, [](std::int32_t) { return kRecordGone; });
 }
+
+void THoroskope::FileRenamed(const std::string& oldName, const std::string& newName) {
+  if (oldName.empty() || newName.empty()) return;
+  for (const auto& e : entries_) {
+    const std::string* name = NameOf(*e);
+    if (name && SameNameNoCase(*name, oldName)) SetFilePosition(e->Horoscope, &newName, e->Position);
+  }
+  PruneFileNames();
+}

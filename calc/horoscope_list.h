@@ -43,6 +43,9 @@ class THoroskope {
   void RecordDeleted(const std::string& fileName, std::int32_t n);
   void RecordsMoved(const std::string& fileName, const std::vector<std::int32_t>& newPosition);
   void RecordsGone(const std::string& fileName);
+  // The file was saved under another name and is worked on there: its
+  // horoscopes are of the new name, with the records they had.
+  void FileRenamed(const std::string& oldName, const std::string& newName);
 
   std::size_t Count() const { return entries_.size(); }
   const std::vector<std::string>& FileNames() const { return names_; }

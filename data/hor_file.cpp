@@ -466,9 +466,14 @@ bool CHorDatei::ReleaseMemory(int amount)
 
 void CHorDatei::Close(bool deleteIfUnnamed)
 {
-  // Deletions and a new order that go unsaved never reach the file: the
-  // positions that horoscopes of it followed are no longer its own.
-  if (open_ && structureChanged_ && !saving_) Horoskope().RecordsGone(fileName_);
+  // Deletions and a new order that go unsaved never reach the file: opened
+  // again, it numbers its records by their places in it, and the horoscopes
+  // of it go back to those numbers.
+  if (open_ && structureChanged_ && !saving_) {
+    std::vector<int32_t> place(static_cast<size_t>(lastPosition_ + 1));
+    for (int n = 0; n <= lastPosition_; ++n) place[static_cast<size_t>(n)] = GetRecordId(n);
+    Horoskope().RecordsMoved(fileName_, place);
+  }
   ReleaseMemory(-1);
   ClearIndex();
   cache_.Clear();
@@ -1099,10 +1104,39 @@ namespace {
 
 bool StoreInto(CHorDatei& file, THorBasis& horoscope, int position)
 {
-  if (position >= 0) return file.Replace(horoscope, position);
-  bool ok = file.Append(horoscope);
-  while (ok && horoscope.StepNext()) ok = file.Append(horoscope);
+  bool ok;
+  if (position >= 0) {
+    ok = file.Replace(horoscope, position);
+  } else {
+    ok = file.Append(horoscope);
+    while (ok && horoscope.StepNext()) ok = file.Append(horoscope);
+  }
+  // From now on the horoscope is the person of the record it was stored
+  // into (an appended one is the last).
+  if (ok)
+    Horoskope().SetFilePosition(&horoscope, &file.GetFileName(),
+                                position >= 0 ? std::min(position, file.LastPosition()) : file.LastPosition());
   return ok;
+}
+
+// Stored back over its own record of the open file, a horoscope keeps the
+// notes that record holds now: they may have been written since the
+// horoscope was taken (in its chart's details window, or the file window's).
+// True when it took them.
+bool TakeNotesOfOwnRecord(THorBasis& horoscope, int position, CHorDatei* openFile)
+{
+  if (!openFile || position < 0 || position > openFile->LastPosition()) return false;
+  int32_t own = -1;
+  std::string from;
+  Horoskope().GetFilePosition(&horoscope, own, from);
+  if (own != position || from != openFile->GetFileName()) return false;
+  std::unique_ptr<THorBasis> now = openFile->GetHoroscope(position);
+  if (!now) return false;
+  horoscope.SetNotiz(now->GetNotiz());
+  horoscope.NoteNumber = now->NoteNumber;
+  horoscope.LongNoteFlag = now->LongNoteFlag;
+  horoscope.LongNote = now->LongNote;
+  return true;
 }
 
 }  // namespace
@@ -1110,14 +1144,20 @@ bool StoreInto(CHorDatei& file, THorBasis& horoscope, int position)
 bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int position, CHorDatei* openFile,
                          bool keepNotes)
 {
+  const bool intoOpenFile = openFile && openFile->GetFileName() == fileName;
   if (keepNotes) {
-    if (horoscope.NoteNumber != 0 || horoscope.LongNoteFlag != 0) LoadNotesOf(horoscope);
+    if (!(intoOpenFile && TakeNotesOfOwnRecord(horoscope, position, openFile)) &&
+        (horoscope.NoteNumber != 0 || horoscope.LongNoteFlag != 0))
+      LoadNotesOf(horoscope);
   } else {
     horoscope.SetNotiz({});
     for (int i = 1; i <= 6; ++i) horoscope.SetCode(i, {});
     horoscope.NoteNumber = 0;
+    // Also the notes an exchange file gave it stay behind.
+    horoscope.LongNoteFlag = 0;
+    horoscope.LongNote.clear();
   }
-  if (openFile && openFile->GetFileName() == fileName) return StoreInto(*openFile, horoscope, position);
+  if (intoOpenFile) return StoreInto(*openFile, horoscope, position);
   std::unique_ptr<CHorDatei> file = OpenHorDatei(fileName, 0);
   if (!file) {
     if (!OpenRefusalShown()) ConfirmBox("Die Datei " + fileName + " kann nicht geöffnet werden.", mtError, mbOK);
