@@ -586,6 +586,38 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
     if (file.Known) EXPECT_EQ(DiffOnDisk(name, file.Records), "") << "seed " << seed;
 }
 
+// A sort left unsaved ("Nein" when another file is opened): the file keeps
+// its order, and a horoscope taken from it after the sort is stored over
+// its own record again.
+TEST_F(FileActionSequencesTest, AnOrderLeftUnsavedGivesHeldHoroscopesTheirRecordsBack)
+{
+  const std::string name = MakeDat("test.DAT", Numbered(5));
+  OpenName = name;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Window(), nullptr);
+  SortBy(Window(), 2, true);
+  std::unique_ptr<THorBasis> held = TakeEntry(1);
+  ASSERT_EQ(held->GetNachname(), "Name3");
+  Activate(Window());
+  Dialogs->Answers = {mrNo};
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(Surnames(*Window()->Datei()), (std::vector<std::string>{"Name0", "Name1", "Name2", "Name3", "Name4"}));
+
+  SetMinutes(*held, 600);
+  QString offered;
+  SaveAction = [&](TdlgHoroskopSpeichern* d) {
+    offered = d->edPos->text();
+    QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
+  };
+  Main->AskSaveHoroscope(*held, false);
+  EXPECT_EQ(offered, "3");
+  EXPECT_EQ(Surnames(*Window()->Datei()), (std::vector<std::string>{"Name0", "Name1", "Name2", "Name3", "Name4"}));
+  std::unique_ptr<THorBasis> stored = Window()->Datei()->GetHoroscope(3);
+  EXPECT_NEAR(stored->GetTime().GetJulianDay(), JdOf(600), 1.0 / 86400);
+}
+
 TEST_F(FileActionSequencesTest, RandomSequencesOfFileActionsKeepEveryRecordAndNote)
 {
   for (unsigned seed : {1u, 2u, 3u}) {

@@ -10,6 +10,7 @@
 #include "tests/shell/main_form_fixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +246,64 @@ TEST_F(RecordPositionsTest, ADeletionBeforeANoteKeepsTheNoteWithTheChartsPerson)
   ASSERT_EQ(Names(disk), std::vector<std::string>(kSample.begin() + 1, kSample.end()));
   for (size_t n = 0; n < notes.size(); ++n)
     EXPECT_EQ(notes[n].find("Gerdas Notiz") != std::string::npos, n == 5) << disk[n]->DisplayName() << ": " << notes[n];
+}
+
+// A note typed for Gerda in the file window after her chart was opened: the
+// details of the chart show it, and storing the chart's changed time over
+// her record keeps it.
+TEST_F(RecordPositionsTest, AChartShowsAndKeepsTheNotesItsRecordGotAfterItOpened)
+{
+  TEditForm* w = Start();
+  ASSERT_NE(w, nullptr);
+  const std::string name = w->Datei()->GetFileName();
+  TGrafForm* chart = ChartOf(w, 6);
+  ASSERT_NE(chart, nullptr);
+
+  // Texte -> Notizen with Gerda chosen in the file window.
+  Click(w, 6);
+  Main->Action("menNotizen")->trigger();
+  QApplication::processEvents();
+  auto* details = dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
+  ASSERT_NE(details, nullptr);
+  ASSERT_EQ(details->windowTitle(), "Details : Gerda Muster");
+  Activate(details);
+  details->NotesMemo()->setFocus();
+  QTest::keyClicks(details->NotesMemo(), "Gerda zieht nach Basel");
+  Activate(w);
+
+  // Listen -> Aspekte with the chart in front: its details on the notes page.
+  Activate(chart);
+  Main->Action("menAspekte")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(details->windowTitle(), "Details : Gerda Muster");
+  details->Notebook()->setCurrentIndex(dpNotizen);
+  QApplication::processEvents();
+  EXPECT_EQ(details->NotesMemo()->toPlainText(), "Gerda zieht nach Basel");
+
+  Activate(chart);
+  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
+    auto* d = qobject_cast<TdlgEingabe*>(o);
+    if (!d) return int(erCancel);
+    d->edZeit->setText("6:33");
+    d->btSpeichernClick();
+    return d->result();
+  };
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+    d->show();
+    EXPECT_TRUE(d->ckSaveNotiz->isChecked());
+    QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
+    const int r = d->result();
+    d->hide();
+    return r;
+  };
+  Main->Action("menRadix")->trigger();
+  QApplication::processEvents();
+  Save(w);
+  std::vector<std::string> notes;
+  const auto disk = OnDisk(name, &notes);
+  ASSERT_EQ(Names(disk), kSample);
+  EXPECT_EQ(notes[6], "Gerda zieht nach Basel");
 }
 
 // The details window of Gerda's chart while the file window has Clara as

@@ -103,6 +103,47 @@ TEST_F(SaveDialogTest, ARecordOfAnotherFileIsNotOfferedForTheOpenFile)
   THorBasis0::SetStoredSafe(loaded.get(), 1);
 }
 
+// "angehängte Notiz mitsichern" unchecked: a horoscope of an exchange file
+// is stored without the note it has there.
+TEST_F(SaveDialogTest, AnExchangeFilesNoteStaysBehindWhenNotToBeKept)
+{
+  const std::string aaf = Home.File("austausch.AAF");
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(aaf, omCreate);
+    ASSERT_NE(f, nullptr);
+    auto h = Person("Anna", "Austausch", false);
+    h->LongNote = "Notiz aus dem Austausch";
+    ASSERT_TRUE(f->Append(*h));
+    ASSERT_EQ(f->QuerySave(true), 1);
+  }
+  std::unique_ptr<THorBasis> loaded;
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(aaf, omReadOnly);
+    ASSERT_NE(f, nullptr);
+    f->LoadHoroscope(0, loaded);
+  }
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_TRUE(loaded->HasNotes());
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(2)));
+  SaveHoroscopeDialogFactory() = nullptr;
+  InstallFileWindow();
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+    d->show();
+    d->ckSaveNotiz->setChecked(false);
+    d->btYes->click();
+    const int r = d->result();
+    d->hide();
+    return r;
+  };
+  Main->AskSaveHoroscope(*loaded, false);
+  ASSERT_EQ(w->Datei()->Count(), 3);
+  EXPECT_EQ(w->Datei()->GetFullName(2), "Anna Austausch");
+  std::string memo;
+  w->Datei()->LoadNotes(2, memo);
+  EXPECT_EQ(memo, "");
+}
+
 TEST_F(SaveDialogTest, APositionThatIsNoNumberIsRefused)
 {
   TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(6)));
