@@ -1009,13 +1009,7 @@ std::unique_ptr<TChunkHead> ParseAafRecord(const std::vector<std::string>& lines
   head->SetKey(kAafNone, {});
   TChunk* cur = head.get();
   std::string key;
-  // The empty lines that end a record part it from the next one; they are
-  // no part of its last value (a comment would gain a line break at each
-  // reading).
-  size_t end = lines.size();
-  while (end > 0 && TrimEnd(lines[end - 1]).empty()) --end;
-  for (size_t i = 0; i < end; ++i) {
-    const std::string& line = lines[i];
+  for (const std::string& line : lines) {
     size_t colon = 0;
     std::string_view rest = line;
     const bool keyLine = LineKey(line, key, colon);

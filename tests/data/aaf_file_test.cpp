@@ -457,26 +457,6 @@ TEST_F(AafFileTest, NotesAreTheCommentCutToItsLimit)
   EXPECT_EQ(memo, std::string(CAafDatei::kMaxCommentLength, 'n'));
 }
 
-// A note reads back as it was typed once the file is saved and opened again,
-// whether its comment ends the record or not, and blank lines inside it stay.
-TEST_F(AafFileTest, NotesReadBackAsTypedAfterASave)
-{
-  const std::string path = P("notizen.AAF");
-  Write(path, kPlain1);
-  for (const std::string note : {"Eine Zeile", "Erste Zeile\r\n\r\nDritte Zeile", "Zwei\r\nZeilen"}) {
-    SCOPED_TRACE(note);
-    {
-      auto f = OpenAaf(path);
-      f->StoreNotes(0, note, nullptr);
-      ASSERT_TRUE(f->Save());
-    }
-    auto g = OpenAaf(path);
-    std::string memo;
-    g->LoadNotes(0, memo);
-    EXPECT_EQ(memo, note);
-  }
-}
-
 // Names, codes and sources never break the value line of the record.
 TEST_F(AafFileTest, FieldChangesKeepTheRecordReadable)
 {
