@@ -164,6 +164,53 @@ TEST_F(RecordPositionsTest, ADeletionBeforeTheStoreKeepsTheStoreOnTheChartsPerso
   EXPECT_EQ(Dialogs->Unanswered, 0);
 }
 
+// Gerda and Heinrich taken into the pair memories, Anna deleted, then
+// Paar-Aspekte and, with the pair window in front, Horoskop -> Radix...,
+// Speichern, Alt+F2: the changed Gerda goes over Gerda.
+TEST_F(RecordPositionsTest, APairMemoryKeepsItsRecordThroughADeletion)
+{
+  TEditForm* w = Start();
+  ASSERT_NE(w, nullptr);
+  const std::string name = w->Datei()->GetFileName();
+  const double gerdaBefore = OnDisk(name)[6]->GetTime().GetJulianDay();
+  Click(w, 6);
+  Main->Action("menPaarspeicherA")->trigger();
+  Click(w, 7);
+  Main->Action("menPaarspeicherB")->trigger();
+  Delete(w, 0);
+
+  Main->Action("menPaarAspekte")->trigger();
+  QApplication::processEvents();
+  auto* pair = dynamic_cast<IPairWindow*>(Main->FindChildWindow(fcActiveOnly, ckPair));
+  ASSERT_NE(pair, nullptr);
+  ASSERT_EQ(pair->HoroscopeA()->DisplayName(), "Gerda Muster");
+  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
+    auto* d = qobject_cast<TdlgEingabe*>(o);
+    if (!d) return int(erCancel);
+    EXPECT_EQ(d->edVorname->text(), "Gerda");
+    d->edZeit->setText("6:33");
+    d->btSpeichernClick();
+    return d->result();
+  };
+  QString offered;
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* o) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+    d->show();
+    offered = d->edPos->text();
+    QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
+    const int r = d->result();
+    d->hide();
+    return r;
+  };
+  Main->Action("menRadix")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(offered, "5");
+  Save(w);
+  const auto disk = OnDisk(name);
+  ASSERT_EQ(Names(disk), std::vector<std::string>(kSample.begin() + 1, kSample.end()));
+  EXPECT_NEAR(disk[5]->GetTime().GetJulianDay() - gerdaBefore, 1.0 / 24, 1.0 / 86400);
+}
+
 // F9 on Gerda, then Gerda herself deleted: the dialog says that her record
 // is gone and offers no record; Alt+F2 stores her as a new entry, and
 // Heinrich stays.
