@@ -1119,18 +1119,17 @@ bool StoreInto(CHorDatei& file, THorBasis& horoscope, int position)
   return ok;
 }
 
-// Stored back over its own record of the open file, a horoscope keeps the
-// notes that record holds now: they may have been written since the
-// horoscope was taken (in its chart's details window, or the file window's).
-// True when it took them.
-bool TakeNotesOfOwnRecord(THorBasis& horoscope, int position, CHorDatei* openFile)
+// A horoscope of the open file takes the notes its record holds now: they
+// may have been written since it was taken (in its chart's details window,
+// or the file window's), and only the open file knows which record it is
+// while deletions or a new order are unsaved. True when it took them.
+bool TakeNotesOfItsRecord(THorBasis& horoscope, CHorDatei& openFile)
 {
-  if (!openFile || position < 0 || position > openFile->LastPosition()) return false;
   int32_t own = -1;
   std::string from;
   Horoskope().GetFilePosition(&horoscope, own, from);
-  if (own != position || from != openFile->GetFileName()) return false;
-  std::unique_ptr<THorBasis> now = openFile->GetHoroscope(position);
+  if (own < 0 || own > openFile.LastPosition() || from != openFile.GetFileName()) return false;
+  std::unique_ptr<THorBasis> now = openFile.GetHoroscope(own);
   if (!now) return false;
   horoscope.SetNotiz(now->GetNotiz());
   horoscope.NoteNumber = now->NoteNumber;
@@ -1146,7 +1145,7 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
 {
   const bool intoOpenFile = openFile && openFile->GetFileName() == fileName;
   if (keepNotes) {
-    if (!(intoOpenFile && TakeNotesOfOwnRecord(horoscope, position, openFile)) &&
+    if (!(intoOpenFile && TakeNotesOfItsRecord(horoscope, *openFile)) &&
         (horoscope.NoteNumber != 0 || horoscope.LongNoteFlag != 0))
       LoadNotesOf(horoscope);
   } else {

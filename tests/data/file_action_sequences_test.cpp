@@ -32,9 +32,7 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
-#include <optional>
 #include <random>
 #include <sstream>
 
@@ -236,6 +234,13 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
   std::mt19937 rng(seed);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(std::max(1, n))); };
   const auto chance = [&](int percent) { return pick(100) < percent; };
+  // A note typed at a step: a short one stands in its record, a longer one
+  // in the notes file (of a data file).
+  const auto NoteOf = [&](const std::string& whose, int step) {
+    std::string text = "Notiz für " + whose + ", Schritt " + std::to_string(step);
+    if (chance(50)) text += ": geändert, weil die Geburtsurkunde eine andere Zeit nennt als die Mutter";
+    return text;
+  };
 
   const std::string main = Home.File("haupt.DAT");
   const std::vector<std::string> others = {Home.File("ziel.DAT"), Home.File("ziel.AAF"), Home.File("kopie.DAT"),
@@ -278,11 +283,11 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
     const int n = static_cast<int>(m.Window.size());
     TEditForm* w = Window();
     ASSERT_NE(w, nullptr);
-    const int roll = pick(100);
+    int roll = pick(100);
     // Past 20 records appends turn into deletions; an empty file gets one.
-    const bool full = n >= 20;
+    if (n >= 20 && roll < 12) roll = 30;
 
-    if (n == 0 || (roll < 12 && !full)) {
+    if (n == 0 || roll < 12) {
       kind = "append";
       const TRecord r{next.NextUid++, "P" + std::to_string(2000 + step), pick(1440), ""};
       next.Window.push_back(r);
@@ -378,8 +383,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
     } else if (roll < 59) {
       // Typed in the details window's notes for the current entry.
       const int k = pick(n);
-      const std::string text = chance(15) ? std::string() : "Notiz für " + m.Window[static_cast<size_t>(k)].Name +
-                                                                 ", Schritt " + std::to_string(step);
+      const std::string text = chance(15) ? std::string() : NoteOf(m.Window[static_cast<size_t>(k)].Name, step);
       kind = "note " + std::to_string(k);
       next.Window[static_cast<size_t>(k)].Note = text;
       const TRecord shown = m.Window[static_cast<size_t>(k)];
@@ -504,18 +508,25 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       THeld& h = next.Held[i];
       const int own = m.OwnRecord(m.Held[i]);
       const bool ofThisFile = m.Held[i].File == m.Open;
+      // A chart of another file goes over the current entry, or over the
+      // first one while none is chosen, as Alt+F2 does for a new horoscope.
       const int current = own < 0 && !ofThisFile ? Window()->GetItemIndex() : -1;
+      const int over = own < 0 && !ofThisFile && n > 0 ? std::max(current, 0) : -1;
       kind = "store chart " + std::to_string(i) +
              (own >= 0 ? " over its record " + std::to_string(own)
-                       : ofThisFile ? " whose record is gone" : " over the current entry " + std::to_string(current));
+                       : ofThisFile ? " whose record is gone" : " of another file over " + std::to_string(over));
       h.Minutes = minutes;
       if (own >= 0) {
-        next.Window[static_cast<size_t>(own)].Minutes = minutes;
-      } else if (ofThisFile || current < 0) {
+        // The chart's horoscope as it stands: a person the user stored over
+        // its record meanwhile is replaced again; the notes stay the record's.
+        TRecord& to = next.Window[static_cast<size_t>(own)];
+        to.Name = h.Name;
+        to.Minutes = minutes;
+      } else if (over < 0) {
         h.Uid = next.NextUid++;
         next.Window.push_back({h.Uid, h.Name, minutes, ""});
       } else {
-        TRecord& to = next.Window[static_cast<size_t>(current)];
+        TRecord& to = next.Window[static_cast<size_t>(over)];
         to = {to.Uid, h.Name, minutes, ""};
         h.Uid = to.Uid;
       }
@@ -545,7 +556,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       const int i = pick(2);
       if (m.Held[i].Name.empty()) continue;
       const int own = m.OwnRecord(m.Held[i]);
-      const std::string text = "Notiz im Diagramm " + std::to_string(i) + ", Schritt " + std::to_string(step);
+      const std::string text = NoteOf("Diagramm " + std::to_string(i), step);
       kind = "note chart " + std::to_string(i) + (own >= 0 ? " of record " + std::to_string(own) : " without record");
       const std::string shown = own >= 0 ? m.Window[static_cast<size_t>(own)].Note : std::string();
       if (own >= 0) next.Window[static_cast<size_t>(own)].Note = text;
@@ -592,8 +603,10 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
   Activate(w);
   Main->Action("menSpeichern")->trigger();
   m.Files[m.Open] = {m.Window, true};
-  for (const auto& [name, file] : m.Files)
-    if (file.Known) EXPECT_EQ(DiffOnDisk(name, file.Records), "") << "seed " << seed;
+  for (const auto& [name, file] : m.Files) {
+    if (!file.Known) continue;
+    EXPECT_EQ(DiffOnDisk(name, file.Records), "") << "seed " << seed;
+  }
 }
 
 // A sort left unsaved ("Nein" when another file is opened): the file keeps
@@ -632,10 +645,7 @@ TEST_F(FileActionSequencesTest, RandomSequencesOfFileActionsKeepEveryRecordAndNo
 {
   for (unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const auto started = std::chrono::steady_clock::now();
     Run(seed, 250);
-    std::printf("seed %u: %.1f s\n", seed,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     if (HasFailure()) return;
     // The next seed starts with fresh files and windows.
     for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;

@@ -144,6 +144,51 @@ TEST_F(SaveDialogTest, AnExchangeFilesNoteStaysBehindWhenNotToBeKept)
   EXPECT_EQ(memo, "");
 }
 
+// An exchange file with a note on each record, its first record deleted
+// and not yet saved: the horoscope of the third entry, stored at the end
+// with its notes, carries its own note, not the one of the entry that was
+// third before the deletion.
+TEST_F(SaveDialogTest, AStoredHoroscopeCarriesItsOwnNoteWhileADeletionIsUnsaved)
+{
+  const std::string aaf = Home.File("austausch.AAF");
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(aaf, omCreate);
+    ASSERT_NE(f, nullptr);
+    for (const char* name : {"Erste", "Zweite", "Dritte", "Vierte"}) {
+      auto h = Person("Anna", name, false);
+      h->LongNote = std::string("Notiz der ") + name;
+      ASSERT_TRUE(f->Append(*h));
+    }
+    ASSERT_EQ(f->QuerySave(true), 1);
+  }
+  TEditForm* w = OpenWindow(aaf);
+  w->SetItemIndex(0);
+  Dialogs->Answers = {mrYes};
+  w->InDatei(false);
+  ASSERT_EQ(w->Datei()->GetFullName(2), "Anna Vierte");
+  std::unique_ptr<THorBasis> h;
+  w->Datei()->LoadHoroscope(2, h);
+  ASSERT_NE(h, nullptr);
+  SaveHoroscopeDialogFactory() = nullptr;
+  InstallFileWindow();
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+    d->show();
+    EXPECT_TRUE(d->rbAppend->isChecked());
+    EXPECT_TRUE(d->ckSaveNotiz->isChecked());
+    d->btYes->click();
+    const int r = d->result();
+    d->hide();
+    return r;
+  };
+  Main->AskSaveHoroscope(*h, false);
+  ASSERT_EQ(w->Datei()->Count(), 4);
+  EXPECT_EQ(w->Datei()->GetFullName(3), "Anna Vierte");
+  std::string memo;
+  w->Datei()->LoadNotes(3, memo);
+  EXPECT_EQ(memo, "Notiz der Vierte");
+}
+
 TEST_F(SaveDialogTest, APositionThatIsNoNumberIsRefused)
 {
   TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(6)));
