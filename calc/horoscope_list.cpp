@@ -1,5 +1,7 @@
 #include "calc/horoscope_list.h"
 
+#include "calc/horoscope.h"
+
 #include <algorithm>
 
 #include <QString>
@@ -133,4 +135,14 @@ void THoroskope::FileRenamed(const std::string& oldName, const std::string& newN
     if (name && SameNameNoCase(*name, oldName)) SetFilePosition(e->Horoscope, &newName, e->Position);
   }
   PruneFileNames();
+}
+
+void THoroskope::RecordReplaced(const std::string& fileName, std::int32_t n, const THorBasis& by) {
+  if (fileName.empty()) return;
+  for (const auto& e : entries_) {
+    const std::string* name = NameOf(*e);
+    if (e->Position != n || e->Horoscope == &by || !name || !SameNameNoCase(*name, fileName)) continue;
+    if (e->Horoscope->GetVorname() != by.GetVorname() || e->Horoscope->GetNachname() != by.GetNachname())
+      e->Position = kRecordGone;
+  }
 }

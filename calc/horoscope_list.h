@@ -43,6 +43,10 @@ class THoroskope {
   void RecordDeleted(const std::string& fileName, std::int32_t n);
   void RecordsMoved(const std::string& fileName, const std::vector<std::int32_t>& newPosition);
   void RecordsGone(const std::string& fileName);
+  // A horoscope was stored over record n: the horoscopes of another person
+  // taken from that record no longer have it (those of the same name are
+  // that person, changed).
+  void RecordReplaced(const std::string& fileName, std::int32_t n, const THorBasis& by);
   // The file was saved under another name and is worked on there: its
   // horoscopes are of the new name, with the records they had.
   void FileRenamed(const std::string& oldName, const std::string& newName);

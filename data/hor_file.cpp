@@ -414,6 +414,7 @@ bool CHorDatei::Replace(THorBasis& horoscope, int n)
     ReportWriteFailure(horoscope);
     return false;
   }
+  Horoskope().RecordReplaced(fileName_, n, horoscope);
   if (FileWindow) FileWindow->RepaintEntry(n);
   WriteJournal(jtReplace, &horoscope, n, {});
   return true;

@@ -90,6 +90,13 @@ struct TModel {
       if (Window[i].Uid == uid) return static_cast<int>(i);
     return -1;
   }
+  // A person stored over a record of the open file: the charts of another
+  // person taken from it have no record any more (all but the one stored).
+  void PersonStoredOver(int uid, const std::string& name, int storing)
+  {
+    for (int i = 0; i < 2; ++i)
+      if (i != storing && Held[i].File == Open && Held[i].Uid == uid && Held[i].Name != name) Held[i].Uid = 0;
+  }
   // The record of a held horoscope in the open file; -1 when it has none there.
   int OwnRecord(const THeld& h) const { return h.Uid != 0 && h.File == Open ? IndexOf(h.Uid) : -1; }
 };
@@ -309,6 +316,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
         next.Window.push_back({next.NextUid++, from.Name, minutes, from.Note});
       } else {
         TRecord& to = next.Window[static_cast<size_t>(j)];
+        next.PersonStoredOver(to.Uid, from.Name, -1);
         to = {to.Uid, from.Name, minutes, j == k ? to.Note : from.Note};
       }
       act = [&, k, j, minutes, n] {
@@ -517,16 +525,14 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
                        : ofThisFile ? " whose record is gone" : " of another file over " + std::to_string(over));
       h.Minutes = minutes;
       if (own >= 0) {
-        // The chart's horoscope as it stands: a person the user stored over
-        // its record meanwhile is replaced again; the notes stay the record's.
-        TRecord& to = next.Window[static_cast<size_t>(own)];
-        to.Name = h.Name;
-        to.Minutes = minutes;
+        // The notes stay the record's.
+        next.Window[static_cast<size_t>(own)].Minutes = minutes;
       } else if (over < 0) {
         h.Uid = next.NextUid++;
         next.Window.push_back({h.Uid, h.Name, minutes, ""});
       } else {
         TRecord& to = next.Window[static_cast<size_t>(over)];
+        next.PersonStoredOver(to.Uid, h.Name, i);
         to = {to.Uid, h.Name, minutes, ""};
         h.Uid = to.Uid;
       }

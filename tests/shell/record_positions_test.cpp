@@ -262,6 +262,67 @@ TEST_F(RecordPositionsTest, AChartWhoseRecordWasDeletedIsStoredAsANewEntry)
   EXPECT_EQ(Dialogs->Unanswered, 0);
 }
 
+// F9 on Gerda; then Heinrich's entry stored over Gerda's record (the user
+// typed its number). Gerda's chart no longer has a record: its store says
+// so and appends her, and the Heinrich now in her record stays.
+TEST_F(RecordPositionsTest, AChartWhoseRecordGotAnotherPersonIsStoredAsANewEntry)
+{
+  TEditForm* w = Start();
+  ASSERT_NE(w, nullptr);
+  const std::string name = w->Datei()->GetFileName();
+  TGrafForm* chart = ChartOf(w, 6);
+  ASSERT_NE(chart, nullptr);
+
+  Click(w, 7);
+  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
+    auto* d = qobject_cast<TdlgEingabe*>(o);
+    if (!d) return int(erCancel);
+    d->btSpeichernClick();
+    return d->result();
+  };
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+    d->show();
+    QTest::mouseClick(d->rbFilePos, Qt::LeftButton);
+    d->edPos->setText("6");
+    d->PositionLeft();
+    d->btYes->click();
+    const int r = d->result();
+    d->hide();
+    return r;
+  };
+  Main->Action("menRadix")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(w->Datei()->GetFullName(6), "Heinrich Beispiel");
+
+  Activate(chart);
+  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
+    auto* d = qobject_cast<TdlgEingabe*>(o);
+    if (!d) return int(erCancel);
+    d->edZeit->setText("6:33");
+    d->btSpeichernClick();
+    return d->result();
+  };
+  bool gone = false;
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* o) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+    d->show();
+    gone = d->stGone->isVisible();
+    QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
+    const int r = d->result();
+    d->hide();
+    return r;
+  };
+  Main->Action("menRadix")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(gone);
+  Save(w);
+  std::vector<std::string> expected = kSample;
+  expected[6] = "Heinrich Beispiel";
+  expected.push_back("Gerda Muster");
+  EXPECT_EQ(Names(OnDisk(name)), expected);
+}
+
 // The same deletion, then a note typed in the details window of Gerda's
 // chart: it is stored with Gerda.
 TEST_F(RecordPositionsTest, ADeletionBeforeANoteKeepsTheNoteWithTheChartsPerson)
