@@ -83,6 +83,8 @@ struct TModel {
   std::vector<TRecord> Window;               // what the open file holds, unsaved changes included
   THeld Held[2];
   int NextUid = 1;
+  // The open file was changed since it was last saved.
+  bool Dirty = false;
 
   int IndexOf(int uid) const
   {
@@ -287,6 +289,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
     std::vector<std::string> written;
     std::function<void()> act;
     std::string kind;
+    bool saves = false;
     const int n = static_cast<int>(m.Window.size());
     TEditForm* w = Window();
     ASSERT_NE(w, nullptr);
@@ -414,6 +417,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       };
     } else if (roll < 65) {
       kind = "save";
+      saves = true;
       next.Files[m.Open] = {m.Window, true};
       written.push_back(m.Open);
       act = [&] {
@@ -428,10 +432,11 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       const bool sameKind = QFileInfo(QString::fromStdString(target)).suffix() ==
                             QFileInfo(QString::fromStdString(m.Open)).suffix();
       kind = "save as " + QFileInfo(QString::fromStdString(target)).fileName().toStdString();
+      saves = true;
       // The same format saves the file first; another leaves its unsaved
       // changes behind.
       if (sameKind) next.Files[m.Open] = {m.Window, true};
-      else if (!(m.Files.at(m.Open).Records == m.Window)) next.Files[m.Open].Known = false;
+      else if (m.Dirty) next.Files[m.Open].Known = false;
       next.Files[target] = {m.Window, true};
       for (THeld& h : next.Held) {
         if (h.File == target) h.Uid = 0;
@@ -491,6 +496,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
         if (file.Known && QFileInfo::exists(QString::fromStdString(name))) files.push_back(name);
       const std::string target = chance(50) ? m.Open : files[static_cast<size_t>(pick(static_cast<int>(files.size())))];
       kind = "open " + QFileInfo(QString::fromStdString(target)).fileName().toStdString();
+      saves = true;
       next.Files[m.Open] = {m.Window, true};
       next.Open = target;
       next.Window = next.Files[target].Records;
@@ -582,6 +588,8 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       };
     }
 
+    if (saves) next.Dirty = false;
+    else if (!(next.Window == m.Window)) next.Dirty = true;
     log.push_back(std::to_string(step) + " " + kind);
     const bool armed = plan && plan(step, kind);
     Dialogs->Messages.clear();
