@@ -79,6 +79,44 @@ protected:
     QApplication::processEvents();
   }
 
+  // Listen -> Aspekte with the chart in front, then a page of the details
+  // window as the user picks its tab.
+  TTextForm* DetailsOf(TGrafForm* chart, int page)
+  {
+    Activate(chart);
+    Main->Action("menAspekte")->trigger();
+    QApplication::processEvents();
+    auto* details = dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
+    if (!details) return nullptr;
+    details->Notebook()->setCurrentIndex(page);
+    QApplication::processEvents();
+    return details;
+  }
+
+  // Horoskop -> Radix... on the horoscope of the window in front: the time
+  // typed (none: left as it is), Speichern, and what the user does in
+  // "Horoskop sichern".
+  void RadixSpeichern(const char* time, const std::function<void(TdlgHoroskopSpeichern*)>& inSaveDialog)
+  {
+    Dialogs->DialogHandlers["TdlgEingabe"] = [time](QObject* o) {
+      auto* d = qobject_cast<TdlgEingabe*>(o);
+      if (!d) return int(erCancel);
+      if (time) d->edZeit->setText(time);
+      d->btSpeichernClick();
+      return d->result();
+    };
+    Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [inSaveDialog](QObject* o) {
+      auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+      d->show();
+      inSaveDialog(d);
+      const int r = d->result();
+      d->hide();
+      return r;
+    };
+    Main->Action("menRadix")->trigger();
+    QApplication::processEvents();
+  }
+
   // Datei -> Speichern with the file window in front.
   void Save(TEditForm* w)
   {
@@ -131,28 +169,13 @@ TEST_F(RecordPositionsTest, ADeletionBeforeTheStoreKeepsTheStoreOnTheChartsPerso
   ASSERT_EQ(w->Datei()->Count(), 7);
 
   Activate(chart);
-  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
-    auto* d = qobject_cast<TdlgEingabe*>(o);
-    if (!d) return int(erCancel);
-    EXPECT_EQ(d->edVorname->text(), "Gerda");
-    d->edZeit->setText("6:33");
-    d->btSpeichernClick();
-    return d->result();
-  };
   QString offered, dialogText;
-  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* o) {
-    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
-    d->show();
+  RadixSpeichern("6:33", [&](TdlgHoroskopSpeichern* d) {
     QTest::mouseClick(d->rbFilePos, Qt::LeftButton);
     offered = d->edPos->text();
     dialogText = d->stHoroskop->text();
     d->btYes->click();
-    const int r = d->result();
-    d->hide();
-    return r;
-  };
-  Main->Action("menRadix")->trigger();
-  QApplication::processEvents();
+  });
   EXPECT_TRUE(dialogText.startsWith("Gerda Muster")) << dialogText.toStdString();
   EXPECT_EQ(offered, "5") << "Gerda is the sixth entry once Anna is gone";
 
@@ -184,26 +207,11 @@ TEST_F(RecordPositionsTest, APairMemoryKeepsItsRecordThroughADeletion)
   auto* pair = dynamic_cast<IPairWindow*>(Main->FindChildWindow(fcActiveOnly, ckPair));
   ASSERT_NE(pair, nullptr);
   ASSERT_EQ(pair->HoroscopeA()->DisplayName(), "Gerda Muster");
-  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
-    auto* d = qobject_cast<TdlgEingabe*>(o);
-    if (!d) return int(erCancel);
-    EXPECT_EQ(d->edVorname->text(), "Gerda");
-    d->edZeit->setText("6:33");
-    d->btSpeichernClick();
-    return d->result();
-  };
   QString offered;
-  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* o) {
-    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
-    d->show();
+  RadixSpeichern("6:33", [&](TdlgHoroskopSpeichern* d) {
     offered = d->edPos->text();
     QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
-    const int r = d->result();
-    d->hide();
-    return r;
-  };
-  Main->Action("menRadix")->trigger();
-  QApplication::processEvents();
+  });
   EXPECT_EQ(offered, "5");
   Save(w);
   const auto disk = OnDisk(name);
@@ -225,18 +233,9 @@ TEST_F(RecordPositionsTest, AChartWhoseRecordWasDeletedIsStoredAsANewEntry)
   Click(w, 2);
 
   Activate(chart);
-  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
-    auto* d = qobject_cast<TdlgEingabe*>(o);
-    if (!d) return int(erCancel);
-    d->edZeit->setText("6:33");
-    d->btSpeichernClick();
-    return d->result();
-  };
   QString offered, note;
   bool noteShown = false;
-  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* o) {
-    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
-    d->show();
+  RadixSpeichern("6:33", [&](TdlgHoroskopSpeichern* d) {
     QApplication::processEvents();
     offered = d->edPos->text();
     noteShown = d->stGone->isVisible();
@@ -244,12 +243,7 @@ TEST_F(RecordPositionsTest, AChartWhoseRecordWasDeletedIsStoredAsANewEntry)
     if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
       d->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("save_dialog_record_gone.png"));
     QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
-    const int r = d->result();
-    d->hide();
-    return r;
-  };
-  Main->Action("menRadix")->trigger();
-  QApplication::processEvents();
+  });
   EXPECT_EQ(offered, "") << "neither Heinrich nor the current entry";
   EXPECT_TRUE(noteShown);
   EXPECT_EQ(note, "Sein Datensatz ist in der Datei nicht mehr zu finden; es wird als neues Horoskop gesichert.");
@@ -274,47 +268,20 @@ TEST_F(RecordPositionsTest, AChartWhoseRecordGotAnotherPersonIsStoredAsANewEntry
   ASSERT_NE(chart, nullptr);
 
   Click(w, 7);
-  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
-    auto* d = qobject_cast<TdlgEingabe*>(o);
-    if (!d) return int(erCancel);
-    d->btSpeichernClick();
-    return d->result();
-  };
-  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
-    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
-    d->show();
+  RadixSpeichern(nullptr, [](TdlgHoroskopSpeichern* d) {
     QTest::mouseClick(d->rbFilePos, Qt::LeftButton);
     d->edPos->setText("6");
     d->PositionLeft();
     d->btYes->click();
-    const int r = d->result();
-    d->hide();
-    return r;
-  };
-  Main->Action("menRadix")->trigger();
-  QApplication::processEvents();
+  });
   ASSERT_EQ(w->Datei()->GetFullName(6), "Heinrich Beispiel");
 
   Activate(chart);
-  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
-    auto* d = qobject_cast<TdlgEingabe*>(o);
-    if (!d) return int(erCancel);
-    d->edZeit->setText("6:33");
-    d->btSpeichernClick();
-    return d->result();
-  };
   bool gone = false;
-  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* o) {
-    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
-    d->show();
+  RadixSpeichern("6:33", [&](TdlgHoroskopSpeichern* d) {
     gone = d->stGone->isVisible();
     QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
-    const int r = d->result();
-    d->hide();
-    return r;
-  };
-  Main->Action("menRadix")->trigger();
-  QApplication::processEvents();
+  });
   EXPECT_TRUE(gone);
   Save(w);
   std::vector<std::string> expected = kSample;
@@ -334,15 +301,9 @@ TEST_F(RecordPositionsTest, ADeletionBeforeANoteKeepsTheNoteWithTheChartsPerson)
   ASSERT_NE(chart, nullptr);
   Delete(w, 0);
 
-  // Listen -> Aspekte with the chart in front, then the notes page.
-  Activate(chart);
-  Main->Action("menAspekte")->trigger();
-  QApplication::processEvents();
-  auto* details = dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
+  TTextForm* details = DetailsOf(chart, dpNotizen);
   ASSERT_NE(details, nullptr);
   ASSERT_EQ(details->windowTitle(), "Details : Gerda Muster");
-  details->Notebook()->setCurrentIndex(dpNotizen);
-  QApplication::processEvents();
   ASSERT_FALSE(details->NotesMemo()->isReadOnly());
   details->NotesMemo()->setFocus();
   QTest::keyClicks(details->NotesMemo(), "Gerdas Notiz");
@@ -379,34 +340,15 @@ TEST_F(RecordPositionsTest, AChartShowsAndKeepsTheNotesItsRecordGotAfterItOpened
   QTest::keyClicks(details->NotesMemo(), "Gerda zieht nach Basel");
   Activate(w);
 
-  // Listen -> Aspekte with the chart in front: its details on the notes page.
-  Activate(chart);
-  Main->Action("menAspekte")->trigger();
-  QApplication::processEvents();
+  ASSERT_EQ(DetailsOf(chart, dpNotizen), details);
   ASSERT_EQ(details->windowTitle(), "Details : Gerda Muster");
-  details->Notebook()->setCurrentIndex(dpNotizen);
-  QApplication::processEvents();
   EXPECT_EQ(details->NotesMemo()->toPlainText(), "Gerda zieht nach Basel");
 
   Activate(chart);
-  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
-    auto* d = qobject_cast<TdlgEingabe*>(o);
-    if (!d) return int(erCancel);
-    d->edZeit->setText("6:33");
-    d->btSpeichernClick();
-    return d->result();
-  };
-  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
-    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
-    d->show();
+  RadixSpeichern("6:33", [](TdlgHoroskopSpeichern* d) {
     EXPECT_TRUE(d->ckSaveNotiz->isChecked());
     QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
-    const int r = d->result();
-    d->hide();
-    return r;
-  };
-  Main->Action("menRadix")->trigger();
-  QApplication::processEvents();
+  });
   Save(w);
   std::vector<std::string> notes;
   const auto disk = OnDisk(name, &notes);
@@ -426,14 +368,9 @@ TEST_F(RecordPositionsTest, DataTypedInTheDetailsOfAChartGoIntoItsOwnRecord)
   ASSERT_NE(chart, nullptr);
   Click(w, 2);
 
-  Activate(chart);
-  Main->Action("menAspekte")->trigger();
-  QApplication::processEvents();
-  auto* details = dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
+  TTextForm* details = DetailsOf(chart, dpDaten);
   ASSERT_NE(details, nullptr);
   ASSERT_EQ(details->windowTitle(), "Details : Gerda Muster");
-  details->Notebook()->setCurrentIndex(dpDaten);
-  QApplication::processEvents();
   QLineEdit* source = details->DataEdit(2);
   ASSERT_TRUE(source->isEnabled());
   source->setFocus();

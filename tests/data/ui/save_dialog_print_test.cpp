@@ -15,8 +15,8 @@ namespace {
 
 class SaveDialogTest : public FileWindowTest {
 protected:
-  // Runs the dialog; the handler acts on it and its result comes back.
-  int Run(TdlgHoroskopSpeichern& d, std::function<void(TdlgHoroskopSpeichern*)> act)
+  // The user's hand in the dialog when it is shown.
+  void Answer(std::function<void(TdlgHoroskopSpeichern*)> act)
   {
     Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [act](QObject* o) {
       auto* dialog = static_cast<TdlgHoroskopSpeichern*>(o);
@@ -26,7 +26,36 @@ protected:
       dialog->hide();
       return r;
     };
+  }
+  // Runs the dialog; the handler acts on it and its result comes back.
+  int Run(TdlgHoroskopSpeichern& d, std::function<void(TdlgHoroskopSpeichern*)> act)
+  {
+    Answer(std::move(act));
     return d.Execute();
+  }
+  // The main window's save question for a horoscope, with the dialog as
+  // the program shows it.
+  void Store(THorBasis& h, std::function<void(TdlgHoroskopSpeichern*)> act)
+  {
+    SaveHoroscopeDialogFactory() = nullptr;
+    InstallFileWindow();
+    Answer(std::move(act));
+    Main->AskSaveHoroscope(h, false);
+  }
+  // An exchange file of persons named Anna with these surnames, each with
+  // the note "Notiz der " and the surname.
+  std::string ExchangeFile(const std::vector<std::string>& surnames)
+  {
+    const std::string aaf = Home.File("austausch.AAF");
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(aaf, omCreate);
+    EXPECT_NE(f, nullptr);
+    for (const std::string& name : surnames) {
+      auto h = Person("Anna", name, false);
+      h->LongNote = "Notiz der " + name;
+      EXPECT_TRUE(f->Append(*h));
+    }
+    EXPECT_EQ(f->QuerySave(true), 1);
+    return aaf;
   }
 };
 
@@ -107,15 +136,7 @@ TEST_F(SaveDialogTest, ARecordOfAnotherFileIsNotOfferedForTheOpenFile)
 // is stored without the note it has there.
 TEST_F(SaveDialogTest, AnExchangeFilesNoteStaysBehindWhenNotToBeKept)
 {
-  const std::string aaf = Home.File("austausch.AAF");
-  {
-    std::unique_ptr<CHorDatei> f = OpenHorDatei(aaf, omCreate);
-    ASSERT_NE(f, nullptr);
-    auto h = Person("Anna", "Austausch", false);
-    h->LongNote = "Notiz aus dem Austausch";
-    ASSERT_TRUE(f->Append(*h));
-    ASSERT_EQ(f->QuerySave(true), 1);
-  }
+  const std::string aaf = ExchangeFile({"Austausch"});
   std::unique_ptr<THorBasis> loaded;
   {
     std::unique_ptr<CHorDatei> f = OpenHorDatei(aaf, omReadOnly);
@@ -125,18 +146,10 @@ TEST_F(SaveDialogTest, AnExchangeFilesNoteStaysBehindWhenNotToBeKept)
   ASSERT_NE(loaded, nullptr);
   ASSERT_TRUE(loaded->HasNotes());
   TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(2)));
-  SaveHoroscopeDialogFactory() = nullptr;
-  InstallFileWindow();
-  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
-    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
-    d->show();
+  Store(*loaded, [](TdlgHoroskopSpeichern* d) {
     d->ckSaveNotiz->setChecked(false);
     d->btYes->click();
-    const int r = d->result();
-    d->hide();
-    return r;
-  };
-  Main->AskSaveHoroscope(*loaded, false);
+  });
   ASSERT_EQ(w->Datei()->Count(), 3);
   EXPECT_EQ(w->Datei()->GetFullName(2), "Anna Austausch");
   std::string memo;
@@ -150,18 +163,7 @@ TEST_F(SaveDialogTest, AnExchangeFilesNoteStaysBehindWhenNotToBeKept)
 // third before the deletion.
 TEST_F(SaveDialogTest, AStoredHoroscopeCarriesItsOwnNoteWhileADeletionIsUnsaved)
 {
-  const std::string aaf = Home.File("austausch.AAF");
-  {
-    std::unique_ptr<CHorDatei> f = OpenHorDatei(aaf, omCreate);
-    ASSERT_NE(f, nullptr);
-    for (const char* name : {"Erste", "Zweite", "Dritte", "Vierte"}) {
-      auto h = Person("Anna", name, false);
-      h->LongNote = std::string("Notiz der ") + name;
-      ASSERT_TRUE(f->Append(*h));
-    }
-    ASSERT_EQ(f->QuerySave(true), 1);
-  }
-  TEditForm* w = OpenWindow(aaf);
+  TEditForm* w = OpenWindow(ExchangeFile({"Erste", "Zweite", "Dritte", "Vierte"}));
   w->SetItemIndex(0);
   Dialogs->Answers = {mrYes};
   w->InDatei(false);
@@ -169,19 +171,11 @@ TEST_F(SaveDialogTest, AStoredHoroscopeCarriesItsOwnNoteWhileADeletionIsUnsaved)
   std::unique_ptr<THorBasis> h;
   w->Datei()->LoadHoroscope(2, h);
   ASSERT_NE(h, nullptr);
-  SaveHoroscopeDialogFactory() = nullptr;
-  InstallFileWindow();
-  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
-    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
-    d->show();
+  Store(*h, [](TdlgHoroskopSpeichern* d) {
     EXPECT_TRUE(d->rbAppend->isChecked());
     EXPECT_TRUE(d->ckSaveNotiz->isChecked());
     d->btYes->click();
-    const int r = d->result();
-    d->hide();
-    return r;
-  };
-  Main->AskSaveHoroscope(*h, false);
+  });
   ASSERT_EQ(w->Datei()->Count(), 4);
   EXPECT_EQ(w->Datei()->GetFullName(3), "Anna Vierte");
   std::string memo;
