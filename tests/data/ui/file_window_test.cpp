@@ -562,6 +562,8 @@ TEST_F(FileWindowTest, TheListNumbersItsEntriesAsTheSavedFileWill)
     TEditForm* w = OpenWindow(MakeDat(std::string(c.What) + ".DAT", Numbered(5)));
     c.Act(w);
     ASSERT_TRUE(w->Datei()->StructureChanged());
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+      w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString("file_window_after_%1.png").arg(c.What)));
     std::vector<QImage> before;
     for (int n = 0; n <= w->Datei()->LastPosition(); ++n) before.push_back(DrawEntry(w, n, false));
     ASSERT_EQ(w->Datei()->QuerySave(true), 1);
