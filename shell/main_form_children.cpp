@@ -380,8 +380,10 @@ IDetailsWindow* TMainForm::ShowDetailsWindow()
     Horoskope().GetFilePosition(copy.get(), position, fileName);
     auto* fileWindow = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile));
     CHorDatei* file = fileWindow ? fileWindow->Datei() : nullptr;
+    // The notes as its record holds them now: they may have been written
+    // since the window took its horoscope.
     const bool notes = copy && position >= 0 && file && SameFile(fileName, file->GetFileName()) &&
-                       position <= file->LastPosition() && copy->HasNotes();
+                       position <= file->LastPosition();
     details->SetHoroskop(std::move(copy));
     if (notes) {
       std::string memo;
