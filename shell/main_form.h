@@ -290,6 +290,9 @@ private:
   void OnSubWindowActivated(QMdiSubWindow* window);
   void AskEventListRecompute(QMdiSubWindow* window);
   std::unique_ptr<THorBasis> CopyHoroscope(THorBasis& source);
+  // The details window takes the horoscope, with the notes of its record
+  // when it came from the open horoscope file.
+  void HandToDetails(IDetailsWindow& details, std::unique_ptr<THorBasis> horoscope);
   void BringToFront(IChildWindow* window);
   template <class T> QList<T*> ChildrenOfClass() const;
 

@@ -6,6 +6,7 @@
 #include "data/hor_file.h"
 #include "data/ui/data_entry_dialog.h"
 #include "data/ui/file_window.h"
+#include "data/ui/save_horoscope_dialog.h"
 #include "output/web_page.h"
 #include "shell/file_dialog.h"
 #include "shell/planet_selection_dialog.h"
@@ -13,6 +14,8 @@
 #include "tests/shell/chart_window_fixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QGroupBox>
 #include <QStackedWidget>
 #include <QFile>
@@ -22,6 +25,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -439,4 +444,173 @@ TEST_F(ChartViewsTest, AClockThatMovedWhileMinimisedShowsItsTimeInEveryViewOnceR
   EXPECT_NE(chart->PositionLines(), listed) << "two hours on, the AC has moved on";
   ExpectShows(*chart, Copy(chart->GetChartHoroscope(0)), nullptr, "restored");
   Main->SetTimerJob(tjClockChart, false);
+}
+
+// Ctrl+Right and Ctrl+Left with a derived chart on, the chart now and then
+// given another time through Horoskop → Radix… "Grafik", and the save
+// question answered at random: the file window, the chart and the details
+// window always show the person a plain model says, the chart's derived
+// chart is that person's, and "Abbruch" leaves everything where it was.
+TEST_F(ChartViewsTest, PagingThroughTheFileShowsEachPersonWithHerOwnDerivedChart)
+{
+  IFileWindow* file = SampleFile();
+  ASSERT_NE(file, nullptr);
+  // "Horoskop sichern" as the user sees it: "Speichern" over the record it
+  // suggests, "Verwerfen" or "Abbruch".
+  SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
+    return std::make_unique<TdlgHoroskopSpeichern>(owner);
+  };
+  int answer = mrNo;
+  std::vector<std::string> asked;
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* object) {
+    auto* d = qobject_cast<TdlgHoroskopSpeichern*>(object);
+    asked.push_back(d->stHoroskop->text().toStdString());
+    EXPECT_TRUE(d->btCancel->isEnabled()) << "Abbruch is offered";
+    if (answer == mrYes) {
+      d->rbFilePos->click();
+      d->btYes->click();
+    } else {
+      (answer == mrNo ? d->btNo : d->btCancel)->click();
+    }
+    return d->result();
+  };
+  // The moment the derived buttons compute for: 15 May 2024, 12:00 UT,
+  // weeks from every birthday of the sample.
+  const double clock = 2460446.0;
+  Main->Settings()->ClockTime.SetJulianDay(clock);
+  // Birth dates of the sample's persons (UT), and their completed years at
+  // that moment, counted from the calendar.
+  struct TPerson {
+    int Year, Month, Day;
+  };
+  const TPerson born[8] = {{1962, 3, 14}, {1955, 11, 2}, {1978, 6, 21}, {1984, 1, 9},
+                           {1949, 8, 30}, {1990, 12, 24}, {1971, 4, 1}, {2001, 9, 17}};
+  const auto completedYears = [&](int n) {
+    const TPerson& p = born[n];
+    return 2024 - p.Year - ((5 < p.Month || (5 == p.Month && 15 < p.Day)) ? 1 : 0);
+  };
+
+  struct TModel {
+    int Row = 0;
+    std::vector<double> Records;  // birth moment of each record
+    double Shown = 0;            // what the chart shows
+    bool Unsaved = false;
+  };
+  const auto moment = [](THorBasis* h) { return h ? h->GetTime().GetJulianDay() : 0.0; };
+
+  struct TKind {
+    int Kind;
+    const char* Button;
+  };
+  const TKind kinds[] = {{1, "sbSolar"}, {10, "sbTransit"}, {6, "sbSekundaer"}, {5, "sbSonnenbogen"}};
+  int seed = 0;
+  for (const TKind& kind : kinds) {
+    std::mt19937 random(static_cast<unsigned>(740 + seed++));
+    TModel model;
+    for (int n = 0; n < 8; ++n) model.Records.push_back(moment(Record(file, n).get()));
+    model.Row = static_cast<int>(random() % 8);
+    DoubleClickRow(file, model.Row);
+    TGrafForm* chart = ChartWindow();
+    ASSERT_NE(chart, nullptr);
+    model.Shown = model.Records[static_cast<size_t>(model.Row)];
+    // The details window beside it, opened from the file window.
+    Activate(file->MdiWindow());
+    Main->Action("menElemente")->trigger();
+    QApplication::processEvents();
+    auto* details = dynamic_cast<IDetailsWindow*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
+    ASSERT_NE(details, nullptr);
+    const auto derivedOn = [&] {
+      Activate(chart);
+      if (!chart->ToolButton(kind.Button)->isChecked()) chart->ToolButton(kind.Button)->click();
+      QApplication::processEvents();
+    };
+    derivedOn();
+
+    for (int step = 0; step < 24; ++step) {
+      const int what = static_cast<int>(random() % 10);
+      std::string path = std::string(kind.Button) + " step " + std::to_string(step);
+      if (what < 2 && !model.Unsaved) {
+        // Another birth time for the person shown: the chart's horoscope is unsaved.
+        Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* object) {
+          auto* d = qobject_cast<TdlgEingabe*>(object);
+          const std::string time = d->edZeit->text().toStdString();
+          const int hour = std::stoi(time.substr(0, time.find(':')));
+          d->edZeit->setText(QString::fromStdString(std::to_string((hour + 5) % 24) + time.substr(time.find(':'))));
+          d->btGrafikClick();
+          return d->result();
+        };
+        Trigger(chart, "menRadix");
+        ASSERT_EQ(ChartWindow(), chart);
+        model.Shown = moment(chart->GetChartHoroscope(0));
+        ASSERT_NE(model.Shown, model.Records[static_cast<size_t>(model.Row)]) << path;
+        model.Unsaved = true;
+        derivedOn();
+        path += " (another time)";
+      } else {
+        const int direction = what < 6 ? 1 : -1;
+        const int target = model.Row + direction;
+        const int answers[] = {mrYes, mrNo, mrCancel};
+        answer = answers[random() % 3];
+        asked.clear();
+        Activate(chart);
+        Key(chart, direction > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier);
+        path += direction > 0 ? " Ctrl+Right" : " Ctrl+Left";
+        const bool moves = target >= 0 && target < 8;
+        if (moves && model.Unsaved) {
+          ASSERT_EQ(asked.size(), 1u) << path << ": the save question";
+          path += answer == mrYes ? " Speichern" : answer == mrNo ? " Verwerfen" : " Abbruch";
+          if (answer == mrYes) model.Records[static_cast<size_t>(model.Row)] = model.Shown;
+        } else {
+          EXPECT_TRUE(asked.empty()) << path << ": no save question";
+        }
+        if (moves && !(model.Unsaved && answer == mrCancel)) {
+          model.Row = target;
+          model.Shown = model.Records[static_cast<size_t>(target)];
+          model.Unsaved = false;
+        }
+      }
+      ASSERT_EQ(ChartWindow(), chart) << path;
+      const std::string person = Record(file, model.Row)->DisplayName();
+      EXPECT_EQ(file->GetItemIndex(), model.Row) << path << ": the file window";
+      THorBasis* inner = chart->GetChartHoroscope(0);
+      ASSERT_NE(inner, nullptr) << path;
+      EXPECT_EQ(inner->DisplayName(), person) << path << ": the chart";
+      EXPECT_DOUBLE_EQ(moment(inner), model.Shown) << path << ": the chart";
+      ASSERT_NE(details->Horoscope(), nullptr) << path;
+      EXPECT_EQ(details->Horoscope()->DisplayName(), person) << path << ": the details window";
+      EXPECT_DOUBLE_EQ(moment(details->Horoscope()), model.Shown) << path << ": the details window";
+      EXPECT_EQ(details->MdiWindow()->windowTitle().toStdString(), "Details : " + person) << path;
+      for (int n = 0; n < 8; ++n)
+        EXPECT_DOUBLE_EQ(moment(Record(file, n).get()), model.Records[static_cast<size_t>(n)]) << path << ": record " << n;
+
+      // The derived chart: the kind asked for, of this person's birth, for the clock's moment.
+      ASSERT_EQ(chart->HoroscopeCount(), 2) << path;
+      THorBasis* derived = chart->GetChartHoroscope(1);
+      EXPECT_EQ(derived->GetKind(), kind.Kind) << path;
+      EXPECT_EQ(derived->DisplayName(), person) << path << ": the derived chart";
+      EXPECT_DOUBLE_EQ(derived->GetBirthTime().GetJulianDay(), model.Shown) << path << ": the derived chart's birth";
+      const double event = moment(derived);
+      switch (kind.Kind) {
+      case 1: {
+        // The return of the Sun: the completed years after the birth in tropical years.
+        const double expected = model.Shown + completedYears(model.Row) * 365.24219;
+        EXPECT_NEAR(event, expected, 0.1) << path << ": the solar after " << completedYears(model.Row) << " years";
+        break;
+      }
+      case 6:
+        // The progression is read at the clock's day and the birth's hour.
+        EXPECT_NEAR(event, std::floor(clock - 0.5) + 0.5 + std::fmod(model.Shown - 0.5, 1.0), 1e-6) << path;
+        break;
+      default: EXPECT_NEAR(event, clock, 1e-6) << path; break;
+      }
+      EXPECT_TRUE(chart->ToolButton(kind.Button)->isChecked()) << path;
+      if (HasFailure()) break;
+    }
+    // The window and the unsaved horoscope go without a question.
+    for (int n = 0; n < chart->HoroscopeCount(); ++n) chart->GetChartHoroscope(n)->SetStored(1);
+    chart->close();
+    details->MdiWindow()->close();
+    QApplication::processEvents();
+    if (HasFailure()) break;
+  }
 }
