@@ -258,6 +258,9 @@ public:
   void Farbeinstellung1Click();
   // The planet menu on a page (0 "&Auswahl", 1 "&Formeln", 2 "&Planetensätze", 4 "&Symbole").
   void RunPlanetMenu(int page);
+  // After a setting changed that the windows draw: every open chart,
+  // details, pair, map and graph window shows its horoscopes anew.
+  void RefreshOpenWindows();
   // The forms that live for the whole run, made on first use.
   TdlgAspektOrben* AspektOrbenDialog();
   TdlgPlanetenAuswahl* PlanetenAuswahlDialog();

@@ -66,19 +66,19 @@ void TMainForm::RunPlanetMenu(int page)
     IChildWindow* child = ChildWindowOf(w);
     if (auto* chart = dynamic_cast<IChartWindow*>(child)) {
       for (int n = 0; n < 3; ++n) Apply(chart->GetChartHoroscope(n), mask);
-      chart->RefreshViews();
     } else if (auto* details = dynamic_cast<IDetailsWindow*>(child)) {
-      if (Apply(details->Horoscope(), mask)) details->ApplyPlanetSelection();
+      Apply(details->Horoscope(), mask);
     } else if (auto* map = dynamic_cast<IMapWindow*>(child)) {
-      if (Apply(map->Horoscope(), mask)) map->BuildMap();
+      Apply(map->Horoscope(), mask);
     } else if (auto* pair = dynamic_cast<IPairWindow*>(child)) {
-      const bool a = Apply(pair->HoroscopeA(), mask);
-      const bool b = Apply(pair->HoroscopeB(), mask);
-      if (a || b) pair->ApplyPlanetSelection();
+      Apply(pair->HoroscopeA(), mask);
+      Apply(pair->HoroscopeB(), mask);
     } else if (auto* graph = dynamic_cast<ITimeGraphWindow*>(child)) {
       graph->ApplyPlanetMenu(mask, hasChanged);
     } else if (auto* list = dynamic_cast<IEventListWindow*>(child)) {
       list->ApplyPlanetMenu();
     }
   }
+  // Other points, formulas or symbols: every window draws them anew.
+  RefreshOpenWindows();
 }

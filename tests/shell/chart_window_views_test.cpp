@@ -11,7 +11,7 @@
 #include "shell/file_dialog.h"
 #include "shell/planet_selection_dialog.h"
 #include "tests/output/office_fixture.h"
-#include "tests/shell/chart_window_fixture.h"
+#include "tests/shell/sample_file_fixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -43,27 +43,7 @@ std::string Longitude(int degrees, int minutes, int sign)
          static_cast<char>(sign);
 }
 
-struct TViews {
-  QString Title;
-  std::vector<std::string> List;
-  QImage Picture;
-  QStringList Method;
-};
-
-// The method page shown: its number, its box's title and what its fields show.
-QStringList MethodPage(TGrafForm& chart)
-{
-  QStackedWidget* pages = chart.MethodNotebook();
-  QStringList texts = {QString::number(pages->currentIndex())};
-  QWidget* page = pages->currentWidget();
-  for (auto* box : page->findChildren<QGroupBox*>()) texts << box->title();
-  for (auto* edit : page->findChildren<QLineEdit*>())
-    texts << edit->objectName() + "=" + edit->text() + (edit->isEnabled() ? "" : " (aus)");
-  for (auto* label : page->findChildren<QLabel*>()) texts << label->objectName() + "=" + label->text();
-  return texts;
-}
-
-class ChartViewsTest : public ChartCommandsTest {
+class ChartViewsTest : public SampleFileTest {
 protected:
   ChartViewsTest()
   {
@@ -75,98 +55,6 @@ protected:
     };
   }
 
-  // The first start's job opens the shipped sample in the file window.
-  IFileWindow* SampleFile()
-  {
-    Main->TimerJobs().SetJobWord(StartJobWord);
-    Main->Timer1Timer();
-    QApplication::processEvents();
-    auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
-    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == 8);
-    return file;
-  }
-  // The sample's file window, and the chart window a double-click on a row opens.
-  TGrafForm* ChartFromSample(IFileWindow*& file, int row)
-  {
-    file = SampleFile();
-    if (!file) return nullptr;
-    DoubleClickRow(file, row);
-    return ChartWindow();
-  }
-  QPoint RowPoint(IFileWindow* file, int row)
-  {
-    auto* list = file->MdiWindow()->findChild<QListView*>("lbDaten");
-    return list->visualRect(list->model()->index(row, 0)).center();
-  }
-  QWidget* FileList(IFileWindow* file) { return file->MdiWindow()->findChild<QListView*>("lbDaten")->viewport(); }
-  void ClickRow(IFileWindow* file, int row)
-  {
-    Activate(file->MdiWindow());
-    QTest::mouseClick(FileList(file), Qt::LeftButton, {}, RowPoint(file, row));
-    QApplication::processEvents();
-  }
-  void DoubleClickRow(IFileWindow* file, int row)
-  {
-    ClickRow(file, row);
-    QTest::mouseDClick(FileList(file), Qt::LeftButton, {}, RowPoint(file, row));
-    QApplication::processEvents();
-  }
-  static std::unique_ptr<THorBasis> Record(IFileWindow* file, int row)
-  {
-    std::unique_ptr<THorBasis> h;
-    file->Datei()->LoadHoroscope(row, h);
-    return h;
-  }
-  static std::unique_ptr<THorBasis> Copy(THorBasis* source)
-  {
-    if (!source) return nullptr;
-    std::unique_ptr<THorBasis> copy;
-    CreateHoroscope(copy, source->GetKind());
-    copy->Assign(*source);
-    return copy;
-  }
-  TGrafForm* ChartWindow() { return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart)); }
-  void Trigger(TGrafForm* chart, const char* item)
-  {
-    if (chart) Activate(chart);
-    ASSERT_TRUE(Main->Action(item)->isEnabled()) << item;
-    Main->Action(item)->trigger();
-    QApplication::processEvents();
-  }
-
-  static TViews Views(TGrafForm& chart)
-  {
-    QApplication::processEvents();
-    return {chart.windowTitle(), chart.PositionLines(), chart.Picture(), MethodPage(chart)};
-  }
-  // A window opened afresh for the horoscopes, as large as the one compared.
-  TViews FreshViews(TGrafForm& like, std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer = nullptr)
-  {
-    auto* fresh = dynamic_cast<TGrafForm*>(ChartWindowFactory()(Area(), std::move(inner), std::move(outer)));
-    EXPECT_NE(fresh, nullptr);
-    if (!fresh) return {};
-    fresh->setGeometry(like.geometry());
-    const TViews views = Views(*fresh);
-    for (int n = 0; n < fresh->HoroscopeCount(); ++n) fresh->GetChartHoroscope(n)->SetStored(1);
-    fresh->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Activate(&like);
-    return views;
-  }
-  static void ExpectSame(const TViews& shown, const TViews& fresh, const std::string& path)
-  {
-    EXPECT_EQ(shown.Title.toStdString(), fresh.Title.toStdString()) << path;
-    EXPECT_EQ(shown.List, fresh.List) << path << ": the position list";
-    EXPECT_FALSE(shown.Picture.isNull()) << path;
-    EXPECT_TRUE(shown.Picture == fresh.Picture) << path << ": the wheel and its boxes";
-    EXPECT_EQ(shown.Method.join('|').toStdString(), fresh.Method.join('|').toStdString()) << path << ": the method page";
-  }
-  void ExpectShows(TGrafForm& chart, std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer,
-                   const std::string& path)
-  {
-    const TViews shown = Views(chart);
-    ExpectSame(shown, FreshViews(chart, std::move(inner), std::move(outer)), path);
-  }
   // The list line of a point, or empty.
   static std::string PointLine(TGrafForm& chart, int code)
   {
