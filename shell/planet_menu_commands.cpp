@@ -66,19 +66,21 @@ void TMainForm::RunPlanetMenu(int page)
     IChildWindow* child = ChildWindowOf(w);
     if (auto* chart = dynamic_cast<IChartWindow*>(child)) {
       for (int n = 0; n < 3; ++n) Apply(chart->GetChartHoroscope(n), mask);
+      chart->RefreshViews();
     } else if (auto* details = dynamic_cast<IDetailsWindow*>(child)) {
-      Apply(details->Horoscope(), mask);
+      if (Apply(details->Horoscope(), mask)) details->ApplyPlanetSelection();
     } else if (auto* map = dynamic_cast<IMapWindow*>(child)) {
-      Apply(map->Horoscope(), mask);
+      if (Apply(map->Horoscope(), mask)) map->BuildMap();
     } else if (auto* pair = dynamic_cast<IPairWindow*>(child)) {
-      Apply(pair->HoroscopeA(), mask);
-      Apply(pair->HoroscopeB(), mask);
+      const bool a = Apply(pair->HoroscopeA(), mask);
+      const bool b = Apply(pair->HoroscopeB(), mask);
+      if (a || b) pair->ApplyPlanetSelection();
     } else if (auto* graph = dynamic_cast<ITimeGraphWindow*>(child)) {
       graph->ApplyPlanetMenu(mask, hasChanged);
     } else if (auto* list = dynamic_cast<IEventListWindow*>(child)) {
       list->ApplyPlanetMenu();
     }
   }
-  // Other points, formulas or symbols: every window draws them anew.
-  RefreshOpenWindows();
+  // Other symbols: every window draws its glyphs anew.
+  if (dialog.SymbolsChanged()) RefreshOpenWindows();
 }
