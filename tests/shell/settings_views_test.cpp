@@ -6,16 +6,16 @@
 #include "cartography/akg_form.h"
 #include "cartography/akg_side_window.h"
 #include "chart/colour_dialogs.h"
+#include "data/ui/data_entry_dialog.h"
+#include "data/ui/detail_windows.h"
+#include "data/ui/map_window.h"
+#include "data/ui/time_graph_window.h"
 #include "formula/position_columns.h"
 #include "formula/ui/script_prompts.h"
 #include "shell/aspect_orb_dialog.h"
 #include "shell/ayanamsa_dialog.h"
 #include "shell/info_dialogs.h"
 #include "shell/planet_menu_dialog.h"
-#include "data/ui/data_entry_dialog.h"
-#include "data/ui/detail_windows.h"
-#include "data/ui/map_window.h"
-#include "data/ui/time_graph_window.h"
 #include "tests/shell/sample_file_fixture.h"
 #include "timegraph/lgf_side_window.h"
 #include "timegraph/lingrf_form.h"
@@ -24,11 +24,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QMdiArea>
 
 #include <cmath>
 #include <functional>
@@ -38,11 +38,12 @@ namespace {
 constexpr int kClara = 2;
 constexpr int kDavid = 3;
 
-// What a window shows: its caption and the picture of its client.
+// What a window shows: its caption, the picture of what it draws and the
+// chart of its side window.
 struct TShown {
   std::string Title;
   QImage Picture;
-  QImage Side;  // the chart of the map's or the graph's side window
+  QImage Side;
 };
 
 // The Sun's sidereal column in a chart window's list, in minutes of arc
@@ -63,13 +64,20 @@ int SiderealSunMinutes(TGrafForm& chart)
 
 class SettingsViewsTest : public SampleFileTest {
 protected:
-  SettingsViewsTest()
+  SettingsViewsTest() { Main->resize(1400, 1000); }
+
+  // A menu item whose dialog act changes and ends, given the number of the run.
+  template <class TDialog>
+  std::function<void(int)> DialogCommand(const char* item, const char* dialog, std::function<void(TDialog&, int)> act)
   {
-    Main->resize(1400, 1000);
-    Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* object) {
-      auto* d = qobject_cast<TdlgEingabe*>(object);
-      d->btGrafikClick();
-      return d->result();
+    return [this, item, dialog, act](int run) {
+      Dialogs->DialogHandlers[dialog] = [act, run](QObject* o) {
+        auto& d = *qobject_cast<TDialog*>(o);
+        act(d, run);
+        return d.result();
+      };
+      Main->Action(item)->trigger();
+      QApplication::processEvents();
     };
   }
 
@@ -248,18 +256,6 @@ TEST_F(SettingsViewsTest, EverySettingsCommandReachesEveryOpenWindow)
       QApplication::processEvents();
     };
   };
-  const auto planetMenu = [this](const char* item, std::function<void(TdlgPlanetenmenu&, int)> change) {
-    return [this, item, change](int run) {
-      Dialogs->DialogHandlers["TdlgPlanetenmenu"] = [change, run](QObject* o) {
-        auto& d = *qobject_cast<TdlgPlanetenmenu*>(o);
-        change(d, run);
-        d.btOkClick();
-        return d.result();
-      };
-      Main->Action(item)->trigger();
-      QApplication::processEvents();
-    };
-  };
   enum { kFile, kChart, kDetails, kPair, kMap, kGraph };
   const std::vector<TCommand> commands = {
       {"Aspekt-Orben", {kFile, kMap, kGraph},
@@ -284,93 +280,66 @@ TEST_F(SettingsViewsTest, EverySettingsCommandReachesEveryOpenWindow)
          QApplication::processEvents();
        }},
       {"Planetenauswahl", {kFile, kMap},
-       planetMenu("menPlanetenAuswahl",
-                  [](TdlgPlanetenmenu& d, int run) {
-                    int free = 0;
-                    while (d.PoolInUse(free)) ++free;
-                    d.sgVarFaktoren->item(run, 0)->setText(QString::number(free));
-                    d.sgVarFaktorenClick();
-                  })},
+       DialogCommand<TdlgPlanetenmenu>("menPlanetenAuswahl", "TdlgPlanetenmenu",
+                                       [](TdlgPlanetenmenu& d, int run) {
+                                         int free = 0;
+                                         while (d.PoolInUse(free)) ++free;
+                                         d.sgVarFaktoren->item(run, 0)->setText(QString::number(free));
+                                         d.sgVarFaktorenClick();
+                                         d.btOkClick();
+                                       })},
       {"Symbol-Auswahl", {kFile, kGraph},
-       planetMenu("menSymbol",
-                  [](TdlgPlanetenmenu& d, int run) {
-                    SymbolChoice(d, "gbPluto", run == 0 ? 'u' : 'J')->setChecked(true);
-                    SymbolChoice(d, "gbSteinbock", run == 0 ? '-' : '*')->setChecked(true);
-                  })},
+       DialogCommand<TdlgPlanetenmenu>("menSymbol", "TdlgPlanetenmenu",
+                                       [](TdlgPlanetenmenu& d, int run) {
+                                         SymbolChoice(d, "gbPluto", run == 0 ? 'u' : 'J')->setChecked(true);
+                                         SymbolChoice(d, "gbSteinbock", run == 0 ? '-' : '*')->setChecked(true);
+                                         d.btOkClick();
+                                       })},
       {"Ayanamsa", {kPair, kMap},
-       [this](int run) {
-         Dialogs->DialogHandlers["TdlgAyanamsa"] = [run](QObject* o) {
-           auto& d = *qobject_cast<TdlgAyanamsa*>(o);
-           for (int i = 0; i < d.EntryCount(); ++i)
-             if (d.Entry(i).GetName() == (run == 0 ? "Raman" : "Lahiri")) d.lbAyanamsa->setCurrentRow(i);
-           d.ckStandard->setChecked(true);
-           d.ckStandardClick();
-           d.btOkClick();
-           return d.result();
-         };
-         Main->Action("menAyanamsa1")->trigger();
-         QApplication::processEvents();
-       }},
+       DialogCommand<TdlgAyanamsa>("menAyanamsa1", "TdlgAyanamsa",
+                                   [](TdlgAyanamsa& d, int run) {
+                                     for (int i = 0; i < d.EntryCount(); ++i)
+                                       if (d.Entry(i).GetName() == (run == 0 ? "Raman" : "Lahiri"))
+                                         d.lbAyanamsa->setCurrentRow(i);
+                                     d.ckStandard->setChecked(true);
+                                     d.ckStandardClick();
+                                     d.btOkClick();
+                                   })},
       {"Farbeinstellung", {kMap, kGraph},
-       [this](int run) {
-         Dialogs->DialogHandlers["TdlgFarbeinstellung"] = [run](QObject* o) {
-           auto& d = *qobject_cast<TdlgFarbeinstellung*>(o);
-           d.show();
-           QApplication::processEvents();
-           d.TabbedNotebook1->setCurrentIndex(TdlgFarbeinstellung::pgPlanets);
-           d.ListBox2->SelectItem(1);
-           d.DrawGrid1->SelectCell(10 + run);
-           d.btOk->click();
-           return d.result();
-         };
-         Main->Action("menFarbeinstellung")->trigger();
-         QApplication::processEvents();
-       }},
+       DialogCommand<TdlgFarbeinstellung>("menFarbeinstellung", "TdlgFarbeinstellung",
+                                          [](TdlgFarbeinstellung& d, int run) {
+                                            d.show();
+                                            QApplication::processEvents();
+                                            d.TabbedNotebook1->setCurrentIndex(TdlgFarbeinstellung::pgPlanets);
+                                            d.ListBox2->SelectItem(1);
+                                            d.DrawGrid1->SelectCell(10 + run);
+                                            d.btOk->click();
+                                          })},
+      // The clock's zone, in which the transits of the graph's side window show.
       {"Uhrparameter", {kGraph, kFile},
-       [this](int run) {
-         // The clock's zone, in which the transits of the graph's side window show.
-         Dialogs->DialogHandlers["TdlgEingabe"] = [run](QObject* o) {
-           auto& d = *qobject_cast<TdlgEingabe*>(o);
-           d.show();
-           QApplication::processEvents();
-           d.edZeitzone->setFocus();
-           d.edZeitzone->lineEdit()->selectAll();
-           QTest::keyClicks(d.edZeitzone->lineEdit(), run == 0 ? "GMT" : "MEZ");
-           d.btSpeichernClick();
-           return d.result();
-         };
-         Main->Action("menUhrparameter")->trigger();
-         QApplication::processEvents();
-         Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* object) {
-           auto* d = qobject_cast<TdlgEingabe*>(object);
-           d->btGrafikClick();
-           return d->result();
-         };
-       }},
+       DialogCommand<TdlgEingabe>("menUhrparameter", "TdlgEingabe",
+                                  [](TdlgEingabe& d, int run) {
+                                    d.show();
+                                    QApplication::processEvents();
+                                    d.edZeitzone->setFocus();
+                                    d.edZeitzone->lineEdit()->selectAll();
+                                    QTest::keyClicks(d.edZeitzone->lineEdit(), run == 0 ? "GMT" : "MEZ");
+                                    d.btSpeichernClick();
+                                  })},
       {"Benutzer-Information", {kDetails},
-       [this](int) {
-         Dialogs->DialogHandlers["TdlgBenutzerInformation"] = [](QObject* o) {
-           auto& d = *qobject_cast<TdlgBenutzerInformation*>(o);
-           d.edUser->setText("Erika Muster");
-           d.btOk->click();
-           return d.result();
-         };
-         Main->Action("menBenutzerInformation")->trigger();
-         QApplication::processEvents();
-       }},
+       DialogCommand<TdlgBenutzerInformation>("menBenutzerInformation", "TdlgBenutzerInformation",
+                                              [](TdlgBenutzerInformation& d, int) {
+                                                d.edUser->setText("Erika Muster");
+                                                d.btOk->click();
+                                              })},
+      // The parameters and the chart layouts from an empty folder.
       {"Verzeichnisse", {kChart},
-       [this, &empty](int) {
-         // The parameters and the chart layouts from an empty folder.
-         Dialogs->DialogHandlers["TdlgVerzeichnisse"] = [&empty](QObject* o) {
-           auto& d = *qobject_cast<TdlgVerzeichnisse*>(o);
-           d.Edit(2)->setText(empty.path());
-           d.Edit(3)->setText(empty.path());
-           d.btOk->click();
-           return d.result();
-         };
-         Main->Action("menVerzeichnisse")->trigger();
-         QApplication::processEvents();
-       }},
+       DialogCommand<TdlgVerzeichnisse>("menVerzeichnisse", "TdlgVerzeichnisse",
+                                        [&empty](TdlgVerzeichnisse& d, int) {
+                                          d.Edit(2)->setText(empty.path());
+                                          d.Edit(3)->setText(empty.path());
+                                          d.btOk->click();
+                                        })},
       {"Mundan", {kMap}, menu("menMundan")},
       {"Siderisch", {kGraph}, menu("menAyanamsa")},
       {"Fixsterne", {kDetails}, menu("menFixsterne")},
