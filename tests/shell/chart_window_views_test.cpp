@@ -7,9 +7,11 @@
 #include "data/ui/data_entry_dialog.h"
 #include "data/ui/file_window.h"
 #include "data/ui/save_horoscope_dialog.h"
+#include "formula/position_columns.h"
 #include "output/web_page.h"
 #include "shell/file_dialog.h"
 #include "shell/planet_selection_dialog.h"
+#include "tests/calc/astro/sphere_reference.h"
 #include "tests/output/office_fixture.h"
 #include "tests/shell/sample_file_fixture.h"
 
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <regex>
 
 namespace {
 
@@ -500,5 +503,37 @@ TEST_F(ChartViewsTest, PagingThroughTheFileShowsEachPersonWithHerOwnDerivedChart
     details->MdiWindow()->close();
     QApplication::processEvents();
     if (HasFailure()) break;
+  }
+}
+
+// The position list's declination column for the persons of the sample, read
+// as the list shows it ("19N50"), against the declination of the positions
+// their records keep, turned into the equator's frame by vectors with the
+// obliquity of the date.
+TEST_F(ChartViewsTest, TheDeclinationColumnShowsEachBodyOnItsSideOfTheEquator)
+{
+  IFileWindow* file = nullptr;
+  TGrafForm* chart = ChartFromSample(file, kAnna);
+  ASSERT_NE(chart, nullptr);
+  // The user turns the column on in the chart's own menu.
+  if (!(Display().Columns & pcDeclination)) chart->ColumnItem(pcDeclination)->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Display().Columns & pcDeclination, 0);
+  for (int row = 0; row < 8; ++row) {
+    DoubleClickRow(file, row);
+    ASSERT_EQ(ChartWindow(), chart);
+    const std::unique_ptr<THorBasis> record = Record(file, row);
+    record->SetStored(1);
+    SCOPED_TRACE(record->DisplayName());
+    const double e = sphere::TrueObliquity(record->GetTime().GetJulianDay());
+    for (int code = 1; code <= 11; ++code) {
+      const std::string line = PointLine(*chart, code);
+      const double l = record->GetPointValue(code, 0), b = record->GetPointValue(code, 2);
+      const double want = sphere::Declination(sphere::Ecliptic(l, e, b));
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(line, m, std::regex(R"((\d+)([NS])(\d\d))"))) << "point " << code << ": " << line;
+      const double shown = (std::stoi(m[1]) + std::stoi(m[3]) / 60.0) * (m[2] == "S" ? -1 : 1);
+      EXPECT_NEAR(shown, want, 1.5 / 60) << "point " << code << ": " << line;
+    }
   }
 }

@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QStackedWidget>
 
 #include <memory>
@@ -39,16 +38,6 @@ inline QStringList MethodPage(TGrafForm& chart)
 
 class SampleFileTest : public ChartCommandsTest {
 protected:
-  // The first start's job opens the shipped sample in the file window.
-  IFileWindow* SampleFile()
-  {
-    Main->TimerJobs().SetJobWord(StartJobWord);
-    Main->Timer1Timer();
-    QApplication::processEvents();
-    auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
-    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == 8);
-    return file;
-  }
   // The sample's file window, and the chart window a double-click on a row opens.
   TGrafForm* ChartFromSample(IFileWindow*& file, int row)
   {
@@ -56,24 +45,6 @@ protected:
     if (!file) return nullptr;
     DoubleClickRow(file, row);
     return ChartWindow();
-  }
-  QPoint RowPoint(IFileWindow* file, int row)
-  {
-    auto* list = file->MdiWindow()->findChild<QListView*>("lbDaten");
-    return list->visualRect(list->model()->index(row, 0)).center();
-  }
-  QWidget* FileList(IFileWindow* file) { return file->MdiWindow()->findChild<QListView*>("lbDaten")->viewport(); }
-  void ClickRow(IFileWindow* file, int row)
-  {
-    Activate(file->MdiWindow());
-    QTest::mouseClick(FileList(file), Qt::LeftButton, {}, RowPoint(file, row));
-    QApplication::processEvents();
-  }
-  void DoubleClickRow(IFileWindow* file, int row)
-  {
-    ClickRow(file, row);
-    QTest::mouseDClick(FileList(file), Qt::LeftButton, {}, RowPoint(file, row));
-    QApplication::processEvents();
   }
   static std::unique_ptr<THorBasis> Record(IFileWindow* file, int row)
   {
