@@ -235,7 +235,11 @@ int TGrafForm::HoroscopeCount()
 
 void TGrafForm::AskSave(THorBasis* horoscope)
 {
-  if (!horoscope || horoscope->IsStored()) return;
+  if (!horoscope) return;
+  // What the derived buttons made is asked for only when the settings keep
+  // derived charts.
+  if (horoscope->Temporary && !HoroscopeSettings().SaveTemporaryHoroscopes()) horoscope->SetStored(1);
+  if (horoscope->IsStored()) return;
   if (isMinimized()) showNormal();
   if (mdiArea()) mdiArea()->setActiveSubWindow(this);
   MainWindow().AskSaveHoroscope(*horoscope, true);

@@ -245,6 +245,9 @@ private:
   void WriteLine(int index, const std::string& text);
   // Throws ESaveHorCancel when the user cancels the question.
   void AskSave(THorBasis* horoscope);
+  // A derived horoscope of the kind, of the base's birth, as the derived
+  // buttons make it.
+  std::unique_ptr<THorBasis> MakeDerived(int kind, THorBasis* base);
   void ReleaseAll();
   // The boxes of one horoscope from the corner point: corner 0 right-down,
   // 1 right-up, 2 left-down, 3 left-up; the title box by its mode.

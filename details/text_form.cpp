@@ -767,6 +767,15 @@ void TTextForm::ApplyPlanetSelection()
   if (page >= dpAstro && page != dpSensitive && page != dpFixsterne) RebuildPage();
 }
 
+void TTextForm::RefreshViews()
+{
+  if (!Horoscope_) return;
+  if (const auto* selection = ChartPointSelection(0)) Horoscope_->ApplyPointSelection(*selection);
+  ShowHeliocentricMark();
+  PageLoaded_ = false;
+  RebuildPage();
+}
+
 void TTextForm::RefreshAspectPages()
 {
   if (CurrentPage() == dpAspekte || CurrentPage() == dpAspektliste) RebuildPage();
