@@ -2,6 +2,7 @@
 // current-time points and the points that cannot be computed.
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,52 @@ TEST(PointValues, SpeedInPercentAndDistanceValueAreLimited) {
   EXPECT_EQ(CreatePoint(12, nullptr)->GetDistanceValue(), 0.0);
 }
 
+// Each body places its distance and its speed on a line of its own, so that
+// its range in the sky maps onto 0 to 100 percent: the lines as published,
+// a x distance + b and a x speed + b, at values inside the range.
+TEST(PointValues, EachBodyScalesDistanceAndSpeedOnItsOwnLine) {
+  const struct {
+    int code;
+    double a, b, distance;
+  } distances[] = {{1, -2985.200665, 3035.223952, 1.0},   {2, -10.12550193, 656.1465033, 60.0},
+                   {3, -110.8447553, 160.8653956, 1.0},   {4, -67.99164093, 118.0418074, 1.0},
+                   {5, -43.45312964, 116.2148615, 1.5},   {6, -39.76802084, 256.7382525, 5.2},
+                   {7, -33.34546719, 367.5903427, 10.0},  {8, -26.32827762, 555.3222281, 20.0},
+                   {9, -39.65502096, 1242.254448, 30.0},  {10, -4.48738295, 228.5005931, 40.0}};
+  for (const auto& c : distances) {
+    auto p = CreatePoint(static_cast<PointCode>(c.code), nullptr);
+    p->SetDistance(c.distance);
+    const double expected = c.a * c.distance + c.b;
+    ASSERT_GT(expected, 1.0) << c.code;
+    ASSERT_LT(expected, 99.0) << c.code;
+    EXPECT_NEAR(p->GetDistanceValue(), expected, 1e-6) << c.code;
+  }
+  const struct {
+    int code;
+    double a, b, speed;
+  } speeds[] = {{1, 1384.6154272, -1315.3846559, 1.0},  {2, 27.60736198, -324.6932517, 13.2},
+                {3, 27.863777081, 38.544891536, 1.0},   {4, 52.785923878, 33.431084946, 1.0},
+                {5, 83.333333333, 33.796296667, 0.5},   {6, 260.86956068, 36.231883718, 0.1},
+                {7, 461.53847574, 38.461538107, 0.05},  {8, 900.000009, 39.9999964, 0.03},
+                {9, 1384.6154272, 46.153842959, 0.01},  {10, 782.60868204, 65.217387561, 0.02},
+                {11, 17999.9856, 999.99928, -0.053}};
+  for (const auto& c : speeds) {
+    auto p = CreatePoint(static_cast<PointCode>(c.code), nullptr);
+    p->SetSpeed(c.speed);
+    const double expected = c.a * c.speed + c.b;
+    ASSERT_GT(expected, 1.0) << c.code;
+    ASSERT_LT(expected, 99.0) << c.code;
+    EXPECT_NEAR(p->GetSpeedPercent(), expected, 1e-6) << c.code;
+  }
+  // Below one percent a value is still itself: only what is under 0.01
+  // changes (to 0.01, or 0 when negative).
+  auto jupiter = CreatePoint(6, nullptr);
+  jupiter->SetSpeed(-0.1369);
+  EXPECT_NEAR(jupiter->GetSpeedPercent(), 260.86956068 * -0.1369 + 36.231883718, 1e-6);
+  jupiter->SetDistance(6.44);
+  EXPECT_NEAR(jupiter->GetDistanceValue(), -39.76802084 * 6.44 + 256.7382525, 1e-6);
+}
+
 TEST(PointValues, SpeculumOfABodyOnTheEquator) {
   auto p = CreatePoint(3, nullptr);  // no owner: T, latitude and RAMC 0
   p->SetLongitude(0.0);
@@ -194,6 +241,25 @@ TEST_F(UncomputablePoints, AreSwitchedOffNotShownAtZeroAries) {
   EXPECT_FALSE(h->IsPointSelected(18)) << "Ceres";
   EXPECT_FALSE(h->IsPointSelected(30)) << "formula point";
   EXPECT_TRUE(h->IsPointSelected(1));
+}
+
+using MeanLunarApogee = HoroscopeTest;
+
+// Lilith is the mean apogee of the Moon's orbit: half a turn from the mean
+// perigee of the textbook series (longitude of the Moon's mean perigee,
+// 83.3532465 + 4069.0137287 T - 0.01032 T^2 - T^3/80053 + T^4/18999000).
+TEST_F(MeanLunarApogee, LiesHalfATurnFromTheMeanPerigeeOfTheLunarOrbit) {
+  settings_.PointTable[20] = 24;
+  std::mt19937 random(2612);
+  std::uniform_real_distribution<double> day(2378496.5, 2524593.5);  // 1800 to 2200
+  for (int i = 0; i < 100; ++i) {
+    const double jd = day(random);
+    auto h = Radix(jd, 11.5755, 48.1372);
+    const double T = (jd - 2451545.0) / 36525.0;
+    const double perigee =
+        83.3532465 + 4069.0137287 * T - 0.01032 * T * T - T * T * T / 80053 + T * T * T * T / 18999000;
+    EXPECT_NEAR(NormRange(h->PlanetLongitude(20) - (perigee + 180), -180, 180), 0, 0.005) << std::fixed << jd;
+  }
 }
 
 using PointReads = HoroscopeTest;
