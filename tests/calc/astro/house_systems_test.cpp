@@ -991,6 +991,28 @@ TEST(SvhHouses, TurnedAxisFollowsTheFixedAxis) {
   EXPECT_EQ(mcFixed.orientation, 10);
 }
 
+// The IC may lie up to half a turn after the AC; only beyond that is an axis
+// turned round, however little beyond.
+TEST(SvhHouses, AnAxisTurnsOnlyWhenTheIcLiesMoreThanHalfATurnAfterTheAc) {
+  const struct {
+    double secondIc;  // the members' ICs 180 and this: the midpoint IC
+    double ac;        // the mean AC is 10; turned round, 190
+    std::uint8_t orientation;
+  } cases[] = {{200, 10, 0}, {201, 190, 10}};
+  for (const auto& c : cases) {
+    FakePair pair;
+    pair.orientation = 10;  // the MC held fixed: the AC is the one turned
+    pair.members[0] = MemberWithCusps({0, 60, 120, 180, 200, 220});
+    pair.members[1] = MemberWithCusps({20, 80, 140, c.secondIc, 220, 240});
+    CHausSVH svh(&pair);
+    svh.CalcHouses();
+    const double ic = (180 + c.secondIc) / 2;
+    EXPECT_NEAR(svh.GetAC(), c.ac, 1e-9) << "IC " << ic;
+    EXPECT_NEAR(svh.GetCusp(4), ic, 1e-9) << "IC " << ic;
+    EXPECT_EQ(pair.orientation, c.orientation) << "IC " << ic;
+  }
+}
+
 TEST(SvhHouses, NothingHappensWithoutTheRecomputeFlagOrMemberCusps) {
   FakeHoroscope h;
   FakePair pair;
