@@ -435,6 +435,45 @@ QAction* Item(QMenu& menu, const QString& text)
 }
 }  // namespace
 
+// The staircase frames its cells: under each row a line runs from the
+// point's name to the row's last cell, one cell longer on every row down.
+TEST_F(TextFormTest, TheStaircaseDrawsALineUnderEachRow)
+{
+  TAspectListSettings& a = Parameter()->Main.AspectLists;
+  const TAspectListSettings saved = a;
+  a = {};
+  a.Staircase = true;
+  TTextForm* form = OpenWithW(dpAspekte);
+  ASSERT_NE(form, nullptr);
+  form->ShowPage(dpAspekte);
+  QApplication::processEvents();
+  TColumnView* grid = form->ColumnPage(dpAspekte);
+  ASSERT_TRUE(grid->IsGrid());
+  QWidget* box = grid->PaintBox();
+  const QImage image = box->grab().toImage();
+  Save(*box, "details_aspekte_treppe.png");
+  const QRgb ground = image.pixel(2, 2);
+  const int rows = grid->Lines().GetCount();
+  ASSERT_GT(rows, 5);
+  const int height = grid->Layout().RowHeight;
+  int above = 0;
+  for (int row = 0; row < rows; ++row) {
+    // The longest run of drawn pixels between the row's middle and the next row.
+    const int top = 12 + row * (height + 4);
+    int longest = 0;
+    for (int y = top + height / 2; y < top + height + 4 && y < image.height(); ++y) {
+      int run = 0;
+      for (int x = 0; x < image.width(); ++x) {
+        run = image.pixel(x, y) != ground ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    }
+    EXPECT_GT(longest, above + 10) << "row " << row;
+    above = longest;
+  }
+  a = saved;
+}
+
 TEST_F(TextFormTest, TheAspectMenuSwitchesTheViewAndTheOrbTable)
 {
   TAspectListSettings& a = Parameter()->Main.AspectLists;
