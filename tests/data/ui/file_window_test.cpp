@@ -662,6 +662,27 @@ TEST_F(FileWindowTest, SortsLongNamesByTheirWholeText)
   EXPECT_EQ(order, (std::vector<std::string>{"Carl", "Anna", "Zora"}));
 }
 
+// Umlauts sort as the two letters they stand for, as in a telephone book
+// ("Öhler" as "Oehler", between "Oberle" and "Ofen"), with or without case.
+TEST_F(FileWindowTest, UmlautsSortAsTheLettersTheyStandFor)
+{
+  TEditForm* w = OpenWindow(MakeDat("umlaute.DAT", {{"Anna", "Zander"}, {"Bert", "Ofen"}, {"Carl", "Öhler"},
+                                                    {"Dora", "Oberle"}, {"Emil", "Müller"}, {"Fritz", "Muff"}}));
+  for (bool caseSensitive : {true, false}) {
+    SCOPED_TRACE(caseSensitive ? "case-sensitive" : "any case");
+    Dialogs->DialogHandlers["dlgSortOptions"] = [caseSensitive](QObject* o) {
+      auto* d = static_cast<TdlgSortOptions*>(o);
+      d->cbSortKey->setCurrentIndex(2);
+      d->rbAufsteigend->setChecked(true);
+      d->ckCase->setChecked(caseSensitive);
+      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
+    };
+    Key(w, Qt::Key_F5, Qt::AltModifier);
+    EXPECT_EQ(Surnames(*w->Datei()),
+              (std::vector<std::string>{"Müller", "Muff", "Oberle", "Öhler", "Ofen", "Zander"}));
+  }
+}
+
 TEST_F(FileWindowTest, TenThousandEntriesAreSortedOneMoreIsRefused)
 {
   for (int count : {10000, 10001}) {
