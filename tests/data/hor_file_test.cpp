@@ -352,6 +352,29 @@ TEST_F(HorFileCopyTest, MoveWhoseWriteFailedKeepsTheOriginals)
   }
 }
 
+// A record whose note is lost from the notes file (its section gone) has no
+// note: stored again into its file it takes none, not another record's.
+TEST_F(HorFileCopyTest, ARecordWhoseNoteIsLostIsStoredWithoutAnyNote)
+{
+  Write(P("lost.DAT"), Bytes({Person("A", "Eins", 1950, 1), Person("B", "Zwei", 1960, 2)}));
+  Write(P("lost.NTZ"), "[Notiz1]\r\nNotiz von Eins\r\n");
+  std::unique_ptr<THorBasis> h;
+  {
+    auto file = OpenDat(P("lost.DAT"));
+    file->LoadHoroscope(1, h);
+  }
+  ASSERT_NE(h, nullptr);
+  std::string name = P("lost.DAT");
+  ASSERT_TRUE(SaveHoroscopeToFile(*h, name, -1, nullptr, true));
+  auto file = OpenDat(P("lost.DAT"));
+  ASSERT_EQ(file->Count(), 3);
+  std::string memo;
+  file->LoadNotes(2, memo);
+  EXPECT_EQ(memo, "");
+  file->LoadNotes(0, memo);
+  EXPECT_EQ(memo, "Notiz von Eins");
+}
+
 TEST_F(HorFileCopyTest, FailedStoreIsReportedAndTheHoroscopeStaysUnstored)
 {
   enum Fault { None, FolderInTheWay, RecordWrite };
