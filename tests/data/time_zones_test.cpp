@@ -106,6 +106,36 @@ TEST(ZonesByPlaceAndDate, PlaceAwayFromEveryAtlasEntryFallsBackToTheUserZoneFile
   EXPECT_NE(text.find("MEZ"), std::string::npos) << text;
 }
 
+// The suggestion's first line names the country by its distinguishing sign
+// and its name, as the atlas's country file holds them.
+TEST(ZonesByPlaceAndDate, TheSuggestionNamesTheCountryBySignAndName)
+{
+  AtlasFolders f;
+  COrtSet db(f.Resolver());
+  const struct
+  {
+    const char* place;
+    const char* country;
+    const char* firstLine;
+  } cases[] = {{"Berlin", "", "D    : Deutschland"}, {"Sydney", "AUS", "AUS  : Australien"}};
+  for (const auto& c : cases)
+  {
+    std::string name = c.place;
+    ASSERT_TRUE(db.LookupPlaceInCountry(name, c.country, '=')) << c.place;
+    TZoneQuery q;
+    q.placeName = db.FoundPlace.GetName();
+    q.longitude = db.FoundPlace.GetLongitude();
+    q.latitude = db.FoundPlace.GetLatitude();
+    q.placeKnown = true;
+    q.jdUT = JulianDay(2024, 1, 15, 12);
+    q.civilYear = 2024;
+    std::string text, zone;
+    double offset = 0;
+    EXPECT_TRUE(db.ZoneAtPlaceAndDate(text, zone, offset, q)) << c.place;
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), c.firstLine);
+  }
+}
+
 // A small atlas with a nested table and a variant zone.
 class NestedZoneTables : public ::testing::Test
 {
@@ -209,6 +239,88 @@ TEST_F(NestedZoneTables, VariantZoneFindsItsNamedZoneOrReportsNotFound)
   EXPECT_FALSE(Ask(300, zone, offset));
   EXPECT_EQ(zone, "");
   EXPECT_EQ(offset, 0);
+}
+
+// A zone reference beyond the reference file, or one naming a country beyond
+// the country file, finds no zone (a damaged atlas): nothing is read past
+// the end of either file.
+TEST_F(NestedZoneTables, ReferencesBeyondTheirFilesFindNoZone)
+{
+  Zones({{"MEZ", 60}});
+  Changes({{0, 100}}, 0, 0);
+  // A third reference, to country 1 of a file of one country.
+  std::vector<uint8_t> ttx = ReadAll(Dir() + "/TTX_QD.55");
+  ttx.resize(45, ' ');
+  PutInt16(&ttx[30], 1);
+  PutInt32(&ttx[32], 0);
+  PutInt32(&ttx[36], 0);
+  WriteAll(Dir() + "/TTX_QD.55", ttx);
+  for (int32_t ref : {1, 2, 3, -2})
+  {
+    COrtSet db(f.Resolver(Dir()));
+    db.ZoneRef = ref;
+    TZoneQuery q;
+    q.jdUT = 500 / 1440.0 + 1490996.0;
+    std::string text, zone;
+    double offset = 0;
+    EXPECT_EQ(db.ZoneAtPlaceAndDate(text, zone, offset, q), ref == 1) << ref;
+    EXPECT_EQ(zone, ref == 1 ? "MEZ" : "") << ref;
+  }
+}
+
+// A nested table lies after the last record of the table that refers to
+// it: the zone is looked up within the nested table alone.
+TEST_F(NestedZoneTables, ANestedTableAfterItsTableIsSearchedWithinItself)
+{
+  Zones({{"MEZ", 60}, {"MESZ", 120}});
+  // the table 0..2: MEZ from 100, refined by records 3..4
+  Changes({{0, 100}, {255, 3}, {255, 4}, {1, 100}, {0, 200}}, 0, 2);
+  const struct
+  {
+    double t;
+    const char* zone;
+    double offset;
+  } cases[] = {{150, "MESZ", -2}, {200, "MEZ", -1}, {500, "MEZ", -1}};
+  for (const auto& c : cases)
+  {
+    std::string zone;
+    double offset = 0;
+    EXPECT_TRUE(Ask(c.t, zone, offset)) << c.t;
+    EXPECT_EQ(zone, c.zone) << c.t;
+    EXPECT_DOUBLE_EQ(offset, c.offset) << c.t;
+  }
+}
+
+// A variant inside a variant takes its name from the nearest enclosing zone
+// that is none: "ZZ" within "XY" within "MEZ" names "MZZ".
+TEST_F(NestedZoneTables, AVariantWithinAVariantIsNamedAfterTheStandardZoneAroundBoth)
+{
+  Zones({{"MEZ", 60}, {"XY", 1440}, {"ZZ", 1500}, {"MZZ", 180}});
+  // MEZ (0) refined by 3..5: XY (3), itself refined by 6..7: ZZ
+  Changes({{0, 100}, {255, 3}, {255, 5}, {1, 100}, {255, 6}, {255, 7}, {2, 100}, {2, 200}}, 0, 2);
+  std::string zone;
+  double offset = 0;
+  EXPECT_TRUE(Ask(300, zone, offset));
+  EXPECT_EQ(zone, "MZZ");
+  EXPECT_DOUBLE_EQ(offset, -3);
+}
+
+// A zone in force for a few hours between two others: a clock time it covers
+// was shown in it and, after the clocks were put back, in the next zone.
+TEST_F(NestedZoneTables, AClockTimeOfAZoneOfAFewHoursIsReadInItToo)
+{
+  // AZ (UT) until 9820, BZ (UT + 1 h) until 10180, then CZ (UT - 5 h); minutes.
+  Zones({{"AZ", 0}, {"BZ", 60}, {"CZ", -300}});
+  Changes({{0, 100}, {1, 9820}, {2, 10180}}, 0, 2);
+  COrtSet db(f.Resolver(Dir()));
+  db.ZoneRef = 1;
+  const TClockReadings r = ReadClockTime(db, TZoneQuery{}, 10000 / 1440.0 + 1490996.0, 0);
+  EXPECT_EQ(r.kind, TClockTimeKind::Twice);
+  ASSERT_EQ(r.readings.size(), 2u);
+  EXPECT_EQ(r.readings[0].zoneName, "BZ");
+  EXPECT_NEAR((r.readings[0].jdUT - 1490996.0) * 1440, 9940, 1e-3);
+  EXPECT_EQ(r.readings[1].zoneName, "CZ");
+  EXPECT_NEAR((r.readings[1].jdUT - 1490996.0) * 1440, 10300, 1e-3);
 }
 
 TEST(UserZoneFile, ReadsLinesOfTheCountryAndYearAndSurvivesABackwardSkip)
