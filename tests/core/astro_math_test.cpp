@@ -242,6 +242,40 @@ TEST(AstroMathConversions, NutationMatchesPublishedExample)
   EXPECT_NEAR(lat * 3600, 9.443, 0.3);
 }
 
+// Around J2000.0, the epoch itself included, the nutation moves right
+// ascension and declination as the textbook corrections say (Meeus 23.1:
+// da = (cos e + sin e sin a tan d) dpsi - cos a tan d deps,
+// dd = sin e cos a dpsi + sin a deps), with dpsi and deps from the short
+// series of Meeus chapter 22.
+TEST(AstroMathConversions, NutationOfRightAscensionAndDeclinationAroundTheEpoch)
+{
+  const double kDeg = M_PI / 180;
+  for (double days : {-30.0, -7.0, -1.0, -0.01, 0.0, 0.01, 1.0, 7.0, 30.0}) {
+    const double T = days / 36525;
+    const double omega = (125.04452 - 1934.136261 * T) * kDeg;
+    const double sun = (280.4665 + 36000.7698 * T) * kDeg;
+    const double moon = (218.3165 + 481267.8813 * T) * kDeg;
+    const double dpsi = (-17.20 * std::sin(omega) - 1.32 * std::sin(2 * sun) - 0.23 * std::sin(2 * moon) +
+                         0.21 * std::sin(2 * omega)) / 3600 * kDeg;
+    const double deps = (9.20 * std::cos(omega) + 0.57 * std::cos(2 * sun) + 0.10 * std::cos(2 * moon) -
+                         0.09 * std::cos(2 * omega)) / 3600 * kDeg;
+    const double e = 23.4392911 * kDeg;
+    for (double ra = 15; ra < 360; ra += 60)
+      for (double decl : {-60.0, -20.0, 0.0, 35.0, 70.0}) {
+        const double a = ra * kDeg, d = decl * kDeg;
+        double x = std::cos(d) * std::cos(a), y = std::cos(d) * std::sin(a), z = std::sin(d);
+        ApplyNutation(x, y, z, T);
+        const double da = (std::cos(e) + std::sin(e) * std::sin(a) * std::tan(d)) * dpsi -
+                          std::cos(a) * std::tan(d) * deps;
+        const double dd = std::sin(e) * std::cos(a) * dpsi + std::sin(a) * deps;
+        const double a2 = std::atan2(y, x), d2 = std::asin(z / std::sqrt(x * x + y * y + z * z));
+        EXPECT_NEAR(std::remainder(a2 - a - da, 2 * M_PI) / kDeg * 3600 * std::cos(d), 0, 0.3)
+            << days << " days, " << ra << " " << decl;
+        EXPECT_NEAR((d2 - d - dd) / kDeg * 3600, 0, 0.3) << days << " days, " << ra << " " << decl;
+      }
+  }
+}
+
 TEST(AstroMathConversions, HorizonMatchesHourAngleFormulas)
 {
   const double T = -0.05;
