@@ -5,6 +5,7 @@
 #include "data/ui/main_window.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <random>
@@ -234,6 +235,32 @@ public:
 };
 
 }  // namespace
+
+// Driven by its timer as in the window: a pause and then a start asked
+// while a step runs (a handler during a dialog) go on with the run, which
+// reaches the end of its period.
+TEST_F(EventEngineTest, AStartAskedDuringAStepAfterAPauseRunsOnToTheEnd)
+{
+  TEventListEngine engine;
+  auto owned = std::make_unique<TSequenceKind>();
+  TSequenceKind& kind = *owned;
+  kind.DuringNextStep = [&] {
+    engine.RunListCalculation(3);
+    engine.RunListCalculation(0);
+  };
+  engine.SetKind(ltDirection, std::move(owned));
+  engine.Radix = Radix(2460389.6);
+  engine.ListType = ltDirection;
+  engine.InitListPeriod(ltDirection, 2);
+  engine.SliceMs = 0;  // one step a tick
+  engine.RunListCalculation(0);
+  QElapsedTimer waited;
+  waited.start();
+  while (engine.Running() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(engine.Running());
+  EXPECT_EQ(kind.Steps, 20);  // the steps of the period, as in the sequences below
+  EXPECT_EQ(kind.Formatted, 20);
+}
 
 // Seeded sequences of what the window asks of the driver (start, pause,
 // resume, stop, a start without list type or horoscope, a step that fails,
