@@ -231,6 +231,25 @@ TEST_F(FactorTablesTest, EventModeReadsTheEventTableAndTheMappingTranslates)
   EXPECT_NEAR(F->EvalNumber(), Radix->PlanetLongitude(1), 1e-9);
 }
 
+// The loaded tables belong to the formula that loaded them: another formula
+// that ends meanwhile (a chart's formula point, a dialog's) leaves them.
+TEST_F(FactorTablesTest, TablesStayWithTheirFormulaWhenAnotherEnds)
+{
+  ASSERT_TRUE(F->LoadFactorTable(P("M.XRC"), TFactorTableKind::Main, FileWithCodes("M.XRC", CodesOf("SO + MO"))));
+  ASSERT_TRUE(F->LoadFactorTable(P("E.XRC"), TFactorTableKind::Event,
+                                 FileWithCodes("E.XRC", CodesOf("MA + JU"), rtEventFactors)));
+  F->SetHoroscopes(Radix.get());
+  std::make_unique<CFormel>().reset();
+  ASSERT_TRUE(F->ComputeFactorTable());
+  ASSERT_TRUE(F->ComputeEventFactorTable());
+  FormelGlobals().EventMode = true;
+  F->SetFactorList(std::string{28, 12, 1, 0x40, 32});  // event factor 1: Mars
+  EXPECT_NEAR(F->EvalNumber(), Radix->PlanetLongitude(5), 1e-9);
+  F->SetFactorList(std::string{28, 12, 2, 0, 32});  // main factor 2: Moon
+  EXPECT_NEAR(F->EvalNumber(), Radix->PlanetLongitude(2), 1e-9);
+  FormelGlobals().EventMode = false;
+}
+
 TEST_F(FactorTablesTest, MappingIsLoadedFromTheBlocksAfterItsCallRecord)
 {
   TTextRecordWriter w;

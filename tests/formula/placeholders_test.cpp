@@ -136,6 +136,8 @@ TEST_F(PlaceholdersTest, MemoryCellsAndTextVariablesOfTheSharedObject)
   EXPECT_EQ(Expand("<TKZ[4]:2>"), "Waage");
   EXPECT_EQ(Expand("<TEXT(2)>!"), "Hallo!");
   EXPECT_EQ(Expand("<TEXT(3)>!"), "!");
+  // There are ten text variables: a number outside them is no text.
+  for (const char* outside : {"<TEXT(0)>!", "<TEXT(11)>!", "<TEXT(99)>!"}) EXPECT_EQ(Expand(outside), "!") << outside;
 }
 
 TEST_F(PlaceholdersTest, SettingsValuesAndTheUser)
