@@ -143,6 +143,62 @@ TEST_F(EntryDialogTest, RadixTypedAsAUserWouldIsHandedOverAndEqualsADirectComput
   EXPECT_EQ(Handed()->GetVorname(), "Bert");
 }
 
+// The place's fields stand in rows: longitude and latitude side by side,
+// country and size below.
+TEST_F(EntryDialogTest, PlaceFieldsStandInRows)
+{
+  Open(0);
+  EXPECT_EQ(D().edBreite->geometry().top(), D().edLaenge->geometry().top());
+  EXPECT_EQ(D().edGroesse->geometry().top(), D().cbLand->geometry().top());
+  EXPECT_EQ(D().edBreite->height(), D().edLaenge->height());
+}
+
+// The zone box offers the zones of the atlas's zone file in its order, up to
+// the first variant (a record of a day or more); the shipped file has none.
+TEST_F(EntryDialogTest, TheZoneBoxOffersTheZonesOfTheZoneFile)
+{
+  Open(0);
+  QFile file(QString::fromStdString(DataFilePath(kFileZones)));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  QStringList zones;
+  for (qsizetype at = 0; at + 49 <= bytes.size(); at += 49) {
+    const auto* r = reinterpret_cast<const uint8_t*>(bytes.constData() + at);
+    const int offset = static_cast<int16_t>(r[47] | (r[48] << 8));
+    if (std::abs(offset) >= 1440) break;
+    zones << QString::fromLatin1(reinterpret_cast<const char*>(r + 1), std::min<int>(r[0], 5));
+  }
+  ASSERT_GT(zones.size(), 100);
+  QStringList offered;
+  for (int i = 0; i < D().edZeitzone->count(); ++i) offered << D().edZeitzone->itemText(i);
+  EXPECT_EQ(offered, zones);
+}
+
+// What the user types into the zone and country fields: a zone's difference
+// to UT shows beside it, "Ortszeit" for local mean time, nothing for a name
+// that is no zone; a country code
+// typed in small letters stands in capitals once the field is left.
+TEST_F(EntryDialogTest, ZoneAndCountryShowWhatWasTypedAsTheProgramReadsIt)
+{
+  Open(0);
+  Type(D().edZeitzone, "MEZ");
+  Deliver();
+  const QString mez = D().ZonenDelta->text();
+  EXPECT_FALSE(mez.isEmpty());
+  Type(D().edZeitzone, "LMT");
+  Deliver();
+  EXPECT_EQ(D().ZonenDelta->text(), "Ortszeit");
+  Type(D().edZeitzone, "MEZ");
+  Deliver();
+  EXPECT_EQ(D().ZonenDelta->text(), mez);
+  Type(D().edZeitzone, "QQQ");  // no zone of the list
+  Deliver();
+  EXPECT_EQ(D().ZonenDelta->text(), "");
+  Type(D().cbLand, "d");
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(D().cbLand->currentText(), "D");
+}
+
 TEST_F(EntryDialogTest, OkWaitsForTheInputHelpsItsOwnStorePassAskedFor)
 {
   // A place typed but never chosen from the list.

@@ -85,6 +85,28 @@ TEST_F(SaveDialogTest, EscapeCancelsOrDiscards)
   }
 }
 
+// Only Escape answers the dialog from the keyboard: another key that no
+// control takes (a letter while a button has the focus, F5) leaves it open.
+// Its small texts are of 11 points, not the 12 of the rest.
+TEST_F(SaveDialogTest, OnlyEscapeOfTheKeysAnswersTheDialog)
+{
+  auto h = Person("Anna", "Neu", false);
+  TdlgHoroskopSpeichern d(Main.get());
+  d.Setup(*h, nullptr, true);
+  const int r = Run(d, [](TdlgHoroskopSpeichern* dialog) {
+    dialog->btYes->setFocus();
+    for (Qt::Key key : {Qt::Key_X, Qt::Key_F5, Qt::Key_1}) {
+      QTest::keyClick(dialog->btYes, key);
+      EXPECT_TRUE(dialog->isVisible()) << key;
+      EXPECT_EQ(dialog->result(), 0) << key;
+    }
+    dialog->btYes->click();
+  });
+  EXPECT_EQ(r, mrYes);
+  for (QWidget* small : std::initializer_list<QWidget*>{d.stHoroskop, d.edFn})
+    EXPECT_EQ(small->font().pointSize(), 11) << small->objectName().toStdString();
+}
+
 TEST_F(SaveDialogTest, AltF2StoresOverTheRecordItCameFromOrTheCurrentEntry)
 {
   TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(6)));
