@@ -197,6 +197,51 @@ TEST(RhythmFractions, EqualFractionsStayApart)
   }
 }
 
+// The units of a rhythm in days: the Gregorian year, its twelfth, the week,
+// the day, hour, minute and second; no other unit.
+TEST(RhythmUnits, EachUnitLastsItsCalendarLength)
+{
+  const double days[] = {0, 365.2425, 365.2425 / 12, 7, 1, 1.0 / 24, 1.0 / 1440, 1.0 / 86400, 0};
+  for (int unit = 0; unit <= 8; ++unit) EXPECT_DOUBLE_EQ(RhythmUnitDays(unit), days[unit]) << unit;
+}
+
+// A partner of a planet line is marked by what ties it to the house entered:
+// "d" when it stands in the house, "H" when it rules the sign on its cusp,
+// "N" the next sign. One that only stands in the house is marked "d" alone.
+TEST_F(RhythmListTest, APartnerStandingInTheHouseIsMarkedDAlone)
+{
+  Display().RhythmUnit = 4;
+  Events().AllPhases = true;
+  PinToday(1, 1, 1990);
+  TEventListEngine engine;
+  const auto planets = With(Run(engine, 0, 83), "Plan: \t");
+  int alone = 0, ruling = 0;
+  for (const std::string& line : planets)
+    for (size_t at = line.find(static_cast<char>(kMarkupPoint), 8); at != std::string::npos;
+         at = line.find(static_cast<char>(kMarkupPoint), at + 1)) {
+      const std::string after = line.substr(at + 2, 5);
+      alone += after.rfind(" d ", 0) == 0;
+      ruling += after.rfind(" H", 0) == 0;
+    }
+  EXPECT_GT(alone, 0);
+  EXPECT_GT(ruling, 0);
+}
+
+// A period of the birth day alone (no day before, none after) is the user's
+// choice and stays, as does any other period of no length.
+TEST_F(RhythmListTest, APeriodOfNoLengthStays)
+{
+  const struct {
+    int before, after, keptBefore, keptAfter;
+  } cases[] = {{0, 0, 0, 0}, {3, -3, 3, -3}};
+  for (const auto& c : cases) {
+    TEventListEngine engine;
+    Run(engine, c.before, c.after);
+    EXPECT_EQ(Events().RhythmDaysBefore, c.keptBefore) << c.before << " " << c.after;
+    EXPECT_EQ(Events().RhythmDaysAfter, c.keptAfter) << c.before << " " << c.after;
+  }
+}
+
 TEST_F(RhythmListTest, EveryPlanetOncePerHouse)
 {
   Display().RhythmUnit = 4;
