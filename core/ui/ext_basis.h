@@ -25,8 +25,10 @@
 // keeps its position only; 0 everything else, which keeps what its option bits
 // say. A dialog, and a window of kind 4, opens at its stored place or, with
 // none, centred on the screen with the size it has when it shows; either way
-// its whole frame stays on the screen's free area. A dialog with the dynamic
-// property "centerOnShow" set is left where Qt centres it when shown.
+// its whole frame stays on the screen's free area. The place is the corner of
+// the frame the window manager draws, as it stands when the window hides: a
+// dialog reopens exactly where it was. A dialog with the dynamic property
+// "centerOnShow" set is left where Qt centres it when shown.
 //
 // What the helper needs of the main window comes through IExtBasisShell, which
 // the main window implements; a child window that places itself on a first
@@ -46,6 +48,7 @@ class QObject;
 class QWidget;
 class QMdiSubWindow;
 class TMyIniFile;
+class TWindowPlacement;
 
 // Option bits.
 enum : uint8_t {
@@ -107,9 +110,6 @@ private:
   void ExchangeChild(TMyIniFile& ini, uint8_t mode, const std::string& prefix);
   void ExchangeDialog(TMyIniFile& ini, uint8_t mode, const std::string& prefix);
   void ExchangeParts(TMyIniFile& ini, uint8_t mode, const std::string& prefix);
-  // Centres a window that has no stored place as it shows, and keeps its
-  // frame on the screen; `shown` for the showing, false for a later resize.
-  void PlaceWindow(bool shown);
   std::string SectionName() const;
   QWidget* Widget() const;
   QMdiSubWindow* SubWindow() const;
@@ -129,11 +129,9 @@ private:
   QRect Normal_;
   std::unique_ptr<QObject> Tracker_;
   // Dialogs and other windows of their own: whether a stored place applies,
-  // whether the window has shown, and where it was put last.
+  // and what places the window as it shows.
   bool StoredPlace_ = false;
-  bool Shown_ = false;
-  QPoint Placed_;
-  std::unique_ptr<QObject> ShowWatch_;
+  std::unique_ptr<TWindowPlacement> Placement_;
   QMetaObject::Connection Destroyed_;
 };
 
@@ -150,3 +148,9 @@ TExtBasis* ExtBasisOf(const QObject* component);
 void TransferExtBasis(QObject* from, QWidget* to);
 // The fresh flag of the control's helper, cleared by reading; false without one.
 bool TakeExtBasisFreshFlag(QObject* control);
+
+// Dialogs that keep no place of their own open with their frame centred on
+// the screen each time they show, unless the program puts them somewhere:
+// Qt centres them by guessing the frame a window manager draws. Called once
+// at start.
+void InstallDialogCentring();

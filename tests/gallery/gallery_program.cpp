@@ -76,6 +76,8 @@ int TGalleryDialogs::RunModal(const std::string& name, QObject* object, const st
   Open_.push_back(name);
   // The window a modal dialog comes back to when it closes.
   QPointer<QWidget> owner = QApplication::activeWindow();
+  const bool wasModal = dialog->testAttribute(Qt::WA_ShowModal);
+  if (ShowModal) dialog->setAttribute(Qt::WA_ShowModal, true);
   dialog->show();
   QApplication::processEvents();
   QApplication::processEvents();
@@ -94,6 +96,7 @@ int TGalleryDialogs::RunModal(const std::string& name, QObject* object, const st
     }
   }
   if (dialog->isVisible()) dialog->hide();
+  dialog->setAttribute(Qt::WA_ShowModal, wasModal);
   if (owner) {
     owner->activateWindow();
     QApplication::processEvents();

@@ -41,6 +41,9 @@ public:
   std::map<std::string, QString> Files;
   // Buttons the script asked for that the dialog did not have.
   QStringList MissingButtons;
+  // Shows each dialog modal, as the program runs it, for a window manager
+  // to place and stack it as such.
+  bool ShowModal = false;
 
   int ShowMessage(const TMessageLayout& layout) override;
   int RunModal(const std::string& name, QObject* dialog, const std::function<int()>& show) override;
