@@ -250,6 +250,8 @@ QRect OpeningArea(const QWidget* w, const QPoint* corner)
   return screen ? screen->availableGeometry() : QRect();
 }
 
+QRect OnScreen(const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); }
+
 QPoint Centred(const QRect& area, const QSize& frame)
 {
   return QPoint(area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
@@ -280,122 +282,127 @@ void PutFrame(QWidget* w, const QPoint& corner)
 
 }  // namespace
 
-// Places a window of its own each time it shows: its frame's corner where it
-// is to stand, or centred while it has no place, and the whole frame on the
-// screen's free area. It follows where the program, the user or the window
-// manager puts the window meanwhile.
-class TWindowPlacement : public QObject {
-public:
-  // `corner`: where the window stands now (the frame's corner); `stored`:
-  // whether that is a place of its own rather than a provisional one.
-  TWindowPlacement(QWidget* window, QPoint corner, bool stored)
-      : Window_(window), Corner_(corner), Placed_(corner), Stored_(stored)
-  {
-    window->installEventFilter(this);
-  }
+TWindowPlacement::TWindowPlacement(QWidget* window, QPoint corner, bool stored)
+    : Window_(window), Corner_(corner), Placed_(corner), Stored_(stored)
+{
+  window->installEventFilter(this);
+}
 
-  // Where the frame's corner stands while shown, stood when the window hid,
-  // or is to stand when it shows.
-  QPoint Corner() const { return Window_ && Window_->isVisible() ? FrameCorner(Window_) : Corner_; }
-  bool Shown() const { return Shown_; }
-  // Still where the placement put it last: nobody has moved it since.
-  bool Untouched() const { return Window_ && Window_->pos() == Placed_; }
+TWindowPlacement::~TWindowPlacement() = default;
 
-  bool eventFilter(QObject* o, QEvent* e) override
-  {
-    QWidget* w = Window_;
-    if (!w || Placing_) return false;
-    if (o != w) {
-      // Shown in its frame: a window centred with the frame it was
-      // expected to get is centred again with the one it got, once.
-      if (e->type() == QEvent::Expose && Centred_ && !Checked_ && w->windowHandle()->isExposed() &&
-          FrameCorner(w) == Placed_) {
-        Checked_ = true;
-        Place(false);
-      }
-      return false;
-    }
-    switch (e->type()) {
-    case QEvent::Show: Place(true); break;
-    case QEvent::Resize:
-      // The program gave it another size; the window system's echoes of
-      // sizes asked for and a user's resizing leave the place alone.
-      if (w->isVisible() && !e->spontaneous()) Place(false);
-      break;
-    case QEvent::Hide:
-      if (!ShownFrame(w).isNull()) g_LastFrame[FixedSize(w)] = Frame_ = ShownFrame(w);
-      Corner_ = FrameCorner(w);
-      break;
-    case QEvent::Move:
-      if (!e->spontaneous()) {
-        // The program put it elsewhere: a hidden window's move arrives as
-        // it shows, before it is placed.
-        if (!w->isVisible()) {
-          if (w->pos() != Placed_) Corner_ = w->pos();
-        } else {
-          Corner_ = FrameCorner(w);
-        }
-      } else if (w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed() &&
-                 (!ShownFrame(w).isNull() || ExpectedFrame(w, Frame_).isNull())) {
-        // The user dragged it, or the window manager moved it in its frame;
-        // a window being framed or taken out of its frame tells nothing of
-        // where it stands.
-        Corner_ = FrameCorner(w);
-      }
-      break;
-    default: break;
+QPoint TWindowPlacement::Corner() const
+{
+  return Window_ && Window_->isVisible() ? FrameCorner(Window_) : Corner_;
+}
+
+bool TWindowPlacement::Untouched() const { return Window_ && Window_->pos() == Placed_; }
+
+void TWindowPlacement::SetCorner(QPoint corner)
+{
+  Corner_ = corner;
+  Stored_ = true;
+  if (Window_ && Window_->isVisible()) Place(false);
+}
+
+void TWindowPlacement::SetBeside(QWidget* owner, QWidget* keepFree)
+{
+  Owner_ = owner;
+  KeepFree_ = keepFree;
+}
+
+bool TWindowPlacement::eventFilter(QObject* o, QEvent* e)
+{
+  QWidget* w = Window_;
+  if (!w || Placing_) return false;
+  if (o != w) {
+    // Shown in its frame: a window given its first place with the frame it
+    // was expected to get is placed again with the one it got, once.
+    if (e->type() == QEvent::Expose && Default_ && !Checked_ && w->windowHandle()->isExposed() &&
+        FrameCorner(w) == Placed_) {
+      Checked_ = true;
+      Place(false);
     }
     return false;
   }
-
-private:
-  // Places the window; `showing` as it shows.
-  void Place(bool showing)
-  {
-    QWidget* w = Window_;
-    const QRect area = OpeningArea(w, Stored_ ? &Corner_ : nullptr);
-    if (area.isEmpty()) return;
-    // The window system frames a window only once it shows: until then its
-    // frame is the one it is going to get.
-    const QWindow* h = w->windowHandle();
-    const bool mapped = h && h->isVisible() && !ShownFrame(w).isNull();
-    const QSize frame = w->size().grownBy(mapped ? ShownFrame(w) : ExpectedFrame(w, Frame_));
-    QPoint corner = Corner_;
-    // Centred while it has no place, until the program or the user moves
-    // it: a dialog that fills its fields as it shows grows a moment after.
-    Centred_ = !Stored_ && Corner_ == Placed_;
-    if (Centred_) corner = Centred(area, frame);
-    // The whole frame on the screen; a frame larger than the screen keeps
-    // its caption reachable. A window that shows larger than it will be
-    // keeps the place it is to have.
-    corner.setX(std::max(area.left(), std::min(corner.x(), area.right() + 1 - frame.width())));
-    corner.setY(std::max(area.top(), std::min(corner.y(), area.bottom() + 1 - frame.height())));
-    if (showing) {
-      Shown_ = true;
-      Checked_ = false;
-      if (QWindow* h = w->windowHandle(); h && h != Handle_) {
-        Handle_ = h;
-        h->installEventFilter(this);
+  switch (e->type()) {
+  case QEvent::Show: Place(true); break;
+  case QEvent::Resize:
+    // The program gave it another size; the window system's echoes of sizes
+    // asked for and a user's resizing leave the place alone.
+    if (w->isVisible() && !e->spontaneous()) Place(false);
+    break;
+  case QEvent::Hide:
+    if (!ShownFrame(w).isNull()) g_LastFrame[FixedSize(w)] = Frame_ = ShownFrame(w);
+    Corner_ = FrameCorner(w);
+    break;
+  case QEvent::Move:
+    if (!e->spontaneous()) {
+      // The program put it elsewhere: a hidden window's move arrives as it
+      // shows, before it is placed.
+      if (!w->isVisible()) {
+        if (w->pos() != Placed_) Corner_ = w->pos();
+      } else {
+        Corner_ = FrameCorner(w);
       }
+    } else if (w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed() &&
+               (!ShownFrame(w).isNull() || ExpectedFrame(w, Frame_).isNull())) {
+      // The user dragged it, or the window manager moved it in its frame; a
+      // window being framed or taken out of its frame tells nothing of
+      // where it stands.
+      Corner_ = FrameCorner(w);
     }
-    if (Centred_) Corner_ = corner;
-    Placing_ = true;
-    PutFrame(w, corner);
-    Placing_ = false;
-    Placed_ = corner;
+    break;
+  default: break;
   }
+  return false;
+}
 
-  QPointer<QWidget> Window_;
-  QPointer<QWindow> Handle_;
-  QPoint Corner_;
-  QPoint Placed_;
-  QMargins Frame_;
-  bool Stored_;
-  bool Shown_ = false;
-  bool Placing_ = false;
-  bool Centred_ = false;
-  bool Checked_ = false;
-};
+QPoint TWindowPlacement::Beside(const QSize& frame, const QRect& area) const
+{
+  const QRect owner = OnScreen(*Owner_);
+  if (owner.right() + 1 + frame.width() <= area.right() + 1) return QPoint(owner.right() + 1, owner.top());
+  if (owner.left() - frame.width() >= area.left()) return QPoint(owner.left() - frame.width(), owner.top());
+  // No room on either side: inside the owner's right edge, below what must
+  // stay free.
+  const int top = KeepFree_ ? OnScreen(*KeepFree_).bottom() + 1 : owner.top();
+  return QPoint(owner.right() + 1 - frame.width(), top);
+}
+
+void TWindowPlacement::Place(bool showing)
+{
+  QWidget* w = Window_;
+  const QRect area = OpeningArea(w, Stored_ ? &Corner_ : nullptr);
+  if (area.isEmpty()) return;
+  // The window system frames a window only once it shows: until then its
+  // frame is the one it is going to get.
+  const QWindow* h = w->windowHandle();
+  const bool mapped = h && h->isVisible() && !ShownFrame(w).isNull();
+  const QSize frame = w->size().grownBy(mapped ? ShownFrame(w) : ExpectedFrame(w, Frame_));
+  QPoint corner = Corner_;
+  // Without a place of its own it is centred, or stands beside its owner,
+  // until the program or the user moves it: a dialog that fills its fields
+  // as it shows grows a moment after.
+  Default_ = !Stored_ && Corner_ == Placed_;
+  if (Default_) corner = Owner_ ? Beside(frame, area) : Centred(area, frame);
+  // The whole frame on the screen; a frame larger than the screen keeps its
+  // caption reachable. A window that shows larger than it will be keeps the
+  // place it is to have.
+  corner.setX(std::max(area.left(), std::min(corner.x(), area.right() + 1 - frame.width())));
+  corner.setY(std::max(area.top(), std::min(corner.y(), area.bottom() + 1 - frame.height())));
+  if (showing) {
+    Shown_ = true;
+    Checked_ = false;
+    if (QWindow* handle = w->windowHandle(); handle && handle != Handle_) {
+      Handle_ = handle;
+      handle->installEventFilter(this);
+    }
+  }
+  if (Default_) Corner_ = corner;
+  Placing_ = true;
+  PutFrame(w, corner);
+  Placing_ = false;
+  Placed_ = corner;
+}
 
 namespace {
 

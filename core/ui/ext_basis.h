@@ -36,7 +36,10 @@
 // area's viewport, the children count as maximised while one of them is, and a
 // window takes 9/10 of the free area.
 
+#include <QMargins>
 #include <QMetaObject>
+#include <QObject>
+#include <QWindow>
 #include <QPointer>
 #include <QRect>
 
@@ -133,6 +136,54 @@ private:
   bool StoredPlace_ = false;
   std::unique_ptr<TWindowPlacement> Placement_;
   QMetaObject::Connection Destroyed_;
+};
+
+// Places a window of its own each time it shows: its frame's corner where it
+// is to stand, or, without a place of its own, centred on the screen or
+// beside its owner; and the whole frame on the screen's free area. The place
+// is the corner of the frame the window manager draws: the window reopens
+// exactly where the user left it. It follows where the program, the user or
+// the window manager puts the window meanwhile. The window owns it.
+class TWindowPlacement : public QObject {
+public:
+  // `corner`: where the window stands now (the frame's corner); `stored`:
+  // whether that is a place of its own rather than a provisional one.
+  TWindowPlacement(QWidget* window, QPoint corner, bool stored);
+  ~TWindowPlacement() override;
+
+  // Where the frame's corner stands while shown, stood when the window hid,
+  // or is to stand when it shows.
+  QPoint Corner() const;
+  // Whether the window has shown since.
+  bool Shown() const { return Shown_; }
+  // Still where the placement put it last: nobody has moved it since.
+  bool Untouched() const;
+  // A place of its own: the frame's corner, from now on (at once when the
+  // window is shown).
+  void SetCorner(QPoint corner);
+  // Without a place of its own the window opens beside `owner`: right of
+  // it, or left of it, or where there is no room for either inside its
+  // right edge, below `keepFree` (null: the owner's top).
+  void SetBeside(QWidget* owner, QWidget* keepFree);
+
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+  void Place(bool showing);
+  QPoint Beside(const QSize& frame, const QRect& area) const;
+
+  QPointer<QWidget> Window_;
+  QPointer<QWindow> Handle_;
+  QPointer<QWidget> Owner_;
+  QPointer<QWidget> KeepFree_;
+  QPoint Corner_;
+  QPoint Placed_;
+  QMargins Frame_;
+  bool Stored_;
+  bool Shown_ = false;
+  bool Placing_ = false;
+  bool Default_ = false;
+  bool Checked_ = false;
 };
 
 // Attaches a helper (a helper the component had is released first) and loads

@@ -44,6 +44,9 @@ public:
   // Shows each dialog modal, as the program runs it, for a window manager
   // to place and stack it as such.
   bool ShowModal = false;
+  // Shows each message box for real (modal, built as the program builds
+  // it) and hands it to OnShown as "message" before answering it.
+  bool ShowMessages = false;
 
   int ShowMessage(const TMessageLayout& layout) override;
   int RunModal(const std::string& name, QObject* dialog, const std::function<int()>& show) override;
@@ -55,8 +58,9 @@ private:
 class TGalleryProgram {
 public:
   // Starts the program with the application font at pointSize (0 keeps
-  // the platform's font).
-  explicit TGalleryProgram(int pointSize);
+  // the platform's font), on a fresh home or on `home`, which a program
+  // before it has left as it ended.
+  explicit TGalleryProgram(int pointSize, std::shared_ptr<TempHome> home = nullptr);
   ~TGalleryProgram();
   TGalleryProgram(const TGalleryProgram&) = delete;
   TGalleryProgram& operator=(const TGalleryProgram&) = delete;
@@ -80,7 +84,7 @@ public:
   QList<QMdiSubWindow*> Children();
 
 private:
-  TempHome Home_;
+  std::shared_ptr<TempHome> Home_;
   QString SampleFile_;
   QFont OldFont_;
   TGalleryDialogs* Dialogs_ = nullptr;

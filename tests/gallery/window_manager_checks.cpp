@@ -142,7 +142,10 @@ bool DragByCaption(QWidget& window, QPoint by)
     const QPoint at = from + by * i / steps;
     args << "sleep" << "0.02" << "mousemove" << "--sync" << QString::number(at.x()) << QString::number(at.y());
   }
-  args << "sleep" << "0.02" << "mouseup" << "1";
+  // The pointer then out of the way, in the screen's far corner.
+  const QRect screen = window.screen()->geometry();
+  args << "sleep" << "0.02" << "mouseup" << "1" << "mousemove" << QString::number(screen.right())
+       << QString::number(screen.bottom());
   QProcess xdotool;
   xdotool.start(QStringLiteral("xdotool"), args);
   if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0) {
@@ -154,3 +157,19 @@ bool DragByCaption(QWidget& window, QPoint by)
 }
 
 QImage ScreenShot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+QRect OnScreen(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }
+
+double ShownShare(QWidget& widget)
+{
+  // Drawn by its window, with the background it stands on.
+  QWidget* window = widget.window();
+  const QImage own =
+      window->grab(QRect(widget.mapTo(window, QPoint(0, 0)), widget.size())).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage shown = ScreenShot().copy(OnScreen(widget)).convertToFormat(QImage::Format_RGB32);
+  if (own.size() != shown.size() || own.isNull()) return 0;
+  qint64 same = 0;
+  for (int y = 0; y < own.height(); ++y)
+    for (int x = 0; x < own.width(); ++x) same += own.pixel(x, y) == shown.pixel(x, y);
+  return double(same) / (double(own.width()) * own.height());
+}

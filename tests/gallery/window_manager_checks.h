@@ -31,3 +31,10 @@ bool DragByCaption(QWidget& window, QPoint by);
 
 // What the screen shows.
 QImage ScreenShot();
+
+// The share (0..1) of the widget's pixels that the screen shows as the
+// widget draws itself: 1 when nothing covers it.
+double ShownShare(QWidget& widget);
+
+// The widget's rectangle on the screen.
+QRect OnScreen(const QWidget& widget);

@@ -3,15 +3,22 @@
 // window manager puts around a window is what the user sees and drags, and
 // what must come back. The places are read from the X server.
 #include "gallery_program.h"
+#include "tests/core/temp_home.h"
 #include "gallery_rows.h"
 #include "window_manager_checks.h"
 
 #include "shell/main_form.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QScreen>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -162,5 +169,178 @@ TEST(UnderWindowManager, DialogMovedByTheUserOpensWhereItWasPut)
   }
   dialogs.OnShown = nullptr;
 }
+
+// The side windows of the map and the time-line graph, switched on with the
+// window's button "Zusatzfenster".
+struct TSide {
+  const char* Name;    // for the test's name and the pictures
+  const char* Item;    // the main menu's item that opens the window
+  const char* Tools;   // the window's tool panel
+  const char* Window;  // the side window
+};
+
+const TSide kSides[] = {
+    {"Kartografie", "menAkg", "pnToolAKG", "dlgAkgZusatz"},
+    {"Lineargrafik", "menLineargrafik", "pnToolLingrf", "dlgLingrfZusatz"},
+};
+
+void PrintTo(const TSide& side, std::ostream* out) { *out << side.Name; }
+
+QWidget* ShownWindow(const char* name)
+{
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->objectName() == QLatin1String(name)) return w;
+  return nullptr;
+}
+
+class UnderWindowManagerSide : public ::testing::TestWithParam<TSide> {
+protected:
+  // Opens the window from the file window and its side window with the
+  // window's button, unless the window brings it along; null when it does
+  // not show.
+  QWidget* Open(TGalleryProgram& program)
+  {
+    const TSide& side = GetParam();
+    PrepareGalleryRow(program, frFile, Faults);
+    ClickGalleryItem(program, side.Item, false, Faults);
+    program.Settle();
+    Owner = program.Main().MdiArea()->activeSubWindow();
+    if (!ShownWindow(side.Window)) {
+      ClickGalleryItem(program, "button:sbMethode", false, Faults);
+      program.Settle();
+    }
+    QWidget* w = ShownWindow(side.Window);
+    if (w && !WaitFramed(*w)) Faults << "the side window does not stand still in its frame";
+    return w;
+  }
+
+  // Switches the side window off and on with the window's button.
+  QWidget* OffAndOn(TGalleryProgram& program)
+  {
+    for (int i = 0; i < 2; ++i) {
+      ClickGalleryItem(program, "button:sbMethode", false, Faults);
+      program.Settle();
+    }
+    QWidget* w = ShownWindow(GetParam().Window);
+    if (w && !WaitFramed(*w)) Faults << "the side window does not stand still in its frame";
+    return w;
+  }
+
+  void Picture(const QString& what)
+  {
+    const QString folder = QDir(QString::fromLocal8Bit(dalvos_test::BuildDir())).filePath("gallery/window-manager");
+    QDir().mkpath(folder);
+    ScreenShot().save(QDir(folder).filePath(QString(GetParam().Name) + "--" + what + ".png"));
+  }
+
+  void TearDown() override
+  {
+    for (const QString& f : Faults) ADD_FAILURE() << f.toStdString();
+  }
+
+  QStringList Faults;
+  QPointer<QMdiSubWindow> Owner;
+};
+
+// It opens beside its window, wholly on the screen, covering neither the
+// main menu nor its window's tool buttons.
+TEST_P(UnderWindowManagerSide, OpensBesideItsWindow)
+{
+  if (!UnderOwnWindowManager()) return;
+  TGalleryProgram program(0);
+  ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
+  QWidget* side = Open(program);
+  ASSERT_TRUE(side) << "no side window";
+  ASSERT_TRUE(Owner);
+  Picture("beside");
+  const QRect frame = ServerFrame(*side);
+  EXPECT_TRUE(side->screen()->availableGeometry().contains(frame)) << Describe(frame).toStdString();
+  EXPECT_FALSE(frame.intersects(OnScreen(*program.Main().menuBar()))) << "covers the main menu: " << Describe(frame).toStdString();
+  QWidget* tools = Owner->findChild<QWidget*>(GetParam().Tools);
+  ASSERT_TRUE(tools);
+  int buttons = 0;
+  for (QToolButton* b : tools->findChildren<QToolButton*>())
+    if (b->isVisible() && OnScreen(*tools).intersects(OnScreen(*b))) {
+      ++buttons;
+      EXPECT_FALSE(frame.intersects(OnScreen(*b)))
+          << "covers the button " << b->objectName().toStdString() << ": " << Describe(frame).toStdString();
+      EXPECT_GT(ShownShare(*b), 0.98) << "the button " << b->objectName().toStdString() << " is not shown whole";
+    }
+  EXPECT_GT(buttons, 3);
+}
+
+// Where the user dragged it, it comes back: switched off and on, with its
+// window closed and opened again, and in the next run of the program.
+TEST_P(UnderWindowManagerSide, ComesBackWhereTheUserPutIt)
+{
+  if (!UnderOwnWindowManager()) return;
+  auto home = std::make_shared<TempHome>();
+  QRect put;
+  {
+    TGalleryProgram program(0, home);
+    ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
+    QWidget* side = Open(program);
+    ASSERT_TRUE(side) << "no side window";
+    const QRect free = side->screen()->availableGeometry();
+    const QRect before = ServerFrame(*side);
+    // Into the middle of the screen.
+    ASSERT_TRUE(DragByCaption(*side, free.center() - before.center()));
+    put = ServerFrame(*side);
+    EXPECT_EQ(put.topLeft(), before.topLeft() + (free.center() - before.center())) << "the drag did not move it";
+    side = OffAndOn(program);
+    ASSERT_TRUE(side) << "switched on again, no side window";
+    EXPECT_EQ(Describe(ServerFrame(*side)), Describe(put)) << "switched off and on";
+    Owner->close();
+    program.Settle();
+    side = Open(program);
+    ASSERT_TRUE(side) << "with the window opened again, no side window";
+    EXPECT_EQ(Describe(ServerFrame(*side)), Describe(put)) << "with the window opened again";
+  }
+  TGalleryProgram again(0, home);
+  ASSERT_TRUE(again.Started()) << again.StartFault().toStdString();
+  QWidget* side = Open(again);
+  ASSERT_TRUE(side) << "in the next run, no side window";
+  EXPECT_EQ(Describe(ServerFrame(*side)), Describe(put)) << "in the next run";
+}
+
+// A dialog of its window and a message box stand above it, though it lies
+// where they open.
+TEST_P(UnderWindowManagerSide, NeverCoversADialogOrAMessage)
+{
+  if (!UnderOwnWindowManager()) return;
+  TGalleryProgram program(0);
+  ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
+  TGalleryDialogs& dialogs = program.Dialogs();
+  dialogs.ShowModal = true;
+  dialogs.ShowMessages = true;
+  QWidget* side = Open(program);
+  ASSERT_TRUE(side) << "no side window";
+  const QRect free = side->screen()->availableGeometry();
+  ASSERT_TRUE(DragByCaption(*side, free.center() - ServerFrame(*side).center()));
+  std::vector<std::string> seen;
+  dialogs.OnShown = [&](const std::string& name, QWidget& dialog) {
+    if (!WaitFramed(dialog)) return;
+    seen.push_back(name);
+    if (!ServerFrame(dialog).intersects(ServerFrame(*side))) {
+      Faults << QString::fromStdString(name) + " opens clear of the side window: the test shows nothing";
+      return;
+    }
+    Picture(QString::fromStdString(name));
+    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+      if (b->isVisible() && ShownShare(*b) < 0.98)
+        Faults << QString::fromStdString(name) + ": the button \"" + b->text() + "\" is covered";
+    if (ShownShare(dialog) < 0.95) Faults << QString::fromStdString(name) + " is covered";
+  };
+  // The window's settings, and the help, which has no file to show.
+  ClickGalleryItem(program, "button:sbOptionen", false, Faults);
+  program.Settle();
+  ClickGalleryItem(program, "menInhalt", false, Faults);
+  program.Settle();
+  dialogs.OnShown = nullptr;
+  EXPECT_EQ(seen.size(), 2u) << "not both the settings and the message showed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, UnderWindowManagerSide, ::testing::ValuesIn(kSides),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
