@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -118,6 +119,9 @@ protected:
       for (const QString& f : LayoutFaults(w)) Faults << what + ": " + f;
     }
     for (const QString& f : EnglishButtons(w)) Faults << what + ": " + f;
+    // A dialog shows all its tabs; a window's may scroll.
+    if (qobject_cast<QDialog*>(&w))
+      for (const QString& f : HiddenTabs(w)) Faults << what + ": " + f;
     if (!content) return;
     int checked = 0;
     const QStringList empty = EmptyContent(w, checked);

@@ -127,13 +127,12 @@ bool WaitFramed(QWidget& window)
   return false;
 }
 
-bool DragByCaption(QWidget& window, QPoint by)
+namespace {
+
+// Drags with the mouse from `from` by `by` and waits until the window stands
+// still.
+bool Drag(QWidget& window, QPoint from, QPoint by)
 {
-  const QRect frame = ServerFrame(window);
-  const QRect client = window.geometry();
-  // The middle of the caption: above the client area, clear of the
-  // window manager's buttons at its ends.
-  const QPoint from(frame.left() + frame.width() / 2, frame.top() + (client.top() - frame.top()) / 2);
   QStringList args{"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"};
   // In steps, as a hand moves: the window manager starts the move once the
   // mouse has left its threshold.
@@ -154,6 +153,24 @@ bool DragByCaption(QWidget& window, QPoint by)
     return false;
   }
   return WaitFramed(window);
+}
+
+}  // namespace
+
+bool DragByCaption(QWidget& window, QPoint by)
+{
+  const QRect frame = ServerFrame(window);
+  const QRect client = window.geometry();
+  // The middle of the caption: above the client area, clear of the
+  // window manager's buttons at its ends.
+  return Drag(window, QPoint(frame.left() + frame.width() / 2, frame.top() + (client.top() - frame.top()) / 2), by);
+}
+
+bool DragCorner(QWidget& window, QPoint by)
+{
+  // The grip in the frame's bottom right corner.
+  const QRect frame = ServerFrame(window);
+  return Drag(window, frame.bottomRight() - QPoint(2, 1), by);
 }
 
 QImage ScreenShot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }

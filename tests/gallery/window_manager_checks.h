@@ -29,6 +29,11 @@ QRect ServerFrame(QWidget& window);
 // manager moves it) and waits until it stands still.
 bool DragByCaption(QWidget& window, QPoint by);
 
+// Drags the bottom right corner of the window's frame with the mouse by
+// `by` (the window manager resizes the window, not below its smallest
+// size) and waits until it stands still.
+bool DragCorner(QWidget& window, QPoint by);
+
 // What the screen shows.
 QImage ScreenShot();
 

@@ -2,6 +2,7 @@
 // for each test process; tests/window_manager_display.h): the frame the
 // window manager puts around a window is what the user sees and drags, and
 // what must come back. The places are read from the X server.
+#include "gallery_checks.h"
 #include "gallery_program.h"
 #include "tests/core/temp_home.h"
 #include "gallery_rows.h"
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolButton>
+#include <QListView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,15 @@
 namespace {
 
 QString Describe(const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+
+// Keeps a picture of the screen below build/gallery/window-manager/ for
+// people to look at.
+void SaveScreen(const QString& name)
+{
+  const QString folder = QDir(QString::fromLocal8Bit(dalvos_test::BuildDir())).filePath("gallery/window-manager");
+  QDir().mkpath(folder);
+  ScreenShot().save(QDir(folder).filePath(name + ".png"));
+}
 
 // How far a centred frame may stand from the middle, as in the gallery.
 constexpr int kCentreSlack = 3;
@@ -226,12 +237,7 @@ protected:
     return w;
   }
 
-  void Picture(const QString& what)
-  {
-    const QString folder = QDir(QString::fromLocal8Bit(dalvos_test::BuildDir())).filePath("gallery/window-manager");
-    QDir().mkpath(folder);
-    ScreenShot().save(QDir(folder).filePath(QString(GetParam().Name) + "--" + what + ".png"));
-  }
+  void Picture(const QString& what) { SaveScreen(QString(GetParam().Name) + "--" + what); }
 
   void TearDown() override
   {
@@ -342,5 +348,51 @@ TEST_P(UnderWindowManagerSide, NeverCoversADialogOrAMessage)
 
 INSTANTIATE_TEST_SUITE_P(Windows, UnderWindowManagerSide, ::testing::ValuesIn(kSides),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// At 12 pt the map's settings show every tab whole, also after the user has
+// made the dialog as small as it goes; the font dialog's lists show as many
+// rows (six) as at the standard font.
+TEST(UnderWindowManager, AtTwelvePointsTabsAndListsShowWhole)
+{
+  if (!UnderOwnWindowManager()) return;
+  TGalleryProgram program(12);
+  ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
+  TGalleryDialogs& dialogs = program.Dialogs();
+  dialogs.ShowModal = true;
+  QStringList faults;
+  std::vector<std::string> seen;
+  dialogs.OnShown = [&](const std::string& name, QWidget& dialog) {
+    if (!WaitFramed(dialog)) return;
+    seen.push_back(name);
+    if (name == "TdlgAkg") {
+      SaveScreen("12pt--TdlgAkg");
+      for (const QString& f : HiddenTabs(dialog)) faults << "as it opens, " + f;
+      const QSize before = dialog.size();
+      DragCorner(dialog, QPoint(-600, -600));
+      SaveScreen("12pt--TdlgAkg-smallest");
+      if (dialog.width() >= before.width()) faults << "the dialog could not be made smaller";
+      for (const QString& f : HiddenTabs(dialog))
+        faults << QStringLiteral("made as small as it goes (%1x%2), ").arg(dialog.width()).arg(dialog.height()) + f;
+    } else if (name == "FontDialog") {
+      SaveScreen("12pt--FontDialog");
+      for (QListView* list : dialog.findChildren<QListView*>())
+        if (list->isVisible() && list->viewport()->height() < 6 * list->sizeHintForRow(0))
+          faults << QStringLiteral("a list of the font dialog shows %1 rows")
+                        .arg(double(list->viewport()->height()) / list->sizeHintForRow(0), 0, 'f', 1);
+    }
+  };
+  PrepareGalleryRow(program, frFile, faults);
+  ClickGalleryItem(program, "menAkg", false, faults);
+  program.Settle();
+  ClickGalleryItem(program, "button:sbOptionen", false, faults);
+  program.Settle();
+  // The font of the file window's list.
+  PrepareGalleryRow(program, frFile, faults);
+  ClickGalleryItem(program, "button:sbFont", false, faults);
+  program.Settle();
+  dialogs.OnShown = nullptr;
+  for (const QString& f : faults) ADD_FAILURE() << f.toStdString();
+  EXPECT_EQ(seen, (std::vector<std::string>{"TdlgAkg", "FontDialog"}));
+}
 
 }  // namespace
