@@ -756,7 +756,7 @@ bool TakeExtBasisFreshFlag(QObject* control)
 
 void InstallDialogCentring()
 {
-  static TDialogCentring* centring = nullptr;
+  static QPointer<TDialogCentring> centring;
   if (centring || !qApp) return;
   centring = new TDialogCentring;
   centring->setParent(qApp);

@@ -143,7 +143,8 @@ private:
 // beside its owner; and the whole frame on the screen's free area. The place
 // is the corner of the frame the window manager draws: the window reopens
 // exactly where the user left it. It follows where the program, the user or
-// the window manager puts the window meanwhile. The window owns it.
+// the window manager puts the window meanwhile. Its maker keeps it: the
+// window's helper, or the window as its child.
 class TWindowPlacement : public QObject {
 public:
   // `corner`: where the window stands now (the frame's corner); `stored`:

@@ -117,7 +117,7 @@ int TGalleryDialogs::RunModal(const std::string& name, QObject* object, const st
   return result;
 }
 
-TGalleryProgram::TGalleryProgram(int pointSize, std::shared_ptr<TempHome> home)
+TGalleryProgram::TGalleryProgram(int pointSize, std::shared_ptr<TempHome> home, bool splash)
     : Home_(home ? std::move(home) : std::make_shared<TempHome>()), OldFont_(QApplication::font())
 {
   if (pointSize > 0) {
@@ -132,7 +132,9 @@ TGalleryProgram::TGalleryProgram(int pointSize, std::shared_ptr<TempHome> home)
   SetProgramArguments({});
   InstallScriptPrompts();
   QApplication::setQuitOnLastWindowClosed(false);
-  Run_ = std::make_unique<TProgramRun>(TStartOptions{});
+  TStartOptions options;
+  options.Splash = splash;
+  Run_ = std::make_unique<TProgramRun>(options);
   Run_->ShowMainWindow();
   if (!QTest::qWaitFor([this] { return Run_->MainForm().isVisible(); }, 60000)) {
     StartFault_ = "the main window did not come up after the splash";

@@ -59,8 +59,9 @@ class TGalleryProgram {
 public:
   // Starts the program with the application font at pointSize (0 keeps
   // the platform's font), on a fresh home or on `home`, which a program
-  // before it has left as it ended.
-  explicit TGalleryProgram(int pointSize, std::shared_ptr<TempHome> home = nullptr);
+  // before it has left as it ended; with the splash, or as "--no-splash"
+  // starts it.
+  explicit TGalleryProgram(int pointSize, std::shared_ptr<TempHome> home = nullptr, bool splash = true);
   ~TGalleryProgram();
   TGalleryProgram(const TGalleryProgram&) = delete;
   TGalleryProgram& operator=(const TGalleryProgram&) = delete;

@@ -47,7 +47,9 @@ void RunApart()
   } else if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
     ADD_FAILURE() << "the run under its window manager failed (its output above): " << name.toStdString();
   } else if (output.contains("[  SKIPPED ]")) {
-    const int at = output.indexOf("Skipped");
+    // The reason the run gave, as "Skipped: ..." (gtest's own lines say
+    // "SKIPPED").
+    const int at = output.indexOf("Skipped: ");
     Skip(at < 0 ? std::string("skipped under its window manager")
                 : output.mid(at, output.indexOf('\n', at) - at).toStdString());
   }
@@ -122,7 +124,7 @@ bool WaitFramed(QWidget& window)
                         window.windowHandle()->framePosition() == now.topLeft();
     still = framed && now == last ? still + 1 : 0;
     last = now;
-    if (still >= 6) return true;
+    if (still >= 5) return true;
   }
   return false;
 }

@@ -4,29 +4,30 @@
 // what must come back. The places are read from the X server.
 #include "gallery_checks.h"
 #include "gallery_program.h"
-#include "tests/core/temp_home.h"
 #include "gallery_rows.h"
 #include "window_manager_checks.h"
 
 #include "shell/main_form.h"
+#include "tests/core/temp_home.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolButton>
-#include <QListView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ void SaveScreen(const QString& name)
   ScreenShot().save(QDir(folder).filePath(name + ".png"));
 }
 
+// The program starts as "--no-splash" starts it: the splash has nothing to
+// do with where the windows stand, and would keep each start waiting.
+constexpr bool kNoSplash = false;
+
 // How far a centred frame may stand from the middle, as in the gallery.
 constexpr int kCentreSlack = 3;
 
@@ -55,7 +60,7 @@ class UnderWindowManagerGallery : public ::testing::TestWithParam<const char*> {
 TEST_P(UnderWindowManagerGallery, EveryDialogOpensWhereItWasLeft)
 {
   if (!UnderOwnWindowManager()) return;
-  TGalleryProgram program(0);
+  TGalleryProgram program(0, nullptr, kNoSplash);
   ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
   TGalleryDialogs& dialogs = program.Dialogs();
   dialogs.ShowModal = true;
@@ -140,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Menus, UnderWindowManagerGallery, ::testing::ValuesIn(M
 TEST(UnderWindowManager, DialogMovedByTheUserOpensWhereItWasPut)
 {
   if (!UnderOwnWindowManager()) return;
-  TGalleryProgram program(0);
+  TGalleryProgram program(0, nullptr, kNoSplash);
   ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
   TGalleryDialogs& dialogs = program.Dialogs();
   dialogs.ShowModal = true;
@@ -253,7 +258,7 @@ protected:
 TEST_P(UnderWindowManagerSide, OpensBesideItsWindow)
 {
   if (!UnderOwnWindowManager()) return;
-  TGalleryProgram program(0);
+  TGalleryProgram program(0, nullptr, kNoSplash);
   ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
   QWidget* side = Open(program);
   ASSERT_TRUE(side) << "no side window";
@@ -283,7 +288,7 @@ TEST_P(UnderWindowManagerSide, ComesBackWhereTheUserPutIt)
   auto home = std::make_shared<TempHome>();
   QRect put;
   {
-    TGalleryProgram program(0, home);
+    TGalleryProgram program(0, home, kNoSplash);
     ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
     QWidget* side = Open(program);
     ASSERT_TRUE(side) << "no side window";
@@ -302,7 +307,7 @@ TEST_P(UnderWindowManagerSide, ComesBackWhereTheUserPutIt)
     ASSERT_TRUE(side) << "with the window opened again, no side window";
     EXPECT_EQ(Describe(ServerFrame(*side)), Describe(put)) << "with the window opened again";
   }
-  TGalleryProgram again(0, home);
+  TGalleryProgram again(0, home, kNoSplash);
   ASSERT_TRUE(again.Started()) << again.StartFault().toStdString();
   QWidget* side = Open(again);
   ASSERT_TRUE(side) << "in the next run, no side window";
@@ -314,7 +319,7 @@ TEST_P(UnderWindowManagerSide, ComesBackWhereTheUserPutIt)
 TEST_P(UnderWindowManagerSide, NeverCoversADialogOrAMessage)
 {
   if (!UnderOwnWindowManager()) return;
-  TGalleryProgram program(0);
+  TGalleryProgram program(0, nullptr, kNoSplash);
   ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
   TGalleryDialogs& dialogs = program.Dialogs();
   dialogs.ShowModal = true;
@@ -355,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, UnderWindowManagerSide, ::testing::ValuesIn(kS
 TEST(UnderWindowManager, AtTwelvePointsTabsAndListsShowWhole)
 {
   if (!UnderOwnWindowManager()) return;
-  TGalleryProgram program(12);
+  TGalleryProgram program(12, nullptr, kNoSplash);
   ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
   TGalleryDialogs& dialogs = program.Dialogs();
   dialogs.ShowModal = true;
