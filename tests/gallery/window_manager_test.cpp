@@ -180,7 +180,7 @@ TEST(UnderWindowManager, DialogMovedByTheUserOpensWhereItWasPut)
       reopened = QRect();
       program.Main().Action(c.Item)->trigger();
       program.Settle();
-      EXPECT_EQ(Describe(reopened), Describe(put)) << c.Dialog << " opening " << again + 2;
+      EXPECT_EQ(Describe(reopened).toStdString(), Describe(put).toStdString()) << c.Dialog << " opening " << again + 2;
     }
   }
   dialogs.OnShown = nullptr;
@@ -300,18 +300,18 @@ TEST_P(UnderWindowManagerSide, ComesBackWhereTheUserPutIt)
     EXPECT_EQ(put.topLeft(), before.topLeft() + (free.center() - before.center())) << "the drag did not move it";
     side = OffAndOn(program);
     ASSERT_TRUE(side) << "switched on again, no side window";
-    EXPECT_EQ(Describe(ServerFrame(*side)), Describe(put)) << "switched off and on";
+    EXPECT_EQ(Describe(ServerFrame(*side)).toStdString(), Describe(put).toStdString()) << "switched off and on";
     Owner->close();
     program.Settle();
     side = Open(program);
     ASSERT_TRUE(side) << "with the window opened again, no side window";
-    EXPECT_EQ(Describe(ServerFrame(*side)), Describe(put)) << "with the window opened again";
+    EXPECT_EQ(Describe(ServerFrame(*side)).toStdString(), Describe(put).toStdString()) << "with the window opened again";
   }
   TGalleryProgram again(0, home, kNoSplash);
   ASSERT_TRUE(again.Started()) << again.StartFault().toStdString();
   QWidget* side = Open(again);
   ASSERT_TRUE(side) << "in the next run, no side window";
-  EXPECT_EQ(Describe(ServerFrame(*side)), Describe(put)) << "in the next run";
+  EXPECT_EQ(Describe(ServerFrame(*side)).toStdString(), Describe(put).toStdString()) << "in the next run";
 }
 
 // A dialog of its window and a message box stand above it, though it lies
