@@ -392,7 +392,16 @@ TEST_F(AspectSetTest, ApplyingAndSeparatingPairs)
         << c.L1 << " " << c.L2 << " " << c.R1 << " " << c.R2 << " " << c.Code;
 }
 
-class AspectChartTest : public HoroscopeTest {};
+class AspectChartTest : public HoroscopeTest {
+ protected:
+  // Loads `set` from a set file of the given text, written into `dir`.
+  static void LoadSetFromText(CAspekte& set, const QTemporaryDir& dir, const std::string& name, const std::string& text)
+  {
+    set.FilePattern = dir.filePath("%s.INI").toStdString();
+    std::ofstream(dir.filePath(QString::fromStdString(name + ".INI")).toStdString()) << text;
+    ASSERT_TRUE(set.LoadAspektSet(name, 0));
+  }
+};
 
 // A real chart: an aspect said to be applying must come closer to exactness
 // a little later, a separating one must move away.
@@ -430,10 +439,8 @@ TEST_F(AspectChartTest, GridHasOneRowPerPointAndACellPerEarlierPoint)
 {
   QTemporaryDir dir;
   CAspekte set;
-  set.FilePattern = dir.filePath("%s.INI").toStdString();
-  std::ofstream(dir.filePath("G.INI").toStdString()) << "[Aspekte]\nKonjunktion=Konj,0\nNichts=Nix,-2\n"
-                                                        "[AspektOrben]\nKonjunktion=180\n";
-  ASSERT_TRUE(set.LoadAspektSet("G", 0));
+  LoadSetFromText(set, dir, "G", "[Aspekte]\nKonjunktion=Konj,0\nNichts=Nix,-2\n[AspektOrben]\nKonjunktion=180\n");
+  if (HasFatalFailure()) return;
   set.Weight1.fill(1);
   SetGlobalAspectSet(&set);
   auto h = Radix(2451545.25, 13.4, 52.5);
@@ -506,10 +513,9 @@ TEST_F(AspectChartTest, GridRowsShowEachPointsPositionAndTheAspectOfEveryPair)
 {
   QTemporaryDir dir;
   CAspekte set;
-  set.FilePattern = dir.filePath("%s.INI").toStdString();
-  std::ofstream(dir.filePath("KO.INI").toStdString()) << "[Aspekte]\nKonjunktion=Konj,0\nOpposition=Opp,180\n"
-                                                         "[AspektOrben]\nKonjunktion=8\nOpposition=8\n";
-  ASSERT_TRUE(set.LoadAspektSet("KO", 0));
+  LoadSetFromText(set, dir, "KO",
+                  "[Aspekte]\nKonjunktion=Konj,0\nOpposition=Opp,180\n[AspektOrben]\nKonjunktion=8\nOpposition=8\n");
+  if (HasFatalFailure()) return;
   set.Weight1.fill(1);
   set.Weight2.fill(1);
   SetGlobalAspectSet(&set);

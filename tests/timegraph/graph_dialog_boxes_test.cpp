@@ -20,18 +20,42 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <functional>
+
+namespace {
+
+// Opens the settings dialog with the graph's options button, lets `work`
+// act in it as shown and closes it with OK; false when no dialog came.
+bool WorkInSettingsDialog(TScriptedDialogs& script, TLingrfForm* form, const std::function<void(TdlgLingrf*)>& work)
+{
+  bool seen = false;
+  script.DialogHandlers["dlgLingrf"] = [&](QObject* object) {
+    auto* dialog = qobject_cast<TdlgLingrf*>(object);
+    if (!dialog) return static_cast<int>(mrCancel);
+    seen = true;
+    EXPECT_TRUE(ShowActive(dialog));
+    work(dialog);
+    EXPECT_EQ(ClickAtCentre(dialog->OKBtn), dialog->OKBtn);
+    const int result = dialog->result() == QDialog::Accepted ? mrOk : mrCancel;
+    dialog->hide();
+    return result;
+  };
+  auto* options = form->findChild<QToolButton*>("sbOptionen");
+  if (!options) return false;
+  options->click();
+  QApplication::processEvents();
+  script.DialogHandlers.erase("dlgLingrf");
+  return seen;
+}
+
+}  // namespace
+
 TEST_F(GraphWindowTest, SettingsDialogShowsEveryRowOfItsBoxesAndTakesATypedEndDate)
 {
   TLingrfForm* form = OpenGraph();
   ASSERT_NE(form, nullptr);
   S().DaysAfter = 7;
-  bool seen = false;
-  Dialogs->DialogHandlers["dlgLingrf"] = [&](QObject* object) {
-    auto* dialog = qobject_cast<TdlgLingrf*>(object);
-    EXPECT_NE(dialog, nullptr);
-    if (!dialog) return static_cast<int>(mrCancel);
-    seen = true;
-    EXPECT_TRUE(ShowActive(dialog));
+  EXPECT_TRUE(WorkInSettingsDialog(*Dialogs, form, [](TdlgLingrf* dialog) {
     struct Page {
       int tab;
       QWidget* box;
@@ -52,16 +76,7 @@ TEST_F(GraphWindowTest, SettingsDialogShowsEveryRowOfItsBoxesAndTakesATypedEndDa
     QLineEdit* end = dialog->zgbZeitraum->Period()->edEndDatum;
     EXPECT_TRUE(TypeIntoField(end, "1.5.2024"));
     EXPECT_EQ(end->text(), " 1. 5.2024");
-    EXPECT_EQ(ClickAtCentre(dialog->OKBtn), dialog->OKBtn);
-    const int result = dialog->result() == QDialog::Accepted ? mrOk : mrCancel;
-    dialog->hide();
-    return result;
-  };
-  auto* options = form->findChild<QToolButton*>("sbOptionen");
-  ASSERT_NE(options, nullptr);
-  options->click();
-  QApplication::processEvents();
-  EXPECT_TRUE(seen);
+  }));
   // From 10 March 2024: 21 days to the end of March, 30 of April, 1 May.
   EXPECT_EQ(S().DaysAfter, 52);
 }
@@ -89,11 +104,7 @@ TEST_F(GraphWindowTest, TickingALineMakesItTheLineThePenBoxEdits)
   ASSERT_NE(form, nullptr);
   const TTimeGraphSettings before = S();
   constexpr int kChosen = 3, kTicked = 10, kWidth = 7;
-  Dialogs->DialogHandlers["dlgLingrf"] = [&](QObject* object) {
-    auto* dialog = qobject_cast<TdlgLingrf*>(object);
-    EXPECT_NE(dialog, nullptr);
-    if (!dialog) return static_cast<int>(mrCancel);
-    EXPECT_TRUE(ShowActive(dialog));
+  EXPECT_TRUE(WorkInSettingsDialog(*Dialogs, form, [&](TdlgLingrf* dialog) {
     struct Page {
       int tab;
       QListWidget* list;
@@ -134,15 +145,7 @@ TEST_F(GraphWindowTest, TickingALineMakesItTheLineThePenBoxEdits)
       EXPECT_EQ(width->value(), kWidth);
       SaveGraphPicture(dialog->grab().toImage(), ("lgf_dialog_ticked_page" + std::to_string(p.tab) + ".png").c_str());
     }
-    EXPECT_EQ(ClickAtCentre(dialog->OKBtn), dialog->OKBtn);
-    const int result = dialog->result() == QDialog::Accepted ? mrOk : mrCancel;
-    dialog->hide();
-    return result;
-  };
-  auto* options = form->findChild<QToolButton*>("sbOptionen");
-  ASSERT_NE(options, nullptr);
-  options->click();
-  QApplication::processEvents();
+  }));
   // The new width went to the ticked line alone.
   for (auto [now, was] : {std::pair{S().RunningLines, before.RunningLines}, std::pair{S().RadixLines, before.RadixLines}}) {
     TLgfStrings after(now), old(was);
