@@ -218,8 +218,6 @@ constexpr double kMaxStep = 36500.0;
 constexpr double kMinuteStep = 1.0 / 1440.0;
 // A pass counts as arrived within this many degrees of 0.
 constexpr double kArrived = 0.006;
-// A pass is closed in on until the value lies this near 0.
-constexpr double kHalvingGoal = 0.002;
 // A step of the walk to the pass covers at most this share of the distance
 // left to 0 at the greatest rate the value has shown: to pass over two
 // zeros (a planet's station just beyond its degree) within one step, the

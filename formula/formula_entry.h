@@ -69,12 +69,13 @@ void GetFormelDisplayText(const std::string& text, int& itemKind, int& index, in
 using TFormelProgress = std::function<void(int, const std::string&)>;
 
 // Moves time until the formula, evaluated with main := first and A, C :=
-// second and folded into [-180, 180), is 0. Mode 1 moves the birth time of
-// the first horoscope (and of the second when it had the same moment), any
-// other mode the settings' clock, which the horoscopes follow. True when
-// found, the horoscopes (and the clock) standing there; false, everything
-// back at the start, when the step passes 36500 days, and at once, nothing
-// moved, for a formula that does not compile or cannot be evaluated.
+// second and folded into [-180, 180), is 0: to the zero nearest to the
+// start, on either side. Mode 1 moves the birth time of the first horoscope
+// (and of the second when it had the same moment), any other mode the
+// settings' clock, which the horoscopes follow. True when found, the
+// horoscopes (and the clock) standing there; false, everything back at the
+// start, when the step passes 36500 days, and at once, nothing moved, for a
+// formula that does not compile or cannot be evaluated.
 bool SearchFormelTime(THorBasis0* first, THorBasis0* second, const std::string& text, int mode,
                       const TFormelProgress& progress = nullptr);
 
