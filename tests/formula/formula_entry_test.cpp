@@ -9,6 +9,7 @@
 #include "calc/astro/house_formula_hook.h"
 #include "calc/horoscope.h"
 #include "calc/kinds/kind_factory.h"
+#include "core/dialogs.h"
 #include "formula/formula_entry.h"
 #include "formula/formula_services.h"
 #include "formula_fixture.h"
@@ -80,6 +81,53 @@ TEST_F(FormulaEntryTest, ChecksAndEvaluationReportErrorsByColumn)
   EXPECT_EQ(result, 11);
   // Evaluation errors pass to the caller.
   EXPECT_THROW(EvalFormel("SO.A", &Chart, nullptr, nullptr, nullptr, result, error), EFunkError);
+}
+
+// A field that asks for a position takes a plain position or any formula
+// that compiles without a word, also after a formula that did not; one that
+// does not compile is refused with the formula, the position and the
+// compiler's reason.
+TEST_F(FormulaEntryTest, AFieldForAPositionTakesAFormulaAndNamesWhyItRefusesOne)
+{
+  TScriptedDialogScope dialogs;
+  struct TCase {
+    const char* Text;
+    int Error;           // the column, counted by hand; -1 for any
+    const char* Reason;  // a part of the reason
+  };
+  const TCase cases[] = {
+      {"12Wid30", 0, ""},
+      {"SO + MO", 0, ""},
+      // A condition where a number is asked.
+      {"SO KON MO", -1, "Fehler 10"},
+      {"MA+90", 0, ""},
+      // A name that means nothing, a bracket never closed.
+      {"SO + XYZ", 6, "XYZ"},
+      {"SO + (MO", 6, ""},
+      {"SO/MO", 0, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    dialogs->Messages.clear();
+    const int error = CheckFormelReported(c.Text);
+    if (c.Error == 0) {
+      EXPECT_EQ(error, 0);
+      EXPECT_TRUE(dialogs->Messages.empty());
+      continue;
+    }
+    if (c.Error > 0) {
+      EXPECT_EQ(error, c.Error);
+    }
+    ASSERT_NE(error, 0);
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    const std::string head =
+        "Fehler in Formel \"" + std::string(c.Text) + "\" bei Position " + std::to_string(error) + ":\n";
+    const std::string& message = dialogs->Messages[0].Message;
+    EXPECT_EQ(message.rfind(head, 0), 0u) << message;
+    EXPECT_GT(message.size(), head.size()) << "the reason follows";
+    EXPECT_NE(message.find(c.Reason, head.size()), std::string::npos) << message;
+    EXPECT_EQ(dialogs->Messages[0].Type, mtError);
+  }
 }
 
 TEST_F(FormulaEntryTest, DisplayTextNamesTheItemOfAFormulaOfOneToken)

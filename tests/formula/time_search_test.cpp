@@ -17,6 +17,7 @@
 #include "calc/kinds/kind_factory.h"
 #include "calc/kinds/radix.h"
 #include "core/astro_math.h"
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/julian.h"
 #include "formula/formel.h"
@@ -400,4 +401,21 @@ TEST_F(TimeSearchTest, SweepLandsOnTheNearestPassOfTheDegree)
     }
   }
   EXPECT_EQ(failures, 0) << "of " << cases.size() << " searches";
+}
+
+// The shared formula keeps the horoscopes of the last search after it; one
+// that goes afterwards is forgotten, so a formula run on the shared object
+// without handing horoscopes (as a plot file's lines are) reports the
+// missing horoscope instead of reading one that is gone.
+TEST_F(TimeSearchTest, AHoroscopeThatGoesAfterASearchIsForgottenByTheSharedFormula)
+{
+  {
+    auto first = Greenwich(JulianDay(2000, 3, 10, 0));
+    auto second = Greenwich(JulianDay(1990, 1, 1, 0));
+    ASSERT_TRUE(SearchFormelTime(first.get(), second.get(), "SO - SO.A", 1));
+    ASSERT_EQ(SharedFormel().Horoscope(0), first.get());
+    ASSERT_EQ(SharedFormel().Horoscope(1), second.get());
+  }
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(SharedFormel().Horoscope(i), nullptr) << i;
+  EXPECT_THROW(SharedFormel().EvalNumber(), EFunkError);
 }
