@@ -219,9 +219,11 @@ constexpr double kMinuteStep = 1.0 / 1440.0;
 // A pass counts as arrived within this many degrees of 0.
 constexpr double kArrived = 0.006;
 // A step of the walk to the pass covers at most this share of the distance
-// left to 0 at the greatest rate the value has shown: to pass over two
-// zeros (a planet's station just beyond its degree) within one step, the
-// value would have to change more than twice as fast as ever before.
+// left to 0 at the greatest rate the value has shown, and at most twice the
+// step before, from a minute: to pass over two zeros (a planet's station
+// just beyond its degree) within one step, the value would have to change
+// more than twice as fast as ever before; a planet that starts from a
+// station and speeds up is followed step by step.
 constexpr double kWalkShare = 0.5;
 // The walk's smallest step: a second.
 constexpr double kMinWalkStep = 1.0 / 86400.0;
@@ -379,6 +381,7 @@ bool TTimeSearch::Run()
     s = std::min(s, 128 * previous);
     s = std::max(s, 2 * previous);
   }
+  // The rate over the scale found: not 0, as the value changed by a tenth.
   const double startRate = std::max(std::fabs(fm - u), std::fabs(fp - u)) / previous;
   const double f = std::fabs(u) < 10 * std::fabs(fp - u) ? fp : fm;
   s = std::min(0.1 * std::fabs(u) * s / std::fabs(f - u), 128 * previous);
@@ -420,8 +423,8 @@ bool TTimeSearch::Run()
   const double horizon = std::fabs(Origin_) + previous;
   Origin_ = 0;
   Rate_ = startRate;
-  TWalk later{1, 0, u, previous, std::nullopt, false};
-  TWalk earlier{-1, 0, u, previous, std::nullopt, false};
+  TWalk later{1, 0, u, kMinuteStep, std::nullopt, false};
+  TWalk earlier{-1, 0, u, kMinuteStep, std::nullopt, false};
   for (;;) {
     // A pass found on one side ends the other one's walk at its distance.
     for (TWalk* w : {&later, &earlier}) {
@@ -448,8 +451,7 @@ void TTimeSearch::WalkStep(TWalk& w, double horizon)
     w.Done = true;
     return;
   }
-  double dt = Rate_ > 0 ? kWalkShare * std::fabs(w.Value) / Rate_ : 2 * w.Last;
-  dt = std::max(std::min(dt, 2 * w.Last), kMinWalkStep);
+  const double dt = std::max(std::min(kWalkShare * std::fabs(w.Value) / Rate_, 2 * w.Last), kMinWalkStep);
   const double at = w.At + w.Direction * dt;
   const double f = ValueAt(at);
   Report(f);

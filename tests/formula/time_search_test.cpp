@@ -109,6 +109,16 @@ TEST_F(TimeSearchTest, SecondHoroscopeOfTheSameMomentMovesAlong)
   EXPECT_NEAR(NormRange(first->PlanetLongitude(1) - other->PlanetLongitude(1), -180, 180), 0, 0.01);
 }
 
+// Without a first horoscope the birth time of the second moves alone; the
+// formula reads it as A. The summer solstice of 2000: 21 June, 1:48 UT.
+TEST_F(TimeSearchTest, BirthTimeOfTheSecondHoroscopeMovesWhenThereIsNoFirst)
+{
+  auto second = Greenwich(JulianDay(2000, 6, 1, 0));
+  ASSERT_TRUE(SearchFormelTime(nullptr, second.get(), "SO.A - 90", 1));
+  EXPECT_NEAR(second->GetBirthTime().GetJulianDay(), JulianDay(2000, 6, 21, 1.8), kTwoMinutes);
+  EXPECT_NEAR(second->PlanetLongitude(1), 90, 1.0 / 3600);
+}
+
 TEST_F(TimeSearchTest, ClockModeMovesTheClockAndTheTransitWithIt)
 {
   auto radix = Greenwich(JulianDay(1980, 5, 5, 12));
@@ -308,8 +318,9 @@ std::string Describe(const TSweepCase& c)
 
 // The seeded cases: the fast Moon and the Sun anywhere; Mercury, Venus and
 // Mars around their stations, on degrees they pass twice within days, reach
-// only at the station, come within the acceptance of, or just miss; the
-// outer planets a few degrees from where they stand, over their loops.
+// only at the station, come within the acceptance of, or just miss; every
+// planet from Mercury out starting at a station; the outer planets a few
+// degrees from where they stand, over their loops.
 std::vector<TSweepCase> SweepCases(unsigned seed)
 {
   std::mt19937 random(seed);
@@ -350,6 +361,28 @@ std::vector<TSweepCase> SweepCases(unsigned seed)
         break;
     }
     cases.push_back({planet, Norm360(target), *station + Uniform(random, -25, 25), kind});
+  }
+  // Starting at a station, where the planet hardly moves: its degree a
+  // little or much beyond, on either side.
+  for (int i = 0; i < 40; ++i) {
+    const int planet = 3 + i % 8;
+    const std::optional<double> station = NextStation(planet, Uniform(random, from, to), 800);
+    if (!station) continue;
+    const double offset = (i / 8 % 2 == 0 ? 1 : -1) * std::pow(10.0, Uniform(random, -2, 0.7));
+    cases.push_back({planet, Norm360(LongitudeAt(planet, *station) + offset), *station + Uniform(random, -0.01, 0.01),
+                     "station"});
+  }
+  // From one station to a degree passed twice around the next one.
+  for (int i = 0; i < 40; ++i) {
+    const int planet = 3 + i % 8;
+    const std::optional<double> first = NextStation(planet, Uniform(random, from, to), 800);
+    if (!first) continue;
+    const std::optional<double> next = NextStation(planet, *first + 2, 800);
+    if (!next) continue;
+    const double top = LongitudeAt(planet, *next);
+    const double side = NormRange(LongitudeAt(planet, *next - 3) - top, -180, 180) < 0 ? -1 : 1;
+    cases.push_back({planet, Norm360(top + side * std::pow(10.0, Uniform(random, -3, -0.5))),
+                     *first + Uniform(random, -0.01, 0.01), "next station"});
   }
   for (int i = 0; i < 60; ++i) {
     const int planet = 6 + i % 5;
