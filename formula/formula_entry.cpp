@@ -157,10 +157,15 @@ int CheckFormelReported(const std::string& text)
   f->CompileNumeric();
   const int error = CompileError(*f);
   if (error == 0) return 0;
-  std::string message = "Fehler in Formel \"" + text + "\" bei Position " + std::to_string(error);
-  if (!f->ErrorMessage().empty()) message += ":\n" + f->ErrorMessage();
-  ConfirmBox(message, mtError, mbOK);
+  ConfirmBox(FormelErrorMessage(text, error, f->ErrorMessage()), mtError, mbOK);
   return error;
+}
+
+std::string FormelErrorMessage(const std::string& text, int error, const std::string& reason)
+{
+  std::string message = "Fehler in Formel \"" + text + "\" bei Position " + std::to_string(error);
+  if (!reason.empty()) message += ":\n" + reason;
+  return message;
 }
 
 int CompileNumericFormel(const std::string& text, std::string& list, std::string& references)
@@ -176,11 +181,18 @@ int CompileNumericFormel(const std::string& text, std::string& list, std::string
 
 void CheckBoolFormel(const std::string& text, int& error)
 {
+  std::string reason;
+  CheckBoolFormel(text, error, reason);
+}
+
+void CheckBoolFormel(const std::string& text, int& error, std::string& reason)
+{
   TFormelSlot f;
   f->Reset();
   f->SetSource(text);
   f->CompileBoolean();
   error = CompileError(*f);
+  reason = error != 0 ? f->ErrorMessage() : std::string();
 }
 
 void EvalCompiledFormel(const std::string& list, const std::string& references, THorBasis0* main, THorBasis0* a,

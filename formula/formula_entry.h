@@ -46,12 +46,18 @@ int CheckFormel(const std::string& text);
 // box names the formula, the position and the compiler's reason; 0 when the
 // formula compiles.
 int CheckFormelReported(const std::string& text);
+// The message of a refused formula: "Fehler in Formel "text" bei Position
+// error", followed by ":" and the compiler's reason on a line of its own
+// when it gives one.
+std::string FormelErrorMessage(const std::string& text, int error, const std::string& reason);
 // Compiles a numeric formula on the shared object, also one that reads as a
 // plain position, and gives its compiled list and reference table; the
 // error column, or 0.
 int CompileNumericFormel(const std::string& text, std::string& list, std::string& references);
-// Compiles a condition only; 0, or the error column.
+// Compiles a condition only; 0, or the error column, and the compiler's
+// reason (empty when it compiles).
 void CheckBoolFormel(const std::string& text, int& error);
+void CheckBoolFormel(const std::string& text, int& error, std::string& reason);
 // A stored compiled list with its reference table; evaluated when a
 // horoscope is given. A damaged list is the plain EFunkError.
 void EvalCompiledFormel(const std::string& list, const std::string& references, THorBasis0* main, THorBasis0* a,

@@ -38,7 +38,8 @@ protected:
   std::vector<TPerson> People()
   {
     std::vector<TPerson> p(8);
-    // Entry 0 matches everything but is the current entry, which the search passes.
+    // Entry 0, the current entry, matches nearly everything: marking and
+    // copying all hits test it too; the next hit is looked for after it.
     p[0] = {"Anna", "Müller", "Müllerdorf", "Müller", "Müller"};
     p[0].Codes = {"MÜL"};
     p[1] = {"Anna", "Müller"};
@@ -55,7 +56,7 @@ protected:
   std::string Folder() { return Parameter()->Folders[dfHoroskopDateien]; }
 };
 
-TEST_F(FileSearchTest, EachFieldFindsItsTextAfterTheCurrentEntry)
+TEST_F(FileSearchTest, EachFieldMarksEveryRecordWithItsTextTheCurrentOneToo)
 {
   TEditForm* w = OpenWindow(MakeDat("test.DAT", People()));
   struct TCase {
@@ -65,15 +66,15 @@ TEST_F(FileSearchTest, EachFieldFindsItsTextAfterTheCurrentEntry)
     std::vector<int> Hits;
   };
   const TCase cases[] = {
-      {TdlgRecherche::sfName, "müller", false, {1, 2}},
-      {TdlgRecherche::sfName, "Müller", true, {1}},
+      {TdlgRecherche::sfName, "müller", false, {0, 1, 2}},
+      {TdlgRecherche::sfName, "Müller", true, {0, 1}},
       {TdlgRecherche::sfName, "müller", true, {}},
-      {TdlgRecherche::sfText, "müller", false, {3}},
-      {TdlgRecherche::sfQuelle, "MÜLLER", false, {4}},
-      {TdlgRecherche::sfIndex, "MÜL", false, {5}},
+      {TdlgRecherche::sfText, "müller", false, {0, 3}},
+      {TdlgRecherche::sfQuelle, "MÜLLER", false, {0, 4}},
+      {TdlgRecherche::sfIndex, "MÜL", false, {0, 5}},
       {TdlgRecherche::sfIndex, "mül", true, {5}},
-      {TdlgRecherche::sfIndex, "MÜL", true, {}},
-      {TdlgRecherche::sfOrt, "müller", false, {6}},
+      {TdlgRecherche::sfIndex, "MÜL", true, {0}},
+      {TdlgRecherche::sfOrt, "müller", false, {0, 6}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Field) + " " + c.Text);
@@ -129,12 +130,12 @@ TEST_F(FileSearchTest, HitsAreCopiedIntoAFileAndReported)
   Dialogs->Answers = {mrYes, mrCancel};  // create it; do not open it
   Key(w, Qt::Key_F4);
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Datei " + hits + " neu anlegen ?",
-                                                      "Es wurden 2 Treffer in Datei \"" + hits + "\" geschrieben."}));
+                                                      "Es wurden 3 Treffer in Datei \"" + hits + "\" geschrieben."}));
   {
     auto f = OpenHorDatei(hits, 0);
-    EXPECT_EQ(Surnames(*f), (std::vector<std::string>{"Müller", "Mueller"}));
+    EXPECT_EQ(Surnames(*f), (std::vector<std::string>{"Müller", "Müller", "Mueller"}));
     std::string memo;
-    f->LoadNotes(1, memo);
+    f->LoadNotes(2, memo);
     EXPECT_NE(memo.find("Notiz von Bert"), std::string::npos);
   }
   // Again into the same file, made anew: no hit.
@@ -148,7 +149,7 @@ TEST_F(FileSearchTest, HitsAreCopiedIntoAFileAndReported)
   Dialogs->Answers = {mrYes, mrOk};
   Key(w, Qt::Key_F4);
   EXPECT_EQ(w->Datei()->GetFileName(), hits);
-  EXPECT_EQ(w->Datei()->Count(), 2);
+  EXPECT_EQ(w->Datei()->Count(), 3);
 }
 
 TEST_F(FileSearchTest, TheOpenFileIsRefusedAsHitsFileAlsoUnderAnotherPath)
