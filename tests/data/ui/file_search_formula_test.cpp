@@ -99,18 +99,8 @@ protected:
   }
 
   // The search dialog on the page "Freie Formel" with the formula typed,
-  // "Suchen in" and "Treffer" chosen, and OK.
-  void Script(const std::string& formula, int in, int hits)
-  {
-    Dialogs->DialogHandlers["dlgRecherche"] = [formula, in, hits](QObject* o) {
-      auto* d = static_cast<TdlgRecherche*>(o);
-      d->Pages->setCurrentIndex(2);
-      d->cbFreieFormel->setEditText(QString::fromStdString(formula));
-      d->rbIn[in]->setChecked(true);
-      d->rbHit[hits]->setChecked(true);
-      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
-    };
-  }
+  // "Suchen in" and "Treffer" chosen, and OK, as the user does it.
+  void Script(const std::string& formula, int in, int hits) { ScriptSearchDialog({2, formula, -1, -1, in, hits}); }
 
   // The longitudes every record of the file keeps, read from its bytes.
   static std::vector<TLongitudes> RecordLongitudes(const std::string& path)
@@ -325,12 +315,10 @@ TEST_F(FileSearchFormulaTest, ARefusedFormulaNamesTheCompilersReason)
     bool accepted = true;
     Dialogs->DialogHandlers["dlgRecherche"] = [&c, &accepted](QObject* o) {
       auto* d = static_cast<TdlgRecherche*>(o);
-      d->Pages->setCurrentIndex(2);
-      d->cbFreieFormel->setEditText(QString::fromStdString(c.Formula));
-      d->rbIn[0]->setChecked(true);
-      d->rbHit[1]->setChecked(true);
-      accepted = d->TryAccept();
-      return int(QDialog::Rejected);
+      const int result = FillSearchDialog(*d, {2, c.Formula, -1, -1, 0, 1});
+      accepted = result == QDialog::Accepted;
+      EXPECT_TRUE(d->isVisible()) << "the dialog stays open";
+      return result;
     };
     Key(w, Qt::Key_F7, Qt::AltModifier);
     EXPECT_FALSE(accepted) << "the dialog stays open";

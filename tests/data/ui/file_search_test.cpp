@@ -20,19 +20,10 @@ struct TSearch {
 
 class FileSearchTest : public FileWindowTest {
 protected:
-  // The search dialog answers with the choices.
+  // The search dialog filled in with the choices as the user does it.
   void Script(const TSearch& s)
   {
-    Dialogs->DialogHandlers["dlgRecherche"] = [s](QObject* o) {
-      auto* d = static_cast<TdlgRecherche*>(o);
-      d->Pages->setCurrentIndex(s.Page);
-      d->cbSuchfeld->setCurrentIndex(s.Field);
-      d->edSuchtext->setText(QString::fromStdString(s.Text));
-      d->ckCase->setChecked(s.CaseSensitive);
-      d->rbIn[s.In]->setChecked(true);
-      d->rbHit[s.Hits]->setChecked(true);
-      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
-    };
+    ScriptSearchDialog({s.Page, s.Text, s.Page == 0 ? s.Field : -1, s.CaseSensitive ? 1 : 0, s.In, s.Hits});
   }
 
   std::vector<TPerson> People()
@@ -246,8 +237,12 @@ TEST_F(FileSearchTest, EscapeStopsASearchOverTheFiles)
   MakeDat(folder + "a_gross.DAT", Numbered(3000));
   MakeDat(folder + "b_treffer.DAT", {{"Anna", "Müller"}});
   TEditForm* w = OpenWindow(MakeDat("offen.DAT", Numbered(2)));
-  Script({0, TdlgRecherche::sfName, "müller", false, 1, 0});
-  QTimer::singleShot(0, w, [w] { QTest::keyClick(w->List(), Qt::Key_Escape); });
+  // Escape is pressed once the dialog has closed and the search runs.
+  Dialogs->DialogHandlers["dlgRecherche"] = [w](QObject* o) {
+    const int result = FillSearchDialog(*static_cast<TdlgRecherche*>(o), {0, "müller", TdlgRecherche::sfName, 0, 1, 0});
+    QTimer::singleShot(0, w, [w] { QTest::keyClick(w->List(), Qt::Key_Escape); });
+    return result;
+  };
   Dialogs->Answers = {mrYes};  // "Suche abbrechen?"
   Key(w, Qt::Key_F4);
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Suche abbrechen?"});
