@@ -25,6 +25,7 @@
 #include "formula/formula_evaluator_support.h"
 #include "formula/formula_services.h"
 #include "pass_scan.h"
+#include "program_settings_scope.h"
 #include "temp_folder_fixture.h"
 
 namespace {
@@ -133,6 +134,32 @@ TEST_F(TimeSearchTest, ClockModeMovesTheClockAndTheTransitWithIt)
   EXPECT_NEAR(transit->GetTime().GetJulianDay(), FormelClock().GetJulianDay(), 1e-9);
   EXPECT_NEAR(transit->PlanetLongitude(1), 90, 0.01);
   EXPECT_NEAR(radix->GetTime().GetJulianDay(), JulianDay(1980, 5, 5, 12), 1e-9);
+}
+
+// In clock mode a radix's points that follow the clock move with it: the
+// life-time point stands at AC + 52.115337828 * ln((t - birth + 280) / 280)
+// for the clock's moment t, so the search for the degree it reaches ten
+// days after the clock's start ends there.
+TEST_F(TimeSearchTest, ClockModeMovesTheRadixPointsThatFollowTheClock)
+{
+  // The program's settings: their clock is the one the search moves.
+  TProgramSettingsScope program;
+  const double birth = JulianDay(1980, 5, 5, 12);
+  auto radix = Greenwich(birth);
+  const double ac = radix->PlanetLongitude(12);
+  const auto lifeTimePoint = [&](double t) { return Norm360(ac + 52.115337828 * std::log((t - birth + 280) / 280)); };
+  const double start = JulianDay(2000, 6, 1, 0);
+  const double expected = start + 10.3;
+  FormelClock().SetJulianDay(start);
+  radix->RecomputePlanets(cwAuxiliaryTime);
+  char formula[64];
+  std::snprintf(formula, sizeof formula, "LZ - %.9f", lifeTimePoint(expected));
+  ASSERT_TRUE(SearchFormelTime(radix.get(), nullptr, formula, 2));
+  // The point moves about 0.0069 degrees a day: an arc second is 0.04 days.
+  EXPECT_NEAR(FormelClock().GetJulianDay(), expected, 0.04);
+  EXPECT_NEAR(NormRange(lifeTimePoint(FormelClock().GetJulianDay()) - lifeTimePoint(expected), -180, 180), 0,
+              1.0 / 3600);
+  EXPECT_NEAR(radix->GetBirthTime().GetJulianDay(), birth, 1e-9);
 }
 
 TEST_F(TimeSearchTest, SearchesThatEndAtOnceOrGiveUp)
