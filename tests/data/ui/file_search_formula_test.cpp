@@ -234,8 +234,23 @@ TEST_F(FileSearchFormulaTest, EveryRecordOfTheSampleIsSearchedForMarkingAndCopyi
   ASSERT_EQ(records.size(), 8u);
   EXPECT_NEAR(records[0][0], 353, 1) << "Anna's Sun";
   // At the first open, Anna (the selected record) is marked with the rest.
-  Search(w, "MO IN [SO : SO + 180]", 0, 1);
-  EXPECT_EQ(Marked(*w->Datei()).front(), 0);
+  const TCondition moonAfterSun = Conditions(7501, 1)[0];
+  Search(w, moonAfterSun.Formula, 0, 1);
+  EXPECT_EQ(Marked(*w->Datei()), Matching(moonAfterSun, records));
+  // The list draws the number of a marked record in green, Anna's too.
+  QApplication::processEvents();
+  const QImage list = w->List()->viewport()->grab().toImage();
+  for (int n = 0; n < 8; ++n) {
+    const QRect item = w->List()->visualRect(w->List()->model()->index(n, 0));
+    ASSERT_FALSE(item.isEmpty()) << n;
+    int green = 0;
+    for (int y = item.top(); y <= item.bottom(); ++y)
+      for (int x = item.left(); x < item.left() + 40 && x < list.width(); ++x) {
+        const QColor c = list.pixelColor(x, y);
+        if (c.green() > c.red() + 60 && c.green() > c.blue() + 60) ++green;
+      }
+    EXPECT_EQ(green > 5, moonAfterSun.Holds(records[static_cast<size_t>(n)])) << "record " << n << ": " << green;
+  }
   SavePicture(w->grab().toImage(), "file_search_marked_at_first_open.png");
   ClearMarks(*w->Datei());
   std::vector<int> starts{-1};
