@@ -35,6 +35,10 @@ public:
   virtual void FormCloseQuery(bool& canClose) = 0;
 };
 
+// The file window's caption: "Datei : " and the file's description, with
+// " (schreibgeschützt)" for a file the program may not write.
+std::string FileWindowCaption(const CHorDatei* file);
+
 // Makes a file window in the MDI area (no file open yet).
 using TFileWindowFactory = std::function<IFileWindow*(QMdiArea& area)>;
 inline TFileWindowFactory& FileWindowFactory()

@@ -429,10 +429,13 @@ void TEditForm::MakeUntitled()
   UpdateCaption();
 }
 
-void TEditForm::UpdateCaption()
+std::string FileWindowCaption(const CHorDatei* file)
 {
-  setWindowTitle(QString::fromStdString("Datei : " + (File_ ? File_->GetDescription() : std::string())));
+  if (!file) return "Datei : ";
+  return "Datei : " + file->GetDescription() + (file->IsOpen() && file->IsWriteProtected() ? " (schreibgeschützt)" : "");
 }
+
+void TEditForm::UpdateCaption() { setWindowTitle(QString::fromStdString(FileWindowCaption(File_.get()))); }
 
 // --- the current entry --------------------------------------------------------
 
