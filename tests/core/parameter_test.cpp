@@ -314,13 +314,12 @@ TEST(DataFileTableTest, WithoutSettingsOnlyTheMainIniHasAPath)
 }
 
 // A settings save that a crash stops leaves its scratch file beside the
-// settings (where the file system has no unnamed files); the next start
-// removes it, and so does the next save.
+// settings; the next start removes it, and so does the next save.
 TEST_F(ParameterTest, ScratchFileOfAStoppedSettingsSaveGoesAtTheNextStartOrSave)
 {
   { CParameter first; }
   const auto stoppedSave = [&](const std::string& tag) {
-    QFile left(QString::fromStdString(MainIni() + "." + tag));
+    QFile left(QString::fromStdString(Home.Path() + "/config/DALVOS/.DALVOS.ini.~" + tag));
     ASSERT_TRUE(left.open(QIODevice::WriteOnly));
     left.write("[Halb]\r\ngeschrieben=");
   };
