@@ -1134,7 +1134,11 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
     for (int i = 1; i <= 6; ++i) horoscope.SetCode(i, {});
     horoscope.NoteNumber = 0;
   }
-  if (openFile && openFile->GetFileName() == fileName) return StoreInto(*openFile, horoscope, position);
+  // The open file under another spelling of its name (a link, "..") is
+  // still the open file: a second object of it would write past the first.
+  if (openFile && (openFile->GetFileName() == fileName ||
+                   (openFile->IsOpen() && IsSameFile(openFile->GetFileName(), fileName))))
+    return StoreInto(*openFile, horoscope, position);
   std::unique_ptr<CHorDatei> file = OpenHorDatei(fileName, 0);
   if (!file) {
     if (!OpenRefusalShown()) ConfirmBox("Die Datei " + fileName + " kann nicht geöffnet werden.", mtError, mbOK);
