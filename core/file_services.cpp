@@ -275,7 +275,8 @@ int CreateScratchBeside(const std::string& target, bool keepExtension, std::stri
   if (keepExtension) SplitExtension(name, base, ext);
   int code = EEXIST;
   for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
-    const std::string candidate = (dir.empty() ? std::string() : JoinPath(dir, "")) + "." + base + ".~" + RandomTag() + ext;
+    const std::string hidden = "." + base + ".~" + RandomTag() + ext;
+    const std::string candidate = dir.empty() ? hidden : JoinPath(dir, hidden);
     const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       GiveRightsOf(target, fd);

@@ -23,7 +23,10 @@
 // and computer, as Qt's lock files do).
 class THorFileLock {
 public:
-  THorFileLock(const QString& key, QByteArray path, int fd) : Key(key), Path(std::move(path)), Fd(fd), Pid(::getpid()) {}
+  THorFileLock(const QString& key, QByteArray path, int fd)
+      : Key(key), Path(std::move(path)), Fd(fd), Pid(::getpid())
+  {
+  }
   ~THorFileLock();
   THorFileLock(const THorFileLock&) = delete;
   THorFileLock& operator=(const THorFileLock&) = delete;

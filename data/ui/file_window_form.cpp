@@ -432,7 +432,8 @@ void TEditForm::MakeUntitled()
 std::string FileWindowCaption(const CHorDatei* file)
 {
   if (!file) return "Datei : ";
-  return "Datei : " + file->GetDescription() + (file->IsOpen() && file->IsWriteProtected() ? " (schreibgeschützt)" : "");
+  const bool protectedFile = file->IsOpen() && file->IsWriteProtected();
+  return "Datei : " + file->GetDescription() + (protectedFile ? " (schreibgeschützt)" : "");
 }
 
 void TEditForm::UpdateCaption() { setWindowTitle(QString::fromStdString(FileWindowCaption(File_.get()))); }
