@@ -39,6 +39,9 @@ public:
 // " (schreibgeschützt)" for a file the program may not write.
 std::string FileWindowCaption(const CHorDatei* file);
 
+// The same horoscope file, also under another spelling of its path.
+bool SameHoroscopeFile(const std::string& a, const std::string& b);
+
 // Makes a file window in the MDI area (no file open yet).
 using TFileWindowFactory = std::function<IFileWindow*(QMdiArea& area)>;
 inline TFileWindowFactory& FileWindowFactory()
