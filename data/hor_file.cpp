@@ -851,6 +851,7 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     }
     if (kind == 1) {
       if (QFileInfo(Q(tempNotes)).size() > 0) {
+        Faulted(svNotesRename);
         if (std::rename(tempNotes.c_str(), notes.c_str()) != 0)
           ConfirmBox("Die Notizen konnten nicht nach " + notes + " übernommen werden (" + ErrnoText(errno) +
                          "); sie stehen in " + tempNotes + ".",

@@ -343,8 +343,10 @@ void LoadNotesOf(THorBasis& horoscope);
 
 // Fault injection for tests: called before each step of a save; a step for
 // which it answers true fails as if the system had refused it.
-// svCreated (the scratch file exists) and svReplaced (the new version has
-// the name) only report the step; what the hook answers there is not used.
-enum TSaveStep : int { svWriteTemp = 0, svBackup = 1, svRename = 2, svCreated = 3, svReplaced = 4 };
+// svCreated (the scratch file exists), svReplaced (the new version has
+// the name) and svNotesRename (a file converted into a data file has its
+// name, its notes are about to take theirs) only report the step; what the
+// hook answers there is not used.
+enum TSaveStep : int { svWriteTemp = 0, svBackup = 1, svRename = 2, svCreated = 3, svReplaced = 4, svNotesRename = 5 };
 using TSaveFaultHook = std::function<bool(TSaveStep step)>;
 void SetSaveFaultHook(TSaveFaultHook hook);
