@@ -418,6 +418,21 @@ TEST(TempFileTest, MakesEmptyFileInPrivateFolder) {
   DeleteFilesByMask(dir + "/TQA*");
 }
 
+// A prefix names files inside the private folder only: separators and
+// wildcards in it are left out.
+TEST(TempFileTest, APrefixCannotLeadOutOfThePrivateFolder) {
+  const std::string dir = PrivateTempDir();
+  const struct {
+    const char* prefix;
+    const char* kept;
+  } cases[] = {{"../TQC", "..T"}, {"T/Q", "TQ"}, {"T\\Q", "TQ"}, {"[TQ", "TQ"}, {"T*?Q", "TQ"}};
+  for (const auto& c : cases) {
+    const std::string name = MakeTempFileName(c.prefix, ".RTF", 0x2B, 0);
+    EXPECT_EQ(name, dir + "/" + c.kept + "002B.RTF") << c.prefix;
+    if (!name.empty()) ::unlink(name.c_str());
+  }
+}
+
 TEST(TempFileTest, NumberedNameIsRaisedWhileTaken) {
   const std::string dir = PrivateTempDir();
   DeleteFilesByMask(dir + "/TQB*");
