@@ -112,38 +112,31 @@ TEST(PointValues, SpeedInPercentAndDistanceValueAreLimited) {
 // its range in the sky maps onto 0 to 100 percent: the lines as published,
 // a x distance + b and a x speed + b, at values inside the range.
 TEST(PointValues, EachBodyScalesDistanceAndSpeedOnItsOwnLine) {
+  // One table: the distance lines (speed false), then the speed lines.
   const struct {
+    bool speed;
     int code;
-    double a, b, distance;
-  } distances[] = {{1, -2985.200665, 3035.223952, 1.0},   {2, -10.12550193, 656.1465033, 60.0},
-                   {3, -110.8447553, 160.8653956, 1.0},   {4, -67.99164093, 118.0418074, 1.0},
-                   {5, -43.45312964, 116.2148615, 1.5},   {6, -39.76802084, 256.7382525, 5.2},
-                   {7, -33.34546719, 367.5903427, 10.0},  {8, -26.32827762, 555.3222281, 20.0},
-                   {9, -39.65502096, 1242.254448, 30.0},  {10, -4.48738295, 228.5005931, 40.0}};
-  for (const auto& c : distances) {
+    double a, b, x;
+  } cases[] = {{false, 1, -2985.200665, 3035.223952, 1.0},  {false, 2, -10.12550193, 656.1465033, 60.0},
+               {false, 3, -110.8447553, 160.8653956, 1.0},  {false, 4, -67.99164093, 118.0418074, 1.0},
+               {false, 5, -43.45312964, 116.2148615, 1.5},  {false, 6, -39.76802084, 256.7382525, 5.2},
+               {false, 7, -33.34546719, 367.5903427, 10.0}, {false, 8, -26.32827762, 555.3222281, 20.0},
+               {false, 9, -39.65502096, 1242.254448, 30.0}, {false, 10, -4.48738295, 228.5005931, 40.0},
+               {true, 1, 1384.6154272, -1315.3846559, 1.0}, {true, 2, 27.60736198, -324.6932517, 13.2},
+               {true, 3, 27.863777081, 38.544891536, 1.0},  {true, 4, 52.785923878, 33.431084946, 1.0},
+               {true, 5, 83.333333333, 33.796296667, 0.5},  {true, 6, 260.86956068, 36.231883718, 0.1},
+               {true, 7, 461.53847574, 38.461538107, 0.05}, {true, 8, 900.000009, 39.9999964, 0.03},
+               {true, 9, 1384.6154272, 46.153842959, 0.01}, {true, 10, 782.60868204, 65.217387561, 0.02},
+               {true, 11, 17999.9856, 999.99928, -0.053}};
+  for (const auto& c : cases) {
     auto p = CreatePoint(static_cast<PointCode>(c.code), nullptr);
-    p->SetDistance(c.distance);
-    const double expected = c.a * c.distance + c.b;
+    if (c.speed) p->SetSpeed(c.x);
+    else p->SetDistance(c.x);
+    const double expected = c.a * c.x + c.b;
     ASSERT_GT(expected, 1.0) << c.code;
     ASSERT_LT(expected, 99.0) << c.code;
-    EXPECT_NEAR(p->GetDistanceValue(), expected, 1e-6) << c.code;
-  }
-  const struct {
-    int code;
-    double a, b, speed;
-  } speeds[] = {{1, 1384.6154272, -1315.3846559, 1.0},  {2, 27.60736198, -324.6932517, 13.2},
-                {3, 27.863777081, 38.544891536, 1.0},   {4, 52.785923878, 33.431084946, 1.0},
-                {5, 83.333333333, 33.796296667, 0.5},   {6, 260.86956068, 36.231883718, 0.1},
-                {7, 461.53847574, 38.461538107, 0.05},  {8, 900.000009, 39.9999964, 0.03},
-                {9, 1384.6154272, 46.153842959, 0.01},  {10, 782.60868204, 65.217387561, 0.02},
-                {11, 17999.9856, 999.99928, -0.053}};
-  for (const auto& c : speeds) {
-    auto p = CreatePoint(static_cast<PointCode>(c.code), nullptr);
-    p->SetSpeed(c.speed);
-    const double expected = c.a * c.speed + c.b;
-    ASSERT_GT(expected, 1.0) << c.code;
-    ASSERT_LT(expected, 99.0) << c.code;
-    EXPECT_NEAR(p->GetSpeedPercent(), expected, 1e-6) << c.code;
+    EXPECT_NEAR(c.speed ? p->GetSpeedPercent() : p->GetDistanceValue(), expected, 1e-6)
+        << c.code << (c.speed ? " speed" : " distance");
   }
   // Below one percent a value is still itself: only what is under 0.01
   // changes (to 0.01, or 0 when negative).
