@@ -20,25 +20,17 @@ struct TSearch {
 
 class FileSearchTest : public FileWindowTest {
 protected:
-  // The search dialog answers with the choices.
+  // The search dialog filled in with the choices as the user does it.
   void Script(const TSearch& s)
   {
-    Dialogs->DialogHandlers["dlgRecherche"] = [s](QObject* o) {
-      auto* d = static_cast<TdlgRecherche*>(o);
-      d->Pages->setCurrentIndex(s.Page);
-      d->cbSuchfeld->setCurrentIndex(s.Field);
-      d->edSuchtext->setText(QString::fromStdString(s.Text));
-      d->ckCase->setChecked(s.CaseSensitive);
-      d->rbIn[s.In]->setChecked(true);
-      d->rbHit[s.Hits]->setChecked(true);
-      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
-    };
+    ScriptSearchDialog({s.Page, s.Text, s.Page == 0 ? s.Field : -1, s.CaseSensitive ? 1 : 0, s.In, s.Hits});
   }
 
   std::vector<TPerson> People()
   {
     std::vector<TPerson> p(8);
-    // Entry 0 matches everything but is the current entry, which the search passes.
+    // Entry 0, the current entry, matches nearly everything: marking and
+    // copying all hits test it too; the next hit is looked for after it.
     p[0] = {"Anna", "Müller", "Müllerdorf", "Müller", "Müller"};
     p[0].Codes = {"MÜL"};
     p[1] = {"Anna", "Müller"};
@@ -55,7 +47,7 @@ protected:
   std::string Folder() { return Parameter()->Folders[dfHoroskopDateien]; }
 };
 
-TEST_F(FileSearchTest, EachFieldFindsItsTextAfterTheCurrentEntry)
+TEST_F(FileSearchTest, EachFieldMarksEveryRecordWithItsTextTheCurrentOneToo)
 {
   TEditForm* w = OpenWindow(MakeDat("test.DAT", People()));
   struct TCase {
@@ -65,15 +57,15 @@ TEST_F(FileSearchTest, EachFieldFindsItsTextAfterTheCurrentEntry)
     std::vector<int> Hits;
   };
   const TCase cases[] = {
-      {TdlgRecherche::sfName, "müller", false, {1, 2}},
-      {TdlgRecherche::sfName, "Müller", true, {1}},
+      {TdlgRecherche::sfName, "müller", false, {0, 1, 2}},
+      {TdlgRecherche::sfName, "Müller", true, {0, 1}},
       {TdlgRecherche::sfName, "müller", true, {}},
-      {TdlgRecherche::sfText, "müller", false, {3}},
-      {TdlgRecherche::sfQuelle, "MÜLLER", false, {4}},
-      {TdlgRecherche::sfIndex, "MÜL", false, {5}},
+      {TdlgRecherche::sfText, "müller", false, {0, 3}},
+      {TdlgRecherche::sfQuelle, "MÜLLER", false, {0, 4}},
+      {TdlgRecherche::sfIndex, "MÜL", false, {0, 5}},
       {TdlgRecherche::sfIndex, "mül", true, {5}},
-      {TdlgRecherche::sfIndex, "MÜL", true, {}},
-      {TdlgRecherche::sfOrt, "müller", false, {6}},
+      {TdlgRecherche::sfIndex, "MÜL", true, {0}},
+      {TdlgRecherche::sfOrt, "müller", false, {0, 6}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Field) + " " + c.Text);
@@ -129,12 +121,12 @@ TEST_F(FileSearchTest, HitsAreCopiedIntoAFileAndReported)
   Dialogs->Answers = {mrYes, mrCancel};  // create it; do not open it
   Key(w, Qt::Key_F4);
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Datei " + hits + " neu anlegen ?",
-                                                      "Es wurden 2 Treffer in Datei \"" + hits + "\" geschrieben."}));
+                                                      "Es wurden 3 Treffer in Datei \"" + hits + "\" geschrieben."}));
   {
     auto f = OpenHorDatei(hits, 0);
-    EXPECT_EQ(Surnames(*f), (std::vector<std::string>{"Müller", "Mueller"}));
+    EXPECT_EQ(Surnames(*f), (std::vector<std::string>{"Müller", "Müller", "Mueller"}));
     std::string memo;
-    f->LoadNotes(1, memo);
+    f->LoadNotes(2, memo);
     EXPECT_NE(memo.find("Notiz von Bert"), std::string::npos);
   }
   // Again into the same file, made anew: no hit.
@@ -148,7 +140,7 @@ TEST_F(FileSearchTest, HitsAreCopiedIntoAFileAndReported)
   Dialogs->Answers = {mrYes, mrOk};
   Key(w, Qt::Key_F4);
   EXPECT_EQ(w->Datei()->GetFileName(), hits);
-  EXPECT_EQ(w->Datei()->Count(), 2);
+  EXPECT_EQ(w->Datei()->Count(), 3);
 }
 
 TEST_F(FileSearchTest, TheOpenFileIsRefusedAsHitsFileAlsoUnderAnotherPath)
@@ -245,8 +237,12 @@ TEST_F(FileSearchTest, EscapeStopsASearchOverTheFiles)
   MakeDat(folder + "a_gross.DAT", Numbered(3000));
   MakeDat(folder + "b_treffer.DAT", {{"Anna", "Müller"}});
   TEditForm* w = OpenWindow(MakeDat("offen.DAT", Numbered(2)));
-  Script({0, TdlgRecherche::sfName, "müller", false, 1, 0});
-  QTimer::singleShot(0, w, [w] { QTest::keyClick(w->List(), Qt::Key_Escape); });
+  // Escape is pressed once the dialog has closed and the search runs.
+  Dialogs->DialogHandlers["dlgRecherche"] = [w](QObject* o) {
+    const int result = FillSearchDialog(*static_cast<TdlgRecherche*>(o), {0, "müller", TdlgRecherche::sfName, 0, 1, 0});
+    QTimer::singleShot(0, w, [w] { QTest::keyClick(w->List(), Qt::Key_Escape); });
+    return result;
+  };
   Dialogs->Answers = {mrYes};  // "Suche abbrechen?"
   Key(w, Qt::Key_F4);
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Suche abbrechen?"});
