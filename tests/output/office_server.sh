@@ -54,10 +54,11 @@ start)
     setsid timeout -k 10 10800 "$soffice" "-env:UserInstallation=$profile" --headless --norestore --nologo \
     "$dir/offen.txt" </dev/null >"$dir/server.log" 2>&1 &
   echo $! >"$dir/pid"
-  # The profile's lock appears once the instance listens for other starts;
-  # a first conversion through it then waits until it is ready.
+  # Ready once it holds the text open (LibreOffice marks it with a lock file
+  # of its own): before that a fresh profile may still restart it, and a
+  # conversion started then would run as an instance of its own and end it.
   i=0
-  while [ ! -e "$dir/profile/.lock" ] && [ $i -lt 900 ]; do
+  while [ ! -e "$dir/.~lock.offen.txt#" ] && [ $i -lt 900 ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null; do
     sleep 0.2
     i=$((i + 1))
   done
