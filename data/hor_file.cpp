@@ -114,9 +114,27 @@ void ReportInUse(const std::string& title, const TLockOwner& owner, bool overwri
   std::string who;
   if (!owner.Host.empty()) who = "Rechner " + owner.Host;
   if (owner.Pid > 0) who += (who.empty() ? "" : ", ") + std::string("Prozess ") + std::to_string(owner.Pid);
-  ConfirmBox("Die Datei " + title + " wird von einem anderen Programm benutzt" +
-                 (who.empty() ? std::string() : " (" + who + ")") +
-                 (overwrite ? ". Sie wird nicht überschrieben." : ". Sie wird schreibgeschützt geöffnet."),
+  std::string text = "Die Datei " + title + " wird von einem anderen Programm benutzt" +
+                     (who.empty() ? std::string() : " (" + who + ")") +
+                     (overwrite ? ". Sie wird nicht überschrieben." : ". Sie wird schreibgeschützt geöffnet.");
+  // Whether a program on another computer still runs cannot be told from
+  // here: the user, who can, may remove its lock.
+  if (owner.OtherComputer)
+    text += " Läuft dort kein DALVOS mehr, kann die Sperrdatei " + owner.LockFile + " gelöscht werden.";
+  else if (!overwrite)
+    text += " Hat das andere Programm sie geschlossen, öffnen Sie sie erneut, um sie zu bearbeiten.";
+  ConfirmBox(text, mtWarning, mbOK);
+}
+
+// Tells that no lock can be made beside the file, and why: without one,
+// another program could write into the file at the same time.
+void ReportNoLock(const std::string& title, const std::string& reason, bool overwrite, bool exists)
+{
+  ConfirmBox("Für die Datei " + title + " kann keine Sperrdatei angelegt werden (" + reason + "). " +
+                 (!overwrite ? "Sie wird schreibgeschützt geöffnet, denn ein anderes Programm könnte sie zugleich "
+                               "bearbeiten."
+                  : exists   ? "Sie wird nicht überschrieben."
+                             : "Sie wird nicht angelegt."),
              mtWarning, mbOK);
 }
 
@@ -199,7 +217,7 @@ std::string CHorDatei::GetSavedName() const
 
 bool CHorDatei::IsWriteProtected() const
 {
-  if (lockedByOther_ || readOnly_) return true;
+  if (lockedByOther_ || noLock_ || readOnly_) return true;
   const QFileInfo info(Q(fileName_));
   if (info.exists()) return !info.isWritable();
   return !FileExistsOrCreatable(fileName_);
@@ -493,6 +511,7 @@ bool CHorDatei::OpenBase(const std::string& name, int mode)
   named_ = !name.empty();
   readOnly_ = mode == omReadOnly;
   lockedByOther_ = false;
+  noLock_ = false;
   if (named_) {
     fileName_ = name;
     if (!readOnly_ && !TakeLock(mode)) return false;
@@ -523,12 +542,20 @@ bool CHorDatei::TakeLock(int mode)
   TLockResult result = TLockResult::NotPossible;
   TLockOwner owner;
   lock_ = LockHorFile(fileName_, result, owner);
-  if (lock_) lockedName_ = fileName_;
-  // Where no lock can be made (a folder without write access) the file
-  // cannot be saved either; it opens as before.
-  if (result != TLockResult::HeldByOther) return true;
-  lockedByOther_ = true;
-  ReportInUse(GetFileTitle(), owner, mode == omCreate);
+  if (lock_) {
+    lockedName_ = fileName_;
+    return true;
+  }
+  const QFileInfo info(Q(fileName_));
+  if (result == TLockResult::HeldByOther) {
+    lockedByOther_ = true;
+    ReportInUse(GetFileTitle(), owner, mode == omCreate);
+  } else {
+    // A file that cannot be written anyway needs no lock, and no word.
+    if (info.exists() ? !info.isWritable() : !FileExistsOrCreatable(fileName_)) return true;
+    noLock_ = true;
+    ReportNoLock(GetFileTitle(), owner.Reason, mode == omCreate, info.exists());
+  }
   if (mode != omCreate) return true;
   g_openRefusalShown = true;
   return false;
@@ -824,6 +851,7 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     }
     if (kind == 1) {
       if (QFileInfo(Q(tempNotes)).size() > 0) {
+        Faulted(svNotesRename);
         if (std::rename(tempNotes.c_str(), notes.c_str()) != 0)
           ConfirmBox("Die Notizen konnten nicht nach " + notes + " übernommen werden (" + ErrnoText(errno) +
                          "); sie stehen in " + tempNotes + ".",
@@ -1144,7 +1172,10 @@ bool TakeNotesOfItsRecord(THorBasis& horoscope, CHorDatei& openFile)
 bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int position, CHorDatei* openFile,
                          bool keepNotes)
 {
-  const bool intoOpenFile = openFile && openFile->GetFileName() == fileName;
+  // The open file under another spelling of its name (a link, "..") is
+  // still the open file: a second object of it would write past the first.
+  const bool intoOpenFile = openFile && (openFile->GetFileName() == fileName ||
+                                         (openFile->IsOpen() && IsSameFile(openFile->GetFileName(), fileName)));
   if (keepNotes) {
     if (!(intoOpenFile && TakeNotesOfItsRecord(horoscope, *openFile)) &&
         (horoscope.NoteNumber != 0 || horoscope.LongNoteFlag != 0))

@@ -226,13 +226,14 @@ protected:
   // The common part of Open: the named flag or a generated "DATEN_" name,
   // the file's lock, an empty index and cache. Mode 1 deletes the file
   // first. False when the file is not to be opened (another program has the
-  // file that mode 1 would create anew).
+  // file, or no lock can be made, and mode 1 would create it anew).
   bool OpenBase(const std::string& name, int mode);
   // Lets go of the file's lock; a save keeps it while it reopens the file.
   void ReleaseLock();
   // The lock of fileName_; false after a message when another program has
-  // the file and mode 1 would create it anew. Another program's lock makes
-  // the file write-protected for this object.
+  // the file, or no lock can be made beside it, and mode 1 would create it
+  // anew. Either makes a file that could be written write-protected for
+  // this object, after a message.
   bool TakeLock(int mode);
   // A free generated name ("DATEN_n"), locked for this object.
   std::string TakeScratchName();
@@ -294,6 +295,7 @@ protected:
   std::shared_ptr<THorFileLock> lock_;
   std::string lockedName_;
   bool lockedByOther_ = false;
+  bool noLock_ = false;  // no lock can be made beside the file: write-protected
   bool readOnly_ = false;
   // Index slot of each record id (kept beside the buckets, so that cache
   // entries and ids find their state without a walk).
@@ -341,8 +343,10 @@ void LoadNotesOf(THorBasis& horoscope);
 
 // Fault injection for tests: called before each step of a save; a step for
 // which it answers true fails as if the system had refused it.
-// svCreated (the scratch file exists) and svReplaced (the new version has
-// the name) only report the step; what the hook answers there is not used.
-enum TSaveStep : int { svWriteTemp = 0, svBackup = 1, svRename = 2, svCreated = 3, svReplaced = 4 };
+// svCreated (the scratch file exists), svReplaced (the new version has
+// the name) and svNotesRename (a file converted into a data file has its
+// name, its notes are about to take theirs) only report the step; what the
+// hook answers there is not used.
+enum TSaveStep : int { svWriteTemp = 0, svBackup = 1, svRename = 2, svCreated = 3, svReplaced = 4, svNotesRename = 5 };
 using TSaveFaultHook = std::function<bool(TSaveStep step)>;
 void SetSaveFaultHook(TSaveFaultHook hook);

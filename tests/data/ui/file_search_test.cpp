@@ -3,9 +3,18 @@
 #include "data/ui/file_window_fixture.h"
 
 #include "core/data_dirs.h"
+#include "core/file_services.h"
+#include "data/dat_file.h"
+#include "shell/file_dialog.h"
 
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTimer>
+
+#include <csignal>
+#include <set>
+#include <sys/wait.h>
 
 namespace {
 
@@ -293,6 +302,126 @@ TEST_F(FileSearchTest, DialogRules)
   EXPECT_TRUE(d.rbHit[1]->isEnabled());
   d.rbHit[1]->setChecked(true);
   EXPECT_FALSE(d.rbIn[1]->isEnabled());
+}
+
+// The dialog service of the test, except that the main window's open dialog
+// is shown as the user sees it: the names it lists are kept, and the dialog
+// is cancelled.
+class TShownOpenDialog : public IDialogService {
+public:
+  explicit TShownOpenDialog(TScriptedDialogs& script) : Script_(script) {}
+  int ShowMessage(const TMessageLayout& layout) override { return Script_.ShowMessage(layout); }
+  int RunModal(const std::string& name, QObject* dialog, const std::function<int()>& show) override
+  {
+    if (name != "HorOpenDialog") return Script_.RunModal(name, dialog, show);
+    QTimer::singleShot(0, [this] { ReadAndClose(); });
+    return show();
+  }
+  QStringList Listed;
+
+private:
+  void ReadAndClose()
+  {
+    QFileDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+    if (!dialog) return;
+    const auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    // The folder is read by a thread of the dialog: the list is complete
+    // once it has stayed the same for a while.
+    QElapsedTimer since;
+    since.start();
+    QElapsedTimer unchanged;
+    unchanged.start();
+    while (view && since.elapsed() < 10000 && (Listed.isEmpty() || unchanged.elapsed() < 300)) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      QStringList names;
+      const QModelIndex root = view->rootIndex();
+      for (int r = 0; r < view->model()->rowCount(root); ++r)
+        names << view->model()->index(r, 0, root).data().toString();
+      if (names != Listed) unchanged.restart();
+      Listed = names;
+    }
+    dialog->reject();
+  }
+  TScriptedDialogs& Script_;
+};
+
+// A conversion killed half-way ("Speichern unter" into the other format,
+// then a crash) leaves its scratch file beside the target: the open dialog
+// lists the files it listed before, and a search over all files finds what
+// it found before.
+TEST_F(FileSearchTest, AKilledConversionsScratchFileIsNeitherListedNorSearched)
+{
+  const std::string folder = Folder();
+  const std::string source = MakeDat(folder + "quelle.DAT", People());
+  {
+    auto dat = OpenHorDatei(source, 0);
+    std::unique_ptr<CHorDatei> aaf;
+    ASSERT_TRUE(dat->SaveAsKind(folder + "quelle.AAF", 2, aaf));
+  }
+  const std::string open = MakeDat(folder + "offen.DAT", Numbered(2));
+  // The data files the open dialog on the horoscope folder lists.
+  const auto listed = [&] {
+    auto shown = std::make_unique<TShownOpenDialog>(*Dialogs);
+    TShownOpenDialog* dialog = shown.get();
+    TScopedDialogService scope(std::move(shown));
+    Main->Settings()->Main.Windows.LastFile = open;
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    QStringList dataFiles;
+    for (const QString& name : dialog->Listed)
+      if (name.endsWith(QStringLiteral(".DAT"), Qt::CaseInsensitive)) dataFiles << name;
+    return dataFiles;
+  };
+  // The files in which "Anna" is found, searched in every file below the
+  // horoscope folder, going on at each hit.
+  const auto searched = [&] {
+    TEditForm* w = OpenWindow(open);
+    Script({0, TdlgRecherche::sfName, "anna", false, 1, 0});
+    Dialogs->Answers = std::deque<int>(20, mrNo);
+    Key(w, Qt::Key_F4);
+    Dialogs->Answers.clear();
+    std::set<std::string> files;
+    for (const std::string& m : TakeMessages()) {
+      const size_t at = m.find("gefunden in Datei \"");
+      if (at == std::string::npos) continue;
+      const size_t from = at + std::string("gefunden in Datei \"").size();
+      files.insert(m.substr(from, m.find('"', from) - from));
+    }
+    return files;
+  };
+  const QStringList listedBefore = listed();
+  EXPECT_TRUE(listedBefore.contains(QStringLiteral("quelle.DAT"))) << listedBefore.join(", ").toStdString();
+  const std::set<std::string> searchedBefore = searched();
+  EXPECT_EQ(searchedBefore.count(folder + "quelle.AAF"), 1u);
+  EXPECT_EQ(searchedBefore.count(folder + "quelle.DAT"), 1u);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // No window of the copy of the program draws: its threads stayed behind.
+    SetHorFileHost(nullptr);
+    auto aaf = OpenHorDatei(folder + "quelle.AAF", 0);
+    SetRecordWriteFaultHook([](int32_t id) {
+      if (id == 3) ::raise(SIGKILL);
+      return false;
+    });
+    std::unique_ptr<CHorDatei> made;
+    if (aaf) aaf->SaveAsKind(folder + "ziel.DAT", 1, made);
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion was to be killed";
+  ASSERT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "ziel.DAT")));
+  const std::vector<std::string> left = LeftoverTempsOf(folder + "ziel.DAT");
+  ASSERT_EQ(left.size(), 1u) << "the killed conversion's scratch file";
+  ASSERT_EQ(OpenHorDatei(left[0], omReadOnly)->Count(), 3) << "it holds Anna Müller";
+
+  const QStringList listedAfter = listed();
+  EXPECT_EQ(listedAfter, listedBefore) << listedAfter.join(", ").toStdString();
+  EXPECT_EQ(searched(), searchedBefore);
 }
 
 }  // namespace
