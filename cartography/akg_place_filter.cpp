@@ -4,6 +4,7 @@
 #include "cartography/akg_settings.h"
 #include "core/format.h"
 #include "core/parse.h"
+#include "core/ui/dialog_helpers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -35,6 +36,7 @@ TdlgOrtsAuswahlAkg::TdlgOrtsAuswahlAkg(QWidget* parent) : QDialog(parent)
 {
   setObjectName("dlgOrtsAuswahlAkg");
   setWindowTitle("Orts-Auswahl für Astrokartografie");
+  FitWidthToCaption(this);
   setModal(false);
   auto* grid = new QGridLayout(this);
   const auto edit = [this](const char* name) {

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +19,56 @@
 
 namespace {
 constexpr int kContextHelpTag = -1000;
+const char* const kCaptionKeeperName = "captionWidthKeeper";
+
+void ApplyCaptionWidth(QWidget& window)
+{
+  if (!window.isWindow()) return;
+  // Laid out first, so that a layout of fixed size has set its size and the
+  // dialog is centred at the width it keeps.
+  if (QLayout* layout = window.layout()) layout->activate();
+  const int needed = CaptionWidth(window);
+  if (window.maximumWidth() < needed) window.setMaximumWidth(needed);
+  if (window.minimumWidth() < needed) window.setMinimumWidth(needed);
+}
+
+class TCaptionWidthKeeper : public QObject {
+public:
+  explicit TCaptionWidthKeeper(QWidget* window) : QObject(window) { setObjectName(kCaptionKeeperName); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    // A layout of fixed size sets the window's size anew each time it is
+    // laid out; the caption's width is put back after it.
+    const QEvent::Type t = event->type();
+    if (t == QEvent::Show || t == QEvent::WindowTitleChange || t == QEvent::FontChange || t == QEvent::LayoutRequest)
+      if (auto* w = qobject_cast<QWidget*>(watched)) ApplyCaptionWidth(*w);
+    return false;
+  }
+};
+
+}  // namespace
+
+int CaptionWidth(const QWidget& window)
+{
+  const QString caption = window.windowTitle();
+  if (caption.isEmpty()) return 0;
+  QFont bold = window.font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  // Title bars set the caption in bold between the window's icon and up to
+  // three buttons (minimise, maximise, close), each some two and a half
+  // lines of the caption wide with the bar's margins.
+  return fm.horizontalAdvance(caption) + 11 * fm.height();
+}
+
+void FitWidthToCaption(QWidget* window)
+{
+  if (!window) return;
+  if (!window->findChild<QObject*>(kCaptionKeeperName, Qt::FindDirectChildrenOnly))
+    window->installEventFilter(new TCaptionWidthKeeper(window));
+  ApplyCaptionWidth(*window);
 }
 
 int ControlTag(const QObject* control) { return control ? control->property("tag").toInt() : 0; }
@@ -57,6 +109,7 @@ void PrepareDialog(QWidget* form)
   if (!form) return;
   if (form->property("helpContext").toInt() == 0) form->setProperty("helpContext", 1);
   AdjustDialogControls(form);
+  FitWidthToCaption(form);
 }
 
 void SetHelpContextAll(QWidget* form, int helpContext)

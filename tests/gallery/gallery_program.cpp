@@ -1,6 +1,7 @@
 #include "gallery_program.h"
 
 #include "core/data_dirs.h"
+#include "core/ui/message_form.h"
 #include "data/ui/file_window.h"
 #include "formula/ui/script_prompts.h"
 #include "lists/ausl_form.h"
@@ -52,6 +53,14 @@ int TGalleryDialogs::ShowMessage(const TMessageLayout& layout)
 {
   Messages.push_back(layout);
   if (!Open_.empty()) MessagesOverDialogs.emplace_back(Open_.back(), layout.Message);
+  // The box as the program shows it, to be looked at before it is answered.
+  {
+    TMessageForm box(layout, QApplication::activeWindow());
+    box.show();
+    QApplication::processEvents();
+    if (OnShown) OnShown("TMessageForm", box);
+    box.hide();
+  }
   const int escape = layout.EscapeResult() < 0 ? mrCancel : layout.EscapeResult();
   if (Answers.empty()) return escape;
   const int answer = Answers.front();

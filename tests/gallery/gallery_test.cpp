@@ -336,6 +336,9 @@ protected:
       for (const QString& f : LayoutFaults(w)) Faults << what + ": " + f;
     }
     for (const QString& f : EnglishButtons(w)) Faults << what + ": " + f;
+    // A child window's caption is the main window's to show.
+    if (!child)
+      for (const QString& f : CaptionFaults(w)) Faults << what + ": " + f;
     if (!content) return;
     int checked = 0;
     const QStringList empty = EmptyContent(w, checked);
