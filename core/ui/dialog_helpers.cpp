@@ -24,12 +24,22 @@ const char* const kCaptionKeeperName = "captionWidthKeeper";
 void ApplyCaptionWidth(QWidget& window)
 {
   if (!window.isWindow()) return;
-  // Laid out first, so that a layout of fixed size has set its size and the
-  // dialog is centred at the width it keeps.
-  if (QLayout* layout = window.layout()) layout->activate();
+  // A layout of fixed size is laid out first, so that it has set its size
+  // and the dialog is centred at the width it keeps. Any other layout is left
+  // to the window, which may size itself to the page it shows.
+  QLayout* layout = window.layout();
+  if (layout && layout->sizeConstraint() == QLayout::SetFixedSize) layout->activate();
   const int needed = CaptionWidth(window);
   if (window.maximumWidth() < needed) window.setMaximumWidth(needed);
-  if (window.minimumWidth() < needed) window.setMinimumWidth(needed);
+  // A window its fields make wide enough is left to its layout.
+  if (window.minimumWidth() >= needed || window.width() >= needed) return;
+  if (layout && layout->sizeConstraint() == QLayout::SetFixedSize) {
+    window.setMinimumWidth(needed);
+    return;
+  }
+  // Only the width is the caption's: the least height stays the layout's,
+  // which follows the page or the fields shown.
+  window.setMinimumSize(needed, 0);
 }
 
 class TCaptionWidthKeeper : public QObject {
