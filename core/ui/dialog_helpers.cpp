@@ -38,8 +38,10 @@ void ApplyCaptionWidth(QWidget& window)
     return;
   }
   // Only the width is the caption's: the least height stays the layout's,
-  // which follows the page or the fields shown.
-  window.setMinimumSize(needed, 0);
+  // which follows the page or the fields shown. Fields wider than the caption
+  // keep the width they need.
+  const int fields = layout ? layout->totalMinimumSize().width() : 0;
+  window.setMinimumSize(std::max(needed, fields), 0);
 }
 
 class TCaptionWidthKeeper : public QObject {
