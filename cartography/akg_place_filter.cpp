@@ -4,6 +4,7 @@
 #include "cartography/akg_settings.h"
 #include "core/format.h"
 #include "core/parse.h"
+#include "core/ui/dialog_helpers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -35,6 +36,7 @@ TdlgOrtsAuswahlAkg::TdlgOrtsAuswahlAkg(QWidget* parent) : QDialog(parent)
 {
   setObjectName("dlgOrtsAuswahlAkg");
   setWindowTitle("Orts-Auswahl für Astrokartografie");
+  FitWidthToCaption(this);
   setModal(false);
   auto* grid = new QGridLayout(this);
   const auto edit = [this](const char* name) {
@@ -63,22 +65,24 @@ TdlgOrtsAuswahlAkg::TdlgOrtsAuswahlAkg(QWidget* parent) : QDialog(parent)
   btCancel = new QPushButton("Abbrechen", this);
   btCancel->setObjectName("btCancel");
   int r = 0;
-  grid->addWidget(ckMindestgroesse, r++, 0, 1, 2);
+  // Each check box keeps the width of its caption: a wider dialog would
+  // otherwise leave a blank strip beside it that takes clicks and ticks nothing.
+  grid->addWidget(ckMindestgroesse, r++, 0, 1, 2, Qt::AlignLeft);
   grid->addWidget(new QLabel("Einwohnerzahl: ", this), r, 0);
   grid->addWidget(edGroesse, r++, 1);
-  grid->addWidget(ckNearPosition, r++, 0, 1, 2);
+  grid->addWidget(ckNearPosition, r++, 0, 1, 2, Qt::AlignLeft);
   grid->addWidget(new QLabel("Länge:", this), r, 0);
   grid->addWidget(edLaenge, r++, 1);
   grid->addWidget(new QLabel("Breite:", this), r, 0);
   grid->addWidget(edBreite, r++, 1);
   grid->addWidget(new QLabel("Entfernung (km):", this), r, 0);
   grid->addWidget(edRadius, r++, 1);
-  grid->addWidget(ckNearLine, r++, 0, 1, 2);
+  grid->addWidget(ckNearLine, r++, 0, 1, 2, Qt::AlignLeft);
   grid->addWidget(new QLabel("Linie: ", this), r, 0);
   grid->addWidget(cbLinie, r++, 1);
   grid->addWidget(new QLabel("Entfernung (km):", this), r, 0);
   grid->addWidget(edAbstand, r++, 1);
-  grid->addWidget(ckOrteEntfernen, r++, 0, 1, 2);
+  grid->addWidget(ckOrteEntfernen, r++, 0, 1, 2, Qt::AlignLeft);
   grid->addWidget(btOk, r, 0);
   grid->addWidget(btCancel, r, 1);
   connect(btOk, &QPushButton::clicked, this, &TdlgOrtsAuswahlAkg::accept);

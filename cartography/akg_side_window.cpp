@@ -26,6 +26,7 @@
 #include "core/parameter.h"
 #include "core/settings_display.h"
 #include "core/tab_list.h"
+#include "core/ui/dialog_helpers.h"
 #include "data/ui/list_print.h"
 #include "data/ui/settings_dialogs.h"
 
@@ -223,6 +224,7 @@ TdlgAkgZusatz::TdlgAkgZusatz(TAkgForm* caller)
 {
   setObjectName("dlgAkgZusatz");
   setWindowTitle("Zusatzfenster Astrokartographie");
+  FitWidthToCaption(this);
   setAttribute(Qt::WA_DeleteOnClose);
   resize(300, 340);
   auto* column = new QVBoxLayout(this);

@@ -70,6 +70,7 @@ void SizeColumns(QTableWidget* grid)
 QDialogButtonBox* OkCancel(QDialog& dialog, std::function<int()> ok)
 {
   QDialogButtonBox* box = OkCancelButtons();
+  FitWidthToCaption(&dialog);
   QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&dialog, ok] { dialog.done(ok()); });
   QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   return box;

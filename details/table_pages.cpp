@@ -236,11 +236,16 @@ void TElementPage::Print(TPrintServer& job)
   job.PrintHeading(4, "Elemente", 0);
   QApplication::processEvents();
   if (job.Canvas() && H_) {
-    BuildElements(*job.Canvas(), true);
+    // The tables share one font, so their house halves stay in line.
+    job.FitListingFont([&] {
+      BuildElements(*job.Canvas(), true);
+      return PageWidth();
+    });
     for (int table : {4, 5, 1, 2, 3}) {
       if (table == 2 && !Elem_.CuspsKnown()) continue;
       if (Tables_[static_cast<size_t>(table)].GetCount()) job.PrintTable(Tables_[static_cast<size_t>(table)], TableTabs(table));
     }
+    job.RestoreListingFont();
   }
   QApplication::processEvents();
   PrintLayout_ = false;
@@ -307,8 +312,13 @@ void TTraditionPage::Print(TPrintServer& job)
     PrintLayout_ = true;
     Table_.GetWidth();
     TTabListe tabs;
-    MeasureColumnsWide(*job.Canvas(), tabs, Table_.Lines());
+    job.FitListingFont([&] {
+      tabs.Clear();
+      MeasureColumnsWide(*job.Canvas(), tabs, Table_.Lines());
+      return job.DrawnWidth(Table_.Lines(), tabs);
+    });
     job.PrintTable(Table_.Lines(), tabs);
+    job.RestoreListingFont();
   }
   QApplication::processEvents();
   PrintLayout_ = false;

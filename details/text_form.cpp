@@ -1156,10 +1156,16 @@ void TTextForm::PrintPage()
       // Measured again on the printer canvas: the screen's stops do not fit it.
       TColumnView* view = ColumnPage(dpAspekte);
       TTabListe tabs;
-      view->MeasureGrid(*job.Canvas(), tabs);
       TStringList lines;
-      for (int i = 0; i < view->Lines().GetCount(); ++i) lines.Add(view->Lines().Get(i));
+      job.FitListingFont([&] {
+        // Measuring writes the column widths into the grid's aligned pieces.
+        view->MeasureGrid(*job.Canvas(), tabs);
+        lines.Clear();
+        for (int i = 0; i < view->Lines().GetCount(); ++i) lines.Add(view->Lines().Get(i));
+        return job.DrawnWidth(lines, tabs);
+      });
       job.PrintTable(lines, tabs);
+      job.RestoreListingFont();
     } else {
       job.PrintLines(ColumnPage(dpAspekte)->Lines());
     }

@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/format.h"
 #include "core/parse.h"
+#include "core/ui/dialog_helpers.h"
 #include "details/detail_lines.h"
 
 #include <QCheckBox>
@@ -47,6 +48,7 @@ TdlgTickliste::TdlgTickliste(QWidget* parent, std::string iniPath)
 {
   setObjectName("dlgTickliste");
   setWindowTitle("Einstellung Tickliste");
+  FitWidthToCaption(this);
   auto* layout = new QVBoxLayout(this);
   auto* pages = new QTabWidget;
   layout->addWidget(pages);

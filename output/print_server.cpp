@@ -73,6 +73,12 @@ std::vector<std::string> CutParameters(const std::string& text, char separator)
   return result;
 }
 
+// The next listing starts in the user's size again.
+struct TListingFontRestore {
+  TPrintServer& Job;
+  ~TListingFontRestore() { Job.RestoreListingFont(); }
+};
+
 }  // namespace
 
 // --- abort window -----------------------------------------------------------------------------
@@ -319,8 +325,45 @@ void TPrintServer::RefreshFont()
   Canvas_->SetFontName(name);
   Canvas_->SetFontStyle(0);
   SetPageFontSize(*Canvas_, size, 1.0, CurrentPageMode());
+  if (FitFactor_ < 1) Canvas_->SetFontHeight(std::max(1, Round(Canvas_->FontHeight() * FitFactor_)));
   TmHeight_ = Canvas_->TextHeight("W");
   TmExternalLeading_ = std::max(0, QFontMetrics(Canvas_->QtFont(), Printer_.get()).leading());
+}
+
+void TPrintServer::FitListingFont(const std::function<int()>& measure)
+{
+  if (!Canvas_) return;
+  // Text too small to read helps nobody: below this the lines may run over.
+  constexpr double kSmallest = 0.4;
+  int width = measure();
+  for (int tries = 0; tries < 8; ++tries) {
+    const int gap = LineHeight() / 2;
+    const int available = Frame.Right - Frame.Left;
+    const int room = FixedColumns > 1 ? (available - (FixedColumns - 1) * gap) / FixedColumns : available;
+    if (width <= room || room <= 0 || FitFactor_ <= kSmallest) return;
+    // Widths grow with the font nearly in proportion; the rounding of each
+    // cell takes a little more.
+    FitFactor_ = std::max(kSmallest, FitFactor_ * room / width * 0.99);
+    RefreshFont();
+    width = measure();
+  }
+}
+
+void TPrintServer::RestoreListingFont()
+{
+  if (FitFactor_ == 1) return;
+  FitFactor_ = 1;
+  RefreshFont();
+}
+
+int TPrintServer::DrawnWidth(TStringList& list, const TTabListe& tabs, int count)
+{
+  if (!Canvas_) return 0;
+  const int n = count < 0 ? list.GetCount() : std::min(count, list.GetCount());
+  int widest = 0;
+  for (int k = 0; k < n; ++k) widest = std::max(widest, DrawTabbedText(*Canvas_, 0, -1, tabs, ListLineText(list, k)));
+  Canvas_->SetFontStyle(0);
+  return widest;
 }
 
 int TPrintServer::LineHeight() const { return std::max(1, Round((TmHeight_ + TmExternalLeading_) * 1.4)); }
@@ -517,13 +560,15 @@ void TPrintServer::PrintLines(TStringList& list, const TListLayout* layout)
   if (count <= 0) return;
 
   TTabListe tabs;
-  MeasureColumnsNarrow(*Canvas_, tabs, list);
-  FillAlignWidthsAll(tabs, list, 3);
-  int widest = 0;
-  for (int k = 0; k < count; ++k)
-    widest = std::max(widest, DrawTabbedText(*Canvas_, 0, -1, tabs, ListLineText(list, k)));
-  Canvas_->SetFontStyle(0);
-  SetColumns(widest);
+  FitListingFont([&] {
+    tabs.Clear();
+    MeasureColumnsNarrow(*Canvas_, tabs, list);
+    FillAlignWidthsAll(tabs, list, 3);
+    const int widest = DrawnWidth(list, tabs, count);
+    SetColumns(widest);
+    return widest;
+  });
+  const TListingFontRestore restore{*this};
 
   int i = std::max(0, repeat);
   bool first = true;
@@ -614,24 +659,30 @@ void TPrintServer::PrintInColumns(TStringList& source)
   if (list.GetCount() == 0) return;
 
   TTabListe tabs;
-  const int total = MeasureColumns(*Canvas_, tabs, list);
-  const int stop8 = tabs.Stop(8);
-  int m = 0;
-  int big = 0;
-  for (int k = 1; k <= 4; ++k) {
-    const int left = tabs.GetSpan(3 - k, 4 - k);
-    const int right = tabs.GetSpan(3 + k, 4 + k);
-    m = std::max({m, left, right});
-    if (left > 0 || right > 0) big = k;
-  }
-  for (int k = 1; k <= big; ++k) {
-    tabs.SetColumnWidth(4 - k, m);
-    tabs.SetColumnWidth(4 + k, m);
-  }
-  if (m != 0) tabs.SetColumnWidth(4, 2 * m);
-  FillAlignWidthsAll(tabs, list, 3);
-  tabs.Widen(8, Canvas_->TextWidth("W"));
-  SetColumns(total + (tabs.Stop(8) - stop8));
+  FitListingFont([&] {
+    tabs.Clear();
+    const int total = MeasureColumns(*Canvas_, tabs, list);
+    const int stop8 = tabs.Stop(8);
+    int m = 0;
+    int big = 0;
+    for (int k = 1; k <= 4; ++k) {
+      const int left = tabs.GetSpan(3 - k, 4 - k);
+      const int right = tabs.GetSpan(3 + k, 4 + k);
+      m = std::max({m, left, right});
+      if (left > 0 || right > 0) big = k;
+    }
+    for (int k = 1; k <= big; ++k) {
+      tabs.SetColumnWidth(4 - k, m);
+      tabs.SetColumnWidth(4 + k, m);
+    }
+    if (m != 0) tabs.SetColumnWidth(4, 2 * m);
+    FillAlignWidthsAll(tabs, list, 3);
+    tabs.Widen(8, Canvas_->TextWidth("W"));
+    const int width = total + (tabs.Stop(8) - stop8);
+    SetColumns(width);
+    return width;
+  });
+  const TListingFontRestore restore{*this};
 
   const int n = list.GetCount();
   const int gap = LineHeight() / 2;

@@ -87,6 +87,15 @@ public:
   // number of lines and the line repeated on top of every column.
   void PrintLines(TStringList& list, const TListLayout* layout = nullptr);
   void PrintTable(TStringList& list, const TTabListe& tabs);
+  // Lines wider than the frame (a column of it, when the column count is
+  // fixed) are printed in a smaller listing font: measure lays the caller's
+  // lines out on the canvas in the current font and answers their width; it
+  // runs again after each change of the font, so the caller's stops always
+  // belong to the font in force. The font stays until RestoreListingFont.
+  void FitListingFont(const std::function<int()>& measure);
+  void RestoreListingFont();
+  // The widest drawn line of the list at the stops.
+  int DrawnWidth(TStringList& list, const TTabListe& tabs, int count = -1);
   void PrintInColumns(TStringList& list);
   void PrintText(bool wrap, const std::string& text);
   void PrintTrademarkBox();
@@ -143,6 +152,9 @@ private:
   bool EndDocument();
 
   int PageCount_ = 0;
+  // The listing font's height relative to the size asked for: below 1
+  // while lines are fitted to the frame.
+  double FitFactor_ = 1;
   std::string JobText_;
   std::unique_ptr<TdlgPrintAbort> AbortWindow_;
   int TmHeight_ = 0;

@@ -138,21 +138,24 @@ void PutLanguageBlock(std::string& page, const std::string& german, const std::s
 }
 
 // The record's table row; the date in the file's own odd spacing. The
-// pictures are named by their path as seen from the page.
-std::string PageRow(THorBasis& h, int i, int run, const TWebExportSettings& s, const std::string& pictureLink)
+// picture is named by its path as seen from the page; a row without one is
+// laid out as on a page without pictures, across both columns of a page
+// that has them.
+std::string PageRow(THorBasis& h, int i, int run, const TWebExportSettings& s, const std::string& pictureLink,
+                    bool picture)
 {
   std::string row;
   const std::string name = HtmlEscape(h.DisplayName());
-  if (s.GifText)
+  if (picture)
     Put(row, "<tr><td valign=top><img src=\"" + HtmlEscape(pictureLink) + std::to_string(run) + ".gif\" alt=\"Horoskop " +
                  name + "\" align=top width=250 height=250></td><td valign=top>");
   else
-    Put(row, "<tr><td valign=top>");
+    Put(row, s.GifText ? "<tr><td valign=top colspan=2>" : "<tr><td valign=top>");
   Put(row, "<B><a name=\"h" + std::to_string(i) + "\">" + name + "</a></B><br>");
   const CTime& time = h.GetTime();
   Put(row, std::to_string(time.GetDay()) + ". " + std::to_string(time.GetMonth()) + " . " +
                std::to_string(time.GetYear()) + ", " + HtmlEscape(time.GetTimeText(1)) + " " +
-               HtmlEscape(h.GetZoneText()) + (s.GifText ? "<br>" : ", "));
+               HtmlEscape(h.GetZoneText()) + (picture ? "<br>" : ", "));
   const COrt& place = h.GetOrt();
   Put(row, HtmlEscape(h.GetPlaceText()) + ", " + HtmlEscape(place.CountryCode) + ", " +
                HtmlEscape(FormatAngle(1, 0x9403, place.GetLongitude())) + ", " +
@@ -302,10 +305,14 @@ void WriteWebPage(CHorDatei& file, IChartWindow* chart)
     if (!h) continue;
     file.LoadNotes(i, h->LongNote);
     const int run = FindStartOfEqualRun(file, i, *h);
-    page += PageRow(*h, i, run, s, pictureLink);
+    const std::string pictureBase = WithFolder(folder, s.GifName) + std::to_string(run);
+    // The row with and without its picture: which one goes into the page is
+    // known once the picture was made or not.
+    const std::string rowWith = s.GifText ? PageRow(*h, i, run, s, pictureLink, true) : std::string();
+    const std::string rowWithout = PageRow(*h, i, run, s, pictureLink, false);
     bool cancelled = false;
     if (pictures && i == run) {
-      pictures->BaseName = WithFolder(folder, s.GifName) + std::to_string(run);
+      pictures->BaseName = pictureBase;
       pictures->CreditName = credit;
       // The record's own chart; the window shows its own again afterwards.
       chart->ShowHoroscopeWhile(std::move(h), [&] {
@@ -322,6 +329,10 @@ void WriteWebPage(CHorDatei& file, IChartWindow* chart)
       });
       cancelled = pictures->ModalResult == mrCancel;
     }
+    // "GIFs vorsehen" names the pictures of the records, those made now or by
+    // an earlier export; a picture that is not there would show as an empty
+    // frame, so its row goes without.
+    page += s.GifText && QFileInfo(QString::fromStdString(pictureBase + ".gif")).isFile() ? rowWith : rowWithout;
     if (h) FreeOwnedHoroscope(h);
     if (cancelled) break;
   }

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +19,68 @@
 
 namespace {
 constexpr int kContextHelpTag = -1000;
+const char* const kCaptionKeeperName = "captionWidthKeeper";
+
+void ApplyCaptionWidth(QWidget& window)
+{
+  if (!window.isWindow()) return;
+  // A layout of fixed size is laid out first, so that it has set its size
+  // and the dialog is centred at the width it keeps. Any other layout is left
+  // to the window, which may size itself to the page it shows.
+  QLayout* layout = window.layout();
+  if (layout && layout->sizeConstraint() == QLayout::SetFixedSize) layout->activate();
+  const int needed = CaptionWidth(window);
+  if (window.maximumWidth() < needed) window.setMaximumWidth(needed);
+  // A window its fields make wide enough is left to its layout.
+  if (window.minimumWidth() >= needed || window.width() >= needed) return;
+  if (layout && layout->sizeConstraint() == QLayout::SetFixedSize) {
+    window.setMinimumWidth(needed);
+    return;
+  }
+  // Only the width is the caption's: the least height stays the layout's,
+  // which follows the page or the fields shown. Fields wider than the caption
+  // keep the width they need.
+  const int fields = layout ? layout->totalMinimumSize().width() : 0;
+  window.setMinimumSize(std::max(needed, fields), 0);
+}
+
+class TCaptionWidthKeeper : public QObject {
+public:
+  explicit TCaptionWidthKeeper(QWidget* window) : QObject(window) { setObjectName(kCaptionKeeperName); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    // A layout of fixed size sets the window's size anew each time it is
+    // laid out; the caption's width is put back after it.
+    const QEvent::Type t = event->type();
+    if (t == QEvent::Show || t == QEvent::WindowTitleChange || t == QEvent::FontChange || t == QEvent::LayoutRequest)
+      if (auto* w = qobject_cast<QWidget*>(watched)) ApplyCaptionWidth(*w);
+    return false;
+  }
+};
+
+}  // namespace
+
+int CaptionWidth(const QWidget& window)
+{
+  const QString caption = window.windowTitle();
+  if (caption.isEmpty()) return 0;
+  QFont bold = window.font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  // Title bars set the caption in bold between the window's icon and up to
+  // three buttons (minimise, maximise, close), each some two and a half
+  // lines of the caption wide with the bar's margins.
+  return fm.horizontalAdvance(caption) + 11 * fm.height();
+}
+
+void FitWidthToCaption(QWidget* window)
+{
+  if (!window) return;
+  if (!window->findChild<QObject*>(kCaptionKeeperName, Qt::FindDirectChildrenOnly))
+    window->installEventFilter(new TCaptionWidthKeeper(window));
+  ApplyCaptionWidth(*window);
 }
 
 int ControlTag(const QObject* control) { return control ? control->property("tag").toInt() : 0; }
@@ -57,6 +121,7 @@ void PrepareDialog(QWidget* form)
   if (!form) return;
   if (form->property("helpContext").toInt() == 0) form->setProperty("helpContext", 1);
   AdjustDialogControls(form);
+  FitWidthToCaption(form);
 }
 
 void SetHelpContextAll(QWidget* form, int helpContext)

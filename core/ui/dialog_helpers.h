@@ -16,8 +16,17 @@ class QWidget;
 int ControlTag(const QObject* control);
 void SetControlTag(QObject* control, int tag);
 
-// Help context 1 when the form has none, then AdjustDialogControls.
+// Help context 1 when the form has none, then AdjustDialogControls and
+// FitWidthToCaption.
 void PrepareDialog(QWidget* form);
+// The width a window needs to show its caption whole in a title bar: the
+// caption in bold beside the window's icon and the three buttons a desktop
+// may draw there.
+int CaptionWidth(const QWidget& window);
+// Keeps a window at least as wide as its caption needs, whenever it is shown
+// or its caption or font changes; a child window inside another is left as
+// it is.
+void FitWidthToCaption(QWidget* window);
 // Labels marked "autoSize" are sized anew for their font; line edits get the
 // height of their font + 10 pixels; tool buttons with the tag -1000 become
 // context-help buttons.

@@ -1,6 +1,7 @@
 #include "core/ui/message_form.h"
 
 #include "core/shell_services.h"
+#include "core/ui/dialog_helpers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 
@@ -73,9 +75,29 @@ TMessageForm::TMessageForm(const TMessageLayout& layout, QWidget* parent)
     icon->setPixmap(style()->standardIcon(IconOf(Layout_.Type)).pixmap(32, 32));
     icon->setGeometry(hMargin, vMargin, 32, 32);
   }
-  const int n = static_cast<int>(Layout_.Buttons.size());
-  const int rowWidth = n > 0 ? n * buttonWidth + (n - 1) * buttonSpacing : 0;
-  const int clientWidth = std::max(iconTextWidth, rowWidth) + 2 * hMargin;
+  // The buttons share one width, as wide as the widest caption needs when
+  // that is more than the standard width.
+  int commonWidth = buttonWidth;
+  for (const TMessageButton& b : Layout_.Buttons) {
+    auto* button = new QPushButton(QString::fromStdString(b.Caption), this);
+    button->setObjectName(QString::fromStdString(b.Name));
+    button->setDefault(b.IsDefault);
+    button->setAutoDefault(false);
+    // The caption with an average letter's room on either side.
+    const QString plain = button->text().remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    commonWidth = std::max({commonWidth, button->sizeHint().width(), fm.horizontalAdvance(plain) + 2 * cx + 4});
+    const int result = b.ModalResult;
+    if (result == mrNone)
+      connect(button, &QPushButton::clicked, this,
+              [this] { ShellServices().ShowContextHelp(Layout_.HelpContext); });
+    else
+      connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    Buttons_.push_back(button);
+  }
+  const int n = static_cast<int>(Buttons_.size());
+  const int rowWidth = n > 0 ? n * commonWidth + (n - 1) * buttonSpacing : 0;
+  // The box is as wide as its text, its buttons and its caption need.
+  const int clientWidth = std::max(std::max(iconTextWidth, rowWidth) + 2 * hMargin, CaptionWidth(*this));
   const int clientHeight = buttonHeight + textHeight + vSpacing + 2 * vMargin;
   // Centred on the screen as it shows, frame and all (InstallDialogCentring).
   setFixedSize(clientWidth, clientHeight);
@@ -84,20 +106,9 @@ TMessageForm::TMessageForm(const TMessageLayout& layout, QWidget* parent)
 
   int x = (clientWidth - rowWidth) / 2;
   const int y = vMargin + textHeight + vSpacing;
-  for (const TMessageButton& b : Layout_.Buttons) {
-    auto* button = new QPushButton(QString::fromStdString(b.Caption), this);
-    button->setObjectName(QString::fromStdString(b.Name));
-    button->setGeometry(x, y, buttonWidth, buttonHeight);
-    button->setDefault(b.IsDefault);
-    button->setAutoDefault(false);
-    x += buttonWidth + buttonSpacing;
-    const int result = b.ModalResult;
-    if (result == mrNone)
-      connect(button, &QPushButton::clicked, this,
-              [this] { ShellServices().ShowContextHelp(Layout_.HelpContext); });
-    else
-      connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
-    Buttons_.push_back(button);
+  for (QPushButton* button : Buttons_) {
+    button->setGeometry(x, y, commonWidth, buttonHeight);
+    x += commonWidth + buttonSpacing;
   }
 }
 

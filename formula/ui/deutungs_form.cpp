@@ -1,13 +1,19 @@
 #include "formula/ui/deutungs_form.h"
 
+#include "calc/aspects.h"
 #include "calc/horoscope.h"
+#include "core/astro_font.h"
 #include "core/codepage.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
 #include "core/file_services.h"
 #include "core/log.h"
+#include "core/markup.h"
 #include "core/parameter.h"
 #include "core/process.h"
+#include "core/settings_display.h"
+#include "core/text_services.h"
+#include "core/texts.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
 #include "core/ui/high_edit.h"
@@ -32,8 +38,41 @@
 #include <QVBoxLayout>
 
 #include <fstream>
+#include <map>
 
 namespace {
+
+// The short names of the symbols by the character the documents show for
+// them: the signs, the points and the aspects of the current set as the
+// symbol map draws them. Where two share a character (the node of several
+// point codes, the zero point of Widder and the sign), the sign and then the
+// smallest point code name it.
+std::map<char32_t, std::string> SymbolShortNames()
+{
+  std::map<char32_t, std::string> names;
+  CParameter* p = Parameter();
+  const CAstroFont* map = p ? SymbolFontOf(*p) : nullptr;
+  const auto add = [&names](char32_t c, const std::string& name) {
+    if (c != 0 && !name.empty()) names.emplace(SymbolTextChar(c), name);
+  };
+  const auto usual = [](TSymbolKind kind, int index) -> char32_t {
+    const TSymbolEntry* e = FindSymbol(kind, index);
+    return e ? e->CodePoint : 0;
+  };
+  for (int sign = 1; sign <= 12; ++sign)
+    add(map ? GlyphChar(map->GlyphFor(kMarkupSign, static_cast<uint8_t>(sign))) : usual(kSymbolSign, sign),
+        SignAbbrev3(sign));
+  for (int point = 0; point <= 137; ++point)
+    add(map ? GlyphChar(map->GlyphFor(kMarkupPoint, static_cast<uint8_t>(point))) : usual(kSymbolPoint, point),
+        PlanetShort(static_cast<PointCode>(point)));
+  for (int aspect = 1; aspect <= GetAspectCount() && aspect <= 255; ++aspect) {
+    char32_t c = map ? GlyphChar(map->GlyphFor(kMarkupAspect, static_cast<uint8_t>(aspect))) : 0;
+    if (!map)
+      if (const TAspectSymbol* a = FindAspectSymbol(NormalizeText(GetAspectName(aspect), kNormUpper))) c = a->CodePoint;
+    add(c, GetAspectAbbrev(aspect));
+  }
+  return names;
+}
 
 TDeutungsForm* gForm = nullptr;
 
@@ -356,13 +395,21 @@ void TDeutungsForm::sbSaveAsClick()
     return;
   }
   // Any other name takes the text of the editor, in the Windows code page.
+  // That code page has no astrological characters: a symbol is written as
+  // the short name the program gives its point, sign or aspect.
   QString text = HighEdit_->toPlainText();
   text.replace(QChar(0x2029), QChar('\n'));
   text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  const std::map<char32_t, std::string> shortNames = SymbolShortNames();
   std::string bytes;
-  for (const QChar c : text) {
-    const int b = UnicodeToWin1252(c.unicode());
-    bytes += static_cast<char>(b < 0 ? '?' : b);
+  for (const char32_t c : text.toUcs4()) {
+    if (const int b = UnicodeToWin1252(c); b >= 0) {
+      bytes += static_cast<char>(b);
+    } else if (const auto it = shortNames.find(c); it != shortNames.end()) {
+      bytes += Utf8ToWin1252(it->second);
+    } else {
+      bytes += '?';
+    }
   }
   std::string error;
   if (!WriteFileAtomic(name, bytes, &error)) ConfirmBox(failed + "\n" + error, mtError, mbOK);

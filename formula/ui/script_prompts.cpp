@@ -20,6 +20,7 @@
 #include "core/codepage.h"
 #include "core/dialogs.h"
 #include "core/text_services.h"
+#include "core/ui/dialog_helpers.h"
 #include "formula/script_prompt_text.h"
 
 namespace {
@@ -214,6 +215,7 @@ TdlgAuswahl::TdlgAuswahl(const std::string& title, const std::vector<std::string
 {
   setObjectName(QStringLiteral("dlgAuswahl"));
   setWindowTitle(QStringLiteral("Auswahl"));
+  FitWidthToCaption(this);
   rgAuswahl = new QGroupBox(Q(title), this);
   rgAuswahl->setObjectName(QStringLiteral("rgAuswahl"));
   Group_ = new QButtonGroup(this);
@@ -288,6 +290,7 @@ TdlgInput::TdlgInput(QWidget* parent) : QDialog(parent)
 {
   setObjectName(QStringLiteral("dlgInput"));
   setWindowTitle(QStringLiteral("DALVOS"));
+  FitWidthToCaption(this);
   stPrompt = new QLabel(this);
   stPrompt->setObjectName(QStringLiteral("stPrompt"));
   stPrompt->setTextFormat(Qt::PlainText);

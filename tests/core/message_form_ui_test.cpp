@@ -1,5 +1,6 @@
 #include "core/ui/message_form.h"
 
+#include "core/dialogs.h"
 #include "core/shell_services.h"
 #include "core/text_services.h"
 #include "core/ui/dialog_helpers.h"
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -163,6 +165,52 @@ TEST(MessageFormUiTest, ButtonsStandInOneCentredRowBelowTheText)
   EXPECT_GT(f->Buttons()[1]->x(), f->Buttons()[0]->x());
   EXPECT_GE(f->Buttons()[0]->y(), f->MessageLabel()->geometry().bottom());
   EXPECT_NE(f->findChild<QLabel*>("Image"), nullptr);
+}
+
+// The boxes the program asks with a short text and a long caption or
+// button, shown at 8, 10 and 12 pt: every button shows its caption whole,
+// and the box leaves a title bar room for its caption beside the window's
+// icon and three buttons (at 96 dpi 32 pixels and three of 46 beside a
+// caption of 9 points, in proportion for larger fonts).
+TEST(MessageFormUiTest, CaptionsAndButtonTextsStandWholeAtEveryFontSize)
+{
+  struct Case {
+    const char* what;
+    std::function<int()> ask;
+  };
+  const Case cases[] = {
+      {"a file that exists",
+       [] { return ConfirmBox("/tmp/a.txt existiert !", mtConfirmation, mbOK | mbCancel, 0, "&Überschreiben"); }},
+      {"deleting one entry", [] { return ConfirmBox("Anna löschen ?", mtConfirmation, mbYes | mbNo, 0, "", 1); }},
+      {"a formula's DIALOG",
+       [] { return MessageBoxWithCaption("DALVOS-Abfrage", "Weiter?\n", mtCustom, 0, "Ja\tNein", 0, mbYes | mbNo); }},
+      {"a formula's DIALOG with one button",
+       [] { return MessageBoxWithCaption("DALVOS-Abfrage", "A\nB", mtCustom, 0, "OK", 0, mbOK); }},
+  };
+  const QFont old = QApplication::font();
+  for (int points : {8, 10, 12}) {
+    QFont font = old;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(points) + " pt");
+      RunBox(c.ask, [&](TMessageForm* f) {
+        for (QPushButton* b : f->Buttons()) {
+          const QString caption = QString(b->text()).remove(QRegularExpression("&(?!&)"));
+          const QFontMetrics fm(b->font());
+          EXPECT_GE(b->width(), fm.horizontalAdvance(caption) + 2 * fm.averageCharWidth())
+              << caption.toStdString() << " is cut";
+          EXPECT_TRUE(f->rect().contains(b->geometry())) << caption.toStdString() << " lies outside the box";
+        }
+        QFont bold = f->font();
+        bold.setBold(true);
+        const int titleBar = QFontMetrics(bold).horizontalAdvance(f->windowTitle()) + (32 + 3 * 46) * points / 9;
+        EXPECT_GE(f->width(), titleBar) << "the caption \"" << f->windowTitle().toStdString() << "\" is cut";
+        f->reject();
+      });
+    }
+  }
+  QApplication::setFont(old);
 }
 
 TEST(DialogHelpersTest, RadioGroupsByTabOrderAndHelpContexts)

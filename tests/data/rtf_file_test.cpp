@@ -7,10 +7,10 @@
 #include "core/markup.h"
 
 #include "tests/disk_full.h"
+#include "tests/output/office_fixture.h"
 #include "tests/temp_folder_fixture.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -308,14 +308,11 @@ TEST_F(RtfFileTest, LibreOfficeReadsTheDocument)
     f.NewPage();
     f.WriteText("Zweite Seite");
   }, "lo.rtf");
-  QProcess p;
-  p.setWorkingDirectory(tmp_.path());
-  p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + tmp_.path() + QStringLiteral("/lo-profile"),
-                    QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
-                    QStringLiteral("--outdir"), tmp_.path() + QStringLiteral("/out"), P("lo.rtf").c_str()});
-  ASSERT_TRUE(p.waitForFinished(240000));
+  ASSERT_FALSE(ConvertWithOffice(QString::fromStdString(P("lo.rtf")), QStringLiteral("txt:Text (encoded):UTF8"),
+                                 tmp_.path() + QStringLiteral("/out"))
+                   .isEmpty());
   const std::string text = Read(P("out/lo.txt"));
-  ASSERT_NE(text, "<missing>") << p.readAllStandardError().toStdString();
+  ASSERT_NE(text, "<missing>");
   const char* expected[] = {"\xC3\x9C" "berschrift", "Erster Absatz mit fett und {Klammern}; \\ Ende.",
                             "Im Kasten: \xC3\x9F \xE2\x82\xAC", "Zweite Seite"};
   size_t at = 0;

@@ -3,6 +3,7 @@
 #include "details/line_views.h"
 #include "tests/details/details_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPrintDialog>
@@ -11,6 +12,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
+
+#include <map>
 
 namespace {
 
@@ -288,3 +292,161 @@ TEST_F(PageOutputTest, AstroDetailsRtfLeavesTheRulesOut)
 }
 
 }  // namespace
+
+namespace {
+
+// A word of a printed page with its box in points from the sheet's top left.
+struct TBoxWord {
+  int Sheet = 0;  // from 1
+  QString Text;
+  double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+};
+
+std::vector<TBoxWord> BoxWords(const QString& pdf, const QString& folder)
+{
+  const QString out = QDir(folder).filePath("words.html");
+  QFile::remove(out);
+  QProcess p;
+  p.start("pdftotext", {"-bbox", pdf, out});
+  p.waitForFinished(60000);
+  QFile f(out);
+  std::vector<TBoxWord> words;
+  if (!f.open(QIODevice::ReadOnly)) return words;
+  static const QRegularExpression re(
+      "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  int sheet = 0;
+  const QString html = QString::fromUtf8(f.readAll());
+  for (auto it = re.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    if (m.captured(0).startsWith("<page")) {
+      ++sheet;
+      continue;
+    }
+    words.push_back({sheet, m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                     m.captured(4).toDouble()});
+  }
+  return words;
+}
+
+class PageFrameTest : public PageOutputTest {
+protected:
+  PageFrameTest()
+  {
+    // A4 with 4 mm the printer cannot reach on every side.
+    Dialogs->DialogHandlers["QPrintDialog"] = [this](QObject* dialog) {
+      auto* d = qobject_cast<QPrintDialog*>(dialog);
+      if (!d) return int(mrCancel);
+      d->printer()->setOutputFormat(QPrinter::PdfFormat);
+      d->printer()->setOutputFileName(Pdf);
+      d->printer()->setResolution(300);
+      d->printer()->setPageSize(QPageSize(QPageSize::A4));
+      d->printer()->setPageMargins(QMarginsF(4, 4, 4, 4), QPageLayout::Millimeter);
+      return int(mrOk);
+    };
+    TPageSettings& page = Parameter()->Main.Page;
+    page.Margins = {1.5, 2, 2.5, 2.5, 1.25, 1.25, 2};
+    page.FontName = "Arial";
+    page.Frame = 0;
+  }
+};
+
+}  // namespace
+
+// Every page of the details window printed with its Druck button at 8, 10
+// and 12 pt, upright and "2-Spaltig": read back with pdftotext -bbox, every
+// word lies inside the frame of its page, in "2-Spaltig" inside its half of
+// the sheet; a sheet's right half is only begun once the left half is full;
+// and the dignity table's column headings print whole.
+TEST_F(PageFrameTest, EveryPageStaysInsideItsFrameAtEverySizeInBothModes)
+{
+  ASSERT_FALSE(QStandardPaths::findExecutable("pdftotext").isEmpty()) << "poppler-utils missing";
+  // A formula file of the user's with one sensitive point on the Sun.
+  {
+    QFile formulas(QString::fromStdString(Parameter()->Folders[dfParameter] + "pars.ini"));
+    ASSERT_TRUE(formulas.open(QIODevice::WriteOnly));
+    formulas.write("[sensitive Punkte]\r\nSonnenpunkt=SO\r\n");
+  }
+  TTextForm* form = OpenWithW(dpNotizen);
+  ASSERT_NE(form, nullptr);
+  std::string notes;
+  for (int i = 0; i < 12; ++i) notes += "Merkur im Widder, Venus in den Fischen und Mars im Steinbock stehen beisammen. ";
+  form->SetNotes(notes);
+  struct TPage {
+    int Page;
+    bool Staircase;
+  };
+  const TPage pages[] = {{dpNotizen, false},   {dpAstro, false},       {dpAspekte, false},  {dpAspekte, true},
+                         {dpHalbsummen, false}, {dpElemente, false},   {dpTraditional, false}, {dpSensitive, false},
+                         {dpAspektliste, false}, {dpFixsterne, false}, {dpGesamtliste, false}};
+  // Points from the paper's edges: A4, the margins of the fixture.
+  constexpr double kCm = 72 / 2.54, kA4Short = 210 / 25.4 * 72, kA4Long = 297 / 25.4 * 72;
+  constexpr double kSlack = 1.0;
+  const QStringList headings = {"Punkt", "Disp.", "Erhö.", "Trip.", "Termi", "Deka.", "Exil", "Fall", "Pkt.", "Antiscien", "Almutene"};
+  for (const int mode : {1, 3})
+    for (const int size : {8, 10, 12})
+      for (const TPage& page : pages) {
+        const QString name = QString("details_frame_%1_%2pt_%3%4.pdf")
+                                 .arg(mode == 3 ? "2spaltig" : "hoch")
+                                 .arg(size)
+                                 .arg(page.Page)
+                                 .arg(page.Staircase ? "_treppe" : "");
+        SCOPED_TRACE(name.toStdString());
+        Parameter()->Main.Page.Orientation = static_cast<uint8_t>(mode);
+        Parameter()->Main.Page.FontSize = size;
+        Parameter()->Main.AspectLists.Staircase = page.Staircase;
+        QFile::remove(Pdf);
+        form->ShowPage(page.Page);
+        QApplication::processEvents();
+        auto* print = form->findChild<QToolButton*>(QString("sbDruck%1").arg(page.Page));
+        ASSERT_NE(print, nullptr);
+        print->click();
+        ASSERT_TRUE(QFile::exists(Pdf));
+        KeepPdf(name);
+        const std::vector<TBoxWord> words = BoxWords(Pdf, Dir.path());
+        ASSERT_FALSE(words.empty());
+        const double width = mode == 1 ? kA4Short : kA4Long, height = mode == 1 ? kA4Long : kA4Short;
+        const double left = 2.5 * kCm, right = width - 2.5 * kCm, top = 1.5 * kCm, bottom = height - 2 * kCm;
+        // In "2-Spaltig" the halves keep 2 cm between them.
+        struct THalf {
+          double Left, Right;
+        };
+        std::vector<THalf> halves;
+        if (mode == 3) {
+          const double half = (right - left - 2 * kCm) / 2;
+          halves = {{left, left + half}, {right - half, right}};
+        } else {
+          halves = {{left, right}};
+        }
+        std::map<std::pair<int, int>, double> lowest;  // per sheet and half: the lowest word's bottom
+        int outside = 0;
+        for (const TBoxWord& w : words) {
+          int in = -1;
+          for (size_t h = 0; h < halves.size(); ++h)
+            if (w.XMin >= halves[h].Left - kSlack && w.XMax <= halves[h].Right + kSlack) in = static_cast<int>(h);
+          // Across, a word's box is its advance; up and down it is the font's
+          // ascent and descent, which the symbol fonts draw far above and below
+          // their ink: a line lies inside when its middle does.
+          const double middle = (w.YMin + w.YMax) / 2;
+          const bool inside = in >= 0 && middle >= top && middle <= bottom;
+          if (!inside && ++outside <= 5)
+            ADD_FAILURE() << "\"" << w.Text.toStdString() << "\" on sheet " << w.Sheet << " at " << w.XMin << ".."
+                          << w.XMax << ", " << w.YMin << ".." << w.YMax << " lies outside the frame";
+          if (in >= 0) lowest[{w.Sheet, in}] = std::max(lowest[{w.Sheet, in}], w.YMax);
+        }
+        EXPECT_EQ(outside, 0);
+        // A right half in use follows a full left half: its lowest line
+        // stands within three lines of the frame's bottom.
+        const double line = size * 1.4 * 1.2;
+        for (const auto& [at, y] : lowest) {
+          if (at.second == 1 && y > 0)
+            EXPECT_GT((lowest[{at.first, 0}]), bottom - 3 * line) << "sheet " << at.first << ": the right half is used "
+                                                               << "while the left half ends at " << lowest[{at.first, 0}];
+        }
+        if (page.Page == dpTraditional)
+          for (const QString& heading : headings) {
+            int found = 0;
+            for (const TBoxWord& w : words) found += w.Text == heading;
+            EXPECT_EQ(found, 1) << "the heading " << heading.toStdString();
+          }
+      }
+}

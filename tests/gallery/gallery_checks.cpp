@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <map>
@@ -258,6 +259,19 @@ QStringList EmptyContent(QWidget& window, int& checked)
     if (!bare.isEmpty()) empty << WidgetPath(*w, &window) + " draws nothing in its " + bare.join(", ") + " part";
   }
   return empty;
+}
+
+QStringList CaptionFaults(QWidget& window)
+{
+  const QString caption = window.windowTitle();
+  if (caption.isEmpty()) return {};
+  QFont bold = window.font();
+  bold.setBold(true);
+  const double points = bold.pointSizeF() > 0 ? bold.pointSizeF() : bold.pixelSize() * 72.0 / 96;
+  const int beside = static_cast<int>(std::ceil((32 + 3 * 46) * points / 9));
+  const int needed = QFontMetrics(bold).horizontalAdvance(caption) + beside;
+  if (window.width() >= needed) return {};
+  return {QStringLiteral("the caption \"%1\" needs %2 pixels, the window is %3 wide").arg(caption).arg(needed).arg(window.width())};
 }
 
 QStringList EnglishButtons(QWidget& window)

@@ -14,6 +14,12 @@ class QWidget;
 // every field and button.
 QStringList LayoutFaults(QWidget& window);
 
+// The window's caption as a title bar would cut it: the caption set in bold
+// beside the room a title bar keeps for the window's icon and three buttons
+// (at 96 dpi 32 pixels and three buttons of 46 beside a caption of 9 points,
+// in proportion for larger fonts). Empty when the window is wide enough.
+QStringList CaptionFaults(QWidget& window);
+
 // The buttons of the window that speak English (Qt's own captions where
 // the program or Qt's German texts should stand).
 QStringList EnglishButtons(QWidget& window);

@@ -147,6 +147,24 @@ TEST(GalleryChecks, ContentIsAListWithLinesOrADrawingThatFillsItsArea)
 
 }  // namespace
 
+TEST(GalleryChecks, ACaptionWiderThanItsTitleBarIsReported)
+{
+  QWidget window;
+  window.setWindowTitle(QString::fromUtf8("Orts-Auswahl für Astrokartografie"));
+  QFont bold = window.font();
+  bold.setBold(true);
+  const int caption = QFontMetrics(bold).horizontalAdvance(window.windowTitle());
+  window.resize(caption + 40, 100);
+  const QStringList faults = CaptionFaults(window);
+  ASSERT_EQ(faults.size(), 1);
+  EXPECT_TRUE(faults[0].contains("Orts-Auswahl")) << faults[0].toStdString();
+  window.resize(caption + 400, 100);
+  EXPECT_TRUE(CaptionFaults(window).isEmpty());
+  window.setWindowTitle("");
+  window.resize(10, 100);
+  EXPECT_TRUE(CaptionFaults(window).isEmpty()) << "no caption, nothing to cut";
+}
+
 TEST(GalleryChecks, ButtonsInEnglishAreReported)
 {
   QWidget window;

@@ -53,15 +53,17 @@ int TGalleryDialogs::ShowMessage(const TMessageLayout& layout)
 {
   Messages.push_back(layout);
   if (!Open_.empty()) MessagesOverDialogs.emplace_back(Open_.back(), layout.Message);
-  if (ShowMessages) {
+  // The box as the program shows it, to be looked at before it is answered;
+  // under a window manager modal, for it to be placed and stacked as such.
+  {
     QPointer<QWidget> owner = QApplication::activeWindow();
     TMessageForm form(layout, owner);
-    form.setAttribute(Qt::WA_ShowModal, true);
+    if (ShowMessages) form.setAttribute(Qt::WA_ShowModal, true);
     form.show();
     QApplication::processEvents();
-    if (OnShown) OnShown("message", form);
+    if (OnShown) OnShown(ShowMessages ? "message" : "TMessageForm", form);
     form.hide();
-    if (owner) owner->activateWindow();
+    if (ShowMessages && owner) owner->activateWindow();
     QApplication::processEvents();
   }
   const int escape = layout.EscapeResult() < 0 ? mrCancel : layout.EscapeResult();

@@ -44,8 +44,8 @@ public:
   // Shows each dialog modal, as the program runs it, for a window manager
   // to place and stack it as such.
   bool ShowModal = false;
-  // Shows each message box for real (modal, built as the program builds
-  // it) and hands it to OnShown as "message" before answering it.
+  // Shows each message box modal, for a window manager to place and stack
+  // it, and hands it to OnShown as "message" (else as "TMessageForm").
   bool ShowMessages = false;
 
   int ShowMessage(const TMessageLayout& layout) override;

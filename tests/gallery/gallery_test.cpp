@@ -122,6 +122,9 @@ protected:
     // A dialog shows all its tabs; a window's may scroll.
     if (qobject_cast<QDialog*>(&w))
       for (const QString& f : HiddenTabs(w)) Faults << what + ": " + f;
+    // A child window's caption is the main window's to show.
+    if (!child)
+      for (const QString& f : CaptionFaults(w)) Faults << what + ": " + f;
     if (!content) return;
     int checked = 0;
     const QStringList empty = EmptyContent(w, checked);

@@ -1,10 +1,13 @@
 #pragma once
-// LibreOffice in the tests: one headless conversion per call, with a profile
-// folder of its own, bounded in time and serialised across test processes by
-// a lock file (two instances starting at once on a loaded machine are slow
-// and can fail). A missing soffice fails the test.
+// LibreOffice in the tests: one headless conversion per call, bounded in time
+// and serialised across test processes by a lock file (two instances starting
+// at once on a loaded machine are slow and can fail). A missing soffice fails
+// the test. Under CTest the conversions go to the one LibreOffice the run
+// keeps open (office_server.sh, ended by the run's last step); a test run on
+// its own starts LibreOffice with a profile of its own.
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
@@ -12,6 +15,28 @@
 #include <QString>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+
+// The profile of the LibreOffice this run keeps open, started here when it
+// does not run yet; empty outside such a run (CTest names its folder in
+// DALVOS_OFFICE_DIR). Called under the conversion lock.
+inline QString SharedOfficeProfile()
+{
+  const QString dir = qEnvironmentVariable("DALVOS_OFFICE_DIR");
+  if (dir.isEmpty()) return {};
+  const QString server = QString::fromLocal8Bit(DALVOS_TEST_SOURCE_DIR) + QStringLiteral("/output/office_server.sh");
+  QFile pid(dir + QStringLiteral("/pid"));
+  const int group = pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toInt() : 0;
+  if (group <= 0 || ::kill(-group, 0) != 0) {
+    QProcess start;
+    start.setProcessChannelMode(QProcess::ForwardedChannels);
+    start.start(QStringLiteral("sh"), {server, QStringLiteral("start"), dir});
+    if (!start.waitForFinished(600000)) start.kill();
+    start.waitForFinished(5000);
+  }
+  return dir + QStringLiteral("/profile");
+}
 
 // Converts the file into outDir with the filter ("pdf", "png",
 // "txt:Text (encoded):UTF8"); answers the converted file's path, empty when
@@ -25,7 +50,8 @@ inline QString ConvertWithOffice(const QString& input, const QString& filter, co
   lock.setStaleLockTime(0);
   lock.lock();
   QDir().mkpath(outDir);
-  const QString profile = outDir + QStringLiteral("/lo-profile");
+  const QString shared = SharedOfficeProfile();
+  const QString profile = shared.isEmpty() ? outDir + QStringLiteral("/lo-profile") : shared;
   QProcess p;
   p.setWorkingDirectory(outDir);
   p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),

@@ -27,6 +27,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <map>
+
 namespace {
 
 class InterpretationWindowTest : public MainFormTest {
@@ -444,6 +446,60 @@ TEST_F(InterpretationWindowTest, NameWithoutExtensionIsSavedInTheChosenFiltersFo
   QFile converted(text);
   ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(converted.readAll()).contains(QStringLiteral("Kraft und Wille von Anna Muster.")));
+}
+
+// An interpretation of all eight persons of the sample, saved as "Text-Datei"
+// through the window's save button: the code page of text files has no
+// astrological characters, so each symbol of the document is written as the
+// program's short name of its point, sign or aspect, and the rest of the
+// text as the window shows it.
+TEST_F(InterpretationWindowTest, SymbolsSavedAsTextFileAreWrittenAsTheirShortNames)
+{
+  // The short names by the character the document shows for the symbol.
+  const std::map<char32_t, std::string> kShort = {
+      {0x2609, "So"},  {0x263D, "Mo"},  {0x263F, "Me"},  {0x2640, "Ve"},  {0x2642, "Ma"},  {0x2643, "Ju"},
+      {0x2644, "Sa"},  {0x2645, "Ur"},  {0x2646, "Ne"},  {0x2647, "Pl"},  {0x2648, "Wid"}, {0x2649, "Sti"},
+      {0x264A, "Zwi"}, {0x264B, "Kre"}, {0x264C, "Löw"}, {0x264D, "Jun"}, {0x264E, "Waa"}, {0x264F, "Sko"},
+      {0x2650, "Sch"}, {0x2651, "Ste"}, {0x2652, "Was"}, {0x2653, "Fis"}, {0x260C, "Konj"}, {0x260D, "Opp"},
+      {0x25A1, "Quad"}, {0x25B3, "Trig"}, {0x26B9, "Sext"}};
+  // Each point in the sign it stands in, and the first five aspects.
+  const char* const points[] = {"SO", "MO", "ME", "VE", "MA", "JU", "SA", "UR", "NE", "PL"};
+  std::string source = "#1 = 1\r\nDeutung f\u00fcr <NAME>: <ASP(1)> <ASP(2)> <ASP(3)> <ASP(4)> <ASP(5)>\r\n";
+  for (int p = 1; p <= 10; ++p)
+    for (int sign = 1; sign <= 12; ++sign)
+      source += "#" + std::string(points[p - 1]) + " IN [" + std::to_string(30 * (sign - 1)) + ":" +
+                std::to_string(30 * sign) + "]\r\n<PL(" + std::to_string(p) + ")> steht in <TKZ(" +
+                std::to_string(sign) + ")>.\r\n";
+  ASSERT_NE(SampleFile(), nullptr);
+  Answer("HorOpenDialog", Source("SYMBOLE.SRC", source));
+  Trigger("menTextausHoroskopdatei");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+
+  // The window's text with every symbol put as its short name, counted.
+  QString shown = form->Editor()->toPlainText();
+  shown.replace(QChar(0x2029), QChar('\n'));
+  std::string expected;
+  int symbols = 0;
+  for (const char32_t c : shown.toUcs4()) {
+    if (const auto it = kShort.find(c); it != kShort.end()) {
+      expected += it->second;
+      ++symbols;
+    } else if (c == '\n') {
+      expected += "\r\n";
+    } else {
+      expected += QString::fromUcs4(&c, 1).toStdString();
+    }
+  }
+  // A heading and ten points for each of the eight.
+  EXPECT_GE(symbols, 8 * (5 + 10 + 10)) << shown.toStdString();
+  EXPECT_NE(expected.find("Deutung f\u00fcr Heinrich Beispiel: Konj Quad Opp Trig Sext"), std::string::npos) << expected;
+
+  Answer("HorSaveDialog", Home.File("deutung.txt"));
+  form->findChild<QToolButton*>(QStringLiteral("sbSaveAs"))->click();
+  const std::string saved = Win1252ToUtf8(Bytes(Home.File("deutung.txt")));
+  EXPECT_EQ(saved.find('?'), std::string::npos) << saved.substr(0, 400);
+  EXPECT_EQ(saved, expected);
 }
 
 }  // namespace

@@ -71,6 +71,18 @@ protected:
     return f.open(QIODevice::ReadOnly) ? Win1252ToUtf8(f.readAll().toStdString()) : std::string("<missing>");
   }
   static bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+  // A chart picture that an earlier export made: a GIF of one pixel.
+  static void EarlierPicture(const std::string& path)
+  {
+    static const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,
+                                        0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x21, 0xF9, 0x04,
+                                        0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                        0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(gif), sizeof gif);
+  }
   IChartWindow* OpenChart()
   {
     Main->ShowChartWindow(Person("Anna", "Vorher"), nullptr);
@@ -125,6 +137,7 @@ TEST_F(WebExportTest, WebPageRowsEscapeEveryTextAndTheSettingsAreKeptBesideTheMa
     d.ckEnglisch->setChecked(false);
   });
   QDir().mkpath(QString::fromStdString(Home.File("daten/Seiten")));
+  EarlierPicture(Home.File("daten/pde--0.gif"));
   Main->Action("MakeHtm1")->trigger();
   ASSERT_EQ(ConfigShown, 1);
   EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
@@ -382,6 +395,8 @@ TEST_F(WebExportTest, WebListFillsTwoColumnsAndWritesAPagePerTarget)
     d.edHtmlName->setText("seiten/index");
   });
   QDir().mkpath(QString::fromStdString(dir + "seiten"));
+  EarlierPicture(dir + "pab-0.gif");
+  EarlierPicture(dir + "andere/pcd-0.gif");
   Main->Action("WebListe1")->trigger();
   EXPECT_TRUE(Dialogs->Messages.empty());
 
@@ -440,6 +455,32 @@ QByteArray RunChromium(const QString& profile, const QStringList& arguments)
   }
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().right(2000).toStdString();
   return p.readAllStandardOutput();
+}
+
+// What the browser makes of the pictures of pages that lie in one folder: a
+// page of frames counts them and names those it could not load, as
+// "images N broken [page: src, ...]".
+QString PictureReport(const QString& folder, const QStringList& pages)
+{
+  std::string checker = "<html><body><script>\nconst bad = []; let images = 0, left = " +
+                        std::to_string(pages.size()) + ";\n";
+  for (const QString& name : pages)
+    checker += "{ const f = document.createElement('iframe'); f.src = '" + name.toStdString() +
+               "'; f.onload = () => { for (const i of f.contentDocument.images) { ++images;"
+               " if (!(i.complete && i.naturalWidth > 0)) bad.push('" + name.toStdString() +
+               ": ' + i.getAttribute('src')); }"
+               " if (--left == 0) { const r = document.createElement('pre'); r.id = 'result';"
+               " r.textContent = 'images ' + images + ' broken [' + bad.join(', ') + ']';"
+               " document.body.appendChild(r); } }; document.body.appendChild(f); }\n";
+  checker += "</script></body></html>\n";
+  const QString checkPage = QDir(folder).filePath("check.html");
+  QFile f(checkPage);
+  if (!f.open(QIODevice::WriteOnly)) return QStringLiteral("no check page");
+  f.write(checker.data(), static_cast<qint64>(checker.size()));
+  f.close();
+  QTemporaryDir profile;
+  return QString::fromUtf8(RunChromium(profile.filePath("dom"), {"--allow-file-access-from-files", "--dump-dom",
+                                                                   QUrl::fromLocalFile(checkPage).toString()}));
 }
 
 // Where the picture lies in the screenshot: the offset at which a grid of
@@ -554,33 +595,67 @@ TEST_F(WebExportTest, WithTheDefaultSettingsEveryPictureAndLinkResolvesInTheBrow
   }
   EXPECT_EQ(links, 1) << "the list's entry with a target";
 
-  // A page of frames that counts the pictures of each page the browser could not load.
-  std::string checker = "<html><body><script>\nconst bad = []; let images = 0, left = 3;\n";
-  for (const QString& name : pages)
-    checker += "{ const f = document.createElement('iframe'); f.src = '" + name.toStdString() +
-               "'; f.onload = () => { for (const i of f.contentDocument.images) { ++images;"
-               " if (!(i.complete && i.naturalWidth > 0)) bad.push('" + name.toStdString() +
-               ": ' + i.getAttribute('src')); }"
-               " if (--left == 0) { const r = document.createElement('pre'); r.id = 'result';"
-               " r.textContent = 'images ' + images + ' broken [' + bad.join(', ') + ']';"
-               " document.body.appendChild(r); } }; document.body.appendChild(f); }\n";
-  checker += "</script></body></html>\n";
-  const QString checkPage = QString::fromStdString(dir + "check.html");
-  {
-    QFile f(checkPage);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(checker.data(), static_cast<qint64>(checker.size()));
-  }
+  const QString dom = PictureReport(QString::fromStdString(dir), pages);
   QTemporaryDir profile;
-  const QString dom = QString::fromUtf8(RunChromium(profile.filePath("dom"), {"--allow-file-access-from-files",
-                                                                               "--dump-dom",
-                                                                               QUrl::fromLocalFile(checkPage).toString()}));
   // Two records and the list's target with a chart picture each, two flags.
   EXPECT_TRUE(dom.contains("images 5 broken []")) << dom.toStdString();
   if (qEnvironmentVariableIsSet("DALVOS_CHART_PNG"))
     RunChromium(profile.filePath("shot"), {"--hide-scrollbars", "--window-size=1000,800",
                                            "--screenshot=" + qEnvironmentVariable("DALVOS_CHART_PNG") + "/web-default.png",
                                            QUrl::fromLocalFile(QString::fromStdString(dir) + pages[0]).toString()});
+}
+
+// The settings dialog opens with "GIFs vorsehen" on and "GIFs erzeugen" off
+// (disabled without a chart window): the page names only the pictures that
+// are there. Without a chart window, with one, after an export that made the
+// pictures and after one of them went, the browser loads every picture the
+// page names, and every record keeps its row.
+TEST_F(WebExportTest, ThePageNamesOnlyThePicturesThatAreThere)
+{
+  const std::string dir = Home.File("runde/");
+  std::vector<std::unique_ptr<THorBasis>> people;
+  people.push_back(At("Ida", "Eins", 2451545.25));
+  people.push_back(At("Ida", "Zwilling", 2451545.25));
+  people.push_back(At("Ole", "Drei", 2451700.25));
+  FileWith(dir + "RUNDE.DAT", std::move(people));
+  const QStringList page = {"runde.htm"};
+  struct TStep {
+    const char* What;
+    bool Chart, Create;
+    const char* Remove;  // a picture the user deleted before the export
+    int Pictures;        // the pictures the page shows
+  } const steps[] = {
+      {"as the dialog opens, no chart window", false, false, nullptr, 0},
+      {"as the dialog opens, a chart window", true, false, nullptr, 0},
+      {"GIFs erzeugen", true, true, nullptr, 3},
+      {"as the dialog opens after the pictures were made", true, false, nullptr, 3},
+      {"as the dialog opens after a picture went", true, false, "pde--2.gif", 2},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    if (step.Chart && !Main->FindChildWindow(fcActiveOrLast, ckChart)) ASSERT_NE(OpenChart(), nullptr);
+    if (step.Remove) ASSERT_TRUE(QFile::remove(QString::fromStdString(dir + step.Remove)));
+    Configure([&step](TdlgHtmlKonfig& d) {
+      EXPECT_TRUE(d.ckGifText->isChecked());
+      EXPECT_FALSE(d.ckGifCreate->isChecked());
+      EXPECT_EQ(d.ckGifCreate->isEnabled(), step.Chart);
+      d.ckGifCreate->setChecked(step.Create);
+    });
+    Main->Action("MakeHtm1")->trigger();
+    ASSERT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
+    const std::string html = Read(dir + "runde.htm");
+    for (const char* row : {"<a name=\"h0\">Ida Eins</a>", "<a name=\"h1\">Ida Zwilling</a>", "<a name=\"h2\">Ole Drei</a>"})
+      EXPECT_NE(html.find(row), std::string::npos) << row << "\n" << html;
+    const QString report = PictureReport(QString::fromStdString(dir), page);
+    EXPECT_TRUE(report.contains(QString("images %1 broken []").arg(step.Pictures))) << report.toStdString();
+    if (qEnvironmentVariableIsSet("DALVOS_CHART_PNG")) {
+      QTemporaryDir profile;
+      RunChromium(profile.filePath("shot"),
+                  {"--hide-scrollbars", "--window-size=1000,900",
+                   QString("--screenshot=%1/web-pictures-%2.png").arg(qEnvironmentVariable("DALVOS_CHART_PNG")).arg(&step - steps),
+                   QUrl::fromLocalFile(QString::fromStdString(dir) + page[0]).toString()});
+    }
+  }
 }
 
 // A close of the chart window while it shows the records for their pictures
