@@ -189,6 +189,20 @@ protected:
     return out;
   }
 
+  // What the user finds on opening a file: each record's surname and notes.
+  static std::vector<std::pair<std::string, std::string>> NamesAndNotes(const std::string& path)
+  {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    if (!f) return {{"<not opened>", ""}};
+    for (int n = 0; n <= f->LastPosition(); ++n) {
+      std::string memo;
+      f->LoadNotes(n, memo);
+      out.emplace_back(f->GetName(n), memo);
+    }
+    return out;
+  }
+
   static std::vector<int> Marked(CHorDatei& f)
   {
     std::vector<int> out;

@@ -5,6 +5,9 @@
 #include "core/markup.h"
 #include "shell/file_dialog.h"
 
+#include "child_process.h"
+#include "disk_full.h"
+
 #include <QDir>
 #include <QToolButton>
 
@@ -487,6 +490,104 @@ TEST_F(FileWindowTest, AFailedCopyDeletesNothingAndKeepsTheMarks)
   EXPECT_NE(messages[1].find("Es wird nichts gelöscht."), std::string::npos);
   EXPECT_EQ(w->Datei()->Count(), 3);
   EXPECT_EQ(Marked(*w->Datei()), (std::vector<int>{0, 2}));
+}
+
+// "Markierte kopieren" (Shift+F4) with "Überschreiben" into a data file with
+// notes, on a disk that runs full at every point: the target and its notes
+// stay byte for byte, one message names the cause and says that nothing is
+// deleted, and the marks stay; or the whole copy with its notes takes the
+// target's place.
+TEST_F(FileWindowTest, OverwritingACopyTargetOnAFullDiskKeepsTheTargetAndItsNotes)
+{
+  std::vector<TPerson> people = Numbered(12);
+  for (int i = 0; i < 12; i += 3) people[i].Notes = "Notiz von " + std::to_string(i) + " " + std::string(700, 'n');
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
+  std::vector<TPerson> olds = Numbered(40);
+  for (int i = 0; i < 40; ++i) olds[i].Last = "Alt" + std::to_string(i);
+  for (int i = 0; i < 40; i += 5) olds[i].Notes = "Alte Notiz " + std::to_string(i) + ", lang genug für die Notizdatei";
+  const std::string target = MakeDat("ziel.DAT", olds);
+  const std::string notes = Home.File("ziel.NTZ");
+  const std::string oldDat = ReadBytes(target);
+  const std::string oldNotes = ReadBytes(notes);
+  const auto oldView = NamesAndNotes(target);
+  const auto sourceView = NamesAndNotes(w->Datei()->GetFileName());
+  Commands.CopyTarget = target;
+  int kept = 0;
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    WriteBytes(target, oldDat);
+    WriteBytes(notes, oldNotes);
+    for (int n = 0; n < 12; ++n) w->Datei()->SetState(n, hsMarked, ssSet);
+    Dialogs->Answers = {mrNo, mrNo, mrNo};  // "Überschreiben", keep the originals, do not open
+    {
+      TDiskFull disk(room);
+      Key(w, Qt::Key_F4, Qt::ShiftModifier);
+    }
+    const std::vector<std::string> messages = TakeMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], target + " existiert !");
+    if (ReadBytes(target) == oldDat) {
+      ++kept;
+      EXPECT_TRUE(ReadBytes(notes) == oldNotes);
+      EXPECT_EQ(NamesAndNotes(target), oldView);
+      ASSERT_EQ(messages.size(), 2u);
+      EXPECT_NE(messages[1].find(NoSpaceText()), std::string::npos) << messages[1];
+      EXPECT_NE(messages[1].find("Es wird nichts gelöscht."), std::string::npos) << messages[1];
+      EXPECT_EQ(w->Datei()->Count(), 12);
+      EXPECT_EQ(w->Datei()->MarkedCount(), 12);
+      continue;
+    }
+    EXPECT_EQ(NamesAndNotes(target), sourceView);
+    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(w->Datei()->Count(), 12);
+  }
+  EXPECT_GT(kept, 0);
+}
+
+// The same copy killed at each step of the replace: the target opens with
+// its old records and notes, or with the whole copy and its notes.
+TEST_F(FileWindowTest, OverwritingACopyTargetKilledAtEachStepLeavesAWholePair)
+{
+  std::vector<TPerson> people = Numbered(6);
+  people[0].Notes = "Notiz von Null, lang genug für die Notizdatei";
+  people[3].Notes = "Notiz von Drei, lang genug für die Notizdatei";
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
+  std::vector<TPerson> olds = Numbered(20);
+  for (int i = 0; i < 20; ++i) olds[i].Last = "Alt" + std::to_string(i);
+  for (int i = 1; i < 20; i += 4) olds[i].Notes = "Alte Notiz " + std::to_string(i) + ", lang genug für die Notizdatei";
+  const std::string target = MakeDat("ziel.DAT", olds);
+  const std::string notes = Home.File("ziel.NTZ");
+  const std::string oldDat = ReadBytes(target);
+  const std::string oldNotes = ReadBytes(notes);
+  const auto oldView = NamesAndNotes(target);
+  const auto newView = NamesAndNotes(w->Datei()->GetFileName());
+  Commands.CopyTarget = target;
+  struct Step {
+    TSaveStep step;
+    bool replaced;
+  };
+  const Step steps[] = {{svCreated, false},     {svWriteTemp, false}, {svBackup, false},
+                        {svBackupNotes, false}, {svNotesReady, false}, {svRename, false},
+                        {svReplaced, true},     {svNotesRename, true}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE("step " + std::to_string(s.step));
+    WriteBytes(target, oldDat);
+    WriteBytes(notes, oldNotes);
+    for (int n = 0; n < 6; ++n) w->Datei()->SetState(n, hsMarked, ssSet);
+    const pid_t child = InChild([&] {
+      Dialogs->Answers = {mrNo, mrNo, mrNo};
+      SetSaveFaultHook([&](TSaveStep at) {
+        if (at == s.step) raise(SIGKILL);
+        return false;
+      });
+      Key(w, Qt::Key_F4, Qt::ShiftModifier);
+      return 0;
+    });
+    EXPECT_EQ(Reap(child), "signal 9");
+    Dialogs->Messages.clear();
+    EXPECT_EQ(NamesAndNotes(target), s.replaced ? newView : oldView);
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
+  }
 }
 
 TEST_F(FileWindowTest, AMoveIntoAReadOnlyFolderKeepsTheOriginals)

@@ -1,0 +1,344 @@
+#include "data/hor_file_replace.h"
+
+#include "core/data_dirs.h"
+#include "core/dialogs.h"
+#include "core/exceptions.h"
+#include "core/file_services.h"
+#include "core/log.h"
+#include "core/parameter.h"
+#include "core/section_file.h"
+#include "data/dat_file.h"
+#include "data/hor_file.h"
+#include "data/hor_file_lock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+TSaveFaultHook g_saveFault;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string TitleOf(const std::string& name) { return QFileInfo(Q(name)).fileName().toStdString(); }
+
+std::string NotesNameOf(const std::string& dat) { return ChangeExtension(dat, ".NTZ"); }
+
+// The number of the file on its disk; 0 when there is no such file.
+unsigned long long FileNumber(const std::string& path)
+{
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_ino) : 0;
+}
+
+constexpr char kReadyTag[] = ".neu-";
+
+// The ready notes beside a notes file (see the header).
+std::vector<std::string> ReadyNotesOf(const std::string& notes)
+{
+  const auto slash = notes.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : notes.substr(0, slash + 1);
+  const std::string prefix = (slash == std::string::npos ? notes : notes.substr(slash + 1)) + kReadyTag;
+  std::vector<std::string> found;
+  const QDir dir(folder.empty() ? QStringLiteral(".") : Q(folder));
+  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    const std::string name = entry.toStdString();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+      found.push_back(folder + name);
+  }
+  return found;
+}
+
+// Ready notes take the notes' name; empty ready notes stand for no notes.
+bool PutReadyNotes(const std::string& ready, const std::string& notes, std::string* why)
+{
+  if (SaveStepFaulted(svNotesRename)) {
+    *why = "die neuen Notizen können nicht umbenannt werden";
+    return false;
+  }
+  if (QFileInfo(Q(ready)).size() == 0) {
+    if (QFileInfo::exists(Q(notes)) && !QFile::remove(Q(notes))) {
+      *why = "die alten Notizen können nicht gelöscht werden";
+      return false;
+    }
+    QFile::remove(Q(ready));
+    return true;
+  }
+  if (std::rename(ready.c_str(), notes.c_str()) != 0) {
+    *why = ErrnoText(errno);
+    return false;
+  }
+  return true;
+}
+
+// Copies a file's bytes into another, which is cut to them first.
+bool CopyInto(const std::string& source, const std::string& target, std::string* why)
+{
+  QFile in(Q(source));
+  if (!in.open(QIODevice::ReadOnly)) {
+    *why = "Die Datei " + source + " kann nicht gelesen werden: " + FileErrorText(in);
+    return false;
+  }
+  QFile out(Q(target));
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    *why = FileErrorText(out);
+    return false;
+  }
+  std::vector<char> block(32768);
+  for (;;) {
+    const qint64 got = in.read(block.data(), static_cast<qint64>(block.size()));
+    if (got < 0) {
+      *why = "Lesefehler in " + source + ": " + FileErrorText(in);
+      return false;
+    }
+    if (got == 0) break;
+    if (!WriteToFile(out, std::string_view(block.data(), static_cast<size_t>(got)))) {
+      *why = FileErrorText(out);
+      return false;
+    }
+  }
+  if (!FlushFile(out)) {
+    *why = FileErrorText(out);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReportHoroscopesLeftOut(const std::vector<std::string>& names, const std::string& target)
+{
+  if (names.empty()) return;
+  std::string list;
+  const size_t shown = std::min<size_t>(names.size(), 20);
+  for (size_t i = 0; i < shown; ++i) list += "\n" + names[i];
+  if (names.size() > shown) list += "\n...";
+  for (const std::string& name : names) LogMsg(0, "Nicht übernommen nach " + target + ": " + name);
+  ConfirmBox(std::to_string(names.size()) + (names.size() == 1 ? " Horoskop konnte" : " Horoskope konnten") +
+                 " nicht nach " + target + " übernommen werden:" + list,
+             mtError, mbOK);
+}
+
+void SetSaveFaultHook(TSaveFaultHook hook) { g_saveFault = std::move(hook); }
+
+bool SaveStepFaulted(TSaveStep step) { return g_saveFault && g_saveFault(step); }
+
+std::string HorBackupNameOf(const std::string& file)
+{
+  // Without a settings object (tools, tests) backups stay beside the file.
+  const CParameter* p = Parameter();
+  return BackupName(p ? p->Folders[dfBackupDateien] : std::string(), file);
+}
+
+void ReportHorFileInUse(const std::string& title, const TLockOwner& owner, bool overwrite)
+{
+  std::string who;
+  if (!owner.Host.empty()) who = "Rechner " + owner.Host;
+  if (owner.Pid > 0) who += (who.empty() ? "" : ", ") + std::string("Prozess ") + std::to_string(owner.Pid);
+  ConfirmBox("Die Datei " + title + " wird von einem anderen Programm benutzt" +
+                 (who.empty() ? std::string() : " (" + who + ")") +
+                 (overwrite ? ". Sie wird nicht überschrieben." : ". Sie wird schreibgeschützt geöffnet."),
+             mtWarning, mbOK);
+}
+
+std::string NotesOfReplacedFile(const std::string& dat, bool mayWrite, std::string* why)
+{
+  const std::string notes = NotesNameOf(dat);
+  const unsigned long long number = FileNumber(dat);
+  if (number == 0) return notes;
+  // Only ready notes made for this very file count; their name says so.
+  const std::string pending = notes + kReadyTag + std::to_string(number);
+  if (!QFileInfo(Q(pending)).isFile()) return notes;
+  if (!mayWrite) return pending;
+  std::string failure;
+  if (PutReadyNotes(pending, notes, &failure)) {
+    LogMsg(0, "Die Notizen von " + dat + " aus einem unterbrochenen Speichern übernommen: " + pending);
+    return notes;
+  }
+  if (why) *why = failure;
+  return pending;
+}
+
+THorFileReplace::THorFileReplace(std::string name, int kind, TMode mode)
+    : name_(std::move(name)), kind_(kind), mode_(mode), existed_(QFileInfo::exists(Q(name_)))
+{
+  Report = [this](const std::string& why) {
+    ConfirmBox("Die Datei " + name_ + " konnte nicht geschrieben werden (" + why + "). " +
+                   (existed_ ? "Die vorhandene Datei bleibt, wie sie war." : "Sie wurde nicht angelegt."),
+               mtError, mbOK);
+  };
+}
+
+THorFileReplace::~THorFileReplace()
+{
+  if (!committed_) Drop();
+}
+
+std::string THorFileReplace::ScratchNotes() const { return NotesNameOf(scratch_); }
+
+bool THorFileReplace::Begin()
+{
+  // A file that another program has open stays its own. The lock is held
+  // until this object goes, so that no other program opens the file while
+  // it is being replaced, nor in the moment before the caller opens it.
+  TLockResult result = TLockResult::NotPossible;
+  TLockOwner owner;
+  lock_ = LockHorFile(name_, result, owner);
+  if (result == TLockResult::HeldByOther) {
+    ReportHorFileInUse(TitleOf(name_), owner, true);
+    return false;
+  }
+  // The notes of an earlier replace that stopped half-way belong to the
+  // records under the name: they are put in place before this replace
+  // makes its backup of the pair. Ready notes of a replace that never took
+  // effect go: their scratch file's number could come to a later version
+  // of the file and make them look like its own.
+  if (kind_ == 1) {
+    std::string why;
+    if (NotesOfReplacedFile(name_, true, &why) != NotesNameOf(name_))
+      return Fail("die Notizen eines unterbrochenen Speicherns können nicht übernommen werden: " + why);
+    for (const std::string& stale : ReadyNotesOf(NotesNameOf(name_))) QFile::remove(Q(stale));
+  }
+  // A data file that gets new notes is made under a name that keeps its
+  // extension, so that its notes can go beside it.
+  std::string why;
+  scratch_ = TempFileBeside(name_, mode_ == rmWhole, &why);
+  if (scratch_.empty()) return Fail(why);
+  permissions_ = static_cast<int>(QFileInfo(Q(scratch_)).permissions());
+  QFile::setPermissions(Q(scratch_), QFileDevice::Permissions(permissions_) | QFileDevice::ReadOwner |
+                                         QFileDevice::WriteOwner);
+  if (WithNotes()) QFile::remove(Q(ScratchNotes()));
+  SaveStepFaulted(svCreated);
+  return true;
+}
+
+bool THorFileReplace::CopyFrom(const std::string& file)
+{
+  std::string why;
+  if (!CopyInto(file, scratch_, &why)) return Fail(why);
+  if (!WithNotes()) return true;
+  // The notes as the file's open reads them.
+  const std::string notes = NotesOfReplacedFile(file, false);
+  if (QFileInfo(Q(notes)).size() > 0 && !CopyInto(notes, ScratchNotes(), &why)) return Fail(why);
+  return true;
+}
+
+std::unique_ptr<CHorDatei> THorFileReplace::OpenScratch()
+{
+  std::unique_ptr<CHorDatei> file = NewHorDatei(kind_);
+  if (!file || !file->Open(scratch_, omOpen)) {
+    if (file) file->Close(false);
+    Fail("die neue Datei kann nicht angelegt werden");
+    return nullptr;
+  }
+  file->CollectFailures(&LeftOut);
+  return file;
+}
+
+bool THorFileReplace::CommitFile(CHorDatei& file, bool reopen)
+{
+  file.CollectFailures(nullptr);
+  std::string failure = file.WriteFailure();
+  if (failure.empty() && !file.FlushModified()) failure = file.WriteFailure().empty() ? "Schreibfehler" : file.WriteFailure();
+  file.Close(false);
+  if (!failure.empty()) return Fail(failure);
+  if (!Commit()) return false;
+  if (reopen && !file.Open(name_, omOpen)) return false;
+  ReportHoroscopesLeftOut(LeftOut, TitleOf(name_));
+  return true;
+}
+
+bool THorFileReplace::Commit()
+{
+  if (scratch_.empty()) return false;
+  if (SaveStepFaulted(svWriteTemp)) return Fail("die temporäre Datei " + scratch_ + " kann nicht geschrieben werden");
+  const std::string notes = NotesNameOf(name_);
+  std::string why;
+  // The backup is a copy (or a link) of the file: the file keeps its name
+  // until the new version takes it.
+  if (QFileInfo::exists(Q(name_))) {
+    const std::string backup = HorBackupNameOf(name_);
+    if (SaveStepFaulted(svBackup) || !MakeBackupCopy(name_, backup, &why))
+      return Fail("die Sicherungskopie " + backup + " kann nicht angelegt werden" + (why.empty() ? "" : ": " + why));
+  }
+  if (WithNotes()) {
+    const std::string backupNotes = HorBackupNameOf(notes);
+    if (QFileInfo(Q(notes)).size() > 0) {
+      // An edit of the old notes that a crash broke off is undone now: its
+      // undo file would otherwise be applied to the new notes.
+      if (QFileInfo::exists(Q(TSectionFile::UndoFileName(notes)))) {
+        try {
+          TSectionFile undone(notes);
+        } catch (const EInOutError& e) {
+          return Fail(e.what());
+        }
+      }
+      if (SaveStepFaulted(svBackupNotes) || !MakeBackupCopy(notes, backupNotes, &why))
+        return Fail("die Sicherungskopie " + backupNotes + " kann nicht angelegt werden" +
+                    (why.empty() ? "" : ": " + why));
+    } else {
+      // The backup of a file without notes has none either.
+      QFile::remove(Q(backupNotes));
+    }
+    // Step 1: the new notes are marked ready for the scratch file.
+    const unsigned long long number = FileNumber(scratch_);
+    if (number == 0) return Fail("die temporäre Datei " + scratch_ + " fehlt");
+    if (SaveStepFaulted(svNotesReady)) return Fail("die neuen Notizen können nicht bereitgelegt werden");
+    ready_ = notes + kReadyTag + std::to_string(number);
+    const std::string scratchNotes = ScratchNotes();
+    if (QFileInfo::exists(Q(scratchNotes))) {
+      if (std::rename(scratchNotes.c_str(), ready_.c_str()) != 0)
+        return Fail("die neuen Notizen können nicht bereitgelegt werden: " + ErrnoText(errno));
+    } else {
+      QFile none(Q(ready_));
+      if (!none.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return Fail("die neuen Notizen können nicht bereitgelegt werden: " + FileErrorText(none));
+    }
+    if (QFileInfo::exists(Q(notes))) QFile::setPermissions(Q(ready_), QFileInfo(Q(notes)).permissions());
+  }
+  // Step 2: the new version takes the name in one rename.
+  QFile::setPermissions(Q(scratch_), QFileDevice::Permissions(permissions_));
+  if (SaveStepFaulted(svRename)) return Fail("die neue Datei kann nicht umbenannt werden");
+  if (std::rename(scratch_.c_str(), name_.c_str()) != 0)
+    return Fail("die neue Datei kann nicht umbenannt werden: " + ErrnoText(errno));
+  committed_ = true;
+  SaveStepFaulted(svReplaced);
+  // Step 3. Ready notes that cannot take their name yet stand for the
+  // file's notes all the same; the next open puts them in place.
+  if (WithNotes() && !PutReadyNotes(ready_, notes, &why))
+    LogMsg(1, "Die Notizen " + ready_ + " konnten nicht nach " + notes + " übernommen werden (" + why + ").");
+  return true;
+}
+
+bool THorFileReplace::Fail(const std::string& why)
+{
+  Drop();
+  if (Report) Report(why);
+  return false;
+}
+
+void THorFileReplace::Drop()
+{
+  // Ready notes go before the scratch file: while it is there, its number
+  // cannot come to another file that then takes the name.
+  bool readyGone = true;
+  if (!ready_.empty() && QFileInfo::exists(Q(ready_))) readyGone = QFile::remove(Q(ready_));
+  ready_.clear();
+  if (scratch_.empty()) return;
+  if (WithNotes()) {
+    QFile::remove(Q(ScratchNotes()));
+    QFile::remove(Q(TSectionFile::UndoFileName(ScratchNotes())));
+  }
+  if (readyGone) QFile::remove(Q(scratch_));
+}
