@@ -4,6 +4,9 @@
 
 #include "core/data_dirs.h"
 
+#include "child_process.h"
+#include "disk_full.h"
+
 #include <QLabel>
 #include <QTimer>
 
@@ -149,6 +152,105 @@ TEST_F(FileSearchTest, HitsAreCopiedIntoAFileAndReported)
   Key(w, Qt::Key_F4);
   EXPECT_EQ(w->Datei()->GetFileName(), hits);
   EXPECT_EQ(w->Datei()->Count(), 2);
+}
+
+// Hits copied over an existing hits file with notes, "Löschen" chosen, on a
+// disk that runs full at every point: the file and its notes stay byte for
+// byte and one message names the cause, or the hits with their notes take
+// its place whole.
+TEST_F(FileSearchTest, HitsReplacingAFileOnAFullDiskKeepItAndItsNotes)
+{
+  std::vector<TPerson> people = People();
+  people[1].Notes = "Notiz von Anna " + std::string(900, 'a');
+  people[2].Notes = "Notiz von Bert " + std::string(900, 'b');
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
+  std::vector<TPerson> olds = Numbered(40);
+  for (int i = 0; i < 40; i += 5) olds[i].Notes = "Alte Notiz " + std::to_string(i) + ", lang genug für die Notizdatei";
+  const std::string hits = MakeDat("treffer.DAT", olds);
+  const std::string notes = Home.File("treffer.NTZ");
+  const std::string oldDat = ReadBytes(hits);
+  const std::string oldNotes = ReadBytes(notes);
+  const auto oldView = NamesAndNotes(hits);
+  Commands.HitsTarget = hits;
+  Script({0, TdlgRecherche::sfName, "müller", false, 0, 2});
+  int kept = 0;
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    WriteBytes(hits, oldDat);
+    WriteBytes(notes, oldNotes);
+    Dialogs->Answers = {mrNo, mrCancel};  // "Löschen"; do not open
+    {
+      TDiskFull disk(room);
+      Key(w, Qt::Key_F4);
+    }
+    const std::vector<std::string> messages = TakeMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], hits + " existiert !");
+    if (ReadBytes(hits) == oldDat) {
+      ++kept;
+      EXPECT_TRUE(ReadBytes(notes) == oldNotes);
+      EXPECT_EQ(NamesAndNotes(hits), oldView);
+      ASSERT_EQ(messages.size(), 2u);
+      EXPECT_NE(messages[1].find(NoSpaceText()), std::string::npos) << messages[1];
+      EXPECT_NE(messages[1].find("treffer.DAT"), std::string::npos) << messages[1];
+      continue;
+    }
+    const auto found = NamesAndNotes(hits);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].first, "Müller");
+    EXPECT_EQ(found[1].first, "Mueller");
+    EXPECT_NE(found[1].second.find("Notiz von Bert"), std::string::npos);
+    EXPECT_EQ(messages, (std::vector<std::string>{hits + " existiert !",
+                                                  "Es wurden 2 Treffer in Datei \"" + hits + "\" geschrieben."}));
+  }
+  EXPECT_GT(kept, 0);
+}
+
+// The same search killed at each step of the replace: the hits file opens
+// with its old records and notes, or with the hits and theirs.
+TEST_F(FileSearchTest, HitsReplacingAFileKilledAtEachStepLeaveAWholePair)
+{
+  std::vector<TPerson> people = People();
+  people[2].Notes = "Notiz von Bert, lang genug für die Notizdatei";
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
+  std::vector<TPerson> olds = Numbered(20);
+  for (int i = 0; i < 20; i += 3) olds[i].Notes = "Alte Notiz " + std::to_string(i) + ", lang genug für die Notizdatei";
+  const std::string hits = MakeDat("treffer.DAT", olds);
+  const std::string notes = Home.File("treffer.NTZ");
+  const std::string oldDat = ReadBytes(hits);
+  const std::string oldNotes = ReadBytes(notes);
+  const auto oldView = NamesAndNotes(hits);
+  Commands.HitsTarget = hits;
+  Script({0, TdlgRecherche::sfName, "müller", false, 0, 2});
+  Dialogs->Answers = {mrNo, mrCancel};
+  Key(w, Qt::Key_F4);
+  const auto newView = NamesAndNotes(hits);
+  ASSERT_EQ(newView.size(), 2u);
+  struct Step {
+    TSaveStep step;
+    bool replaced;
+  };
+  const Step steps[] = {{svCreated, false},     {svWriteTemp, false}, {svBackup, false},
+                        {svBackupNotes, false}, {svNotesReady, false}, {svRename, false},
+                        {svReplaced, true},     {svNotesRename, true}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE("step " + std::to_string(s.step));
+    WriteBytes(hits, oldDat);
+    WriteBytes(notes, oldNotes);
+    const pid_t child = InChild([&] {
+      Dialogs->Answers = {mrNo, mrCancel};
+      SetSaveFaultHook([&](TSaveStep at) {
+        if (at == s.step) raise(SIGKILL);
+        return false;
+      });
+      Key(w, Qt::Key_F4);
+      return 0;
+    });
+    EXPECT_EQ(Reap(child), "signal 9");
+    Dialogs->Messages.clear();
+    EXPECT_EQ(NamesAndNotes(hits), s.replaced ? newView : oldView);
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
+  }
 }
 
 TEST_F(FileSearchTest, TheOpenFileIsRefusedAsHitsFileAlsoUnderAnotherPath)
