@@ -214,7 +214,14 @@ bool THorFileReplace::Begin()
   // extension, so that its notes can go beside it.
   std::string why;
   scratch_ = TempFileBeside(name_, mode_ == rmWhole, &why);
+  if (WithNotes() && !scratch_.empty() && ScratchNotes() == NotesNameOf(name_)) {
+    // A name without extension: the scratch file gets one, lest its notes
+    // be the file's own.
+    QFile::remove(Q(scratch_));
+    scratch_ = TempFileBeside(name_ + ".DAT", true, &why);
+  }
   if (scratch_.empty()) return Fail(why);
+  if (QFileInfo(Q(name_)).isFile()) QFile::setPermissions(Q(scratch_), QFileInfo(Q(name_)).permissions());
   permissions_ = static_cast<int>(QFileInfo(Q(scratch_)).permissions());
   QFile::setPermissions(Q(scratch_), QFileDevice::Permissions(permissions_) | QFileDevice::ReadOwner |
                                          QFileDevice::WriteOwner);
