@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "disk_full.h"
 #include "hor_file_fixture.h"
+#include "replace_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -296,37 +297,27 @@ TEST_F(HorFileReplaceTest, KilledAtEachWriteLeavesAWholePairUnderTheName)
 // can opens it without a word; the next run of the command goes through.
 TEST_F(HorFileReplaceTest, KilledAtEachStepLeavesAWholePairUnderTheName)
 {
-  struct Step {
-    TSaveStep step;
-    bool replaced;  // the new records have the name
-  };
-  const Step steps[] = {{svCreated, false},     {svWriteTemp, false}, {svBackup, false},
-                        {svBackupNotes, false}, {svNotesReady, false}, {svRename, false},
-                        {svReplaced, true},     {svNotesRename, true}};
   for (const TCommand c : {cmSaveAs, cmFromAaf, cmMarkedCopy}) {
     const auto [newPair, newView] = NewPairOf(c);
-    for (const Step& s : steps) {
-      SCOPED_TRACE(std::string(Named(c)) + ", step " + std::to_string(s.step));
+    for (const TReplaceStep& s : ReplaceSteps()) {
+      SCOPED_TRACE(std::string(Named(c)) + ", step " + std::to_string(s.Step));
       const TPair old = Prepare();
       const TView oldView = ViewOf(Target());
       const pid_t child = InChild([&] {
-        SetSaveFaultHook([&](TSaveStep at) {
-          if (at == s.step) raise(SIGKILL);
-          return false;
-        });
+        DieAtReplaceStep(s.Step);
         Run(c);
         return 0;
       });
       EXPECT_EQ(Reap(child), "signal 9");
       dialogs_->Messages.clear();
-      EXPECT_EQ(ViewOf(Target(), omReadOnly), s.replaced ? newView : oldView);
+      EXPECT_EQ(ViewOf(Target(), omReadOnly), s.Replaced ? newView : oldView);
       SetSaveFaultHook([](TSaveStep at) { return at == svNotesRename; });
       {
         std::unique_ptr<CHorDatei> blocked = OpenHorDatei(Target(), omOpen);
         ASSERT_TRUE(blocked);
-        EXPECT_EQ(blocked->IsWriteProtected(), s.replaced);
-        EXPECT_EQ(dialogs_->Messages.size(), s.replaced ? 1u : 0u);
-        if (s.replaced) {
+        EXPECT_EQ(blocked->IsWriteProtected(), s.Replaced);
+        EXPECT_EQ(dialogs_->Messages.size(), s.Replaced ? 1u : 0u);
+        if (s.Replaced) {
           EXPECT_NE(dialogs_->Messages[0].Message.find("schreibgeschützt"), std::string::npos)
               << dialogs_->Messages[0].Message;
           std::string memo;
@@ -336,9 +327,9 @@ TEST_F(HorFileReplaceTest, KilledAtEachStepLeavesAWholePairUnderTheName)
       }
       SetSaveFaultHook(nullptr);
       dialogs_->Messages.clear();
-      EXPECT_EQ(ViewOf(Target()), s.replaced ? newView : oldView);
+      EXPECT_EQ(ViewOf(Target()), s.Replaced ? newView : oldView);
       EXPECT_TRUE(dialogs_->Messages.empty()) << dialogs_->Messages[0].Message;
-      EXPECT_EQ(PairAt(Target()), s.replaced ? newPair : old);
+      EXPECT_EQ(PairAt(Target()), s.Replaced ? newPair : old);
       EXPECT_TRUE(Run(c));
       EXPECT_EQ(PairAt(Target()), newPair);
       EXPECT_TRUE(dialogs_->Messages.empty()) << dialogs_->Messages[0].Message;

@@ -3,6 +3,7 @@
 // and what the overwrite questions leave of existing files.
 #include "tests/lists/ausl_form_fixture.h"
 #include "tests/core/rtf_desktop.h"
+#include "tests/data/replace_steps.h"
 #include "tests/data/second_program.h"
 
 #include "core/shell_services.h"
@@ -441,23 +442,13 @@ TEST_F(ListOutputTest, CalendarReplacingAHoroscopeFileKeepsItAndItsNotesOrReplac
   }
   EXPECT_GT(kept, 0);
 
-  struct Step {
-    TSaveStep step;
-    bool replaced;
-  };
-  const Step steps[] = {{svCreated, false},     {svWriteTemp, false}, {svBackup, false},
-                        {svBackupNotes, false}, {svNotesReady, false}, {svRename, false},
-                        {svReplaced, true},     {svNotesRename, true}};
-  for (const Step& s : steps) {
-    SCOPED_TRACE("killed at step " + std::to_string(s.step));
+  for (const TReplaceStep& s : ReplaceSteps()) {
+    SCOPED_TRACE("killed at step " + std::to_string(s.Step));
     Write(SaveAs, oldDat);
     Write(notes, oldNotes);
     const pid_t child = InChild([&] {
       Dialogs->Answers = {mrNo};
-      SetSaveFaultHook([&](TSaveStep at) {
-        if (at == s.step) raise(SIGKILL);
-        return false;
-      });
+      DieAtReplaceStep(s.Step);
       form->sbSaveAsClick();
       return 0;
     });
@@ -470,7 +461,7 @@ TEST_F(ListOutputTest, CalendarReplacingAHoroscopeFileKeepsItAndItsNotesOrReplac
     std::string memo;
     file->LoadNotes(0, memo);
     file.reset();
-    if (s.replaced) {
+    if (s.Replaced) {
       EXPECT_TRUE(Read(SaveAs) == whole);
       EXPECT_FALSE(QFile::exists(QString::fromStdString(notes)));
       EXPECT_EQ(memo, "");

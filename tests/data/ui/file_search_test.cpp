@@ -6,6 +6,7 @@
 
 #include "child_process.h"
 #include "disk_full.h"
+#include "tests/data/replace_steps.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -164,20 +165,14 @@ TEST_F(FileSearchTest, HitsReplacingAFileOnAFullDiskKeepItAndItsNotes)
   people[1].Notes = "Notiz von Anna " + std::string(900, 'a');
   people[2].Notes = "Notiz von Bert " + std::string(900, 'b');
   TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
-  std::vector<TPerson> olds = Numbered(40);
-  for (int i = 0; i < 40; i += 5) olds[i].Notes = "Alte Notiz " + std::to_string(i) + ", lang genug für die Notizdatei";
-  const std::string hits = MakeDat("treffer.DAT", olds);
-  const std::string notes = Home.File("treffer.NTZ");
-  const std::string oldDat = ReadBytes(hits);
-  const std::string oldNotes = ReadBytes(notes);
-  const auto oldView = NamesAndNotes(hits);
+  const TOldPair old = MakeOldPair("treffer.DAT", 40, 0, 5);
+  const std::string& hits = old.Path;
   Commands.HitsTarget = hits;
   Script({0, TdlgRecherche::sfName, "müller", false, 0, 2});
   int kept = 0;
   for (const int64_t room : DiskRooms()) {
     SCOPED_TRACE("room " + std::to_string(room));
-    WriteBytes(hits, oldDat);
-    WriteBytes(notes, oldNotes);
+    old.PutBack();
     Dialogs->Answers = {mrNo, mrCancel};  // "Löschen"; do not open
     {
       TDiskFull disk(room);
@@ -186,10 +181,10 @@ TEST_F(FileSearchTest, HitsReplacingAFileOnAFullDiskKeepItAndItsNotes)
     const std::vector<std::string> messages = TakeMessages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0], hits + " existiert !");
-    if (ReadBytes(hits) == oldDat) {
+    if (ReadBytes(hits) == old.Dat) {
       ++kept;
-      EXPECT_TRUE(ReadBytes(notes) == oldNotes);
-      EXPECT_EQ(NamesAndNotes(hits), oldView);
+      EXPECT_TRUE(ReadBytes(old.NotesPath) == old.Notes);
+      EXPECT_EQ(NamesAndNotes(hits), old.View);
       ASSERT_EQ(messages.size(), 2u);
       EXPECT_NE(messages[1].find(NoSpaceText()), std::string::npos) << messages[1];
       EXPECT_NE(messages[1].find("treffer.DAT"), std::string::npos) << messages[1];
@@ -213,42 +208,25 @@ TEST_F(FileSearchTest, HitsReplacingAFileKilledAtEachStepLeaveAWholePair)
   std::vector<TPerson> people = People();
   people[2].Notes = "Notiz von Bert, lang genug für die Notizdatei";
   TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
-  std::vector<TPerson> olds = Numbered(20);
-  for (int i = 0; i < 20; i += 3) olds[i].Notes = "Alte Notiz " + std::to_string(i) + ", lang genug für die Notizdatei";
-  const std::string hits = MakeDat("treffer.DAT", olds);
-  const std::string notes = Home.File("treffer.NTZ");
-  const std::string oldDat = ReadBytes(hits);
-  const std::string oldNotes = ReadBytes(notes);
-  const auto oldView = NamesAndNotes(hits);
-  Commands.HitsTarget = hits;
+  const TOldPair old = MakeOldPair("treffer.DAT", 20, 0, 3);
+  Commands.HitsTarget = old.Path;
   Script({0, TdlgRecherche::sfName, "müller", false, 0, 2});
   Dialogs->Answers = {mrNo, mrCancel};
   Key(w, Qt::Key_F4);
-  const auto newView = NamesAndNotes(hits);
+  const auto newView = NamesAndNotes(old.Path);
   ASSERT_EQ(newView.size(), 2u);
-  struct Step {
-    TSaveStep step;
-    bool replaced;
-  };
-  const Step steps[] = {{svCreated, false},     {svWriteTemp, false}, {svBackup, false},
-                        {svBackupNotes, false}, {svNotesReady, false}, {svRename, false},
-                        {svReplaced, true},     {svNotesRename, true}};
-  for (const Step& s : steps) {
-    SCOPED_TRACE("step " + std::to_string(s.step));
-    WriteBytes(hits, oldDat);
-    WriteBytes(notes, oldNotes);
+  for (const TReplaceStep& s : ReplaceSteps()) {
+    SCOPED_TRACE("step " + std::to_string(s.Step));
+    old.PutBack();
     const pid_t child = InChild([&] {
       Dialogs->Answers = {mrNo, mrCancel};
-      SetSaveFaultHook([&](TSaveStep at) {
-        if (at == s.step) raise(SIGKILL);
-        return false;
-      });
+      DieAtReplaceStep(s.Step);
       Key(w, Qt::Key_F4);
       return 0;
     });
     EXPECT_EQ(Reap(child), "signal 9");
     Dialogs->Messages.clear();
-    EXPECT_EQ(NamesAndNotes(hits), s.replaced ? newView : oldView);
+    EXPECT_EQ(NamesAndNotes(old.Path), s.Replaced ? newView : old.View);
     EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
   }
 }

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -201,6 +202,35 @@ protected:
       out.emplace_back(f->GetName(n), memo);
     }
     return out;
+  }
+
+  // A data file of persons "Alt<i>" with long notes on every step-th from
+  // the first, as it stands on the disk, to be put back between tries.
+  struct TOldPair {
+    std::string Path;
+    std::string NotesPath;
+    std::string Dat;
+    std::string Notes;
+    std::vector<std::pair<std::string, std::string>> View;
+    void PutBack() const
+    {
+      WriteBytes(Path, Dat);
+      WriteBytes(NotesPath, Notes);
+    }
+  };
+  TOldPair MakeOldPair(const std::string& name, int count, int first, int step)
+  {
+    std::vector<TPerson> olds = Numbered(count);
+    for (int i = 0; i < count; ++i) olds[i].Last = "Alt" + std::to_string(i);
+    for (int i = first; i < count; i += step)
+      olds[i].Notes = "Alte Notiz " + std::to_string(i) + ", lang genug für die Notizdatei";
+    TOldPair pair;
+    pair.Path = MakeDat(name, olds);
+    pair.NotesPath = Home.File(QFileInfo(QString::fromStdString(name)).completeBaseName().toStdString() + ".NTZ");
+    pair.Dat = ReadBytes(pair.Path);
+    pair.Notes = ReadBytes(pair.NotesPath);
+    pair.View = NamesAndNotes(pair.Path);
+    return pair;
   }
 
   static std::vector<int> Marked(CHorDatei& f)

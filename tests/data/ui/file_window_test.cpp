@@ -7,6 +7,7 @@
 
 #include "child_process.h"
 #include "disk_full.h"
+#include "tests/data/replace_steps.h"
 
 #include <QDir>
 #include <QToolButton>
@@ -502,21 +503,14 @@ TEST_F(FileWindowTest, OverwritingACopyTargetOnAFullDiskKeepsTheTargetAndItsNote
   std::vector<TPerson> people = Numbered(12);
   for (int i = 0; i < 12; i += 3) people[i].Notes = "Notiz von " + std::to_string(i) + " " + std::string(700, 'n');
   TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
-  std::vector<TPerson> olds = Numbered(40);
-  for (int i = 0; i < 40; ++i) olds[i].Last = "Alt" + std::to_string(i);
-  for (int i = 0; i < 40; i += 5) olds[i].Notes = "Alte Notiz " + std::to_string(i) + ", lang genug für die Notizdatei";
-  const std::string target = MakeDat("ziel.DAT", olds);
-  const std::string notes = Home.File("ziel.NTZ");
-  const std::string oldDat = ReadBytes(target);
-  const std::string oldNotes = ReadBytes(notes);
-  const auto oldView = NamesAndNotes(target);
+  const TOldPair old = MakeOldPair("ziel.DAT", 40, 0, 5);
+  const std::string& target = old.Path;
   const auto sourceView = NamesAndNotes(w->Datei()->GetFileName());
   Commands.CopyTarget = target;
   int kept = 0;
   for (const int64_t room : DiskRooms()) {
     SCOPED_TRACE("room " + std::to_string(room));
-    WriteBytes(target, oldDat);
-    WriteBytes(notes, oldNotes);
+    old.PutBack();
     for (int n = 0; n < 12; ++n) w->Datei()->SetState(n, hsMarked, ssSet);
     Dialogs->Answers = {mrNo, mrNo, mrNo};  // "Überschreiben", keep the originals, do not open
     {
@@ -526,10 +520,10 @@ TEST_F(FileWindowTest, OverwritingACopyTargetOnAFullDiskKeepsTheTargetAndItsNote
     const std::vector<std::string> messages = TakeMessages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0], target + " existiert !");
-    if (ReadBytes(target) == oldDat) {
+    if (ReadBytes(target) == old.Dat) {
       ++kept;
-      EXPECT_TRUE(ReadBytes(notes) == oldNotes);
-      EXPECT_EQ(NamesAndNotes(target), oldView);
+      EXPECT_TRUE(ReadBytes(old.NotesPath) == old.Notes);
+      EXPECT_EQ(NamesAndNotes(target), old.View);
       ASSERT_EQ(messages.size(), 2u);
       EXPECT_NE(messages[1].find(NoSpaceText()), std::string::npos) << messages[1];
       EXPECT_NE(messages[1].find("Es wird nichts gelöscht."), std::string::npos) << messages[1];
@@ -552,40 +546,22 @@ TEST_F(FileWindowTest, OverwritingACopyTargetKilledAtEachStepLeavesAWholePair)
   people[0].Notes = "Notiz von Null, lang genug für die Notizdatei";
   people[3].Notes = "Notiz von Drei, lang genug für die Notizdatei";
   TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
-  std::vector<TPerson> olds = Numbered(20);
-  for (int i = 0; i < 20; ++i) olds[i].Last = "Alt" + std::to_string(i);
-  for (int i = 1; i < 20; i += 4) olds[i].Notes = "Alte Notiz " + std::to_string(i) + ", lang genug für die Notizdatei";
-  const std::string target = MakeDat("ziel.DAT", olds);
-  const std::string notes = Home.File("ziel.NTZ");
-  const std::string oldDat = ReadBytes(target);
-  const std::string oldNotes = ReadBytes(notes);
-  const auto oldView = NamesAndNotes(target);
+  const TOldPair old = MakeOldPair("ziel.DAT", 20, 1, 4);
   const auto newView = NamesAndNotes(w->Datei()->GetFileName());
-  Commands.CopyTarget = target;
-  struct Step {
-    TSaveStep step;
-    bool replaced;
-  };
-  const Step steps[] = {{svCreated, false},     {svWriteTemp, false}, {svBackup, false},
-                        {svBackupNotes, false}, {svNotesReady, false}, {svRename, false},
-                        {svReplaced, true},     {svNotesRename, true}};
-  for (const Step& s : steps) {
-    SCOPED_TRACE("step " + std::to_string(s.step));
-    WriteBytes(target, oldDat);
-    WriteBytes(notes, oldNotes);
+  Commands.CopyTarget = old.Path;
+  for (const TReplaceStep& s : ReplaceSteps()) {
+    SCOPED_TRACE("step " + std::to_string(s.Step));
+    old.PutBack();
     for (int n = 0; n < 6; ++n) w->Datei()->SetState(n, hsMarked, ssSet);
     const pid_t child = InChild([&] {
       Dialogs->Answers = {mrNo, mrNo, mrNo};
-      SetSaveFaultHook([&](TSaveStep at) {
-        if (at == s.step) raise(SIGKILL);
-        return false;
-      });
+      DieAtReplaceStep(s.Step);
       Key(w, Qt::Key_F4, Qt::ShiftModifier);
       return 0;
     });
     EXPECT_EQ(Reap(child), "signal 9");
     Dialogs->Messages.clear();
-    EXPECT_EQ(NamesAndNotes(target), s.replaced ? newView : oldView);
+    EXPECT_EQ(NamesAndNotes(old.Path), s.Replaced ? newView : old.View);
     EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
   }
 }
