@@ -349,15 +349,19 @@ TFrame FrameOf(THorBasis0* owner) {
 }
 }  // namespace
 
+// The conversions turn a direction: they take a unit radius, not the
+// distance. A point read from a file record, and the axes, have no distance
+// of their own (it stays -1 until someone asks for it), and a radius of -1
+// would give the coordinates of the opposite point.
 void CPlanBasis::GetEquatorial(double& rightAscension, double& declination) {
   EnsureComputed(0, pnLatitudeSpeed);
-  EclipticToApparentRaDecl(longitude_, latitude_, distance_, FrameOf(owner_).T, rightAscension, declination);
+  EclipticToApparentRaDecl(longitude_, latitude_, 1.0, FrameOf(owner_).T, rightAscension, declination);
 }
 
 void CPlanBasis::GetHorizontal(double& azimuth, double& altitude) {
   EnsureComputed(0, pnLatitudeSpeed);
   const TFrame frame = FrameOf(owner_);
-  EclipticToHorizon(longitude_, latitude_, distance_, frame.ramc, frame.phi, frame.T, azimuth, altitude);
+  EclipticToHorizon(longitude_, latitude_, 1.0, frame.ramc, frame.phi, frame.T, azimuth, altitude);
 }
 
 double CPlanBasis::GetRightAscension() {

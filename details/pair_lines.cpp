@@ -177,18 +177,16 @@ std::string PairGridMeasureLine(const TPairAspectOptions& o, int columns)
 
 double PairDialPosition(double x, double y, double d, int mode)
 {
-  const double a = Norm360(x * d);
-  double b = Norm360(y * d);
-  double m;
-  if (mode == 3) {
-    m = Norm360(a + b);
-  } else {
-    b = NormRange(b, a, a + 360);
-    m = (a + b) / 2;
-    if (m - a > 90) m += 180;
-    m = Norm360(m);
-  }
-  return m / d;
+  if (mode == 3) return Norm360(Norm360(x * d) + Norm360(y * d)) / d;
+  // The nearer midpoint is chosen on the zodiac, before the dial multiplies:
+  // the two midpoints of a pair lie 180 degrees apart, which a divisor turns
+  // into 180 / D on the dial, so after the multiplication the nearer one can
+  // no longer be told from the other.
+  const double a = Norm360(x);
+  const double b = NormRange(Norm360(y), a, a + 360);
+  double m = (a + b) / 2;
+  if (m - a > 90) m += 180;
+  return Norm360(Norm360(m) * d) / d;
 }
 
 namespace {

@@ -180,7 +180,13 @@ void TEventListEngine::RunListCalculation(int mode)
   default:
     if (Running_) {
       if (InTick_) {
+        // A start asked while a step runs goes on with the run, also after
+        // a pause asked before it: nothing else would resume it.
         StopRequested = 0;
+        if (Paused_) {
+          Paused_ = false;
+          Timer_.start();
+        }
         return;
       }
       EndRun();
@@ -238,7 +244,9 @@ void TEventListEngine::Tick()
   QElapsedTimer clock;
   clock.start();
   try {
-    while (!StopRequested && !State().Finished()) {
+    // A pause asked during a step (a handler waiting for a dialog) holds
+    // the list after that step.
+    while (!StopRequested && !Paused_ && !State().Finished()) {
       Step();
       if (++Counter_ == 10) {
         Counter_ = 0;

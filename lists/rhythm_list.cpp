@@ -435,7 +435,10 @@ bool TRhythmusListe::PlanetStep(TSource& s, double current, bool commit)
   }
   const double f = fraction_[static_cast<size_t>(pos)];
   double ev = hor_->Cusp(d) + direction_ * width(d) * f;
-  if (Norm360((ev - current) * direction_) > 180) {
+  // The current position goes on beyond 360 (or below 0): an event on it,
+  // as the next of several points on one cusp, must not read as a whole
+  // round behind, or the next house is skipped.
+  if (NormRange((ev - current) * direction_, -180, 180) < -kCuspMargin) {
     d = Wrap(d + direction_, 1, 12);
     ev = hor_->Cusp(d) + direction_ * width(d) * f;
     markerHouse = d;

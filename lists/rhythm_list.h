@@ -128,6 +128,8 @@ public:
   void Finish(TEventListEngine& engine) override;
   void Period(int& before, int& after) const override;
   void Reset() override;
+  // "7 Jahre L": the rhythm the list runs, for the print heading.
+  std::string SettingsText() const override { return RhythmSettingsText(); }
   TRhythmusListe* List() { return list_.get(); }
 
 private:

@@ -269,6 +269,35 @@ TEST(AafRecord, B93ValuesAndZone)
   EXPECT_EQ(AafHouseFromAbbrev("??"), 1);
 }
 
+// The daylight-saving letter of a B93 line, as other programs write it:
+// "W" (war time) and "H" count an hour and half an hour like a number,
+// "*", "M" and "L" nothing; other text makes the record unreadable.
+TEST(AafRecord, DaylightSavingLetters)
+{
+  struct TCase {
+    const char* letter;
+    double hours;
+    bool readable;
+  } const cases[] = {
+      {"W", 1, true}, {"w", 1, true}, {"H", 0.5, true}, {"h", 0.5, true}, {"1", 1, true},  {"2", 2, true},
+      {"0", 0, true}, {"*", 0, true}, {"M", 0, true},   {"L", 0, true},   {"X", 0, false}, {"WW", 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.letter);
+    // A birth in New York in war time: 10:00 local, 14:00 UT.
+    auto h = Parse(std::string("#A93:Muster,Hans,*,15.6.1943,10:00,New York,USA\r\n") +
+                   "#B93:2431256.08333,40N43,74W00,5:00," + c.letter);
+    const TAafValue head = GetAafB93Value(h.get(), 6);
+    const TAafValue own = GetAafB93Value(h.get(), 13);
+    for (const TAafValue& v : {head, own}) {
+      EXPECT_FALSE(v.Unknown) << "\"*\" reads as 0 here";
+      EXPECT_EQ(v.Unreadable, !c.readable);
+      if (c.readable) EXPECT_DOUBLE_EQ(v.Value, c.hours);
+    }
+    EXPECT_EQ(h->IsFaultyRecord(), !c.readable);
+  }
+}
+
 // --- The file ---------------------------------------------------------------------------------
 
 const std::string kThree =

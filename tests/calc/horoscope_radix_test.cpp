@@ -12,20 +12,11 @@
 #include "core/astro_math.h"
 #include "tests/calc/horoscope_fixture.h"
 #include "tests/calc/astro/reference_positions.h"
+#include "tests/calc/astro/sphere_reference.h"
 
 namespace {
 
 double Diff(double a, double b) { return std::fabs(NormRange(a - b, -180, 180)); }
-
-// Mean sidereal time (IAU 1982) and mean obliquity (IAU 1976).
-double Gmst(double jdUt) {
-  const double t = (jdUt - 2451545.0) / 36525.0;
-  return Norm360(280.46061837 + 360.98564736629 * (jdUt - 2451545.0) + 0.000387933 * t * t);
-}
-double Obliquity(double jdUt) {
-  const double t = (jdUt - 2451545.0) / 36525.0;
-  return 23.439291111 - 0.013004167 * t;
-}
 
 double LongitudeOfRa(double ra, double e) {
   return Norm360(std::atan2(SinDeg(ra), CosDeg(ra) * CosDeg(e)) * RadToDeg);
@@ -96,8 +87,8 @@ TEST_P(RadixBirths, EveryPointAxisAndCuspMatchesTheReference) {
   EXPECT_NEAR(Diff(h->PlanetLongitude(16), h->PlanetLongitude(15) + 180), 0, 1e-6);
 
   // Axes and cusps from the independent formulas.
-  const double ramc = Norm360(Gmst(jdUt) + b.longitude);
-  const double e = Obliquity(jdUt);
+  const double ramc = Norm360(sphere::MeanSiderealTime(jdUt) + b.longitude);
+  const double e = sphere::MeanObliquity(jdUt);
   const double mc = LongitudeOfRa(ramc, e);
   const double ac = Norm360(std::atan2(CosDeg(ramc), -(SinDeg(e) * TanDeg(b.latitude) + CosDeg(e) * SinDeg(ramc))) *
                             RadToDeg);

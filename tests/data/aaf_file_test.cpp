@@ -153,6 +153,43 @@ TEST_F(AafFileTest, ListsRecordsInFileOrderAndTxtFilesOpenAsAaf)
   EXPECT_EQ(g->GetFullName(0), "");
 }
 
+// Records of other programs with a daylight-saving letter: war time ("W")
+// and the other letters read as the person they hold, at the moment of the
+// record's Julian day; only a letter no program writes gives the
+// placeholder of a faulty record.
+TEST_F(AafFileTest, RecordsWithEveryDaylightSavingLetterRead)
+{
+  const char* letters[] = {"W", "w", "H", "1", "0", "M", "*", "X"};
+  std::string text;
+  for (int n = 0; n < 8; ++n)
+    text += "#A93:Muster,Nr" + std::to_string(n) + ",*,15.6.1943,10:00,New York,USA\r\n" +
+            "#B93:2431256.08333,40N43,74W00,5:00," + letters[n] + "\r\n\r\n";
+  const std::string path = P("fremd.AAF");
+  Write(path, text);
+  std::unique_ptr<CHorDatei> f = OpenHorDatei(path, 0);
+  ASSERT_TRUE(f);
+  ASSERT_EQ(f->Count(), 8);
+  for (int n = 0; n < 8; ++n) {
+    const std::string letter = letters[n];
+    SCOPED_TRACE(letter);
+    std::unique_ptr<THorBasis> h;
+    f->LoadHoroscope(n, h);
+    ASSERT_TRUE(h);
+    h->SetStored(1);
+    if (letter == "X") {
+      EXPECT_TRUE(f->TestState(n, hsFaulty));
+      EXPECT_EQ(h->GetNachname(), "FEHLERHAFTER DATENSATZ");
+      continue;
+    }
+    EXPECT_FALSE(f->TestState(n, hsFaulty));
+    EXPECT_EQ(h->DisplayName(), "Nr" + std::to_string(n) + " Muster");
+    EXPECT_NEAR(h->GetTime().GetLocalHour(), 10.0, 1e-6);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), 2431256.08333, 1e-6);
+    EXPECT_NEAR(h->GetTime().GetUTHour(), 14.0, 1e-3);
+  }
+  f->Close(false);
+}
+
 // Only the user's change rewrites a record. A record never read, one only
 // looked at, a deleted or faulty one and one with keys of other programs
 // (even longer than the read window, with a sub-record the record tree

@@ -18,6 +18,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <cmath>
+#include <random>
+
 namespace {
 
 class PairFormTest : public DetailsTest {
@@ -229,7 +232,7 @@ TEST(PairHalfSumTest, DialPositions)
     double Expected;
   };
   const TCase cases[] = {
-      {10, 110, 4, 1, 15},    // 40 and 80 on the 90° dial: 60 / 4
+      {10, 110, 4, 1, 60},    // the midpoint 60 stays 60 on the 90° dial
       {350, 10, 1, 1, 0},     // 350 and 370: 360, shown as 0
       {10, 250, 1, 1, 310},   // the nearer midpoint
       {10, 250, 1, 3, 260},   // sums
@@ -237,6 +240,116 @@ TEST(PairHalfSumTest, DialPositions)
   };
   for (const TCase& c : cases)
     EXPECT_NEAR(PairDialPosition(c.A, c.B, c.D, c.Mode), c.Expected, 1e-9) << c.A << " " << c.B;
+}
+
+// Where a half-sum stands on the dial of every divisor: the nearer midpoint
+// of the two longitudes, from the sum of their unit vectors, folded onto a
+// circle of 360 / D degrees; a sum is folded the same way.
+double HandDial(double x, double y, int d, bool sums)
+{
+  const double r = 3.14159265358979323846 / 180.0;
+  const double v = sums ? x + y : std::atan2(std::sin(x * r) + std::sin(y * r), std::cos(x * r) + std::cos(y * r)) / r;
+  const double circle = 360.0 / d;
+  return v - circle * std::floor(v / circle);
+}
+
+// The gap between two places on the dial's circle.
+double DialGap(double a, double b, int d)
+{
+  const double circle = 360.0 / d;
+  const double g = std::fmod(std::fabs(a - b), circle);
+  return std::min(g, circle - g);
+}
+
+TEST(PairHalfSumTest, EveryDivisorPutsTheNearerMidpointOnItsDial)
+{
+  std::mt19937 random(8126);
+  std::uniform_real_distribution<double> longitude(0.0, 360.0);
+  int checked = 0;
+  for (int d = 1; d <= 360; ++d)
+    for (int n = 0; n < 40; ++n) {
+      const double x = longitude(random), y = longitude(random);
+      for (const bool sums : {false, true}) {
+        const double v = PairDialPosition(x, y, d, sums ? 3 : 1);
+        ASSERT_GE(v, 0) << d;
+        ASSERT_LT(v, 360.0 / d + 1e-9) << d;
+        ASSERT_LE(DialGap(v, HandDial(x, y, d, sums), d), 1e-7)
+            << (sums ? "sum" : "half-sum") << " of " << x << " and " << y << " on the dial of " << d << ": " << v;
+        ++checked;
+      }
+    }
+  EXPECT_EQ(checked, 360 * 40 * 2);
+}
+
+// Anna and Bernd of the sample in the pair memories, "Paar-Halbsummen" from
+// the menu: every cross half-sum shows the midpoint of the two points on the
+// dial, for the default divisor 4 and for others chosen in the dialog.
+TEST_F(PairFormTest, PairHalfSumsOfTheSampleShowTheMidpointOnTheDial)
+{
+  Parameter()->Main.Midpoints.PairView = 1;
+  Parameter()->Main.Midpoints.Sorted = false;
+  IFileWindow* file = SampleFile();
+  ASSERT_NE(file, nullptr);
+  ClickRow(file, 0);
+  Main->Action("menPaarspeicherA")->trigger();
+  ClickRow(file, 1);
+  Main->Action("menPaarspeicherB")->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(Main->Action("menPaarHalbsummen")->isEnabled());
+  Main->Action("menPaarHalbsummen")->trigger();
+  QApplication::processEvents();
+  auto* form = dynamic_cast<TPaarForm*>(Main->FindChildWindow(fcActiveOrLast, ckPair));
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(form->CurrentPage(), 1);
+  form->resize(900, 600);
+  QApplication::processEvents();
+  std::unique_ptr<THorBasis> anna, bernd;
+  file->Datei()->LoadHoroscope(0, anna);
+  file->Datei()->LoadHoroscope(1, bernd);
+  ASSERT_TRUE(anna && bernd);
+  anna->SetStored(1);
+  bernd->SetStored(1);
+  const auto code = [](const std::string& cell) {
+    const size_t at = cell.find("<P ");
+    return at == std::string::npos ? -1 : std::stoi(cell.substr(at + 3));
+  };
+
+  for (const int d : {4, 1, 3, 8, 16, 45, 360}) {
+    SCOPED_TRACE("divisor " + std::to_string(d));
+    if (d != Parameter()->Main.Midpoints.AxisOrb) {
+      Dialogs->DialogHandlers["dlgHalbsumme2"] = [d](QObject* o) {
+        auto* dialog = static_cast<TdlgHalbsumme2*>(o);
+        dialog->edTeiler->setValue(d);
+        return dialog->OkClick();
+      };
+      form->OptionsCommand();
+    }
+    ASSERT_EQ(Parameter()->Main.Midpoints.AxisOrb, d);
+    int pairs = 0;
+    for (int i = 0; i < form->HalfSumView()->Lines().GetCount(); ++i) {
+      const std::vector<std::string> cells = Cells(form->HalfSumView()->Lines().Get(i));
+      if (cells.size() != 3 || cells[1].find(" / ") == std::string::npos) continue;
+      const int p = code(cells[0]), q = code(cells[1]);
+      ASSERT_GT(p, 0);
+      ASSERT_GT(q, 0);
+      const double x = anna->GetPointValue(p, 0), y = bernd->GetPointValue(q, 0);
+      // For the divisor 1 the text is a position in its sign, to the minute.
+      double shown = Sexagesimal(cells[2]);
+      double tolerance = 1.5 / 3600;
+      if (d == 1) {
+        const size_t glyph = cells[2].find("<S ");
+        ASSERT_NE(glyph, std::string::npos) << cells[2];
+        shown = Sexagesimal(cells[2].substr(0, glyph)) + 30 * (std::stoi(cells[2].substr(glyph + 3)) - 1);
+        tolerance = 0.51 / 60;
+      }
+      EXPECT_LE(DialGap(shown, HandDial(x, y, d, false), d), tolerance)
+          << PlainText(form->HalfSumView()->Lines().Get(i)) << ": " << x << " / " << y;
+      if (d == 4 && p == 1 && q == 1) EXPECT_EQ(cells[2], " : 16\xC2\xB0" "26'44\"") << "Anna's Sun / Bernd's Sun";
+      ++pairs;
+    }
+    EXPECT_GE(pairs, 13 * 13);
+    if (d == 4) Save(*form, "pair-halfsums-sample.png");
+  }
 }
 
 TEST_F(PairFormTest, HalfSumLinesSumsAndTheirDialog)

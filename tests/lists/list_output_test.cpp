@@ -12,7 +12,9 @@
 #include "child_process.h"
 #include "disk_full.h"
 #include "output/print_server.h"
+#include "lists/rhythm_dialog.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -195,6 +198,63 @@ TEST_F(ListOutputTest, PrintedListHasTheHeadingAndThePeriodLineOnTopOfEveryColum
   }
   EXPECT_GE(columns, 2) << "the list fills more than one column";
   EXPECT_EQ(repeated, wholePeriodSpans);
+}
+
+// Every page printed through its own print button: the heading box names
+// the list, its period and, where the list has them, its settings (the
+// transit orb, the rhythm as chosen in the rhythm's settings dialog).
+TEST_F(ListOutputTest, PrintedHeadingNamesTheListItsPeriodAndItsSettings)
+{
+  TEventSettings& ev = Parameter()->Main.Events;
+  ev.TransitOrb = 2.5;
+  ev.DirectionDaysBefore = 0, ev.DirectionDaysAfter = 10;
+  ev.RhythmDaysBefore = 5, ev.RhythmDaysAfter = 180;
+  Parameter()->Main.Calendar.DaysBefore = 0, Parameter()->Main.Calendar.DaysAfter = 20;
+  Parameter()->Main.Dasa.DaysBefore = 3, Parameter()->Main.Dasa.DaysAfter = 365;
+  for (const char* name : {"dlgDirektionsParameter", "dlgMundan", "dlgDasaParameter"})
+    Dialogs->DialogHandlers[name] = [](QObject*) { return static_cast<int>(mrOk); };
+  // Two and a half months a house, clockwise.
+  Dialogs->DialogHandlers["dlgRhythmusParameter"] = [](QObject* o) {
+    auto* d = static_cast<TdlgRhythmusParameter*>(o);
+    d->FormShow();
+    d->edWert->setText(QStringLiteral("2.5"));
+    d->edWertExit();
+    d->cbEinheit->setCurrentIndex(d->cbEinheit->findText(QStringLiteral("Monat")));
+    d->cbRichtung->setCurrentIndex(d->cbRichtung->findText(QStringLiteral("R - im Uhrzeigersinn")));
+    d->OKBtn->click();
+    return static_cast<int>(mrOk);
+  };
+  struct TCase {
+    int Type;
+    std::vector<QString> Heading;  // each found in the heading box, blanks aside
+  } cases[] = {
+      {ltTransit, {"Transitliste vom 5.3.2025 - 9.4.2025", "für Equi Noctium", "Orbis:2°30'"}},
+      {ltDirection, {"Direktionsliste vom 10.3.2025 - 20.3.2025", "für Equi Noctium"}},
+      {ltCalendar, {"Mundanliste vom 10.3.2025 - 30.3.2025"}},
+      {ltRhythm, {"Rhythmusliste vom 5.3.2025 - 6.9.2025", "für Equi Noctium", "Rhythmus: 2.5 Monate R"}},
+      {ltDasa, {"Dasa-Liste vom 7.3.2025 - 10.3.2026"}},
+  };
+  TAuslForm* form = OpenList();
+  Settle(form);
+  auto squeeze = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(EventListTitleOf(c.Type));
+    const int page = TAuslForm::PageOfType(c.Type);
+    form->ShowPage(page);
+    Settle(form);
+    ASSERT_EQ(form->ListType(), c.Type);
+    QFile::remove(Pdf);
+    QToolButton* print = form->findChild<QToolButton*>(QStringLiteral("sbDruck%1").arg(page));
+    ASSERT_NE(print, nullptr);
+    print->click();
+    ASSERT_TRUE(QFile::exists(Pdf));
+    // The heading box: the first page's lines up to the first empty one.
+    QStringList lines = QString::fromUtf8(Tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf, QStringLiteral("-")}))
+                            .split(QLatin1Char('\n'));
+    lines = lines.mid(0, lines.indexOf(QString()));
+    const QString box = squeeze(lines.join(QString()));
+    for (const QString& wanted : c.Heading) EXPECT_TRUE(box.contains(squeeze(wanted))) << wanted.toStdString() << " in\n" << lines.join(QLatin1Char('\n')).toStdString();
+  }
 }
 
 // A refused print dialog prints nothing and the interrupted run goes on.

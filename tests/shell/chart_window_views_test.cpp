@@ -6,9 +6,11 @@
 #include "data/hor_file.h"
 #include "data/ui/data_entry_dialog.h"
 #include "data/ui/file_window.h"
+#include "formula/position_columns.h"
 #include "output/web_page.h"
 #include "shell/file_dialog.h"
 #include "shell/planet_selection_dialog.h"
+#include "tests/calc/astro/sphere_reference.h"
 #include "tests/output/office_fixture.h"
 #include "tests/shell/chart_window_fixture.h"
 
@@ -22,6 +24,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
+#include <regex>
 
 namespace {
 
@@ -70,16 +74,6 @@ protected:
     };
   }
 
-  // The first start's job opens the shipped sample in the file window.
-  IFileWindow* SampleFile()
-  {
-    Main->TimerJobs().SetJobWord(StartJobWord);
-    Main->Timer1Timer();
-    QApplication::processEvents();
-    auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
-    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == 8);
-    return file;
-  }
   // The sample's file window, and the chart window a double-click on a row opens.
   TGrafForm* ChartFromSample(IFileWindow*& file, int row)
   {
@@ -87,24 +81,6 @@ protected:
     if (!file) return nullptr;
     DoubleClickRow(file, row);
     return ChartWindow();
-  }
-  QPoint RowPoint(IFileWindow* file, int row)
-  {
-    auto* list = file->MdiWindow()->findChild<QListView*>("lbDaten");
-    return list->visualRect(list->model()->index(row, 0)).center();
-  }
-  QWidget* FileList(IFileWindow* file) { return file->MdiWindow()->findChild<QListView*>("lbDaten")->viewport(); }
-  void ClickRow(IFileWindow* file, int row)
-  {
-    Activate(file->MdiWindow());
-    QTest::mouseClick(FileList(file), Qt::LeftButton, {}, RowPoint(file, row));
-    QApplication::processEvents();
-  }
-  void DoubleClickRow(IFileWindow* file, int row)
-  {
-    ClickRow(file, row);
-    QTest::mouseDClick(FileList(file), Qt::LeftButton, {}, RowPoint(file, row));
-    QApplication::processEvents();
   }
   static std::unique_ptr<THorBasis> Record(IFileWindow* file, int row)
   {
@@ -439,4 +415,36 @@ TEST_F(ChartViewsTest, AClockThatMovedWhileMinimisedShowsItsTimeInEveryViewOnceR
   EXPECT_NE(chart->PositionLines(), listed) << "two hours on, the AC has moved on";
   ExpectShows(*chart, Copy(chart->GetChartHoroscope(0)), nullptr, "restored");
   Main->SetTimerJob(tjClockChart, false);
+}
+
+// The position list's declination column for the persons of the sample, read
+// as the list shows it ("19N50"), against the declination of the positions
+// their records keep, turned into the equator's frame by vectors with the
+// obliquity of the date.
+TEST_F(ChartViewsTest, TheDeclinationColumnShowsEachBodyOnItsSideOfTheEquator)
+{
+  IFileWindow* file = nullptr;
+  TGrafForm* chart = ChartFromSample(file, kAnna);
+  ASSERT_NE(chart, nullptr);
+  // The user turns the column on in the chart's own menu.
+  if (!(Display().Columns & pcDeclination)) chart->ColumnItem(pcDeclination)->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Display().Columns & pcDeclination, 0);
+  for (int row = 0; row < 8; ++row) {
+    DoubleClickRow(file, row);
+    ASSERT_EQ(ChartWindow(), chart);
+    const std::unique_ptr<THorBasis> record = Record(file, row);
+    record->SetStored(1);
+    SCOPED_TRACE(record->DisplayName());
+    const double e = sphere::TrueObliquity(record->GetTime().GetJulianDay());
+    for (int code = 1; code <= 11; ++code) {
+      const std::string line = PointLine(*chart, code);
+      const double l = record->GetPointValue(code, 0), b = record->GetPointValue(code, 2);
+      const double want = sphere::Declination(sphere::Ecliptic(l, e, b));
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(line, m, std::regex(R"((\d+)([NS])(\d\d))"))) << "point " << code << ": " << line;
+      const double shown = (std::stoi(m[1]) + std::stoi(m[3]) / 60.0) * (m[2] == "S" ? -1 : 1);
+      EXPECT_NEAR(shown, want, 1.5 / 60) << "point " << code << ": " << line;
+    }
+  }
 }

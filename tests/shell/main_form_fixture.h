@@ -20,6 +20,7 @@
 #include "shell/main_form.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -280,6 +281,35 @@ protected:
     auto* w = Add<TFakeFile>("Datei : test");
     w->File = std::move(file);
     return w;
+  }
+
+  // The first start's job opens the shipped sample in the file window.
+  IFileWindow* SampleFile()
+  {
+    Main->TimerJobs().SetJobWord(StartJobWord);
+    Main->Timer1Timer();
+    QApplication::processEvents();
+    auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == 8);
+    return file;
+  }
+  QPoint RowPoint(IFileWindow* file, int row)
+  {
+    auto* list = file->MdiWindow()->findChild<QListView*>("lbDaten");
+    return list->visualRect(list->model()->index(row, 0)).center();
+  }
+  QWidget* FileList(IFileWindow* file) { return file->MdiWindow()->findChild<QListView*>("lbDaten")->viewport(); }
+  void ClickRow(IFileWindow* file, int row)
+  {
+    Activate(file->MdiWindow());
+    QTest::mouseClick(FileList(file), Qt::LeftButton, {}, RowPoint(file, row));
+    QApplication::processEvents();
+  }
+  void DoubleClickRow(IFileWindow* file, int row)
+  {
+    ClickRow(file, row);
+    QTest::mouseDClick(FileList(file), Qt::LeftButton, {}, RowPoint(file, row));
+    QApplication::processEvents();
   }
 
   TempHome Home;

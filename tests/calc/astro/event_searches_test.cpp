@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -254,6 +255,86 @@ TEST(EventSearches, FindsEclipsesOfEveryKind) {
     const double elongation = AngleBetween(moon, sun);
     EXPECT_LT(c.kind <= kPartialSolarEclipse ? elongation : 180 - elongation, 1.5) << c.name;
   }
+}
+
+// Every new moon of 1900 to 2100 whose Sun stands within 25 degrees of a
+// node (near misses included), against the classical criterion: a solar
+// eclipse when the least geocentric distance of the centres is below the
+// Moon's parallax less the Sun's plus both semidiameters (the penumbra
+// touches the Earth), a central one when it is below the parallaxes' difference
+// plus the difference of the semidiameters. Own scan for the least distance,
+// own radii (Sun 696000 km, Moon 1737.4 km, Earth 6378.14 km); moments
+// closer to a limit than 0.01 degrees are left out.
+TEST(EventSearches, SolarEclipsesAndNearMissesFollowThePenumbrasEdge) {
+  constexpr double kKmPerAu = 149597870.7, kEarthKm = 6378.14;
+  constexpr double kSunKm = 696000, kMoonKm = 1737.4;
+  constexpr double kMargin = 0.002;
+  struct TGeometry {
+    double separation, outer, inner;
+  };
+  const auto at = [&](double jd) {
+    double ls, vs, bs, ds, lm, vm, bm, dm;
+    EXPECT_EQ(CalcPlanet(1, 0, jd, ls, vs, bs, ds), 0);
+    EXPECT_EQ(CalcPlanet(2, 0, jd, lm, vm, bm, dm), 0);
+    const double moonKm = dm * kEarthKm, sunKm = ds * kKmPerAu;
+    const double rad = 3.14159265358979323846 / 180;
+    TGeometry g;
+    g.separation = std::acos(std::sin(bs * rad) * std::sin(bm * rad) +
+                             std::cos(bs * rad) * std::cos(bm * rad) * std::cos((lm - ls) * rad)) / rad;
+    const double parallax = (std::asin(kEarthKm / moonKm) - std::asin(kEarthKm / sunKm)) / rad;
+    const double sunSd = std::asin(kSunKm / sunKm) / rad, moonSd = std::asin(kMoonKm / moonKm) / rad;
+    g.outer = parallax + sunSd + moonSd;
+    g.inner = parallax + std::fabs(sunSd - moonSd);
+    return g;
+  };
+  constexpr double kSynodicMonth = 29.530588853;
+  const double firstNewMoon = 2451550.26;  // 2000 January 6, 18:14 UT
+  int eclipses = 0, partial = 0, misses = 0, nearEdge = 0;
+  for (int k = -1237; k <= 1236; ++k) {
+    const double mean = firstNewMoon + k * kSynodicMonth;
+    double node, speed, latitude, distance;
+    ASSERT_EQ(CalcPlanet(15, 0, mean, node, speed, latitude, distance), 0);
+    const double sunLongitude = SunLongitude(mean);
+    if (std::min(AngleBetween(sunLongitude, node), AngleBetween(sunLongitude, node + 180)) > 25) continue;
+    // The least distance of the centres, by golden section within two days
+    // of the mean new moon.
+    double lo = mean - 2, hi = mean + 2;
+    const double r = (std::sqrt(5.0) - 1) / 2;
+    for (int i = 0; i < 40; ++i) {
+      const double a = hi - r * (hi - lo), b = lo + r * (hi - lo);
+      if (at(a).separation < at(b).separation) hi = b;
+      else lo = a;
+    }
+    const TGeometry g = at((lo + hi) / 2);
+    if (std::fabs(g.separation - g.outer) < kMargin || std::fabs(g.separation - g.inner) < kMargin) {
+      ++nearEdge;
+      continue;
+    }
+    double moment, sun, moon;
+    int kind = 0;
+    const bool found = FindEclipse(mean - 3, mean + 3, moment, sun, moon, kind);
+    const double jd = (lo + hi) / 2;
+    if (g.separation > g.outer) {
+      EXPECT_FALSE(found) << "JD " << jd << ": least distance " << g.separation << " beyond " << g.outer;
+      ++misses;
+      continue;
+    }
+    ++eclipses;
+    EXPECT_TRUE(found) << "JD " << jd << ": least distance " << g.separation << " within " << g.outer;
+    EXPECT_NEAR(moment, jd, 0.02) << "JD " << jd;
+    if (g.separation > g.inner) {
+      ++partial;
+      EXPECT_EQ(kind, kPartialSolarEclipse) << "JD " << jd << ": " << g.separation << " beyond " << g.inner;
+    } else {
+      EXPECT_TRUE(kind == kTotalSolarEclipse || kind == kAnnularSolarEclipse)
+          << "JD " << jd << ": " << g.separation << " within " << g.inner << ", kind " << kind;
+    }
+  }
+  // About 2.4 solar eclipses a year, a third of them partial.
+  EXPECT_GT(eclipses, 440);
+  EXPECT_GT(partial, 150);
+  EXPECT_GT(misses, 50);
+  EXPECT_LT(nearEdge, 5);
 }
 
 TEST(EventSearches, WeeklyScanFindsEveryEclipseOf2000And2001) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -871,6 +872,44 @@ TEST(SvhHouses, NothingHappensWithoutTheRecomputeFlagOrMemberCusps) {
   EXPECT_FALSE(svh.HasCusps());
   EXPECT_TRUE(svh.HasAxes());
   EXPECT_TRUE(pair.recompute);
+}
+
+// An SVH house object whose last state said "no cusps" (cleared, or taken
+// over from houses that could not be computed) shows the mean of its
+// members again once the pair asks for a new calculation.
+TEST(SvhHouses, ANewCalculationShowsCuspsAndAxesWhateverTheStateBefore) {
+  FakeHoroscope polar;
+  polar.phi = 80;  // Placidus has no cusps here, the axes stay
+  auto noCusps = CreateHaus(hsPlacidus, &polar);
+  noCusps->CalcHouses();
+  ASSERT_FALSE(noCusps->HasCusps());
+  ASSERT_TRUE(noCusps->HasAxes());
+
+  struct TBefore {
+    const char* name;
+    std::function<void(CHausSVH&)> make;
+  } const befores[] = {
+      {"cleared", [](CHausSVH& svh) { svh.Clear(); }},
+      {"without cusps", [&](CHausSVH& svh) { svh.CHaus::Assign(*noCusps); }},
+  };
+  for (const TBefore& before : befores) {
+    SCOPED_TRACE(before.name);
+    FakePair pair;
+    pair.members[0] = MemberWithCusps({350, 20, 50, 80, 110, 140});
+    pair.members[1] = MemberWithCusps({10, 40, 70, 100, 130, 160});
+    CHausSVH svh(&pair);
+    before.make(svh);
+    ASSERT_FALSE(svh.HasCusps() && svh.HasAxes());
+    pair.recompute = true;
+    svh.CalcHouses();
+    EXPECT_TRUE(svh.HasCusps());
+    EXPECT_TRUE(svh.HasAxes());
+    ExpectCusps(svh, {{1, 0}, {2, 30}, {3, 60}, {4, 90}, {5, 120}, {6, 150}, {7, 180}, {10, 270}});
+    EXPECT_NEAR(svh.GetAC(), 0, 1e-9);
+    EXPECT_NEAR(svh.GetMC(), 270, 1e-9);
+    EXPECT_EQ(svh.HouseOf(45), 2);
+    EXPECT_FALSE(pair.recompute);
+  }
 }
 
 }  // namespace

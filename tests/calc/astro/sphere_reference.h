@@ -59,6 +59,30 @@ struct Sky {
   }
 };
 
+// Height above the horizon and azimuth from the south through the west.
+inline double Altitude(Vec v, const Sky& s) { return Deg(std::asin(Dot(Unit(v), s.zenith))); }
+inline double Azimuth(Vec v, const Sky& s) {
+  const Vec south = -1.0 * s.north, west = -1.0 * s.east;
+  return Fold(Deg(std::atan2(Dot(v, west), Dot(v, south))));
+}
+
+// Mean sidereal time of Greenwich (IAU 1982) for a Julian day in UT, the
+// mean obliquity of the ecliptic (IAU 1976), and the true obliquity with the
+// nutation's four largest terms (Meeus, Astronomical Algorithms, ch. 22).
+inline double MeanSiderealTime(double jdUt) {
+  const double t = (jdUt - 2451545.0) / 36525.0;
+  return Fold(280.46061837 + 360.98564736629 * (jdUt - 2451545.0) + 0.000387933 * t * t);
+}
+inline double MeanObliquity(double jd) { return 23.439291111 - 0.013004167 * (jd - 2451545.0) / 36525.0; }
+inline double TrueObliquity(double jd) {
+  const double t = (jd - 2451545.0) / 36525.0;
+  const double node = Rad(125.04452 - 1934.136261 * t);
+  const double sun = Rad(280.4665 + 36000.7698 * t), moon = Rad(218.3165 + 481267.8813 * t);
+  const double arcSeconds = 9.20 * std::cos(node) + 0.57 * std::cos(2 * sun) + 0.10 * std::cos(2 * moon) -
+                            0.09 * std::cos(2 * node);
+  return MeanObliquity(jd) + arcSeconds / 3600;
+}
+
 // The two longitudes where the great circle with normal n meets the
 // ecliptic; `pick` chooses one.
 inline double Meet(Vec n, double eps, const std::function<bool(double)>& pick) {
