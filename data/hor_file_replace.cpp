@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <cstdio>
 #include <utility>
 
@@ -33,11 +32,15 @@ std::string TitleOf(const std::string& name) { return QFileInfo(Q(name)).fileNam
 
 std::string NotesNameOf(const std::string& dat) { return ChangeExtension(dat, ".NTZ"); }
 
-// The number of the file on its disk; 0 when there is no such file.
-unsigned long long FileNumber(const std::string& path)
+// The file's number on its disk and the time it was last written, which a
+// rename keeps: together they tell one version of a file from every other.
+// Empty when there is no such file.
+std::string FileStamp(const std::string& path)
 {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_ino) : 0;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  const long long nanoseconds = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return std::to_string(static_cast<unsigned long long>(st.st_ino)) + "-" + std::to_string(nanoseconds);
 }
 
 constexpr char kReadyTag[] = ".neu-";
@@ -53,8 +56,12 @@ std::vector<std::string> ReadyNotesOf(const std::string& notes)
   for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
     const std::string name = entry.toStdString();
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    if (std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                    [](char c) { return c >= '0' && c <= '9'; }))
+    const std::string stamp = name.substr(prefix.size());
+    const auto dash = stamp.find('-');
+    const auto digits = [](const std::string& t) {
+      return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash != std::string::npos && digits(stamp.substr(0, dash)) && digits(stamp.substr(dash + 1)))
       found.push_back(folder + name);
   }
   return found;
@@ -155,10 +162,11 @@ void ReportHorFileInUse(const std::string& title, const TLockOwner& owner, bool 
 std::string NotesOfReplacedFile(const std::string& dat, bool mayWrite, std::string* why)
 {
   const std::string notes = NotesNameOf(dat);
-  const unsigned long long number = FileNumber(dat);
-  if (number == 0) return notes;
-  // Only ready notes made for this very file count; their name says so.
-  const std::string pending = notes + kReadyTag + std::to_string(number);
+  const std::string stamp = FileStamp(dat);
+  if (stamp.empty()) return notes;
+  // Only ready notes made for this very version of the file count; their
+  // name says so.
+  const std::string pending = notes + kReadyTag + stamp;
   if (!QFileInfo(Q(pending)).isFile()) return notes;
   if (!mayWrite) return pending;
   std::string failure;
@@ -202,8 +210,7 @@ bool THorFileReplace::Begin()
   // The notes of an earlier replace that stopped half-way belong to the
   // records under the name: they are put in place before this replace
   // makes its backup of the pair. Ready notes of a replace that never took
-  // effect go: their scratch file's number could come to a later version
-  // of the file and make them look like its own.
+  // effect are left over from a killed program and go.
   if (kind_ == 1) {
     std::string why;
     if (NotesOfReplacedFile(name_, true, &why) != NotesNameOf(name_))
@@ -298,11 +305,12 @@ bool THorFileReplace::Commit()
       // The backup of a file without notes has none either.
       QFile::remove(Q(backupNotes));
     }
-    // Step 1: the new notes are marked ready for the scratch file.
-    const unsigned long long number = FileNumber(scratch_);
-    if (number == 0) return Fail("die temporäre Datei " + scratch_ + " fehlt");
+    // Step 1: the new notes are marked ready for the scratch file, which is
+    // written to the end now.
+    const std::string stamp = FileStamp(scratch_);
+    if (stamp.empty()) return Fail("die temporäre Datei " + scratch_ + " fehlt");
     if (SaveStepFaulted(svNotesReady)) return Fail("die neuen Notizen können nicht bereitgelegt werden");
-    ready_ = notes + kReadyTag + std::to_string(number);
+    ready_ = notes + kReadyTag + stamp;
     const std::string scratchNotes = ScratchNotes();
     if (QFileInfo::exists(Q(scratchNotes))) {
       if (std::rename(scratchNotes.c_str(), ready_.c_str()) != 0)
@@ -337,15 +345,12 @@ bool THorFileReplace::Fail(const std::string& why)
 
 void THorFileReplace::Drop()
 {
-  // Ready notes go before the scratch file: while it is there, its number
-  // cannot come to another file that then takes the name.
-  bool readyGone = true;
-  if (!ready_.empty() && QFileInfo::exists(Q(ready_))) readyGone = QFile::remove(Q(ready_));
+  if (!ready_.empty()) QFile::remove(Q(ready_));
   ready_.clear();
   if (scratch_.empty()) return;
   if (WithNotes()) {
     QFile::remove(Q(ScratchNotes()));
     QFile::remove(Q(TSectionFile::UndoFileName(ScratchNotes())));
   }
-  if (readyGone) QFile::remove(Q(scratch_));
+  QFile::remove(Q(scratch_));
 }

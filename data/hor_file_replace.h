@@ -11,16 +11,17 @@
 // file and its notes cannot change names in one step, so they do it in this
 // order:
 //   1. the new notes are marked ready: they take the name
-//      "<notes>.neu-<number of the scratch data file>" (an empty file when
-//      the new version has no notes);
+//      "<notes>.neu-<number>-<time>", the scratch data file's number on the
+//      disk and the time it was written, which its rename keeps (an empty
+//      file when the new version has no notes);
 //   2. the scratch data file takes the name: from here on the new version
 //      is the file;
 //   3. the ready notes take the notes' name (or, empty, remove the notes).
-// Ready notes that carry the number of the data file now under the name
-// belong to it: every open of the file that may write, and every later
-// replace, finishes step 3 first; an open that may not reads the notes from
-// the ready file. Ready notes of any other number never took effect; the
-// next replace of the file removes them.
+// Ready notes that carry the number and time of the data file now under
+// the name belong to it: every open of the file that may write, and every
+// later replace, finishes step 3 first; an open that may not reads the
+// notes from the ready file. Ready notes of any other file never took
+// effect; the next replace of the file removes them.
 // So after a program is killed at any point the file opens with the old
 // records and the old notes, or with the new ones and theirs. A failure
 // before step 2 leaves the old pair as it was and is told in one message
