@@ -264,7 +264,8 @@ bool THorFileReplace::CommitFile(CHorDatei& file, bool reopen)
 {
   file.CollectFailures(nullptr);
   std::string failure = file.WriteFailure();
-  if (failure.empty() && !file.FlushModified()) failure = file.WriteFailure().empty() ? "Schreibfehler" : file.WriteFailure();
+  if (failure.empty() && !file.FlushModified())
+    failure = file.WriteFailure().empty() ? "Schreibfehler" : file.WriteFailure();
   file.Close(false);
   if (!failure.empty()) return Fail(failure);
   if (!Commit()) return false;
@@ -288,16 +289,16 @@ bool THorFileReplace::Commit()
   }
   if (WithNotes()) {
     const std::string backupNotes = HorBackupNameOf(notes);
-    if (QFileInfo(Q(notes)).size() > 0) {
-      // An edit of the old notes that a crash broke off is undone now: its
-      // undo file would otherwise be applied to the new notes.
-      if (QFileInfo::exists(Q(TSectionFile::UndoFileName(notes)))) {
-        try {
-          TSectionFile undone(notes);
-        } catch (const EInOutError& e) {
-          return Fail(e.what());
-        }
+    // An edit of the old notes that a crash broke off is undone now: its
+    // undo file would otherwise be applied to the new notes.
+    if (QFileInfo::exists(Q(TSectionFile::UndoFileName(notes)))) {
+      try {
+        TSectionFile undone(notes);
+      } catch (const EInOutError& e) {
+        return Fail(e.what());
       }
+    }
+    if (QFileInfo(Q(notes)).size() > 0) {
       if (SaveStepFaulted(svBackupNotes) || !MakeBackupCopy(notes, backupNotes, &why))
         return Fail("die Sicherungskopie " + backupNotes + " kann nicht angelegt werden" +
                     (why.empty() ? "" : ": " + why));

@@ -9,6 +9,7 @@
 
 #include "calc/horoscope_services.h"
 #include "core/file_services.h"
+#include "core/section_file.h"
 #include "data/aaf_file.h"
 #include "data/dat_file.h"
 
@@ -335,6 +336,32 @@ TEST_F(HorFileReplaceTest, KilledAtEachStepLeavesAWholePairUnderTheName)
       EXPECT_TRUE(dialogs_->Messages.empty()) << dialogs_->Messages[0].Message;
     }
   }
+}
+
+// The old notes carry an edit that a killed program broke off (their undo
+// file is there): the replace takes the old notes back to before that edit
+// for its backup, and the undo never reaches the new notes.
+TEST_F(HorFileReplaceTest, AnEditOfTheOldNotesBrokenOffByAKillStaysWithTheOldNotes)
+{
+  const auto [newPair, newView] = NewPairOf(cmSaveAs);
+  const TPair old = Prepare();
+  const pid_t child = InChild([&] {
+    CDatDatei f;
+    if (!f.Open(Target(), omOpen)) return 2;
+    SetSectionFileFaultHook([](TSectionFileStep step) {
+      if (step == sfEdit) raise(SIGKILL);
+      return false;
+    });
+    f.StoreNotes(0, NoteText("anders", 300), nullptr);
+    return 0;
+  });
+  ASSERT_EQ(Reap(child), "signal 9");
+  ASSERT_TRUE(QFileInfo::exists(Q(TSectionFile::UndoFileName(NotesOf(Target())))));
+  ASSERT_TRUE(Run(cmSaveAs));
+  EXPECT_FALSE(QFileInfo::exists(Q(TSectionFile::UndoFileName(NotesOf(Target())))));
+  EXPECT_EQ(ViewOf(Target()), newView);
+  EXPECT_EQ(PairAt(Target()), newPair);
+  EXPECT_TRUE(Read(P("w/ziel.~NT")) == old.Notes);
 }
 
 // Over a seeded set of pairs (old files with and without notes, new ones
