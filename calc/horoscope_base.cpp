@@ -4,6 +4,7 @@
 
 #include "calc/horoscope.h"
 #include "calc/horoscope_services.h"
+#include "calc/horoscope_watcher.h"
 #include "calc/points.h"
 #include "core/astro_math.h"
 #include "core/text_services.h"
@@ -16,6 +17,7 @@ THorBasis0::THorBasis0() : ort_(std::make_unique<COrt>()), time_(std::make_uniqu
 }
 
 THorBasis0::~THorBasis0() {
+  THoroscopeWatcher::NotifyGone(this);
   ort_->ClearChangeNotification();
   time_->ClearChangeNotification();
   for (int slot = 0; slot < 3; ++slot) FreeLink(static_cast<TLinkSlot>(slot));

@@ -135,7 +135,9 @@ bool COrtSet::ZoneAtPlaceAndDate(std::string& text, std::string& zoneName, doubl
 
 bool COrtSet::ZoneFromAtlas(std::string& text, std::string& zoneName, double& offset, double jd)
 {
-  const double t = (jd - kMomentEpoch) * 1440.0;
+  // A moment computed from a clock time that lies exactly on a change must
+  // not fall a rounding error short of it: the changes lie on whole minutes.
+  const double t = std::round((jd - kMomentEpoch) * 1440.0 * 1000.0) / 1000.0;
   if (!std::isfinite(t))
     return false;
   if (!m_ttx.Exists())
@@ -351,4 +353,104 @@ bool ZoneInForceAt(const COrt& place, double jdUT, std::string& zoneName, double
   std::string text;
   const bool found = places.ZoneAtPlaceAndDate(text, zoneName, offset, query);
   return found && !zoneName.empty() && !IsLocalTimeZoneName(zoneName);
+}
+
+namespace {
+
+struct TZoneAt
+{
+  std::string name;
+  double offset = 0;
+  bool known = false;
+  bool operator==(const TZoneAt& o) const
+  {
+    return known == o.known && name == o.name && std::abs(offset - o.offset) < 1e-9;
+  }
+};
+
+}  // namespace
+
+TClockReadings ReadClockTime(COrtSet& places, TZoneQuery query, double localJd, double lmtOffset)
+{
+  TClockReadings result;
+  auto zoneAt = [&](double jdUT) {
+    TZoneAt z;
+    std::string text;
+    query.jdUT = jdUT;
+    places.ZoneAtPlaceAndDate(text, z.name, z.offset, query);
+    z.known = !z.name.empty();
+    if (IsLocalTimeZoneName(z.name))
+      z.offset = lmtOffset;
+    return z;
+  };
+  auto momentOf = [&](const TZoneAt& z) { return localJd + z.offset / 24.0; };
+
+  // The zones that can give a reading: those in force within the widest
+  // offsets either side, and those that the readings of these land in.
+  std::vector<TZoneAt> candidates;
+  auto add = [&](const TZoneAt& z) {
+    if (z.known && std::find(candidates.begin(), candidates.end(), z) == candidates.end())
+      candidates.push_back(z);
+  };
+  add(zoneAt(localJd - 15.0 / 24.0));
+  add(zoneAt(localJd + 15.0 / 24.0));
+  for (std::size_t i = 0; i < candidates.size() && candidates.size() < 8; ++i)
+    add(zoneAt(momentOf(candidates[i])));
+  if (candidates.empty())
+    return result;
+
+  auto reading = [&](const TZoneAt& z, double inForce) {
+    return TZoneReading{z.name, z.offset, momentOf(z), inForce};
+  };
+  std::vector<TZoneReading> consistent;
+  for (const TZoneAt& z : candidates)
+    if (zoneAt(momentOf(z)) == z)
+      consistent.push_back(reading(z, momentOf(z)));
+  std::sort(consistent.begin(), consistent.end(),
+            [](const TZoneReading& a, const TZoneReading& b) { return a.jdUT < b.jdUT; });
+
+  // The change lies between a moment with the zone before it and one with
+  // the zone after it; changes fall on whole minutes.
+  auto changeBetween = [&](double before, double after) {
+    const TZoneAt last = zoneAt(after);
+    int64_t lo = static_cast<int64_t>(std::floor((before - kMomentEpoch) * 1440.0));
+    int64_t hi = static_cast<int64_t>(std::ceil((after - kMomentEpoch) * 1440.0));
+    while (hi - lo > 1)
+    {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (zoneAt(kMomentEpoch + mid / 1440.0) == last)
+        hi = mid;
+      else
+        lo = mid;
+    }
+    return kMomentEpoch + hi / 1440.0;
+  };
+
+  if (consistent.size() == 1)
+  {
+    result.kind = TClockTimeKind::Single;
+    result.readings = consistent;
+    return result;
+  }
+  if (consistent.size() >= 2)
+  {
+    result.kind = TClockTimeKind::Twice;
+    result.readings = {consistent.front(), consistent.back()};
+    result.changeJd = changeBetween(consistent.front().jdUT, consistent.back().jdUT);
+    return result;
+  }
+  // Skipped: read in the zone before the change the clock time lands after
+  // it, and read in the zone after the change it lands before it.
+  for (const TZoneAt& before : candidates)
+    for (const TZoneAt& after : candidates)
+    {
+      if (before.offset <= after.offset || !(zoneAt(momentOf(before)) == after) ||
+          !(zoneAt(momentOf(after)) == before))
+        continue;
+      result.kind = TClockTimeKind::Skipped;
+      result.changeJd = changeBetween(momentOf(after), momentOf(before));
+      result.readings = {reading(before, result.changeJd - 1.0 / 1440.0), reading(after, result.changeJd)};
+      return result;
+    }
+  return result;
 }

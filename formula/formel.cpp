@@ -52,6 +52,15 @@ void CFormel::SetHoroscopes(THorBasis0* main, THorBasis0* a, THorBasis0* b, THor
   ReferencesChanged_ = true;
 }
 
+void CFormel::HoroscopeGone(const THorBasis0* horoscope)
+{
+  for (THorBasis0*& h : Horoscopes_) {
+    if (h != horoscope) continue;
+    h = nullptr;
+    ReferencesChanged_ = true;
+  }
+}
+
 THorBasis0* CFormel::Horoscope(int index) const
 {
   return index >= 0 && index < 4 ? Horoscopes_[static_cast<size_t>(index)] : nullptr;

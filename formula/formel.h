@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/horoscope_watcher.h"
 #include "core/values.h"
 #include "formula/formula_scanner.h"
 
@@ -62,7 +63,7 @@ struct TFormelValue {
   uint16_t Integer = 0;   // boolean, whole number, point code, house, sign, aspect, count
 };
 
-class CFormel {
+class CFormel : private THoroscopeWatcher {
  public:
   static constexpr int kTextVariables = 10;
   // Memory cells by number: 0 (the output level of texts) to 512.
@@ -83,7 +84,9 @@ class CFormel {
   void SetSource(std::string_view utf8);
   const std::string& GetSource() const { return Source_; }
   // Horoscopes are not owned; any may be null. Setting them marks the
-  // factor table for recomputation.
+  // factor table for recomputation. They stay after a formula until others
+  // are set; one that is destroyed meanwhile is forgotten (null) and marks
+  // the table too, so a later formula never reads a horoscope that is gone.
   void SetHoroscopes(THorBasis0* main, THorBasis0* a = nullptr, THorBasis0* b = nullptr, THorBasis0* c = nullptr);
   THorBasis0* Horoscope(int index) const;
   void SetCodePage(TFormelCodePage page) { CodePage_ = page; }
@@ -190,6 +193,9 @@ class CFormel {
   [[noreturn]] void Fail(int number);
   [[noreturn]] void FailAt(int number, int start, const std::string& text);
   void SetErrorFields(int number, const std::string& message);
+
+  // A horoscope of the formula is destroyed: it is forgotten.
+  void HoroscopeGone(const THorBasis0* horoscope) override;
 
   // evaluator (formula_evaluator.cpp, formula_functions.cpp)
   void Evaluate();

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 TEntryDialogFactory& EntryDialogFactory()
 {
@@ -942,6 +944,7 @@ void TdlgEingabe::Confirm(int result)
     AskForNewPlaceCoordinates();
     return;
   }
+  if (!SettleClockTime()) return;
   const TOrtSave& save = PlaceSave();
   if (save.Changed && save.Save && dynamic_cast<CValidSpinOrt*>(Validator(edOrt)))
     if (COrtSet* places = SharedPlaceSet()) {
@@ -961,6 +964,91 @@ void TdlgEingabe::Confirm(int result)
     g->Store(gsNew, std::move(EntryHoroscope));
   EntryHoroscope.reset();
   done(result);
+}
+
+namespace {
+
+// "02:30", with the seconds when there are any.
+std::string ClockText(double hours)
+{
+  const long long seconds = ((std::llround(hours * 3600.0) % 86400) + 86400) % 86400;
+  char text[16];
+  if (seconds % 60 == 0)
+    std::snprintf(text, sizeof text, "%02lld:%02lld", seconds / 3600, seconds / 60 % 60);
+  else
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+// The clock hour of a Julian day.
+double HoursOfJulianDay(double jd) { return (jd + 0.5 - std::floor(jd + 0.5)) * 24.0; }
+
+// "06.04.1980"
+std::string DateText(const TCivilDate& d)
+{
+  char text[24];
+  std::snprintf(text, sizeof text, "%02d.%02d.%d", d.Day, d.Month, d.Year);
+  return text;
+}
+
+// "02:30 MEZ = 01:30 UT"; the day of the moment too ("30.09.") when it is
+// not the day of the clock time.
+std::string ReadingLine(const std::string& clock, const TZoneReading& r, const TCivilDate& localDate)
+{
+  const QDateTime ut = QDateTime::fromSecsSinceEpoch(std::llround((r.jdUT - 2440587.5) * 86400.0), Qt::UTC);
+  const QDate day = ut.date();
+  const bool sameDay = day.day() == localDate.Day && day.month() == localDate.Month && day.year() == localDate.Year;
+  const std::string dayText = sameDay ? std::string() : day.toString("dd.MM. ").toStdString();
+  return clock + " " + r.zoneName + " = " + dayText + ClockText(ut.time().msecsSinceStartOfDay() / 3600000.0) + " UT";
+}
+
+}  // namespace
+
+// A clock time taken in the atlas's zone that the clocks skipped or showed
+// twice at the place names two moments an hour or so apart: the user says
+// which one he means before the horoscope is made. A zone he typed or picked
+// himself is taken as it is.
+bool TdlgEingabe::SettleClockTime()
+{
+  auto* zone = dynamic_cast<CValidZeitzone*>(Validator(edZeitzone));
+  if (!zone || !dynamic_cast<CValidEreignisZeit*>(Validator(edZeit)) || !EntryHoroscope) return true;
+  const CEphTime& time = EntryHoroscope->GetTime();
+  if (time.GetTimeUnknown() || !zone->TakenFromAtlas()) return true;
+  const TClockReadings readings = zone->Readings();
+  if (readings.kind == TClockTimeKind::Single) {
+    // The atlas zone follows a date or time changed after it was looked up.
+    const TZoneReading& r = readings.readings.front();
+    if (r.zoneName != time.GetZoneName() || std::abs(r.offset - time.GetZoneOffset()) > 1e-9)
+      zone->TakeReading(r, false);
+    return true;
+  }
+  if (readings.kind == TClockTimeKind::Unknown || readings.readings.size() != 2) return true;
+
+  const bool skipped = readings.kind == TClockTimeKind::Skipped;
+  const TZoneReading& before = readings.readings[0];
+  const TZoneReading& after = readings.readings[1];
+  const TCivilDate day = DecodeDateCode(time.GetDateCode());
+  const std::string date = DateText(day);
+  const std::string place = EntryHoroscope->GetOrt().GetName();
+  const std::string where = place.empty() ? std::string() : " in " + place;
+  const std::string change = "Die Uhren wurden von " + ClockText(HoursOfJulianDay(readings.changeJd - before.offset / 24.0)) +
+                             " auf " + ClockText(HoursOfJulianDay(readings.changeJd - after.offset / 24.0)) +
+                             (skipped ? " vorgestellt." : " zurückgestellt.");
+  const std::string clock = ClockText(time.GetLocalHour());
+  const std::string message = "Die Uhrzeit " + clock + " gibt es am " + date + where +
+                              (skipped ? " nicht. " : " zweimal. ") + change + "\n" +
+                              ReadingLine(clock, before, day) + "\n" + ReadingLine(clock, after, day) +
+                              "\nWelche Zeitzone soll gelten?";
+  const int answer = ShowMessageForm("", message, mtConfirmation, false, 0,
+                                     before.zoneName + "\t" + after.zoneName + "\tAbbruch", 3, mbYes | mbNo | mbCancel);
+  if (answer == mrYes || answer == mrNo) {
+    zone->TakeReading(answer == mrYes ? before : after, true);
+    return true;
+  }
+  edZeit->setFocus();
+  edZeit->selectAll();
+  Support_->ShowHint(edZeit);
+  return false;
 }
 
 // The co-ordinates in the fields still belong to the place shown before the

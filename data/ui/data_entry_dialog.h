@@ -148,6 +148,9 @@ private:
   // A new place without co-ordinates of its own: says so and focuses the
   // first co-ordinate still missing.
   void AskForNewPlaceCoordinates();
+  // A clock time that the atlas's zone makes skipped or doubled: the user
+  // chooses the reading; false keeps the dialog open on the time.
+  bool SettleClockTime();
   void PostNextControl();
   void FocusAndPostNext(QWidget* control);
   bool KeyDown(QKeyEvent* event);

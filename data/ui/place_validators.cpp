@@ -110,9 +110,24 @@ CValidZeitzone::CValidZeitzone(QWidget* comboBox) : CValidBasis(comboBox)
     }
   }
   AcquirePlaceSet();
+  // Typing a zone or picking another one than the atlas's makes it the
+  // user's own; the texts the program puts into the field do not, nor the
+  // entry that the box selects for such a text when the field is left.
+  if (auto* box = qobject_cast<QComboBox*>(Control)) {
+    if (box->lineEdit())
+      UserEdits_.push_back(
+          QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] { AtlasZone_.clear(); }));
+    UserEdits_.push_back(QObject::connect(box, &QComboBox::activated, box, [this, box](int index) {
+      if (box->itemText(index).toStdString() != AtlasZone_) AtlasZone_.clear();
+    }));
+  }
 }
 
-CValidZeitzone::~CValidZeitzone() { ReleasePlaceSet(); }
+CValidZeitzone::~CValidZeitzone()
+{
+  for (const QMetaObject::Connection& c : UserEdits_) QObject::disconnect(c);
+  ReleasePlaceSet();
+}
 
 std::string CValidZeitzone::Key() const { return FieldKey(Text()); }
 
@@ -191,7 +206,19 @@ std::string CValidZeitzone::GetHint()
   COrtSet* places = SharedPlaceSet();
   std::string text, zone;
   double offset = 0;
-  if (places) places->ZoneAtPlaceAndDate(text, zone, offset, ZoneQueryOf(*Entry()));
+  if (places) {
+    // The zone in force when the clock showed the typed time: for a time
+    // the clocks skipped or showed twice, the reading of the zone the field
+    // holds, else the one before the change.
+    TZoneQuery query = ZoneQueryOf(*Entry());
+    const TClockReadings readings = Readings();
+    const CEphTime& time = Entry()->GetTime();
+    const TZoneReading* taken = readings.readings.empty() ? nullptr : &readings.readings.front();
+    for (const TZoneReading& r : readings.readings)
+      if (r.zoneName == time.GetZoneName() && std::abs(r.offset - time.GetZoneOffset()) < 1e-9) taken = &r;
+    if (taken) query.jdUT = taken->inForceJd;
+    places->ZoneAtPlaceAndDate(text, zone, offset, query);
+  }
   if (!zone.empty()) {
     hint += "#L##S#~A" + MarkupText(text);
     // The atlas zone is taken over whenever the suggestion for the place and
@@ -200,6 +227,7 @@ std::string CValidZeitzone::GetHint()
       CEphTime& time = Entry()->GetTime();
       time.SetZoneName(zone);
       if (!IsLocalTimeZoneName(zone)) time.SetZoneOffset(offset);
+      AtlasZone_ = zone;
       Load();
     }
   } else if (!text.empty()) {
@@ -214,8 +242,30 @@ void CValidZeitzone::Command(int id, int)
 {
   if (id != kCommandSuggestion || Suggestion.empty()) return;
   SetText(Suggestion);
+  AtlasZone_ = Suggestion;
   bool advance = false;
   TextChanged(advance);
+}
+
+bool CValidZeitzone::TakenFromAtlas() const
+{
+  return Entry() && !AtlasZone_.empty() && AtlasZone_ == Entry()->GetTime().GetZoneName();
+}
+
+TClockReadings CValidZeitzone::Readings() const
+{
+  COrtSet* places = SharedPlaceSet();
+  if (!Entry() || !places) return {};
+  const CEphTime& time = Entry()->GetTime();
+  return ReadClockTime(*places, ZoneQueryOf(*Entry()), time.GetJulianDay() - time.GetZoneOffset() / 24.0,
+                       -time.GetLMTLongitude() / 15.0);
+}
+
+void CValidZeitzone::TakeReading(const TZoneReading& reading, bool chosenByUser)
+{
+  SetText(reading.zoneName);
+  Store();
+  AtlasZone_ = chosenByUser ? std::string() : reading.zoneName;
 }
 
 // --- Longitude and latitude ----------------------------------------------------------

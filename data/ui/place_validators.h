@@ -14,9 +14,11 @@
 #include "core/place_value.h"
 #include "core/ui/validate_support.h"
 #include "data/atlas_files.h"
+#include "data/time_zones.h"
 
 #include <array>
 #include <string>
+#include <vector>
 
 class QLabel;
 
@@ -34,6 +36,15 @@ public:
   // 1065: the suggested zone.
   void Command(int id, int value) override;
 
+  // The zone of the entry horoscope is the one the atlas suggested, not one
+  // the user typed or picked in the field.
+  bool TakenFromAtlas() const;
+  // The readings of the entry horoscope's clock time at its place.
+  TClockReadings Readings() const;
+  // Puts a reading's zone into the field and the horoscope's time; a zone
+  // the user chose counts as his own from then on.
+  void TakeReading(const TZoneReading& reading, bool chosenByUser);
+
   // The label beside the field that shows the zone offset; set by the form.
   QLabel* DeltaLabel = nullptr;
   std::string Description;
@@ -46,6 +57,10 @@ private:
   // |x| = 100 local time, above 24 nothing, else the offset.
   void ShowDelta(double x);
   TAtlasFile Zones_;
+  // The zone last taken over from the atlas; empty once the user typed or
+  // picked one himself.
+  std::string AtlasZone_;
+  std::vector<QMetaObject::Connection> UserEdits_;
 };
 
 // A longitude typed by the user (not one the program put into the field)
