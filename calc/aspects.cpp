@@ -177,9 +177,11 @@ bool CAspekte::LoadAspektSet(const std::string& rawName, uint8_t mode)
   TMyIniFile ini(path, mode);
   ini.Section = "Global";
   ini.ExchangeFlags("Anwendungsgruppen", Groups, kGroupNames, Groups);
-  Type = static_cast<uint16_t>(
-      ini.ExchangeChoice("Typ", Type, Type, "Standard-1,Standard-2"));
-  if (Type != 2) Type = 1;
+  // A set is written with the type it was read with, whatever the last
+  // matrix calculation made of Type.
+  uint16_t type = mode == kIniRead ? Type : SetType_;
+  type = static_cast<uint16_t>(ini.ExchangeChoice("Typ", type, type, "Standard-1,Standard-2"));
+  Type = SetType_ = type == 2 ? 2 : 1;
 
   ini.Section = "Aspekte";
   if (mode == kIniRead) {
@@ -365,6 +367,12 @@ double CAspekte::GetAspectOrb(int index) const
   if (!Aspect(index)) return 0;
   return static_cast<size_t>(index) < WorkOrbs_.size() ? WorkOrbs_[static_cast<size_t>(index)]
                                                       : List_[static_cast<size_t>(index)].Orb;
+}
+
+double CAspekte::GetSetOrb(int index) const
+{
+  const CAspekt* a = Aspect(index);
+  return a ? a->Orb : 0;
 }
 
 void CAspekte::SetAspectOrb(int index, double orb)

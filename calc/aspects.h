@@ -98,7 +98,11 @@ public:
   int FindAspectByCode(int32_t code) const;
   bool IsAspectNumber(int index, int32_t code) const { return FindAspectByCode(code) == index; }
   double GetAspectAngle(int index) const;
+  // The working orb: after an aspect test, the set's orb scaled by the
+  // weights of the pair tested last.
   double GetAspectOrb(int index) const;
+  // The orb the set itself holds for the aspect, as its file has it.
+  double GetSetOrb(int index) const;
   void SetAspectOrb(int index, double orb);
   double GetMinAspectSpacing() const;
 
@@ -110,6 +114,10 @@ public:
                                 int pointOfFirst);
   // The rule itself, for two longitudes with their daily rates.
   int ApplicationStateOf(double l1, double l2, double r1, double r2, int32_t code) const;
+
+  // The type the set was read or written with ("Standard-1" or
+  // "Standard-2"); Type follows each matrix calculation.
+  uint16_t SetType() const { return SetType_; }
 
   uint16_t Groups = 0;
   uint16_t Type = 1;  // 1 or 2 horoscopes
@@ -126,6 +134,7 @@ private:
   void ComputeSpacing();
   void ScaleOrbs(double factor);
 
+  uint16_t SetType_ = 1;
   std::vector<CAspekt> List_;  // entry 0 is an empty placeholder
   std::array<std::array<int16_t, kMatrixSize>, kMatrixSize> Matrix_{};
   // The factor the working orbs were scaled with; empty until an aspect

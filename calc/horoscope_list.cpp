@@ -1,5 +1,7 @@
 #include "calc/horoscope_list.h"
 
+#include "calc/horoscope.h"
+
 #include <algorithm>
 
 #include <QString>
@@ -99,5 +101,48 @@ void THoroskope::PruneFileNames() {
       return e->NameIndex == static_cast<std::int32_t>(i);
     });
     if (!used) names_[i].clear();
+  }
+}
+
+void THoroskope::MovePositions(const std::string& fileName, const std::function<std::int32_t(std::int32_t)>& change) {
+  if (fileName.empty()) return;
+  for (const auto& e : entries_) {
+    const std::string* name = NameOf(*e);
+    if (e->Position >= 0 && name && SameNameNoCase(*name, fileName)) e->Position = change(e->Position);
+  }
+}
+
+void THoroskope::RecordDeleted(const std::string& fileName, std::int32_t n) {
+  MovePositions(fileName, [n](std::int32_t p) { return p == n ? kRecordGone : p > n ? p - 1 : p; });
+}
+
+void THoroskope::RecordsMoved(const std::string& fileName, const std::vector<std::int32_t>& newPosition) {
+  MovePositions(fileName, [&](std::int32_t p) {
+    if (static_cast<std::size_t>(p) >= newPosition.size()) return kRecordGone;
+    const std::int32_t q = newPosition[static_cast<std::size_t>(p)];
+    return q < 0 ? kRecordGone : q;
+  });
+}
+
+void THoroskope::RecordsGone(const std::string& fileName) {
+  MovePositions(fileName, [](std::int32_t) { return kRecordGone; });
+}
+
+void THoroskope::FileRenamed(const std::string& oldName, const std::string& newName) {
+  if (oldName.empty() || newName.empty()) return;
+  for (const auto& e : entries_) {
+    const std::string* name = NameOf(*e);
+    if (name && SameNameNoCase(*name, oldName)) SetFilePosition(e->Horoscope, &newName, e->Position);
+  }
+  PruneFileNames();
+}
+
+void THoroskope::RecordReplaced(const std::string& fileName, std::int32_t n, const THorBasis& by) {
+  if (fileName.empty()) return;
+  for (const auto& e : entries_) {
+    const std::string* name = NameOf(*e);
+    if (e->Position != n || e->Horoscope == &by || !name || !SameNameNoCase(*name, fileName)) continue;
+    if (e->Horoscope->GetVorname() != by.GetVorname() || e->Horoscope->GetNachname() != by.GetNachname())
+      e->Position = kRecordGone;
   }
 }

@@ -4,15 +4,21 @@
 // slots whose indexes stay valid while any entry refers to them.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class THorBasis;
 
+// The position of a horoscope whose record went from its file (deleted, or
+// the file changed under it in a way that is not known here): it knows its
+// file but no record, and is stored as a new one.
+inline constexpr std::int32_t kRecordGone = -2;
+
 struct THoroskop {
   const THorBasis* Horoscope = nullptr;
-  std::int32_t Position = -1;   // record position, -1 unknown
+  std::int32_t Position = -1;   // record position, -1 unknown, kRecordGone
   std::int32_t NameIndex = -1;  // index into the name list, -1 none
 };
 
@@ -27,12 +33,33 @@ class THoroskope {
   bool HasFile(const THorBasis* horoscope) const;
   void PruneFileNames();
 
+  // What a file tells of its records, so that every live horoscope of the
+  // file keeps to its own record: record n was deleted (the ones after it
+  // move up by one); the records moved, the one at position i to newPosition[i]
+  // (a sort; a negative entry: that record went); every record of the file
+  // may now hold another person (the file was made anew, or its unsaved
+  // order was dropped). A horoscope whose record went keeps its file with
+  // the position kRecordGone.
+  void RecordDeleted(const std::string& fileName, std::int32_t n);
+  void RecordsMoved(const std::string& fileName, const std::vector<std::int32_t>& newPosition);
+  void RecordsGone(const std::string& fileName);
+  // A horoscope was stored over record n: the horoscopes of another person
+  // taken from that record no longer have it (those of the same name are
+  // that person, changed).
+  void RecordReplaced(const std::string& fileName, std::int32_t n, const THorBasis& by);
+  // The file was saved under another name and is worked on there: its
+  // horoscopes are of the new name, with the records they had.
+  void FileRenamed(const std::string& oldName, const std::string& newName);
+
   std::size_t Count() const { return entries_.size(); }
   const std::vector<std::string>& FileNames() const { return names_; }
 
  private:
   const THoroskop* Find(const THorBasis* horoscope) const;
   const std::string* NameOf(const THoroskop& entry) const;
+  // Runs the change on the position of every horoscope of the file that
+  // knows its record.
+  void MovePositions(const std::string& fileName, const std::function<std::int32_t(std::int32_t)>& change);
 
   std::vector<std::unique_ptr<THoroskop>> entries_;
   std::vector<std::string> names_;

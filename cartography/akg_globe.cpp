@@ -1,9 +1,11 @@
 #include "cartography/akg_globe.h"
 
 #include "core/astro_math.h"
+#include "core/markup.h"
 #include "core/markup_renderer.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -302,6 +304,10 @@ void TAKGGlobe::DrawExtras(TCanvas& canvas)
   TCanvas& measure = output ? screen : canvas;
   const double scale = output ? kPrintScale : 1.0;
   const TCanvasBrush brush{Color(), TBrushStyle::Solid};
+  // The labels are black, whatever another window left the markup colours at.
+  const uint8_t flags = MarkupDrawFlags;
+  MarkupDrawFlags = 0;
+  const auto restore = qScopeGuard([flags] { MarkupDrawFlags = flags; });
   for (TAkgLabel& label : Labels_.Items) {
     if (!label.Line) continue;
     const std::string text = LabelText(*label.Line, label.Half == 2 ? kLabelSecondHalf : kLabelFirstHalf);

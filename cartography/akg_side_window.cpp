@@ -30,6 +30,7 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QScopeGuard>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -519,6 +520,11 @@ void TSideChartBox::Draw()
         int drawn = MapChartLayout(current, kDisplayOne);
         if (state->Display.Function != 0 && drawn == 1) drawn = 2;
         PainterState().Layout = drawn;
+        // Signs, points and aspects in their colours, as the chart window
+        // draws them, whatever drew last.
+        const uint8_t flags = MarkupDrawFlags;
+        MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
+        const auto restore = qScopeGuard([flags] { MarkupDrawFlags = flags; });
         TMyCanvas my(canvas);
         my.BackgroundColour = background;
         my.SetMapping(20, 20, s - 20, s - 20, 0, 0, 4800, 4800);

@@ -235,7 +235,11 @@ int TGrafForm::HoroscopeCount()
 
 void TGrafForm::AskSave(THorBasis* horoscope)
 {
-  if (!horoscope || horoscope->IsStored()) return;
+  if (!horoscope) return;
+  // What the derived buttons made is asked for only when the settings keep
+  // derived charts.
+  if (horoscope->Temporary && !HoroscopeSettings().SaveTemporaryHoroscopes()) horoscope->SetStored(1);
+  if (horoscope->IsStored()) return;
   if (isMinimized()) showNormal();
   if (mdiArea()) mdiArea()->setActiveSubWindow(this);
   MainWindow().AskSaveHoroscope(*horoscope, true);
@@ -675,6 +679,25 @@ void TGrafForm::DrawChart()
     LayoutPanel();
   }
   if (HasRunningClock()) MainWindow().SetTimerJob(tjClockChart, true);
+  ReportUndefinedHouses();
+}
+
+void TGrafForm::ReportUndefinedHouses()
+{
+  // The records an export shows one after another ask nothing.
+  if (ShowingForExport_) return;
+  for (const auto& h : Slots_) {
+    if (!h) continue;
+    if (h->HousesDirty()) h->HouseCusp(1);
+    const CHaus& houses = h->Houses();
+    const uint32_t bit = houses.SystemCode() < 32 ? 1u << houses.SystemCode() : 0;
+    if (!houses.UndefinedHere() || (UndefinedHousesReported_ & bit)) continue;
+    UndefinedHousesReported_ |= bit;
+    const std::string message = "Das Häusersystem \"" + houses.GetSystemName() +
+                                "\" ist für diese Breite und Zeit nicht definiert; das Horoskop zeigt nur die Achsen.";
+    // As the formula's error: the box waits until the drawing's handlers are over.
+    QMetaObject::invokeMethod(this, [message] { ConfirmBox(message, mtInformation, mbOK); }, Qt::QueuedConnection);
+  }
 }
 
 void TGrafForm::RedrawAspectLines()

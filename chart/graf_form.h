@@ -245,6 +245,9 @@ private:
   void WriteLine(int index, const std::string& text);
   // Throws ESaveHorCancel when the user cancels the question.
   void AskSave(THorBasis* horoscope);
+  // A derived horoscope of the kind, of the base's birth, as the derived
+  // buttons make it.
+  std::unique_ptr<THorBasis> MakeDerived(int kind, THorBasis* base);
   void ReleaseAll();
   // The boxes of one horoscope from the corner point: corner 0 right-down,
   // 1 right-up, 2 left-down, 3 left-up; the title box by its mode.
@@ -261,6 +264,9 @@ private:
   void HoroscopesArrived(bool arrived);
   // The painter's report of a wheel (0) or a square chart (1).
   void ChartTypeReported(int code);
+  // Says once for each house system that it has no cusps at the place and
+  // time of a horoscope shown, which the chart shows with its axes only.
+  void ReportUndefinedHouses();
   void BringToFrontOverActiveChild();
 
   std::array<std::unique_ptr<THorBasis>, 3> Slots_;
@@ -317,6 +323,9 @@ private:
   bool ShowingForExport_ = false;
   // The stored point formula whose error was last reported by a drawing.
   std::string FailedPointFormula_;
+  // One bit for each house-system code this window has said is not
+  // defined where its horoscopes stand.
+  uint32_t UndefinedHousesReported_ = 0;
   bool FullScreen_ = false;
   bool FullScreenBusy_ = false;
   Qt::WindowStates SavedMainState_{};

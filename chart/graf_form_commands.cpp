@@ -10,6 +10,7 @@
 #include "calc/kinds/kind_factory.h"
 #include "chart/chart_small_dialogs.h"
 #include "chart/tool_icons.h"
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/parameter.h"
 #include "core/parse.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -356,19 +358,25 @@ void TGrafForm::sbHor2Click(QToolButton* sender)
   if (!sender) return;
   const int kind = -sender->property("Tag").toInt();
   if (sender->isChecked()) {
-    TGlobalData* global = GlobalData();
-    std::unique_ptr<THorBasis> local;
-    std::unique_ptr<THorBasis>& slot = global ? global->NewHoroscope : local;
-    FreeOwnedHoroscope(slot);
-    CreateHoroscope(slot, kind);
-    if (!slot) return;
-    slot->Temporary = 1;
-    if (Slots_[0]) slot->TakeOverBase(*Slots_[0]);
-    if (const TDisplaySettings* display = ChartDisplay()) slot->ApplyPointSelection(display->Chart2Points);
-    SetChartHoroscope(1, std::move(slot));
+    std::unique_ptr<THorBasis> derived = MakeDerived(kind, Slots_[0].get());
+    if (derived) SetChartHoroscope(1, std::move(derived));
   } else {
     SetChartHoroscope(1, nullptr);
   }
+}
+
+std::unique_ptr<THorBasis> TGrafForm::MakeDerived(int kind, THorBasis* base)
+{
+  TGlobalData* global = GlobalData();
+  std::unique_ptr<THorBasis> local;
+  std::unique_ptr<THorBasis>& slot = global ? global->NewHoroscope : local;
+  FreeOwnedHoroscope(slot);
+  CreateHoroscope(slot, kind);
+  if (!slot) return nullptr;
+  slot->Temporary = 1;
+  if (base) slot->TakeOverBase(*base);
+  if (const TDisplaySettings* display = ChartDisplay()) slot->ApplyPointSelection(display->Chart2Points);
+  return std::move(slot);
 }
 
 void TGrafForm::ToggleDerivedButton(int kind)
@@ -640,14 +648,49 @@ void TGrafForm::NextChartClick(int step)
   auto* window = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
   if (!window || !window->Datei()) return;
   const int before = window->GetItemIndex();
-  window->SetItemIndex(before + step);
-  const int after = window->GetItemIndex();
-  if (after == before || after < 0) return;
+  const int after = before + step;
+  if (after == before || after < 0 || after > window->Datei()->LastPosition()) return;
   std::unique_ptr<THorBasis> h;
   window->Datei()->LoadHoroscope(after, h);
   if (!h) return;
+  // A derived chart of the person shown goes with her; another person's
+  // chart beside her stays.
+  std::array<bool, 3> derived{};
+  for (int n = 1; n < 3; ++n) {
+    THorBasis* outer = Slots_[static_cast<size_t>(n)].get();
+    derived[static_cast<size_t>(n)] = outer && Slots_[0] && outer->DerivedKind != 0 && outer->SameBirthData(Slots_[0].get());
+  }
+  // The save questions come before anything moves: "Abbruch" leaves the
+  // file window, the details window and this window where they were.
+  try {
+    AskSave(Slots_[0].get());
+    for (int n = 1; n < 3; ++n)
+      if (derived[static_cast<size_t>(n)]) AskSave(Slots_[static_cast<size_t>(n)].get());
+  } catch (const ESaveHorCancel&) {
+    h->SetStored(1);
+    FreeOwnedHoroscope(h);
+    return;
+  }
+  window->SetItemIndex(after);
   if (const TDisplaySettings* display = ChartDisplay()) h->ApplyPointSelection(display->Chart1Points);
-  SetChartHoroscope(0, std::move(h));
+  // The new person's derived charts, of the same kinds, directions and keys.
+  std::array<std::unique_ptr<THorBasis>, 3> made;
+  for (int n = 1; n < 3; ++n) {
+    if (!derived[static_cast<size_t>(n)]) continue;
+    THorBasis& old = *Slots_[static_cast<size_t>(n)];
+    made[static_cast<size_t>(n)] = MakeDerived(old.GetKind(), h.get());
+    auto* from = dynamic_cast<THorErgBasis*>(&old);
+    auto* to = dynamic_cast<THorErgBasis*>(made[static_cast<size_t>(n)].get());
+    if (from && to && (from->GetDirection() != to->GetDirection() || from->GetKey() != to->GetKey())) {
+      to->SetDirection(from->GetDirection());
+      to->SetKey(from->GetKey());
+      to->RecomputePlanets(cwEverything);
+    }
+  }
+  InstallHoroscope(0, std::move(h));
+  for (int n = 1; n < 3; ++n)
+    if (made[static_cast<size_t>(n)]) InstallHoroscope(n, std::move(made[static_cast<size_t>(n)]));
+  HoroscopesArrived(true);
 }
 
 void TGrafForm::menBearbeitenClick()

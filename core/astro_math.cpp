@@ -379,13 +379,21 @@ double RaToLongitudeCos(double angle, double k)
 // direction it also has the limit where d is 0 (RAMC 0 on the equator gives
 // 90, not a division by zero). Only when both vanish, the ecliptic lying in
 // the horizon, is there no ascendant.
+// The ecliptic meets the horizon in two opposite degrees, and the ascendant
+// is the one in the east: the half of the ecliptic after the MC, whose right
+// ascensions follow the RAMC. The half-turn rule finds it wherever the MC
+// culminates above the horizon; beyond the polar circles, where it may
+// culminate below, the rule points to the western degree, and the ascendant
+// and descendant are exchanged.
 double AscendantFromRamc(double ramc, double geoLatitude, double obliquity)
 {
   double c = CosDeg(ramc);
   double d = -(SinDeg(obliquity) * TanDeg(geoLatitude) + CosDeg(obliquity) * SinDeg(ramc));
   if (c == 0 && d == 0)
     RaiseMath("Gleitkommadivision durch Null");
-  return Norm360(ArcTan2Deg(c, Checked(d)));
+  const double ac = Norm360(ArcTan2Deg(c, Checked(d)));
+  const double fromMc = Norm360(ac - RaToLongitude(ramc, obliquity));
+  return fromMc > 0 && fromMc < 180 ? ac : Norm360(ac + 180);
 }
 
 // The textbook form M = atan(tan(pole) / cos H), c = atan(tan H cos M /

@@ -308,6 +308,8 @@ void CHorDatei::SetState(int n, uint8_t bits, int mode)
     --lastPosition_;
     ++buckets_[slot / kBucketSize]->Hidden;
     structureChanged_ = true;
+    // The records behind it move up: the horoscopes taken from them follow.
+    Horoskope().RecordDeleted(fileName_, n);
   }
   HorFileHost().SetStateFlag(4, markedCount_ > 1);
 }
@@ -410,6 +412,7 @@ bool CHorDatei::Replace(THorBasis& horoscope, int n)
     ReportWriteFailure(horoscope);
     return false;
   }
+  Horoskope().RecordReplaced(fileName_, n, horoscope);
   if (FileWindow) FileWindow->RepaintEntry(n);
   WriteJournal(jtReplace, &horoscope, n, {});
   return true;
@@ -462,6 +465,14 @@ bool CHorDatei::ReleaseMemory(int amount)
 
 void CHorDatei::Close(bool deleteIfUnnamed)
 {
+  // Deletions and a new order that go unsaved never reach the file: opened
+  // again, it numbers its records by their places in it, and the horoscopes
+  // of it go back to those numbers.
+  if (open_ && structureChanged_ && !saving_) {
+    std::vector<int32_t> place(static_cast<size_t>(lastPosition_ + 1));
+    for (int n = 0; n <= lastPosition_; ++n) place[static_cast<size_t>(n)] = GetRecordId(n);
+    Horoskope().RecordsMoved(fileName_, place);
+  }
   ReleaseMemory(-1);
   ClearIndex();
   cache_.Clear();
@@ -490,6 +501,8 @@ bool CHorDatei::OpenBase(const std::string& name, int mode)
       ConfirmBox(Fill("%s kann nicht gelöscht werden.", name), mtError, mbOK);
       return false;
     }
+    // Made anew, the file holds none of the records that horoscopes were taken from.
+    if (mode == omCreate) Horoskope().RecordsGone(name);
   } else {
     ReleaseLock();
     fileName_ = TakeScratchName();
@@ -861,13 +874,16 @@ bool CHorDatei::Sort(int kind, bool foldCase, bool descending, int pointCode, do
     slotList[n] = Locate(n);
     entries[n] = {IdAt(slotList[n]), StateAt(slotList[n])};
   }
+  std::vector<int32_t> newPosition(count);
   for (int n = 0; n < count; ++n) {
     const int slot = slotList[n];
     const auto& e = entries[order[n]];
     buckets_[slot / kBucketSize]->Ids[slot % kBucketSize] = e.first;
     StateAt(slot) = e.second;
     slotOfId_[e.first] = slot;
+    newPosition[order[n]] = n;
   }
+  Horoskope().RecordsMoved(fileName_, newPosition);
   if (kind == 0 && lastPosition_ == lastRecordId_) structureChanged_ = false;
   return true;
 }
@@ -953,10 +969,38 @@ namespace {
 
 bool StoreInto(CHorDatei& file, THorBasis& horoscope, int position)
 {
-  if (position >= 0) return file.Replace(horoscope, position);
-  bool ok = file.Append(horoscope);
-  while (ok && horoscope.StepNext()) ok = file.Append(horoscope);
+  bool ok;
+  if (position >= 0) {
+    ok = file.Replace(horoscope, position);
+  } else {
+    ok = file.Append(horoscope);
+    while (ok && horoscope.StepNext()) ok = file.Append(horoscope);
+  }
+  // From now on the horoscope is the person of the record it was stored
+  // into (an appended one is the last).
+  if (ok)
+    Horoskope().SetFilePosition(&horoscope, &file.GetFileName(),
+                                position >= 0 ? std::min(position, file.LastPosition()) : file.LastPosition());
   return ok;
+}
+
+// A horoscope of the open file takes the notes its record holds now: they
+// may have been written since it was taken (in its chart's details window,
+// or the file window's), and only the open file knows which record it is
+// while deletions or a new order are unsaved. True when it took them.
+bool TakeNotesOfItsRecord(THorBasis& horoscope, CHorDatei& openFile)
+{
+  int32_t own = -1;
+  std::string from;
+  Horoskope().GetFilePosition(&horoscope, own, from);
+  if (own < 0 || own > openFile.LastPosition() || from != openFile.GetFileName()) return false;
+  std::unique_ptr<THorBasis> now = openFile.GetHoroscope(own);
+  if (!now) return false;
+  horoscope.SetNotiz(now->GetNotiz());
+  horoscope.NoteNumber = now->NoteNumber;
+  horoscope.LongNoteFlag = now->LongNoteFlag;
+  horoscope.LongNote = now->LongNote;
+  return true;
 }
 
 }  // namespace
@@ -964,14 +1008,20 @@ bool StoreInto(CHorDatei& file, THorBasis& horoscope, int position)
 bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int position, CHorDatei* openFile,
                          bool keepNotes)
 {
+  const bool intoOpenFile = openFile && openFile->GetFileName() == fileName;
   if (keepNotes) {
-    if (horoscope.NoteNumber != 0 || horoscope.LongNoteFlag != 0) LoadNotesOf(horoscope);
+    if (!(intoOpenFile && TakeNotesOfItsRecord(horoscope, *openFile)) &&
+        (horoscope.NoteNumber != 0 || horoscope.LongNoteFlag != 0))
+      LoadNotesOf(horoscope);
   } else {
     horoscope.SetNotiz({});
     for (int i = 1; i <= 6; ++i) horoscope.SetCode(i, {});
     horoscope.NoteNumber = 0;
+    // Also the notes an exchange file gave it stay behind.
+    horoscope.LongNoteFlag = 0;
+    horoscope.LongNote.clear();
   }
-  if (openFile && openFile->GetFileName() == fileName) return StoreInto(*openFile, horoscope, position);
+  if (intoOpenFile) return StoreInto(*openFile, horoscope, position);
   std::unique_ptr<CHorDatei> file = OpenHorDatei(fileName, 0);
   if (!file) {
     if (!OpenRefusalShown()) ConfirmBox("Die Datei " + fileName + " kann nicht geöffnet werden.", mtError, mbOK);

@@ -596,14 +596,19 @@ void TTextForm::EditChanged(int field)
   TEditForm* file = FileWindow();
   if (!file || !FileWindowHasOwnFile()) return;
   const std::string text = Edits_[static_cast<size_t>(field)]->text().toStdString();
+  // The horoscope's own record, which the file window need not have as its
+  // current entry (the window shows a chart's horoscope).
+  int32_t position = -1;
+  std::string name;
+  Horoskope().GetFilePosition(Horoscope_.get(), position, name);
   if (field <= 1) {
-    file->SetCurrentNames(Edits_[1]->text().toStdString(), Edits_[0]->text().toStdString());
+    file->SetRecordNames(position, Edits_[1]->text().toStdString(), Edits_[0]->text().toStdString());
     Horoscope_->SetNames(Edits_[1]->text().toStdString(), Edits_[0]->text().toStdString());
   } else if (field == 2) {
-    file->SetCurrentSource(text);
+    file->SetRecordSource(position, text);
     Horoscope_->SetSource(text);
   } else {
-    file->SetCurrentIndexCode(text, field - 2);
+    file->SetRecordIndexCode(position, text, field - 2);
     Horoscope_->SetCode(field - 2, text);
   }
 }
@@ -760,6 +765,15 @@ void TTextForm::ApplyPlanetSelection()
   const int page = CurrentPage();
   if (page == dpDaten) stVarHorArt_->setText(QString::fromStdString(Horoscope_->GetFullKindTitle(-255)));
   if (page >= dpAstro && page != dpSensitive && page != dpFixsterne) RebuildPage();
+}
+
+void TTextForm::RefreshViews()
+{
+  if (!Horoscope_) return;
+  if (const auto* selection = ChartPointSelection(0)) Horoscope_->ApplyPointSelection(*selection);
+  ShowHeliocentricMark();
+  PageLoaded_ = false;
+  RebuildPage();
 }
 
 void TTextForm::RefreshAspectPages()

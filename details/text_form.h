@@ -73,6 +73,7 @@ public:
   void ApplyPlanetSelection() override;
   void GotoGesamtlistePosition(double dial, double longitude) override;
   void RefreshAspectPages() override;
+  void RefreshViews() override;
   void ClearNotes() override;
   void SetNotes(const std::string& text) override;
   void SetNotesModified(bool modified) override;

@@ -306,12 +306,12 @@ void TdlgAspektOrben::SetPage(const std::string& rawName, uint8_t group, uint8_t
           break;
         }
     }
-    type = static_cast<uint8_t>(set->Type);
+    type = static_cast<uint8_t>(set->SetType());
   } else if (group != 0 || (set->CurrentGroup >= 1 && set->CurrentGroup <= CAspekte::kGroupCount)) {
     if (group == 0) group = set->CurrentGroup;
     set->SelectGroup(group);
     name = set->CurrentSetName;
-    type = static_cast<uint8_t>(set->Type);
+    type = static_cast<uint8_t>(set->SetType());
   } else if (type != 0) {
     LogMsg(1, "Fehlerhafter Aufruf von TdlgAspektOrben.SetPage(',0," + std::to_string(type) + ")");
   }
@@ -319,7 +319,7 @@ void TdlgAspektOrben::SetPage(const std::string& rawName, uint8_t group, uint8_t
     set->SelectGroup(1);
     group = 1;
     name = set->CurrentSetName;
-    type = static_cast<uint8_t>(set->Type);
+    type = static_cast<uint8_t>(set->SetType());
   }
   stAnwGruppe2->setText(Q(GetGroupName(group)));
   Group_ = group;
@@ -384,7 +384,7 @@ void TdlgAspektOrben::CopyFromSet()
   CAspekte* set = Set();
   if (!set) return;
   Orbs_.assign(static_cast<size_t>(set->Count()) + 1, 0.0);
-  for (int i = 1; i <= set->Count(); ++i) Orbs_[static_cast<size_t>(i)] = set->GetAspectOrb(i);
+  for (int i = 1; i <= set->Count(); ++i) Orbs_[static_cast<size_t>(i)] = set->GetSetOrb(i);
   Weights1_ = set->Weight1;
   if (Type_ == 2) Weights2_ = set->Weight2;
   Changed_ = false;

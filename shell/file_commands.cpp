@@ -2,6 +2,7 @@
 // window uses through it.
 #include "shell/main_form.h"
 
+#include "calc/horoscope_list.h"
 #include "core/dialogs.h"
 #include "core/file_services.h"
 #include "core/parameter.h"
@@ -169,8 +170,17 @@ void TMainForm::Speichernunter1Click()
     const QString base = dot < 0 ? name : name.left(name.size() - (QFileInfo(name).fileName().size() - dot));
     name = base + (kind == 2 ? ".aaf" : ".dat");
   }
+  const std::string oldName = file->GetFileName();
+  const std::string target = name.toStdString();
   std::unique_ptr<CHorDatei> created;
-  file->SaveAsKind(name.toStdString(), kind, created);
+  const bool whole = file->SaveAsKind(target, kind, created);
+  if (!SameHoroscopeFile(oldName, target) && (created || SameHoroscopeFile(file->GetFileName(), target))) {
+    // The records that horoscopes were taken from under that name are
+    // gone; those of the saved file keep theirs under the new name, where
+    // every record stands at its place when none was left out.
+    Horoskope().RecordsGone(target);
+    if (whole) Horoskope().FileRenamed(oldName, target);
+  }
   if (created) {
     fileWindow->SetDatei(std::move(created));
     file = fileWindow->Datei();

@@ -258,6 +258,9 @@ public:
   void Farbeinstellung1Click();
   // The planet menu on a page (0 "&Auswahl", 1 "&Formeln", 2 "&Planetensätze", 4 "&Symbole").
   void RunPlanetMenu(int page);
+  // After a setting changed that the windows draw: every open chart,
+  // details, pair, map and graph window shows its horoscopes anew.
+  void RefreshOpenWindows();
   // The forms that live for the whole run, made on first use.
   TdlgAspektOrben* AspektOrbenDialog();
   TdlgPlanetenAuswahl* PlanetenAuswahlDialog();
@@ -290,6 +293,9 @@ private:
   void OnSubWindowActivated(QMdiSubWindow* window);
   void AskEventListRecompute(QMdiSubWindow* window);
   std::unique_ptr<THorBasis> CopyHoroscope(THorBasis& source);
+  // The details window takes the horoscope, with the notes of its record
+  // when it came from the open horoscope file.
+  void HandToDetails(IDetailsWindow& details, std::unique_ptr<THorBasis> horoscope);
   void BringToFront(IChildWindow* window);
   template <class T> QList<T*> ChildrenOfClass() const;
 

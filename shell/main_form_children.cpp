@@ -372,25 +372,32 @@ IDetailsWindow* TMainForm::ShowDetailsWindow()
       }
     }
   } else if (source != details) {
-    // Notes of the previous horoscope must not stand beside this one.
-    details->ClearNotes();
-    std::unique_ptr<THorBasis> copy = CurrentHoroscopeCopy(source);
-    int32_t position = -1;
-    std::string fileName;
-    Horoskope().GetFilePosition(copy.get(), position, fileName);
-    auto* fileWindow = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile));
-    CHorDatei* file = fileWindow ? fileWindow->Datei() : nullptr;
-    const bool notes = copy && position >= 0 && file && SameFile(fileName, file->GetFileName()) &&
-                       position <= file->LastPosition() && copy->HasNotes();
-    details->SetHoroskop(std::move(copy));
-    if (notes) {
-      std::string memo;
-      file->LoadNotes(position, memo);
-      details->SetNotes(memo);
-    }
+    HandToDetails(*details, CurrentHoroscopeCopy(source));
   }
   details->SetNotesModified(false);
   return details;
+}
+
+void TMainForm::HandToDetails(IDetailsWindow& details, std::unique_ptr<THorBasis> horoscope)
+{
+  // Notes of the previous horoscope must not stand beside this one.
+  details.ClearNotes();
+  int32_t position = -1;
+  std::string fileName;
+  Horoskope().GetFilePosition(horoscope.get(), position, fileName);
+  auto* fileWindow = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile));
+  CHorDatei* file = fileWindow ? fileWindow->Datei() : nullptr;
+  // The notes as its record holds them now: they may have been written
+  // since the window took its horoscope.
+  const bool notes = horoscope && position >= 0 && file && SameFile(fileName, file->GetFileName()) &&
+                     position <= file->LastPosition();
+  details.SetHoroskop(std::move(horoscope));
+  if (notes) {
+    std::string memo;
+    file->LoadNotes(position, memo);
+    details.SetNotes(memo);
+  }
+  details.SetNotesModified(false);
 }
 
 IDetailsWindow* TMainForm::ShowDetailsPage(int page)

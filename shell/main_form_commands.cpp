@@ -98,10 +98,20 @@ void TMainForm::NewHoroscopeCommand(int kind, int mode)
       }
     }
     dialog->SetupForKind(GlobalData_->Get(gsWork), kind);
+    // A details window that shows the horoscope the entry starts from shows
+    // what the entry makes of it.
+    auto* details = dynamic_cast<IDetailsWindow*>(FindChildWindow(fcActiveOrLast, ckDetails));
+    THorBasis* base = GlobalData_->Get(gsWork);
+    const bool detailsFollow = mode == 1 && details && base && details->Horoscope() &&
+                               details->Horoscope()->IsSameHoroscope(base);
     const int result = dialog->Execute();
     if (result == erGrafik) {
       if (mode == 1) GlobalData_->Store(gsWork, GlobalData_->Take(gsNew));
       if (mode == 1 || mode == 2) ShowChartWindow(GlobalData_->Take(gsWork), GlobalData_->Take(gsNew));
+      auto* chart = dynamic_cast<IChartWindow*>(FindChildWindow(fcActiveOrLast, ckChart));
+      if (detailsFollow && chart && chart->GetChartHoroscope(0) &&
+          FindChildWindow(fcActiveOrLast, ckDetails) == details)
+        HandToDetails(*details, CopyHoroscope(*chart->GetChartHoroscope(0)));
     } else if (result == erSpeichern) {
       if (THorBasis* h = GlobalData_->Get(gsNew)) {
         h->RecomputePlanets(255);

@@ -16,6 +16,7 @@
 #include "core/ui/font_choice.h"
 #include "data/ui/entry_dialog.h"
 #include "data/ui/chart_window.h"
+#include "data/ui/detail_windows.h"
 #include "data/ui/event_list_window.h"
 #include "data/ui/map_window.h"
 #include "data/ui/time_graph_window.h"
@@ -201,6 +202,8 @@ void TMainForm::Uhrparameter1Click()
       clock->ApplyToSettings(*Settings_);
       SetTimerJob(tjStatusClock, Settings_->Main.Clock.StatusBarClock);
       Settings_->ClockTime.SetNow();
+      // The graph's side window shows its transits in the clock's zone.
+      RefreshOpenWindows();
     }
   // Cancel too leaves the dialog's horoscope in the slot.
   GlobalData_->Store(gsNew, nullptr);
@@ -210,6 +213,7 @@ void TMainForm::AspektOrben1Click()
 {
   CAspekte* set = GlobalAspectSet();
   if (!set) return;
+  bool applied = false;
   while (true) {
     std::string packed;
     char a = 1;
@@ -225,10 +229,12 @@ void TMainForm::AspektOrben1Click()
     if (choice <= 0 || choice > static_cast<int>(std::size(kOfferedGroups))) break;
     TdlgAspektOrben* dialog = AspektOrbenDialog();
     dialog->SetPage("", kOfferedGroups[choice - 1], 0);
-    dialog->ShowModal();
+    applied = dialog->ShowModal() == mrOk || applied;
   }
   // The next use of the set loads the group's assigned file again.
   set->CurrentGroup = 0;
+  // The windows draw their aspects with the orbs now stored.
+  if (applied) RefreshOpenWindows();
 }
 
 void TMainForm::Schriftart1Click(QObject* control)
@@ -293,7 +299,11 @@ void TMainForm::Inhalt1Click() { ShowContextHelp(kHelpContents); }
 
 void TMainForm::menSuchenClick() { ShowContextHelp(kHelpContents); }
 
-void TMainForm::menAyanamsa1Click() { ExecuteAyanamsaDialog(this); }
+void TMainForm::menAyanamsa1Click()
+{
+  // The sidereal positions follow the new default ayanamsa.
+  if (ExecuteAyanamsaDialog(this) == mrOk) RefreshOpenWindows();
+}
 
 void TMainForm::menBenutzerInformationClick()
 {
@@ -322,15 +332,23 @@ void TMainForm::Farbeinstellung1Click()
 {
   if (ExecuteColourSettingsDialog(this) != mrOk) return;
   update();
+  RefreshOpenWindows();
+  // The other windows draw their colours at their next painting.
   for (QMdiSubWindow* w : ChildList()) {
-    IChildWindow* child = ChildWindowOf(w);
-    if (auto* map = dynamic_cast<IMapWindow*>(child)) {
-      map->BuildMap();
-      continue;
-    }
-    if (auto* graph = dynamic_cast<ITimeGraphWindow*>(child)) graph->ApplyColors();
-    if (auto* chart = dynamic_cast<IChartWindow*>(child)) chart->RefreshViews();
+    if (dynamic_cast<IMapWindow*>(ChildWindowOf(w))) continue;
     w->update();
     if (QWidget* client = w->widget()) client->update();
+  }
+}
+
+void TMainForm::RefreshOpenWindows()
+{
+  for (QMdiSubWindow* w : ChildList()) {
+    IChildWindow* child = ChildWindowOf(w);
+    if (auto* chart = dynamic_cast<IChartWindow*>(child)) chart->RefreshViews();
+    else if (auto* details = dynamic_cast<IDetailsWindow*>(child)) details->RefreshViews();
+    else if (auto* pair = dynamic_cast<IPairWindow*>(child)) pair->RefreshViews();
+    else if (auto* map = dynamic_cast<IMapWindow*>(child)) map->RefreshViews();
+    else if (auto* graph = dynamic_cast<ITimeGraphWindow*>(child)) graph->RefreshViews();
   }
 }

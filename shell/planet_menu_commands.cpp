@@ -81,4 +81,6 @@ void TMainForm::RunPlanetMenu(int page)
       list->ApplyPlanetMenu();
     }
   }
+  // Other symbols: every window draws its glyphs anew.
+  if (dialog.SymbolsChanged()) RefreshOpenWindows();
 }

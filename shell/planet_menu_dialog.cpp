@@ -610,8 +610,10 @@ void TdlgPlanetenmenu::StoreSymbols()
     for (QRadioButton* rb : box->findChildren<QRadioButton*>()) {
       if (!rb->isChecked()) continue;
       const char caption = rb->property("caption").toString().toLatin1().at(0);
-      if (!CaptionMatches(*font, glyph, caption))
+      if (!CaptionMatches(*font, glyph, caption)) {
         font->SetSymbol(tag / 1000, tag % 1000, static_cast<unsigned char>(caption), kSymbolFace);
+        SymbolsChanged_ = true;
+      }
       break;
     }
   }

@@ -38,6 +38,8 @@ public:
   int Execute();
 
   uint32_t ChangeMask() const { return ChangeMask_; }
+  // Whether OK stored another glyph for a symbol.
+  bool SymbolsChanged() const { return SymbolsChanged_; }
   const std::vector<uint8_t>& ChangedPositions() const { return Changed_; }
   // True when some position 14..39 is set both in the selection and in the
   // changed positions.
@@ -88,6 +90,7 @@ private:
   std::array<std::string, kFormulaCount> FormulaCopy_;
   std::vector<uint8_t> Changed_;
   uint32_t ChangeMask_ = 0;
+  bool SymbolsChanged_ = false;
   bool Filling_ = false;
   bool TakingOrdinals_ = false;
 };

@@ -402,6 +402,14 @@ void TLingrfForm::ApplySideWindowPlanetSelection()
   if (TdlgLingrfZusatz* side = SideWindow()) side->ApplyPlanetSelection();
 }
 
+void TLingrfForm::RefreshViews()
+{
+  ApplyColors();
+  // The side window's charts come from the settings as a fresh window makes them.
+  if (TdlgLingrfZusatz* side = SideWindow()) side->TakeHoroscope(RadixHoroscope_.get(), LgfSettings().Calculation);
+  xyGraph->update();
+}
+
 void TLingrfForm::RepaintSideChart()
 {
   if (TdlgLingrfZusatz* side = SideWindow()) side->ApplySettings();

@@ -64,6 +64,7 @@ public:
   void ApplyPlanetMenu(uint32_t changeMask,
                        const std::function<bool(const std::vector<uint8_t>&)>& hasChangedSlots) override;
   void RepaintSideChart() override;
+  void RefreshViews() override;
 
   // The change flags, set to 1 when a part must be rebuilt.
   struct TChangeFlags {

@@ -31,6 +31,21 @@ double Fold360(double x) {
 // lands on cusp Wrap1To12(k - 3): step 1 is cusp 10, step 4 cusp 1.
 int CuspOfStep(int k) { return Wrap1To12(k - 3); }
 
+// Cusps 1 to 12 follow each other once round the zodiac: each lies after the
+// one before it, counter-clockwise, and before the next.
+bool InZodiacOrder(const double (&cusps)[6]) {
+  // Cusps 7 to 12 repeat 1 to 6 turned by 180 degrees, so the first half
+  // decides: its five steps and the step on to cusp 7 make up half a circle.
+  double round = 0;
+  for (int i = 0; i < 6; ++i) {
+    const double next = i < 5 ? cusps[i + 1] : cusps[0] + 180;
+    const double step = Norm360(next - cusps[i]);
+    if (step <= 0 || step >= 180) return false;
+    round += step;
+  }
+  return std::fabs(round - 180) < 1e-6;
+}
+
 // Semi-arc x of the point at right ascension ramc + f x: the root of
 // k sin(ramc + f x) - cos x with k = -tan(phi) tan(e). The secant method from
 // both ends of the half circle settles quickly at ordinary latitudes; close to
@@ -39,6 +54,10 @@ int CuspOfStep(int k) { return Wrap1To12(k - 3); }
 // circles some points of the ecliptic never rise or set).
 bool PlacidusSemiArc(double ramc, double phi, double e, double f, double& x) {
   const double k = -TanDeg(phi) * TanDeg(e);
+  // Beyond the polar circles the degrees about the solstices never rise or
+  // never set, in either half of the ecliptic: there is no semi-arc of
+  // theirs to divide, and any root found would divide a fictitious one.
+  if (!(std::fabs(k) < 1)) return false;
   auto g = [&](double arc) { return k * SinDeg(ramc + f * arc) - CosDeg(arc); };
   constexpr int kMaxSteps = 100;
   constexpr double kSettled = 1e-5;
@@ -107,6 +126,7 @@ void CHaus::Assign(const CHaus& source) {
   setMcCusp_ = source.setMcCusp_;
   cuspsComputed_ = source.cuspsComputed_;
   axesComputed_ = source.axesComputed_;
+  undefinedHere_ = source.undefinedHere_;
 }
 
 void CHaus::Clear() {
@@ -120,6 +140,7 @@ void CHaus::Clear() {
   setMcCusp_ = false;
   cuspsComputed_ = false;
   axesComputed_ = false;
+  undefinedHere_ = false;
 }
 
 double CHaus::GetCusp(int n) const {
@@ -184,6 +205,7 @@ bool CHaus::CalcAxes(double& ramc, double& phi, double& e) {
   e = owner_->GetObliquity();
   cuspsComputed_ = true;
   axesComputed_ = true;
+  undefinedHere_ = false;
   if (hasAxes_) {
     bool ok = true;
     try {
@@ -227,9 +249,14 @@ void CHaus::CalcHouses() {
     ok = std::isfinite(cusps_[i]);
     if (ok) cusps_[i] = Fold360(cusps_[i]);
   }
+  // A set whose houses overlap is no division of the zodiac: at this place
+  // and time the system has none (its circles meet the ecliptic in reverse
+  // order, or a cusp passes the AC).
+  ok = ok && InZodiacOrder(cusps_);
   if (!ok) {
     // Reported as no cusps, never as numbers: the axes stay.
     cuspsComputed_ = false;
+    undefinedHere_ = true;
     for (int i = 0; i < 6; ++i) cusps_[i] = 30.0 * i;
   }
 }
@@ -253,13 +280,15 @@ bool CHaus::ComputeSystemCusps(double ramc, double phi, double e) {
     }
     case hsGOH: {
       // The birthplace houses trisect the diurnal semi-arc of the MC degree;
-      // where that degree never rises or sets they do not exist.
+      // where that degree never rises or sets they do not exist. Each cusp
+      // is the ascendant of a moment of that arc, the degree rising in the
+      // east then.
       const double q = TanDeg(e) * SinDeg(ramc) * TanDeg(phi);
       if (!std::isfinite(q) || std::fabs(q) > 1) return false;
       const double ad = ArcSinDeg(q);
       double h = ramc - ad;
       for (int k = 1; k <= 6; ++k) {
-        SetCusp(CuspOfStep(k), CuspFromPole(h, e, phi));
+        SetCusp(CuspOfStep(k), AscendantFromRamc(h - 90, phi, e));
         h += (ad + 90) / 3;
       }
       return true;
@@ -278,7 +307,11 @@ bool CHaus::ComputeSystemCusps(double ramc, double phi, double e) {
       for (int k = 2; k <= 6; ++k) {
         const double h = Norm360(ramc + 30.0 * (k - 1));
         const double pole = (k == 2 || k == 6) ? p1 : (k == 4 ? phi : p2);
-        SetCusp(CuspOfStep(k), CuspFromPole(h, e, pole));
+        // The topocentric cusps are the ascendants of the moments 30 degrees
+        // apart under their poles, each the degree rising in the east then.
+        const double cusp =
+            system_ == hsRegiomontan ? CuspFromPole(h, e, pole) : AscendantFromRamc(h - 90, pole, e);
+        SetCusp(CuspOfStep(k), cusp);
       }
       return true;
     }

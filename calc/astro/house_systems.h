@@ -107,6 +107,10 @@ class CHaus {
   // could produce them.
   bool HasCusps() const { return hasCusps_ && cuspsComputed_; }
   bool HasAxes() const { return hasAxes_ && axesComputed_; }
+  // The system has cusps, but none at this place and time: its
+  // construction gives no division of the zodiac in order there (polar
+  // latitudes), and only the axes are valid.
+  bool UndefinedHere() const { return undefinedHere_; }
   bool WritesAcCusp() const { return setAcCusp_; }
   bool WritesMcCusp() const { return setMcCusp_; }
 
@@ -131,6 +135,7 @@ class CHaus {
   // these for this computation only; the next place may allow it again.
   bool cuspsComputed_ = true;
   bool axesComputed_ = true;
+  bool undefinedHere_ = false;
 };
 
 // No houses (17) or axes only (16).

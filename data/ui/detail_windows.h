@@ -26,6 +26,9 @@ public:
   virtual void ApplyPlanetSelection() = 0;
   virtual void GotoGesamtlistePosition(double dial, double longitude) = 0;
   virtual void RefreshAspectPages() = 0;
+  // After settings changed that the pages depend on (points, symbols,
+  // colours, orbs, ayanamsa): the page shown is made anew.
+  virtual void RefreshViews() { ApplyPlanetSelection(); }
   // The notes memo.
   virtual void ClearNotes() = 0;
   virtual void SetNotes(const std::string& text) = 0;
@@ -61,6 +64,9 @@ public:
   virtual void ShowPage(int page) = 0;
   virtual void ApplyPlanetSelection() = 0;
   virtual void UpdateAspectPage() = 0;
+  // After settings changed that the pages depend on: the point selections
+  // again and the page shown made anew.
+  virtual void RefreshViews() { ApplyPlanetSelection(); }
 };
 
 // Makes the pair window opening on the page.

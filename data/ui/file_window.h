@@ -35,6 +35,9 @@ public:
   virtual void FormCloseQuery(bool& canClose) = 0;
 };
 
+// The same horoscope file, also under another spelling of its path.
+bool SameHoroscopeFile(const std::string& a, const std::string& b);
+
 // Makes a file window in the MDI area (no file open yet).
 using TFileWindowFactory = std::function<IFileWindow*(QMdiArea& area)>;
 inline TFileWindowFactory& FileWindowFactory()

@@ -40,8 +40,6 @@
 #include <algorithm>
 #include <cmath>
 
-bool SameHoroscopeFile(const std::string& a, const std::string& b);
-
 namespace {
 
 constexpr int32_t kGreen = 0x00008000;
@@ -581,37 +579,46 @@ void TEditForm::RedrawCurrentIfShows(uint8_t kind)
 
 void TEditForm::SetCurrentNames(const std::string& first, const std::string& surname)
 {
-  const int n = Current_;
+  SetRecordNames(Current_, first, surname);
+}
+
+void TEditForm::SetCurrentSource(const std::string& text) { SetRecordSource(Current_, text); }
+
+void TEditForm::SetCurrentIndexCode(const std::string& text, int i) { SetRecordIndexCode(Current_, text, i); }
+
+THorBasis* TEditForm::CachedOf(int n) const { return n == Current_ ? Cached_.get() : nullptr; }
+
+void TEditForm::SetRecordNames(int n, const std::string& first, const std::string& surname)
+{
   if (!File_ || n < 0 || n > File_->LastPosition()) return;
+  THorBasis* cached = CachedOf(n);
   bool changed = false;
   if (File_->GetName(n) != surname) {
     File_->SetName(n, surname);
-    if (Cached_) Cached_->SetNachname(surname);
+    if (cached) cached->SetNachname(surname);
     changed = true;
   }
   if (File_->GetVorname(n) != first) {
     File_->SetVorname(n, first);
-    if (Cached_) Cached_->SetVorname(first);
+    if (cached) cached->SetVorname(first);
     changed = true;
   }
   if (changed) RedrawCurrentIfShows(ckName);
 }
 
-void TEditForm::SetCurrentSource(const std::string& text)
+void TEditForm::SetRecordSource(int n, const std::string& text)
 {
-  const int n = Current_;
   if (!File_ || n < 0 || n > File_->LastPosition() || File_->GetQuelle(n) == text) return;
   File_->SetQuelle(n, text);
-  if (Cached_) Cached_->SetSource(text);
+  if (THorBasis* cached = CachedOf(n)) cached->SetSource(text);
   RedrawCurrentIfShows(ckSource);
 }
 
-void TEditForm::SetCurrentIndexCode(const std::string& text, int i)
+void TEditForm::SetRecordIndexCode(int n, const std::string& text, int i)
 {
-  const int n = Current_;
   if (!File_ || n < 0 || n > File_->LastPosition() || i < 1 || i > 6 || File_->GetIndexCode(n, i) == text) return;
   File_->SetIndexCode(n, i, text);
-  if (Cached_) Cached_->SetCode(i, text);
+  if (THorBasis* cached = CachedOf(n)) cached->SetCode(i, text);
   RedrawCurrentIfShows(static_cast<uint8_t>(ckIndexCode1 - 1 + i));
 }
 
@@ -703,7 +710,9 @@ void TEditForm::DrawItem(QPainter& painter, const QRect& rect, int n, bool selec
   const bool discreet = s && s->Discreet;
   for (const TFileColumn& c : Columns_) {
     if (!(c.Kind == ckNumber || !discreet || selected)) continue;
-    const TCellContent content = FileColumnContent(c.Kind, *h, File_->GetRecordId(n), marked);
+    // The number an entry has in the file once it is saved, which is also
+    // the number that storing, marking and searching take.
+    const TCellContent content = FileColumnContent(c.Kind, *h, n, marked);
     if (content.Text.empty()) continue;
     canvas.SetFont(ListFont_);
     canvas.SetFontStyle(c.Bold ? kFontBold : 0);
@@ -974,6 +983,8 @@ void TEditForm::InDatei(bool toFile, const std::string& givenTarget)
       return;
     }
     if (single) File_->SetState(current, hsMarked, ssClear);
+    // Overwritten, the target holds none of the records that horoscopes were taken from.
+    if (!append) Horoskope().RecordsGone(target);
   }
   const std::string question =
       single ? FillText("%s löschen ?", currentName)

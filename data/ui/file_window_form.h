@@ -127,6 +127,11 @@ public:
   void SetCurrentNames(const std::string& first, const std::string& surname);
   void SetCurrentSource(const std::string& text);
   void SetCurrentIndexCode(const std::string& text, int n);
+  // The same for record n, which the details window's horoscope came from
+  // and which need not be the current entry.
+  void SetRecordNames(int n, const std::string& first, const std::string& surname);
+  void SetRecordSource(int n, const std::string& text);
+  void SetRecordIndexCode(int n, const std::string& text, int i);
   void SyncList(int i);
   void RefreshList();
   // The default place in the main window's free area.
@@ -184,6 +189,8 @@ private:
   // Stores the details window's edited notes into the current entry.
   void StoreDetailsNotes();
   void RedrawCurrentIfShows(uint8_t kind);
+  // The cached horoscope when record n is the current entry.
+  THorBasis* CachedOf(int n) const;
   void ClearCached();
   void SelectRow(int n);
   void SetFile(std::unique_ptr<CHorDatei> file);

@@ -25,6 +25,13 @@ public:
   virtual void BuildMap() = 0;
   // Repaints the chart of the side window (after the aspect orbs changed).
   virtual void RepaintSideChart() = 0;
+  // After settings changed that the map or its side window draw: the lines
+  // and the side window's chart made anew.
+  virtual void RefreshViews()
+  {
+    BuildMap();
+    RepaintSideChart();
+  }
 };
 
 using TMapWindowFactory = std::function<IMapWindow*(QMdiArea& area)>;

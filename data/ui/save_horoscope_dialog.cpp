@@ -8,6 +8,7 @@
 #include "core/ui/hot_keys.h"
 #include "data/hor_file.h"
 #include "data/ui/file_commands.h"
+#include "data/ui/file_window.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -46,6 +47,13 @@ TdlgHoroskopSpeichern::TdlgHoroskopSpeichern(QWidget* owner) : QDialog(owner)
   stHoroskop->setFont(small);
   stHoroskop->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   dataLayout->addWidget(stHoroskop);
+  stGone = new QLabel(QStringLiteral("Sein Datensatz ist in der Datei nicht mehr zu finden; es wird als neues "
+                                     "Horoskop gesichert."),
+                      gbData);
+  stGone->setFont(small);
+  stGone->setWordWrap(true);
+  stGone->hide();
+  dataLayout->addWidget(stGone);
   grid->addWidget(gbData, 0, 0, 3, 1);
 
   gbSave = new QGroupBox(QStringLiteral("Sichern"), this);
@@ -132,8 +140,13 @@ void TdlgHoroskopSpeichern::FormShow()
   int32_t position = -1;
   std::string loadedFrom;
   Horoskope().GetFilePosition(&h, position, loadedFrom);
-  Suggested_ = position;
-  if (FileWindow_ && Suggested_ < 0) Suggested_ = current;
+  // A record position counts in the file it came from only; in another file
+  // it would name another person.
+  const bool ownFile = !loadedFrom.empty() && !FileName_.empty() && SameHoroscopeFile(loadedFrom, FileName_);
+  RecordGone_ = ownFile && position == kRecordGone;
+  Suggested_ = ownFile && position >= 0 ? position : -1;
+  if (FileWindow_ && Suggested_ < 0 && !RecordGone_) Suggested_ = current;
+  stGone->setVisible(RecordGone_);
   edPos->setText(Suggested_ < 0 ? QString() : QString::number(Suggested_));
   AdjustDialogControls(this);
   edFn->setText(QString::fromStdString(FileName_));
@@ -171,7 +184,9 @@ void TdlgHoroskopSpeichern::FilePosClicked()
 {
   if (!rbFilePos->isChecked()) return;
   edPos->setEnabled(true);
-  if (Suggested_ < 0) Suggested_ = 0;
+  // Without its record the horoscope has no position to offer: the user
+  // types one, or an empty field stores it as a new one.
+  if (Suggested_ < 0 && !RecordGone_) Suggested_ = 0;
   if (edPos->text().isEmpty()) edPos->setText(QString::number(Suggested_));
   edPos->setFocus();
 }
@@ -211,6 +226,13 @@ void TdlgHoroskopSpeichern::TakeResults()
 void TdlgHoroskopSpeichern::AltF2()
 {
   if (!rbFilePos->isEnabled()) return;
+  if (RecordGone_) {
+    // Its record is gone: stored over no other person, it goes to the end.
+    rbAppend->setChecked(true);
+    TakeResults();
+    done(mrYes);
+    return;
+  }
   rbFilePos->setChecked(true);
   FilePosClicked();
   TakeResults();

@@ -36,6 +36,8 @@ public:
 
   QGroupBox* gbData;
   QLabel* stHoroskop;
+  // Shown when the record the horoscope came from went from the file.
+  QLabel* stGone;
   QGroupBox* gbSave;
   QRadioButton* rbAppend;
   QRadioButton* rbFilePos;
@@ -63,6 +65,8 @@ private:
   THotKeys* HotKeys_ = nullptr;
   std::string FileName_;
   int Suggested_ = -1;
+  // The horoscope came from this file, but its record is gone: it is stored as a new one.
+  bool RecordGone_ = false;
   int ResultPosition_ = -1;
   bool KeepNotes_ = true;
 };

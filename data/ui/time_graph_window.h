@@ -36,6 +36,14 @@ public:
   virtual void ApplySideWindowPlanetSelection() = 0;
   // Repaints the chart of the side window (after the aspect orbs changed).
   virtual void RepaintSideChart() = 0;
+  // After settings changed that the graph or its side window draw (colours,
+  // symbols, layout, aspects, the clock's zone): the graph drawn again, the
+  // side window's charts made anew.
+  virtual void RefreshViews()
+  {
+    ApplyColors();
+    RepaintSideChart();
+  }
 };
 
 using TTimeGraphWindowFactory = std::function<ITimeGraphWindow*(QMdiArea& area)>;

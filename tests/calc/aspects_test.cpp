@@ -223,6 +223,7 @@ TEST_F(AspectSetTest, MirrorPointAddsToTheNormalAspectWhateverTheListOrder)
 
 TEST_F(AspectSetTest, SavedSetReadsBackWithGroupsTypeAndWeightPairs)
 {
+  Write("Klassik.INI", "[Global]\nTyp=Standard-2\n");
   ASSERT_TRUE(Set.LoadAspektSet("Klassik", 0));
   Set.SetAspectOrb(1, 7.5);
   Set.SetAspectOrb(19, 1.5);
@@ -232,6 +233,10 @@ TEST_F(AspectSetTest, SavedSetReadsBackWithGroupsTypeAndWeightPairs)
   b.Select({1});
   Set.CalcAspectMatrix(&a, &b, agPartner);
   EXPECT_EQ(Set.Type, 2);
+  // A matrix of one horoscope sets the type of the tests, not the set's own.
+  Set.CalcAspectMatrix(&a, nullptr, agPartner);
+  EXPECT_EQ(Set.Type, 1);
+  EXPECT_EQ(Set.SetType(), 2);
   Set.Weight1[2] = 0.8;
   Set.Weight2[2] = 0.3;
   ASSERT_TRUE(Set.SaveSetByName("MeinsetXY"));  // cut to 8 characters

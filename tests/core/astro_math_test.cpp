@@ -371,7 +371,9 @@ TEST(AstroMathAngles, AscendantIsTheEclipticPointRisingInTheEast)
     EXPECT_NEAR(AngleDiff(AscendantFromRamc(l.ramc, l.phi, l.e), l.asc), 0, 1e-9) << l.ramc << " " << l.phi;
     EXPECT_NEAR(AngleDiff(AscendantFromRamc(l.ramc + 1e-7, l.phi, l.e), l.asc), 0, 1e-5) << "next to it";
   }
-  for (double phi : {-55.0, -20.0, 0.0, 35.0, 48.0, 60.0})
+  // Beyond the polar circles too, where the MC may culminate below the
+  // horizon and the quotient then points to the western meeting point.
+  for (double phi : {-89.0, -75.0, -55.0, -20.0, 0.0, 35.0, 48.0, 60.0, 66.0, 69.65, 75.0, 89.0})
     for (double ramc = 3; ramc < 360; ramc += 31) {
       double asc = AscendantFromRamc(ramc, phi, 23.44);
       EXPECT_GE(asc, 0);

@@ -7,9 +7,12 @@
 #include "data/ui/settings_dialogs.h"
 #include "formula/ui/script_prompts.h"
 #include "shell/aspect_orb_dialog.h"
+#include "chart/graf_form.h"
 #include "tests/shell/main_form_fixture.h"
 
 #include <QComboBox>
+#include <algorithm>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 namespace {
 
@@ -278,6 +282,128 @@ TEST_F(AspectOrbDialogTest, AChartWindowRedrawsItsAspectsAfterEachSave)
   EXPECT_EQ(ShowChartAspectOrbs(*chart), mrOk);
   EXPECT_EQ(Set().CurrentGroup, 0);
   EXPECT_FALSE(Dialog().CallerWindow) << "the caller is cleared after showing";
+}
+
+// The keys and values of a section of an INI file's text, in order.
+std::vector<std::pair<std::string, std::string>> SectionOf(const QByteArray& text, const std::string& section)
+{
+  std::vector<std::pair<std::string, std::string>> values;
+  bool inside = false;
+  for (const QByteArray& raw : text.split('\n')) {
+    const std::string line = raw.trimmed().toStdString();
+    if (!line.empty() && line[0] == '[') {
+      inside = line == "[" + section + "]";
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (inside && eq != std::string::npos) values.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return values;
+}
+
+// After a window used the group's set (a chart drew its aspects, the rhythm
+// list tested its pairs), Einstellungen → Aspekt-Orben shows the orbs,
+// weights and layout the set's file holds; OK without a change leaves the
+// file byte for byte, and each changed cell changes its own line alone, edit
+// after edit.
+TEST_F(AspectOrbDialogTest, TheMenuShowsAndSavesTheFilesOwnValuesAfterTheSetWasUsed)
+{
+  // A chart with its aspect lines: the button "Aspekte" of its tool bar.
+  Main->ShowChartWindow(Person("Anna", "Muster"), nullptr);
+  QApplication::processEvents();
+  auto* chart = dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart));
+  ASSERT_NE(chart, nullptr);
+  if (!chart->ToolButton("sbAspekte")->isChecked()) chart->ToolButton("sbAspekte")->click();
+  ASSERT_TRUE(chart->ToolButton("sbAspekte")->isChecked());
+  const auto drawAspects = [chart] { chart->RefreshViews(); };
+  const auto rhythmList = [this] {
+    Dialogs->DialogHandlers["dlgRhythmusParameter"] = [](QObject*) { return int(mrOk); };
+    Main->Action("menRhythmusliste")->trigger();
+    QApplication::processEvents();
+    // Closed, the next use computes the list afresh.
+    IChildWindow* list = Main->FindChildWindow(fcActiveOrLast, ckEventList);
+    ASSERT_NE(list, nullptr);
+    list->MdiWindow()->close();
+    QApplication::processEvents();
+  };
+  struct TCase {
+    const char* File;
+    int Choice;  // in the orb-file choice
+    const char* Group;
+    std::function<void()> Use;
+  };
+  const std::vector<TCase> cases = {{"KLASSIK", 1, "Radix", drawAspects}, {"RHYTHMUS", 3, "Rhythmus", rhythmList}};
+
+  for (const TCase& c : cases) {
+    const QString path = OrbFile(c.File);
+    const QByteArray shipped = Bytes(path);
+    const auto global = SectionOf(shipped, "Global");
+    const auto orbs = SectionOf(shipped, "AspektOrben");
+    const auto weights = SectionOf(shipped, "Planetengewichtung");
+    ASSERT_EQ(orbs.size(), 19u) << c.File;
+    ASSERT_EQ(weights.size(), 39u) << c.File;
+    ASSERT_NE(std::find(global.begin(), global.end(), std::make_pair(std::string("Typ"), std::string("Standard-1"))),
+              global.end())
+        << c.File;
+
+    int round = 0;
+    Dialogs->DialogHandlers["TdlgAuswahl"] = [&](QObject* d) {
+      if (round++ % 2 == 1) return static_cast<int>(mrCancel);
+      qobject_cast<TdlgAuswahl*>(d)->Select(c.Choice);
+      return static_cast<int>(mrOk);
+    };
+    // Each showing: what the grids show, then the edit of the round and OK.
+    std::vector<std::string> shownOrbs, shownWeights;
+    bool secondWeights = true;
+    std::pair<int, QString> edit;
+    Dialogs->DialogHandlers["TdlgAspektOrben"] = [&](QObject* o) {
+      auto& d = *qobject_cast<TdlgAspektOrben*>(o);
+      EXPECT_EQ(d.stAnwGruppe2->text(), c.Group);
+      Show(d);
+      shownOrbs.clear();
+      shownWeights.clear();
+      for (int r = 0; r < d.sgAspektOrben->rowCount(); ++r)
+        shownOrbs.push_back(d.sgAspektOrben->item(r, 1)->text().toStdString());
+      for (int r = 0; r < 39; ++r) shownWeights.push_back(d.sgGewicht1->item(r, 1)->text().toStdString() + "%");
+      secondWeights = d.gbGewicht2->isVisibleTo(&d) && d.rect().intersects(d.gbGewicht2->geometry());
+      if (const char* dir = getenv("DALVOS_PICTURES"); dir && edit.first < 0)
+        d.grab().save(QDir(dir).filePath(QString("aspect_orbs_after_use_%1.png").arg(c.File)));
+      if (edit.first >= 0) Enter(d.sgAspektOrben, edit.first, edit.second);
+      d.btOk->click();
+      return d.result();
+    };
+    const auto run = [&](int row, const QString& typed) {
+      edit = {row, typed};
+      c.Use();
+      Main->Action("menAspektOrben")->trigger();
+      QApplication::processEvents();
+    };
+
+    run(-1, {});
+    ASSERT_EQ(shownOrbs.size(), orbs.size()) << c.File;
+    for (size_t i = 0; i < orbs.size(); ++i) EXPECT_EQ(shownOrbs[i], orbs[i].second) << c.File << " " << orbs[i].first;
+    for (size_t i = 0; i < weights.size(); ++i)
+      EXPECT_EQ(shownWeights[i], weights[i].second) << c.File << " " << weights[i].first;
+    EXPECT_FALSE(secondWeights) << c.File << ": a one-sided set shows one weight grid";
+    EXPECT_EQ(Bytes(path), shipped) << c.File << ": OK without a change leaves the file byte for byte";
+
+    // One cell after the other: each changes its own line, the others stay.
+    auto expected = orbs;
+    const std::vector<std::pair<int, QString>> edits = {{1, "7"}, {3, "7.5"}, {0, "9"}};
+    for (const auto& [row, typed] : edits) {
+      run(row, typed);
+      const std::string after = std::string(c.File) + " after " + typed.toStdString();
+      expected[static_cast<size_t>(row)].second = typed.toStdString();
+      const QByteArray text = Bytes(path);
+      EXPECT_EQ(SectionOf(text, "AspektOrben"), expected) << after;
+      EXPECT_EQ(SectionOf(text, "Planetengewichtung"), weights) << after;
+      EXPECT_EQ(SectionOf(text, "Global"), global) << after;
+    }
+    run(-1, {});
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(shownOrbs[i], expected[i].second) << c.File << " " << expected[i].first;
+    EXPECT_FALSE(secondWeights) << c.File;
+  }
 }
 
 }  // namespace

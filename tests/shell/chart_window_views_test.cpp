@@ -6,15 +6,18 @@
 #include "data/hor_file.h"
 #include "data/ui/data_entry_dialog.h"
 #include "data/ui/file_window.h"
+#include "data/ui/save_horoscope_dialog.h"
 #include "formula/position_columns.h"
 #include "output/web_page.h"
 #include "shell/file_dialog.h"
 #include "shell/planet_selection_dialog.h"
 #include "tests/calc/astro/sphere_reference.h"
 #include "tests/output/office_fixture.h"
-#include "tests/shell/chart_window_fixture.h"
+#include "tests/shell/sample_file_fixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QGroupBox>
 #include <QStackedWidget>
 #include <QFile>
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <regex>
 
 namespace {
@@ -42,27 +46,7 @@ std::string Longitude(int degrees, int minutes, int sign)
          static_cast<char>(sign);
 }
 
-struct TViews {
-  QString Title;
-  std::vector<std::string> List;
-  QImage Picture;
-  QStringList Method;
-};
-
-// The method page shown: its number, its box's title and what its fields show.
-QStringList MethodPage(TGrafForm& chart)
-{
-  QStackedWidget* pages = chart.MethodNotebook();
-  QStringList texts = {QString::number(pages->currentIndex())};
-  QWidget* page = pages->currentWidget();
-  for (auto* box : page->findChildren<QGroupBox*>()) texts << box->title();
-  for (auto* edit : page->findChildren<QLineEdit*>())
-    texts << edit->objectName() + "=" + edit->text() + (edit->isEnabled() ? "" : " (aus)");
-  for (auto* label : page->findChildren<QLabel*>()) texts << label->objectName() + "=" + label->text();
-  return texts;
-}
-
-class ChartViewsTest : public ChartCommandsTest {
+class ChartViewsTest : public SampleFileTest {
 protected:
   ChartViewsTest()
   {
@@ -74,70 +58,6 @@ protected:
     };
   }
 
-  // The sample's file window, and the chart window a double-click on a row opens.
-  TGrafForm* ChartFromSample(IFileWindow*& file, int row)
-  {
-    file = SampleFile();
-    if (!file) return nullptr;
-    DoubleClickRow(file, row);
-    return ChartWindow();
-  }
-  static std::unique_ptr<THorBasis> Record(IFileWindow* file, int row)
-  {
-    std::unique_ptr<THorBasis> h;
-    file->Datei()->LoadHoroscope(row, h);
-    return h;
-  }
-  static std::unique_ptr<THorBasis> Copy(THorBasis* source)
-  {
-    if (!source) return nullptr;
-    std::unique_ptr<THorBasis> copy;
-    CreateHoroscope(copy, source->GetKind());
-    copy->Assign(*source);
-    return copy;
-  }
-  TGrafForm* ChartWindow() { return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart)); }
-  void Trigger(TGrafForm* chart, const char* item)
-  {
-    if (chart) Activate(chart);
-    ASSERT_TRUE(Main->Action(item)->isEnabled()) << item;
-    Main->Action(item)->trigger();
-    QApplication::processEvents();
-  }
-
-  static TViews Views(TGrafForm& chart)
-  {
-    QApplication::processEvents();
-    return {chart.windowTitle(), chart.PositionLines(), chart.Picture(), MethodPage(chart)};
-  }
-  // A window opened afresh for the horoscopes, as large as the one compared.
-  TViews FreshViews(TGrafForm& like, std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer = nullptr)
-  {
-    auto* fresh = dynamic_cast<TGrafForm*>(ChartWindowFactory()(Area(), std::move(inner), std::move(outer)));
-    EXPECT_NE(fresh, nullptr);
-    if (!fresh) return {};
-    fresh->setGeometry(like.geometry());
-    const TViews views = Views(*fresh);
-    for (int n = 0; n < fresh->HoroscopeCount(); ++n) fresh->GetChartHoroscope(n)->SetStored(1);
-    fresh->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Activate(&like);
-    return views;
-  }
-  static void ExpectSame(const TViews& shown, const TViews& fresh, const std::string& path)
-  {
-    EXPECT_EQ(shown.Title.toStdString(), fresh.Title.toStdString()) << path;
-    EXPECT_EQ(shown.List, fresh.List) << path << ": the position list";
-    EXPECT_FALSE(shown.Picture.isNull()) << path;
-    EXPECT_TRUE(shown.Picture == fresh.Picture) << path << ": the wheel and its boxes";
-    EXPECT_EQ(shown.Method.join('|').toStdString(), fresh.Method.join('|').toStdString()) << path << ": the method page";
-  }
-  void ExpectShows(TGrafForm& chart, std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer,
-                   const std::string& path)
-  {
-    const TViews shown = Views(chart);
-    ExpectSame(shown, FreshViews(chart, std::move(inner), std::move(outer)), path);
-  }
   // The list line of a point, or empty.
   static std::string PointLine(TGrafForm& chart, int code)
   {
@@ -415,6 +335,175 @@ TEST_F(ChartViewsTest, AClockThatMovedWhileMinimisedShowsItsTimeInEveryViewOnceR
   EXPECT_NE(chart->PositionLines(), listed) << "two hours on, the AC has moved on";
   ExpectShows(*chart, Copy(chart->GetChartHoroscope(0)), nullptr, "restored");
   Main->SetTimerJob(tjClockChart, false);
+}
+
+// Ctrl+Right and Ctrl+Left with a derived chart on, the chart now and then
+// given another time through Horoskop → Radix… "Grafik", and the save
+// question answered at random: the file window, the chart and the details
+// window always show the person a plain model says, the chart's derived
+// chart is that person's, and "Abbruch" leaves everything where it was.
+TEST_F(ChartViewsTest, PagingThroughTheFileShowsEachPersonWithHerOwnDerivedChart)
+{
+  IFileWindow* file = SampleFile();
+  ASSERT_NE(file, nullptr);
+  // "Horoskop sichern" as the user sees it: "Speichern" over the record it
+  // suggests, "Verwerfen" or "Abbruch".
+  SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
+    return std::make_unique<TdlgHoroskopSpeichern>(owner);
+  };
+  int answer = mrNo;
+  std::vector<std::string> asked;
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* object) {
+    auto* d = qobject_cast<TdlgHoroskopSpeichern*>(object);
+    asked.push_back(d->stHoroskop->text().toStdString());
+    EXPECT_TRUE(d->btCancel->isEnabled()) << "Abbruch is offered";
+    if (answer == mrYes) {
+      d->rbFilePos->click();
+      d->btYes->click();
+    } else {
+      (answer == mrNo ? d->btNo : d->btCancel)->click();
+    }
+    return d->result();
+  };
+  // The moment the derived buttons compute for: 15 May 2024, 12:00 UT,
+  // weeks from every birthday of the sample.
+  const double clock = 2460446.0;
+  Main->Settings()->ClockTime.SetJulianDay(clock);
+  // Birth dates of the sample's persons (UT), and their completed years at
+  // that moment, counted from the calendar.
+  struct TPerson {
+    int Year, Month, Day;
+  };
+  const TPerson born[8] = {{1962, 3, 14}, {1955, 11, 2}, {1978, 6, 21}, {1984, 1, 9},
+                           {1949, 8, 30}, {1990, 12, 24}, {1971, 4, 1}, {2001, 9, 17}};
+  const auto completedYears = [&](int n) {
+    const TPerson& p = born[n];
+    return 2024 - p.Year - ((5 < p.Month || (5 == p.Month && 15 < p.Day)) ? 1 : 0);
+  };
+
+  struct TModel {
+    int Row = 0;
+    std::vector<double> Records;  // birth moment of each record
+    double Shown = 0;            // what the chart shows
+    bool Unsaved = false;
+  };
+  const auto moment = [](THorBasis* h) { return h ? h->GetTime().GetJulianDay() : 0.0; };
+
+  struct TKind {
+    int Kind;
+    const char* Button;
+  };
+  const TKind kinds[] = {{1, "sbSolar"}, {10, "sbTransit"}, {6, "sbSekundaer"}, {5, "sbSonnenbogen"}};
+  int seed = 0;
+  for (const TKind& kind : kinds) {
+    std::mt19937 random(static_cast<unsigned>(740 + seed++));
+    TModel model;
+    for (int n = 0; n < 8; ++n) model.Records.push_back(moment(Record(file, n).get()));
+    model.Row = static_cast<int>(random() % 8);
+    DoubleClickRow(file, model.Row);
+    TGrafForm* chart = ChartWindow();
+    ASSERT_NE(chart, nullptr);
+    model.Shown = model.Records[static_cast<size_t>(model.Row)];
+    // The details window beside it, opened from the file window.
+    Activate(file->MdiWindow());
+    Main->Action("menElemente")->trigger();
+    QApplication::processEvents();
+    auto* details = dynamic_cast<IDetailsWindow*>(Main->FindChildWindow(fcActiveOrLast, ckDetails));
+    ASSERT_NE(details, nullptr);
+    const auto derivedOn = [&] {
+      Activate(chart);
+      if (!chart->ToolButton(kind.Button)->isChecked()) chart->ToolButton(kind.Button)->click();
+      QApplication::processEvents();
+    };
+    derivedOn();
+
+    for (int step = 0; step < 24; ++step) {
+      const int what = static_cast<int>(random() % 10);
+      std::string path = std::string(kind.Button) + " step " + std::to_string(step);
+      if (what < 2 && !model.Unsaved) {
+        // Another birth time for the person shown: the chart's horoscope is unsaved.
+        Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* object) {
+          auto* d = qobject_cast<TdlgEingabe*>(object);
+          const std::string time = d->edZeit->text().toStdString();
+          const int hour = std::stoi(time.substr(0, time.find(':')));
+          d->edZeit->setText(QString::fromStdString(std::to_string((hour + 5) % 24) + time.substr(time.find(':'))));
+          d->btGrafikClick();
+          return d->result();
+        };
+        Trigger(chart, "menRadix");
+        ASSERT_EQ(ChartWindow(), chart);
+        model.Shown = moment(chart->GetChartHoroscope(0));
+        ASSERT_NE(model.Shown, model.Records[static_cast<size_t>(model.Row)]) << path;
+        model.Unsaved = true;
+        derivedOn();
+        path += " (another time)";
+      } else {
+        const int direction = what < 6 ? 1 : -1;
+        const int target = model.Row + direction;
+        const int answers[] = {mrYes, mrNo, mrCancel};
+        answer = answers[random() % 3];
+        asked.clear();
+        Activate(chart);
+        Key(chart, direction > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier);
+        path += direction > 0 ? " Ctrl+Right" : " Ctrl+Left";
+        const bool moves = target >= 0 && target < 8;
+        if (moves && model.Unsaved) {
+          ASSERT_EQ(asked.size(), 1u) << path << ": the save question";
+          path += answer == mrYes ? " Speichern" : answer == mrNo ? " Verwerfen" : " Abbruch";
+          if (answer == mrYes) model.Records[static_cast<size_t>(model.Row)] = model.Shown;
+        } else {
+          EXPECT_TRUE(asked.empty()) << path << ": no save question";
+        }
+        if (moves && !(model.Unsaved && answer == mrCancel)) {
+          model.Row = target;
+          model.Shown = model.Records[static_cast<size_t>(target)];
+          model.Unsaved = false;
+        }
+      }
+      ASSERT_EQ(ChartWindow(), chart) << path;
+      const std::string person = Record(file, model.Row)->DisplayName();
+      EXPECT_EQ(file->GetItemIndex(), model.Row) << path << ": the file window";
+      THorBasis* inner = chart->GetChartHoroscope(0);
+      ASSERT_NE(inner, nullptr) << path;
+      EXPECT_EQ(inner->DisplayName(), person) << path << ": the chart";
+      EXPECT_DOUBLE_EQ(moment(inner), model.Shown) << path << ": the chart";
+      ASSERT_NE(details->Horoscope(), nullptr) << path;
+      EXPECT_EQ(details->Horoscope()->DisplayName(), person) << path << ": the details window";
+      EXPECT_DOUBLE_EQ(moment(details->Horoscope()), model.Shown) << path << ": the details window";
+      EXPECT_EQ(details->MdiWindow()->windowTitle().toStdString(), "Details : " + person) << path;
+      for (int n = 0; n < 8; ++n)
+        EXPECT_DOUBLE_EQ(moment(Record(file, n).get()), model.Records[static_cast<size_t>(n)]) << path << ": record " << n;
+
+      // The derived chart: the kind asked for, of this person's birth, for the clock's moment.
+      ASSERT_EQ(chart->HoroscopeCount(), 2) << path;
+      THorBasis* derived = chart->GetChartHoroscope(1);
+      EXPECT_EQ(derived->GetKind(), kind.Kind) << path;
+      EXPECT_EQ(derived->DisplayName(), person) << path << ": the derived chart";
+      EXPECT_DOUBLE_EQ(derived->GetBirthTime().GetJulianDay(), model.Shown) << path << ": the derived chart's birth";
+      const double event = moment(derived);
+      switch (kind.Kind) {
+      case 1: {
+        // The return of the Sun: the completed years after the birth in tropical years.
+        const double expected = model.Shown + completedYears(model.Row) * 365.24219;
+        EXPECT_NEAR(event, expected, 0.1) << path << ": the solar after " << completedYears(model.Row) << " years";
+        break;
+      }
+      case 6:
+        // The progression is read at the clock's day and the birth's hour.
+        EXPECT_NEAR(event, std::floor(clock - 0.5) + 0.5 + std::fmod(model.Shown - 0.5, 1.0), 1e-6) << path;
+        break;
+      default: EXPECT_NEAR(event, clock, 1e-6) << path; break;
+      }
+      EXPECT_TRUE(chart->ToolButton(kind.Button)->isChecked()) << path;
+      if (HasFailure()) break;
+    }
+    // The window and the unsaved horoscope go without a question.
+    for (int n = 0; n < chart->HoroscopeCount(); ++n) chart->GetChartHoroscope(n)->SetStored(1);
+    chart->close();
+    details->MdiWindow()->close();
+    QApplication::processEvents();
+    if (HasFailure()) break;
+  }
 }
 
 // The position list's declination column for the persons of the sample, read

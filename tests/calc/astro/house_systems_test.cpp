@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <random>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -176,6 +178,29 @@ Cusps Reference(std::uint8_t code, const FakeHoroscope& h) {
   }
 }
 
+// The twelve cusps of a computed set, or of the reference.
+Cusps CuspsOf(const CHaus& houses) {
+  Cusps c{};
+  for (int n = 1; n <= 12; ++n) c[n] = houses.GetCusp(n);
+  return c;
+}
+
+// A set is in zodiac order when the twelve steps from each cusp to the next,
+// counter-clockwise, go round the circle exactly once. Steps closer to zero
+// than the margin (two cusps nearly on one point) leave the order open.
+enum class Order { InOrder, OutOfOrder, Open };
+Order OrderOf(const Cusps& c) {
+  constexpr double kMargin = 1e-4;
+  double round = 0;
+  for (int n = 1; n <= 12; ++n) {
+    if (!std::isfinite(c[n])) return Order::OutOfOrder;
+    const double step = Fold(c[n % 12 + 1] - c[n]);
+    if (step < kMargin || step > 360 - kMargin) return Order::Open;
+    round += step;
+  }
+  return std::fabs(round - 360) < 1e-6 ? Order::InOrder : Order::OutOfOrder;
+}
+
 struct Moment {
   const char* label;
   double phi;
@@ -214,11 +239,18 @@ TEST_P(EveryHouseSystem, CuspsMeetTheSystemsCirclesOnTheEcliptic) {
   h.node = 301.75;
   auto houses = CreateHaus(static_cast<std::uint8_t>(code), &h);
   houses->CalcHouses();
-  ASSERT_TRUE(houses->HasCusps());
   ASSERT_TRUE(houses->HasAxes());
   EXPECT_LT(Separation(houses->GetMC(), sphere::Mc(h.ramc, h.eps)), 1e-3);
   EXPECT_LT(Separation(houses->GetAC(), sphere::Ascendant(h.ramc, h.phi, h.eps)), 1e-3);
   const Cusps expected = Reference(static_cast<std::uint8_t>(code), h);
+  if (OrderOf(expected) == Order::OutOfOrder) {
+    // Close to the polar circle the topocentric cusp 12 passes the AC at
+    // some moments (66 N, RAMC 240): no division of the zodiac.
+    EXPECT_FALSE(houses->HasCusps());
+    EXPECT_TRUE(houses->UndefinedHere());
+    return;
+  }
+  ASSERT_TRUE(houses->HasCusps());
   for (int n = 1; n <= 12; ++n) {
     ASSERT_TRUE(std::isfinite(expected[n])) << "cusp " << n;
     const double cusp = houses->GetCusp(n);
@@ -676,6 +708,112 @@ TEST(HouseSystems, FailedVertexLeavesAzimuthHousesWithoutCusps) {
   EXPECT_TRUE(houses->HasAxes());
   EXPECT_EQ(houses->GetCusp(1), houses->GetAC());
   EXPECT_NE(houses->GetCusp(1), 179);
+}
+
+// ---------------------------------------------------------------- every latitude, every moment
+
+// Placidus divides the semi-arc of every degree between the angles; beyond
+// the polar circles some degrees of each half of the ecliptic never rise or
+// never set and have none.
+bool EveryDegreeRisesAndSets(double phi, double eps) {
+  return std::tan(sphere::Rad(std::fabs(phi))) * std::tan(sphere::Rad(eps)) < 1;
+}
+
+// Systems whose cusp 1 is the AC and whose cusp 10 is the MC.
+bool AcOnCusp1(int code) {
+  for (int c : {hsPlacidus, hsGOH, hsRegiomontan, hsACHaeuser, hsCampanus, hsTopozentrisch, hsAlcabitius,
+                hsPorphyrios})
+    if (c == code) return true;
+  return false;
+}
+bool McOnCusp10(int code) {
+  for (int c : {hsPlacidus, hsGOH, hsRegiomontan, hsMCHaeuser, hsCampanus, hsTopozentrisch, hsMeridian,
+                hsAlcabitius, hsPorphyrios, hsAzimuth})
+    if (c == code) return true;
+  return false;
+}
+
+// Every system over the latitudes from pole to pole and the whole circle of
+// the sidereal time, for obliquities of the last and the next millennia. The
+// AC is the degree on the eastern horizon, whichever side of the meridian the
+// formula's quotient points to. A set is shown only in zodiac order and then
+// is the set of the system's own construction; where that construction gives
+// no set in order (a degree without semi-arc, circles that meet the ecliptic
+// in reverse order where the MC culminates below the horizon) only the axes
+// are shown.
+TEST(HouseSystems, EveryLatitudeAndMomentGivesCuspsInOrderOrTheAxesOnly) {
+  std::vector<double> latitudes = {69.65, -69.65, 89};
+  for (double phi = -89; phi < 89; phi += 4) latitudes.push_back(phi);
+  std::mt19937 random(75);
+  std::uniform_real_distribution<double> offset(0, 7.5);
+  struct Tally {
+    int shown = 0, axesOnly = 0;
+  };
+  std::map<int, Tally> tally;
+  for (const double eps : {23.44, 22.8, 24.1}) {
+    for (const double phi : latitudes) {
+      const double start = offset(random);
+      for (int i = 0; i < 48; ++i) {
+        FakeHoroscope h;
+        h.phi = phi;
+        h.ramc = start + 7.5 * i;
+        h.eps = eps;
+        h.sun = 263.5;
+        h.moon = 17.25;
+        h.node = 301.75;
+        const double ac = sphere::Ascendant(h.ramc, phi, eps);
+        const double mc = sphere::Mc(h.ramc, eps);
+        for (int code : kComputedSystems) {
+          auto houses = CreateHaus(static_cast<std::uint8_t>(code), &h);
+          houses->CalcHouses();
+          const std::string where = "code " + std::to_string(code) + " latitude " + std::to_string(phi) +
+                                    " RAMC " + std::to_string(h.ramc) + " obliquity " + std::to_string(eps);
+          ASSERT_TRUE(houses->HasAxes()) << where;
+          ASSERT_LT(Separation(houses->GetAC(), ac), 1e-6) << where << ": AC " << houses->GetAC() << ", east " << ac;
+          ASSERT_LT(Separation(houses->GetMC(), mc), 1e-6) << where;
+
+          Cusps expected{};
+          for (double& c : expected) c = NAN;
+          if (code != hsPlacidus || EveryDegreeRisesAndSets(phi, eps)) expected = Reference(code, h);
+          const Order order = OrderOf(expected);
+          if (order == Order::Open) continue;
+          if (houses->HasCusps()) {
+            ++tally[code].shown;
+            const Cusps cusps = CuspsOf(*houses);
+            ASSERT_EQ(OrderOf(cusps), Order::InOrder) << where;
+            if (AcOnCusp1(code)) {
+              ASSERT_LT(Separation(cusps[1], ac), 1e-6) << where;
+            }
+            if (McOnCusp10(code)) {
+              ASSERT_LT(Separation(cusps[10], mc), 1e-6) << where;
+            }
+          } else {
+            ++tally[code].axesOnly;
+            ASSERT_EQ(houses->GetCusp(1), houses->GetAC()) << where;
+            ASSERT_LT(Separation(houses->GetCusp(7), ac + 180), 1e-9) << where;
+            ASSERT_EQ(houses->GetCusp(10), houses->GetMC()) << where;
+            ASSERT_LT(Separation(houses->GetCusp(4), mc + 180), 1e-9) << where;
+            for (int n : {2, 3, 5, 6, 8, 9, 11, 12}) ASSERT_EQ(houses->GetCusp(n), 0) << where << " cusp " << n;
+            ASSERT_EQ(houses->HouseOf(ac), 0) << where;
+          }
+          ASSERT_EQ(houses->HasCusps(), order == Order::InOrder)
+              << where << (order == Order::InOrder ? ": the system's set is in order" : ": no set in order");
+          ASSERT_EQ(houses->UndefinedHere(), !houses->HasCusps()) << where;
+          if (order != Order::InOrder) continue;
+          for (int n = 1; n <= 12; ++n) {
+            ASSERT_LT(Separation(houses->GetCusp(n), expected[n]), 1e-3)
+                << where << " cusp " << n << " is " << houses->GetCusp(n) << ", expected " << expected[n];
+          }
+        }
+      }
+    }
+  }
+  // Where the formula points west the exchanged axes still carry the systems
+  // built on them alone, and the semi-arc systems end at the polar circles.
+  EXPECT_EQ(tally[hsPorphyrios].axesOnly, 0);
+  EXPECT_EQ(tally[hsAlcabitius].axesOnly, 0);
+  EXPECT_GT(tally[hsPlacidus].axesOnly, 0);
+  EXPECT_GT(tally[hsGOH].axesOnly, 0);
 }
 
 // ---------------------------------------------------------------- formula start

@@ -614,6 +614,42 @@ TEST_F(FileWindowTest, MovingPutsTheMarkedEntriesAtTheCurrentPosition)
   for (int n = 0; n <= 5; ++n) EXPECT_FALSE(w->Datei()->TestState(n, hsMoveMark));
 }
 
+// Deleting, moving and sorting renumber the list at once: each entry is drawn
+// as it is drawn once the file is saved and its records stand in that order.
+TEST_F(FileWindowTest, TheListNumbersItsEntriesAsTheSavedFileWill)
+{
+  struct TCase {
+    const char* What;
+    std::function<void(TEditForm*)> Act;
+  } const cases[] = {
+      {"delete", [this](TEditForm* w) {
+         for (int n : {0, 2}) w->Datei()->SetState(n, hsMarked, ssSet);
+         Dialogs->Answers = {mrYes};
+         w->InDatei(false);
+       }},
+      {"move", [](TEditForm* w) {
+         w->Datei()->SetState(4, hsMarked, ssSet);
+         w->SetItemIndex(1);
+         Key(w, Qt::Key_F8, Qt::AltModifier);
+       }},
+      {"sort", [this](TEditForm* w) { SortBy(w, 2, true); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TEditForm* w = OpenWindow(MakeDat(std::string(c.What) + ".DAT", Numbered(5)));
+    c.Act(w);
+    ASSERT_TRUE(w->Datei()->StructureChanged());
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+      w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString("file_window_after_%1.png").arg(c.What)));
+    std::vector<QImage> before;
+    for (int n = 0; n <= w->Datei()->LastPosition(); ++n) before.push_back(DrawEntry(w, n, false));
+    ASSERT_EQ(w->Datei()->QuerySave(true), 1);
+    for (int n = 0; n <= w->Datei()->LastPosition(); ++n)
+      EXPECT_TRUE(DrawEntry(w, n, false) == before[static_cast<size_t>(n)]) << "entry " << n;
+    delete w;
+  }
+}
+
 TEST_F(FileWindowTest, SortsByEachKey)
 {
   const std::vector<TPerson> people = {

@@ -15,8 +15,8 @@ namespace {
 
 class SaveDialogTest : public FileWindowTest {
 protected:
-  // Runs the dialog; the handler acts on it and its result comes back.
-  int Run(TdlgHoroskopSpeichern& d, std::function<void(TdlgHoroskopSpeichern*)> act)
+  // The user's hand in the dialog when it is shown.
+  void Answer(std::function<void(TdlgHoroskopSpeichern*)> act)
   {
     Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [act](QObject* o) {
       auto* dialog = static_cast<TdlgHoroskopSpeichern*>(o);
@@ -26,7 +26,36 @@ protected:
       dialog->hide();
       return r;
     };
+  }
+  // Runs the dialog; the handler acts on it and its result comes back.
+  int Run(TdlgHoroskopSpeichern& d, std::function<void(TdlgHoroskopSpeichern*)> act)
+  {
+    Answer(std::move(act));
     return d.Execute();
+  }
+  // The main window's save question for a horoscope, with the dialog as
+  // the program shows it.
+  void Store(THorBasis& h, std::function<void(TdlgHoroskopSpeichern*)> act)
+  {
+    SaveHoroscopeDialogFactory() = nullptr;
+    InstallFileWindow();
+    Answer(std::move(act));
+    Main->AskSaveHoroscope(h, false);
+  }
+  // An exchange file of persons named Anna with these surnames, each with
+  // the note "Notiz der " and the surname.
+  std::string ExchangeFile(const std::vector<std::string>& surnames)
+  {
+    const std::string aaf = Home.File("austausch.AAF");
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(aaf, omCreate);
+    EXPECT_NE(f, nullptr);
+    for (const std::string& name : surnames) {
+      auto h = Person("Anna", name, false);
+      h->LongNote = "Notiz der " + name;
+      EXPECT_TRUE(f->Append(*h));
+    }
+    EXPECT_EQ(f->QuerySave(true), 1);
+    return aaf;
   }
 };
 
@@ -79,6 +108,79 @@ TEST_F(SaveDialogTest, AltF2StoresOverTheRecordItCameFromOrTheCurrentEntry)
     EXPECT_EQ(d.Position(), 2);
   }
   THorBasis0::SetStoredSafe(loaded.get(), 1);
+}
+
+// A horoscope taken from record 4 of another file knows no record of the
+// open file: the dialog offers the current entry, as for a new horoscope.
+TEST_F(SaveDialogTest, ARecordOfAnotherFileIsNotOfferedForTheOpenFile)
+{
+  const std::string other = MakeDat("andere.DAT", Numbered(6));
+  std::unique_ptr<THorBasis> loaded;
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(other, omReadOnly);
+    ASSERT_NE(f, nullptr);
+    f->LoadHoroscope(4, loaded);
+  }
+  ASSERT_NE(loaded, nullptr);
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(6)));
+  w->SetItemIndex(2);
+  TdlgHoroskopSpeichern d(Main.get());
+  d.Setup(*loaded, w, true);
+  EXPECT_EQ(Run(d, [](TdlgHoroskopSpeichern* dialog) { QTest::keyClick(dialog, Qt::Key_F2, Qt::AltModifier); }), mrYes);
+  EXPECT_EQ(d.FileName(), w->Datei()->GetFileName());
+  EXPECT_EQ(d.Position(), 2);
+  THorBasis0::SetStoredSafe(loaded.get(), 1);
+}
+
+// "angehängte Notiz mitsichern" unchecked: a horoscope of an exchange file
+// is stored without the note it has there.
+TEST_F(SaveDialogTest, AnExchangeFilesNoteStaysBehindWhenNotToBeKept)
+{
+  const std::string aaf = ExchangeFile({"Austausch"});
+  std::unique_ptr<THorBasis> loaded;
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(aaf, omReadOnly);
+    ASSERT_NE(f, nullptr);
+    f->LoadHoroscope(0, loaded);
+  }
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_TRUE(loaded->HasNotes());
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(2)));
+  Store(*loaded, [](TdlgHoroskopSpeichern* d) {
+    d->ckSaveNotiz->setChecked(false);
+    d->btYes->click();
+  });
+  ASSERT_EQ(w->Datei()->Count(), 3);
+  EXPECT_EQ(w->Datei()->GetFullName(2), "Anna Austausch");
+  std::string memo;
+  w->Datei()->LoadNotes(2, memo);
+  EXPECT_EQ(memo, "");
+}
+
+// An exchange file with a note on each record, its first record deleted
+// and not yet saved: the horoscope of the third entry, stored at the end
+// with its notes, carries its own note, not the one of the entry that was
+// third before the deletion.
+TEST_F(SaveDialogTest, AStoredHoroscopeCarriesItsOwnNoteWhileADeletionIsUnsaved)
+{
+  TEditForm* w = OpenWindow(ExchangeFile({"Erste", "Zweite", "Dritte", "Vierte"}));
+  w->SetItemIndex(0);
+  Dialogs->Answers = {mrYes};
+  w->InDatei(false);
+  ASSERT_EQ(w->Datei()->GetFullName(2), "Anna Vierte");
+  std::unique_ptr<THorBasis> h;
+  w->Datei()->LoadHoroscope(2, h);
+  ASSERT_NE(h, nullptr);
+  Store(*h, [](TdlgHoroskopSpeichern* d) {
+    EXPECT_TRUE(d->rbAppend->isChecked());
+    EXPECT_TRUE(d->ckSaveNotiz->isChecked());
+    d->btYes->click();
+  });
+  ASSERT_EQ(w->Datei()->Count(), 4);
+  EXPECT_EQ(w->Datei()->GetFullName(3), "Anna Vierte");
+  std::string memo;
+  w->Datei()->LoadNotes(3, memo);
+  EXPECT_EQ(memo, "Notiz der Vierte");
 }
 
 TEST_F(SaveDialogTest, APositionThatIsNoNumberIsRefused)
