@@ -1,5 +1,6 @@
 #include "data/hor_file_replace.h"
 
+#include "calc/horoscope_list.h"
 #include "core/data_dirs.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
@@ -329,6 +330,9 @@ bool THorFileReplace::Commit()
   if (std::rename(scratch_.c_str(), name_.c_str()) != 0)
     return Fail("die neue Datei kann nicht umbenannt werden: " + ErrnoText(errno));
   committed_ = true;
+  // A file made anew holds none of the records that horoscopes were taken
+  // from under its name; a save keeps each record where those follow it.
+  if (mode_ == rmWhole) Horoskope().RecordsGone(name_);
   SaveStepFaulted(svReplaced);
   // Step 3. Ready notes that cannot take their name yet stand for the
   // file's notes all the same; the next open puts them in place.

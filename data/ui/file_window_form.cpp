@@ -983,8 +983,6 @@ void TEditForm::InDatei(bool toFile, const std::string& givenTarget)
       return;
     }
     if (single) File_->SetState(current, hsMarked, ssClear);
-    // Overwritten, the target holds none of the records that horoscopes were taken from.
-    if (!append) Horoskope().RecordsGone(target);
   }
   const std::string question =
       single ? FillText("%s löschen ?", currentName)

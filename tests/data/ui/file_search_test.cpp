@@ -3,6 +3,8 @@
 #include "data/ui/file_window_fixture.h"
 
 #include "core/data_dirs.h"
+#include "data/ui/save_horoscope_dialog.h"
+#include "shell/file_dialog.h"
 
 #include "child_process.h"
 #include "disk_full.h"
@@ -229,6 +231,68 @@ TEST_F(FileSearchTest, HitsReplacingAFileKilledAtEachStepLeaveAWholePair)
     EXPECT_EQ(NamesAndNotes(old.Path), s.Replaced ? newView : old.View);
     EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
   }
+}
+
+// A chart taken from Name1 of the hits file; then hits copied over that
+// file with "Löschen" and the file opened ("Ö&ffnen"). The record the chart
+// came from now holds a hit: "Horoskop sichern" for the changed chart says
+// its record is gone, and Alt+F2 appends Name1 instead of storing it over
+// Mueller.
+TEST_F(FileSearchTest, AChartOfAFileTheHitsReplacedIsStoredAsANewEntry)
+{
+  // "Horoskop sichern" as the program shows it.
+  SaveHoroscopeDialogFactory() = nullptr;
+  InstallFileWindow();
+  const std::string hits = MakeDat("treffer.DAT", Numbered(4));
+  const std::string path = MakeDat("test.DAT", People());
+  TEditForm* w = OpenWindow(hits);
+  TFakeChart* chart = Add<TFakeChart>("Horoskop : 1");
+  Activate(w);
+  w->SetItemIndex(1);
+  IChildWindow* source = w;
+  chart->SetChartHoroscope(0, Main->CurrentHoroscopeCopy(source));
+  ASSERT_NE(chart->GetChartHoroscope(0), nullptr);
+  ASSERT_EQ(chart->GetChartHoroscope(0)->GetNachname(), "Name1");
+  Dialogs->DialogHandlers["HorOpenDialog"] = [this, path](QObject*) {
+    Main->OpenDialog()->FileName = QString::fromStdString(path);
+    return 1;
+  };
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  // The file opens in a window of its own.
+  w = dynamic_cast<TEditForm*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->Datei()->GetFileName(), path);
+
+  Commands.HitsTarget = hits;
+  Script({0, TdlgRecherche::sfName, "müller", false, 0, 2});
+  Dialogs->Answers = {mrNo, mrOk};  // "Löschen"; open the hits file
+  Key(w, Qt::Key_F4);
+  ASSERT_EQ(w->Datei()->GetFileName(), hits);
+  ASSERT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Müller", "Mueller"}));
+
+  QString offered;
+  bool goneShown = false;
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* o) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+    d->show();
+    offered = d->edPos->text();
+    goneShown = d->stGone->isVisible();
+    QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
+    const int r = d->result();
+    d->hide();
+    return r;
+  };
+  // The chart's birth time changed an hour.
+  THorBasis& held = *chart->GetChartHoroscope(0);
+  held.GetTime().SetJulianDay(held.GetTime().GetJulianDay() + 1.0 / 24);
+  held.RecomputePlanets(255);
+  held.SetStored(0);
+  Activate(chart);
+  Main->AskSaveHoroscope(held, false);
+  EXPECT_EQ(offered.toStdString(), "") << "not Mueller's record";
+  EXPECT_TRUE(goneShown);
+  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Müller", "Mueller", "Name1"}));
 }
 
 TEST_F(FileSearchTest, TheOpenFileIsRefusedAsHitsFileAlsoUnderAnotherPath)
