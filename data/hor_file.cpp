@@ -1082,6 +1082,12 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
   target->CollectFailures(&leftOut);
   const bool ok = AppendMarked(source, *target, leftOut);
   target->CollectFailures(nullptr);
+  // A failing disk stopped the copy: the caller's one message names it
+  // where it can.
+  if (failure && !target->WriteFailure().empty()) {
+    *failure = target->WriteFailure();
+    return false;
+  }
   ReportHoroscopesLeftOut(leftOut, target->GetFileTitle());
   return ok && target->QuerySave(true) == 1;
 }

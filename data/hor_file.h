@@ -344,8 +344,9 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
 // another file and saves that file; without append, the copies with their
 // notes replace the file and its notes whole. False when any record could
 // not be copied or the target not be saved: a move then keeps its
-// originals. With failure given, a replace that fails tells its cause
-// there instead of in a message of its own.
+// originals. With failure given, a replace that fails, or a failing disk
+// that stops the copy, tells its cause there instead of in a message of its
+// own.
 bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append,
                    std::string* failure = nullptr);
 
