@@ -373,7 +373,15 @@ void CDatDatei::AfterSave()
 {
   std::vector<int32_t> pending;
   pending.swap(pendingNoteDeletions_);
-  for (int32_t number : pending) DropNote(number, false);
+  for (int32_t number : pending) {
+    try {
+      DropNote(number, false);
+    } catch (const EInOutError& e) {
+      // The saved file names the note no longer: it stays behind as a
+      // section no record names, and the notes file itself is whole.
+      LogMsg(1, e.what());
+    }
+  }
 }
 
 bool CDatDatei::Append(THorBasis& horoscope)
