@@ -9,6 +9,7 @@
 #include "core/text_services.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
+#include "core/ui/tab_rows.h"
 #include "formula/formula_entry.h"
 #include "formula/placeholders.h"
 
@@ -275,7 +276,13 @@ TdlgAkg::TdlgAkg(QWidget* parent) : QDialog(parent)
   auto* column = new QVBoxLayout(this);
   tabBook = new QTabWidget(this);
   tabBook->setObjectName("tabBook");
-  column->addWidget(tabBook);
+  // The tabs in rows of two above the pages: with a large font, or the
+  // dialog made small, every tab still shows whole.
+  auto* notebook = new QVBoxLayout;
+  notebook->setSpacing(0);
+  notebook->addWidget(new TTabRows(tabBook, 2, this));
+  notebook->addWidget(tabBook, 1);
+  column->addLayout(notebook, 1);
 
   auto* page1 = new QWidget;
   auto* l1 = new QVBoxLayout(page1);

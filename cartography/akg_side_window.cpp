@@ -16,6 +16,7 @@
 #include "chart/painter_state.h"
 #include "calc/aspects.h"
 #include "core/astro_math.h"
+#include "core/ui/ext_basis.h"
 #include "core/canvas.h"
 #include "core/chart_layout.h"
 #include "core/dialogs.h"
@@ -218,7 +219,7 @@ void FreeAkgSideWindow(bool keepPage)
 }
 
 TdlgAkgZusatz::TdlgAkgZusatz(TAkgForm* caller)
-    : QWidget(caller, Qt::Tool | Qt::WindowStaysOnTopHint), Caller_(caller)
+    : QWidget(caller, Qt::Tool), Caller_(caller)
 {
   setObjectName("dlgAkgZusatz");
   setWindowTitle("Zusatzfenster Astrokartographie");
@@ -310,6 +311,11 @@ TdlgAkgZusatz::TdlgAkgZusatz(TAkgForm* caller)
 
   connect(tabBook, &QTabWidget::currentChanged, this, &TdlgAkgZusatz::PageChanged);
   setProperty("helpContext", 1609);
+  // A tool window of the map: above the map, below the dialogs and message
+  // boxes; without a place of its own beside the map, clear of its tools.
+  Placement_ = new TWindowPlacement(this, pos(), false);
+  Placement_->setParent(this);
+  if (caller) Placement_->SetBeside(caller, caller->pnToolAKG);
   ApplyPageRect(0);
 }
 
@@ -330,19 +336,34 @@ void TdlgAkgZusatz::closeEvent(QCloseEvent* event)
   QWidget::closeEvent(event);
 }
 
+// A page's rectangle: the corner of the window's frame, and the size of the
+// window within it.
 void TdlgAkgZusatz::StorePageRect(int page)
 {
+  // A window that never showed has no place of its own to keep.
+  if (!Placement_->Shown() && !PlaceOfItsOwn_) return;
   TCartographySettings& s = AkgSettings();
   TIniRect& r = page == 0 ? s.InfoWindow : page == 1 ? s.RelocationWindow : s.ParanWindow;
-  const QRect g = geometry();
-  r = {g.left(), g.top(), g.width(), g.height()};
+  const QPoint corner = Placement_->Corner();
+  r = {corner.x(), corner.y(), width(), height()};
 }
 
 void TdlgAkgZusatz::ApplyPageRect(int page)
 {
   const TCartographySettings& s = AkgSettings();
   const TIniRect& r = page == 0 ? s.InfoWindow : page == 1 ? s.RelocationWindow : s.ParanWindow;
-  if (r.Right > 0 && r.Bottom > 0) setGeometry(r.Left, r.Top, r.Right, r.Bottom);
+  if (r.Right > 0 && r.Bottom > 0) {
+    resize(r.Right, r.Bottom);
+    Placement_->SetCorner(QPoint(r.Left, r.Top));
+    PlaceOfItsOwn_ = true;
+  }
+}
+
+void TdlgAkgZusatz::hideEvent(QHideEvent* event)
+{
+  // Switched off and on, it comes back where the user left it.
+  QWidget::hideEvent(event);
+  StorePageRect(Page_);
 }
 
 void TdlgAkgZusatz::SetPage(int page)

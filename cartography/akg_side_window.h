@@ -22,6 +22,7 @@ class TAkgForm;
 class THorBasis;
 class TMarkupLine;
 class TSideChartBox;
+class TWindowPlacement;
 
 // One line of the paran list.
 struct TParanLine {
@@ -91,6 +92,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
 private:
   friend class TSideChartBox;
@@ -110,6 +112,9 @@ private:
   double CursorLineLatitude_ = 100;
   std::vector<std::pair<std::string, TMarkupLine*>> Fields_;
   bool Switching_ = false;
+  TWindowPlacement* Placement_ = nullptr;
+  // A page's stored rectangle has been applied.
+  bool PlaceOfItsOwn_ = false;
 };
 
 TdlgAkgZusatz* AkgSideWindow();

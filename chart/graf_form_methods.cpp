@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -1010,11 +1011,22 @@ void TGrafForm::AskDragTarget(const std::string& name, int method, double longit
     DrawChart();
     return;
   }
+  // A position typed to the second holds a double quote, which a formula
+  // reads as the start of a text: the search takes its value in degrees.
+  std::string target = answer;
+  double position = 0;
+  int32_t positionError = 0;
+  ParseZodiacPosText(answer, position, positionError);
+  if (positionError == 0) {
+    char degrees[40];
+    std::snprintf(degrees, sizeof degrees, "%.9f", position);
+    target = degrees;
+  }
   bool found = false;
   {
     // The window stays while the search lets events through.
     Searching_ = true;
-    found = SearchFormelTime(GetChartHoroscope(0), GetChartHoroscope(1), answer + "-" + name, method,
+    found = SearchFormelTime(GetChartHoroscope(0), GetChartHoroscope(1), target + "-" + name, method,
                              [](int, const std::string& text) {
                                MainWindow().ShowStatusText(text);
                                MainWindow().ProcessMessages();

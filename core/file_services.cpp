@@ -9,7 +9,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QVariant>
 
@@ -20,8 +19,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -246,37 +247,55 @@ void SplitExtension(const std::string& name, std::string& base, std::string& ext
 
 bool IsSameFile(std::string_view a, std::string_view b) { return SameFile(Q(a), Q(b)); }
 
-std::string TempFileBeside(std::string_view target, bool keepExtension, std::string* error) {
-  const std::string t = PathFromStored(target);
-  std::string dir;
-  std::string name;
-  SplitPath(t, dir, name);
-  std::string pattern = t + ".XXXXXX";
-  if (keepExtension) {
-    std::string base;
-    std::string ext;
-    SplitExtension(name, base, ext);
-    pattern = JoinPath(dir, base + ".XXXXXX" + ext);
-  }
-  QTemporaryFile file(Q(pattern));
-  file.setAutoRemove(false);
-  if (!file.open()) {
-    if (error) *error = GermanErrorText(S(file.errorString()));
-    return {};
-  }
-  const std::string made = S(file.fileName());
-  file.close();
-  // The new file replaces the target: it gets the target's access rights,
-  // or those of a file the user creates, not the owner-only ones of a
-  // scratch file.
-  const QFileInfo old(Q(t));
-  if (old.isFile()) {
-    QFile::setPermissions(Q(made), old.permissions());
+namespace {
+
+// The access rights of a file that takes target's place: the target's own,
+// or those of a file the user creates, not the owner-only ones of a
+// scratch file.
+void GiveRightsOf(const std::string& target, int fd) {
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    (void)::fchmod(fd, old.st_mode & 07777);
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::chmod(made.c_str(), 0666 & ~mask);
+    (void)::fchmod(fd, 0666 & ~mask);
   }
+}
+
+// Creates a scratch file of the program's own beside target (see
+// TempFileBeside) and opens it for writing; -1 with *error when none can be
+// made.
+int CreateScratchBeside(const std::string& target, bool keepExtension, std::string& made, std::string* error) {
+  std::string dir;
+  std::string name;
+  SplitPath(target, dir, name);
+  std::string base = name;
+  std::string ext;
+  if (keepExtension) SplitExtension(name, base, ext);
+  int code = EEXIST;
+  for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
+    const std::string hidden = "." + base + ".~" + RandomTag() + ext;
+    const std::string candidate = dir.empty() ? hidden : JoinPath(dir, hidden);
+    const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      GiveRightsOf(target, fd);
+      made = candidate;
+      return fd;
+    }
+    code = errno;
+  }
+  if (error) *error = ErrnoText(code);
+  return -1;
+}
+
+}  // namespace
+
+std::string TempFileBeside(std::string_view target, bool keepExtension, std::string* error) {
+  std::string made;
+  const int fd = CreateScratchBeside(PathFromStored(target), keepExtension, made, error);
+  if (fd < 0) return {};
+  ::close(fd);
   return made;
 }
 
@@ -288,9 +307,9 @@ std::vector<std::string> LeftoverTempsOf(std::string_view target) {
   std::string base;
   std::string ext;
   SplitExtension(name, base, ext);
-  const QString tag = QStringLiteral("\\.[A-Za-z0-9]{6}");
-  const QRegularExpression beside(QStringLiteral("^") + QRegularExpression::escape(Q(name)) + tag + "$");
-  const QRegularExpression withExt(QStringLiteral("^") + QRegularExpression::escape(Q(base)) + tag +
+  const QString tag = QStringLiteral("\\.~[A-Za-z0-9]{6}");
+  const QRegularExpression beside(QStringLiteral("^\\.") + QRegularExpression::escape(Q(name)) + tag + "$");
+  const QRegularExpression withExt(QStringLiteral("^\\.") + QRegularExpression::escape(Q(base)) + tag +
                                    QRegularExpression::escape(Q(ext)) + "$");
   const QDir qdir(dir.empty() ? QStringLiteral(".") : Q(dir));
   std::vector<std::string> found;
@@ -657,51 +676,136 @@ std::string NotAPlainFileReason(std::string_view path) {
   return "Der Name bezeichnet keine gewöhnliche Datei, sondern z. B. eine Pipe oder ein Gerät";
 }
 
-TAtomicFile::TAtomicFile(const std::string& path) : File_(std::make_unique<QSaveFile>(Q(path))) {
-  File_->setDirectWriteFallback(false);
-}
+TAtomicFile::TAtomicFile(const std::string& path) : Path_(path) {}
 
-TAtomicFile::~TAtomicFile() {
-  if (File_->isOpen()) File_->cancelWriting();
-}
+TAtomicFile::~TAtomicFile() { Cancel(); }
 
 bool TAtomicFile::Fail() {
-  if (Error_.empty()) Error_ = FileErrorText(*File_);
+  if (Error_.empty()) Error_ = File_ ? FileErrorText(*File_) : "Schreibfehler";
   Failed_ = true;
-  if (File_->isOpen()) File_->cancelWriting();
+  Cancel();
   return false;
 }
 
 bool TAtomicFile::Open() {
+  Cancel();
   Error_.clear();
   Failed_ = false;
-  if (!File_->open(QIODevice::WriteOnly)) return Fail();
-  // Held while the file is written: a later program start or save tells a
-  // file of a save that still runs from one that a crash left behind.
-  ::flock(File_->handle(), LOCK_EX | LOCK_NB);
+  // Through a link the file it names is written; the link stays.
+  Target_ = PathFromStored(Path_);
+  const QFileInfo info(Q(Target_));
+  if (info.isSymLink()) {
+    const QString canonical = info.canonicalFilePath();
+    Target_ = S(canonical.isEmpty() ? info.symLinkTarget() : canonical);
+  }
+  if (const std::string why = NotAPlainFileReason(Target_); !why.empty()) {
+    Error_ = why;
+    Failed_ = true;
+    return false;
+  }
+  // The scratch file is held locked from before it can be taken for one a
+  // crash left behind until its name goes: a later program start or save
+  // removes only the files of saves that no longer run. One that another
+  // program took for such a file meanwhile is given up for a new one.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string made;
+    const int fd = CreateScratchBeside(Target_, false, made, &Error_);
+    if (fd < 0) {
+      Failed_ = true;
+      return false;
+    }
+    struct stat mine {};
+    struct stat named {};
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (locked || errno != EWOULDBLOCK) {
+      // Without locks in the file system nobody removes it either.
+      if (!locked || (::fstat(fd, &mine) == 0 && ::lstat(made.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+                      mine.st_ino == named.st_ino)) {
+        Fd_ = fd;
+        Temp_ = made;
+        break;
+      }
+    }
+    ::close(fd);
+  }
+  if (Fd_ < 0) {
+    Error_ = ErrnoText(EEXIST);
+    Failed_ = true;
+    return false;
+  }
+  File_ = std::make_unique<QFile>();
+  if (!File_->open(Fd_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) return Fail();
   return true;
 }
 
 bool TAtomicFile::Write(std::string_view bytes) {
-  if (Failed_ || !File_->isOpen()) return false;
+  if (Failed_ || !File_ || !File_->isOpen()) return false;
   return WriteToFile(*File_, bytes) || Fail();
 }
 
 bool TAtomicFile::Commit() {
-  if (Failed_ || !File_->isOpen()) return false;
-  // QSaveFile::commit does not see a flush that failed on closing and would
-  // rename a short file into place: the flush is checked here first.
+  if (Failed_ || !File_ || !File_->isOpen()) return false;
+  // Every byte on the disk before the name goes over: a crash after the
+  // rename finds the whole new file.
   if (!FlushFile(*File_) || File_->error() != QFileDevice::NoError) return Fail();
-  if (!File_->commit()) {
-    Error_ = FileErrorText(*File_);
-    Failed_ = true;
-    return false;
+  if (::fsync(Fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    Error_ = ErrnoText(errno);
+    return Fail();
   }
+  File_->close();
+  if (::rename(Temp_.c_str(), Target_.c_str()) != 0) {
+    Error_ = ErrnoText(errno);
+    return Fail();
+  }
+  Temp_.clear();
+  ::close(Fd_);
+  Fd_ = -1;
+  File_.reset();
   return true;
 }
 
 void TAtomicFile::Cancel() {
-  if (File_->isOpen()) File_->cancelWriting();
+  if (File_) File_->close();
+  File_.reset();
+  if (Fd_ < 0) return;
+  // The scratch file goes while it is held, so no other program's file of
+  // that name can be taken for it.
+  if (!Temp_.empty()) ::unlink(Temp_.c_str());
+  Temp_.clear();
+  ::close(Fd_);
+  Fd_ = -1;
+}
+
+TFileTurn::TFileTurn(const std::string& path) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(fd);
+      return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // The turn is on the file that has the name now; one that another
+      // program replaced meanwhile has had its turn.
+      struct stat named {};
+      if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        Fd_ = fd;
+        return;
+      }
+      ::close(fd);
+      continue;
+    }
+    const int code = errno;
+    ::close(fd);
+    if (code != EWOULDBLOCK || std::chrono::steady_clock::now() > until) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+TFileTurn::~TFileTurn() {
+  if (Fd_ >= 0) ::close(Fd_);
 }
 
 bool IsFileRecOpen(const QFileDevice& file) { return file.isOpen(); }

@@ -13,7 +13,7 @@
 #include <vector>
 
 class QFileDevice;
-class QSaveFile;
+class QFile;
 
 // --- Paths -----------------------------------------------------------------
 
@@ -57,15 +57,17 @@ std::string BackupName(std::string_view backupDir, std::string_view fileName);
 // another spelling of the path).
 bool IsSameFile(std::string_view a, std::string_view b);
 
-// A new empty file of this save's own beside target: target + "." + six
-// random characters, or with keepExtension base + "." + six characters +
-// the target's extension (so that files named after it, like the notes of a
-// data file, can go beside it). Created exclusively, so no other program's
-// file is ever taken or removed. Empty, with *error, when none can be made.
+// A new empty file of this save's own beside target: "." + target + ".~"
+// + six random letters or digits, or with keepExtension "." + base + ".~" +
+// six characters + the target's extension (so that files named after it,
+// like the notes of a data file, can go beside it). Hidden and marked, so
+// that no file of the user's ever has such a name and no file dialog or
+// search lists it. Created exclusively, so no other program's file is ever
+// taken or removed. Empty, with *error, when none can be made.
 std::string TempFileBeside(std::string_view target, bool keepExtension = false, std::string* error = nullptr);
 
-// The files that saves of target left behind (target + "." + six letters or
-// digits), e.g. of a save stopped by a crash.
+// The scratch files of target (named as TempFileBeside names them), e.g.
+// of a save stopped by a crash. Only names the program makes are found.
 std::vector<std::string> LeftoverTempsOf(std::string_view target);
 
 // Removes the files of LeftoverTempsOf(target) that no running save holds
@@ -190,9 +192,30 @@ public:
 private:
   bool Fail();
 
-  std::unique_ptr<QSaveFile> File_;
+  std::string Path_;
+  std::string Target_;  // the file the path names (through a link)
+  std::string Temp_;    // the scratch file beside it while it is written
+  int Fd_ = -1;
+  std::unique_ptr<QFile> File_;
   std::string Error_;
   bool Failed_ = false;
+};
+
+// Programs that each read a file, change it and write it whole (a new file
+// renamed over the old one) take turns: each holds the system's lock on the
+// file that has the name from before its reading until its own new file has
+// the name, so that no program's change is written over by another's older
+// copy. Without a turn (the file is missing, the file system knows no locks,
+// another program kept its turn for ten seconds) it goes on all the same.
+class TFileTurn {
+public:
+  explicit TFileTurn(const std::string& path);
+  ~TFileTurn();
+  TFileTurn(const TFileTurn&) = delete;
+  TFileTurn& operator=(const TFileTurn&) = delete;
+
+private:
+  int Fd_ = -1;
 };
 
 // Test seam: the disk has room for `bytes` more bytes of what goes through

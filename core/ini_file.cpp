@@ -377,6 +377,9 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key)
 bool TIniFile::UpdateFile()
 {
   if (Journal_.empty()) return true;
+  // Another program's save between this one's reading and writing would be
+  // written over: the changes go onto the file as it is in this turn.
+  const TFileTurn turn(FileName_);
   Refresh();
   std::string text;
   for (const Line& l : Lines_) {

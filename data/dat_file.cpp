@@ -109,9 +109,10 @@ bool CDatDatei::Open(const std::string& name, int mode)
   const std::string notesName =
       NotesOfReplacedFile(fileName_, !writeProtected_ && lock_ && !IsLockedByOther(), &notesWhy);
   if (notesName != ChangeExtension(fileName_, ".NTZ") && !writeProtected_) {
-    ConfirmBox("Die Notizen von " + GetFileTitle() + " konnten nicht übernommen werden (" + notesWhy +
-                   "). Die Datei wird schreibgeschützt geöffnet.",
-               mtWarning, mbOK);
+    ConfirmBox("Die Notizen konnten nicht nach " + ChangeExtension(fileName_, ".NTZ") + " übernommen werden (" +
+                   notesWhy + "); sie stehen in " + notesName + ". Die Datei " + GetFileTitle() +
+                   " wird schreibgeschützt geöffnet.",
+               mtError, mbOK);
     readOnly_ = true;
     writeProtected_ = true;
   }

@@ -197,7 +197,7 @@ std::string CHorDatei::GetSavedName() const
 
 bool CHorDatei::IsWriteProtected() const
 {
-  if (lockedByOther_ || readOnly_) return true;
+  if (lockedByOther_ || noLock_ || readOnly_) return true;
   const QFileInfo info(Q(fileName_));
   if (info.exists()) return !info.isWritable();
   return !FileExistsOrCreatable(fileName_);
@@ -491,6 +491,7 @@ bool CHorDatei::OpenBase(const std::string& name, int mode)
   named_ = !name.empty();
   readOnly_ = mode == omReadOnly;
   lockedByOther_ = false;
+  noLock_ = false;
   if (named_) {
     fileName_ = name;
     if (!readOnly_ && !TakeLock(mode)) return false;
@@ -521,12 +522,20 @@ bool CHorDatei::TakeLock(int mode)
   TLockResult result = TLockResult::NotPossible;
   TLockOwner owner;
   lock_ = LockHorFile(fileName_, result, owner);
-  if (lock_) lockedName_ = fileName_;
-  // Where no lock can be made (a folder without write access) the file
-  // cannot be saved either; it opens as before.
-  if (result != TLockResult::HeldByOther) return true;
-  lockedByOther_ = true;
-  ReportHorFileInUse(GetFileTitle(), owner, mode == omCreate);
+  if (lock_) {
+    lockedName_ = fileName_;
+    return true;
+  }
+  const QFileInfo info(Q(fileName_));
+  if (result == TLockResult::HeldByOther) {
+    lockedByOther_ = true;
+    ReportHorFileInUse(GetFileTitle(), owner, mode == omCreate);
+  } else {
+    // A file that cannot be written anyway needs no lock, and no word.
+    if (info.exists() ? !info.isWritable() : !FileExistsOrCreatable(fileName_)) return true;
+    noLock_ = true;
+    ReportHorFileNoLock(GetFileTitle(), owner.Reason, mode == omCreate, info.exists());
+  }
   if (mode != omCreate) return true;
   g_openRefusalShown = true;
   return false;
@@ -1008,7 +1017,10 @@ bool TakeNotesOfItsRecord(THorBasis& horoscope, CHorDatei& openFile)
 bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int position, CHorDatei* openFile,
                          bool keepNotes)
 {
-  const bool intoOpenFile = openFile && openFile->GetFileName() == fileName;
+  // The open file under another spelling of its name (a link, "..") is
+  // still the open file: a second object of it would write past the first.
+  const bool intoOpenFile = openFile && (openFile->GetFileName() == fileName ||
+                                         (openFile->IsOpen() && IsSameFile(openFile->GetFileName(), fileName)));
   if (keepNotes) {
     if (!(intoOpenFile && TakeNotesOfItsRecord(horoscope, *openFile)) &&
         (horoscope.NoteNumber != 0 || horoscope.LongNoteFlag != 0))

@@ -230,13 +230,14 @@ protected:
   // The common part of Open: the named flag or a generated "DATEN_" name,
   // the file's lock, an empty index and cache. Mode 1 deletes the file
   // first. False when the file is not to be opened (another program has the
-  // file that mode 1 would create anew).
+  // file, or no lock can be made, and mode 1 would create it anew).
   bool OpenBase(const std::string& name, int mode);
   // Lets go of the file's lock; a save keeps it while it reopens the file.
   void ReleaseLock();
   // The lock of fileName_; false after a message when another program has
-  // the file and mode 1 would create it anew. Another program's lock makes
-  // the file write-protected for this object.
+  // the file, or no lock can be made beside it, and mode 1 would create it
+  // anew. Either makes a file that could be written write-protected for
+  // this object, after a message.
   bool TakeLock(int mode);
   // A free generated name ("DATEN_n"), locked for this object.
   std::string TakeScratchName();
@@ -298,6 +299,7 @@ protected:
   std::shared_ptr<THorFileLock> lock_;
   std::string lockedName_;
   bool lockedByOther_ = false;
+  bool noLock_ = false;  // no lock can be made beside the file: write-protected
   bool readOnly_ = false;
   // Index slot of each record id (kept beside the buckets, so that cache
   // entries and ids find their state without a walk).
@@ -358,10 +360,10 @@ void LoadNotesOf(THorBasis& horoscope);
 // if the system had refused it. svCreated (the scratch file exists) and
 // svReplaced (the new version has the name) only report the step; what the
 // hook answers there is not used. The steps of the notes come only where a
-// data file's notes are replaced along with it: svBackupNotes (the backup
-// of the old notes), svNotesReady (the new notes are marked ready beside
-// the scratch file) and svNotesRename (the ready notes take the notes'
-// name).
+// data file's notes are replaced along with it (a conversion of an
+// exchange file into a data file too): svBackupNotes (the backup of the old
+// notes), svNotesReady (the new notes are marked ready beside the scratch
+// file) and svNotesRename (the ready notes take the notes' name).
 enum TSaveStep : int {
   svWriteTemp = 0,
   svBackup = 1,

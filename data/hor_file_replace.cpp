@@ -154,9 +154,25 @@ void ReportHorFileInUse(const std::string& title, const TLockOwner& owner, bool 
   std::string who;
   if (!owner.Host.empty()) who = "Rechner " + owner.Host;
   if (owner.Pid > 0) who += (who.empty() ? "" : ", ") + std::string("Prozess ") + std::to_string(owner.Pid);
-  ConfirmBox("Die Datei " + title + " wird von einem anderen Programm benutzt" +
-                 (who.empty() ? std::string() : " (" + who + ")") +
-                 (overwrite ? ". Sie wird nicht überschrieben." : ". Sie wird schreibgeschützt geöffnet."),
+  std::string text = "Die Datei " + title + " wird von einem anderen Programm benutzt" +
+                     (who.empty() ? std::string() : " (" + who + ")") +
+                     (overwrite ? ". Sie wird nicht überschrieben." : ". Sie wird schreibgeschützt geöffnet.");
+  // Whether a program on another computer still runs cannot be told from
+  // here: the user, who can, may remove its lock.
+  if (owner.OtherComputer)
+    text += " Läuft dort kein DALVOS mehr, kann die Sperrdatei " + owner.LockFile + " gelöscht werden.";
+  else if (!overwrite)
+    text += " Hat das andere Programm sie geschlossen, öffnen Sie sie erneut, um sie zu bearbeiten.";
+  ConfirmBox(text, mtWarning, mbOK);
+}
+
+void ReportHorFileNoLock(const std::string& title, const std::string& reason, bool overwrite, bool exists)
+{
+  ConfirmBox("Für die Datei " + title + " kann keine Sperrdatei angelegt werden (" + reason + "). " +
+                 (!overwrite ? "Sie wird schreibgeschützt geöffnet, denn ein anderes Programm könnte sie zugleich "
+                               "bearbeiten."
+                  : exists   ? "Sie wird nicht überschrieben."
+                             : "Sie wird nicht angelegt."),
              mtWarning, mbOK);
 }
 
@@ -208,6 +224,16 @@ bool THorFileReplace::Begin()
     ReportHorFileInUse(TitleOf(name_), owner, true);
     return false;
   }
+  // Where no lock can be made beside a file that could be written, another
+  // program could have it open for writing unseen: it is not replaced. One
+  // that cannot be written anyway fails below with the cause.
+  if (!lock_) {
+    const QFileInfo info(Q(name_));
+    if (info.exists() ? info.isWritable() : FileExistsOrCreatable(name_)) {
+      ReportHorFileNoLock(TitleOf(name_), owner.Reason, true, info.exists());
+      return false;
+    }
+  }
   // The notes of an earlier replace that stopped half-way belong to the
   // records under the name: they are put in place before this replace
   // makes its backup of the pair. Ready notes of a replace that never took
@@ -221,13 +247,10 @@ bool THorFileReplace::Begin()
   // A data file that gets new notes is made under a name that keeps its
   // extension, so that its notes can go beside it.
   std::string why;
-  scratch_ = TempFileBeside(name_, mode_ == rmWhole, &why);
-  if (WithNotes() && !scratch_.empty() && ScratchNotes() == NotesNameOf(name_)) {
-    // A name without extension: the scratch file gets one, lest its notes
-    // be the file's own.
-    QFile::remove(Q(scratch_));
-    scratch_ = TempFileBeside(name_ + ".DAT", true, &why);
-  }
+  // A name without extension gives the scratch file one, lest its notes
+  // take a name of their own that is not the scratch file's.
+  const bool bare = TitleOf(name_).find('.') == std::string::npos;
+  scratch_ = TempFileBeside(WithNotes() && bare ? name_ + ".DAT" : name_, mode_ == rmWhole, &why);
   if (scratch_.empty()) return Fail(why);
   if (QFileInfo(Q(name_)).isFile()) QFile::setPermissions(Q(scratch_), QFileInfo(Q(name_)).permissions());
   permissions_ = static_cast<int>(QFileInfo(Q(scratch_)).permissions());

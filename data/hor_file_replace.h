@@ -45,6 +45,11 @@ std::string HorBackupNameOf(const std::string& file);
 // lock tells, and what becomes of this program's wish: overwrite (the file
 // is not overwritten) or open (it opens write-protected).
 void ReportHorFileInUse(const std::string& title, const TLockOwner& owner, bool overwrite);
+// Tells that no lock can be made beside the file, and why: without one,
+// another program could write into the file at the same time. With
+// overwrite the file is not written (not made, when it does not exist);
+// else it opens write-protected.
+void ReportHorFileNoLock(const std::string& title, const std::string& reason, bool overwrite, bool exists);
 
 // One message for every horoscope that a copy into another file left out.
 void ReportHoroscopesLeftOut(const std::vector<std::string>& names, const std::string& target);

@@ -157,10 +157,15 @@ int CheckFormelReported(const std::string& text)
   f->CompileNumeric();
   const int error = CompileError(*f);
   if (error == 0) return 0;
-  std::string message = "Fehler in Formel \"" + text + "\" bei Position " + std::to_string(error);
-  if (!f->ErrorMessage().empty()) message += ":\n" + f->ErrorMessage();
-  ConfirmBox(message, mtError, mbOK);
+  ConfirmBox(FormelErrorMessage(text, error, f->ErrorMessage()), mtError, mbOK);
   return error;
+}
+
+std::string FormelErrorMessage(const std::string& text, int error, const std::string& reason)
+{
+  std::string message = "Fehler in Formel \"" + text + "\" bei Position " + std::to_string(error);
+  if (!reason.empty()) message += ":\n" + reason;
+  return message;
 }
 
 int CompileNumericFormel(const std::string& text, std::string& list, std::string& references)
@@ -176,11 +181,18 @@ int CompileNumericFormel(const std::string& text, std::string& list, std::string
 
 void CheckBoolFormel(const std::string& text, int& error)
 {
+  std::string reason;
+  CheckBoolFormel(text, error, reason);
+}
+
+void CheckBoolFormel(const std::string& text, int& error, std::string& reason)
+{
   TFormelSlot f;
   f->Reset();
   f->SetSource(text);
   f->CompileBoolean();
   error = CompileError(*f);
+  reason = error != 0 ? f->ErrorMessage() : std::string();
 }
 
 void EvalCompiledFormel(const std::string& list, const std::string& references, THorBasis0* main, THorBasis0* a,
@@ -216,10 +228,19 @@ int gLastEvaluations = 0;
 
 constexpr double kMaxStep = 36500.0;
 constexpr double kMinuteStep = 1.0 / 1440.0;
-// A refinement counts as arrived within this many degrees of 0.
+// A pass counts as arrived within this many degrees of 0.
 constexpr double kArrived = 0.006;
-// Halving stops here: the value is then as close to 0 as a refinement gets.
-constexpr double kHalvingGoal = 0.002;
+// A step of the walk to the pass covers at most this share of the distance
+// left to 0 at the greatest rate the value has shown, and at most twice the
+// step before, from a minute: to pass over two zeros (a planet's station
+// just beyond its degree) within one step, the value would have to change
+// more than twice as fast as ever before; a planet that starts from a
+// station and speeds up is followed step by step.
+constexpr double kWalkShare = 0.5;
+// The walk's smallest step: a second.
+constexpr double kMinWalkStep = 1.0 / 86400.0;
+// A pass is closed in on until the value lies this near 0, or comes no nearer.
+constexpr double kPolishGoal = 1e-7;
 
 class TTimeSearch {
  public:
@@ -243,6 +264,16 @@ class TTimeSearch {
   int Evaluations() const { return Evaluations_; }
 
  private:
+  // One side of the walk from the start to the nearest pass.
+  struct TWalk {
+    int Direction = 1;  // +1 later, -1 earlier
+    double At = 0;      // offset from the start, days
+    double Value = 0;   // the value there
+    double Last = 0;    // the last step, days
+    std::optional<double> Pass;
+    bool Done = false;
+  };
+
   bool Run();
   void Step(double d);
   double Value();
@@ -253,7 +284,6 @@ class TTimeSearch {
     MoveTo(offset);
     return Value();
   }
-  double Here() const { return Moved_ - Origin_; }
   void Report(double value)
   {
     if (Progress_) Progress_(0, Text_ + " = " + FormatDegrees(1, std::fabs(value)));
@@ -263,10 +293,9 @@ class TTimeSearch {
     Step(-Moved_);
     return false;
   }
-  std::optional<double> Refine(double far, double near, double h);
-  std::optional<double> Extremum(double f, double n, double h);
+  void WalkStep(TWalk& w, double horizon);
   std::optional<double> Halve(double a, double fa, double b, double fb);
-  bool Arrive(const std::optional<double>& left, const std::optional<double>& right, bool rightRefined);
+  double Polish(double near, double fNear, double other, double fOther);
 
   THorBasis0* First_;
   THorBasis0* Second_;
@@ -274,9 +303,10 @@ class TTimeSearch {
   int Mode_;
   TFormelProgress Progress_;
   double Moved_ = 0;   // total move from the start, in days
-  double Origin_ = 0;  // the origin of the bracket and refinement phases
+  double Origin_ = 0;  // the origin of the bracket phase
   int Steps_ = 0;
   int Evaluations_ = 0;
+  double Rate_ = 0;  // the greatest rate of the value seen, degrees a day
 };
 
 void TTimeSearch::Step(double d)
@@ -363,6 +393,8 @@ bool TTimeSearch::Run()
     s = std::min(s, 128 * previous);
     s = std::max(s, 2 * previous);
   }
+  // The rate over the scale found: not 0, as the value changed by a tenth.
+  const double startRate = std::max(std::fabs(fm - u), std::fabs(fp - u)) / previous;
   const double f = std::fabs(u) < 10 * std::fabs(fp - u) ? fp : fm;
   s = std::min(0.1 * std::fabs(u) * s / std::fabs(f - u), 128 * previous);
   const int direction =
@@ -390,73 +422,89 @@ bool TTimeSearch::Run()
     s = std::min(s, 8 * previous);
     s = std::max(s, 2 * previous);
   }
-
-  // Phase D: refine on the side or sides with a sign change.
-  const double h = previous;
   if (v == 0) {
     MoveTo(0);
     return true;
   }
-  std::optional<double> left;
-  std::optional<double> right;
-  bool rightRefined = false;
-  if (fm == 0) {
-    left = -h;
-  } else {
-    MoveTo(-h);
-    left = fm * v < 0 ? Refine(fm, v, h) : Extremum(fm, v, h);
-  }
-  if (fp == 0) {
-    right = h;
-  } else {
-    MoveTo(0);
-    if (v * fp < 0) {
-      right = Refine(v, fp, h);
-      rightRefined = true;
-    } else {
-      right = Extremum(v, fp, h);
+
+  // Phase D: the bracket shows a change of sign within its reach from the
+  // start. The value may cross 0 more than once inside it (a planet passes
+  // its degree three times over a loop, or twice within days at a station),
+  // so the pass nearest to the start is walked to from the start, on both
+  // sides, the side that has come less far first.
+  const double horizon = std::fabs(Origin_) + previous;
+  Origin_ = 0;
+  Rate_ = startRate;
+  TWalk later{1, 0, u, kMinuteStep, std::nullopt, false};
+  TWalk earlier{-1, 0, u, kMinuteStep, std::nullopt, false};
+  for (;;) {
+    // A pass found on one side ends the other one's walk at its distance.
+    for (TWalk* w : {&later, &earlier}) {
+      const TWalk& other = w == &later ? earlier : later;
+      if (!w->Done && other.Pass && std::fabs(w->At) >= std::fabs(*other.Pass)) w->Done = true;
     }
+    if (later.Done && earlier.Done) break;
+    TWalk& w = earlier.Done || (!later.Done && std::fabs(later.At) <= std::fabs(earlier.At)) ? later : earlier;
+    WalkStep(w, horizon);
   }
-  if (Arrive(left, right, rightRefined)) return true;
-  // The secant steps can stall where the value turns inside the bracket (a
-  // planet's station before its degree); halving a bracket whose ends
-  // differ in sign still closes in on the zero.
-  left.reset();
-  right.reset();
-  if (fm * v < 0) left = Halve(-h, fm, 0, v);
-  if (v * fp < 0) right = Halve(0, v, h, fp);
-  if (Arrive(left, right, false)) return true;
+  std::optional<double> pass = later.Pass;
+  if (earlier.Pass && (!pass || std::fabs(*earlier.Pass) < std::fabs(*pass))) pass = earlier.Pass;
+  if (pass && std::fabs(ValueAt(*pass)) < kArrived) return true;
   return GiveUp();
 }
 
-// Moves to the better of the offsets reached and answers whether the
-// formula stands at 0 there; without an offset nothing moves.
-bool TTimeSearch::Arrive(const std::optional<double>& left, const std::optional<double>& right, bool rightRefined)
+// One step of a side of the walk: at most the share of the distance left to
+// 0 at the greatest rate seen, at most twice the last step. The side ends
+// where the value arrives near 0 or changes sign (closed in on), or beyond
+// the horizon.
+void TTimeSearch::WalkStep(TWalk& w, double horizon)
 {
-  if (!left && !right) return false;
-  double best = 0;
-  if (!left) {
-    best = *right;
-  } else if (!right) {
-    best = *left;
-  } else {
-    best = *right;
-    if (std::fabs(*left) < std::fabs(*right) || (std::fabs(*left) == std::fabs(*right) && rightRefined)) best = *left;
+  if (std::fabs(w.At) >= horizon) {
+    w.Done = true;
+    return;
   }
-  return std::fabs(ValueAt(best)) < kArrived;
+  const double dt = std::max(std::min(kWalkShare * std::fabs(w.Value) / Rate_, 2 * w.Last), kMinWalkStep);
+  const double at = w.At + w.Direction * dt;
+  const double f = ValueAt(at);
+  Report(f);
+  Rate_ = std::max(Rate_, std::fabs(NormRange(f - w.Value, -180, 180)) / dt);
+  if (std::fabs(f) < kArrived) {
+    w.Pass = Polish(at, f, w.At, w.Value);
+  } else if (f * w.Value < 0 && std::fabs(f - w.Value) < 180) {
+    w.Pass = Halve(w.At, w.Value, at, f);
+  }
+  w.Last = dt;
+  w.At = at;
+  w.Value = f;
+  if (w.Pass) w.Done = true;
+}
+
+// Secant steps from the point near 0 (offset near, value fNear), the other
+// point giving the slope; the offset nearest to 0 they reach.
+double TTimeSearch::Polish(double near, double fNear, double other, double fOther)
+{
+  for (int round = 0; round < 8 && std::fabs(fNear) > kPolishGoal && fNear != fOther; ++round) {
+    const double next = near - fNear * (near - other) / (fNear - fOther);
+    const double f = ValueAt(next);
+    if (std::fabs(f) >= std::fabs(fNear)) break;
+    other = near;
+    fOther = fNear;
+    near = next;
+    fNear = f;
+  }
+  return near;
 }
 
 // Halves the bracket from offset a (value fa) to offset b (value fb) of
-// opposite signs. The result is the offset where the value comes within
-// the goal, none where the change of sign is a jump (the value wrapping
-// at 180 degrees) rather than a zero.
+// opposite signs until the value arrives near 0, then closes in on it. None
+// where the change of sign is a jump rather than a zero.
 std::optional<double> TTimeSearch::Halve(double a, double fa, double b, double fb)
 {
   for (int round = 0; round < 80; ++round) {
     const double m = (a + b) / 2;
     const double fm = ValueAt(m);
     Report(fm);
-    if (std::fabs(fm) < kHalvingGoal) return m;
+    if (std::fabs(fm) < kArrived) return Polish(m, fm, fa * fm < 0 ? a : b, fa * fm < 0 ? fa : fb);
     if (fa * fm < 0) {
       b = m;
       fb = fm;
@@ -465,94 +513,7 @@ std::optional<double> TTimeSearch::Halve(double a, double fa, double b, double f
       fa = fm;
     }
   }
-  if (std::fabs(fa) < kArrived) return a;
-  if (std::fabs(fb) < kArrived) return b;
   return std::nullopt;
-}
-
-// The search stands at the far point (value far); the near point (value
-// near) lies h later. The result is an offset from the origin, none when the
-// zero was not reached.
-std::optional<double> TTimeSearch::Refine(double far, double near, double h)
-{
-  int direction = 1;
-  int count = 0;
-  double last = 180;
-  double farTime = Here();
-  double nearTime = Here() + h;
-  double p = h;
-  double tolerance = 1.0 / 14400.0;
-  if (std::fabs(0.002 * h) < std::fabs((near - far) * tolerance)) tolerance = std::fabs(0.002 * h / (near - far)) / 2;
-  double s = far;
-  for (;;) {
-    double d = std::fabs(far / (near - far)) * p;
-    if (d > p) d /= 2;
-    Step(direction >= 0 ? d : -(p - d));
-    s = Value();
-    Report(s);
-    if (far * near > 0) break;
-    if (far * s >= 0) {
-      far = s;
-      farTime = Here();
-      direction = 1;
-    } else {
-      near = s;
-      nearTime = Here();
-      direction = -1;
-    }
-    p = std::fabs(nearTime - farTime);
-    if (std::fabs(s - last) < 1.0 / 3600.0) ++count;
-    if (s < 1) last = s;
-    if (s > 1) {
-      count = 0;
-      last = 180;
-    }
-    if (std::fabs(s) < 0.002 || std::fabs(far - near) > 200 || count > 3 || p < tolerance) break;
-  }
-  if (std::fabs(near) < std::fabs(s) && std::fabs(near) < std::fabs(far)) MoveTo(nearTime);
-  else if (std::fabs(far) < std::fabs(s) && std::fabs(far) < std::fabs(near)) MoveTo(farTime);
-  if (std::fabs(s) < kArrived || count > 3) return Here();
-  return std::nullopt;
-}
-
-// The search stands at a point (value f); the other point (value n) lies h
-// away in the direction of the search. Halves towards the better end until
-// a sign change shows, which is then refined.
-std::optional<double> TTimeSearch::Extremum(double f, double n, double h)
-{
-  std::optional<double> result;
-  int direction = 1;
-  for (int round = 0; round < 5; ++round) {
-    h /= 2;
-    Step(direction * h);
-    const double s = Value();
-    Report(s);
-    if ((n - s) * (s - f) > 0 || (std::fabs(s) > std::fabs(f) && std::fabs(s) > std::fabs(n))) break;
-    if (s == 0) {
-      result = Here();
-      break;
-    }
-    if (f * s < 0) {
-      if (Here() < 0) {
-        f = s;
-      } else {
-        n = s;
-        Step(-h);
-        f = Value();
-      }
-      result = Refine(f, n, h);
-      break;
-    }
-    if (std::fabs(f) >= std::fabs(n)) {
-      f = s;
-      direction = 1;
-    } else {
-      n = s;
-      direction = -1;
-    }
-    if (std::fabs(s) < 0.01) break;
-  }
-  return result;
 }
 
 }  // namespace

@@ -46,12 +46,18 @@ int CheckFormel(const std::string& text);
 // box names the formula, the position and the compiler's reason; 0 when the
 // formula compiles.
 int CheckFormelReported(const std::string& text);
+// The message of a refused formula: "Fehler in Formel "text" bei Position
+// error", followed by ":" and the compiler's reason on a line of its own
+// when it gives one.
+std::string FormelErrorMessage(const std::string& text, int error, const std::string& reason);
 // Compiles a numeric formula on the shared object, also one that reads as a
 // plain position, and gives its compiled list and reference table; the
 // error column, or 0.
 int CompileNumericFormel(const std::string& text, std::string& list, std::string& references);
-// Compiles a condition only; 0, or the error column.
+// Compiles a condition only; 0, or the error column, and the compiler's
+// reason (empty when it compiles).
 void CheckBoolFormel(const std::string& text, int& error);
+void CheckBoolFormel(const std::string& text, int& error, std::string& reason);
 // A stored compiled list with its reference table; evaluated when a
 // horoscope is given. A damaged list is the plain EFunkError.
 void EvalCompiledFormel(const std::string& list, const std::string& references, THorBasis0* main, THorBasis0* a,
@@ -69,12 +75,13 @@ void GetFormelDisplayText(const std::string& text, int& itemKind, int& index, in
 using TFormelProgress = std::function<void(int, const std::string&)>;
 
 // Moves time until the formula, evaluated with main := first and A, C :=
-// second and folded into [-180, 180), is 0. Mode 1 moves the birth time of
-// the first horoscope (and of the second when it had the same moment), any
-// other mode the settings' clock, which the horoscopes follow. True when
-// found, the horoscopes (and the clock) standing there; false, everything
-// back at the start, when the step passes 36500 days, and at once, nothing
-// moved, for a formula that does not compile or cannot be evaluated.
+// second and folded into [-180, 180), is 0: to the zero nearest to the
+// start, on either side. Mode 1 moves the birth time of the first horoscope
+// (and of the second when it had the same moment), any other mode the
+// settings' clock, which the horoscopes follow. True when found, the
+// horoscopes (and the clock) standing there; false, everything back at the
+// start, when the step passes 36500 days, and at once, nothing moved, for a
+// formula that does not compile or cannot be evaluated.
 bool SearchFormelTime(THorBasis0* first, THorBasis0* second, const std::string& text, int mode,
                       const TFormelProgress& progress = nullptr);
 

@@ -529,11 +529,13 @@ double CFormel::AspectWeight(const TFormelValue& operand, bool left) const
   const CAspekte* set = GlobalAspectSet();
   if (set == nullptr) return 1.0;
   const auto& weights = left ? set->Weight1 : set->Weight2;
-  int position = -1;
+  int position = 0;
   if (operand.Type == vtPoint) position = FormelPlanetPosition(operand.Integer);
   else if (operand.Type == vtHouse && operand.Integer == 1) position = 12;
   else if (operand.Type == vtHouse && operand.Integer == 10) position = 13;
-  if (position < 0 || position >= static_cast<int>(weights.size())) return 1.0;
+  // Weights belong to the positions 1..39 of the planet table; a point the
+  // table does not hold has none and takes the full orb.
+  if (position < 1 || position >= static_cast<int>(weights.size())) return 1.0;
   return weights[static_cast<size_t>(position)];
 }
 

@@ -185,7 +185,7 @@ void TMainForm::Speichernunter1Click()
     file = fileWindow->Datei();
   }
   if (QMdiSubWindow* w = fileWindow->MdiWindow())
-    w->setWindowTitle(QString::fromStdString("Datei : " + file->GetDescription()));
+    w->setWindowTitle(QString::fromStdString(FileWindowCaption(file)));
   menListFiles->AddFile(file->GetFileName());
 }
 

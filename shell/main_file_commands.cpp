@@ -36,6 +36,7 @@ public:
   {
     QFontDialog dialog(&Form);
     dialog.setObjectName("FontDialog");
+    GiveFontListsRoom(dialog);
     QFont font(QString::fromStdString(family));
     if (points > 0) font.setPointSize(points);
     dialog.setCurrentFont(font);

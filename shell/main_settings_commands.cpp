@@ -254,6 +254,7 @@ void TMainForm::Schriftart1Click(QObject* control)
   if (!target) return;
   QFontDialog dialog(this);
   dialog.setObjectName("FontDialog1");
+  GiveFontListsRoom(dialog);
   dialog.setCurrentFont(target->font());
   const QFont shown = dialog.currentFont();
   if (RunModalDialog("FontDialog1", &dialog, [&dialog] { return dialog.exec(); }) != QDialog::Accepted) return;

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/markup_renderer.h"
+#include "core/ui/ext_basis.h"
 #include "shell/main_form.h"
 #include "shell/program_modules.h"
 #include "shell/splash.h"
@@ -48,6 +49,7 @@ TProgramRun::TProgramRun(const TStartOptions& options)
   // The renderer keeps symbols from advancing while the start-up screen shows.
   StartupScreenActive = true;
   InstallGermanQtTexts();
+  InstallDialogCentring();
   InstallProgramModules();
   if (options.Splash) {
     Splash_ = new TSplash;

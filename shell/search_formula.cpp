@@ -22,8 +22,7 @@ public:
     Formel_->SetHoroscopes(nullptr, PairMemory(gsPairA), PairMemory(gsPairB), nullptr);
     Formel_->CompileBoolean();
     if (!Formel_->HasError()) return true;
-    ConfirmBox("Fehler in Formel \"" + formula + "\" bei Position " + std::to_string(Formel_->ErrorColumn()),
-               mtError, mbOK);
+    ConfirmBox(FormelErrorMessage(formula, Formel_->ErrorColumn(), Formel_->ErrorMessage()), mtError, mbOK);
     Formel_.reset();
     return false;
   }
@@ -42,10 +41,12 @@ public:
     }
   }
 
-  int Check(const std::string& formula) override
+  int Check(const std::string& formula, std::string& message) override
   {
     int error = 0;
-    CheckBoolFormel(formula, error);
+    std::string reason;
+    CheckBoolFormel(formula, error, reason);
+    if (error != 0) message = FormelErrorMessage(formula, error, reason);
     return error;
   }
 

@@ -3,6 +3,8 @@
 // child does the work and ends by _exit with its answer, or dies where the
 // test has it killed; the test then finds on the disk what the dead program
 // left there.
+#include <QThreadPool>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,10 @@
 // The work in a process of its own, ended by _exit with its answer.
 inline pid_t InChild(const std::function<int()>& work)
 {
+  // The painter hands big fills to the pool's threads, which a forked
+  // process does not have: it would wait for them for ever. They end here
+  // and the child starts its own.
+  QThreadPool::globalInstance()->waitForDone();
   const pid_t pid = fork();
   if (pid == 0) {
     int code = 3;

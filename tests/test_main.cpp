@@ -6,6 +6,7 @@
 // events reach the windows as they do in the program.
 #include "core/log.h"
 #include "core/ui/guarded_application.h"
+#include "window_manager_display.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -34,6 +35,13 @@ int main(int argc, char** argv)
   setHome("XDG_RUNTIME_DIR", "/run");
   QFile::setPermissions(QFile::decodeName(root + "/run"),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  // Tests that look at a window manager's frames run on their own X server;
+  // it outlives the application object.
+  struct TDisplayEnd {
+    ~TDisplayEnd() { dalvos_test::StopWindowManagerDisplay(); }
+  } displayEnd;
+  if (qEnvironmentVariable(dalvos_test::kWindowManagerVariable) == QLatin1String("1"))
+    dalvos_test::StartWindowManagerDisplay(root.toStdString());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -172,6 +173,16 @@ TCheckColumnList::~TCheckColumnList()
   // The list's own destructor removes its rows, when this list is no longer
   // there to fit them.
   disconnect(model(), nullptr, this, nullptr);
+}
+
+// A click on a line's check box also makes it the current line, so the pen
+// box beside the list edits the line just ticked.
+void TCheckColumnList::mousePressEvent(QMouseEvent* event)
+{
+  QListWidget::mousePressEvent(event);
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && index.isValid() && index != currentIndex())
+    setCurrentIndex(index);
 }
 
 void TCheckColumnList::SetColumns(int columns)

@@ -42,6 +42,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
 private:
   void FitGrid();

@@ -15,6 +15,7 @@
 #include "core/markup_renderer.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
+#include "core/ui/ext_basis.h"
 #include "core/dialogs.h"
 #include "core/layout_cache.h"
 #include "core/texts.h"
@@ -117,7 +118,9 @@ private:
 
 }  // namespace
 
-TdlgLingrfZusatz::TdlgLingrfZusatz(TLingrfForm* graph) : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), Graph_(graph)
+// A tool window of the graph: above the graph, below the dialogs and
+// message boxes.
+TdlgLingrfZusatz::TdlgLingrfZusatz(TLingrfForm* graph) : QWidget(graph, Qt::Tool), Graph_(graph)
 {
   g_Side = this;
   setObjectName("dlgLingrfZusatz");
@@ -155,11 +158,17 @@ TdlgLingrfZusatz::TdlgLingrfZusatz(TLingrfForm* graph) : QWidget(nullptr, Qt::To
   connect(sbAspekteA, &QToolButton::clicked, this, [this] { sbAspekteClick(); });
   connect(sbOptionen, &QToolButton::clicked, this, [this] { sbOptionenClick(); });
   connect(sbPlaneten, &QToolButton::clicked, this, [this] { sbPlanetenClick(); });
+  // Its place: the corner of its frame, and its size within it; without
+  // one it opens beside the graph, clear of the graph's tools.
+  Placement_ = new TWindowPlacement(this, pos(), false);
+  Placement_->setParent(this);
+  if (graph) Placement_->SetBeside(graph, graph->ToolPanel());
   const TIniRect& place = LgfSettings().SideWindow;
   // Left, top, height and width; -1 for both sizes: never placed.
   if (!(place.Bottom == -1 && place.Right == -1) && place.Bottom > 0 && place.Right > 0) {
-    move(place.Left, place.Top);
     resize(place.Right, place.Bottom);
+    Placement_->SetCorner(QPoint(place.Left, place.Top));
+    PlaceOfItsOwn_ = true;
   }
   PlaceKnown_ = true;
   auto* planets = new QAction(this);
@@ -169,15 +178,28 @@ TdlgLingrfZusatz::TdlgLingrfZusatz(TLingrfForm* graph) : QWidget(nullptr, Qt::To
   addAction(planets);
 }
 
+void TdlgLingrfZusatz::StorePlace()
+{
+  // A window that never showed has no place of its own to keep.
+  if (!PlaceKnown_ || (!Placement_->Shown() && !PlaceOfItsOwn_)) return;
+  TIniRect& place = LgfSettings().SideWindow;
+  const QPoint corner = Placement_->Corner();
+  place.Left = corner.x();
+  place.Top = corner.y();
+  place.Bottom = height();
+  place.Right = width();
+}
+
+void TdlgLingrfZusatz::hideEvent(QHideEvent* event)
+{
+  // Switched off and on, it comes back where the user left it.
+  QWidget::hideEvent(event);
+  StorePlace();
+}
+
 TdlgLingrfZusatz::~TdlgLingrfZusatz()
 {
-  if (PlaceKnown_) {
-    TIniRect& place = LgfSettings().SideWindow;
-    place.Left = x();
-    place.Top = y();
-    place.Bottom = height();
-    place.Right = width();
-  }
+  StorePlace();
   if (SideRadix_) THorBasis0::SetStoredSafe(SideRadix_.get(), 1);
   if (SideChart_) THorBasis0::SetStoredSafe(SideChart_.get(), 1);
   if (Graph_ && Graph_ == LingrfForm()) Graph_->SideButton()->setChecked(false);

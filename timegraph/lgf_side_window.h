@@ -16,6 +16,7 @@ class QToolButton;
 class THorBasis;
 class THorBasis0;
 class TLingrfForm;
+class TWindowPlacement;
 
 class TdlgLingrfZusatz : public QWidget {
   Q_OBJECT
@@ -67,6 +68,7 @@ public:
 protected:
   void closeEvent(QCloseEvent*) override;
   void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
   void resizeEvent(QResizeEvent*) override;
 
 private:
@@ -82,4 +84,9 @@ private:
   std::unique_ptr<THorBasis0> SideChart_;
   double SideDate_ = 0, SideHour_ = 0;
   bool PlaceKnown_ = false;
+  // Writes its place into the settings.
+  void StorePlace();
+  TWindowPlacement* Placement_ = nullptr;
+  // The stored place has been applied.
+  bool PlaceOfItsOwn_ = false;
 };

@@ -99,6 +99,8 @@ public:
   QLabel* CalculationLabel() const { return Label1; }
   QToolButton* StopButton() const { return sbStop; }
   QToolButton* SideButton() const { return sbMethode; }
+  // The row of tool buttons along the window's top.
+  QWidget* ToolPanel() const { return pnToolLingrf; }
   QMenu* EditMenu() const { return MainMenu1; }
   THorBasis0* LineChart() const { return LineChart_.get(); }
   int ComputeState() const { return ComputeState_; }

@@ -7,6 +7,7 @@
 #include "core/texts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -191,23 +193,242 @@ private:
   QRect* Normal_;
 };
 
-// Tells its helper when the window shows (its layout has sized it, the
-// platform has not placed it yet) and when a shown window changes its size.
-class TShowWatch : public QObject {
-public:
-  TShowWatch(QWidget* window, std::function<void(bool shown)> place) : Place_(std::move(place))
-  {
-    window->installEventFilter(this);
+// The frame the window system draws around a window: none before it shows,
+// and none on a platform without frames. A window that has just hidden still
+// knows the frame it had.
+QMargins ShownFrame(const QWidget* w)
+{
+  const QWindow* h = w->windowHandle();
+  return h ? h->frameMargins() : QMargins();
+}
+
+// Where the corner of the window's frame stands.
+QPoint FrameCorner(const QWidget* w)
+{
+  const QWindow* h = w->windowHandle();
+  return h ? h->framePosition() : w->pos();
+}
+
+// A window the user cannot resize: window managers draw no grip on it.
+bool FixedSize(const QWidget* w) { return w->minimumSize() == w->maximumSize(); }
+
+// The frames the window system drew around the last window that hid, one
+// that the user can resize and one that he cannot: the ones the next are
+// going to get.
+QMargins g_LastFrame[2];
+
+// The frame a window about to show will get: the one it had when it showed
+// before, or the one the platform knows already, else the one of the last
+// dialog, else the one of another window of the program shown in its normal
+// state (a maximised window may lack the borders), else any.
+QMargins ExpectedFrame(const QWidget* w, const QMargins& own)
+{
+  if (!own.isNull()) return own;
+  if (!ShownFrame(w).isNull()) return ShownFrame(w);
+  if (!g_LastFrame[FixedSize(w)].isNull()) return g_LastFrame[FixedSize(w)];
+  QMargins any;
+  std::vector<const QWidget*> others;
+  if (w->parentWidget()) others.push_back(w->parentWidget()->window());
+  for (const QWidget* top : QApplication::topLevelWidgets()) others.push_back(top);
+  for (const QWidget* other : others) {
+    if (other == w || !other->isVisible() || qobject_cast<const QMenu*>(other)) continue;
+    const QMargins m = ShownFrame(other);
+    if (m.isNull()) continue;
+    if (!(other->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return m;
+    if (any.isNull()) any = m;
   }
-  bool eventFilter(QObject* o, QEvent* e) override
-  {
-    if (e->type() == QEvent::Show) Place_(true);
-    else if (e->type() == QEvent::Resize && static_cast<QWidget*>(o)->isVisible()) Place_(false);
+  return any;
+}
+
+// The free area of the screen a window opens on: the one of `corner` when
+// given, or the one its owner is shown on.
+QRect OpeningArea(const QWidget* w, const QPoint* corner)
+{
+  QScreen* screen = corner ? QGuiApplication::screenAt(*corner) : nullptr;
+  if (!screen && w->parentWidget()) screen = w->parentWidget()->window()->screen();
+  if (!screen) screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect OnScreen(const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); }
+
+QPoint Centred(const QRect& area, const QSize& frame)
+{
+  return QPoint(area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
+}
+
+// Puts the corner of the window's frame at `corner`. The window system puts
+// the frame there as it maps the window, whatever frame it draws: Qt would
+// take a place set before the window is mapped for the client area's, and the
+// window would open a caption's height higher.
+void PutFrame(QWidget* w, const QPoint& corner)
+{
+  QWindow* h = w->windowHandle();
+  if (!h) {
+    w->move(corner);
+  } else if (!h->isVisible()) {
+    // Not mapped yet (showing, or growing as it shows). The widget and its
+    // window agree on size and place first, so that mapping does not set
+    // them again as the client area's. A platform that knows the frame
+    // before it maps the window puts the client area inside it.
+    const QMargins known = h->frameMargins();
+    w->setGeometry(QRect(corner + QPoint(known.left(), known.top()), w->size()));
+    h->resize(w->size());
+    h->setFramePosition(corner);
+  } else if (h->framePosition() != corner) {
+    h->setFramePosition(corner);
+  }
+}
+
+}  // namespace
+
+TWindowPlacement::TWindowPlacement(QWidget* window, QPoint corner, bool stored)
+    : Window_(window), Corner_(corner), Placed_(corner), Stored_(stored)
+{
+  window->installEventFilter(this);
+}
+
+TWindowPlacement::~TWindowPlacement() = default;
+
+QPoint TWindowPlacement::Corner() const
+{
+  return Window_ && Window_->isVisible() ? FrameCorner(Window_) : Corner_;
+}
+
+bool TWindowPlacement::Untouched() const { return Window_ && Window_->pos() == Placed_; }
+
+void TWindowPlacement::SetCorner(QPoint corner)
+{
+  Corner_ = corner;
+  Stored_ = true;
+  if (Window_ && Window_->isVisible()) Place(false);
+}
+
+void TWindowPlacement::SetBeside(QWidget* owner, QWidget* keepFree)
+{
+  Owner_ = owner;
+  KeepFree_ = keepFree;
+}
+
+bool TWindowPlacement::eventFilter(QObject* o, QEvent* e)
+{
+  QWidget* w = Window_;
+  if (!w || Placing_) return false;
+  if (o != w) {
+    // Shown in its frame: a window given its first place with the frame it
+    // was expected to get is placed again with the one it got, once.
+    if (e->type() == QEvent::Expose && Default_ && !Checked_ && w->windowHandle()->isExposed() &&
+        FrameCorner(w) == Placed_) {
+      Checked_ = true;
+      Place(false);
+    }
     return false;
   }
+  switch (e->type()) {
+  case QEvent::Show: Place(true); break;
+  case QEvent::Resize:
+    // The program gave it another size; the window system's echoes of sizes
+    // asked for and a user's resizing leave the place alone.
+    if (w->isVisible() && !e->spontaneous()) Place(false);
+    break;
+  case QEvent::Hide:
+    if (!ShownFrame(w).isNull()) g_LastFrame[FixedSize(w)] = Frame_ = ShownFrame(w);
+    Corner_ = FrameCorner(w);
+    break;
+  case QEvent::Move:
+    if (!e->spontaneous()) {
+      // The program put it elsewhere: a hidden window's move arrives as it
+      // shows, before it is placed.
+      if (!w->isVisible()) {
+        if (w->pos() != Placed_) Corner_ = w->pos();
+      } else {
+        Corner_ = FrameCorner(w);
+      }
+    } else if (w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed() &&
+               (!ShownFrame(w).isNull() || ExpectedFrame(w, Frame_).isNull())) {
+      // The user dragged it, or the window manager moved it in its frame; a
+      // window being framed or taken out of its frame tells nothing of
+      // where it stands.
+      Corner_ = FrameCorner(w);
+    }
+    break;
+  default: break;
+  }
+  return false;
+}
 
-private:
-  std::function<void(bool)> Place_;
+QPoint TWindowPlacement::Beside(const QSize& frame, const QRect& area) const
+{
+  const QRect owner = OnScreen(*Owner_);
+  if (owner.right() + 1 + frame.width() <= area.right() + 1) return QPoint(owner.right() + 1, owner.top());
+  if (owner.left() - frame.width() >= area.left()) return QPoint(owner.left() - frame.width(), owner.top());
+  // No room on either side: inside the owner's right edge, below what must
+  // stay free.
+  const int top = KeepFree_ ? OnScreen(*KeepFree_).bottom() + 1 : owner.top();
+  return QPoint(owner.right() + 1 - frame.width(), top);
+}
+
+void TWindowPlacement::Place(bool showing)
+{
+  QWidget* w = Window_;
+  const QRect area = OpeningArea(w, Stored_ ? &Corner_ : nullptr);
+  if (area.isEmpty()) return;
+  // The window system frames a window only once it shows: until then its
+  // frame is the one it is going to get.
+  const QWindow* h = w->windowHandle();
+  const bool mapped = h && h->isVisible() && !ShownFrame(w).isNull();
+  const QSize frame = w->size().grownBy(mapped ? ShownFrame(w) : ExpectedFrame(w, Frame_));
+  QPoint corner = Corner_;
+  // Without a place of its own it is centred, or stands beside its owner,
+  // until the program or the user moves it: a dialog that fills its fields
+  // as it shows grows a moment after.
+  Default_ = !Stored_ && Corner_ == Placed_;
+  if (Default_) corner = Owner_ ? Beside(frame, area) : Centred(area, frame);
+  // The whole frame on the screen; a frame larger than the screen keeps its
+  // caption reachable. A window that shows larger than it will be keeps the
+  // place it is to have.
+  corner.setX(std::max(area.left(), std::min(corner.x(), area.right() + 1 - frame.width())));
+  corner.setY(std::max(area.top(), std::min(corner.y(), area.bottom() + 1 - frame.height())));
+  if (showing) {
+    Shown_ = true;
+    Checked_ = false;
+    if (QWindow* handle = w->windowHandle(); handle && handle != Handle_) {
+      Handle_ = handle;
+      handle->installEventFilter(this);
+    }
+  }
+  if (Default_) Corner_ = corner;
+  Placing_ = true;
+  PutFrame(w, corner);
+  Placing_ = false;
+  Placed_ = corner;
+}
+
+namespace {
+
+// The name of the placement a dialog without a helper gets.
+const QString kPlacementName = QStringLiteral("dialogPlacement");
+
+// Centres every dialog of the program that keeps no place of its own, each
+// time it shows, unless the program has put it somewhere.
+class TDialogCentring : public QObject {
+public:
+  bool eventFilter(QObject* o, QEvent* e) override
+  {
+    if (e->type() != QEvent::Show) return false;
+    auto* d = qobject_cast<QDialog*>(o);
+    if (!d || !d->isWindow() || ExtBasisOf(d) || d->findChild<QObject*>(kPlacementName, Qt::FindDirectChildrenOnly))
+      return false;
+    // Qt would centre it by guessing the frame; a dialog the program has
+    // put somewhere stays there.
+    if (d->testAttribute(Qt::WA_Moved)) return false;
+    // Its own event filter, which comes after this one, places it from this
+    // showing on.
+    auto* placement = new TWindowPlacement(d, d->pos(), false);
+    placement->setObjectName(kPlacementName);
+    placement->setParent(d);
+    return false;
+  }
 };
 
 }  // namespace
@@ -411,7 +632,16 @@ void TExtBasis::ExchangeDialog(TMyIniFile& ini, uint8_t mode, const std::string&
                  screen.top() + (screen.height() - w->height()) / 2);
   }
   int32_t x = place.left(), y = place.top();
-  if (mode != kIniRead && placedOnShow && !Shown_ && !StoredPlace_ && w->pos() == Placed_) x = y = -1;
+  if (mode != kIniRead && Placement_) {
+    // The corner of the frame: as it stands while shown, as it stood when
+    // it hid last.
+    if (Placement_->Shown()) {
+      x = Placement_->Corner().x();
+      y = Placement_->Corner().y();
+    } else if (!StoredPlace_ && Placement_->Untouched()) {
+      x = y = -1;
+    }
+  }
   ini.ExchangePoint(prefix + "Position", x, y);
   if (mode != kIniRead) return;
   if (w->property("centerOnShow").toBool()) return;
@@ -423,35 +653,7 @@ void TExtBasis::ExchangeDialog(TMyIniFile& ini, uint8_t mode, const std::string&
     y = place.top();
   }
   w->move(x, y);
-  Placed_ = w->pos();
-  if (placedOnShow) ShowWatch_ = std::make_unique<TShowWatch>(w, [this](bool shown) { PlaceWindow(shown); });
-}
-
-void TExtBasis::PlaceWindow(bool shown)
-{
-  QWidget* w = Widget();
-  if (!w) return;
-  // The screen the window stands on: the one of its stored corner, or the
-  // one its owner is shown on.
-  QScreen* screen = StoredPlace_ ? QGuiApplication::screenAt(w->pos()) : nullptr;
-  if (!screen && w->parentWidget()) screen = w->parentWidget()->window()->screen();
-  if (!screen) screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  const QSize frame = w->frameGeometry().size();
-  QPoint corner = w->pos();
-  // Centred while no place is stored, until the program or the user moves
-  // it: a dialog that fills its fields as it shows grows a moment after.
-  if (!StoredPlace_ && corner == Placed_)
-    corner = QPoint(area.left() + (area.width() - frame.width()) / 2,
-                    area.top() + (area.height() - frame.height()) / 2);
-  // The whole frame on the screen; a frame larger than the screen keeps
-  // its caption reachable.
-  corner.setX(std::max(area.left(), std::min(corner.x(), area.right() + 1 - frame.width())));
-  corner.setY(std::max(area.top(), std::min(corner.y(), area.bottom() + 1 - frame.height())));
-  if (shown) Shown_ = true;
-  Placed_ = corner;
-  if (corner != w->pos()) w->move(corner);
+  if (placedOnShow) Placement_ = std::make_unique<TWindowPlacement>(w, w->pos(), StoredPlace_);
 }
 
 void TExtBasis::ExchangeParts(TMyIniFile& ini, uint8_t mode, const std::string& prefix)
@@ -550,4 +752,13 @@ bool TakeExtBasisFreshFlag(QObject* control)
 {
   TExtBasis* helper = ExtBasisOf(control);
   return helper && helper->TakeFreshFlag();
+}
+
+void InstallDialogCentring()
+{
+  static QPointer<TDialogCentring> centring;
+  if (centring || !qApp) return;
+  centring = new TDialogCentring;
+  centring->setParent(qApp);
+  qApp->installEventFilter(centring);
 }

@@ -25,8 +25,10 @@
 // keeps its position only; 0 everything else, which keeps what its option bits
 // say. A dialog, and a window of kind 4, opens at its stored place or, with
 // none, centred on the screen with the size it has when it shows; either way
-// its whole frame stays on the screen's free area. A dialog with the dynamic
-// property "centerOnShow" set is left where Qt centres it when shown.
+// its whole frame stays on the screen's free area. The place is the corner of
+// the frame the window manager draws, as it stands when the window hides: a
+// dialog reopens exactly where it was. A dialog with the dynamic property
+// "centerOnShow" set is left where Qt centres it when shown.
 //
 // What the helper needs of the main window comes through IExtBasisShell, which
 // the main window implements; a child window that places itself on a first
@@ -34,7 +36,10 @@
 // area's viewport, the children count as maximised while one of them is, and a
 // window takes 9/10 of the free area.
 
+#include <QMargins>
 #include <QMetaObject>
+#include <QObject>
+#include <QWindow>
 #include <QPointer>
 #include <QRect>
 
@@ -46,6 +51,7 @@ class QObject;
 class QWidget;
 class QMdiSubWindow;
 class TMyIniFile;
+class TWindowPlacement;
 
 // Option bits.
 enum : uint8_t {
@@ -107,9 +113,6 @@ private:
   void ExchangeChild(TMyIniFile& ini, uint8_t mode, const std::string& prefix);
   void ExchangeDialog(TMyIniFile& ini, uint8_t mode, const std::string& prefix);
   void ExchangeParts(TMyIniFile& ini, uint8_t mode, const std::string& prefix);
-  // Centres a window that has no stored place as it shows, and keeps its
-  // frame on the screen; `shown` for the showing, false for a later resize.
-  void PlaceWindow(bool shown);
   std::string SectionName() const;
   QWidget* Widget() const;
   QMdiSubWindow* SubWindow() const;
@@ -129,12 +132,59 @@ private:
   QRect Normal_;
   std::unique_ptr<QObject> Tracker_;
   // Dialogs and other windows of their own: whether a stored place applies,
-  // whether the window has shown, and where it was put last.
+  // and what places the window as it shows.
   bool StoredPlace_ = false;
-  bool Shown_ = false;
-  QPoint Placed_;
-  std::unique_ptr<QObject> ShowWatch_;
+  std::unique_ptr<TWindowPlacement> Placement_;
   QMetaObject::Connection Destroyed_;
+};
+
+// Places a window of its own each time it shows: its frame's corner where it
+// is to stand, or, without a place of its own, centred on the screen or
+// beside its owner; and the whole frame on the screen's free area. The place
+// is the corner of the frame the window manager draws: the window reopens
+// exactly where the user left it. It follows where the program, the user or
+// the window manager puts the window meanwhile. Its maker keeps it: the
+// window's helper, or the window as its child.
+class TWindowPlacement : public QObject {
+public:
+  // `corner`: where the window stands now (the frame's corner); `stored`:
+  // whether that is a place of its own rather than a provisional one.
+  TWindowPlacement(QWidget* window, QPoint corner, bool stored);
+  ~TWindowPlacement() override;
+
+  // Where the frame's corner stands while shown, stood when the window hid,
+  // or is to stand when it shows.
+  QPoint Corner() const;
+  // Whether the window has shown since.
+  bool Shown() const { return Shown_; }
+  // Still where the placement put it last: nobody has moved it since.
+  bool Untouched() const;
+  // A place of its own: the frame's corner, from now on (at once when the
+  // window is shown).
+  void SetCorner(QPoint corner);
+  // Without a place of its own the window opens beside `owner`: right of
+  // it, or left of it, or where there is no room for either inside its
+  // right edge, below `keepFree` (null: the owner's top).
+  void SetBeside(QWidget* owner, QWidget* keepFree);
+
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+  void Place(bool showing);
+  QPoint Beside(const QSize& frame, const QRect& area) const;
+
+  QPointer<QWidget> Window_;
+  QPointer<QWindow> Handle_;
+  QPointer<QWidget> Owner_;
+  QPointer<QWidget> KeepFree_;
+  QPoint Corner_;
+  QPoint Placed_;
+  QMargins Frame_;
+  bool Stored_;
+  bool Shown_ = false;
+  bool Placing_ = false;
+  bool Default_ = false;
+  bool Checked_ = false;
 };
 
 // Attaches a helper (a helper the component had is released first) and loads
@@ -150,3 +200,9 @@ TExtBasis* ExtBasisOf(const QObject* component);
 void TransferExtBasis(QObject* from, QWidget* to);
 // The fresh flag of the control's helper, cleared by reading; false without one.
 bool TakeExtBasisFreshFlag(QObject* control);
+
+// Dialogs that keep no place of their own open with their frame centred on
+// the screen each time they show, unless the program puts them somewhere:
+// Qt centres them by guessing the frame a window manager draws. Called once
+// at start.
+void InstallDialogCentring();

@@ -1,8 +1,15 @@
 #include "core/ui/font_choice.h"
 
+#include <QDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLayout>
+#include <QListView>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 QString FamilyWithoutFoundry(const QString& family)
 {
@@ -43,4 +50,31 @@ QFont ConfirmedFont(const QFont& stored, const QFont& shown, const QFont& chosen
   QFont font = chosen;
   font.setFamily(sameFamily ? stored.family() : FamilyWithoutFoundry(chosen.family()));
   return font;
+}
+
+void GiveFontListsRoom(QDialog& dialog, int rows)
+{
+  QLayout* layout = dialog.layout();
+  if (!layout) return;
+  const QScreen* screen = dialog.screen();
+  const int most = screen ? screen->availableGeometry().height() * 9 / 10 : dialog.height();
+  // The lists share what the dialog grows by with its other rows: measure
+  // again after each step.
+  layout->activate();
+  for (int step = 0; step < 4; ++step) {
+    // A dialog not shown yet lays its children out only when asked.
+    layout->setGeometry(dialog.rect());
+    int missing = 0;
+    for (const QListView* list : dialog.findChildren<QListView*>()) {
+      const int row = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height();
+      // Room for a scroll bar below the rows, where one may come.
+      const int bar = list->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                          ? 0
+                          : list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+      missing = std::max(missing, rows * row + bar - (list->height() - 2 * list->frameWidth()));
+    }
+    const int height = std::min(most, dialog.height() + missing);
+    if (missing <= 0 || height <= dialog.height()) return;
+    dialog.resize(dialog.width(), height);
+  }
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
+
 // The family without the foundry that Qt appends when several foundries
 // supply it ("C059 [UKWN]" -> "C059"): settings hold the family alone.
 QString FamilyWithoutFoundry(const QString& family);
@@ -22,3 +24,8 @@ int FindFontFamily(const QStringList& families, const QString& stored);
 // dialog showed, so that OK without a change keeps the setting, and the
 // stored family with the new size or style when only those changed.
 QFont ConfirmedFont(const QFont& stored, const QFont& shown, const QFont& chosen);
+
+// Qt's font dialog opens with the size it has at the standard font, where
+// its lists show six rows; with a larger font they would show two or three.
+// It grows until each list shows `rows` rows, as far as the screen allows.
+void GiveFontListsRoom(QDialog& dialog, int rows = 6);

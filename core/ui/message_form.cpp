@@ -50,7 +50,6 @@ TMessageForm::TMessageForm(const TMessageLayout& layout, QWidget* parent)
 
   QScreen* screen = QGuiApplication::primaryScreen();
   const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
-  const int screenHeight = screen ? screen->availableGeometry().height() : 768;
   const QString text = QString::fromStdString(Layout_.Message);
   QRect textRect = fm.boundingRect(QRect(0, 0, screenWidth / 2, 0),
                                    Qt::TextWordWrap | Qt::AlignLeft, text);
@@ -78,8 +77,8 @@ TMessageForm::TMessageForm(const TMessageLayout& layout, QWidget* parent)
   const int rowWidth = n > 0 ? n * buttonWidth + (n - 1) * buttonSpacing : 0;
   const int clientWidth = std::max(iconTextWidth, rowWidth) + 2 * hMargin;
   const int clientHeight = buttonHeight + textHeight + vSpacing + 2 * vMargin;
+  // Centred on the screen as it shows, frame and all (InstallDialogCentring).
   setFixedSize(clientWidth, clientHeight);
-  move((screenWidth - clientWidth) / 2, (screenHeight - clientHeight) / 2);
 
   Message_->setGeometry(textLeft, vMargin, textRect.width(), textRect.height());
 

@@ -430,9 +430,11 @@ bool TdlgRecherche::FreeFormulaLeft()
 {
   const std::string text =
       NormalizeText(cbFreieFormel->currentText().toStdString(), kNormTrimLeft | kNormTrimRight | kNormHalveBlanks);
-  const int error = SearchFormula().Check(text);
+  std::string message;
+  const int error = SearchFormula().Check(text, message);
   if (error != 0) {
-    ConfirmBox("Fehler in Formel \"" + text + "\" bei Position " + std::to_string(error), mtError, mbOK);
+    if (message.empty()) message = "Fehler in Formel \"" + text + "\" bei Position " + std::to_string(error);
+    ConfirmBox(message, mtError, mbOK);
     return false;
   }
   if (TSearchSettings* s = SearchSettings()) {

@@ -224,7 +224,10 @@ public:
     const int last = file.LastPosition();
     bool found = false;
     main.ShowProgress(spNewText, "Suche nach \"" + Cut_ + "\"|Suche abbrechen?", 0);
-    for (int i = Window_.GetItemIndex() + 1; i <= last; ++i) {
+    // The next hit is looked for after the selected record; marking and
+    // copying all hits test every record, the selected one too.
+    const int first = S_.Hits == 0 ? Window_.GetItemIndex() + 1 : 0;
+    for (int i = first; i <= last; ++i) {
       if (i % 256 == 0) {
         main.ShowProgress(spNewText, {}, 100.0 * i / (last + 1));
         main.ProcessMessages();

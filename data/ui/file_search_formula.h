@@ -18,8 +18,9 @@ public:
   virtual bool Compile(const std::string& /*formula*/) { return false; }
   // The compiled condition for the horoscope.
   virtual bool Matches(THorBasis& /*horoscope*/) { return false; }
-  // 0 when the condition compiles, else the position of the error (1-based).
-  virtual int Check(const std::string& /*formula*/) { return 1; }
+  // 0 when the condition compiles, else the position of the error (1-based)
+  // and the message that names the formula, the position and the reason.
+  virtual int Check(const std::string& /*formula*/, std::string& /*message*/) { return 1; }
   // The display text of a typed single point; false when the text is no
   // single point.
   virtual bool PointDisplay(const std::string& /*text*/, std::string& /*display*/) { return false; }

@@ -35,6 +35,10 @@ public:
   virtual void FormCloseQuery(bool& canClose) = 0;
 };
 
+// The file window's caption: "Datei : " and the file's description, with
+// " (schreibgeschützt)" for a file the program may not write.
+std::string FileWindowCaption(const CHorDatei* file);
+
 // The same horoscope file, also under another spelling of its path.
 bool SameHoroscopeFile(const std::string& a, const std::string& b);
 

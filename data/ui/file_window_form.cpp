@@ -427,10 +427,14 @@ void TEditForm::MakeUntitled()
   UpdateCaption();
 }
 
-void TEditForm::UpdateCaption()
+std::string FileWindowCaption(const CHorDatei* file)
 {
-  setWindowTitle(QString::fromStdString("Datei : " + (File_ ? File_->GetDescription() : std::string())));
+  if (!file) return "Datei : ";
+  const bool protectedFile = file->IsOpen() && file->IsWriteProtected();
+  return "Datei : " + file->GetDescription() + (protectedFile ? " (schreibgeschützt)" : "");
 }
+
+void TEditForm::UpdateCaption() { setWindowTitle(QString::fromStdString(FileWindowCaption(File_.get()))); }
 
 // --- the current entry --------------------------------------------------------
 

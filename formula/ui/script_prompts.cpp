@@ -252,7 +252,14 @@ void TdlgAuswahl::Select(int item)
 void TdlgAuswahl::showEvent(QShowEvent* event)
 {
   QDialog::showEvent(event);
-  btOK->setFocus();
+  // The focus starts on the chosen item, so the arrow keys walk the list and
+  // Enter takes the item they reached.
+  QAbstractButton* item = Group_->checkedButton();
+  if (!item && !Group_->buttons().isEmpty()) item = Group_->buttons().first();
+  if (item)
+    item->setFocus();
+  else
+    btOK->setFocus();
 }
 
 int AuswahlExecute(const std::string& title, const std::string& packed, const std::string& okCaption,

@@ -23,6 +23,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 // True once the process catches SIGTERM: from then on a terminate request is
@@ -209,4 +211,40 @@ TEST(ProgramStart, ProgramComesUpAndQuitsCleanlyWritingItsSettings)
   // The display settings and the symbol-font map went with it.
   const QString paramDir = home.path() + QStringLiteral("/data/DALVOS");
   EXPECT_TRUE(QDir(paramDir).exists());
+}
+
+// Files of the user's own beside the settings keep their names and their
+// bytes through the program's start, its run and its end, which write the
+// settings, even when their names look like those of scratch files.
+TEST(ProgramStart, TheUsersFilesBesideTheSettingsStay)
+{
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString folder = home.path() + QStringLiteral("/config/DALVOS/");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const std::map<QString, QByteArray> own = {
+      {QStringLiteral("DALVOS.ini.backup"), "[Verzeichnisse]\r\nHoroskopDateien=/alt/\r\n"},
+      {QStringLiteral("DALVOS.ini.sicher"), "[Fenster]\r\nLetzteDatei=KUNDEN.DAT\r\n"},
+      {QStringLiteral("DALVOS.ini.Q7rT2b"), "vom Benutzer"},
+  };
+  for (const auto& [name, bytes] : own) {
+    QFile f(folder + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    QProcess p;
+    ASSERT_NO_FATAL_FAILURE(StartProgramIn(home, p));
+    EXPECT_FALSE(p.waitForFinished(3500));
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    for (const auto& [name, bytes] : own) {
+      QFile f(folder + name);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+      EXPECT_EQ(f.readAll(), bytes) << name.toStdString();
+    }
+  }
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("DALVOS.ini")).size() > 0);
 }

@@ -3,6 +3,7 @@
 #include "core/astro_math.h"
 #include "core/data_dirs.h"
 #include "core/ini_file.h"
+#include "core/markup.h"
 #include "core/parameter.h"
 #include "../core/temp_home.h"
 #include "horoscope_fixture.h"
@@ -13,8 +14,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -389,7 +392,16 @@ TEST_F(AspectSetTest, ApplyingAndSeparatingPairs)
         << c.L1 << " " << c.L2 << " " << c.R1 << " " << c.R2 << " " << c.Code;
 }
 
-class AspectChartTest : public HoroscopeTest {};
+class AspectChartTest : public HoroscopeTest {
+ protected:
+  // Loads `set` from a set file of the given text, written into `dir`.
+  static void LoadSetFromText(CAspekte& set, const QTemporaryDir& dir, const std::string& name, const std::string& text)
+  {
+    set.FilePattern = dir.filePath("%s.INI").toStdString();
+    std::ofstream(dir.filePath(QString::fromStdString(name + ".INI")).toStdString()) << text;
+    ASSERT_TRUE(set.LoadAspektSet(name, 0));
+  }
+};
 
 // A real chart: an aspect said to be applying must come closer to exactness
 // a little later, a separating one must move away.
@@ -427,10 +439,8 @@ TEST_F(AspectChartTest, GridHasOneRowPerPointAndACellPerEarlierPoint)
 {
   QTemporaryDir dir;
   CAspekte set;
-  set.FilePattern = dir.filePath("%s.INI").toStdString();
-  std::ofstream(dir.filePath("G.INI").toStdString()) << "[Aspekte]\nKonjunktion=Konj,0\nNichts=Nix,-2\n"
-                                                        "[AspektOrben]\nKonjunktion=180\n";
-  ASSERT_TRUE(set.LoadAspektSet("G", 0));
+  LoadSetFromText(set, dir, "G", "[Aspekte]\nKonjunktion=Konj,0\nNichts=Nix,-2\n[AspektOrben]\nKonjunktion=180\n");
+  if (HasFatalFailure()) return;
   set.Weight1.fill(1);
   SetGlobalAspectSet(&set);
   auto h = Radix(2451545.25, 13.4, 52.5);
@@ -449,6 +459,104 @@ TEST_F(AspectChartTest, GridHasOneRowPerPointAndACellPerEarlierPoint)
     EXPECT_NE(lines[r].find(std::string{static_cast<char>(26), static_cast<char>(r + 1)}), std::string::npos);
   }
   EXPECT_EQ(h->Mundane, 0);
+}
+
+// The second end of an axis pair is the point whose partner (the other end
+// of its axis, its node or its opposite cusp) stands earlier in the planet
+// table; the first end never is.
+TEST_F(AspectChartTest, SecondOfAnAxisPairIsThePartnerThatComesLater)
+{
+  settings_.PointTable[20] = 40;  // DC after the AC
+  settings_.PointTable[21] = 65;  // the cusp opposite 59, which stands later
+  auto h = Radix(2451545.25, 13.4, 52.5);
+  const struct {
+    int Position;
+    bool Second;
+  } cases[] = {
+      {1, false},  {11, false}, {12, false}, {13, false}, {14, true},  // Ke after Ra
+      {15, false}, {16, true},                                         // KeT after RaT
+      {20, true},  {21, false}, {25, true},                            // DC; 65 before 59; the anti-Sun
+      {26, true},  {27, false}, {2, false},  {17, false},              // 59 after 65; 60 without 66
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSecondOfAxisPair(c.Position, h.get()), c.Second) << c.Position;
+  EXPECT_FALSE(IsSecondOfAxisPair(14, nullptr));
+}
+
+// Hand formatting of a zodiac position with minutes, the sign as glyph:
+// degrees blank-padded to two, minutes zero-padded, seconds of more than 30
+// rounding the minute up.
+std::string HandZodiacPosition(double longitude)
+{
+  double x = std::fmod(longitude, 360.0);
+  if (x < 0) x += 360;
+  int degrees = static_cast<int>(std::floor(x));
+  const double minutesExact = (x - degrees) * 60;
+  int minutes = static_cast<int>(std::floor(minutesExact));
+  const double seconds = std::nearbyint((minutesExact - minutes) * 60);
+  if (seconds > 30) ++minutes;
+  if (minutes == 60) {
+    ++degrees;
+    minutes = 0;
+  }
+  const int sign = (degrees / 30) % 12 + 1;
+  degrees %= 30;
+  char text[16];
+  std::snprintf(text, sizeof text, "%2d\xC2\xB0%02d'", degrees, minutes);
+  return std::string(text) + std::string{24, static_cast<char>(sign)};
+}
+
+// The grid of many charts, line by line: a row per selected point but the
+// second ends of axis pairs, the point's position as a hand formats it, and
+// in the cell of each earlier point the glyph of the aspect the two form,
+// found by an own scan of their distance.
+TEST_F(AspectChartTest, GridRowsShowEachPointsPositionAndTheAspectOfEveryPair)
+{
+  QTemporaryDir dir;
+  CAspekte set;
+  LoadSetFromText(set, dir, "KO",
+                  "[Aspekte]\nKonjunktion=Konj,0\nOpposition=Opp,180\n[AspektOrben]\nKonjunktion=8\nOpposition=8\n");
+  if (HasFatalFailure()) return;
+  set.Weight1.fill(1);
+  set.Weight2.fill(1);
+  SetGlobalAspectSet(&set);
+  std::vector<uint8_t> selection(40, 0);
+  for (int p = 1; p <= 16; ++p) selection[static_cast<size_t>(p)] = 1;
+  selection[25] = 1;  // the anti-Sun, second end of the Sun's axis
+  const std::vector<int> rows{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15};
+  std::mt19937 random(7611);
+  std::uniform_real_distribution<double> day(2415020.5, 2469807.5), east(-180, 180), north(-60, 60);
+  int conjunctions = 0, oppositions = 0;
+  for (int chart = 0; chart < 60; ++chart) {
+    auto h = Radix(day(random), east(random), north(random));
+    h->LoadPointSelection(selection);
+    std::vector<std::string> lines;
+    BuildAspectGridText(h.get(), true, false, false, lines, false);
+    ASSERT_EQ(lines.size(), rows.size()) << chart;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const int p = rows[r];
+      const PointCode code = settings_.PointTable[static_cast<size_t>(p)];
+      std::string expected = MakeAlignTag('R', std::string{26, static_cast<char>(code)}) + "\t";
+      if (h->PlanetObject(p)->GetSpeed() < 0) expected += std::string{23, 1};
+      expected += HandZodiacPosition(h->PlanetLongitude(p)) + "\t";
+      for (size_t k = 0; k < r; ++k) {
+        const double d = std::fabs(NormRange(h->PlanetLongitude(p) - h->PlanetLongitude(rows[k]), -180, 180));
+        std::string cell = " ";
+        if (d < 8) {
+          cell = std::string{25, 1};
+          ++conjunctions;
+        } else if (180 - d < 8) {
+          cell = std::string{25, 3};
+          ++oppositions;
+        }
+        expected += MakeAlignTag('M', cell) + "\t";
+      }
+      EXPECT_EQ(lines[r], expected) << "chart " << chart << ", row of position " << p;
+    }
+  }
+  SetGlobalAspectSet(nullptr);
+  // The sweep met both aspects often enough to tell their cells apart.
+  EXPECT_GT(conjunctions, 60);
+  EXPECT_GT(oppositions, 60);
 }
 
 // The sets that come with the program: each is offered for its own group,

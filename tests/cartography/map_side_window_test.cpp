@@ -103,8 +103,9 @@ TEST_F(MapWindowTest, SideWindowFollowsTheCursorOnItsPages)
   ASSERT_TRUE(form->ShowSideWindow(0));
   TdlgAkgZusatz* side = AkgSideWindow();
   ASSERT_NE(side, nullptr);
+  // A tool window of the map, not above every other window.
   EXPECT_TRUE(side->windowFlags() & Qt::Tool);
-  EXPECT_TRUE(side->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(side->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(form->sbMethode->isChecked());
   EXPECT_EQ(settings.SideWindow, 0);
 

@@ -229,15 +229,17 @@ TEST_F(FileServicesTest, ScratchFilesBesideAFileAreEachSavesOwn) {
   QFile::setPermissions(QString::fromStdString(P("KUNDEN.DAT")),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                             QFileDevice::WriteGroup | QFileDevice::ReadOther);
-  Write("KUNDEN.DAT.aaaaaa", "another save's");
+  Write(".KUNDEN.DAT.~aaaaaa", "another save's");
   const std::string first = TempFileBeside(P("KUNDEN.DAT"));
   const std::string second = TempFileBeside(P("KUNDEN.DAT"));
   const std::string withExt = TempFileBeside(P("KUNDEN.DAT"), true);
   ASSERT_FALSE(first.empty());
   EXPECT_NE(first, second);
-  EXPECT_EQ(first.substr(0, P("KUNDEN.DAT.").size()), P("KUNDEN.DAT."));
-  EXPECT_EQ(first.size(), P("KUNDEN.DAT.").size() + 6);
-  EXPECT_EQ(withExt.substr(0, P("KUNDEN.").size()), P("KUNDEN."));
+  // Hidden and marked: no file dialog lists them, and no user names a file so.
+  EXPECT_EQ(first.substr(0, P(".KUNDEN.DAT.~").size()), P(".KUNDEN.DAT.~"));
+  EXPECT_EQ(first.size(), P(".KUNDEN.DAT.~").size() + 6);
+  EXPECT_EQ(withExt.substr(0, P(".KUNDEN.~").size()), P(".KUNDEN.~"));
+  EXPECT_EQ(withExt.size(), P(".KUNDEN.~").size() + 6 + 4);
   EXPECT_EQ(withExt.substr(withExt.size() - 4), ".DAT");
   for (const std::string& made : {first, second, withExt}) {
     EXPECT_EQ(Read(made), "");
@@ -246,36 +248,38 @@ TEST_F(FileServicesTest, ScratchFilesBesideAFileAreEachSavesOwn) {
     EXPECT_EQ(QFileInfo(QString::fromStdString(made)).permissions(),
               QFileInfo(QString::fromStdString(P("KUNDEN.DAT"))).permissions());
   }
-  EXPECT_EQ(Read(P("KUNDEN.DAT.aaaaaa")), "another save's");
+  EXPECT_EQ(Read(P(".KUNDEN.DAT.~aaaaaa")), "another save's");
   std::vector<std::string> left = LeftoverTempsOf(P("KUNDEN.DAT"));
   std::sort(left.begin(), left.end());
-  std::vector<std::string> expected = {P("KUNDEN.DAT.aaaaaa"), first, second, withExt};
+  std::vector<std::string> expected = {P(".KUNDEN.DAT.~aaaaaa"), first, second, withExt};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
-  // Names that only look alike are no scratch files of the file.
-  Write("KUNDEN.DAT.lock", "");
-  Write("KUNDEN.DAT.abcdefg", "");
-  Write("KUNDEN.~DA", "");
+  // Names that only look alike are no scratch files of the file: the user's
+  // own among them.
+  for (const char* name : {"KUNDEN.DAT.lock", "KUNDEN.DAT.abcdefg", "KUNDEN.~DA", "KUNDEN.DAT.backup",
+                           "KUNDEN.DAT.Ab12Cd", "KUNDEN.Ab12Cd.DAT", ".KUNDEN.DAT.Ab12Cd"})
+    Write(name, "");
   EXPECT_EQ(LeftoverTempsOf(P("KUNDEN.DAT")).size(), 4u);
   EXPECT_TRUE(TempFileBeside(P("no/such/folder/X.DAT")).empty());
 }
 
 // A scratch file that a running save holds stays; those of saves that
-// ended without finishing go. (Where the file system has no unnamed files,
-// the atomic file writes under such a name and holds it locked.)
+// ended without finishing go, and files of the user's stay whatever their
+// names.
 TEST_F(FileServicesTest, OnlyScratchFilesOfEndedSavesAreRemoved) {
   Write("a.ini", "old");
-  Write("a.ini.Zz9Yy8", "left by a crash");
-  Write("a.ini.Hold42", "being written");
+  Write(".a.ini.~Zz9Yy8", "left by a crash");
+  Write(".a.ini.~Hold42", "being written");
   Write("a.ini.lock", "not a scratch file");
-  const int held = ::open(P("a.ini.Hold42").c_str(), O_RDWR);
+  Write("a.ini.sicher", "the user's");
+  const int held = ::open(P(".a.ini.~Hold42").c_str(), O_RDWR);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   EXPECT_EQ(RemoveStaleTempsOf(P("a.ini")), 1);
-  EXPECT_EQ(Entries(), (QStringList{"a.ini", "a.ini.Hold42", "a.ini.lock"}));
+  EXPECT_EQ(Entries(), (QStringList{".a.ini.~Hold42", "a.ini", "a.ini.lock", "a.ini.sicher"}));
   ::close(held);
   EXPECT_EQ(RemoveStaleTempsOf(P("a.ini")), 1);
-  EXPECT_EQ(Entries(), (QStringList{"a.ini", "a.ini.lock"}));
+  EXPECT_EQ(Entries(), (QStringList{"a.ini", "a.ini.lock", "a.ini.sicher"}));
   // A save on its way keeps its file.
   TAtomicFile running(P("a.ini"));
   ASSERT_TRUE(running.Open());

@@ -13,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -314,13 +319,12 @@ TEST(DataFileTableTest, WithoutSettingsOnlyTheMainIniHasAPath)
 }
 
 // A settings save that a crash stops leaves its scratch file beside the
-// settings (where the file system has no unnamed files); the next start
-// removes it, and so does the next save.
+// settings; the next start removes it, and so does the next save.
 TEST_F(ParameterTest, ScratchFileOfAStoppedSettingsSaveGoesAtTheNextStartOrSave)
 {
   { CParameter first; }
   const auto stoppedSave = [&](const std::string& tag) {
-    QFile left(QString::fromStdString(MainIni() + "." + tag));
+    QFile left(QString::fromStdString(Home.Path() + "/config/DALVOS/.DALVOS.ini.~" + tag));
     ASSERT_TRUE(left.open(QIODevice::WriteOnly));
     left.write("[Halb]\r\ngeschrieben=");
   };
@@ -335,6 +339,73 @@ TEST_F(ParameterTest, ScratchFileOfAStoppedSettingsSaveGoesAtTheNextStartOrSave)
   }
   EXPECT_EQ(QDir(QString::fromStdString(Home.Path() + "/config/DALVOS")).entryList(QDir::Files),
             QStringList{"DALVOS.ini"});
+}
+
+// Files of the user's own beside the settings, with names the program might
+// have made in another life ("DALVOS.ini." and six letters), stay through
+// every start and every settings save.
+TEST_F(ParameterTest, TheUsersFilesBesideTheSettingsStayThroughStartsAndSaves)
+{
+  { CParameter first; }
+  const std::map<std::string, std::string> own = {
+      {"DALVOS.ini.backup", "[Meine]\r\nSicherung=1\r\n"},
+      {"DALVOS.ini.sicher", "[Meine]\r\nSicherung=2\r\n"},
+      {"DALVOS.ini.A1b2C3", "vom Benutzer"},
+  };
+  const std::string folder = Home.Path() + "/config/DALVOS/";
+  for (const auto& [name, bytes] : own) WriteBytes(folder + name, bytes);
+  for (int start = 0; start < 2; ++start) {
+    CParameter p;
+    p.Load();
+    for (int save = 0; save < 3; ++save) {
+      p.IniFile->WriteInteger("Test", "Wert", save);
+      ASSERT_TRUE(p.IniFile->UpdateFile()) << p.IniFile->LastError();
+    }
+  }
+  for (const auto& [name, bytes] : own) EXPECT_EQ(ReadBytes(folder + name), bytes) << name;
+}
+
+// Programs that start and save their settings at the same time: no save
+// fails, and each program's last value stands in the file afterwards.
+TEST_F(ParameterTest, SettingsSavesOfSeveralProgramsAtOnceNeverFail)
+{
+  { CParameter first; }
+  constexpr int kPrograms = 4;
+  constexpr int kSaves = 300;
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> programs;
+  for (int k = 0; k < kPrograms; ++k) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(gate[1]);
+      char c = 0;
+      (void)!::read(gate[0], &c, 1);
+      int failed = 0;
+      {
+        CParameter p;
+        for (int i = 1; i <= kSaves; ++i) {
+          p.IniFile->WriteInteger("Test", "Programm" + std::to_string(k), i);
+          if (!p.IniFile->UpdateFile()) ++failed;
+        }
+      }
+      ::_exit(std::min(failed, 100));
+    }
+    ASSERT_GT(pid, 0);
+    programs.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);  // all start now
+  for (int k = 0; k < kPrograms; ++k) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(programs[k], &status, 0), programs[k]);
+    ASSERT_TRUE(WIFEXITED(status)) << "program " << k;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed saves of program " << k;
+  }
+  TIniFile ini(MainIni());
+  for (int k = 0; k < kPrograms; ++k)
+    EXPECT_EQ(ini.ReadInteger("Test", "Programm" + std::to_string(k), 0), kSaves) << "program " << k;
+  EXPECT_TRUE(LeftoverTempsOf(MainIni()).empty());
 }
 
 }  // namespace

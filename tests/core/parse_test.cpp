@@ -490,3 +490,22 @@ TEST(HexReader, ReadsDecimalOrDollarHex) {
 }
 
 }  // namespace
+// A text says its sign once: a second one, leading, glued to the degrees or
+// trailing, of whatever kind the reader knows, is refused at its own first
+// character.
+TEST(AngleReader, RefusesASecondSignAtItsPosition) {
+  using Reader = void (*)(std::string_view, double&, int32_t&);
+  const struct {
+    const char* text;
+    Reader parse;
+    int32_t error;
+  } cases[] = {
+      {"-+12", ParseNumberText, 2},          {"- -12", ParseNumberText, 3},        {"+ 12 -", ParseNumberText, 6},
+      {"N48S", ParseLatitudeText, 4},        {"-48N", ParseLatitudeText, 4},       {"48N08S", ParseLatitudeText, 6},
+      {"S 48 N", ParseLatitudeText, 6},      {"W11O", ParseLongitudeText, 4},      {"11O34W", ParseLongitudeText, 6},
+      {"+11W", ParseLongitudeText, 4},       {"1HE30W", ParseZoneText, 6},         {"-1HW", ParseZoneText, 3},
+      {"W1HE", ParseZoneText, 3},            {"12WID30STI", ParseZodiacPosText, 8}, {"-12WID30", ParseZodiacPosText, 4},
+      {"12AR30TA", ParseZodiacPosTextEn, 7},
+  };
+  for (const auto& c : cases) ExpectRefuses(c.parse, {c.text, c.error});
+}

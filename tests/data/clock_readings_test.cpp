@@ -32,16 +32,6 @@ const Place kPlaces[] = {
     {"London", "GB", -8 / 60.0, 51 + 31 / 60.0, "Europe/London"},
 };
 
-// The shipped atlas was built with an expansion of the zone rules that, where
-// a place changes to another rule set at the very moment one of its rules
-// changes the clock, keeps the standard time for an hour first: Germany's
-// change to the Soviet zone's midsummer time on 24.5.1945 (00:00 UT) runs
-// through an hour of MEZ before MHSZ.
-bool IsKnownAtlasDefect(const char* ianaId, int64_t at)
-{
-  return std::string(ianaId) == "Europe/Berlin" && at == ClockSeconds(1945, 5, 24, 0, 0);
-}
-
 std::string KindName(TClockTimeKind k)
 {
   switch (k) {
@@ -72,7 +62,6 @@ TEST(ClockReadings, AroundEveryZoneChangeOfTheAtlasAgreeWithTheZoneDatabase)
     places.ZoneRef = 0;
     int skipped = 0, twice = 0;
     for (const TZoneHistoryReference::Change& c : reference.Changes) {
-      if (IsKnownAtlasDefect(p.ianaId, c.at)) continue;
       // The clock times the change touches: [first, last) on the clock.
       const int64_t first = c.at + std::min(c.before, c.after);
       const int64_t last = c.at + std::max(c.before, c.after);

@@ -156,4 +156,70 @@ TEST_F(DatFileEditTest, LongSurnameMovesTheNoteOfAnOldRecordToTheNotesFile)
   EXPECT_EQ(memo, "Eine Notiz von fünfzig Zeichen, die nicht verloren");
 }
 
+// A horoscope stored over its record while the disk fails (the record
+// cache full, the record it would push out changed) leaves the record and
+// the notes file as they were, whether it kept the record's note or brought
+// a new one: the note it kept stays, a new one is taken back.
+TEST_F(DatFileEditTest, AFailedReplaceLeavesTheRecordAndItsNoteAsTheyWere)
+{
+  std::vector<TARec> recs = People(300);
+  recs[0] = Person("A", "Eins", 1950, 1);
+  const std::string notes = "[Notiz1]\r\neins\r\n";
+  for (const bool newNote : {false, true}) {
+    SCOPED_TRACE(newNote ? "with a new note" : "keeping its note");
+    Write(P("voll.DAT"), Bytes(recs));
+    Write(P("voll.NTZ"), notes);
+    auto f = OpenDat(P("voll.DAT"));
+    std::unique_ptr<THorBasis> h;
+    f->LoadHoroscope(0, h);
+    ASSERT_TRUE(h);
+    ASSERT_EQ(h->NoteNumber, 1);
+    // Record 1 changed, then enough records read for record 0 to leave the
+    // cache and record 1 to be the next to go.
+    f->SetName(1, "Geändert");
+    for (int n = 2; n <= 257; ++n) f->GetFullName(n);
+    h->SetNames("Anna", "Eins-Neu");
+    if (newNote) h->LongNote = "neue Notiz\r\nzweite Zeile";
+    SetRecordWriteFaultHook([](int32_t) { return true; });
+    EXPECT_FALSE(f->Replace(*h, 0));
+    SetRecordWriteFaultHook(nullptr);
+    EXPECT_FALSE(dialogs_->Messages.empty()) << "the user hears of it";
+    dialogs_->Messages.clear();
+    EXPECT_EQ(h->NoteNumber, 1) << "the horoscope still names the record's note";
+    h->SetStored(1);
+    EXPECT_EQ(Read(P("voll.NTZ")), notes);
+    EXPECT_EQ(f->GetName(0), "Eins");
+    std::string memo;
+    f->LoadNotes(0, memo);
+    EXPECT_EQ(memo, "eins");
+    EXPECT_EQ(Records(Read(P("voll.DAT")))[0], Bytes(recs[0]));
+  }
+}
+
+// A record changed in the list stays in the record cache until the cache
+// is full; pushed out by the records read after it, it is written to the
+// file then, and the file no longer counts as changed.
+TEST_F(DatFileEditTest, AChangedRecordPushedOutOfAFullCacheReachesTheFile)
+{
+  const std::vector<TARec> recs = People(300);
+  Write(P("gross.DAT"), Bytes(recs));
+  auto f = OpenDat(P("gross.DAT"));
+  f->SetName(5, "Geändert");
+  EXPECT_EQ(f->ChangedCount(), 1);
+  EXPECT_EQ(OpenHorDatei(P("gross.DAT"), omReadOnly)->GetName(5), "Name5") << "still in the cache only";
+  // Every other record read once: the cache holds 257 records.
+  for (int n = 0; n < 300; ++n)
+    if (n != 5) f->GetFullName(n);
+  EXPECT_EQ(f->ChangedCount(), 0);
+  EXPECT_EQ(f->QuerySave(false), 1) << "nothing left to ask";
+  EXPECT_TRUE(dialogs_->Messages.empty());
+  auto other = OpenHorDatei(P("gross.DAT"), omReadOnly);
+  for (int n = 0; n < 300; ++n) EXPECT_EQ(other->GetName(n), n == 5 ? "Geändert" : "Name" + std::to_string(n)) << n;
+  EXPECT_EQ(f->GetName(5), "Geändert");
+  const std::vector<std::string> now = Records(Read(P("gross.DAT")));
+  ASSERT_EQ(now.size(), 300u);
+  for (int n = 0; n < 300; ++n)
+    if (n != 5) EXPECT_EQ(now[static_cast<size_t>(n)], Bytes(recs[static_cast<size_t>(n)])) << n;
+}
+
 }  // namespace

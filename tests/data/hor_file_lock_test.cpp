@@ -10,7 +10,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QSysInfo>
+
+#include <algorithm>
 
 #include <map>
 
@@ -59,6 +62,94 @@ protected:
     return "Die Datei " + title + " wird von einem anderen Programm benutzt (Rechner " +
            QSysInfo::machineHostName().toStdString() + ", Prozess " + std::to_string(pid) + "). " + ending;
   }
+  static constexpr const char* kOpensWriteProtected =
+      "Sie wird schreibgeschützt geöffnet. Hat das andere Programm sie geschlossen, öffnen Sie sie erneut, um "
+      "sie zu bearbeiten.";
+
+  // The full name of the lock file beside a file, as the messages give it.
+  static std::string LockOf(const std::string& path)
+  {
+    return QFileInfo(QString::fromStdString(path)).canonicalFilePath().toStdString() + ".lock";
+  }
+  // The lines of a lock file as a program writes them: its process, its
+  // name and its computer.
+  static std::string LockLines(pid_t pid, const std::string& host)
+  {
+    return std::to_string(pid) + "\n" + QCoreApplication::applicationName().toStdString() + "\n" + host + "\n";
+  }
+};
+
+// Programs that open one file at the same moment: each in a process of its
+// own, all let go together. Each keeps the file open until the end.
+class TProgramsAtOnce {
+public:
+  TProgramsAtOnce(const std::string& path, int count)
+  {
+    int gate[2];
+    if (::pipe(gate) != 0) return;
+    for (int i = 0; i < count; ++i) {
+      int up[2];
+      int down[2];
+      if (::pipe(up) != 0 || ::pipe(down) != 0) break;
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(gate[1]);
+        ::close(up[0]);
+        ::close(down[1]);
+        char c = 0;
+        (void)!::read(gate[0], &c, 1);
+        char answer = 'x';
+        std::unique_ptr<CHorDatei> file;
+        try {
+          file = OpenHorDatei(path, omOpen);
+          if (file) answer = file->IsWriteProtected() ? 'w' : 'o';
+        } catch (...) {
+        }
+        (void)!::write(up[1], &answer, 1);
+        (void)!::read(down[0], &c, 1);
+        ::_exit(0);
+      }
+      ::close(up[1]);
+      ::close(down[0]);
+      Children_.push_back({pid, up[0], down[1]});
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);  // all start now
+  }
+  TProgramsAtOnce(const TProgramsAtOnce&) = delete;
+  TProgramsAtOnce& operator=(const TProgramsAtOnce&) = delete;
+  ~TProgramsAtOnce()
+  {
+    for (const TChild& c : Children_) ::close(c.Down);
+    for (const TChild& c : Children_) {
+      int status = 0;
+      if (c.Pid > 0) ::waitpid(c.Pid, &status, 0);
+    }
+  }
+
+  // What each found, sorted: 'o' open for writing, 'w' write-protected,
+  // 'x' not opened, '?' no answer within half a minute.
+  std::string Answers()
+  {
+    std::string answers;
+    for (TChild& c : Children_) {
+      pollfd p{c.Up, POLLIN, 0};
+      char answer = '?';
+      if (::poll(&p, 1, 30000) != 1 || ::read(c.Up, &answer, 1) != 1) answer = '?';
+      ::close(c.Up);
+      answers += answer;
+    }
+    std::sort(answers.begin(), answers.end());
+    return answers;
+  }
+
+private:
+  struct TChild {
+    pid_t Pid;
+    int Up;
+    int Down;
+  };
+  std::vector<TChild> Children_;
 };
 
 // The second program says who has the file and opens it write-protected:
@@ -81,7 +172,7 @@ TEST_F(HorFileLockTest, AFileAnotherProgramHasOpenIsWriteProtectedAndStaysAsItWa
       std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
       ASSERT_TRUE(f);
       ASSERT_EQ(dialogs_->Messages.size(), 1u);
-      EXPECT_EQ(dialogs_->Messages[0].Message, InUse(title, first.Pid(), "Sie wird schreibgeschützt geöffnet."));
+      EXPECT_EQ(dialogs_->Messages[0].Message, InUse(title, first.Pid(), kOpensWriteProtected));
       EXPECT_EQ(dialogs_->Messages[0].Type, mtWarning);
       dialogs_->Messages.clear();
       EXPECT_TRUE(f->IsWriteProtected());
@@ -105,7 +196,7 @@ TEST_F(HorFileLockTest, AFileAnotherProgramHasOpenIsWriteProtectedAndStaysAsItWa
       EXPECT_FALSE(SaveHoroscopeToFile(*g, name, -1, nullptr, true));
       g->SetStored(1);
       EXPECT_EQ(TakeMessages(), (std::vector<std::string>{InUse(title, first.Pid(),
-                                                                "Sie wird schreibgeschützt geöffnet."),
+                                                                kOpensWriteProtected),
                                                           title + " ist schreibgeschützt!"}));
     }
     EXPECT_EQ(OpenHorDatei(path, omCreate), nullptr);
@@ -142,7 +233,7 @@ TEST_F(HorFileLockTest, CopyingIntoAFileInUseElsewhereIsRefusedOnce)
   dialogs_->Messages.clear();
   EXPECT_FALSE(WriteMarkedTo(*source, target, true));
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{InUse("geteilt.DAT", other.Pid(),
-                                                            "Sie wird schreibgeschützt geöffnet."),
+                                                            kOpensWriteProtected),
                                                       "geteilt.DAT ist schreibgeschützt!"}));
   EXPECT_FALSE(WriteMarkedTo(*source, target, false));
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{InUse("geteilt.DAT", other.Pid(), "Sie wird nicht überschrieben.")});
@@ -245,6 +336,193 @@ TEST_F(HorFileLockTest, ANewFileTakesAScratchNameNoOtherProgramHolds)
   EXPECT_FALSE(next->IsWriteProtected());
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(taken))) << "the other program's file stays";
   EXPECT_TRUE(TakeMessages().empty());
+}
+
+// A lock file that no running program holds is taken over, also when it
+// cannot be read: a program killed between making its lock file and
+// writing it leaves it empty, a power cut leaves it empty or filled with
+// zeros. The program that takes it over works on the file as usual, and the
+// lock is its own from then on.
+TEST_F(HorFileLockTest, ALockNoRunningProgramHoldsIsTakenOverAlsoWhenItCannotBeRead)
+{
+  const std::string path = MakeFile("DAT");
+  const std::string lockName = path + ".lock";
+  std::string killed;
+  {
+    TSecondProgram crashed;
+    ASSERT_EQ(crashed.Hold(path), 'o');
+    crashed.Kill();
+    killed = Read(lockName);
+  }
+  const size_t firstLine = killed.find('\n');
+  ASSERT_NE(firstLine, std::string::npos) << killed;
+  // A program that runs, with another file open, under a process number
+  // that an old lock file names (numbers are given out anew after a restart).
+  Write(P("anders.DAT"), Bytes(People(1)));
+  TSecondProgram running;
+  ASSERT_EQ(running.Hold(P("anders.DAT")), 'o');
+  struct Case {
+    const char* what;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"zeros of a power cut", std::string(killed.size(), '\0')},
+      {"half-written", killed.substr(0, firstLine + 3)},
+      {"whole, of a killed program", killed},
+      {"naming a running program that holds no lock",
+       LockLines(running.Pid(), QSysInfo::machineHostName().toStdString())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(lockName, c.lines);
+    EXPECT_EQ(TSecondProgram::Probe(path), 'o') << "another program takes it over";
+    Write(lockName, c.lines);
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_FALSE(f->IsWriteProtected());
+    const int count = f->Count();
+    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+    EXPECT_TRUE(f->Append(*h));
+    EXPECT_EQ(f->QuerySave(true), 1);
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(TSecondProgram::Probe(path), 'w') << "the lock is this program's now";
+    f.reset();
+    EXPECT_EQ(OpenHorDatei(path, omReadOnly)->Count(), count + 1);
+    EXPECT_EQ(TSecondProgram::Probe(path), 'o');
+  }
+}
+
+// Programs that open the file at the same moment over a lock file that no
+// running program holds: one of them takes the lock over and writes, every
+// other one opens the file write-protected; never two write.
+TEST_F(HorFileLockTest, OfProgramsTakingOverOneLockAtOnceOneGetsIt)
+{
+  const std::string path = MakeFile("DAT");
+  std::string killed;
+  {
+    TSecondProgram crashed;
+    ASSERT_EQ(crashed.Hold(path), 'o');
+    crashed.Kill();
+    killed = Read(path + ".lock");
+  }
+  for (const std::string& stale : {std::string(), killed}) {
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE("lock of " + std::to_string(stale.size()) + " bytes, round " + std::to_string(round));
+      Write(path + ".lock", stale);
+      TProgramsAtOnce programs(path, 4);
+      EXPECT_EQ(programs.Answers(), "owww");
+    }
+  }
+}
+
+// A lock written on another computer (a shared folder) is never taken over,
+// whether or not that program still runs: the message names the computer
+// and the lock file, which the user may delete once no program runs there.
+TEST_F(HorFileLockTest, ALockFromAnotherComputerIsKeptAndNamesTheComputer)
+{
+  const std::string path = MakeFile("DAT");
+  const std::string lockName = path + ".lock";
+  const std::string lines = LockLines(4711, "rechner-im-netz");
+  Write(lockName, lines);
+  const std::string before = Read(path);
+  const std::string held = "Die Datei geteilt.DAT wird von einem anderen Programm benutzt (Rechner rechner-im-netz, "
+                           "Prozess 4711). ";
+  const std::string advice =
+      " Läuft dort kein DALVOS mehr, kann die Sperrdatei " + LockOf(path) + " gelöscht werden.";
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{held + "Sie wird schreibgeschützt geöffnet." + advice});
+    EXPECT_TRUE(f->IsWriteProtected());
+    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+    EXPECT_FALSE(f->Append(*h));
+    h->SetStored(1);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"geteilt.DAT ist schreibgeschützt!"});
+  }
+  EXPECT_EQ(OpenHorDatei(path, omCreate), nullptr);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{held + "Sie wird nicht überschrieben." + advice});
+  EXPECT_EQ(TSecondProgram::Probe(path), 'w');
+  EXPECT_EQ(Read(path), before);
+  EXPECT_EQ(Read(lockName), lines);
+
+  // Deleted by the user as the message says: the file opens for writing.
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(lockName)));
+  std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_FALSE(f->IsWriteProtected());
+}
+
+// Where no lock file can be made beside a file that can be written, no
+// program writes into it: each opens it write-protected and says why, and
+// none creates it anew. Once a lock can be made, it opens for writing.
+TEST_F(HorFileLockTest, WhereNoLockCanBeMadeTheFileOpensWriteProtectedWithTheReason)
+{
+  struct Case {
+    const char* what;
+    std::string path;
+    std::function<void()> block;
+    std::function<void()> unblock;
+    std::string reason;
+  };
+  // The longest name a folder takes leaves no room for ".lock".
+  const std::string longName = std::string(251, 'l') + ".DAT";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("ro"))));
+  std::vector<Case> cases = {
+      {"a name too long for its lock", P(longName), [] {},
+       [&] { ASSERT_TRUE(QFile::rename(QString::fromStdString(P(longName)), QString::fromStdString(P("kurz.DAT")))); },
+       longName + ".lock: Der Name ist zu lang"},
+      {"a folder in the lock file's place", P("geteilt.DAT"),
+       [&] { ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("geteilt.DAT.lock")))); },
+       [&] { ASSERT_TRUE(QDir().rmdir(QString::fromStdString(P("geteilt.DAT.lock")))); },
+       "geteilt.DAT.lock: Der Name bezeichnet einen Ordner, keine Datei"},
+  };
+  if (IsRoot()) {
+    std::cerr << "[ NOTE     ] a folder without write access is left out: root writes into it\n";
+  } else {
+    cases.push_back({"a folder without write access", P("ro/geteilt.DAT"),
+                     [&] { ASSERT_EQ(::chmod(P("ro").c_str(), 0555), 0); },
+                     [&] { ASSERT_EQ(::chmod(P("ro").c_str(), 0755), 0); },
+                     "geteilt.DAT.lock: Keine Zugriffsberechtigung"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.path, Bytes({Person("A", "Eins"), Person("B", "Zwei")}));
+    const std::string title = QFileInfo(QString::fromStdString(c.path)).fileName().toStdString();
+    c.block();
+    const std::string before = Read(c.path);
+    const std::string cannot = "Für die Datei " + title + " kann keine Sperrdatei angelegt werden (" + c.reason + "). ";
+    EXPECT_EQ(TSecondProgram::Probe(c.path), 'w') << "another program does not write";
+    TakeMessages();
+    {
+      std::unique_ptr<CHorDatei> f = OpenHorDatei(c.path, omOpen);
+      ASSERT_TRUE(f);
+      ASSERT_EQ(dialogs_->Messages.size(), 1u);
+      EXPECT_EQ(dialogs_->Messages[0].Type, mtWarning);
+      EXPECT_EQ(TakeMessages(), std::vector<std::string>{cannot + "Sie wird schreibgeschützt geöffnet, denn ein "
+                                                                  "anderes Programm könnte sie zugleich bearbeiten."});
+      EXPECT_TRUE(f->IsWriteProtected());
+      std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+      EXPECT_FALSE(f->Append(*h));
+      h->SetStored(1);
+      EXPECT_EQ(TakeMessages(), std::vector<std::string>{title + " ist schreibgeschützt!"});
+    }
+    EXPECT_EQ(OpenHorDatei(c.path, omCreate), nullptr);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{cannot + "Sie wird nicht überschrieben."});
+    EXPECT_EQ(Read(c.path), before);
+    c.unblock();
+    const std::string path = QFileInfo::exists(QString::fromStdString(c.path)) ? c.path : P("kurz.DAT");
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_FALSE(f->IsWriteProtected());
+    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+    EXPECT_TRUE(f->Append(*h));
+    EXPECT_EQ(f->QuerySave(true), 1);
+    EXPECT_EQ(f->Count(), 3);
+  }
 }
 
 }  // namespace

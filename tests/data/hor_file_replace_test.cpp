@@ -20,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
 #include <ostream>
 #include <random>
 
@@ -334,6 +336,48 @@ TEST_F(HorFileReplaceTest, KilledAtEachStepLeavesAWholePairUnderTheName)
       EXPECT_TRUE(Run(c));
       EXPECT_EQ(PairAt(Target()), newPair);
       EXPECT_TRUE(dialogs_->Messages.empty()) << dialogs_->Messages[0].Message;
+    }
+  }
+}
+
+// A target that a program on another computer holds, or beside which no
+// lock can be made (a folder in the lock's place), may be open for writing
+// in a program this one cannot see: no command replaces it. One message
+// says why, as opening the file would; the old pair stays byte for byte.
+TEST_F(HorFileReplaceTest, ATargetLockedFromAnotherComputerOrWithoutALockIsNotReplaced)
+{
+  const std::string lock = Target() + ".lock";
+  struct Case {
+    const char* what;
+    std::function<void()> block;
+    std::function<std::string()> message;
+  };
+  const Case cases[] = {
+      {"a lock from another computer",
+       [&] { Write(lock, "4711\n" + QCoreApplication::applicationName().toStdString() + "\nrechner-im-netz\n"); },
+       [&] {
+         return "Die Datei ziel.DAT wird von einem anderen Programm benutzt (Rechner rechner-im-netz, Prozess "
+                "4711). Sie wird nicht überschrieben. Läuft dort kein DALVOS mehr, kann die Sperrdatei " +
+                QFileInfo(Q(Target())).canonicalFilePath().toStdString() + ".lock gelöscht werden.";
+       }},
+      {"a folder in the lock's place", [&] { ASSERT_TRUE(QDir().mkpath(Q(lock))); },
+       [] {
+         return std::string("Für die Datei ziel.DAT kann keine Sperrdatei angelegt werden (ziel.DAT.lock: Der Name "
+                            "bezeichnet einen Ordner, keine Datei). Sie wird nicht überschrieben.");
+       }},
+  };
+  for (const Case& k : cases) {
+    for (const TCommand c : {cmSaveAs, cmFromAaf, cmMarkedCopy}) {
+      SCOPED_TRACE(std::string(k.what) + ", " + Named(c));
+      const TPair old = Prepare();
+      k.block();
+      const QStringList before = TargetFiles();
+      dialogs_->Messages.clear();
+      EXPECT_FALSE(Run(c));
+      ASSERT_EQ(dialogs_->Messages.size(), 1u);
+      EXPECT_EQ(dialogs_->Messages[0].Message, k.message());
+      EXPECT_EQ(PairAt(Target()), old);
+      EXPECT_EQ(TargetFiles(), before);
     }
   }
 }

@@ -439,6 +439,49 @@ TEST_F(HorFileConversionTest, ExchangeFileIntoDataFileMakesNoFaultyRecord)
   EXPECT_EQ(h->GetOrt().CountryCode, "D  M");
 }
 
+// The notes of an exchange file converted into a data file that cannot
+// take the name of the data file's notes (a folder of that name appeared
+// meanwhile): the user hears where they are, and they are whole there.
+TEST_F(HorFileConversionTest, NotesThatCannotTakeTheirNameAreReportedWithWhereTheyAre)
+{
+  Write(P("conv.AAF"),
+        "#A93:Meier,Anna,*,1.2.1960,12:30,Berlin,D\r\n#B93:2436966.97917,52N31,13E24,-1:00,*\r\n"
+        "#COM:Notiz von Anna\r\n\r\n"
+        "#A93:Huber,Sepp,*,3.4.1950,6:00,Graz,A\r\n#B93:2433374.70833,47N04,15E26,-1:00,*\r\n\r\n");
+  auto f = OpenHorDatei(P("conv.AAF"), 0);
+  ASSERT_TRUE(f);
+  SetSaveFaultHook([this](TSaveStep step) {
+    if (step == svNotesRename) QDir().mkdir(QString::fromStdString(P("conv.NTZ")));
+    return false;
+  });
+  std::unique_ptr<CHorDatei> created;
+  EXPECT_TRUE(f->SaveAsKind(P("conv.DAT"), 1, created));
+  SetSaveFaultHook(nullptr);
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->Count(), 2);
+  ASSERT_EQ(dialogs_->Messages.size(), 1u);
+  const std::string& text = dialogs_->Messages[0].Message;
+  EXPECT_EQ(dialogs_->Messages[0].Type, mtError);
+  const std::string head = "Die Notizen konnten nicht nach " + P("conv.NTZ") +
+                           " übernommen werden (Der Name bezeichnet einen Ordner, keine Datei); sie stehen in ";
+  ASSERT_EQ(text.substr(0, head.size()), head) << text;
+  // Until they can take their name the file opens write-protected: a save
+  // would part its records from them.
+  const std::string tail = ". Die Datei conv.DAT wird schreibgeschützt geöffnet.";
+  ASSERT_GT(text.size(), head.size() + tail.size()) << text;
+  ASSERT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+  const std::string kept = text.substr(head.size(), text.size() - head.size() - tail.size());
+  EXPECT_TRUE(created->IsWriteProtected());
+  EXPECT_EQ(QFileInfo(QString::fromStdString(kept)).absolutePath(),
+            QFileInfo(QString::fromStdString(P("conv.DAT"))).absolutePath());
+  EXPECT_NE(Read(kept).find("Notiz von Anna"), std::string::npos) << Read(kept);
+  created.reset();
+  auto back = OpenDat(P("conv.DAT"));
+  ASSERT_EQ(back->Count(), 2);
+  EXPECT_EQ(back->GetName(0), "Meier");
+  EXPECT_EQ(back->GetName(1), "Huber");
+}
+
 // An exchange record with the time "*" becomes a record that keeps the mark
 // as the data entry stores it: noon in local mean time without houses. Every
 // road from the exchange file into a data file gives that record, it reads

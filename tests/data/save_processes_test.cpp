@@ -189,7 +189,7 @@ TEST_F(SaveProcessesTest, OpenOfAMissingNameOffersTheBackup)
     ASSERT_TRUE(QDir().mkpath(Q(P("m"))));
     const std::string path = P("m/kunden.DAT");
     if (c.backup) Write(P("m/kunden.~DA"), Bytes(old));
-    if (c.scratch) Write(P("m/kunden.DAT.x7Kq2Z"), Bytes(Tagged("T", 2)).substr(0, 400));
+    if (c.scratch) Write(P("m/.kunden.DAT.~x7Kq2Z"), Bytes(Tagged("T", 2)).substr(0, 400));
     dialogs_->Messages.clear();
     dialogs_->Answers = {c.answer};
     auto f = OpenHorDatei(path, 0);
@@ -197,7 +197,7 @@ TEST_F(SaveProcessesTest, OpenOfAMissingNameOffersTheBackup)
     const std::string& text = dialogs_->Messages[0].Message;
     EXPECT_NE(text.find("fehlt"), std::string::npos) << text;
     if (c.backup) { EXPECT_NE(text.find(P("m/kunden.~DA")), std::string::npos) << text; }
-    if (c.scratch) { EXPECT_NE(text.find("kunden.DAT.x7Kq2Z"), std::string::npos) << text; }
+    if (c.scratch) { EXPECT_NE(text.find(".kunden.DAT.~x7Kq2Z"), std::string::npos) << text; }
     EXPECT_EQ(f != nullptr, c.opens);
     if (!c.opens) {
       EXPECT_FALSE(Exists(path));

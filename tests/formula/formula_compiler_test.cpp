@@ -120,6 +120,9 @@ TEST_F(FormulaCompilerTest, FaultsGiveTheirNumberLineAndColumn)
       {2, "SO IN [0 30]", 0, 1, 10},
       {2, "SO IN [\"a\" : 30]", 0, 1, 8},
       {2, "SO IN [0 : \"b\"]", 0, 1, 12},
+      {2, "SO IN [0 : 30", 0, 1, 12},
+      {2, "SO IN [0 : 30 MO", 0, 1, 15},
+      {2, "SO IN [0 : 30)", 0, 1, 14},
       {2, "SO IN 5", 0, 1, 7},
       {2, "M := 5", 0, 1, 3},
       {2, "SO := 5", 0, 1, 4},
@@ -242,6 +245,66 @@ TEST_F(FormulaCompilerTest, AListThatOverflowsWhileWrappingIsRefusedAsTooLong)
   text += " * 2";
   EXPECT_FALSE(Compile(text));
   EXPECT_EQ(F.ErrorNumber(), 7);
+}
+
+}  // namespace
+namespace {
+
+// A fault names the token it failed at: an unknown name, the token standing
+// where a bracket belongs, the end of the text; a fault of the mode says
+// its number.
+TEST_F(FormulaCompilerTest, FaultMessagesNameTheFailingToken)
+{
+  const struct {
+    int Mode;
+    const char* Text;
+    const char* Message;
+  } cases[] = {
+      {2, "XYZ + SO", "Token kann nicht verarbeitet werden : \"XYZ\""},
+      {2, "SO IN [0 : 30 MO", "Token kann nicht verarbeitet werden : \"MO\""},
+      {2, "SO IN [0 : 30)", "Token kann nicht verarbeitet werden : \")\""},
+      {2, "SO IN [0 : 30", "Token kann nicht verarbeitet werden : \"\""},
+      {1, "ERROR", "Token \"ERROR\" verursacht Fehler 1"},
+      {1, "SO + 1", "Token \"\" verursacht Fehler 9"},  // found at the end of the text
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(Compile(c.Text, c.Mode)) << c.Text;
+    EXPECT_EQ(F.ErrorMessage(), c.Message) << c.Text;
+  }
+}
+
+// A group compiled in place grows the source by its marker: four bytes and
+// the group's compiled element without its frame, here "(1)" of three
+// bytes becomes 4 + 3 (49 1 0). A source that grows to the limit of 32767
+// bytes compiles; one byte more is the "too long" fault.
+TEST_F(FormulaCompilerTest, AGroupMayGrowTheSourceUpToItsLimit)
+{
+  for (int length : {32763, 32764}) {
+    const std::string text = "(1)" + std::string(static_cast<size_t>(length - 3), ' ');
+    SCOPED_TRACE(length);
+    const bool compiled = Compile(text);
+    EXPECT_EQ(compiled, length == 32763) << F.ErrorMessage();
+    EXPECT_EQ(F.ErrorNumber(), compiled ? 0 : 7);
+  }
+  EXPECT_EQ(Eval("(1)" + std::string(32760, ' ')), 1);
+}
+
+// The shared formula runs the lists of compiled text files and compiles the
+// formulas of a text source in turn, without a reset between: a formula
+// compiled after a loaded list reads its own points, not the loaded factors.
+TEST_F(FormulaCompilerTest, RecompilingALoadedFactorListReadsTheFormulasOwnPoints)
+{
+  Chart.Set(1, 40);
+  Chart.Set(2, 100);
+  F.SetHoroscopes(&Chart);
+  for (const auto& [text, value] : {std::pair{"MO + 1", 101}, std::pair{"SO - MO", -60}}) {
+    F.SetFactorList(std::string{28, 12, 1, 0, 32});  // factor 1 of the loaded tables
+    F.EvalNumber();
+    F.SetSource(text);
+    F.Compile(2);
+    ASSERT_FALSE(F.HasError()) << F.ErrorMessage();
+    EXPECT_EQ(F.EvalNumber(), value) << text;
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "calc/astro/house_formula_hook.h"
 #include "calc/horoscope.h"
 #include "calc/kinds/kind_factory.h"
+#include "core/dialogs.h"
 #include "formula/formula_entry.h"
+#include "formula/factor_table.h"
 #include "formula/formula_services.h"
 #include "formula_fixture.h"
 
@@ -82,6 +84,53 @@ TEST_F(FormulaEntryTest, ChecksAndEvaluationReportErrorsByColumn)
   EXPECT_THROW(EvalFormel("SO.A", &Chart, nullptr, nullptr, nullptr, result, error), EFunkError);
 }
 
+// A field that asks for a position takes a plain position or any formula
+// that compiles without a word, also after a formula that did not; one that
+// does not compile is refused with the formula, the position and the
+// compiler's reason.
+TEST_F(FormulaEntryTest, AFieldForAPositionTakesAFormulaAndNamesWhyItRefusesOne)
+{
+  TScriptedDialogScope dialogs;
+  struct TCase {
+    const char* Text;
+    int Error;           // the column, counted by hand; -1 for any
+    const char* Reason;  // a part of the reason
+  };
+  const TCase cases[] = {
+      {"12Wid30", 0, ""},
+      {"SO + MO", 0, ""},
+      // A condition where a number is asked.
+      {"SO KON MO", -1, "Fehler 10"},
+      {"MA+90", 0, ""},
+      // A name that means nothing, a bracket never closed.
+      {"SO + XYZ", 6, "XYZ"},
+      {"SO + (MO", 6, ""},
+      {"SO/MO", 0, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    dialogs->Messages.clear();
+    const int error = CheckFormelReported(c.Text);
+    if (c.Error == 0) {
+      EXPECT_EQ(error, 0);
+      EXPECT_TRUE(dialogs->Messages.empty());
+      continue;
+    }
+    if (c.Error > 0) {
+      EXPECT_EQ(error, c.Error);
+    }
+    ASSERT_NE(error, 0);
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    const std::string head =
+        "Fehler in Formel \"" + std::string(c.Text) + "\" bei Position " + std::to_string(error) + ":\n";
+    const std::string& message = dialogs->Messages[0].Message;
+    EXPECT_EQ(message.rfind(head, 0), 0u) << message;
+    EXPECT_GT(message.size(), head.size()) << "the reason follows";
+    EXPECT_NE(message.find(c.Reason, head.size()), std::string::npos) << message;
+    EXPECT_EQ(dialogs->Messages[0].Type, mtError);
+  }
+}
+
 TEST_F(FormulaEntryTest, DisplayTextNamesTheItemOfAFormulaOfOneToken)
 {
   struct TCase {
@@ -126,6 +175,12 @@ TEST_F(FormulaEntryTest, CompiledListEvaluatesWithItsReferenceTable)
   EvalCompiledFormel(list, references, &Chart, nullptr, nullptr, nullptr, result, error);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(result, 30);
+  // Without a horoscope nothing is evaluated: the value stays.
+  result = 77;
+  error = -1;
+  EvalCompiledFormel(list, references, nullptr, nullptr, nullptr, nullptr, result, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(result, 77);
   // A damaged list is the plain evaluation error, never a walk past its end.
   EXPECT_THROW(EvalCompiledFormel(list.substr(0, list.size() - 1), references, &Chart, nullptr, nullptr, nullptr,
                                   result, error),
@@ -165,6 +220,75 @@ TEST_F(FormulaEntryTest, FormulaInsideAFactorOfAnotherLeavesItAlone)
   EXPECT_EQ(error, 0);
   EXPECT_EQ(result, 10 + 5);
   EXPECT_EQ(SharedFormel().GetSource(), "SO + MO + SA + UR + NE + PL + MC");
+}
+
+// The tables an interpretation text has loaded (its event factors and the
+// mapping of a called text) stay as they were through a formula call made
+// meanwhile, whether the call comes on its own or from inside a factor of a
+// formula being evaluated.
+TEST_F(FormulaEntryTest, AFormulaCallLeavesTheTablesOfATextAlone)
+{
+  TFormulaPointChart nesting;
+  nesting.Set(1, 10);
+  for (TFakeChart* chart : {static_cast<TFakeChart*>(&Chart), static_cast<TFakeChart*>(&nesting)}) {
+    TFormelGlobals& g = FormelGlobals();
+    g.EventFactors = std::make_unique<TFactorTable>();
+    g.EventFactors->Reset(3);
+    g.Mapping = std::make_unique<TFactorMapping>();
+    g.Mapping->Numbers = {4, 5, 6};
+    const TFactorTable* events = g.EventFactors.get();
+    const TFactorMapping* mapping = g.Mapping.get();
+    double result = 0;
+    int error = -1;
+    EvalFormel("SO + MO", chart, nullptr, nullptr, nullptr, result, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(g.EventFactors.get(), events) << (chart == &Chart ? "on its own" : "inside a factor");
+    EXPECT_EQ(g.Mapping.get(), mapping) << (chart == &Chart ? "on its own" : "inside a factor");
+    ASSERT_NE(g.Mapping, nullptr);
+    EXPECT_EQ(g.Mapping->Numbers, (std::vector<int32_t>{4, 5, 6}));
+    g.EventFactors.reset();
+    g.Mapping.reset();
+  }
+}
+
+// A formula a window is given: its value, or for one that fails while it
+// is evaluated -1 and the error's own words, the window going on; the
+// reported form shows those words in an error box.
+TEST_F(FormulaEntryTest, AFormulaForAWindowGivesItsValueOrTheWordsOfItsError)
+{
+  TScriptedDialogScope dialogs;
+  Chart.Set(1, 10);
+  Chart.Set(2, 20);
+  struct TCase {
+    const char* Text;
+    double Value;
+    int Error;
+    bool Message;
+  };
+  const TCase cases[] = {
+      {"SO + MO", 30, 0, false},
+      {"MO - SO", 10, 0, false},
+      {"SO.A", 0, -1, true},
+      {"SO + XYZ", 0, 6, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    double result = 77;
+    int error = 99;
+    const std::string message = EvalFormelCaught(c.Text, &Chart, nullptr, nullptr, nullptr, result, error);
+    EXPECT_EQ(result, c.Value);
+    EXPECT_EQ(error, c.Error);
+    EXPECT_EQ(!message.empty(), c.Message) << message;
+    dialogs->Messages.clear();
+    result = 77;
+    EvalFormelReported(c.Text, &Chart, nullptr, nullptr, nullptr, result, error);
+    EXPECT_EQ(result, c.Value);
+    ASSERT_EQ(dialogs->Messages.size(), c.Message ? 1u : 0u);
+    if (c.Message) {
+      EXPECT_EQ(dialogs->Messages[0].Message, message);
+      EXPECT_EQ(dialogs->Messages[0].Type, mtError);
+    }
+  }
 }
 
 TEST_F(FormulaEntryTest, HoroscopeServicesGiveMinusOneForEvaluationErrorsAndAStarsLatitude)

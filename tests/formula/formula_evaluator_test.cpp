@@ -12,10 +12,12 @@
 #include "tests/program_settings_scope.h"
 #include "core/settings_display.h"
 #include "core/temp_home.h"
+#include "core/texts.h"
 #include "core/julian.h"
 #include "calc/astro/fixed_stars.h"
 #include "formula/factor_table.h"
 #include "formula/formula_evaluator_support.h"
+#include "formula/formula_scanner.h"
 #include "formula_fixture.h"
 
 namespace {
@@ -101,6 +103,41 @@ TEST_F(FormulaEvaluatorTest, AspectOrbsAreWeightedUnlessGiven)
   EXPECT_FALSE(EvalBool("H1 KON MO"));
 }
 
+// Only the points of the planet table have weights; any other operand, a
+// point the table does not hold among them, takes the aspect's full orb.
+// Every weight is a half here, the conjunction's orb 8.
+TEST_F(FormulaEvaluatorTest, OperandsWithoutAWeightTakeTheFullOrb)
+{
+  Aspects.Weight1.fill(0.5);
+  Aspects.Weight2.fill(0.5);
+  Chart.Set(1, 10);
+  // Cusp 11 at 336.5, cusp 12 at 6.5: 3.5 from the Sun.
+  Chart.SetCusps({36.5, 66.5, 96.5, 126.5, 156.5, 186.5});
+  const std::string outside = PlanetShort(37);  // not in the planet table
+  ASSERT_FALSE(outside.empty());
+  ASSERT_EQ(FormelPlanetPosition(37), 0);
+  struct Case {
+    std::string Text;
+    double Longitude;  // of the point of code 37
+    bool Result;
+  } cases[] = {
+      {"SO KON MO", 0, false},  // the Moon at 0: 10 from the Sun
+      {"SO KON " + outside, 13.9, true},  {"SO KON " + outside, 14.1, false},  // 8 x 0.5 = 4
+      {outside + " KON SO", 6.1, true},   {outside + " KON SO", 5.9, false},
+      {"SO KON 13.9", 0, true},           {"SO KON 14.1", 0, false},
+      {"H12 KON SO", 0, true},            {"SO KON H12", 0, true},             {"SO KON H11", 0, false},
+  };
+  for (const Case& c : cases) {
+    Chart.Set(37, c.Longitude);
+    EXPECT_EQ(EvalBool(c.Text), c.Result) << c.Text << " at " << c.Longitude;
+  }
+  // Between two points of the table: 8 x 0.5 x 0.5 = 2.
+  Chart.Set(2, 11.9);
+  EXPECT_TRUE(EvalBool("SO KON MO"));
+  Chart.Set(2, 12.1);
+  EXPECT_FALSE(EvalBool("SO KON MO"));
+}
+
 struct TNumberCase {
   const char* Text;
   double Value;
@@ -155,6 +192,15 @@ TEST_F(FormulaEvaluatorTest, MemoryCellsKeepValueAndType)
   EXPECT_EQ(F.Result().Integer, 1);
   EXPECT_EQ(F.Memory().GetValue(2), 77.5);
   EXPECT_EQ(EvalError("M[513]"), 0);
+  // The assignment's result is the value it stores, with its type, not
+  // what the cell held before.
+  EXPECT_EQ(Eval("M[1] := 6"), 6);
+  EXPECT_EQ(F.Result().Type, vtWhole);
+  Chart.Set(2, 12.25);
+  EXPECT_EQ(Eval("M[1] := MO"), 12.25);
+  EXPECT_EQ(F.Result().Type, vtPoint);
+  EXPECT_EQ(F.Result().Integer, 2);
+  EXPECT_EQ(Eval("(M[3] := 2.5) * 4"), 10);
   Eval("DEFINE(\"Zaehler\")");
   Eval("Zaehler := 3");
   EXPECT_EQ(Eval("Zaehler + 1"), 4);
@@ -276,6 +322,19 @@ TEST_F(FormulaEvaluatorTest, ASixthTextAtOnceIsErrorThirteen)
   EXPECT_EQ(F.Result().Integer, 1);
   EXPECT_EQ(EvalError("\"a\" + (\"b\" + (\"c\" + (\"d\" + (\"e\" + \"f\"))))"), 13);
   EXPECT_EQ(EvalError("\"a\" + (\"b\" + (\"c\" + (\"d\" + \"e\")))"), -1);
+  // Each comparison of two texts gives both cells back, so a formula may
+  // compare more texts than the pool holds.
+  const TBoolCase many[] = {
+      {"(\"a\" = \"a\") AND (\"b\" = \"b\") AND (\"c\" = \"c\") AND (\"d\" = \"d\") AND (\"e\" = \"e\") AND "
+       "(\"f\" = \"f\")", 0, 0, true},
+      {"(\"a\" = \"x\") OR (\"b\" = \"x\") OR (\"c\" = \"x\") OR (\"d\" = \"x\") OR (\"e\" = \"x\") OR "
+       "(\"f\" = \"F\")", 0, 0, true},
+      {"(\"a\" IN \"ab\") AND (\"b\" IN \"ab\") AND (\"c\" IN \"bc\") AND (\"d\" IN \"cd\") AND "
+       "(\"e\" IN \"de\") AND (\"F\" IN \"ef\")", 0, 0, true},
+      {"(\"a\" IN \"ab\") AND (\"b\" IN \"ab\") AND (\"c\" IN \"bc\") AND (\"d\" IN \"cd\") AND "
+       "(\"e\" IN \"de\") AND (\"g\" IN \"ef\")", 0, 0, false},
+  };
+  for (const TBoolCase& c : many) EXPECT_EQ(EvalBool(c.Text), c.Result) << c.Text;
 }
 
 TEST_F(FormulaEvaluatorTest, TextFunctionsSetTheErrorFlagInsteadOfRaising)

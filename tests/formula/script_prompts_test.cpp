@@ -171,6 +171,43 @@ TEST_F(ScriptPromptsTest, ChoiceGivesTheNumberOfTheItem)
   EXPECT_EQ(AuswahlExecuteDefault("Farbe", packed), 0);
 }
 
+// The choice as shown: the keys a user presses pick the item the focus
+// walks to, and Enter takes it.
+TEST_F(ScriptPromptsTest, ArrowKeysAndEnterChooseAnItem)
+{
+  TScopedDialogService real(std::make_unique<TWidgetDialogService>());
+  QTimer guard;
+  guard.setInterval(3000);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(0);
+  });
+  guard.start();
+  struct Case {
+    std::vector<int> Keys;
+    double Result;
+  };
+  const Case cases[] = {
+      {{Qt::Key_Return}, 1},
+      {{Qt::Key_Down, Qt::Key_Return}, 2},
+      {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, 3},
+      {{Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, 1},
+      {{Qt::Key_Down, Qt::Key_Escape}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string focused;
+    QTimer::singleShot(0, [&c, &focused] {
+      auto* dialog = qobject_cast<TdlgAuswahl*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      dialog->activateWindow();
+      QTest::qWaitForWindowActive(dialog);
+      if (QWidget* w = QApplication::focusWidget()) focused = w->metaObject()->className();
+      for (int key : c.Keys) QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+    });
+    EXPECT_EQ(Eval("AUSWAHL(\"Farbe\", \"rot\", \"grün\", \"blau\")"), c.Result) << c.Keys.size();
+    EXPECT_EQ(focused, "QRadioButton") << c.Keys.size();
+  }
+}
+
 // Formulas reach the prompts and the message box through the services.
 TEST_F(ScriptPromptsTest, FormulasAskThroughThePrompts)
 {

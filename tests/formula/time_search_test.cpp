@@ -2,8 +2,12 @@
 // birth-time mode and in clock mode, and the searches that must end at once
 // or give up.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,12 +17,15 @@
 #include "calc/kinds/kind_factory.h"
 #include "calc/kinds/radix.h"
 #include "core/astro_math.h"
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/julian.h"
 #include "formula/formel.h"
 #include "formula/formula_entry.h"
 #include "formula/formula_evaluator_support.h"
 #include "formula/formula_services.h"
+#include "pass_scan.h"
+#include "program_settings_scope.h"
 #include "temp_folder_fixture.h"
 
 namespace {
@@ -103,6 +110,16 @@ TEST_F(TimeSearchTest, SecondHoroscopeOfTheSameMomentMovesAlong)
   EXPECT_NEAR(NormRange(first->PlanetLongitude(1) - other->PlanetLongitude(1), -180, 180), 0, 0.01);
 }
 
+// Without a first horoscope the birth time of the second moves alone; the
+// formula reads it as A. The summer solstice of 2000: 21 June, 1:48 UT.
+TEST_F(TimeSearchTest, BirthTimeOfTheSecondHoroscopeMovesWhenThereIsNoFirst)
+{
+  auto second = Greenwich(JulianDay(2000, 6, 1, 0));
+  ASSERT_TRUE(SearchFormelTime(nullptr, second.get(), "SO.A - 90", 1));
+  EXPECT_NEAR(second->GetBirthTime().GetJulianDay(), JulianDay(2000, 6, 21, 1.8), kTwoMinutes);
+  EXPECT_NEAR(second->PlanetLongitude(1), 90, 1.0 / 3600);
+}
+
 TEST_F(TimeSearchTest, ClockModeMovesTheClockAndTheTransitWithIt)
 {
   auto radix = Greenwich(JulianDay(1980, 5, 5, 12));
@@ -117,6 +134,32 @@ TEST_F(TimeSearchTest, ClockModeMovesTheClockAndTheTransitWithIt)
   EXPECT_NEAR(transit->GetTime().GetJulianDay(), FormelClock().GetJulianDay(), 1e-9);
   EXPECT_NEAR(transit->PlanetLongitude(1), 90, 0.01);
   EXPECT_NEAR(radix->GetTime().GetJulianDay(), JulianDay(1980, 5, 5, 12), 1e-9);
+}
+
+// In clock mode a radix's points that follow the clock move with it: the
+// life-time point stands at AC + 52.115337828 * ln((t - birth + 280) / 280)
+// for the clock's moment t, so the search for the degree it reaches ten
+// days after the clock's start ends there.
+TEST_F(TimeSearchTest, ClockModeMovesTheRadixPointsThatFollowTheClock)
+{
+  // The program's settings: their clock is the one the search moves.
+  TProgramSettingsScope program;
+  const double birth = JulianDay(1980, 5, 5, 12);
+  auto radix = Greenwich(birth);
+  const double ac = radix->PlanetLongitude(12);
+  const auto lifeTimePoint = [&](double t) { return Norm360(ac + 52.115337828 * std::log((t - birth + 280) / 280)); };
+  const double start = JulianDay(2000, 6, 1, 0);
+  const double expected = start + 10.3;
+  FormelClock().SetJulianDay(start);
+  radix->RecomputePlanets(cwAuxiliaryTime);
+  char formula[64];
+  std::snprintf(formula, sizeof formula, "LZ - %.9f", lifeTimePoint(expected));
+  ASSERT_TRUE(SearchFormelTime(radix.get(), nullptr, formula, 2));
+  // The point moves about 0.0069 degrees a day: an arc second is 0.04 days.
+  EXPECT_NEAR(FormelClock().GetJulianDay(), expected, 0.04);
+  EXPECT_NEAR(NormRange(lifeTimePoint(FormelClock().GetJulianDay()) - lifeTimePoint(expected), -180, 180), 0,
+              1.0 / 3600);
+  EXPECT_NEAR(radix->GetBirthTime().GetJulianDay(), birth, 1e-9);
 }
 
 TEST_F(TimeSearchTest, SearchesThatEndAtOnceOrGiveUp)
@@ -242,4 +285,197 @@ TEST_F(TimeSearchTest, TshChartStandsOnItsDegree)
     EXPECT_EQ(surname.substr(surname.size() - 3), c.Sign) << surname;
   }
   SetHoroscopeEnvironment(nullptr);
+}
+
+// ------------------------------------------------------------------ sweep
+
+namespace {
+
+// The greatest daily motion of each body seen from the Earth, degrees a day,
+// a little above what any almanac gives (Moon 15.4, Mercury 2.2, Venus 1.26,
+// Mars 0.8, Jupiter 0.24, Saturn 0.13, Uranus 0.07, Neptune and Pluto 0.04).
+const double kFastest[] = {0, 1.05, 16.0, 2.5, 1.35, 0.85, 0.26, 0.14, 0.08, 0.05, 0.05};
+const char* const kShort[] = {"", "So", "Mo", "Me", "Ve", "Ma", "Ju", "Sa", "Ur", "Ne", "Pl"};
+
+// Uniform in [a, b) from the generator (the same numbers on every library).
+double Uniform(std::mt19937& random, double a, double b)
+{
+  return a + (b - a) * (static_cast<double>(random()) / 4294967296.0);
+}
+
+double LongitudeAt(int planet, double jd)
+{
+  double longitude = 0, speed = 0, latitude = 0, distance = 0;
+  CalcPlanet(planet, kMoonMotion, jd, longitude, speed, latitude, distance);
+  return longitude;
+}
+
+// The moment the planet turns (its longitude stops and goes back) after
+// jd: searched by days, halved to a second.
+std::optional<double> NextStation(int planet, double jd, double horizon)
+{
+  const auto forward = [planet](double t) { return NormRange(LongitudeAt(planet, t + 1e-3) - LongitudeAt(planet, t), -180, 180) > 0; };
+  const bool first = forward(jd);
+  for (double b = jd + 1; b < jd + horizon; b += 1) {
+    if (forward(b) == first) continue;
+    double lo = b - 1, hi = b;
+    while (hi - lo > 1e-5) {
+      const double m = (lo + hi) / 2;
+      (forward(m) == first ? lo : hi) = m;
+    }
+    return lo;
+  }
+  return std::nullopt;
+}
+
+struct TSweepCase {
+  int Planet;
+  double Target;
+  double Start;
+  std::string Kind;
+};
+
+std::string Describe(const TSweepCase& c)
+{
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %s-%.6f from %.6f (%s)", c.Kind.c_str(), kShort[c.Planet], c.Target, c.Start,
+                DatumStr(4, c.Start).c_str());
+  return text;
+}
+
+// The seeded cases: the fast Moon and the Sun anywhere; Mercury, Venus and
+// Mars around their stations, on degrees they pass twice within days, reach
+// only at the station, come within the acceptance of, or just miss; every
+// planet from Mercury out starting at a station; the outer planets a few
+// degrees from where they stand, over their loops.
+std::vector<TSweepCase> SweepCases(unsigned seed)
+{
+  std::mt19937 random(seed);
+  std::vector<TSweepCase> cases;
+  const double from = JulianDay(1900, 1, 1, 0);
+  const double to = JulianDay(2090, 1, 1, 0);
+  for (int i = 0; i < 60; ++i) cases.push_back({2, Uniform(random, 0, 360), Uniform(random, from, to), "Moon"});
+  for (int i = 0; i < 20; ++i) cases.push_back({1, Uniform(random, 0, 360), Uniform(random, from, to), "Sun"});
+  for (int i = 0; i < 150; ++i) {
+    const int planet = 3 + i % 3;
+    const std::optional<double> station = NextStation(planet, Uniform(random, from, to), 800);
+    if (!station) continue;
+    const double top = LongitudeAt(planet, *station);
+    // The side of the station's longitude the planet comes from.
+    const double side = NormRange(LongitudeAt(planet, *station - 3) - top, -180, 180) < 0 ? -1 : 1;
+    double target = top;
+    std::string kind;
+    switch (i / 3 % 5) {
+      case 0:  // passed twice, hours to days apart
+        target += side * std::pow(10.0, Uniform(random, -3, -0.7));
+        kind = "twice";
+        break;
+      case 1:  // reached only at the station: passed twice within an hour or so
+        target += side * std::pow(10.0, Uniform(random, -6, -3));
+        kind = "touched";
+        break;
+      case 2:  // not reached, but within the acceptance at the station
+        target -= side * Uniform(random, 0, 0.8 * kOnDegree);
+        kind = "grazed";
+        break;
+      case 3:  // just missed at the station: reached on a later or earlier loop
+        target -= side * Uniform(random, 1.5 * kOnDegree, 0.05);
+        kind = "missed";
+        break;
+      default:  // anywhere within the loop
+        target += side * Uniform(random, 0, 12);
+        kind = "loop";
+        break;
+    }
+    cases.push_back({planet, Norm360(target), *station + Uniform(random, -25, 25), kind});
+  }
+  // Starting at a station, where the planet hardly moves: its degree a
+  // little or much beyond, on either side.
+  for (int i = 0; i < 40; ++i) {
+    const int planet = 3 + i % 8;
+    const std::optional<double> station = NextStation(planet, Uniform(random, from, to), 800);
+    if (!station) continue;
+    const double offset = (i / 8 % 2 == 0 ? 1 : -1) * std::pow(10.0, Uniform(random, -2, 0.7));
+    cases.push_back({planet, Norm360(LongitudeAt(planet, *station) + offset), *station + Uniform(random, -0.01, 0.01),
+                     "station"});
+  }
+  // From one station to a degree passed twice around the next one.
+  for (int i = 0; i < 40; ++i) {
+    const int planet = 3 + i % 8;
+    const std::optional<double> first = NextStation(planet, Uniform(random, from, to), 800);
+    if (!first) continue;
+    const std::optional<double> next = NextStation(planet, *first + 2, 800);
+    if (!next) continue;
+    const double top = LongitudeAt(planet, *next);
+    const double side = NormRange(LongitudeAt(planet, *next - 3) - top, -180, 180) < 0 ? -1 : 1;
+    cases.push_back({planet, Norm360(top + side * std::pow(10.0, Uniform(random, -3, -0.5))),
+                     *first + Uniform(random, -0.01, 0.01), "next station"});
+  }
+  for (int i = 0; i < 60; ++i) {
+    const int planet = 6 + i % 5;
+    const double start = Uniform(random, from, to);
+    cases.push_back({planet, Norm360(LongitudeAt(planet, start) + Uniform(random, -6, 6)), start, "outer"});
+  }
+  return cases;
+}
+
+}  // namespace
+
+// A seeded sweep of planets, degrees and starts: the search lands on the
+// pass of the degree nearest to the start, as an own scan of the ephemeris
+// finds it either way (where the passes on the two sides lie at nearly the
+// same distance, on either), also where the planet passes the degree three
+// times over a loop or twice within hours at a station.
+TEST_F(TimeSearchTest, SweepLandsOnTheNearestPassOfTheDegree)
+{
+  int failures = 0;
+  const std::vector<TSweepCase> cases = SweepCases(75031);
+  for (const TSweepCase& c : cases) {
+    SCOPED_TRACE(Describe(c));
+    char formula[64];
+    std::snprintf(formula, sizeof formula, "%s-%.6f", kShort[c.Planet], c.Target);
+    const TPassScan scan([&c](double jd) { return Miss(c.Planet, jd, c.Target); }, kFastest[c.Planet]);
+    // Far enough for every case of the sweep (the outer planets need years
+    // for a few degrees over their loops).
+    const double horizon = c.Planet >= 6 ? 9000 : c.Planet == 1 ? 400 : 1500;
+    const std::vector<TPassWindow> right = scan.Expected(c.Start, horizon);
+    ASSERT_FALSE(right.empty());
+
+    auto h = Greenwich(c.Start);
+    const bool found = SearchFormelTime(h.get(), nullptr, formula, 1);
+    const double jd = h->GetBirthTime().GetJulianDay();
+    const TPassWindow* pass = nullptr;
+    for (const TPassWindow& w : right)
+      if (w.Contains(jd)) pass = &w;
+    // On a pass the planet makes, the moment is found to an arc second (the
+    // Moon's to two seconds of time); on a touch it stands within the
+    // acceptance.
+    const double miss = std::fabs(Miss(c.Planet, jd, c.Target));
+    if (!found || !pass || miss >= (pass->Real ? 1.0 / 3600 : kOnDegree)) {
+      ++failures;
+      std::string expected;
+      for (const TPassWindow& w : right)
+        expected += std::to_string(w.From - c.Start) + ".." + std::to_string(w.To - c.Start) + (w.Real ? " " : " (touch) ");
+      ADD_FAILURE() << "found " << found << " at " << DatumStr(4, jd) << " (" << jd - c.Start << " days), miss "
+                    << Miss(c.Planet, jd, c.Target) << "; expected " << expected;
+    }
+  }
+  EXPECT_EQ(failures, 0) << "of " << cases.size() << " searches";
+}
+
+// The shared formula keeps the horoscopes of the last search after it; one
+// that goes afterwards is forgotten, so a formula run on the shared object
+// without handing horoscopes (as a plot file's lines are) reports the
+// missing horoscope instead of reading one that is gone.
+TEST_F(TimeSearchTest, AHoroscopeThatGoesAfterASearchIsForgottenByTheSharedFormula)
+{
+  {
+    auto first = Greenwich(JulianDay(2000, 3, 10, 0));
+    auto second = Greenwich(JulianDay(1990, 1, 1, 0));
+    ASSERT_TRUE(SearchFormelTime(first.get(), second.get(), "SO - SO.A", 1));
+    ASSERT_EQ(SharedFormel().Horoscope(0), first.get());
+    ASSERT_EQ(SharedFormel().Horoscope(1), second.get());
+  }
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(SharedFormel().Horoscope(i), nullptr) << i;
+  EXPECT_THROW(SharedFormel().EvalNumber(), EFunkError);
 }

@@ -1,5 +1,7 @@
 #include "gallery_checks.h"
 
+#include "core/ui/tab_rows.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -17,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -266,5 +269,38 @@ QStringList EnglishButtons(QWidget& window)
   for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
     if (b->isVisibleTo(&window) && english.contains(Caption(*b)))
       faults << QStringLiteral("%1 reads \"%2\"").arg(WidgetPath(*b, &window), b->text());
+  return faults;
+}
+
+QStringList HiddenTabs(QWidget& window)
+{
+  QStringList faults;
+  for (QTabWidget* pages : window.findChildren<QTabWidget*>()) {
+    if (!pages->isVisibleTo(&window)) continue;
+    const QString name = pages->objectName().isEmpty() ? QStringLiteral("notebook") : pages->objectName();
+    QTabBar* bar = pages->tabBar();
+    if (bar->isVisibleTo(&window)) {
+      for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+        if (arrow->isVisibleTo(&window)) {
+          faults << name + ": tabs behind scroll arrows, the bar " + QString::number(bar->width()) + " wide";
+          break;
+        }
+      for (int i = 0; i < pages->count(); ++i)
+        if (!bar->rect().contains(bar->tabRect(i))) faults << name + ": the tab \"" + pages->tabText(i) + "\" is cut off";
+      continue;
+    }
+    // The tabs in rows above the pages.
+    auto* rows = dynamic_cast<TTabRows*>(window.findChild<QWidget*>(pages->objectName() + QStringLiteral("Tabs")));
+    if (!rows || !rows->isVisibleTo(&window)) {
+      faults << name + ": no tabs to click";
+      continue;
+    }
+    for (int i = 0; i < pages->count(); ++i) {
+      const QRect tab = rows->TabRect(i);
+      const QString text = pages->tabText(i).remove('&');
+      if (!rows->rect().contains(tab) || rows->fontMetrics().horizontalAdvance(text) > tab.width())
+        faults << name + ": the tab \"" + text + "\" is cut off";
+    }
+  }
   return faults;
 }

@@ -18,6 +18,10 @@ QStringList LayoutFaults(QWidget& window);
 // the program or Qt's German texts should stand).
 QStringList EnglishButtons(QWidget& window);
 
+// The tabs of the window's notebooks that a user cannot see whole: behind
+// the scroll arrows of a tab bar too narrow for them, or cut short.
+QStringList HiddenTabs(QWidget& window);
+
 // The content widgets (item views, texts, drawn areas) that show nothing;
 // `checked` receives how many content widgets were looked at. A text field
 // the user can type into counts as content even while it is empty.

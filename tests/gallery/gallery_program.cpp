@@ -1,6 +1,7 @@
 #include "gallery_program.h"
 
 #include "core/data_dirs.h"
+#include "core/ui/message_form.h"
 #include "data/ui/file_window.h"
 #include "formula/ui/script_prompts.h"
 #include "lists/ausl_form.h"
@@ -52,6 +53,17 @@ int TGalleryDialogs::ShowMessage(const TMessageLayout& layout)
 {
   Messages.push_back(layout);
   if (!Open_.empty()) MessagesOverDialogs.emplace_back(Open_.back(), layout.Message);
+  if (ShowMessages) {
+    QPointer<QWidget> owner = QApplication::activeWindow();
+    TMessageForm form(layout, owner);
+    form.setAttribute(Qt::WA_ShowModal, true);
+    form.show();
+    QApplication::processEvents();
+    if (OnShown) OnShown("message", form);
+    form.hide();
+    if (owner) owner->activateWindow();
+    QApplication::processEvents();
+  }
   const int escape = layout.EscapeResult() < 0 ? mrCancel : layout.EscapeResult();
   if (Answers.empty()) return escape;
   const int answer = Answers.front();
@@ -76,6 +88,8 @@ int TGalleryDialogs::RunModal(const std::string& name, QObject* object, const st
   Open_.push_back(name);
   // The window a modal dialog comes back to when it closes.
   QPointer<QWidget> owner = QApplication::activeWindow();
+  const bool wasModal = dialog->testAttribute(Qt::WA_ShowModal);
+  if (ShowModal) dialog->setAttribute(Qt::WA_ShowModal, true);
   dialog->show();
   QApplication::processEvents();
   QApplication::processEvents();
@@ -94,6 +108,7 @@ int TGalleryDialogs::RunModal(const std::string& name, QObject* object, const st
     }
   }
   if (dialog->isVisible()) dialog->hide();
+  dialog->setAttribute(Qt::WA_ShowModal, wasModal);
   if (owner) {
     owner->activateWindow();
     QApplication::processEvents();
@@ -102,7 +117,8 @@ int TGalleryDialogs::RunModal(const std::string& name, QObject* object, const st
   return result;
 }
 
-TGalleryProgram::TGalleryProgram(int pointSize) : OldFont_(QApplication::font())
+TGalleryProgram::TGalleryProgram(int pointSize, std::shared_ptr<TempHome> home, bool splash)
+    : Home_(home ? std::move(home) : std::make_shared<TempHome>()), OldFont_(QApplication::font())
 {
   if (pointSize > 0) {
     QFont font = QApplication::font();
@@ -116,7 +132,9 @@ TGalleryProgram::TGalleryProgram(int pointSize) : OldFont_(QApplication::font())
   SetProgramArguments({});
   InstallScriptPrompts();
   QApplication::setQuitOnLastWindowClosed(false);
-  Run_ = std::make_unique<TProgramRun>(TStartOptions{});
+  TStartOptions options;
+  options.Splash = splash;
+  Run_ = std::make_unique<TProgramRun>(options);
   Run_->ShowMainWindow();
   if (!QTest::qWaitFor([this] { return Run_->MainForm().isVisible(); }, 60000)) {
     StartFault_ = "the main window did not come up after the splash";

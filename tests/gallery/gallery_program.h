@@ -41,6 +41,12 @@ public:
   std::map<std::string, QString> Files;
   // Buttons the script asked for that the dialog did not have.
   QStringList MissingButtons;
+  // Shows each dialog modal, as the program runs it, for a window manager
+  // to place and stack it as such.
+  bool ShowModal = false;
+  // Shows each message box for real (modal, built as the program builds
+  // it) and hands it to OnShown as "message" before answering it.
+  bool ShowMessages = false;
 
   int ShowMessage(const TMessageLayout& layout) override;
   int RunModal(const std::string& name, QObject* dialog, const std::function<int()>& show) override;
@@ -52,8 +58,10 @@ private:
 class TGalleryProgram {
 public:
   // Starts the program with the application font at pointSize (0 keeps
-  // the platform's font).
-  explicit TGalleryProgram(int pointSize);
+  // the platform's font), on a fresh home or on `home`, which a program
+  // before it has left as it ended; with the splash, or as "--no-splash"
+  // starts it.
+  explicit TGalleryProgram(int pointSize, std::shared_ptr<TempHome> home = nullptr, bool splash = true);
   ~TGalleryProgram();
   TGalleryProgram(const TGalleryProgram&) = delete;
   TGalleryProgram& operator=(const TGalleryProgram&) = delete;
@@ -77,7 +85,7 @@ public:
   QList<QMdiSubWindow*> Children();
 
 private:
-  TempHome Home_;
+  std::shared_ptr<TempHome> Home_;
   QString SampleFile_;
   QFont OldFont_;
   TGalleryDialogs* Dialogs_ = nullptr;

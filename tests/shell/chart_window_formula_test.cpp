@@ -2,12 +2,16 @@
 // the rhythm and point fields, the start of the equal houses and the stored
 // point formula. One that cannot be evaluated is shown in its own words, and
 // the window goes on as before the input.
+#include "calc/astro/ephemeris.h"
 #include "calc/horoscope.h"
+#include "core/astro_math.h"
 #include "core/dialogs.h"
 #include "core/format.h"
+#include "core/tab_list.h"
 #include "shell/planet_menu_dialog.h"
 #include "shell/planet_selection_dialog.h"
 #include "tests/calc/astro/reference_positions.h"
+#include "tests/formula/pass_scan.h"
 #include "tests/shell/chart_window_fixture.h"
 
 #include <QAction>
@@ -19,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <random>
 
 namespace {
 
@@ -323,5 +328,146 @@ TEST_F(ChartFormulaTest, AFormulaPointThatOverflowsIsNoPointOfTheList)
     }
     chart->close();
     QApplication::processEvents();
+  }
+}
+
+namespace {
+
+double Longitude(int planet, double jd)
+{
+  double lon = 0, speed = 0, lat = 0, distance = 0;
+  EXPECT_EQ(CalcPlanet(planet, kMoonMotion, jd, lon, speed, lat, distance), 0);
+  return lon;
+}
+
+// The first moment after jd at which the planet turns back, by days,
+// halved to a second (from its longitudes).
+double NextStation(int planet, double jd)
+{
+  const auto forward = [planet](double t) {
+    return NormRange(Longitude(planet, t + 1e-3) - Longitude(planet, t), -180, 180) > 0;
+  };
+  const bool first = forward(jd);
+  double b = jd + 1;
+  while (forward(b) == first) b += 1;
+  double lo = b - 1;
+  while (b - lo > 1e-5) {
+    const double m = (lo + b) / 2;
+    (forward(m) == first ? lo : b) = m;
+  }
+  return lo;
+}
+
+// The calendar date (Gregorian) of a Julian day, as d.m.yyyy with the day
+// padded to two places: the textbook conversion.
+std::string CalendarDate(double jd)
+{
+  const double z = std::floor(jd + 0.5);
+  const double alpha = std::floor((z - 1867216.25) / 36524.25);
+  const double a = z + 1 + alpha - std::floor(alpha / 4);
+  const double b = a + 1524;
+  const double c = std::floor((b - 122.1) / 365.25);
+  const double d = std::floor(365.25 * c);
+  const double e = std::floor((b - d) / 30.6001);
+  const int day = static_cast<int>(b - d - std::floor(30.6001 * e));
+  const int month = static_cast<int>(e < 14 ? e - 1 : e - 13);
+  const int year = static_cast<int>(month > 2 ? c - 4716 : c - 4715);
+  char text[32];
+  std::snprintf(text, sizeof text, "%2d.%2d.%d", day, month, year);
+  return text;
+}
+
+// Degrees, sign and minutes of a position column ("23", sign 11, "28").
+std::optional<double> ShownLongitude(const std::string& cell)
+{
+  const size_t sign = cell.find('\x18');
+  if (sign == std::string::npos || sign + 1 >= cell.size()) return std::nullopt;
+  std::string degrees, minutes;
+  for (size_t i = 0; i < sign; ++i)
+    if (std::isdigit(static_cast<unsigned char>(cell[i]))) degrees += cell[i];
+  for (size_t i = sign + 2; i < cell.size() && std::isdigit(static_cast<unsigned char>(cell[i])); ++i) minutes += cell[i];
+  if (degrees.empty() || minutes.empty()) return std::nullopt;
+  return (static_cast<uint8_t>(cell[sign + 1]) - 1) * 30.0 + std::stoi(degrees) + std::stoi(minutes) / 60.0;
+}
+
+}  // namespace
+
+// Dragging a planet of the transit and typing where it is to stand: a
+// zodiac position (for Mercury, Venus and Mars one they pass twice within
+// days at a station), or, where the prompt asks for a position, a formula of
+// the radix's points. The event time moves to the moment nearest to where it
+// was at which the planet stands there, as an own scan of the ephemeris
+// finds it; the list shows the planet there and the date field that day.
+TEST_F(ChartFormulaTest, ADragToAPositionOrAFormulaMovesToTheNearestMomentThePlanetStandsThere)
+{
+  TGrafForm* chart = PairWithTransit();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  THorBasis* radix = chart->GetChartHoroscope(0);
+  THorBasis* transit = chart->GetChartHoroscope(1);
+  const double birth = radix->GetBirthTime().GetJulianDay();
+  const char* const names[] = {"", "So", "Mo", "Me", "Ve", "Ma"};
+  const double fastest[] = {0, 1.05, 16.0, 2.5, 1.35, 0.85};
+  std::mt19937 random(7575);
+  const auto uniform = [&random](double a, double b) { return a + (b - a) * (random() / 4294967296.0); };
+  for (int i = 0; i < 12; ++i) {
+    int planet = 2;
+    std::string answer;
+    double target = 0;
+    if (i % 3 == 0) {
+      target = std::round(uniform(0, 360) * 3600) / 3600;
+      answer = FormatZodiacPos(2, 0, target);
+    } else if (i % 3 == 1) {
+      const int point = 1 + static_cast<int>(random() % 5);
+      const int offset = static_cast<int>(random() % 360) - 180;
+      answer = std::string(names[point]) + (offset < 0 ? "-" : "+") + std::to_string(std::abs(offset));
+      target = Norm360(Longitude(point, birth) + offset);
+    } else {
+      // A degree the planet passes twice, hours to days apart, around a
+      // station; the event date typed some days before or after it.
+      planet = 3 + static_cast<int>(random() % 3);
+      const double station = NextStation(planet, uniform(2433000, 2470000));
+      const double top = Longitude(planet, station);
+      const double side = NormRange(Longitude(planet, station - 3) - top, -180, 180) < 0 ? -1 : 1;
+      target = std::round(Norm360(top + side * uniform(0.01, 0.2)) * 3600) / 3600;
+      answer = FormatZodiacPos(2, 0, target);
+      Type(Edit(chart, "edDatum0"), CalendarDate(station + uniform(-15, 15)));
+    }
+    const double start = transit->GetTime().GetJulianDay();
+    SCOPED_TRACE(std::string(names[planet]) + " to " + answer + " from " + DatumStr(4, start));
+    std::string prompt;
+    AnswerPrompt(answer, &prompt);
+    Drag(chart, planet, 2);
+    ASSERT_EQ(prompt, std::string("Methode \"Ereignis\"; setze ") + names[planet] + ".C auf :");
+    EXPECT_TRUE(NewMessages().empty());
+
+    const double jd = transit->GetTime().GetJulianDay();
+    const TPassScan scan([planet, target](double t) { return NormRange(Longitude(planet, t) - target, -180, 180); },
+                         fastest[planet]);
+    const std::vector<TPassWindow> passes = scan.Expected(start, 400);
+    ASSERT_FALSE(passes.empty());
+    EXPECT_TRUE(std::any_of(passes.begin(), passes.end(), [jd](const TPassWindow& w) { return w.Contains(jd); }))
+        << "moved " << jd - start << " days, the nearest pass lies " << passes[0].From - start << " days away";
+    EXPECT_LT(std::fabs(scan.Miss(jd)), 1.0 / 3600);
+    // The list shows the transit's planet there, to the minute it shows.
+    bool listed = false;
+    for (const std::string& line : chart->PositionLines()) {
+      if (line.size() < 2 || line[0] != '\x1a' || line[1] != static_cast<char>(planet)) continue;
+      // The last column is the transit's (a sign's code may be a tab).
+      size_t from = 0;
+      for (;;) {
+        bool complete = true;
+        const size_t end = ScanMarkupCell(line, from, complete);
+        if (end >= line.size()) break;
+        from = end + 1;
+      }
+      const std::string cell = line.substr(from);
+      const std::optional<double> shown = ShownLongitude(cell);
+      ASSERT_TRUE(shown) << cell;
+      EXPECT_LE(std::fabs(NormRange(*shown - target, -180, 180)), 1.0 / 60 + 1.0 / 3600) << cell;
+      listed = true;
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(Edit(chart, "edDatum0")->text().toStdString(),
+              CalendarDate(jd - Parameter()->ClockTime.GetZoneOffset() / 24));
   }
 }

@@ -384,21 +384,23 @@ TEST_F(StartSettingsTest, QuittingOnAFullDiskKeepsEverySettingsFileAndSaysSo)
   }
 }
 
-// A settings save that a crash stopped (where the file system has no unnamed
-// files) left its scratch file beside the main settings: the next start of
-// the program removes it, and the settings read as they were.
+// A settings save that a crash stopped left its scratch file beside the
+// main settings: the next start of the program removes it, and the settings
+// read as they were.
 TEST_F(StartSettingsTest, StartRemovesTheScratchFileOfAStoppedSettingsSave)
 {
   { TMainForm first; }
   const std::string mainIni = MainIniPath(Home);
   const std::string settings = ReadBytes(mainIni);
+  const QFileInfo ini(QString::fromStdString(mainIni));
+  const QString scratch = ini.path() + "/." + ini.fileName() + ".~q7Rt2B";
   {
-    QFile left(QString::fromStdString(mainIni + ".q7Rt2B"));
+    QFile left(scratch);
     ASSERT_TRUE(left.open(QIODevice::WriteOnly));
     left.write(QByteArray::fromStdString(settings.substr(0, settings.size() / 2)));
   }
   TMainForm second;
-  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(mainIni + ".q7Rt2B")));
+  EXPECT_FALSE(QFileInfo::exists(scratch));
   EXPECT_EQ(ReadBytes(mainIni), settings);
   EXPECT_TRUE(Dialogs->Messages.empty());
 }

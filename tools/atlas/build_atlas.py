@@ -392,6 +392,7 @@ def main():
         else:
             tr = [(None,) + tuple(tr[0][1:])] + tr[1:]
         history[tz] = [(t, round(off / 60), abbr, dst) for t, off, abbr, dst in tr]
+    check(history, used_tz)
 
     weight = {}
     for p in places:
@@ -582,31 +583,89 @@ def main():
           f"zone references {len(ttx) // 15}, zone changes {len(tta) // 5}, countries {len(iso_used)}, "
           f"cities {len(cities)}, user zone lines {len(zz_records)}, zone list {len(zl)}",
           file=sys.stderr)
-    check(history, used_tz)
+
+
+def tzif_changes(tz):
+    """The explicit changes of a compiled zone file of the system: (UTC
+    second, offset in seconds) from its 64-bit part."""
+    for base in zoneinfo.TZPATH:
+        path = os.path.join(base, tz)
+        if os.path.isfile(path):
+            break
+    else:
+        return []
+    with open(path, "rb") as fh:
+        data = fh.read()
+
+    def counts(at):
+        if data[at:at + 4] != b"TZif":
+            raise SystemExit(f"{path}: not a compiled zone file")
+        return struct.unpack(">6l", data[at + 20:at + 44])
+
+    isut, isstd, leap, times, types, chars = counts(0)
+    if data[4:5] < b"2":
+        size = 4
+        at = 44
+    else:
+        size = 8
+        at = 44 + times * 5 + types * 6 + chars + leap * 8 + isstd + isut
+        isut, isstd, leap, times, types, chars = counts(at)
+        at += 44
+    moments = struct.unpack(f">{times}{'q' if size == 8 else 'l'}", data[at:at + size * times])
+    at += size * times
+    index = data[at:at + times]
+    at += times
+    offsets = [struct.unpack(">l", data[at + 6 * i:at + 6 * i + 4])[0] for i in range(types)]
+    return [(t, offsets[i]) for t, i in zip(moments, index)]
 
 
 def check(history, used_tz):
-    """The expanded history against the compiled zone files of the system."""
-    bad = 0
+    """The expanded history against the compiled zone files of the system, at
+    every change either lists from 1900 (or the history's first change) to
+    the horizon: a minute and an hour before and after each, the offsets must
+    agree. Past the file's last explicit change the zone runs by its rule;
+    there a weekly walk finds the changes. A wrong history is never written."""
+    start_1900 = calendar.timegm((1900, 1, 1, 0, 0, 0))
+    end = calendar.timegm((HORIZON, 1, 1, 0, 0, 0))
+    week = 7 * 86400
+    bad = []
     for tz in used_tz:
-        try:
-            zi = zoneinfo.ZoneInfo(tz)
-        except Exception:
-            continue
+        zi = zoneinfo.ZoneInfo(tz)
         h = history[tz]
         times = [t for t, *_ in h[1:]]
-        first = h[0][0]
-        for y in range(1900, HORIZON, 3):
-            for m in (1, 7):
-                dt = datetime.datetime(y, m, 15, 12, tzinfo=datetime.timezone.utc)
-                u = int(dt.timestamp())
-                if first is not None and u < first:
-                    continue
-                mine = h[bisect.bisect_right(times, u)][1]
-                ref = round(dt.astimezone(zi).utcoffset().total_seconds() / 60)
-                if mine != ref:
-                    bad += 1
-    print(f"check against the compiled zones: {bad} differences", file=sys.stderr)
+        start = start_1900 if h[0][0] is None else max(start_1900, h[0][0])
+
+        def mine(u):
+            return h[bisect.bisect_right(times, u)][1]
+
+        def ref(u):
+            dt = datetime.datetime.fromtimestamp(u, datetime.timezone.utc)
+            return dt.astimezone(zi).utcoffset().total_seconds() / 60
+
+        explicit = tzif_changes(tz)
+        moments = set(times) | {t for t, _ in explicit}
+        walk = max([start] + [t for t, _ in explicit])
+        before = ref(walk)
+        for u in range(walk + week, end + week, week):
+            now = ref(u)
+            if now != before:
+                lo, hi = u - week, u
+                while hi - lo > 1:
+                    mid = (lo + hi) // 2
+                    if ref(mid) == before:
+                        lo = mid
+                    else:
+                        hi = mid
+                moments.add(hi)
+            before = now
+        wrong = [u for t in sorted(moments) for u in (t - 3600, t - 60, t + 60, t + 3600)
+                 if start <= u < end and abs(mine(u) - ref(u)) > 0.5]
+        if wrong:
+            first = datetime.datetime.fromtimestamp(wrong[0], datetime.timezone.utc)
+            bad.append(f"{tz}: {len(wrong)} moments, first {first:%Y-%m-%d %H:%M} UT")
+    print(f"check against the compiled zones: {len(bad)} zones differ", file=sys.stderr)
+    for line in bad:
+        print("  " + line, file=sys.stderr)
     if bad:
         raise SystemExit(1)
 

@@ -242,7 +242,7 @@ def expand_zone(eras, rules, horizon_year):
             break
     # merge repeats and drop changes past the horizon
     merged = []
-    for t in out:
+    for t in fold_early_changes(out):
         if t[0] is not None and t[0] >= horizon:
             break
         if merged and merged[-1][1] == t[1] and merged[-1][2] == t[2]:
@@ -252,6 +252,24 @@ def expand_zone(eras, rules, horizon_year):
             continue
         merged.append(t)
     return merged
+
+
+def fold_early_changes(changes):
+    """Folds a change into the one before it when it comes, on the clock, no
+    later than that one: the clock never shows the short period between
+    them. This happens where a zone line ends at the very clock time at which
+    a rule of the next line changes the clock; the rule's moment is worked
+    out with the new line's standard offset and no summer time yet, so it
+    lands a little after the line's start (Germany's change to the Soviet
+    zone's midsummer time on 24.5.1945, Argentina's on 3.10.1999). The
+    compiled zone files of the system are made the same way."""
+    kept = []
+    for t in changes:
+        if len(kept) >= 2 and t[0] is not None and t[0] + kept[-1][1] <= kept[-1][0] + kept[-2][1]:
+            kept[-1] = (kept[-1][0],) + tuple(t[1:])
+            continue
+        kept.append(t)
+    return kept
 
 
 def time_year(utc):

@@ -3,6 +3,8 @@
 #include "data/ui/file_window_fixture.h"
 
 #include "core/data_dirs.h"
+#include "core/file_services.h"
+#include "data/dat_file.h"
 #include "data/ui/save_horoscope_dialog.h"
 #include "shell/file_dialog.h"
 
@@ -10,8 +12,14 @@
 #include "disk_full.h"
 #include "tests/data/replace_steps.h"
 
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTimer>
+
+#include <csignal>
+#include <set>
+#include <sys/wait.h>
 
 namespace {
 
@@ -26,25 +34,17 @@ struct TSearch {
 
 class FileSearchTest : public FileWindowTest {
 protected:
-  // The search dialog answers with the choices.
+  // The search dialog filled in with the choices as the user does it.
   void Script(const TSearch& s)
   {
-    Dialogs->DialogHandlers["dlgRecherche"] = [s](QObject* o) {
-      auto* d = static_cast<TdlgRecherche*>(o);
-      d->Pages->setCurrentIndex(s.Page);
-      d->cbSuchfeld->setCurrentIndex(s.Field);
-      d->edSuchtext->setText(QString::fromStdString(s.Text));
-      d->ckCase->setChecked(s.CaseSensitive);
-      d->rbIn[s.In]->setChecked(true);
-      d->rbHit[s.Hits]->setChecked(true);
-      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
-    };
+    ScriptSearchDialog({s.Page, s.Text, s.Page == 0 ? s.Field : -1, s.CaseSensitive ? 1 : 0, s.In, s.Hits});
   }
 
   std::vector<TPerson> People()
   {
     std::vector<TPerson> p(8);
-    // Entry 0 matches everything but is the current entry, which the search passes.
+    // Entry 0, the current entry, matches nearly everything: marking and
+    // copying all hits test it too; the next hit is looked for after it.
     p[0] = {"Anna", "Müller", "Müllerdorf", "Müller", "Müller"};
     p[0].Codes = {"MÜL"};
     p[1] = {"Anna", "Müller"};
@@ -61,7 +61,7 @@ protected:
   std::string Folder() { return Parameter()->Folders[dfHoroskopDateien]; }
 };
 
-TEST_F(FileSearchTest, EachFieldFindsItsTextAfterTheCurrentEntry)
+TEST_F(FileSearchTest, EachFieldMarksEveryRecordWithItsTextTheCurrentOneToo)
 {
   TEditForm* w = OpenWindow(MakeDat("test.DAT", People()));
   struct TCase {
@@ -71,15 +71,15 @@ TEST_F(FileSearchTest, EachFieldFindsItsTextAfterTheCurrentEntry)
     std::vector<int> Hits;
   };
   const TCase cases[] = {
-      {TdlgRecherche::sfName, "müller", false, {1, 2}},
-      {TdlgRecherche::sfName, "Müller", true, {1}},
+      {TdlgRecherche::sfName, "müller", false, {0, 1, 2}},
+      {TdlgRecherche::sfName, "Müller", true, {0, 1}},
       {TdlgRecherche::sfName, "müller", true, {}},
-      {TdlgRecherche::sfText, "müller", false, {3}},
-      {TdlgRecherche::sfQuelle, "MÜLLER", false, {4}},
-      {TdlgRecherche::sfIndex, "MÜL", false, {5}},
+      {TdlgRecherche::sfText, "müller", false, {0, 3}},
+      {TdlgRecherche::sfQuelle, "MÜLLER", false, {0, 4}},
+      {TdlgRecherche::sfIndex, "MÜL", false, {0, 5}},
       {TdlgRecherche::sfIndex, "mül", true, {5}},
-      {TdlgRecherche::sfIndex, "MÜL", true, {}},
-      {TdlgRecherche::sfOrt, "müller", false, {6}},
+      {TdlgRecherche::sfIndex, "MÜL", true, {0}},
+      {TdlgRecherche::sfOrt, "müller", false, {0, 6}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Field) + " " + c.Text);
@@ -135,12 +135,12 @@ TEST_F(FileSearchTest, HitsAreCopiedIntoAFileAndReported)
   Dialogs->Answers = {mrYes, mrCancel};  // create it; do not open it
   Key(w, Qt::Key_F4);
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Datei " + hits + " neu anlegen ?",
-                                                      "Es wurden 2 Treffer in Datei \"" + hits + "\" geschrieben."}));
+                                                      "Es wurden 3 Treffer in Datei \"" + hits + "\" geschrieben."}));
   {
     auto f = OpenHorDatei(hits, 0);
-    EXPECT_EQ(Surnames(*f), (std::vector<std::string>{"Müller", "Mueller"}));
+    EXPECT_EQ(Surnames(*f), (std::vector<std::string>{"Müller", "Müller", "Mueller"}));
     std::string memo;
-    f->LoadNotes(1, memo);
+    f->LoadNotes(2, memo);
     EXPECT_NE(memo.find("Notiz von Bert"), std::string::npos);
   }
   // Again into the same file, made anew: no hit.
@@ -154,7 +154,7 @@ TEST_F(FileSearchTest, HitsAreCopiedIntoAFileAndReported)
   Dialogs->Answers = {mrYes, mrOk};
   Key(w, Qt::Key_F4);
   EXPECT_EQ(w->Datei()->GetFileName(), hits);
-  EXPECT_EQ(w->Datei()->Count(), 2);
+  EXPECT_EQ(w->Datei()->Count(), 3);
 }
 
 // Hits copied over an existing hits file with notes, "Löschen" chosen, on a
@@ -193,12 +193,14 @@ TEST_F(FileSearchTest, HitsReplacingAFileOnAFullDiskKeepItAndItsNotes)
       continue;
     }
     const auto found = NamesAndNotes(hits);
-    ASSERT_EQ(found.size(), 2u);
+    ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0].first, "Müller");
-    EXPECT_EQ(found[1].first, "Mueller");
-    EXPECT_NE(found[1].second.find("Notiz von Bert"), std::string::npos);
+    EXPECT_EQ(found[1].first, "Müller");
+    EXPECT_NE(found[1].second.find("Notiz von Anna"), std::string::npos);
+    EXPECT_EQ(found[2].first, "Mueller");
+    EXPECT_NE(found[2].second.find("Notiz von Bert"), std::string::npos);
     EXPECT_EQ(messages, (std::vector<std::string>{hits + " existiert !",
-                                                  "Es wurden 2 Treffer in Datei \"" + hits + "\" geschrieben."}));
+                                                  "Es wurden 3 Treffer in Datei \"" + hits + "\" geschrieben."}));
   }
   EXPECT_GT(kept, 0);
 }
@@ -216,7 +218,7 @@ TEST_F(FileSearchTest, HitsReplacingAFileKilledAtEachStepLeaveAWholePair)
   Dialogs->Answers = {mrNo, mrCancel};
   Key(w, Qt::Key_F4);
   const auto newView = NamesAndNotes(old.Path);
-  ASSERT_EQ(newView.size(), 2u);
+  ASSERT_EQ(newView.size(), 3u);
   for (const TReplaceStep& s : ReplaceSteps()) {
     SCOPED_TRACE("step " + std::to_string(s.Step));
     old.PutBack();
@@ -237,7 +239,7 @@ TEST_F(FileSearchTest, HitsReplacingAFileKilledAtEachStepLeaveAWholePair)
 // file with "Löschen" and the file opened ("Ö&ffnen"). The record the chart
 // came from now holds a hit: "Horoskop sichern" for the changed chart says
 // its record is gone, and Alt+F2 appends Name1 instead of storing it over
-// Mueller.
+// the hit in that record.
 TEST_F(FileSearchTest, AChartOfAFileTheHitsReplacedIsStoredAsANewEntry)
 {
   // "Horoskop sichern" as the program shows it.
@@ -269,7 +271,7 @@ TEST_F(FileSearchTest, AChartOfAFileTheHitsReplacedIsStoredAsANewEntry)
   Dialogs->Answers = {mrNo, mrOk};  // "Löschen"; open the hits file
   Key(w, Qt::Key_F4);
   ASSERT_EQ(w->Datei()->GetFileName(), hits);
-  ASSERT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Müller", "Mueller"}));
+  ASSERT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Müller", "Müller", "Mueller"}));
 
   QString offered;
   bool goneShown = false;
@@ -290,9 +292,9 @@ TEST_F(FileSearchTest, AChartOfAFileTheHitsReplacedIsStoredAsANewEntry)
   held.SetStored(0);
   Activate(chart);
   Main->AskSaveHoroscope(held, false);
-  EXPECT_EQ(offered.toStdString(), "") << "not Mueller's record";
+  EXPECT_EQ(offered.toStdString(), "") << "not the record of the hit that took its place";
   EXPECT_TRUE(goneShown);
-  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Müller", "Mueller", "Name1"}));
+  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Müller", "Müller", "Mueller", "Name1"}));
 }
 
 TEST_F(FileSearchTest, TheOpenFileIsRefusedAsHitsFileAlsoUnderAnotherPath)
@@ -389,8 +391,12 @@ TEST_F(FileSearchTest, EscapeStopsASearchOverTheFiles)
   MakeDat(folder + "a_gross.DAT", Numbered(3000));
   MakeDat(folder + "b_treffer.DAT", {{"Anna", "Müller"}});
   TEditForm* w = OpenWindow(MakeDat("offen.DAT", Numbered(2)));
-  Script({0, TdlgRecherche::sfName, "müller", false, 1, 0});
-  QTimer::singleShot(0, w, [w] { QTest::keyClick(w->List(), Qt::Key_Escape); });
+  // Escape is pressed once the dialog has closed and the search runs.
+  Dialogs->DialogHandlers["dlgRecherche"] = [w](QObject* o) {
+    const int result = FillSearchDialog(*static_cast<TdlgRecherche*>(o), {0, "müller", TdlgRecherche::sfName, 0, 1, 0});
+    QTimer::singleShot(0, w, [w] { QTest::keyClick(w->List(), Qt::Key_Escape); });
+    return result;
+  };
   Dialogs->Answers = {mrYes};  // "Suche abbrechen?"
   Key(w, Qt::Key_F4);
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Suche abbrechen?"});
@@ -441,6 +447,126 @@ TEST_F(FileSearchTest, DialogRules)
   EXPECT_TRUE(d.rbHit[1]->isEnabled());
   d.rbHit[1]->setChecked(true);
   EXPECT_FALSE(d.rbIn[1]->isEnabled());
+}
+
+// The dialog service of the test, except that the main window's open dialog
+// is shown as the user sees it: the names it lists are kept, and the dialog
+// is cancelled.
+class TShownOpenDialog : public IDialogService {
+public:
+  explicit TShownOpenDialog(TScriptedDialogs& script) : Script_(script) {}
+  int ShowMessage(const TMessageLayout& layout) override { return Script_.ShowMessage(layout); }
+  int RunModal(const std::string& name, QObject* dialog, const std::function<int()>& show) override
+  {
+    if (name != "HorOpenDialog") return Script_.RunModal(name, dialog, show);
+    QTimer::singleShot(0, [this] { ReadAndClose(); });
+    return show();
+  }
+  QStringList Listed;
+
+private:
+  void ReadAndClose()
+  {
+    QFileDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+    if (!dialog) return;
+    const auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    // The folder is read by a thread of the dialog: the list is complete
+    // once it has stayed the same for a while.
+    QElapsedTimer since;
+    since.start();
+    QElapsedTimer unchanged;
+    unchanged.start();
+    while (view && since.elapsed() < 10000 && (Listed.isEmpty() || unchanged.elapsed() < 300)) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      QStringList names;
+      const QModelIndex root = view->rootIndex();
+      for (int r = 0; r < view->model()->rowCount(root); ++r)
+        names << view->model()->index(r, 0, root).data().toString();
+      if (names != Listed) unchanged.restart();
+      Listed = names;
+    }
+    dialog->reject();
+  }
+  TScriptedDialogs& Script_;
+};
+
+// A conversion killed half-way ("Speichern unter" into the other format,
+// then a crash) leaves its scratch file beside the target: the open dialog
+// lists the files it listed before, and a search over all files finds what
+// it found before.
+TEST_F(FileSearchTest, AKilledConversionsScratchFileIsNeitherListedNorSearched)
+{
+  const std::string folder = Folder();
+  const std::string source = MakeDat(folder + "quelle.DAT", People());
+  {
+    auto dat = OpenHorDatei(source, 0);
+    std::unique_ptr<CHorDatei> aaf;
+    ASSERT_TRUE(dat->SaveAsKind(folder + "quelle.AAF", 2, aaf));
+  }
+  const std::string open = MakeDat(folder + "offen.DAT", Numbered(2));
+  // The data files the open dialog on the horoscope folder lists.
+  const auto listed = [&] {
+    auto shown = std::make_unique<TShownOpenDialog>(*Dialogs);
+    TShownOpenDialog* dialog = shown.get();
+    TScopedDialogService scope(std::move(shown));
+    Main->Settings()->Main.Windows.LastFile = open;
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    QStringList dataFiles;
+    for (const QString& name : dialog->Listed)
+      if (name.endsWith(QStringLiteral(".DAT"), Qt::CaseInsensitive)) dataFiles << name;
+    return dataFiles;
+  };
+  // The files in which "Anna" is found, searched in every file below the
+  // horoscope folder, going on at each hit.
+  const auto searched = [&] {
+    TEditForm* w = OpenWindow(open);
+    Script({0, TdlgRecherche::sfName, "anna", false, 1, 0});
+    Dialogs->Answers = std::deque<int>(20, mrNo);
+    Key(w, Qt::Key_F4);
+    Dialogs->Answers.clear();
+    std::set<std::string> files;
+    for (const std::string& m : TakeMessages()) {
+      const size_t at = m.find("gefunden in Datei \"");
+      if (at == std::string::npos) continue;
+      const size_t from = at + std::string("gefunden in Datei \"").size();
+      files.insert(m.substr(from, m.find('"', from) - from));
+    }
+    return files;
+  };
+  const QStringList listedBefore = listed();
+  EXPECT_TRUE(listedBefore.contains(QStringLiteral("quelle.DAT"))) << listedBefore.join(", ").toStdString();
+  const std::set<std::string> searchedBefore = searched();
+  EXPECT_EQ(searchedBefore.count(folder + "quelle.AAF"), 1u);
+  EXPECT_EQ(searchedBefore.count(folder + "quelle.DAT"), 1u);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // No window of the copy of the program draws: its threads stayed behind.
+    SetHorFileHost(nullptr);
+    auto aaf = OpenHorDatei(folder + "quelle.AAF", 0);
+    SetRecordWriteFaultHook([](int32_t id) {
+      if (id == 3) ::raise(SIGKILL);
+      return false;
+    });
+    std::unique_ptr<CHorDatei> made;
+    if (aaf) aaf->SaveAsKind(folder + "ziel.DAT", 1, made);
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion was to be killed";
+  ASSERT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "ziel.DAT")));
+  const std::vector<std::string> left = LeftoverTempsOf(folder + "ziel.DAT");
+  ASSERT_EQ(left.size(), 1u) << "the killed conversion's scratch file";
+  ASSERT_EQ(OpenHorDatei(left[0], omReadOnly)->Count(), 3) << "it holds Anna Müller";
+
+  const QStringList listedAfter = listed();
+  EXPECT_EQ(listedAfter, listedBefore) << listedAfter.join(", ").toStdString();
+  EXPECT_EQ(searched(), searchedBefore);
 }
 
 }  // namespace

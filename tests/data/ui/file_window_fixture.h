@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRadioButton>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QListView>
 #include <QPointer>
@@ -248,6 +250,69 @@ protected:
     for (const TMessageLayout& m : Dialogs->Messages) out.push_back(m.Message);
     Dialogs->Messages.clear();
     return out;
+  }
+
+  // The search dialog as the user fills it in: shown, the page's tab
+  // clicked, the text typed over what stands there (text and formula page), the field chosen by
+  // keys, the check box and the radio buttons clicked, OK clicked. The
+  // dialog's answer: accepted, or rejected where OK left it open.
+  struct TShownSearch {
+    int Page = 0;
+    std::string Text;  // the search text, or the free formula
+    int Field = -1;    // the text page's field, -1 as it stands
+    int CaseSensitive = -1;
+    int In = 0;
+    int Hits = 0;
+  };
+  static int FillSearchDialog(TdlgRecherche& d, const TShownSearch& s)
+  {
+    d.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QTabBar* tabs = d.Pages->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(s.Page).center());
+    EXPECT_EQ(d.Pages->currentIndex(), s.Page);
+    QLineEdit* edit = s.Page == 2 ? d.cbFreieFormel->lineEdit() : d.edSuchtext;
+    if (s.Page == 0 && s.Field >= 0) {
+      d.cbSuchfeld->setFocus();
+      QTest::keyClick(d.cbSuchfeld, Qt::Key_Home);
+      for (int i = 0; i < s.Field; ++i) QTest::keyClick(d.cbSuchfeld, Qt::Key_Down);
+      EXPECT_EQ(d.cbSuchfeld->currentIndex(), s.Field);
+    }
+    if (s.Page == 2 || (s.Page == 0 && edit->isEnabled())) {
+      QTest::mouseClick(edit, Qt::LeftButton);
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Delete);
+      TypeText(edit, QString::fromStdString(s.Text));
+      EXPECT_EQ(edit->text().toStdString(), s.Text);
+    }
+    if (s.CaseSensitive >= 0 && d.ckCase->isChecked() != (s.CaseSensitive != 0)) ClickButton(d.ckCase);
+    ClickButton(d.rbIn[s.In]);
+    ClickButton(d.rbHit[s.Hits]);
+    EXPECT_TRUE(d.rbIn[s.In]->isChecked());
+    EXPECT_TRUE(d.rbHit[s.Hits]->isChecked());
+    QTest::mouseClick(d.btOk, Qt::LeftButton);
+    QApplication::processEvents();
+    return d.result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
+  }
+  // Typed key by key; a letter beyond ASCII (an umlaut) as the key event
+  // that carries it.
+  static void TypeText(QWidget* w, const QString& text)
+  {
+    for (const QChar c : text) {
+      if (c.unicode() < 128) QTest::keyClick(w, c.toLatin1());
+      else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+  // A check box or radio button clicked on its box.
+  static void ClickButton(QAbstractButton* b)
+  {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2));
+  }
+  void ScriptSearchDialog(const TShownSearch& s)
+  {
+    Dialogs->DialogHandlers["dlgRecherche"] = [s](QObject* o) {
+      return FillSearchDialog(*static_cast<TdlgRecherche*>(o), s);
+    };
   }
 
   static void Key(TEditForm* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)

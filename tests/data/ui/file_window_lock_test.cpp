@@ -3,6 +3,7 @@
 #include "data/ui/file_window_fixture.h"
 
 #include "core/ui/message_form.h"
+#include "core/ui/mru_file_list.h"
 #include "data/second_program.h"
 #include "shell/file_dialog.h"
 
@@ -65,7 +66,8 @@ TEST_F(FileWindowLockTest, AFileInUseElsewhereOpensWriteProtectedAndKeepsEveryBy
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Die Datei geteilt.DAT wird von einem anderen Programm benutzt "
                                                      "(Rechner " + QSysInfo::machineHostName().toStdString() +
                                                      ", Prozess " + std::to_string(other.Pid()) +
-                                                     "). Sie wird schreibgeschützt geöffnet."});
+                                                     "). Sie wird schreibgeschützt geöffnet. Hat das andere Programm sie geschlossen, "
+                                                     "öffnen Sie sie erneut, um sie zu bearbeiten."});
   EXPECT_EQ(w->List()->model()->rowCount(), 3);
 
   // Deleting the current entry.
@@ -120,6 +122,78 @@ TEST_F(FileWindowLockTest, TheLockGoesWhenTheFileIsClosed)
     EXPECT_EQ(TSecondProgram::Probe(path), 'w');
     closings[i]();
     EXPECT_EQ(TSecondProgram::Probe(path), 'o');
+  }
+}
+
+// A file the program may not write says so in its window's title: one that
+// another program has open, and one beside which no lock can be made. Once
+// the other program has closed it (or a lock can be made), the user opens
+// it again from the list of recent files and may change and save it.
+TEST_F(FileWindowLockTest, AWriteProtectedFileSaysSoInItsTitleAndOpensAgainForWriting)
+{
+  const std::string path = MakeDat("geteilt.DAT", Numbered(3));
+  const QString lockFolder = QString::fromStdString(path + ".lock");
+  TSecondProgram other;
+  struct Case {
+    const char* what;
+    std::function<void()> block;
+    std::function<void()> unblock;
+    std::string message;  // how the message begins
+  };
+  const Case cases[] = {
+      {"another program has it open", [&] { ASSERT_EQ(other.Hold(path), 'o'); }, [&] { other.Stop(); },
+       "Die Datei geteilt.DAT wird von einem anderen Programm benutzt"},
+      {"no lock can be made", [&] { ASSERT_TRUE(QDir().mkpath(lockFolder)); },
+       [&] { ASSERT_TRUE(QDir().rmdir(lockFolder)); },
+       "Für die Datei geteilt.DAT kann keine Sperrdatei angelegt werden"},
+  };
+  int records = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.block();
+    TEditForm* w = OpenThroughTheMenu(path);
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::string> messages = TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].substr(0, c.message.size()), c.message);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : geteilt.DAT (schreibgeschützt)"));
+    EXPECT_EQ(w->MdiWindow()->windowTitle(), w->windowTitle());
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
+      w->MdiWindow()->showNormal();
+      w->MdiWindow()->resize(520, 260);
+      QApplication::processEvents();
+      Main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("file_write_protected.png")));
+    }
+
+    c.unblock();
+    QAction* recent = nullptr;
+    for (TMRUMenuItem* item : Main->findChildren<TMRUMenuItem*>())
+      if (item->Number() == 1) recent = item;
+    ASSERT_NE(recent, nullptr);
+    EXPECT_NE(recent->text().indexOf(QStringLiteral("geteilt.DAT")), -1) << recent->text().toStdString();
+    recent->trigger();
+    QApplication::processEvents();
+    w = dynamic_cast<TEditForm*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : geteilt.DAT"));
+    EXPECT_EQ(TSecondProgram::Probe(path), 'w') << "this program holds the file now";
+
+    // Deleting the current entry and saving go through.
+    w->SetItemIndex(0);
+    const std::string first = w->Datei()->GetFullName(0);
+    Dialogs->Answers = {mrYes};
+    QAction* erase = MenuItem(w, QStringLiteral("&Löschen"));
+    ASSERT_NE(erase, nullptr);
+    erase->trigger();
+    Main->Speichern1Click();
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{first + " löschen ?"});
+    --records;
+    EXPECT_EQ(w->List()->model()->rowCount(), records);
+    EXPECT_EQ(ReadBytes(path).size(), static_cast<size_t>(records) * kARecSize);
+    w->MdiWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TakeMessages();
   }
 }
 

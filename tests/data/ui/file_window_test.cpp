@@ -2,6 +2,7 @@
 // copying, deleting, sorting, closing and the details window's notes.
 #include "data/ui/file_window_fixture.h"
 
+#include "core/codepage.h"
 #include "core/markup.h"
 #include "shell/file_dialog.h"
 
@@ -425,6 +426,64 @@ TEST_F(FileWindowTest, DeletingTheCurrentEntryAsksForItByName)
   EXPECT_EQ(w->List()->model()->rowCount(), 2);
   EXPECT_EQ(w->GetItemIndex(), 1);
   EXPECT_EQ(w->CachedHoroscope()->GetNachname(), "Name2");
+}
+
+// With a journal named in the settings, a horoscope stored at the end of
+// the open file and an entry deleted from it are each logged with the
+// horoscope's lines as the settings' header lines give them: its name, date,
+// time, place and source.
+TEST_F(FileWindowTest, TheJournalShowsTheHoroscopeOfEachNewAndDeletedEntry)
+{
+  const std::string journal = Home.File("protokoll.txt");
+  Main->Settings()->Main.Notes.HasJournal = true;
+  Main->Settings()->Main.Notes.JournalFile = journal;
+  std::vector<TPerson> people = Numbered(3);
+  people[1].Place = "Graz";
+  people[1].Source = "Standesamt";
+  const std::string path = MakeDat("test.DAT", people);
+  TEditForm* w = OpenWindow(path);
+
+  // A new horoscope stored at the end through the save question.
+  SaveLog.Answer = mrYes;
+  SaveLog.FileName = path;
+  SaveLog.Position = -1;
+  auto h = Person("Neu", "Mensch", false);
+  h->GetOrt().SetName("Linz");
+  Main->AskSaveHoroscope(*h, true);
+  ASSERT_EQ(w->Datei()->Count(), 4);
+  // The second entry deleted.
+  w->SetItemIndex(1);
+  Dialogs->Answers = {mrYes};
+  w->InDatei(false);
+  ASSERT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Name0", "Name2", "Mensch"}));
+
+  // The lines of the block that begins with the head line: after the line
+  // of the moment and the rule, up to the next rule.
+  const std::string text = Win1252ToUtf8(ReadBytes(journal));
+  const auto linesOf = [&](const std::string& head) {
+    std::vector<std::string> lines;
+    size_t at = text.find(head + "\r\n");
+    if (at == std::string::npos) return lines;
+    at = text.find("\r\n", at) + 2;                                   // the moment
+    at = text.find("\r\n", text.find("\r\n", at) + 2) + 2;          // the rule
+    for (size_t end = text.find("\r\n", at); end != std::string::npos && text.compare(at, 3, "###") != 0;
+         at = end + 2, end = text.find("\r\n", at))
+      lines.push_back(text.substr(at, end - at));
+    return lines;
+  };
+  const std::vector<std::string> added = linesOf("## H_NEU    3   " + path);
+  ASSERT_EQ(added.size(), 5u) << text;
+  EXPECT_EQ(added[0], "Name :\tNeu Mensch");
+  EXPECT_EQ(added[1].rfind("Datum :\t", 0), 0u) << added[1];
+  EXPECT_NE(added[1].find("2000"), std::string::npos) << added[1];
+  EXPECT_EQ(added[3], "Ort :\tLinz");
+  const std::vector<std::string> deleted = linesOf("## H_DEL    1   " + path);
+  ASSERT_EQ(deleted.size(), 5u) << text;
+  EXPECT_EQ(deleted[0], "Name :\tVorname1 Name1");
+  EXPECT_NE(deleted[1].find("1960"), std::string::npos) << deleted[1];
+  EXPECT_EQ(deleted[2].rfind("Zeit :\t12:00", 0), 0u) << deleted[2];
+  EXPECT_EQ(deleted[3], "Ort :\tGraz");
+  EXPECT_EQ(deleted[4], "Quelle :\tStandesamt");
 }
 
 TEST_F(FileWindowTest, DeletingMarkedEntriesNamesTheirNumber)

@@ -110,6 +110,53 @@ TEST_F(SaveDialogTest, AltF2StoresOverTheRecordItCameFromOrTheCurrentEntry)
   THorBasis0::SetStoredSafe(loaded.get(), 1);
 }
 
+// A horoscope stored into the open file under another spelling of its name
+// (chosen through "Durchsuchen": through a link, with "..", with a doubled
+// slash) goes into the file window's own file: the list shows it, and a
+// deletion and a save afterwards keep it.
+TEST_F(SaveDialogTest, StoringIntoTheOpenFileUnderAnotherNameKeepsTheRecord)
+{
+  SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
+    return std::make_unique<TdlgHoroskopSpeichern>(owner);
+  };
+  const std::string path = Home.File("test.DAT");
+  const std::string folder = path.substr(0, path.size() - std::string("test.DAT").size());
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "sub")));
+  ASSERT_TRUE(QFile::link(QString::fromStdString(folder), QString::fromStdString(folder + "sub/verweis")));
+  for (const std::string& spelling :
+       {folder + "sub/../test.DAT", folder + "sub/verweis/test.DAT", folder + "/test.DAT"}) {
+    SCOPED_TRACE(spelling);
+    MakeDat("test.DAT", Numbered(3));
+    TEditForm* w = OpenWindow(path);
+    Commands.SaveTarget = spelling;
+    Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
+      auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+      d->show();
+      d->btBrowse->click();
+      d->btYes->click();
+      const int r = d->result();
+      d->hide();
+      return r;
+    };
+    auto h = Person("Neu", "Mensch", false);
+    Main->AskSaveHoroscope(*h, true);
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(w->List()->model()->rowCount(), 4);
+    EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Name0", "Name1", "Name2", "Mensch"}));
+
+    // The first entry deleted in the window, and the file saved.
+    w->SetItemIndex(0);
+    Dialogs->Answers = {mrYes};
+    for (QAction* a : w->FileMenu()->actions())
+      if (a->text() == QStringLiteral("&Löschen")) a->trigger();
+    Main->Speichern1Click();
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Vorname0 Name0 löschen ?"});
+    EXPECT_EQ(Surnames(*OpenHorDatei(path, omReadOnly)), (std::vector<std::string>{"Name1", "Name2", "Mensch"}));
+    w->MdiWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // A horoscope taken from record 4 of another file knows no record of the
 // open file: the dialog offers the current entry, as for a new horoscope.
 TEST_F(SaveDialogTest, ARecordOfAnotherFileIsNotOfferedForTheOpenFile)
