@@ -1085,23 +1085,24 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
     const bool ok = AppendMarked(source, *target, replace.LeftOut);
     return replace.CommitFile(*target, false) && ok;
   }
-  std::unique_ptr<CHorDatei> target = OpenHorDatei(targetName, omOpen);
-  if (!target) return refused();
-  target->SetNamed(true);
-  // One word for the whole copy, not one for each horoscope.
-  if (target->RefuseIfWriteProtected()) return false;
-  std::vector<std::string> leftOut;
-  target->CollectFailures(&leftOut);
-  const bool ok = AppendMarked(source, *target, leftOut);
-  target->CollectFailures(nullptr);
-  // A failing disk stopped the copy: the caller's one message names it
-  // where it can.
-  if (failure && !target->WriteFailure().empty()) {
-    *failure = target->WriteFailure();
-    return false;
+  {
+    // A target that may not be written is refused with one word for the
+    // whole copy, as its open tells it.
+    std::unique_ptr<CHorDatei> target = OpenHorDatei(targetName, omOpen);
+    if (!target) return refused();
+    if (target->RefuseIfWriteProtected()) return false;
   }
-  ReportHoroscopesLeftOut(leftOut, target->GetFileTitle());
-  return ok && target->QuerySave(true) == 1;
+  // The copies go to the end of a copy of the target and its notes, which
+  // replaces them when whole: a copy that fails half-way leaves the target
+  // as it was, and trying again copies nothing twice.
+  THorFileReplace replace(targetName, HorFileKindOf(targetName), THorFileReplace::rmAppend);
+  if (failure) replace.Report = [failure](const std::string& why) { *failure = why; };
+  if (!replace.Begin()) return refused();
+  if (QFileInfo::exists(Q(targetName)) && !replace.CopyFrom(targetName)) return refused();
+  std::unique_ptr<CHorDatei> target = replace.OpenScratch();
+  if (!target) return refused();
+  const bool ok = AppendMarked(source, *target, replace.LeftOut);
+  return replace.CommitFile(*target, false) && ok;
 }
 
 void LoadNotesOf(THorBasis& horoscope)

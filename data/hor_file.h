@@ -343,8 +343,9 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
                          CHorDatei* openFile, bool keepNotes);
 
 // Copies the marked records of a file, with their notes, to the end of
-// another file and saves that file; without append, the copies with their
-// notes replace the file and its notes whole. False when any record could
+// another file and saves that file, in a copy of it that takes its place
+// (its notes with it) only when whole; without append, the copies with
+// their notes replace the file and its notes whole. False when any record could
 // not be copied or the target not be saved: a move then keeps its
 // originals. With failure given, a replace that fails, or a failing disk
 // that stops the copy, tells its cause there instead of in a message of its

@@ -250,7 +250,7 @@ bool THorFileReplace::Begin()
   // A name without extension gives the scratch file one, lest its notes
   // take a name of their own that is not the scratch file's.
   const bool bare = TitleOf(name_).find('.') == std::string::npos;
-  scratch_ = TempFileBeside(WithNotes() && bare ? name_ + ".DAT" : name_, mode_ == rmWhole, &why);
+  scratch_ = TempFileBeside(WithNotes() && bare ? name_ + ".DAT" : name_, mode_ != rmSave, &why);
   if (scratch_.empty()) return Fail(why);
   if (QFileInfo(Q(name_)).isFile()) QFile::setPermissions(Q(scratch_), QFileInfo(Q(name_)).permissions());
   permissions_ = static_cast<int>(QFileInfo(Q(scratch_)).permissions());

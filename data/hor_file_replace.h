@@ -1,7 +1,8 @@
 #pragma once
 // Replacing a horoscope file whole: the one way in which every command that
 // writes a whole file puts its new version in place (the save, "Speichern
-// unter" in either format, "Markierte kopieren" with "Überschreiben", the
+// unter" in either format, "Markierte kopieren" with "Überschreiben" and
+// with "Anhängen", the
 // calendar export and the search hits with "Löschen").
 //
 // The new version is written beside the name into a scratch file of its
@@ -68,9 +69,11 @@ class THorFileReplace {
 public:
   // What becomes of a data file's notes: the save writes the records alone
   // and changes the notes in place (rmSave); the other commands make the
-  // whole file anew, its notes with it (rmWhole). An exchange file keeps
+  // whole file anew, its notes with it (rmWhole), or add to a copy of the
+  // file and its notes, whose records stay where they were (rmAppend:
+  // horoscopes taken from them keep their records). An exchange file keeps
   // its notes in itself.
-  enum TMode { rmSave, rmWhole };
+  enum TMode { rmSave, rmWhole, rmAppend };
 
   // kind 1 data file, 2 exchange file.
   THorFileReplace(std::string name, int kind, TMode mode);
@@ -117,7 +120,7 @@ public:
   std::vector<std::string> LeftOut;
 
 private:
-  bool WithNotes() const { return kind_ == 1 && mode_ == rmWhole; }
+  bool WithNotes() const { return kind_ == 1 && mode_ != rmSave; }
   std::string ScratchNotes() const;
   void Drop();
 

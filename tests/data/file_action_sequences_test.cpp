@@ -755,12 +755,7 @@ TEST_F(FileActionSequencesTest, RandomSequencesOfFileActionsKeepEveryRecordAndNo
 // the step through the program's file writing (a record, the notes, a
 // copy, the journal), or one step of putting a new file in place (the
 // backup, the ready notes, a rename).
-// Off until the fault it finds is mended: "Markierte kopieren" with
-// "Anhängen" writes each copy into the target in place, so a write failing
-// half-way leaves the copies made before it there (seed 1, step 154 into a
-// data file; seed 2, step 146 into an exchange file), while the user is
-// told that the copy failed and the marks stay for another try.
-TEST_F(FileActionSequencesTest, DISABLED_RandomSequencesWithAFailingWriteInEachStepKeepEveryRecordAndNote)
+TEST_F(FileActionSequencesTest, RandomSequencesWithAFailingWriteInEachStepKeepEveryRecordAndNote)
 {
   for (unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));

@@ -625,6 +625,78 @@ TEST_F(FileWindowTest, OverwritingACopyTargetKilledAtEachStepLeavesAWholePair)
   }
 }
 
+// "Markierte kopieren" (Shift+F4) with "Anhängen" into a data file with
+// notes and into an exchange file, on a disk that runs full at every point:
+// the copies reach the target's end all together or none does. A copy that
+// failed leaves the target byte for byte, says why in one message and keeps
+// the marks; trying it again without the fault puts each copy there once.
+TEST_F(FileWindowTest, AppendingToACopyTargetOnAFullDiskAddsEveryCopyOnceOrNone)
+{
+  std::vector<TPerson> people = Numbered(12);
+  for (int i = 0; i < 12; i += 3) people[i].Notes = "Notiz von " + std::to_string(i) + " " + std::string(700, 'n');
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
+  // An exchange file's note reads back with the line break that ends its
+  // record.
+  const auto shown = [](const std::string& path) {
+    auto view = NamesAndNotes(path);
+    for (auto& entry : view)
+      while (!entry.second.empty() && (entry.second.back() == '\n' || entry.second.back() == '\r'))
+        entry.second.pop_back();
+    return view;
+  };
+  const auto sourceView = shown(w->Datei()->GetFileName());
+  const TOldPair dat = MakeOldPair("ziel.DAT", 40, 0, 5);
+  const std::string aaf = Home.File("ziel.AAF");
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(dat.Path, omOpen);
+    std::unique_ptr<CHorDatei> made;
+    ASSERT_TRUE(f->SaveAsKind(aaf, 2, made));
+  }
+  TakeMessages();
+  const std::string aafBytes = ReadBytes(aaf);
+  for (const std::string& target : {dat.Path, aaf}) {
+    const bool isDat = target == dat.Path;
+    const auto putBack = [&] { isDat ? dat.PutBack() : WriteBytes(aaf, aafBytes); };
+    putBack();
+    const auto oldView = shown(target);
+    ASSERT_EQ(oldView.size(), 40u);
+    auto whole = oldView;
+    whole.insert(whole.end(), sourceView.begin(), sourceView.end());
+    Commands.CopyTarget = target;
+    int kept = 0;
+    for (const int64_t room : DiskRooms()) {
+      SCOPED_TRACE(target + ", room " + std::to_string(room));
+      putBack();
+      for (int n = 0; n < 12; ++n) w->Datei()->SetState(n, hsMarked, ssSet);
+      Dialogs->Answers = {mrYes, mrNo, mrNo};  // "Anhängen", keep the originals, do not open
+      {
+        TDiskFull disk(room);
+        Key(w, Qt::Key_F4, Qt::ShiftModifier);
+      }
+      const std::vector<std::string> messages = TakeMessages();
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages[0], target + " existiert !");
+      const auto now = shown(target);
+      if (now != whole) {
+        ++kept;
+        EXPECT_EQ(now, oldView);
+        EXPECT_TRUE(ReadBytes(target) == (isDat ? dat.Dat : aafBytes));
+        if (isDat) { EXPECT_TRUE(ReadBytes(dat.NotesPath) == dat.Notes); }
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_NE(messages[1].find(NoSpaceText()), std::string::npos) << messages[1];
+        EXPECT_EQ(w->Datei()->MarkedCount(), 12);
+        // The user tries again.
+        Dialogs->Answers = {mrYes, mrNo, mrNo};
+        Key(w, Qt::Key_F4, Qt::ShiftModifier);
+        TakeMessages();
+        EXPECT_EQ(shown(target), whole);
+      }
+      EXPECT_EQ(w->Datei()->Count(), 12);
+    }
+    EXPECT_GT(kept, 0);
+  }
+}
+
 TEST_F(FileWindowTest, AMoveIntoAReadOnlyFolderKeepsTheOriginals)
 {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
