@@ -2,8 +2,7 @@
 // Replacing a horoscope file whole: the one way in which every command that
 // writes a whole file puts its new version in place (the save, "Speichern
 // unter" in either format, "Markierte kopieren" with "Überschreiben" and
-// with "Anhängen", the
-// calendar export and the search hits with "Löschen").
+// with "Anhängen", the calendar export and the search hits with "Löschen").
 //
 // The new version is written beside the name into a scratch file of its
 // own, and a data file's new notes into a scratch notes file beside that.
