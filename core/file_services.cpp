@@ -556,6 +556,8 @@ namespace {
 
 // Room left on the disk of the test seam; negative: no limit.
 int64_t g_diskRoom = -1;
+// The test seam that makes single writes fail.
+std::function<bool()> g_writeFault;
 // Marks of the seam on a file: bytes it could not hold that a flush has yet
 // to report, and a last failure that was a full disk.
 constexpr char kDiskFullPending[] = "dalvosDiskFullPending";
@@ -568,10 +570,20 @@ void Mark(QFileDevice& file, const char* mark, bool on) { file.setProperty(mark,
 
 void SetDiskRoomForTests(int64_t bytes) { g_diskRoom = bytes < 0 ? -1 : bytes; }
 
+void SetWriteFaultForTests(std::function<bool()> fault) { g_writeFault = std::move(fault); }
+
 bool WriteToFile(QFileDevice& file, std::string_view bytes) {
   const auto n = static_cast<int64_t>(bytes.size());
   int64_t fits = n;
   int64_t grows = 0;
+  if (g_writeFault && n > 0 && g_writeFault()) {
+    if (file.openMode() & QIODevice::Unbuffered) {
+      Mark(file, kDiskFullLast, true);
+      return false;
+    }
+    Mark(file, kDiskFullPending, true);
+    return true;
+  }
   if (g_diskRoom >= 0) {
     Mark(file, kDiskFullLast, false);
     // As on a disk that allocates in place: bytes over the file's own take

@@ -223,6 +223,10 @@ private:
 // fails with "no space" as on a full disk: at once for an unbuffered file,
 // at the flush for a buffered one. A negative number lifts the limit.
 void SetDiskRoomForTests(int64_t bytes);
+// Test seam: asked before each write through WriteToFile; a write it
+// answers true for puts in nothing and fails with "no space" as above, and
+// the writes after it find room again. Empty: no write fails.
+void SetWriteFaultForTests(std::function<bool()> fault);
 
 // The open state and name of a file object.
 bool IsFileRecOpen(const QFileDevice& file);

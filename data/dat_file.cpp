@@ -9,6 +9,7 @@
 #include "core/file_services.h"
 #include "core/log.h"
 #include "core/parameter.h"
+#include "data/hor_file_replace.h"
 
 #include <QFileInfo>
 
@@ -99,6 +100,22 @@ bool CDatDatei::Open(const std::string& name, int mode)
   file_.setFileName(Q(fileName_));
   const bool exists = QFileInfo::exists(Q(fileName_));
   writeProtected_ = IsWriteProtected();
+  // A replace of this file that stopped after its records took the name
+  // left their notes ready beside the old ones: an open that may write puts
+  // them in place, one that may not reads them from there. Where they
+  // cannot be put in place, nothing may be written: a save would part the
+  // records from them.
+  std::string notesWhy;
+  const std::string notesName =
+      NotesOfReplacedFile(fileName_, !writeProtected_ && lock_ && !IsLockedByOther(), &notesWhy);
+  if (notesName != ChangeExtension(fileName_, ".NTZ") && !writeProtected_) {
+    ConfirmBox("Die Notizen konnten nicht nach " + ChangeExtension(fileName_, ".NTZ") + " übernommen werden (" +
+                   notesWhy + "); sie stehen in " + notesName + ". Die Datei " + GetFileTitle() +
+                   " wird schreibgeschützt geöffnet.",
+               mtError, mbOK);
+    readOnly_ = true;
+    writeProtected_ = true;
+  }
   // Unbuffered: a record that fails to reach the disk leaves nothing in a
   // buffer that could still land behind the cut-back end of the file.
   const QIODevice::OpenMode access =
@@ -119,7 +136,7 @@ bool CDatDatei::Open(const std::string& name, int mode)
                mtWarning, mbOK);
   }
   try {
-    notes_ = std::make_unique<TNotizFile>(ChangeExtension(fileName_, ".NTZ"), writeProtected_);
+    notes_ = std::make_unique<TNotizFile>(notesName, writeProtected_);
   } catch (const EInOutError& e) {
     ConfirmBox(e.what(), mtError, mbOK);
     file_.close();
@@ -357,7 +374,15 @@ void CDatDatei::AfterSave()
 {
   std::vector<int32_t> pending;
   pending.swap(pendingNoteDeletions_);
-  for (int32_t number : pending) DropNote(number, false);
+  for (int32_t number : pending) {
+    try {
+      DropNote(number, false);
+    } catch (const EInOutError& e) {
+      // The saved file names the note no longer: it stays behind as a
+      // section no record names, and the notes file itself is whole.
+      LogMsg(1, e.what());
+    }
+  }
 }
 
 bool CDatDatei::Append(THorBasis& horoscope)

@@ -18,15 +18,14 @@
 #include "core/text_services.h"
 #include "data/dat_file.h"
 #include "data/hor_file_lock.h"
+#include "data/hor_file_replace.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <numeric>
 
@@ -35,9 +34,6 @@ namespace {
 IHorFileHost g_standInHost;
 IHorFileHost* g_host = nullptr;
 THorDateiMaker g_aafMaker = nullptr;
-TSaveFaultHook g_saveFault;
-
-bool Faulted(TSaveStep step) { return g_saveFault && g_saveFault(step); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -49,11 +45,11 @@ std::string Fill(const char* mask, const std::string& text)
   return m;
 }
 
-// Without a settings object (tools, tests) backups stay beside the file.
+// Without a settings object (tools, tests) the user's data folder.
 std::string SettingsFolder(TDataFolder folder)
 {
   if (CParameter* p = Parameter()) return p->Folders[folder];
-  return folder == dfBackupDateien ? std::string() : UserDataFolder();
+  return UserDataFolder();
 }
 
 std::string JournalFileName()
@@ -107,43 +103,27 @@ bool AppendOrLeaveOut(CHorDatei& target, THorBasis& horoscope, std::vector<std::
 // Set when the open under way told the user why it gives no file.
 bool g_openRefusalShown = false;
 
-// Tells that another program has the file open, naming it as far as its
-// lock tells, and what becomes of this program's wish.
-void ReportInUse(const std::string& title, const TLockOwner& owner, bool overwrite)
-{
-  std::string who;
-  if (!owner.Host.empty()) who = "Rechner " + owner.Host;
-  if (owner.Pid > 0) who += (who.empty() ? "" : ", ") + std::string("Prozess ") + std::to_string(owner.Pid);
-  std::string text = "Die Datei " + title + " wird von einem anderen Programm benutzt" +
-                     (who.empty() ? std::string() : " (" + who + ")") +
-                     (overwrite ? ". Sie wird nicht überschrieben." : ". Sie wird schreibgeschützt geöffnet.");
-  // Whether a program on another computer still runs cannot be told from
-  // here: the user, who can, may remove its lock.
-  if (owner.OtherComputer)
-    text += " Läuft dort kein DALVOS mehr, kann die Sperrdatei " + owner.LockFile + " gelöscht werden.";
-  else if (!overwrite)
-    text += " Hat das andere Programm sie geschlossen, öffnen Sie sie erneut, um sie zu bearbeiten.";
-  ConfirmBox(text, mtWarning, mbOK);
-}
-
-// Tells that no lock can be made beside the file, and why: without one,
-// another program could write into the file at the same time.
-void ReportNoLock(const std::string& title, const std::string& reason, bool overwrite, bool exists)
-{
-  ConfirmBox("Für die Datei " + title + " kann keine Sperrdatei angelegt werden (" + reason + "). " +
-                 (!overwrite ? "Sie wird schreibgeschützt geöffnet, denn ein anderes Programm könnte sie zugleich "
-                               "bearbeiten."
-                  : exists   ? "Sie wird nicht überschrieben."
-                             : "Sie wird nicht angelegt."),
-             mtWarning, mbOK);
-}
-
 }  // namespace
 
 IHorFileHost& HorFileHost() { return g_host ? *g_host : g_standInHost; }
 void SetHorFileHost(IHorFileHost* host) { g_host = host; }
 void SetAafDateiMaker(THorDateiMaker maker) { g_aafMaker = maker; }
-void SetSaveFaultHook(TSaveFaultHook hook) { g_saveFault = std::move(hook); }
+
+int HorFileKindOf(const std::string& name)
+{
+  std::string ext = name;
+  const auto slash = ext.find_last_of('/');
+  if (slash != std::string::npos) ext = ext.substr(slash + 1);
+  const auto dot = ext.rfind('.');
+  ext = dot == std::string::npos ? std::string() : NormalizeText(ext.substr(dot + 1, 3), kNormUpper);
+  return ext == "AAF" || ext == "TXT" ? 2 : 1;
+}
+
+std::unique_ptr<CHorDatei> NewHorDatei(int kind)
+{
+  if (kind == 2) return g_aafMaker ? g_aafMaker() : nullptr;
+  return std::make_unique<CDatDatei>();
+}
 
 // --- record cache --------------------------------------------------------------
 
@@ -549,12 +529,12 @@ bool CHorDatei::TakeLock(int mode)
   const QFileInfo info(Q(fileName_));
   if (result == TLockResult::HeldByOther) {
     lockedByOther_ = true;
-    ReportInUse(GetFileTitle(), owner, mode == omCreate);
+    ReportHorFileInUse(GetFileTitle(), owner, mode == omCreate);
   } else {
     // A file that cannot be written anyway needs no lock, and no word.
     if (info.exists() ? !info.isWritable() : !FileExistsOrCreatable(fileName_)) return true;
     noLock_ = true;
-    ReportNoLock(GetFileTitle(), owner.Reason, mode == omCreate, info.exists());
+    ReportHorFileNoLock(GetFileTitle(), owner.Reason, mode == omCreate, info.exists());
   }
   if (mode != omCreate) return true;
   g_openRefusalShown = true;
@@ -631,24 +611,6 @@ bool CHorDatei::RefuseFaultyEdit(int n)
   return true;
 }
 
-namespace {
-
-// One message for every horoscope that a copy into another file left out.
-void ReportLeftOut(const std::vector<std::string>& names, const std::string& target)
-{
-  if (names.empty()) return;
-  std::string list;
-  const size_t shown = std::min<size_t>(names.size(), 20);
-  for (size_t i = 0; i < shown; ++i) list += "\n" + names[i];
-  if (names.size() > shown) list += "\n...";
-  for (const std::string& name : names) LogMsg(0, "Nicht übernommen nach " + target + ": " + name);
-  ConfirmBox(std::to_string(names.size()) + (names.size() == 1 ? " Horoskop konnte" : " Horoskope konnten") +
-                 " nicht nach " + target + " übernommen werden:" + list,
-             mtError, mbOK);
-}
-
-}  // namespace
-
 void CHorDatei::ReportSaveFailure(const std::string& why)
 {
   ConfirmBox("Die Datei " + GetFileTitle() + " konnte nicht gespeichert werden (" + why +
@@ -662,20 +624,30 @@ bool CHorDatei::Save()
     ConfirmBox(Fill("%s ist schreibgeschützt!", GetFileTitle()), mtWarning, mbOK);
     return false;
   }
-  const std::string backup = BackupName(SettingsFolder(dfBackupDateien), fileName_);
-  // A scratch file of this save's own: a second program saving another file
-  // of the folder meanwhile has its own, and neither touches the other's.
-  std::string tempWhy;
-  const std::string temp = TempFileBeside(fileName_, false, &tempWhy);
-  QFile out(Q(temp));
-  if (temp.empty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    if (!temp.empty()) QFile::remove(Q(temp));
+  // The records go into a scratch file of this save's own beside the file:
+  // a second program saving another file of the folder meanwhile has its
+  // own, and neither touches the other's. The notes stay where they are;
+  // they were changed in place, and they serve the old version of the
+  // records as well as the new one.
+  THorFileReplace replace(fileName_, cache_.Kind, THorFileReplace::rmSave);
+  const auto scratchRefused = [](const std::string& why) {
     ConfirmBox("Die temporäre Datei kann nicht geöffnet werden. Die Aktion wird abgebrochen." +
-                   (tempWhy.empty() ? std::string() : " (" + tempWhy + ")"),
+                   (why.empty() ? std::string() : " (" + why + ")"),
                mtConfirmation, mbOK);
+  };
+  replace.Report = [&](const std::string& why) {
+    if (replace.Scratch().empty())
+      scratchRefused(why);
+    else
+      ReportSaveFailure(why);
+  };
+  if (!replace.Begin()) return false;
+  const std::string temp = replace.Scratch();
+  QFile out(Q(temp));
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    scratchRefused(FileErrorText(out));
     return false;
   }
-  Faulted(svCreated);
 
   IHorFileHost& host = HorFileHost();
   host.ShowProgress(1, "Speichern von " + GetFileTitle() + "|Speichern abbrechen?", 0.0);
@@ -705,38 +677,15 @@ bool CHorDatei::Save()
   if (written && !aborted) written = WriteTailTo(out);
 
   if (written && !aborted) written = FlushFile(out) && out.error() == QFileDevice::NoError;
-  if (written && !aborted) written = !Faulted(svWriteTemp);
   const std::string writeWhy = written ? std::string() : FileErrorText(out);
   out.close();
-  if (aborted || !written) {
-    QFile::remove(Q(temp));
-    if (!written) ReportSaveFailure("die temporäre Datei " + temp + " kann nicht geschrieben werden: " + writeWhy);
-    return false;
-  }
-
-  // The backup is a copy (or a link) of the file, and the new version takes
-  // the name in one rename: at every moment the name holds a whole file, the
-  // old one until the rename, the new one after it. The open file keeps
-  // reading the old version meanwhile, so a failure leaves this object as
-  // it was.
+  // An aborted save leaves the file as it was, without a word.
+  if (aborted) return false;
+  if (!written) return replace.Fail("die temporäre Datei " + temp + " kann nicht geschrieben werden: " + writeWhy);
+  // The open file keeps reading the old version until the new one has the
+  // name, so a failure leaves this object as it was.
+  if (!replace.Commit()) return false;
   const std::string name = fileName_;
-  std::string why;
-  const bool hadFile = QFileInfo::exists(Q(name));
-  std::string backupWhy;
-  if (hadFile && (Faulted(svBackup) || !MakeBackupCopy(name, backup, &backupWhy))) {
-    why = "die Sicherungskopie " + backup + " kann nicht angelegt werden" +
-          (backupWhy.empty() ? std::string() : ": " + backupWhy);
-  } else if (Faulted(svRename)) {
-    why = "die neue Datei kann nicht umbenannt werden";
-  } else if (std::rename(temp.c_str(), name.c_str()) != 0) {
-    why = "die neue Datei kann nicht umbenannt werden: " + ErrnoText(errno);
-  }
-  if (!why.empty()) {
-    QFile::remove(Q(temp));
-    ReportSaveFailure(why);
-    return false;
-  }
-  Faulted(svReplaced);
   const bool keepNamed = named_;
   saving_ = true;
   cache_.Clear();
@@ -752,46 +701,15 @@ bool CHorDatei::Save()
 bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CHorDatei>& created)
 {
   created.reset();
-  // Either road ends by replacing the file of that name: one that another
-  // program has open stays its own. The lock is held until the new file is
-  // open under its name, so that no other program opens it half-made.
-  TLockResult held = TLockResult::NotPossible;
-  TLockOwner owner;
-  const std::shared_ptr<THorFileLock> targetLock = LockHorFile(name, held, owner);
-  if (held == TLockResult::HeldByOther) {
-    ReportInUse(QFileInfo(Q(name)).fileName().toStdString(), owner, true);
-    return false;
-  }
+  // Either road ends by replacing the file of that name whole, together
+  // with its notes: the new version is made beside it and takes its place
+  // only when whole, and a file that another program has open stays its
+  // own.
   if ((kind == 1 || kind == 2) && kind != cache_.Kind) {
-    std::unique_ptr<CHorDatei> target;
-    if (kind == 1)
-      target = std::make_unique<CDatDatei>();
-    else if (g_aafMaker)
-      target = g_aafMaker();
+    THorFileReplace replace(name, kind, THorFileReplace::rmWhole);
+    if (!replace.Begin()) return false;
+    std::unique_ptr<CHorDatei> target = replace.OpenScratch();
     if (!target) return false;
-    // The copy is made under a name of its own beside the target and takes
-    // the name only once it is whole: a file of that name stays as it was
-    // until then, and for good when the copy fails.
-    const bool existed = QFileInfo::exists(Q(name));
-    const auto fail = [&](const std::string& why) {
-      ConfirmBox("Die Datei " + name + " konnte nicht geschrieben werden (" + why + "). " +
-                     (existed ? "Die vorhandene Datei bleibt, wie sie war." : "Sie wurde nicht angelegt."),
-                 mtError, mbOK);
-      return false;
-    };
-    std::string why;
-    const std::string temp = TempFileBeside(name, true, &why);
-    if (temp.empty()) return fail(why);
-    const std::string tempNotes = ChangeExtension(temp, ".NTZ");
-    const auto dropTemp = [&] {
-      target->Close(false);
-      QFile::remove(Q(temp));
-      if (kind == 1) QFile::remove(Q(tempNotes));
-    };
-    if (!target->Open(temp, 1)) {
-      dropTemp();
-      return fail("die neue Datei kann nicht angelegt werden");
-    }
     // The notes travel with the horoscopes: this file reads them with each
     // horoscope it loads.
     target->Bulk = true;
@@ -799,97 +717,34 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     Bulk = true;
     // A horoscope that the other format cannot hold is left out; the others
     // are copied all the same. A failing disk stops the copy.
-    std::vector<std::string> leftOut;
-    target->collectedFailures_ = &leftOut;
-    target->writeFailure_.clear();
-    for (int n = 0; n <= lastPosition_ && target->writeFailure_.empty(); ++n) {
+    for (int n = 0; n <= lastPosition_ && target->WriteFailure().empty(); ++n) {
       std::unique_ptr<THorBasis> h;
       LoadHoroscope(n, h);
       if (h) {
-        AppendOrLeaveOut(*target, *h, leftOut);
+        AppendOrLeaveOut(*target, *h, replace.LeftOut);
         h->SetStored(1);
       }
     }
-    target->collectedFailures_ = nullptr;
     target->Bulk = false;
     Bulk = wasBulk;
-    if (target->writeFailure_.empty() && !target->FlushModified() && target->writeFailure_.empty())
-      target->writeFailure_ = "Schreibfehler";
-    if (!target->writeFailure_.empty()) {
-      why = target->writeFailure_;
-      dropTemp();
-      return fail(why);
-    }
-    target->Close(false);
-    // An exchange file comes into being with its first record: a copy that
-    // left out every horoscope is an empty file.
-    if (!QFileInfo::exists(Q(temp))) {
-      QFile empty(Q(temp));
-      if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        why = FileErrorText(empty);
-        dropTemp();
-        return fail(why);
-      }
-    }
-    // The file it replaces stays as the backup; notes of the old file do
-    // not belong to the new one's horoscopes and go with it.
-    const std::string backupFolder = SettingsFolder(dfBackupDateien);
-    if (existed && !MakeBackupCopy(name, BackupName(backupFolder, name), &why)) {
-      dropTemp();
-      return fail("die Sicherungskopie kann nicht angelegt werden: " + why);
-    }
-    const std::string notes = ChangeExtension(name, ".NTZ");
-    const bool oldNotes = kind == 1 && QFileInfo::exists(Q(notes));
-    if (oldNotes && !MakeBackupCopy(notes, BackupName(backupFolder, notes), &why)) {
-      dropTemp();
-      return fail("die Sicherungskopie der Notizen kann nicht angelegt werden: " + why);
-    }
-    if (std::rename(temp.c_str(), name.c_str()) != 0) {
-      why = ErrnoText(errno);
-      dropTemp();
-      return fail("die neue Datei kann nicht umbenannt werden: " + why);
-    }
-    if (kind == 1) {
-      if (QFileInfo(Q(tempNotes)).size() > 0) {
-        Faulted(svNotesRename);
-        if (std::rename(tempNotes.c_str(), notes.c_str()) != 0)
-          ConfirmBox("Die Notizen konnten nicht nach " + notes + " übernommen werden (" + ErrnoText(errno) +
-                         "); sie stehen in " + tempNotes + ".",
-                     mtError, mbOK);
-      } else {
-        QFile::remove(Q(tempNotes));
-        if (oldNotes) QFile::remove(Q(notes));
-      }
-    }
-    if (!target->Open(name, 0)) return fail("die neue Datei kann nicht geöffnet werden");
-    ReportLeftOut(leftOut, target->GetFileTitle());
+    if (!replace.CommitFile(*target, true)) return false;
     created = std::move(target);
-    return leftOut.empty();
+    return replace.LeftOut.empty();
   }
+  const bool sameFile = IsSameFile(fileName_, name);
+  THorFileReplace replace(name, cache_.Kind, THorFileReplace::rmWhole);
+  if (!sameFile && !replace.Begin()) return false;
   if (QuerySave(true) != 1) return false;
   // Under its own name the save was all there was to do.
-  if (IsSameFile(fileName_, name)) {
+  if (sameFile) {
     named_ = true;
     return true;
   }
+  // The file and its notes as the save left them are the new version.
+  if (!replace.CopyFrom(fileName_) || !replace.Commit()) return false;
   const std::string old = fileName_;
   const bool hadName = named_;
   Close(false);
-  try {
-    CopyFileChecked(old, name);
-    if (cache_.Kind == 1) {
-      const std::string notes = ChangeExtension(old, ".NTZ");
-      if (QFileInfo(Q(notes)).size() > 0) {
-        CopyFileChecked(notes, ChangeExtension(name, ".NTZ"));
-        if (!hadName) QFile::remove(Q(notes));
-      }
-    }
-  } catch (const EInOutError& e) {
-    ConfirmBox(e.what(), mtError, mbOK);
-    Open(old, 0);
-    named_ = hadName;
-    return false;
-  }
   fileName_ = old;
   named_ = hadName;
   DeleteIfUnnamed();
@@ -1052,7 +907,7 @@ namespace {
 // takes the place of the horoscopes. True when the open may go on.
 bool MissingFileMayOpen(const std::string& name)
 {
-  const std::string backup = BackupName(SettingsFolder(dfBackupDateien), name);
+  const std::string backup = HorBackupNameOf(name);
   const bool hasBackup = QFileInfo(Q(backup)).isFile();
   const std::vector<std::string> temps = LeftoverTempsOf(name);
   if (!hasBackup && temps.empty()) return true;
@@ -1096,20 +951,10 @@ std::unique_ptr<CHorDatei> OpenHorDatei(const std::string& name, int mode)
     QFile f(Q(name));
     if (f.exists() && !f.open(QIODevice::ReadOnly)) return nullptr;
   }
-  std::string ext = name;
-  const auto slash = ext.find_last_of('/');
-  if (slash != std::string::npos) ext = ext.substr(slash + 1);
-  const auto dot = ext.rfind('.');
-  ext = dot == std::string::npos ? std::string() : NormalizeText(ext.substr(dot + 1, 3), kNormUpper);
-  std::unique_ptr<CHorDatei> file;
-  if (ext == "AAF" || ext == "TXT") {
-    if (!g_aafMaker) return nullptr;
-    file = g_aafMaker();
-  } else {
-    // A data file whose end holds part of a record still opens: its whole
-    // records are the user's horoscopes (the data file says so).
-    file = std::make_unique<CDatDatei>();
-  }
+  // A data file whose end holds part of a record still opens: its whole
+  // records are the user's horoscopes (the data file says so).
+  std::unique_ptr<CHorDatei> file = NewHorDatei(HorFileKindOf(name));
+  if (!file) return nullptr;
   if (!file->Open(name, mode)) return nullptr;
   return file;
 }
@@ -1202,31 +1047,62 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
   return ok;
 }
 
-bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append)
+namespace {
+
+// Appends the marked records of a file, with their notes, to another file;
+// false when any could not be copied. A failing disk ends the copy.
+bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>& leftOut)
 {
-  std::unique_ptr<CHorDatei> target = OpenHorDatei(targetName, append ? 0 : 1);
-  if (!target) {
-    LogMsg(1, "Fehler bei \"TEditForm.Write_To\"; Datei :" + targetName);
-    return false;
-  }
-  target->SetNamed(true);
-  // One word for the whole copy, not one for each horoscope.
-  if (target->RefuseIfWriteProtected()) return false;
   source.Bulk = true;
   bool ok = true;
-  std::vector<std::string> leftOut;
-  target->CollectFailures(&leftOut);
-  for (int n = 0; n <= source.LastPosition(); ++n) {
+  for (int n = 0; n <= source.LastPosition() && target.WriteFailure().empty(); ++n) {
     if (!source.TestState(n, hsMarked)) continue;
     std::unique_ptr<THorBasis> h;
     source.LoadHoroscope(n, h);
-    if (!h || !AppendOrLeaveOut(*target, *h, leftOut)) ok = false;
+    if (!h || !AppendOrLeaveOut(target, *h, leftOut)) ok = false;
     if (h) h->SetStored(1);
   }
-  target->CollectFailures(nullptr);
   source.Bulk = false;
-  ReportLeftOut(leftOut, target->GetFileTitle());
-  return ok && target->QuerySave(true) == 1;
+  return ok && target.WriteFailure().empty();
+}
+
+}  // namespace
+
+bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append, std::string* failure)
+{
+  const auto refused = [&] {
+    LogMsg(1, "Fehler bei \"TEditForm.Write_To\"; Datei :" + targetName);
+    return false;
+  };
+  if (!append) {
+    // Made anew beside the target, which it replaces with its notes only
+    // when whole: a copy that fails leaves the target as it was.
+    THorFileReplace replace(targetName, HorFileKindOf(targetName), THorFileReplace::rmWhole);
+    if (failure) replace.Report = [failure](const std::string& why) { *failure = why; };
+    if (!replace.Begin()) return refused();
+    std::unique_ptr<CHorDatei> target = replace.OpenScratch();
+    if (!target) return refused();
+    const bool ok = AppendMarked(source, *target, replace.LeftOut);
+    return replace.CommitFile(*target, false) && ok;
+  }
+  {
+    // A target that may not be written is refused with one word for the
+    // whole copy, as its open tells it.
+    std::unique_ptr<CHorDatei> target = OpenHorDatei(targetName, omOpen);
+    if (!target) return refused();
+    if (target->RefuseIfWriteProtected()) return false;
+  }
+  // The copies go to the end of a copy of the target and its notes, which
+  // replaces them when whole: a copy that fails half-way leaves the target
+  // as it was, and trying again copies nothing twice.
+  THorFileReplace replace(targetName, HorFileKindOf(targetName), THorFileReplace::rmAppend);
+  if (failure) replace.Report = [failure](const std::string& why) { *failure = why; };
+  if (!replace.Begin()) return refused();
+  if (QFileInfo::exists(Q(targetName)) && !replace.CopyFrom(targetName)) return refused();
+  std::unique_ptr<CHorDatei> target = replace.OpenScratch();
+  if (!target) return refused();
+  const bool ok = AppendMarked(source, *target, replace.LeftOut);
+  return replace.CommitFile(*target, false) && ok;
 }
 
 void LoadNotesOf(THorBasis& horoscope)

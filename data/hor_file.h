@@ -9,7 +9,8 @@
 // only when that file is complete does a copy of the previous version become
 // the backup and the new one take the name in one rename, so the name always
 // holds a whole file. A failure on the way is reported and leaves the file
-// as it was.
+// as it was. Every command that writes a whole file goes this way
+// (hor_file_replace.h), a data file's notes along with it.
 //
 // Texts in and out are UTF-8.
 
@@ -155,9 +156,9 @@ public:
   // left out are reported together. The new file is written beside the
   // name and replaces a file of that name only when whole; when the disk
   // fails, one message says why, created stays empty and the file of that
-  // name stays as it was. Else this object is saved, copied to
-  // the name and holds the copy. False when the copy could not be made or is
-  // not complete.
+  // name stays as it was. Else this object is saved, copied to the name in
+  // the same way (its notes with it) and holds the copy. False when the
+  // copy could not be made or is not complete.
   virtual bool SaveAsKind(const std::string& name, int kind, std::unique_ptr<CHorDatei>& created);
   virtual bool FlushModified();
   // The notes editor's text of record n.
@@ -210,6 +211,9 @@ public:
   // While a list is given, horoscopes that cannot be written are added to
   // it (with the reason) instead of being reported one by one.
   void CollectFailures(std::vector<std::string>* list) { collectedFailures_ = list; }
+  // The cause (in German) of the last put that failed on the disk itself;
+  // empty while none has.
+  const std::string& WriteFailure() const { return writeFailure_; }
 
   IHorFileWindow* FileWindow = nullptr;
   bool Bulk = false;
@@ -315,6 +319,12 @@ bool OpenRefusalShown();
 // The AAF class registers its maker here.
 using THorDateiMaker = std::unique_ptr<CHorDatei> (*)();
 void SetAafDateiMaker(THorDateiMaker maker);
+// The kind of file for a name, as OpenHorDatei chooses the class: 2 for an
+// exchange file (".AAF", ".TXT"), else 1 for a data file.
+int HorFileKindOf(const std::string& name);
+// A new, closed file object of the kind (1 data file, 2 exchange file);
+// empty when the exchange class is not installed.
+std::unique_ptr<CHorDatei> NewHorDatei(int kind);
 
 // The journal block of a change (only when the settings name a journal file).
 void WriteJournalEntry(CHorDatei* file, int type, THorBasis* horoscope, int position,
@@ -333,20 +343,37 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
                          CHorDatei* openFile, bool keepNotes);
 
 // Copies the marked records of a file, with their notes, to the end of
-// another file (created anew unless append) and saves that file. False when
-// any record could not be copied or the target not be saved: a move then
-// keeps its originals.
-bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append);
+// another file and saves that file, in a copy of it that takes its place
+// (its notes with it) only when whole; without append, the copies with
+// their notes replace the file and its notes whole. False when any record could
+// not be copied or the target not be saved: a move then keeps its
+// originals. With failure given, a replace that fails, or a failing disk
+// that stops the copy, tells its cause there instead of in a message of its
+// own.
+bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append,
+                   std::string* failure = nullptr);
 
 // Loads the notes text of a horoscope from the file it came from.
 void LoadNotesOf(THorBasis& horoscope);
 
-// Fault injection for tests: called before each step of a save; a step for
-// which it answers true fails as if the system had refused it.
-// svCreated (the scratch file exists), svReplaced (the new version has
-// the name) and svNotesRename (a file converted into a data file has its
-// name, its notes are about to take theirs) only report the step; what the
-// hook answers there is not used.
-enum TSaveStep : int { svWriteTemp = 0, svBackup = 1, svRename = 2, svCreated = 3, svReplaced = 4, svNotesRename = 5 };
+// Fault injection for tests: called before each step of a save or of any
+// other replace of a whole file; a step for which it answers true fails as
+// if the system had refused it. svCreated (the scratch file exists) and
+// svReplaced (the new version has the name) only report the step; what the
+// hook answers there is not used. The steps of the notes come only where a
+// data file's notes are replaced along with it (a conversion of an
+// exchange file into a data file too): svBackupNotes (the backup of the old
+// notes), svNotesReady (the new notes are marked ready beside the scratch
+// file) and svNotesRename (the ready notes take the notes' name).
+enum TSaveStep : int {
+  svWriteTemp = 0,
+  svBackup = 1,
+  svRename = 2,
+  svCreated = 3,
+  svReplaced = 4,
+  svBackupNotes = 5,
+  svNotesReady = 6,
+  svNotesRename = 7,
+};
 using TSaveFaultHook = std::function<bool(TSaveStep step)>;
 void SetSaveFaultHook(TSaveFaultHook hook);

@@ -14,6 +14,7 @@
 #include "core/process.h"
 #include "core/parameter.h"
 #include "data/hor_file.h"
+#include "data/hor_file_replace.h"
 #include "data/ui/file_window.h"
 #include "data/ui/main_window.h"
 #include "lists/ausl_form.h"
@@ -238,12 +239,13 @@ void TAuslForm::SaveCalendarAs(const std::string& fileName)
       if (answer != mrYes && answer != mrNo) return;
       append = answer == mrYes;
     }
-    // A text export replaces the older file only once it is whole; a
-    // horoscope file is made anew by its opening below, which first asks
-    // whether another program has it open.
+    // A text export replaces the older file only once it is whole, and so
+    // does a horoscope file, together with its notes (unless another
+    // program has it open).
   }
 
   try {
+    std::unique_ptr<THorFileReplace> replace;
     std::unique_ptr<CHorDatei> ownFile;
     std::unique_ptr<TTextExport> text;
     CHorDatei* target = openFile;
@@ -253,8 +255,14 @@ void TAuslForm::SaveCalendarAs(const std::string& fileName)
     } else if (mode == kExportPlot) {
       text = std::make_unique<TTextExport>(fileName, false);
       text->WriteLine("#Typ:=1");
+    } else if (!target && !append) {
+      replace = std::make_unique<THorFileReplace>(fileName, HorFileKindOf(fileName), THorFileReplace::rmWhole);
+      if (!replace->Begin()) return;
+      ownFile = replace->OpenScratch();
+      if (!ownFile) return;
+      target = ownFile.get();
     } else if (!target) {
-      ownFile = OpenHorDatei(fileName, append ? 0 : 1);
+      ownFile = OpenHorDatei(fileName, omOpen);
       if (!ownFile) {
         if (!OpenRefusalShown())
           ShowMessageForm("", Fill("%s kann nicht geöffnet werden.", fileName), mtError, false, 0, "", 0, mbOK);
@@ -280,7 +288,10 @@ void TAuslForm::SaveCalendarAs(const std::string& fileName)
       THorBasis0::SetStoredSafe(chart.get(), 1);
     }
     if (text) text->Close();
-    if (ownFile) ownFile->Close(false);
+    if (replace)
+      replace->CommitFile(*ownFile, false);
+    else if (ownFile)
+      ownFile->Close(false);
   } catch (const EInOutError& error) {
     ShowMessageForm("", error.what(), mtError, false, 0, "", 0, mbOK);
   }

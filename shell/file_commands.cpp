@@ -175,10 +175,9 @@ void TMainForm::Speichernunter1Click()
   std::unique_ptr<CHorDatei> created;
   const bool whole = file->SaveAsKind(target, kind, created);
   if (!SameHoroscopeFile(oldName, target) && (created || SameHoroscopeFile(file->GetFileName(), target))) {
-    // The records that horoscopes were taken from under that name are
-    // gone; those of the saved file keep theirs under the new name, where
-    // every record stands at its place when none was left out.
-    Horoskope().RecordsGone(target);
+    // The horoscopes of the saved file keep their records under the new
+    // name, where every record stands at its place when none was left out
+    // (those taken from the file it replaced lost theirs with it).
     if (whole) Horoskope().FileRenamed(oldName, target);
   }
   if (created) {

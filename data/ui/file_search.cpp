@@ -6,6 +6,7 @@
 #include "core/parameter.h"
 #include "core/text_services.h"
 #include "data/hor_file.h"
+#include "data/hor_file_replace.h"
 #include "data/ui/file_commands.h"
 #include "data/ui/file_dialogs.h"
 #include "data/ui/file_search_formula.h"
@@ -131,11 +132,21 @@ public:
     } else if (ConfirmBox(Fill1("Datei %s neu anlegen ?", name), mtConfirmation, mbYes | mbNo) != mrYes) {
       return false;
     }
-    Hits_ = OpenHorDatei(name, mode);
-    // A hits file that cannot take the hits is refused once, not per hit.
-    if (Hits_ && Hits_->RefuseIfWriteProtected()) Hits_.reset();
-    if (!Hits_) return false;
-    Hits_->SetNamed(true);
+    if (mode == omCreate) {
+      // The hits go into a file beside the old one, which they replace
+      // with its notes only once the search is over and the file whole.
+      Replace_ = std::make_unique<THorFileReplace>(name, HorFileKindOf(name), THorFileReplace::rmWhole);
+      if (Replace_->Begin()) Hits_ = Replace_->OpenScratch();
+    } else {
+      Hits_ = OpenHorDatei(name, mode);
+      // A hits file that cannot take the hits is refused once, not per hit.
+      if (Hits_ && Hits_->RefuseIfWriteProtected()) Hits_.reset();
+      if (Hits_) Hits_->SetNamed(true);
+    }
+    if (!Hits_) {
+      Replace_.reset();
+      return false;
+    }
     HitsName_ = name;
     return true;
   }
@@ -243,9 +254,12 @@ public:
   {
     MainWindow().ShowStatusText({});
     if (!Hits_) return;
-    Hits_->QuerySave(true);
     const int count = Hits_->Count();
+    const bool written = Replace_ ? Replace_->CommitFile(*Hits_, false) : Hits_->QuerySave(true) == 1;
     Hits_.reset();
+    Replace_.reset();
+    // A failure was told with its cause.
+    if (!written) return;
     if (count == 0) {
       ConfirmBox("Es wurden keine Treffer gefunden!", mtInformation, mbOK);
       return;
@@ -262,6 +276,8 @@ private:
   const TSearchSettings& S_;
   std::string Shown_;
   std::string Cut_;
+  // Declared before the hits file, which it outlives.
+  std::unique_ptr<THorFileReplace> Replace_;
   std::unique_ptr<CHorDatei> Hits_;
   std::string HitsName_;
 };

@@ -975,19 +975,18 @@ void TEditForm::InDatei(bool toFile, const std::string& givenTarget)
       return;
     }
     if (single) File_->SetState(current, hsMarked, ssSet);
-    if (!WriteMarkedTo(*File_, target, append)) {
-      // Nothing is deleted and the marks stay, so that the user can try again.
+    std::string failure;
+    if (!WriteMarkedTo(*File_, target, append, &failure)) {
+      // Nothing is deleted and the marks stay, so that the user can try
+      // again; a target that was to be overwritten stands as it was.
       if (single) File_->SetState(current, hsMarked, ssClear);
-      ConfirmBox(FillText("Die Horoskope konnten nicht vollständig nach '%s' geschrieben werden. Es wird nichts "
-                          "gelöscht.",
-                          target),
+      ConfirmBox(FillText("Die Horoskope konnten nicht vollständig nach '%s' geschrieben werden", target) +
+                     (failure.empty() ? std::string() : " (" + failure + ")") + ". Es wird nichts gelöscht.",
                  mtWarning, mbOK);
       List_->viewport()->update();
       return;
     }
     if (single) File_->SetState(current, hsMarked, ssClear);
-    // Overwritten, the target holds none of the records that horoscopes were taken from.
-    if (!append) Horoskope().RecordsGone(target);
   }
   const std::string question =
       single ? FillText("%s löschen ?", currentName)

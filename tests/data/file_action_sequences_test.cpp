@@ -12,18 +12,19 @@
 // horoscope the main window hands them.
 //
 // Each step runs in three parts (the model's expectation, the user's
-// action, the check), with a hook before the action. A run that makes one
-// write of a step fail can arm its fault there; such a step must then leave
-// every file either as the model had it before the step or as it has it
-// after. Whole files written by "Speichern unter" and "Markierte kopieren"
-// (overwriting) can only meet that once those commands replace a file in one
-// piece.
+// action, the check). A second run of the same sequences makes one write of
+// each step fail: such a step must leave every file either as the model had
+// it before the step or as it has it after, and a step that did not happen
+// is told to the user in one message.
 #include "calc/horoscope_list.h"
+#include "data/dat_file.h"
 #include "data/ui/file_window_fixture.h"
 #include "data/ui/save_horoscope_dialog.h"
 #include "details/text_form.h"
 
 #include "shell/file_dialog.h"
+
+#include "disk_full.h"
 
 #include <QAction>
 #include <QLabel>
@@ -227,11 +228,34 @@ protected:
 
   // --- one run ---
 
-  // Called before each step's action with its number and kind; a run with
-  // failing writes arms its fault here and answers true.
-  using TFaultPlan = std::function<bool(int step, const std::string& kind)>;
+  // A run with failing writes: Arm is called before each step's action
+  // with its number and kind and arms a fault for it; Struck, after the
+  // action, tells whether the fault struck, and disarms it.
+  struct TFaultPlan {
+    std::function<void(int step, const std::string& kind)> Arm;
+    std::function<bool()> Struck;
+  };
 
   void Run(unsigned seed, int steps, const TFaultPlan& plan = {});
+
+  // A message that tells of a failed write in the program's own words
+  // names the full disk, or what of the replace failed; no text of the
+  // system's stands in it.
+  static bool IsGermanNotice(const std::string& message)
+  {
+    for (const char* english : {"No space", "denied", "rror", "ailed", "annot", "Unknown", "No such"})
+      if (message.find(english) != std::string::npos) return false;
+    return message.find(NoSpaceText()) != std::string::npos || message.find(" nicht ") != std::string::npos;
+  }
+
+  // The next seed starts with fresh files and windows.
+  void Restart()
+  {
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+    for (const char* name : {"haupt.DAT", "haupt.NTZ", "ziel.DAT", "ziel.NTZ", "ziel.AAF", "kopie.DAT", "kopie.NTZ",
+                             "kopie.AAF"})
+      QFile::remove(QString::fromStdString(Home.File(name)));
+  }
 
   std::function<void(TdlgHoroskopSpeichern*)> SaveAction;
   std::string SaveAsName;
@@ -276,6 +300,16 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
   TEditForm* start = OpenWindow(main);
   ASSERT_NE(start, nullptr);
   TFakeChart* charts[2] = {Add<TFakeChart>("Horoskop : 1"), Add<TFakeChart>("Horoskop : 2")};
+
+  // Every file of the run, notes included.
+  std::vector<std::string> files;
+  for (const std::string& name : others) files.push_back(name);
+  files.push_back(main);
+  for (const std::string& name : std::vector<std::string>(files))
+    if (QFileInfo(QString::fromStdString(name)).suffix() == "DAT") files.push_back(ChangeExtension(name, ".NTZ"));
+  const auto Bytes = [](const std::string& name) {
+    return QFileInfo::exists(QString::fromStdString(name)) ? ReadBytes(name) : std::string("(keine Datei)");
+  };
 
   std::vector<std::string> log;
   const auto failure = [&](int step, const std::string& what) {
@@ -591,26 +625,78 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
     if (saves) next.Dirty = false;
     else if (!(next.Window == m.Window)) next.Dirty = true;
     log.push_back(std::to_string(step) + " " + kind);
-    const bool armed = plan && plan(step, kind);
+    // The files as they stand before an armed step, byte for byte (the
+    // open file included, which changes in place between saves).
+    std::map<std::string, std::string> before;
+    if (plan.Arm) {
+      plan.Arm(step, kind);
+      for (const std::string& name : files) before[name] = Bytes(name);
+    }
     Dialogs->Messages.clear();
-    act();
-    QApplication::processEvents();
+    try {
+      act();
+      QApplication::processEvents();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << failure(step, std::string("the action ended in an exception: ") + e.what());
+      return;
+    }
     SaveAction = nullptr;
     Dialogs->Answers.clear();
+    const bool struck = plan.Struck && plan.Struck();
+    if (struck) log.back() += " (a write failed)";
+    // What told the user of a failure: the notices (a question has more
+    // than one button).
+    std::vector<std::string> told;
     for (const TMessageLayout& message : Dialogs->Messages)
-      if (message.Type == mtError || message.Type == mtWarning)
-        ADD_FAILURE() << failure(step, "message: " + message.Message);
+      if (message.Type == mtError || message.Type == mtWarning ||
+          (message.Buttons.size() <= 1 && message.Type != mtInformation))
+        told.push_back(message.Message);
+    if (!struck)
+      for (const std::string& message : told) ADD_FAILURE() << failure(step, "message: " + message);
     if (HasFailure()) {
       ADD_FAILURE() << failure(step, "the step itself failed");
       return;
     }
     const std::string after = Check(next, written);
-    if (after.empty()) {
+    // A step whose write failed leaves each file as it was before the step
+    // or as the model has it after. The open file takes its changes in
+    // place between saves: the window shows what it holds.
+    std::string unchanged;
+    if (struck)
+      for (const auto& [name, bytes] : before) {
+        // A notes file goes with its data file.
+        const std::string owner =
+            QFileInfo(QString::fromStdString(name)).suffix() == "NTZ" ? ChangeExtension(name, ".DAT") : name;
+        if (Bytes(name) == bytes || owner == m.Open) continue;
+        const auto it = next.Files.find(owner);
+        if (std::find(written.begin(), written.end(), owner) != written.end() && it != next.Files.end() &&
+            it->second.Known && DiffOnDisk(owner, it->second.Records).empty())
+          continue;
+        unchanged += name + " changed\n";
+      }
+    if (after.empty() && unchanged.empty()) {
       m = next;
-    } else if (!armed || !Check(m, written).empty()) {
-      ADD_FAILURE() << failure(step, after);
+      if (told.size() > 1) ADD_FAILURE() << failure(step, "more than one message after a failed write: " + told[1]);
+    } else if (!struck || !unchanged.empty() || !Check(m, {}).empty()) {
+      ADD_FAILURE() << failure(step, after + unchanged + (struck ? "before:\n" + Check(m, {}) : std::string()));
       return;
+    } else {
+      // The step did not happen: the user is told once, in the program's words.
+      if (told.size() != 1) {
+        std::string all;
+        for (const std::string& message : told) all += "\n  " + message;
+        ADD_FAILURE() << failure(step, std::to_string(told.size()) + " messages where one tells that the step failed:" + all);
+      }
+      for (const std::string& message : told)
+        if (!IsGermanNotice(message)) ADD_FAILURE() << failure(step, "message not in the program's words: " + message);
+      // The marks of a copy that failed stay for another try; the user
+      // takes them off before going on.
+      std::vector<int> marked;
+      for (int k = 0; k <= Window()->Datei()->LastPosition(); ++k)
+        if (Window()->Datei()->TestState(k, hsMarked)) marked.push_back(k);
+      MarkWithF7(marked);
     }
+    if (HasFailure()) return;
   }
   // Every file the user still knows stands on the disk as saved last.
   TEditForm* w = Window();
@@ -661,11 +747,58 @@ TEST_F(FileActionSequencesTest, RandomSequencesOfFileActionsKeepEveryRecordAndNo
     SCOPED_TRACE("seed " + std::to_string(seed));
     Run(seed, 250);
     if (HasFailure()) return;
-    // The next seed starts with fresh files and windows.
-    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
-    for (const char* name : {"haupt.DAT", "haupt.NTZ", "ziel.DAT", "ziel.NTZ", "ziel.AAF", "kopie.DAT", "kopie.NTZ",
-                             "kopie.AAF"})
-      QFile::remove(QString::fromStdString(Home.File(name)));
+    Restart();
+  }
+}
+
+// The same sequences with one write of each step failing: the k-th write of
+// the step through the program's file writing (a record, the notes, a
+// copy, the journal), or one step of putting a new file in place (the
+// backup, the ready notes, a rename).
+TEST_F(FileActionSequencesTest, RandomSequencesWithAFailingWriteInEachStepKeepEveryRecordAndNote)
+{
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 faults(seed * 7919u);
+    int writes = 0;
+    int strikeAt = 0;
+    bool struck = false;
+    int strikes = 0;
+    SetWriteFaultForTests([&] {
+      if (struck || ++writes != strikeAt) return false;
+      struck = true;
+      return true;
+    });
+    TFaultPlan plan;
+    plan.Arm = [&](int, const std::string&) {
+      writes = 0;
+      struck = false;
+      strikeAt = 0;
+      SetSaveFaultHook(nullptr);
+      if (faults() % 4 != 0) {
+        strikeAt = 1 + static_cast<int>(faults() % 12);
+        return;
+      }
+      static const TSaveStep kSteps[] = {svWriteTemp, svBackup, svBackupNotes, svNotesReady, svRename, svNotesRename};
+      const TSaveStep at = kSteps[faults() % std::size(kSteps)];
+      SetSaveFaultHook([&, at](TSaveStep step) {
+        if (struck || step != at) return false;
+        struck = true;
+        return true;
+      });
+    };
+    plan.Struck = [&] {
+      strikeAt = 0;
+      SetSaveFaultHook(nullptr);
+      strikes += struck;
+      return struck;
+    };
+    Run(seed, 250, plan);
+    SetWriteFaultForTests(nullptr);
+    SetSaveFaultHook(nullptr);
+    if (HasFailure()) return;
+    EXPECT_GT(strikes, 15) << "writes that failed";
+    Restart();
   }
 }
 

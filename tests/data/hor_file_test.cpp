@@ -488,8 +488,13 @@ TEST_F(HorFileConversionTest, NotesThatCannotTakeTheirNameAreReportedWithWhereTh
   const std::string head = "Die Notizen konnten nicht nach " + P("conv.NTZ") +
                            " übernommen werden (Der Name bezeichnet einen Ordner, keine Datei); sie stehen in ";
   ASSERT_EQ(text.substr(0, head.size()), head) << text;
-  ASSERT_EQ(text.back(), '.') << text;
-  const std::string kept = text.substr(head.size(), text.size() - head.size() - 1);
+  // Until they can take their name the file opens write-protected: a save
+  // would part its records from them.
+  const std::string tail = ". Die Datei conv.DAT wird schreibgeschützt geöffnet.";
+  ASSERT_GT(text.size(), head.size() + tail.size()) << text;
+  ASSERT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+  const std::string kept = text.substr(head.size(), text.size() - head.size() - tail.size());
+  EXPECT_TRUE(created->IsWriteProtected());
   EXPECT_EQ(QFileInfo(QString::fromStdString(kept)).absolutePath(),
             QFileInfo(QString::fromStdString(P("conv.DAT"))).absolutePath());
   EXPECT_NE(Read(kept).find("Notiz von Anna"), std::string::npos) << Read(kept);

@@ -8,6 +8,7 @@
 #include "calc/horoscope_services.h"
 #include "core/file_services.h"
 
+#include "child_process.h"
 #include "disk_full.h"
 #include "hor_file_fixture.h"
 
@@ -47,40 +48,6 @@ bool WaitFor(const std::string& path)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
-}
-
-// The work in a process of its own, ended by _exit with its answer.
-pid_t InChild(const std::function<int()>& work)
-{
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int code = 3;
-    try {
-      code = work();
-    } catch (...) {
-    }
-    _exit(code);
-  }
-  return pid;
-}
-
-// How the child ended: "exit N" or "signal N"; "hangs" when it still runs
-// after twenty seconds (it is killed then).
-std::string Reap(pid_t pid)
-{
-  if (pid <= 0) return "no process";
-  int status = 0;
-  const auto until = Clock::now() + std::chrono::seconds(20);
-  pid_t ended = 0;
-  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (ended == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return "hangs";
-  }
-  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-  return "exit " + std::to_string(WEXITSTATUS(status));
 }
 
 class SaveProcessesTest : public HorFileTest {

@@ -3,11 +3,13 @@
 // and what the overwrite questions leave of existing files.
 #include "tests/lists/ausl_form_fixture.h"
 #include "tests/core/rtf_desktop.h"
+#include "tests/data/replace_steps.h"
 #include "tests/data/second_program.h"
 
 #include "core/shell_services.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/hor_file.h"
+#include "child_process.h"
 #include "disk_full.h"
 #include "output/print_server.h"
 #include "lists/rhythm_dialog.h"
@@ -437,6 +439,98 @@ TEST_F(ListOutputTest, CalendarDoesNotReplaceAHoroscopeFileAnotherProgramHasOpen
   EXPECT_NE(Dialogs->Messages[1].Message.find("von einem anderen Programm benutzt"), std::string::npos)
       << Dialogs->Messages[1].Message;
   other.Stop();
+}
+
+// The calendar exported over a horoscope file with notes, "Löschen" chosen:
+// on a disk that runs full at every point the file and its notes stay byte
+// for byte and one message names the cause, or the events take the file's
+// place whole, without the old notes; killed at each step of the replace,
+// the file opens with its old records and notes or with the events alone.
+TEST_F(ListOutputTest, CalendarReplacingAHoroscopeFileKeepsItAndItsNotesOrReplacesThemWhole)
+{
+  TAuslForm* form = CalendarList();
+  const std::vector<const TEvent*> events = CalendarEvents(*form);
+  ASSERT_FALSE(events.empty());
+  SaveAs = Home.File("kalender.DAT");
+  const std::string notes = Home.File("kalender.NTZ");
+  {
+    std::unique_ptr<CHorDatei> file = OpenHorDatei(SaveAs, omCreate);
+    ASSERT_NE(file, nullptr);
+    for (int i = 0; i < 40; ++i) {
+      std::unique_ptr<THorBasis> chart = EventChart(*events[i % events.size()]);
+      chart->SetNachname("Alt" + std::to_string(i));
+      ASSERT_TRUE(file->Append(*chart));
+    }
+    for (int n = 0; n < 40; n += 4) file->StoreNotes(n, "Alte Notiz " + std::to_string(n) + ", lang genug für die Notizdatei", nullptr);
+    ASSERT_EQ(file->QuerySave(true), 1);
+  }
+  const QByteArray oldDat = Read(SaveAs);
+  const QByteArray oldNotes = Read(notes);
+  ASSERT_EQ(oldDat.size(), 40 * 340);
+  ASSERT_FALSE(oldNotes.isEmpty());
+  // The events alone, as an export without fault makes them.
+  Dialogs->Answers = {mrNo};
+  form->sbSaveAsClick();
+  const QByteArray whole = Read(SaveAs);
+  ASSERT_GT(whole.size(), 0);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(notes)));
+
+  int kept = 0;
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    Write(SaveAs, oldDat);
+    Write(notes, oldNotes);
+    Dialogs->Messages.clear();
+    Dialogs->Answers = {mrNo};
+    {
+      TDiskFull disk(room);
+      form->sbSaveAsClick();
+    }
+    ASSERT_GE(Dialogs->Messages.size(), 1u);
+    EXPECT_EQ(Dialogs->Messages[0].Message, SaveAs + " existiert !");
+    if (Read(SaveAs) == oldDat) {
+      ++kept;
+      EXPECT_TRUE(Read(notes) == oldNotes);
+      ASSERT_EQ(Dialogs->Messages.size(), 2u);
+      EXPECT_NE(Dialogs->Messages[1].Message.find(NoSpaceText()), std::string::npos) << Dialogs->Messages[1].Message;
+      EXPECT_NE(Dialogs->Messages[1].Message.find("kalender.DAT"), std::string::npos) << Dialogs->Messages[1].Message;
+      continue;
+    }
+    EXPECT_TRUE(Read(SaveAs) == whole);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(notes)));
+    EXPECT_EQ(Dialogs->Messages.size(), 1u);
+  }
+  EXPECT_GT(kept, 0);
+
+  for (const TReplaceStep& s : ReplaceSteps()) {
+    SCOPED_TRACE("killed at step " + std::to_string(s.Step));
+    Write(SaveAs, oldDat);
+    Write(notes, oldNotes);
+    const pid_t child = InChild([&] {
+      Dialogs->Answers = {mrNo};
+      DieAtReplaceStep(s.Step);
+      form->sbSaveAsClick();
+      return 0;
+    });
+    EXPECT_EQ(Reap(child), "signal 9");
+    // An open as the user's makes it (it finishes what the killed program began).
+    Dialogs->Messages.clear();
+    std::unique_ptr<CHorDatei> file = OpenHorDatei(SaveAs, omOpen);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
+    std::string memo;
+    file->LoadNotes(0, memo);
+    file.reset();
+    if (s.Replaced) {
+      EXPECT_TRUE(Read(SaveAs) == whole);
+      EXPECT_FALSE(QFile::exists(QString::fromStdString(notes)));
+      EXPECT_EQ(memo, "");
+    } else {
+      EXPECT_TRUE(Read(SaveAs) == oldDat);
+      EXPECT_TRUE(Read(notes) == oldNotes);
+      EXPECT_EQ(memo, "Alte Notiz 0, lang genug für die Notizdatei");
+    }
+  }
 }
 
 // Ctrl+S saves only the calendar; the other pages have their RTF button.

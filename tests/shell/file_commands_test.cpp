@@ -548,3 +548,75 @@ TEST_F(FileCommandsTest, SaveAsIntoTheOtherFormatOnAFullDiskKeepsTheTargetAndThe
   ASSERT_NE(reread, nullptr);
   EXPECT_EQ(reread->Count(), 2);
 }
+
+// "Speichern unter" in the same format over a data file with notes, on a
+// disk with room for the new records but not for their notes: the file and
+// its notes stay byte for byte, one message names the cause and the file,
+// and the window stays on its own file. With room, the new records come
+// with their own notes and nothing of the old ones.
+TEST_F(FileCommandsTest, SaveAsInTheSameFormatWithRoomForTheRecordsOnlyKeepsTheTargetAndItsNotes)
+{
+  std::vector<std::string> olds;
+  for (int i = 0; i < 40; ++i) olds.push_back("Alt" + std::to_string(i));
+  const std::string target = MakeFile("Kunden.DAT", olds);
+  const std::string targetNotes = Home.File("Kunden.NTZ");
+  {
+    auto f = OpenHorDatei(target, omOpen);
+    for (int n = 0; n < 40; n += 4) f->StoreNotes(n, "Alte Notiz " + std::to_string(n) + ", lang genug für die Notizdatei", nullptr);
+    ASSERT_EQ(f->QuerySave(true), 1);
+  }
+  const std::string oldDat = ReadBytes(target);
+  const std::string oldNotes = ReadBytes(targetNotes);
+  ASSERT_EQ(oldDat.size(), 40u * 340u);
+  ASSERT_FALSE(oldNotes.empty());
+
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("Neu" + std::to_string(i));
+  TFakeFile* w = FileWindowWith(names);
+  CHorDatei* source = w->Datei();
+  // Notes of 3,013 characters in all, in lines of 50.
+  const auto note = [](int n, int chars) {
+    std::string text;
+    while (static_cast<int>(text.size()) < chars) text += text.size() % 51 == 50 ? '\n' : static_cast<char>('a' + n);
+    return text;
+  };
+  const int shares[] = {1000, 1000, 1000, 13};
+  for (int k = 0; k < 4; ++k) source->StoreNotes(3 * k, note(k, shares[k]), nullptr);
+  ASSERT_EQ(source->QuerySave(true), 1);
+  const std::string sourceName = source->GetFileName();
+  const std::string sourceDat = ReadBytes(sourceName);
+  ASSERT_GT(ReadBytes(Home.File("test.NTZ")).size(), 3013u);
+
+  Answer("HorSaveDialog", {QString::fromStdString(target)});
+  Dialogs->Messages.clear();
+  {
+    TDiskFull disk(static_cast<int64_t>(sourceDat.size()) + 40);
+    Main->Action("menSpeichernunter")->trigger();
+  }
+  EXPECT_TRUE(ReadBytes(target) == oldDat);
+  EXPECT_TRUE(ReadBytes(targetNotes) == oldNotes);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  const std::string& text = Dialogs->Messages[0].Message;
+  EXPECT_NE(text.find(NoSpaceText()), std::string::npos) << text;
+  EXPECT_NE(text.find("Kunden.DAT"), std::string::npos) << text;
+  EXPECT_EQ(w->Datei(), source);
+  EXPECT_EQ(w->Datei()->GetFileName(), sourceName);
+  EXPECT_EQ(w->Datei()->Count(), 12);
+  EXPECT_EQ(w->windowTitle().toStdString(), "Datei : test.DAT");
+
+  Dialogs->Messages.clear();
+  Main->Action("menSpeichernunter")->trigger();
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+  EXPECT_EQ(w->Datei()->GetFileName(), target);
+  EXPECT_EQ(w->windowTitle().toStdString(), "Datei : Kunden.DAT");
+  auto reread = OpenHorDatei(target, omReadOnly);
+  ASSERT_NE(reread, nullptr);
+  ASSERT_EQ(reread->Count(), 12);
+  for (int n = 0; n < 12; ++n) {
+    EXPECT_EQ(reread->GetName(n), names[n]);
+    std::string memo;
+    reread->LoadNotes(n, memo);
+    EXPECT_EQ(memo.empty(), n % 3 != 0 || n > 9) << n;
+    if (n % 3 == 0 && n <= 9) { EXPECT_EQ(memo.substr(0, 5), note(n / 3, 5)) << n; }
+  }
+}

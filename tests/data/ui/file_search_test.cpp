@@ -5,7 +5,12 @@
 #include "core/data_dirs.h"
 #include "core/file_services.h"
 #include "data/dat_file.h"
+#include "data/ui/save_horoscope_dialog.h"
 #include "shell/file_dialog.h"
+
+#include "child_process.h"
+#include "disk_full.h"
+#include "tests/data/replace_steps.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -150,6 +155,146 @@ TEST_F(FileSearchTest, HitsAreCopiedIntoAFileAndReported)
   Key(w, Qt::Key_F4);
   EXPECT_EQ(w->Datei()->GetFileName(), hits);
   EXPECT_EQ(w->Datei()->Count(), 3);
+}
+
+// Hits copied over an existing hits file with notes, "Löschen" chosen, on a
+// disk that runs full at every point: the file and its notes stay byte for
+// byte and one message names the cause, or the hits with their notes take
+// its place whole.
+TEST_F(FileSearchTest, HitsReplacingAFileOnAFullDiskKeepItAndItsNotes)
+{
+  std::vector<TPerson> people = People();
+  people[1].Notes = "Notiz von Anna " + std::string(900, 'a');
+  people[2].Notes = "Notiz von Bert " + std::string(900, 'b');
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
+  const TOldPair old = MakeOldPair("treffer.DAT", 40, 0, 5);
+  const std::string& hits = old.Path;
+  Commands.HitsTarget = hits;
+  Script({0, TdlgRecherche::sfName, "müller", false, 0, 2});
+  int kept = 0;
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    old.PutBack();
+    Dialogs->Answers = {mrNo, mrCancel};  // "Löschen"; do not open
+    {
+      TDiskFull disk(room);
+      Key(w, Qt::Key_F4);
+    }
+    const std::vector<std::string> messages = TakeMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], hits + " existiert !");
+    if (ReadBytes(hits) == old.Dat) {
+      ++kept;
+      EXPECT_TRUE(ReadBytes(old.NotesPath) == old.Notes);
+      EXPECT_EQ(NamesAndNotes(hits), old.View);
+      ASSERT_EQ(messages.size(), 2u);
+      EXPECT_NE(messages[1].find(NoSpaceText()), std::string::npos) << messages[1];
+      EXPECT_NE(messages[1].find("treffer.DAT"), std::string::npos) << messages[1];
+      continue;
+    }
+    const auto found = NamesAndNotes(hits);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].first, "Müller");
+    EXPECT_EQ(found[1].first, "Müller");
+    EXPECT_NE(found[1].second.find("Notiz von Anna"), std::string::npos);
+    EXPECT_EQ(found[2].first, "Mueller");
+    EXPECT_NE(found[2].second.find("Notiz von Bert"), std::string::npos);
+    EXPECT_EQ(messages, (std::vector<std::string>{hits + " existiert !",
+                                                  "Es wurden 3 Treffer in Datei \"" + hits + "\" geschrieben."}));
+  }
+  EXPECT_GT(kept, 0);
+}
+
+// The same search killed at each step of the replace: the hits file opens
+// with its old records and notes, or with the hits and theirs.
+TEST_F(FileSearchTest, HitsReplacingAFileKilledAtEachStepLeaveAWholePair)
+{
+  std::vector<TPerson> people = People();
+  people[2].Notes = "Notiz von Bert, lang genug für die Notizdatei";
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
+  const TOldPair old = MakeOldPair("treffer.DAT", 20, 0, 3);
+  Commands.HitsTarget = old.Path;
+  Script({0, TdlgRecherche::sfName, "müller", false, 0, 2});
+  Dialogs->Answers = {mrNo, mrCancel};
+  Key(w, Qt::Key_F4);
+  const auto newView = NamesAndNotes(old.Path);
+  ASSERT_EQ(newView.size(), 3u);
+  for (const TReplaceStep& s : ReplaceSteps()) {
+    SCOPED_TRACE("step " + std::to_string(s.Step));
+    old.PutBack();
+    const pid_t child = InChild([&] {
+      Dialogs->Answers = {mrNo, mrCancel};
+      DieAtReplaceStep(s.Step);
+      Key(w, Qt::Key_F4);
+      return 0;
+    });
+    EXPECT_EQ(Reap(child), "signal 9");
+    Dialogs->Messages.clear();
+    EXPECT_EQ(NamesAndNotes(old.Path), s.Replaced ? newView : old.View);
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
+  }
+}
+
+// A chart taken from Name1 of the hits file; then hits copied over that
+// file with "Löschen" and the file opened ("Ö&ffnen"). The record the chart
+// came from now holds a hit: "Horoskop sichern" for the changed chart says
+// its record is gone, and Alt+F2 appends Name1 instead of storing it over
+// the hit in that record.
+TEST_F(FileSearchTest, AChartOfAFileTheHitsReplacedIsStoredAsANewEntry)
+{
+  // "Horoskop sichern" as the program shows it.
+  SaveHoroscopeDialogFactory() = nullptr;
+  InstallFileWindow();
+  const std::string hits = MakeDat("treffer.DAT", Numbered(4));
+  const std::string path = MakeDat("test.DAT", People());
+  TEditForm* w = OpenWindow(hits);
+  TFakeChart* chart = Add<TFakeChart>("Horoskop : 1");
+  Activate(w);
+  w->SetItemIndex(1);
+  IChildWindow* source = w;
+  chart->SetChartHoroscope(0, Main->CurrentHoroscopeCopy(source));
+  ASSERT_NE(chart->GetChartHoroscope(0), nullptr);
+  ASSERT_EQ(chart->GetChartHoroscope(0)->GetNachname(), "Name1");
+  Dialogs->DialogHandlers["HorOpenDialog"] = [this, path](QObject*) {
+    Main->OpenDialog()->FileName = QString::fromStdString(path);
+    return 1;
+  };
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  // The file opens in a window of its own.
+  w = dynamic_cast<TEditForm*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->Datei()->GetFileName(), path);
+
+  Commands.HitsTarget = hits;
+  Script({0, TdlgRecherche::sfName, "müller", false, 0, 2});
+  Dialogs->Answers = {mrNo, mrOk};  // "Löschen"; open the hits file
+  Key(w, Qt::Key_F4);
+  ASSERT_EQ(w->Datei()->GetFileName(), hits);
+  ASSERT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Müller", "Müller", "Mueller"}));
+
+  QString offered;
+  bool goneShown = false;
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* o) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+    d->show();
+    offered = d->edPos->text();
+    goneShown = d->stGone->isVisible();
+    QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
+    const int r = d->result();
+    d->hide();
+    return r;
+  };
+  // The chart's birth time changed an hour.
+  THorBasis& held = *chart->GetChartHoroscope(0);
+  held.GetTime().SetJulianDay(held.GetTime().GetJulianDay() + 1.0 / 24);
+  held.RecomputePlanets(255);
+  held.SetStored(0);
+  Activate(chart);
+  Main->AskSaveHoroscope(held, false);
+  EXPECT_EQ(offered.toStdString(), "") << "not the record of the hit that took its place";
+  EXPECT_TRUE(goneShown);
+  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Müller", "Müller", "Mueller", "Name1"}));
 }
 
 TEST_F(FileSearchTest, TheOpenFileIsRefusedAsHitsFileAlsoUnderAnotherPath)

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -189,6 +190,49 @@ protected:
     std::vector<std::string> out;
     for (int n = 0; n <= f.LastPosition(); ++n) out.push_back(f.GetName(n));
     return out;
+  }
+
+  // What the user finds on opening a file: each record's surname and notes.
+  static std::vector<std::pair<std::string, std::string>> NamesAndNotes(const std::string& path)
+  {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    if (!f) return {{"<not opened>", ""}};
+    for (int n = 0; n <= f->LastPosition(); ++n) {
+      std::string memo;
+      f->LoadNotes(n, memo);
+      out.emplace_back(f->GetName(n), memo);
+    }
+    return out;
+  }
+
+  // A data file of persons "Alt<i>" with long notes on every step-th from
+  // the first, as it stands on the disk, to be put back between tries.
+  struct TOldPair {
+    std::string Path;
+    std::string NotesPath;
+    std::string Dat;
+    std::string Notes;
+    std::vector<std::pair<std::string, std::string>> View;
+    void PutBack() const
+    {
+      WriteBytes(Path, Dat);
+      WriteBytes(NotesPath, Notes);
+    }
+  };
+  TOldPair MakeOldPair(const std::string& name, int count, int first, int step)
+  {
+    std::vector<TPerson> olds = Numbered(count);
+    for (int i = 0; i < count; ++i) olds[i].Last = "Alt" + std::to_string(i);
+    for (int i = first; i < count; i += step)
+      olds[i].Notes = "Alte Notiz " + std::to_string(i) + ", lang genug für die Notizdatei";
+    TOldPair pair;
+    pair.Path = MakeDat(name, olds);
+    pair.NotesPath = Home.File(QFileInfo(QString::fromStdString(name)).completeBaseName().toStdString() + ".NTZ");
+    pair.Dat = ReadBytes(pair.Path);
+    pair.Notes = ReadBytes(pair.NotesPath);
+    pair.View = NamesAndNotes(pair.Path);
+    return pair;
   }
 
   static std::vector<int> Marked(CHorDatei& f)

@@ -6,6 +6,10 @@
 #include "core/markup.h"
 #include "shell/file_dialog.h"
 
+#include "child_process.h"
+#include "disk_full.h"
+#include "tests/data/replace_steps.h"
+
 #include <QDir>
 #include <QToolButton>
 
@@ -546,6 +550,151 @@ TEST_F(FileWindowTest, AFailedCopyDeletesNothingAndKeepsTheMarks)
   EXPECT_NE(messages[1].find("Es wird nichts gelöscht."), std::string::npos);
   EXPECT_EQ(w->Datei()->Count(), 3);
   EXPECT_EQ(Marked(*w->Datei()), (std::vector<int>{0, 2}));
+}
+
+// "Markierte kopieren" (Shift+F4) with "Überschreiben" into a data file with
+// notes, on a disk that runs full at every point: the target and its notes
+// stay byte for byte, one message names the cause and says that nothing is
+// deleted, and the marks stay; or the whole copy with its notes takes the
+// target's place.
+TEST_F(FileWindowTest, OverwritingACopyTargetOnAFullDiskKeepsTheTargetAndItsNotes)
+{
+  std::vector<TPerson> people = Numbered(12);
+  for (int i = 0; i < 12; i += 3) people[i].Notes = "Notiz von " + std::to_string(i) + " " + std::string(700, 'n');
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
+  const TOldPair old = MakeOldPair("ziel.DAT", 40, 0, 5);
+  const std::string& target = old.Path;
+  const auto sourceView = NamesAndNotes(w->Datei()->GetFileName());
+  Commands.CopyTarget = target;
+  int kept = 0;
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    old.PutBack();
+    for (int n = 0; n < 12; ++n) w->Datei()->SetState(n, hsMarked, ssSet);
+    Dialogs->Answers = {mrNo, mrNo, mrNo};  // "Überschreiben", keep the originals, do not open
+    {
+      TDiskFull disk(room);
+      Key(w, Qt::Key_F4, Qt::ShiftModifier);
+    }
+    const std::vector<std::string> messages = TakeMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], target + " existiert !");
+    if (ReadBytes(target) == old.Dat) {
+      ++kept;
+      EXPECT_TRUE(ReadBytes(old.NotesPath) == old.Notes);
+      EXPECT_EQ(NamesAndNotes(target), old.View);
+      ASSERT_EQ(messages.size(), 2u);
+      EXPECT_NE(messages[1].find(NoSpaceText()), std::string::npos) << messages[1];
+      EXPECT_NE(messages[1].find("Es wird nichts gelöscht."), std::string::npos) << messages[1];
+      EXPECT_EQ(w->Datei()->Count(), 12);
+      EXPECT_EQ(w->Datei()->MarkedCount(), 12);
+      continue;
+    }
+    EXPECT_EQ(NamesAndNotes(target), sourceView);
+    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(w->Datei()->Count(), 12);
+  }
+  EXPECT_GT(kept, 0);
+}
+
+// The same copy killed at each step of the replace: the target opens with
+// its old records and notes, or with the whole copy and its notes.
+TEST_F(FileWindowTest, OverwritingACopyTargetKilledAtEachStepLeavesAWholePair)
+{
+  std::vector<TPerson> people = Numbered(6);
+  people[0].Notes = "Notiz von Null, lang genug für die Notizdatei";
+  people[3].Notes = "Notiz von Drei, lang genug für die Notizdatei";
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
+  const TOldPair old = MakeOldPair("ziel.DAT", 20, 1, 4);
+  const auto newView = NamesAndNotes(w->Datei()->GetFileName());
+  Commands.CopyTarget = old.Path;
+  for (const TReplaceStep& s : ReplaceSteps()) {
+    SCOPED_TRACE("step " + std::to_string(s.Step));
+    old.PutBack();
+    for (int n = 0; n < 6; ++n) w->Datei()->SetState(n, hsMarked, ssSet);
+    const pid_t child = InChild([&] {
+      Dialogs->Answers = {mrNo, mrNo, mrNo};
+      DieAtReplaceStep(s.Step);
+      Key(w, Qt::Key_F4, Qt::ShiftModifier);
+      return 0;
+    });
+    EXPECT_EQ(Reap(child), "signal 9");
+    Dialogs->Messages.clear();
+    EXPECT_EQ(NamesAndNotes(old.Path), s.Replaced ? newView : old.View);
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
+  }
+}
+
+// "Markierte kopieren" (Shift+F4) with "Anhängen" into a data file with
+// notes and into an exchange file, on a disk that runs full at every point:
+// the copies reach the target's end all together or none does. A copy that
+// failed leaves the target byte for byte, says why in one message and keeps
+// the marks; trying it again without the fault puts each copy there once.
+TEST_F(FileWindowTest, AppendingToACopyTargetOnAFullDiskAddsEveryCopyOnceOrNone)
+{
+  std::vector<TPerson> people = Numbered(12);
+  for (int i = 0; i < 12; i += 3) people[i].Notes = "Notiz von " + std::to_string(i) + " " + std::string(700, 'n');
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", people));
+  // An exchange file's note reads back with the line break that ends its
+  // record.
+  const auto shown = [](const std::string& path) {
+    auto view = NamesAndNotes(path);
+    for (auto& entry : view)
+      while (!entry.second.empty() && (entry.second.back() == '\n' || entry.second.back() == '\r'))
+        entry.second.pop_back();
+    return view;
+  };
+  const auto sourceView = shown(w->Datei()->GetFileName());
+  const TOldPair dat = MakeOldPair("ziel.DAT", 40, 0, 5);
+  const std::string aaf = Home.File("ziel.AAF");
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(dat.Path, omOpen);
+    std::unique_ptr<CHorDatei> made;
+    ASSERT_TRUE(f->SaveAsKind(aaf, 2, made));
+  }
+  TakeMessages();
+  const std::string aafBytes = ReadBytes(aaf);
+  for (const std::string& target : {dat.Path, aaf}) {
+    const bool isDat = target == dat.Path;
+    const auto putBack = [&] { isDat ? dat.PutBack() : WriteBytes(aaf, aafBytes); };
+    putBack();
+    const auto oldView = shown(target);
+    ASSERT_EQ(oldView.size(), 40u);
+    auto whole = oldView;
+    whole.insert(whole.end(), sourceView.begin(), sourceView.end());
+    Commands.CopyTarget = target;
+    int kept = 0;
+    for (const int64_t room : DiskRooms()) {
+      SCOPED_TRACE(target + ", room " + std::to_string(room));
+      putBack();
+      for (int n = 0; n < 12; ++n) w->Datei()->SetState(n, hsMarked, ssSet);
+      Dialogs->Answers = {mrYes, mrNo, mrNo};  // "Anhängen", keep the originals, do not open
+      {
+        TDiskFull disk(room);
+        Key(w, Qt::Key_F4, Qt::ShiftModifier);
+      }
+      const std::vector<std::string> messages = TakeMessages();
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages[0], target + " existiert !");
+      const auto now = shown(target);
+      if (now != whole) {
+        ++kept;
+        EXPECT_EQ(now, oldView);
+        EXPECT_TRUE(ReadBytes(target) == (isDat ? dat.Dat : aafBytes));
+        if (isDat) { EXPECT_TRUE(ReadBytes(dat.NotesPath) == dat.Notes); }
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_NE(messages[1].find(NoSpaceText()), std::string::npos) << messages[1];
+        EXPECT_EQ(w->Datei()->MarkedCount(), 12);
+        // The user tries again.
+        Dialogs->Answers = {mrYes, mrNo, mrNo};
+        Key(w, Qt::Key_F4, Qt::ShiftModifier);
+        TakeMessages();
+        EXPECT_EQ(shown(target), whole);
+      }
+      EXPECT_EQ(w->Datei()->Count(), 12);
+    }
+    EXPECT_GT(kept, 0);
+  }
 }
 
 TEST_F(FileWindowTest, AMoveIntoAReadOnlyFolderKeepsTheOriginals)

@@ -1,0 +1,65 @@
+#pragma once
+// Work in a process of its own, as a program that is killed half-way: the
+// child does the work and ends by _exit with its answer, or dies where the
+// test has it killed; the test then finds on the disk what the dead program
+// left there.
+#include <QThreadPool>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <thread>
+
+// The work in a process of its own, ended by _exit with its answer.
+inline pid_t InChild(const std::function<int()>& work)
+{
+  // The painter hands big fills to the pool's threads, which a forked
+  // process does not have: it would wait for them for ever. They end here
+  // and the child starts its own.
+  QThreadPool::globalInstance()->waitForDone();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int code = 3;
+    try {
+      code = work();
+    } catch (...) {
+    }
+    _exit(code);
+  }
+  return pid;
+}
+
+// How the child ended: "exit N" or "signal N"; "hangs" when it still runs
+// after twenty seconds (it is killed then).
+inline std::string Reap(pid_t pid)
+{
+  using Clock = std::chrono::steady_clock;
+  if (pid <= 0) return "no process";
+  int status = 0;
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return "hangs";
+  }
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+// In the child: the process dies (SIGXFSZ) at the first write that would
+// take any file past the size; no core file is left.
+inline void DieAtFileSize(long long bytes)
+{
+  const rlimit core{0, 0};
+  setrlimit(RLIMIT_CORE, &core);
+  const rlimit size{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  setrlimit(RLIMIT_FSIZE, &size);
+}
