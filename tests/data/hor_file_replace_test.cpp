@@ -488,3 +488,21 @@ TEST_F(HorFileReplaceTest, EachStepFailingOnceOverSeededPairsLeavesTheOldPairOrT
 }
 
 }  // namespace
+
+// The replace works in files of its own, made under names no other file
+// has: hidden files of the user's beside the target, even under names like
+// those of a save's scratch files, keep their bytes through every command.
+TEST_F(HorFileReplaceTest, HiddenFilesOfTheUserBesideTheTargetStayUntouched)
+{
+  const char* const names[] = {"w/.ziel.DAT.NTZ", "w/.ziel.NTZ", "w/.ziel.DAT", "w/.ziel.DAT.~NT"};
+  for (const TCommand c : {cmSaveAs, cmFromAaf, cmMarkedCopy}) {
+    SCOPED_TRACE(Named(c));
+    Prepare();
+    for (const char* name : names) Write(P(name), std::string("[Notiz1]\r\nvom Benutzer: ") + name + "\r\n");
+    dialogs_->Messages.clear();
+    EXPECT_TRUE(Run(c));
+    EXPECT_TRUE(dialogs_->Messages.empty()) << dialogs_->Messages[0].Message;
+    for (const char* name : names)
+      EXPECT_EQ(Read(P(name)), std::string("[Notiz1]\r\nvom Benutzer: ") + name + "\r\n") << name;
+  }
+}
