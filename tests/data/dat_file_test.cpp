@@ -885,3 +885,21 @@ TEST_F(DatRoundTripTest, EveryKindReadsBackAsItWasStored)
 }
 
 }  // namespace
+
+// A file the user never named ("Horoskop-Daten") lives in a scratch file
+// while open; closed without a save, it leaves nothing on the disk.
+TEST_F(DatFileTest, UnnamedFileLeavesNothingOnTheDiskWhenClosed)
+{
+  CParameter params;
+  params.Folders[dfHoroskopDateien] = P("daten/");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("daten"))));
+  CDatDatei f;
+  ASSERT_TRUE(f.Open("", omCreate));
+  std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+  ASSERT_TRUE(f.Append(*h));
+  const std::string scratch = f.GetFileName();
+  ASSERT_FALSE(scratch.empty());
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(scratch)));
+  f.Close(true);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(scratch))) << scratch;
+}
