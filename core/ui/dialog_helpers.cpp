@@ -21,22 +21,35 @@ namespace {
 constexpr int kContextHelpTag = -1000;
 const char* const kCaptionKeeperName = "captionWidthKeeper";
 
+// Marks a window whose layout asked for a fixed size, which the window now
+// takes from here: the layout's size, as wide as the caption needs.
+const char* const kFixedByCaption = "captionFixedSize";
+
 void ApplyCaptionWidth(QWidget& window)
 {
   if (!window.isWindow()) return;
-  // A layout of fixed size is laid out first, so that it has set its size
-  // and the dialog is centred at the width it keeps. Any other layout is left
-  // to the window, which may size itself to the page it shows.
   QLayout* layout = window.layout();
-  if (layout && layout->sizeConstraint() == QLayout::SetFixedSize) layout->activate();
   const int needed = CaptionWidth(window);
   if (window.maximumWidth() < needed) window.setMaximumWidth(needed);
-  // A window its fields make wide enough is left to its layout.
-  if (window.minimumWidth() >= needed || window.width() >= needed) return;
-  if (layout && layout->sizeConstraint() == QLayout::SetFixedSize) {
-    window.setMinimumWidth(needed);
+  if (layout && (layout->sizeConstraint() == QLayout::SetFixedSize || window.property(kFixedByCaption).toBool())) {
+    // A layout of fixed size would set the window to its own width each time
+    // it is laid out, and the caption's width would follow: the window system
+    // would get two sizes at every showing and might frame the window at the
+    // narrower one. The window takes the one size both ask for instead.
+    if (layout->sizeConstraint() == QLayout::SetFixedSize) {
+      layout->setSizeConstraint(QLayout::SetNoConstraint);
+      window.setProperty(kFixedByCaption, true);
+    }
+    layout->activate();
+    const QSize hint = layout->totalSizeHint();
+    const int width = std::max(hint.width(), needed);
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : hint.height();
+    if (window.minimumSize() != QSize(width, height) || window.maximumSize() != QSize(width, height))
+      window.setFixedSize(width, height);
     return;
   }
+  // A window its fields make wide enough is left to its layout.
+  if (window.minimumWidth() >= needed || window.width() >= needed) return;
   // Only the width is the caption's: the least height stays the layout's,
   // which follows the page or the fields shown. Fields wider than the caption
   // keep the width they need.
@@ -52,9 +65,10 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override
   {
     // A layout of fixed size sets the window's size anew each time it is
-    // laid out; the caption's width is put back after it.
+    // laid out; the caption's width is put back after it. A window is
+    // polished as it is first shown, before its layout is.
     const QEvent::Type t = event->type();
-    if (t == QEvent::Show || t == QEvent::WindowTitleChange || t == QEvent::FontChange || t == QEvent::LayoutRequest)
+    if (t == QEvent::Polish || t == QEvent::Show || t == QEvent::WindowTitleChange || t == QEvent::FontChange || t == QEvent::LayoutRequest)
       if (auto* w = qobject_cast<QWidget*>(watched)) ApplyCaptionWidth(*w);
     return false;
   }

@@ -1,6 +1,7 @@
 #include "formula/ui/script_prompts.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "core/dialogs.h"
+#include "core/ui/dialog_helpers.h"
 #include "core/ui/message_form.h"
 #include "formula_fixture.h"
 
@@ -206,6 +208,48 @@ TEST_F(ScriptPromptsTest, ArrowKeysAndEnterChooseAnItem)
     EXPECT_EQ(Eval("AUSWAHL(\"Farbe\", \"rot\", \"grün\", \"blau\")"), c.Result) << c.Keys.size();
     EXPECT_EQ(focused, "QRadioButton") << c.Keys.size();
   }
+}
+
+// The choice and the input line a formula opens are as wide as their caption
+// needs and show at that one size: a dialog that changed its size while
+// shown would be placed by the window manager for a size it does not keep.
+TEST_F(ScriptPromptsTest, ChoiceAndInputShowAtOneSizeWideEnoughForTheirCaption)
+{
+  TScopedDialogService real(std::make_unique<TWidgetDialogService>());
+  struct TSizes : QObject {
+    std::vector<QSize> Seen;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+      auto* d = qobject_cast<QDialog*>(o);
+      if (d && d->isVisible() && (e->type() == QEvent::Show || e->type() == QEvent::Resize))
+        Seen.push_back(d->size());
+      return false;
+    }
+  } sizes;
+  qApp->installEventFilter(&sizes);
+  const char* formulas[] = {"AUSWAHL(\"Farbe\", \"rot\", \"grün\", \"blau\")",
+                            "TEXTINPUT(4, \"Name\", \"Muster\")"};
+  for (const char* formula : formulas) {
+    sizes.Seen.clear();
+    int caption = 0;
+    QTimer::singleShot(0, [&caption, &sizes] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      QTest::qWait(50);
+      caption = CaptionWidth(*dialog);
+      sizes.Seen.push_back(dialog->size());
+      dialog->done(0);
+    });
+    Eval(formula);
+    ASSERT_FALSE(sizes.Seen.empty()) << formula;
+    for (const QSize& s : sizes.Seen)
+      EXPECT_EQ(std::make_pair(s.width(), s.height()),
+                std::make_pair(sizes.Seen.back().width(), sizes.Seen.back().height()))
+          << formula;
+    EXPECT_GE(sizes.Seen.back().width(), caption) << formula;
+    EXPECT_GT(caption, 0) << formula;
+  }
+  qApp->removeEventFilter(&sizes);
 }
 
 // Formulas reach the prompts and the message box through the services.
