@@ -441,6 +441,23 @@ TEST_F(ListOutputTest, CalendarDoesNotReplaceAHoroscopeFileAnotherProgramHasOpen
   other.Stop();
 }
 
+// "Anhängen" to a ".DAT" name that is a folder: the user hears once that it
+// cannot be opened, with the reason, and nothing is written.
+TEST_F(ListOutputTest, CalendarAppendedToAFolderIsRefusedWithOneMessage)
+{
+  TAuslForm* form = CalendarList();
+  SaveAs = Home.File("ordner.dat");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(SaveAs)));
+  Dialogs->Messages.clear();
+  Dialogs->Answers = {mrYes};
+  form->sbSaveAsClick();
+  ASSERT_EQ(Dialogs->Messages.size(), 2u);
+  EXPECT_EQ(Dialogs->Messages[0].Message, SaveAs + " existiert !");
+  EXPECT_EQ(Dialogs->Messages[1].Message.rfind("Die Datei " + SaveAs + " kann nicht geöffnet werden. ", 0), 0u)
+      << Dialogs->Messages[1].Message;
+  EXPECT_TRUE(QDir(QString::fromStdString(SaveAs)).isEmpty());
+}
+
 // The calendar exported over a horoscope file with notes, "Löschen" chosen:
 // on a disk that runs full at every point the file and its notes stay byte
 // for byte and one message names the cause, or the events take the file's
