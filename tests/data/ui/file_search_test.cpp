@@ -74,6 +74,8 @@ TEST_F(FileSearchTest, EachFieldMarksEveryRecordWithItsTextTheCurrentOneToo)
       {TdlgRecherche::sfName, "müller", false, {0, 1, 2}},
       {TdlgRecherche::sfName, "Müller", true, {0, 1}},
       {TdlgRecherche::sfName, "müller", true, {}},
+      // An umlaut alone is found as it is spelled out, "ue".
+      {TdlgRecherche::sfName, "ü", false, {0, 1, 2}},
       {TdlgRecherche::sfText, "müller", false, {0, 3}},
       {TdlgRecherche::sfQuelle, "MÜLLER", false, {0, 4}},
       {TdlgRecherche::sfIndex, "MÜL", false, {0, 5}},
@@ -331,6 +333,8 @@ TEST_F(FileSearchTest, AllFilesAskOpenGoOnOrStopAtEachHit)
 {
   const std::string folder = Folder();
   QDir().mkpath(QString::fromStdString(folder + "nested"));
+  // A folder named like a data file is no file to search: no word of it.
+  QDir().mkpath(QString::fromStdString(folder + "ordner.DAT"));
   MakeDat(folder + "eins.DAT", {{"Anna", "Müller"}, {"Bert", "Berg"}});
   MakeDat(folder + "nested/zwei.dat", {{"Carl", "Kurz"}, {"Dora", "Mueller"}});
   TEditForm* w = OpenWindow(MakeDat("offen.DAT", Numbered(2)));
