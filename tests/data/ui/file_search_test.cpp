@@ -109,6 +109,10 @@ TEST_F(FileSearchTest, NextHitNumberMarkAndNotFound)
   Script({0, TdlgRecherche::sfNummer, "6"});
   Key(w, Qt::Key_F4);
   EXPECT_EQ(w->GetItemIndex(), 6);
+  // Entry 0 is a number like any other.
+  Script({0, TdlgRecherche::sfNummer, "0"});
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(w->GetItemIndex(), 0);
 
   // F7 in the dialog finds the next marked entry.
   w->Datei()->SetState(3, hsMarked, ssSet);
@@ -415,6 +419,46 @@ TEST_F(FileSearchTest, AFormulaThatDoesNotCompileEndsTheSearch)
   EXPECT_TRUE(Dialogs->Messages.empty());
   EXPECT_EQ(w->Datei()->MarkedCount(), 0);
   EXPECT_EQ(w->GetItemIndex(), 0);
+}
+
+// The search box as the user goes from field to field in the dialog shown:
+// a name typed, then "Nummer" chosen, shows the last entry's number at once;
+// back at "Name" the typed name returns. "markierte Horoskope" and
+// "Markiere alle Treffer" go together.
+TEST_F(FileSearchTest, TheSearchBoxFollowsTheFieldAndMarkedEntriesTakeMarkingAllHits)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", People()));
+  w->Datei()->SetState(4, hsMarked, ssSet);
+  std::vector<std::string> shown;
+  bool markedAndMarkAll = false;
+  Dialogs->DialogHandlers["dlgRecherche"] = [&](QObject* o) {
+    auto& d = *static_cast<TdlgRecherche*>(o);
+    d.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const auto chooseField = [&d](int field) {
+      d.cbSuchfeld->setFocus();
+      QTest::keyClick(d.cbSuchfeld, Qt::Key_Home);
+      for (int i = 0; i < field; ++i) QTest::keyClick(d.cbSuchfeld, Qt::Key_Down);
+      EXPECT_EQ(d.cbSuchfeld->currentIndex(), field);
+    };
+    chooseField(TdlgRecherche::sfName);
+    QTest::mouseClick(d.edSuchtext, Qt::LeftButton);
+    d.edSuchtext->selectAll();
+    QTest::keyClick(d.edSuchtext, Qt::Key_Delete);
+    TypeText(d.edSuchtext, QStringLiteral("Müller"));
+    chooseField(TdlgRecherche::sfNummer);
+    shown.push_back(d.edSuchtext->text().toStdString());
+    chooseField(TdlgRecherche::sfName);
+    shown.push_back(d.edSuchtext->text().toStdString());
+    ClickButton(d.rbIn[3]);
+    ClickButton(d.rbHit[1]);
+    markedAndMarkAll = d.rbIn[3]->isChecked() && d.rbHit[1]->isChecked();
+    d.reject();
+    return static_cast<int>(QDialog::Rejected);
+  };
+  Key(w, Qt::Key_F4);
+  EXPECT_EQ(shown, (std::vector<std::string>{"7", "Müller"}));
+  EXPECT_TRUE(markedAndMarkAll);
 }
 
 TEST_F(FileSearchTest, DialogRules)

@@ -891,6 +891,56 @@ TEST_F(FileWindowTest, UmlautsSortAsTheLettersTheyStandFor)
   }
 }
 
+// The sort dialog as it opens: its keys in their order, and the stored
+// choices, the divisor with two decimals; a stored key beyond the list shows
+// one of the list, which OK keeps.
+TEST_F(FileWindowTest, TheSortDialogShowsItsKeysAndTheStoredChoices)
+{
+  TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(3)));
+  const QStringList keys = {"Horoskop-Nr.", "Vorname", "Nachname", "Zeit", "Ort", "Sonne", "Mond", "Merkur",
+                            "Venus", "Mars", "Jupiter", "Saturn", "Knoten", "AC", "MC"};
+  struct TCase {
+    int Stored;
+    double Divisor;
+    bool Reverse;
+    const char* ShownKey;
+    const char* ShownDivisor;
+  };
+  const TCase cases[] = {
+      {6, 2.5, true, "Mond", "2.50"},
+      {12, 30, false, "Knoten", "30.00"},
+      {99, 1, false, nullptr, nullptr},  // beyond the list
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    TFileListSettings& s = Parameter()->Main.FileList;
+    s.SortKey = static_cast<decltype(s.SortKey)>(c.Stored);
+    s.SortDivisor = c.Divisor;
+    s.SortReverse = c.Reverse;
+    QStringList listed;
+    QString key, divisor;
+    bool descending = false;
+    Dialogs->DialogHandlers["dlgSortOptions"] = [&](QObject* o) {
+      auto* d = static_cast<TdlgSortOptions*>(o);
+      for (int i = 0; i < d->cbSortKey->count(); ++i) listed << d->cbSortKey->itemText(i);
+      key = d->cbSortKey->currentText();
+      divisor = d->edTeiler->text();
+      descending = d->rbAbsteigend->isChecked();
+      return d->TryAccept() ? QDialog::Accepted : QDialog::Rejected;
+    };
+    Key(w, Qt::Key_F5, Qt::AltModifier);
+    EXPECT_EQ(listed.join(", ").toStdString(), keys.join(", ").toStdString());
+    EXPECT_EQ(descending, c.Reverse);
+    if (c.ShownKey) {
+      EXPECT_EQ(key.toStdString(), c.ShownKey);
+      EXPECT_EQ(divisor.toStdString(), c.ShownDivisor);
+    } else {
+      EXPECT_TRUE(keys.contains(key)) << key.toStdString();
+      EXPECT_EQ(keys.value(s.SortKey), key);
+    }
+  }
+}
+
 TEST_F(FileWindowTest, TenThousandEntriesAreSortedOneMoreIsRefused)
 {
   for (int count : {10000, 10001}) {
