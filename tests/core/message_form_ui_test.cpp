@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -165,6 +168,66 @@ TEST(MessageFormUiTest, ButtonsStandInOneCentredRowBelowTheText)
   EXPECT_GT(f->Buttons()[1]->x(), f->Buttons()[0]->x());
   EXPECT_GE(f->Buttons()[0]->y(), f->MessageLabel()->geometry().bottom());
   EXPECT_NE(f->findChild<QLabel*>("Image"), nullptr);
+}
+
+// The box laid out as the standard message dialog, in dialog units of its
+// font (cx the average width of the 52 letters, cy their height): margins
+// 8 cx/4 and 8 cy/8, spacing 10 cx/4 and 10 cy/8, buttons 14 cy/8 high with
+// 4 cx/4 between them; the icon 32 pixels square at the top-left margin, the
+// text at least as high beside it and wrapped in half the screen's width.
+TEST(MessageFormUiTest, LayoutInDialogUnitsOfItsFont)
+{
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "Horoskop " + std::to_string(i) + " kann nicht gelesen werden. ";
+  struct Case {
+    const char* what;
+    std::string message;
+    uint8_t type;
+    uint16_t buttons;
+  };
+  const Case cases[] = {
+      {"one line with an icon", "Kurz", mtWarning, mbOK},
+      {"a long text with an icon", longText, mtInformation, mbYes | mbNo | mbCancel},
+      {"a custom box without icon", "Weiter?", mtCustom, mbYes | mbNo},
+  };
+  const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TMessageForm> f(CreateMessageForm("", c.message, c.type, c.buttons));
+    const QFontMetrics fm(f->font());
+    const int cx = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52;
+    const int cy = fm.height();
+    const int hMargin = 8 * cx / 4, vMargin = 8 * cy / 8, hSpacing = 10 * cx / 4, vSpacing = 10 * cy / 8;
+    const QRect text = f->MessageLabel()->geometry();
+    const auto* icon = f->findChild<QLabel*>("Image");
+    const bool hasIcon = c.type != mtCustom;
+    ASSERT_EQ(icon != nullptr, hasIcon);
+    int textHeight = text.height();
+    if (hasIcon) {
+      EXPECT_EQ(icon->geometry(), QRect(hMargin, vMargin, 32, 32));
+      const QImage picture = icon->pixmap().toImage();
+      EXPECT_EQ(picture.size(), QSize(32, 32));
+      int ink = 0;
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) ink += qAlpha(picture.pixel(x, y)) > 0;
+      EXPECT_GT(ink, 100) << "the icon shows nothing";
+      EXPECT_EQ(text.topLeft(), QPoint(hMargin + 32 + hSpacing, vMargin));
+      textHeight = std::max(textHeight, 32);
+    } else {
+      EXPECT_EQ(text.topLeft(), QPoint(hMargin, vMargin));
+    }
+    EXPECT_LE(text.width(), screenWidth / 2);
+    if (c.message.size() > 200) EXPECT_GT(text.width(), screenWidth / 2 - 8 * cx) << "wrapped narrower than half the screen";
+    const std::vector<QPushButton*>& buttons = f->Buttons();
+    ASSERT_FALSE(buttons.empty());
+    const int buttonTop = vMargin + textHeight + vSpacing;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      EXPECT_EQ(buttons[i]->y(), buttonTop) << i;
+      EXPECT_EQ(buttons[i]->height(), 14 * cy / 8) << i;
+      if (i > 0) EXPECT_EQ(buttons[i]->x(), buttons[i - 1]->geometry().right() + 1 + 4 * cx / 4) << i;
+    }
+    EXPECT_EQ(f->height(), buttonTop + 14 * cy / 8 + vMargin);
+  }
 }
 
 // The boxes the program asks with a short text and a long caption or
