@@ -6,7 +6,10 @@
 #include "core/ui/dialog_helpers.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -302,6 +305,52 @@ TEST(DialogHelpersTest, RadioGroupsByTabOrderAndHelpContexts)
   help->click();
   EXPECT_EQ(shell.HelpRequests, std::vector<int>{42});
   SetShellServices(nullptr);
+}
+
+// A prepared dialog gives each edit the height of its font plus ten pixels,
+// whatever the font.
+TEST(DialogHelpersTest, PreparedDialogsGiveEditsTheirFontsHeightAndTenPixels)
+{
+  for (int points : {8, 10, 14}) {
+    SCOPED_TRACE(points);
+    QDialog form;
+    auto* edit = new QLineEdit(&form);
+    QFont font = edit->font();
+    font.setPointSize(points);
+    edit->setFont(font);
+    PrepareDialog(&form);
+    form.show();
+    EXPECT_EQ(edit->height(), QFontMetrics(font).height() + 10);
+  }
+}
+
+// Tab goes through the fields as they are read, row by row and left to
+// right in a row, whatever order they were made in.
+TEST(DialogHelpersTest, TabGoesThroughTheFieldsRowByRow)
+{
+  QDialog form;
+  form.resize(400, 200);
+  // Made column by column: (x, y) of each, and the order a reader takes.
+  const QPoint places[] = {{10, 10}, {10, 50}, {10, 90}, {200, 10}, {200, 50}, {200, 90}};
+  const int reading[] = {0, 3, 1, 4, 2, 5};
+  std::vector<QLineEdit*> edits;
+  for (const QPoint& p : places) {
+    auto* e = new QLineEdit(&form);
+    e->setGeometry(p.x(), p.y(), 150, 24);
+    edits.push_back(e);
+  }
+  SortTabOrderByPosition(&form, nullptr);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  edits[0]->setFocus();
+  std::vector<int> visited;
+  for (int i = 0; i < 6; ++i) {
+    const auto at = std::find(edits.begin(), edits.end(), QApplication::focusWidget());
+    visited.push_back(at == edits.end() ? -1 : static_cast<int>(at - edits.begin()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, std::vector<int>(std::begin(reading), std::end(reading)));
 }
 
 }  // namespace
