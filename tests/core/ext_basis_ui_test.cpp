@@ -282,6 +282,34 @@ TEST_F(ExtBasisTest, NotesHeaderKeepsHeightAndFontBetweenRuns)
   }
 }
 
+// A window's font comes back at the size it had, the smallest and the
+// largest the settings take too.
+TEST_F(ExtBasisTest, AFontComesBackAtItsSizeFromOneToTwoHundredPoints)
+{
+  for (int points : {1, 9, 200}) {
+    SCOPED_TRACE(points);
+    for (int run = 0; run < 2; ++run) {
+      StartRun();
+      {
+        QWidget form;
+        form.setObjectName("TextForm");
+        auto* header = new QTextEdit(&form);
+        header->setObjectName("memKopf");
+        AttachExtBasis(header, 0, 413, "Kopf", kEbFont);
+        if (run == 0) {
+          QFont font = header->font();
+          font.setPointSize(points);
+          header->setFont(font);
+        } else {
+          EXPECT_EQ(header->font().pointSize(), points);
+        }
+        ReleaseExtBasis(header);
+      }
+      EndRun();
+    }
+  }
+}
+
 TEST_F(ExtBasisTest, TransferCarriesTheFontAndIsFreshOnce)
 {
   StartRun();

@@ -278,6 +278,12 @@ TEST_P(UnderWindowManagerSide, OpensBesideItsWindow)
       EXPECT_GT(ShownShare(*b), 0.98) << "the button " << b->objectName().toStdString() << " is not shown whole";
     }
   EXPECT_GT(buttons, 3);
+  // Flush with its window: beside it, level with the top of its content, or,
+  // where neither side has room, just below the tool buttons.
+  const QRect content = OnScreen(*Owner->widget());
+  const bool beside = frame.left() > content.right() || frame.right() < content.left();
+  EXPECT_EQ(frame.top(), beside ? content.top() : OnScreen(*tools).bottom() + 1)
+      << (beside ? "beside " : "inside ") << Describe(content).toStdString() << ": " << Describe(frame).toStdString();
 }
 
 // Where the user dragged it, it comes back: switched off and on, with its
