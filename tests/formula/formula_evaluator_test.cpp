@@ -64,6 +64,8 @@ TEST_F(FormulaEvaluatorTest, RelationsHoldOrNot)
       {"SO KON:2 MO", 10, 12.1, false},     {"SO QUA MO", 10, 283, true},         {"SO ASPEKT:45:2 MO", 10, 56, true},
       {"SO ASPEKT:45:2 MO", 10, 58, false}, {"SO ASPEKT:45 MO", 10, 55.9, true},  {"SO = 17", 10, 0, true},
       {"SO = 19", 10, 0, false},            {"SO == 10", 10, 0, true},            {"SO == 10", 10.1, 0, false},
+      // "=" holds up to the conjunction's orb (8) itself, on either side.
+      {"SO = 18", 10, 0, true},             {"SO = 2", 10, 0, true},              {"SO = 18.001", 10, 0, false},
       // Two points of one horoscope are equal when they are the same point.
       {"SO = MO", 10, 10, false},           {"SO = SO", 10, 0, true},             {"HERR(H10) = SA", 0, 0, true},
       {"HAUS(SO) = 1", 5, 0, true},
