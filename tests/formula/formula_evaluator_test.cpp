@@ -277,6 +277,31 @@ TEST_F(FormulaEvaluatorTest, HouseOutsideTheTwelveHasNoRuler)
   }
 }
 
+// A chart that has only its axes (the houses of the main axes, or a system
+// without cusps at this latitude) divides the zodiac into no houses: no sign
+// lies inside one, so no axis has a secondary ruler, whichever sign it stands
+// in. Twelve moments two hours apart carry the axes through every sign.
+TEST_F(FormulaEvaluatorTest, AChartWithOnlyItsAxesHasNoSecondaryRulers)
+{
+  for (int code = 1; code <= 10; ++code) Chart.Set(code, 7.0 * code);
+  Chart.GetOrt().SetLongitude(13.4);
+  Chart.GetOrt().SetLatitude(52.5);
+  Chart.SetHouseSystem(16);  // "Hauptachsen"
+  for (int step = 0; step < 12; ++step) {
+    Chart.GetTime().SetJulianDay(2451545.0 + step / 12.0);
+    Chart.SetHousesDirty(true);
+    Chart.HouseCusp(1);
+    ASSERT_TRUE(Chart.Houses().HasAxes()) << step;
+    ASSERT_FALSE(Chart.Houses().HasCusps()) << step;
+    for (const char* text : {"NEBENHERR(H1)", "NEBENHERR(H4)", "NEBENHERR(H7)", "NEBENHERR(H10)", "NEBENHERR_A(H1)",
+                             "NEBENHERR_A(H4)", "NEBENHERR_A(H7)", "NEBENHERR_A(H10)"}) {
+      EXPECT_EQ(Eval(text), 0) << text << " at step " << step;
+      EXPECT_EQ(F.Result().Type, vtPoint) << text << " at step " << step;
+      EXPECT_EQ(F.Result().Integer, 0) << text << " at step " << step;
+    }
+  }
+}
+
 // Texts are equal when they agree up to their trailing blanks, a to z read
 // as capitals; leading and inner blanks count, and so does every other
 // character.
