@@ -14,6 +14,7 @@
 #include "formula/formel.h"
 #include "formula/formula_state.h"
 #include "formula/ui/deutungs_form.h"
+#include "shell/aspect_orb_dialog.h"
 #include "shell/file_dialog.h"
 #include "tests/output/office_fixture.h"
 
@@ -307,6 +308,46 @@ TEST_F(InterpretationWindowTest, StopButtonAsksAndEndsTheRun)
   ASSERT_GE(rtf.size(), 7u);
   EXPECT_EQ(rtf.substr(rtf.size() - 7), "\\par}\r\n");
   EXPECT_FALSE(text.contains(QStringLiteral("Zeile 199"))) << Dialogs->Messages.size() << " " << text.toStdString();
+}
+
+// The keys the buttons' tips name open what the buttons open: "Aspektorben -
+// Alt+1" the orbs of the interpretation group, "Speichern unter ... - Strg+S"
+// the save dialog, and Ctrl+O the Open dialog for more texts.
+TEST_F(InterpretationWindowTest, TheWindowsKeysOpenWhatItsButtonsOpen)
+{
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Muster");
+  Answer("HorOpenDialog", Source("K.SRC", "Text\r\n"));
+  Trigger("menDeutung");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->findChild<QToolButton*>(QStringLiteral("sbAspektOrben"))->toolTip(),
+            QStringLiteral("Aspektorben - Alt+1"));
+  std::string orbGroupShown;
+  Dialogs->DialogHandlers["TdlgAspektOrben"] = [&](QObject* o) {
+    orbGroupShown = qobject_cast<TdlgAspektOrben*>(o)->stAnwGruppe2->text().toStdString();
+    return static_cast<int>(mrCancel);
+  };
+  for (const char* dialog : {"HorOpenDialog", "HorSaveDialog"})
+    Dialogs->DialogHandlers[dialog] = [](QObject*) { return static_cast<int>(mrCancel); };
+  struct TCase {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    const char* Dialog;
+  };
+  const TCase cases[] = {
+      {Qt::Key_1, Qt::AltModifier, "TdlgAspektOrben"},
+      {Qt::Key_S, Qt::ControlModifier, "HorSaveDialog"},
+      {Qt::Key_O, Qt::ControlModifier, "HorOpenDialog"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Dialog);
+    Dialogs->Dialogs.clear();
+    QTest::keyClick(form->Editor(), c.Key, c.Modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{c.Dialog});
+  }
+  EXPECT_EQ(orbGroupShown, "Deutung");
 }
 
 // The program associated with RTF documents names the Word button.
