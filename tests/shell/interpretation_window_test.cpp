@@ -18,6 +18,7 @@
 #include "shell/file_dialog.h"
 #include "tests/output/office_fixture.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -27,10 +28,19 @@
 #include <QMenuBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <map>
 
 namespace {
+
+class OpenedUrls : public QObject {
+  Q_OBJECT
+public:
+  std::vector<QUrl> Urls;
+public slots:
+  void open(const QUrl& url) { Urls.push_back(url); }
+};
 
 class InterpretationWindowTest : public MainFormTest {
 protected:
@@ -350,8 +360,9 @@ TEST_F(InterpretationWindowTest, TheWindowsKeysOpenWhatItsButtonsOpen)
   EXPECT_EQ(orbGroupShown, "Deutung");
 }
 
-// The program associated with RTF documents names the Word button.
-TEST_F(InterpretationWindowTest, WordButtonNamesTheAssociatedProgram)
+// The program associated with RTF documents names the Word button; the
+// button hands the document of the run to the desktop, which opens it there.
+TEST_F(InterpretationWindowTest, WordButtonNamesTheAssociatedProgramAndOpensTheDocument)
 {
   const std::string bin = Home.File("bin");
   QDir().mkpath(QString::fromStdString(bin));
@@ -372,6 +383,13 @@ TEST_F(InterpretationWindowTest, WordButtonNamesTheAssociatedProgram)
   auto* word = form->findChild<QToolButton*>(QStringLiteral("sbWord"));
   EXPECT_TRUE(word->isEnabled());
   EXPECT_EQ(word->toolTip(), QStringLiteral("Aufruf von \"libreoffice-writer\""));
+  OpenedUrls opened;
+  QDesktopServices::setUrlHandler("file", &opened, "open");
+  word->click();
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(opened.Urls.size(), 1u);
+  EXPECT_EQ(opened.Urls[0], QUrl::fromLocalFile(QString::fromStdString(form->ResultFileName())));
+  EXPECT_EQ(Bytes(form->ResultFileName()).rfind("{\\rtf1", 0), 0u);
 }
 
 TEST_F(InterpretationWindowTest, ConfirmedCancelEndsARunOverAFile)
@@ -544,3 +562,5 @@ TEST_F(InterpretationWindowTest, SymbolsSavedAsTextFileAreWrittenAsTheirShortNam
 }
 
 }  // namespace
+
+#include "interpretation_window_test.moc"
