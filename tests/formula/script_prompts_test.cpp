@@ -210,6 +210,37 @@ TEST_F(ScriptPromptsTest, ArrowKeysAndEnterChooseAnItem)
   }
 }
 
+// The buttons as shown: a click on "Abbrechen" closes the choice with nothing
+// chosen though an item was walked to, one on OK takes that item.
+TEST_F(ScriptPromptsTest, TheButtonsOfTheChoiceCancelOrTakeTheItem)
+{
+  TScopedDialogService real(std::make_unique<TWidgetDialogService>());
+  QTimer guard;
+  guard.setInterval(3000);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(0);
+  });
+  guard.start();
+  struct Case {
+    bool Cancel;
+    double Result;
+  };
+  for (const Case c : {Case{true, 0}, Case{false, 2}}) {
+    bool closedByTheClick = false;
+    QTimer::singleShot(0, [&c, &closedByTheClick] {
+      auto* dialog = qobject_cast<TdlgAuswahl*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      dialog->activateWindow();
+      QTest::qWaitForWindowActive(dialog);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+      QTest::mouseClick(c.Cancel ? dialog->btCancel : dialog->btOK, Qt::LeftButton);
+      closedByTheClick = !dialog->isVisible();
+    });
+    EXPECT_EQ(Eval("AUSWAHL(\"Farbe\", \"rot\", \"grün\", \"blau\")"), c.Result) << c.Cancel;
+    EXPECT_TRUE(closedByTheClick) << c.Cancel;
+  }
+}
+
 // The choice and the input line a formula opens are as wide as their caption
 // needs and show at that one size: a dialog that changed its size while
 // shown would be placed by the window manager for a size it does not keep.
