@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -281,6 +282,27 @@ TEST_F(ScriptPromptsTest, ChoiceAndInputShowAtOneSizeWideEnoughForTheirCaption)
     EXPECT_GT(caption, 0) << formula;
   }
   qApp->removeEventFilter(&sizes);
+}
+
+// The choice and the input line a formula opens stand in the middle of the
+// screen.
+TEST_F(ScriptPromptsTest, ChoiceAndInputShowCentredOnTheScreen)
+{
+  TScopedDialogService real(std::make_unique<TWidgetDialogService>());
+  for (const char* formula : {"AUSWAHL(\"Farbe\", \"rot\", \"grün\", \"blau\")", "TEXTINPUT(4, \"Name\", \"Muster\")"}) {
+    QRect frame, screen;
+    QTimer::singleShot(0, [&frame, &screen] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      frame = dialog->frameGeometry();
+      screen = dialog->screen()->availableGeometry();
+      dialog->done(0);
+    });
+    Eval(formula);
+    ASSERT_FALSE(frame.isEmpty()) << formula;
+    EXPECT_NEAR(frame.center().x(), screen.center().x(), 1) << formula;
+    EXPECT_NEAR(frame.center().y(), screen.center().y(), 1) << formula;
+  }
 }
 
 // Formulas reach the prompts and the message box through the services.
