@@ -305,6 +305,52 @@ TEST_F(ScriptPromptsTest, ChoiceAndInputShowCentredOnTheScreen)
   }
 }
 
+// The input line as shown: below its prompt and wide enough for a default of
+// thirty characters; typed text is the answer on Enter and on OK, nothing on
+// "Abbrechen".
+TEST_F(ScriptPromptsTest, TheInputAsShownTakesWhatIsTypedOnEnterOrOk)
+{
+  TScopedDialogService real(std::make_unique<TWidgetDialogService>());
+  QTimer guard;
+  guard.setInterval(3000);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(0);
+  });
+  guard.start();
+  const std::string thirty = "Musterstadt an der Musterau 12";
+  ASSERT_EQ(thirty.size(), 30u);
+  enum TEnd { kEnter, kOk, kCancel };
+  struct Case {
+    TEnd End;
+    double Length;
+    std::string Text;
+  };
+  for (const Case& c : {Case{kEnter, 4, "Anna"}, Case{kOk, 4, "Anna"}, Case{kCancel, 0, ""}}) {
+    QString shown;
+    bool belowThePrompt = false, defaultWhole = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<TdlgInput*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      dialog->activateWindow();
+      QTest::qWaitForWindowActive(dialog);
+      QLineEdit* line = dialog->edInput;
+      shown = line->text();
+      belowThePrompt = line->geometry().top() >= dialog->stPrompt->geometry().bottom() &&
+                       dialog->rect().contains(line->geometry());
+      defaultWhole = line->fontMetrics().horizontalAdvance(line->text()) < line->contentsRect().width();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(QApplication::focusWidget(), "Anna");
+      if (c.End == kEnter) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      else QTest::mouseClick(c.End == kOk ? dialog->btOK : dialog->btCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(Eval("TEXTINPUT(4, \"Ort\", \"" + thirty + "\")"), c.Length) << c.End;
+    EXPECT_EQ(F.GetTextVariable(4), c.Text) << c.End;
+    EXPECT_EQ(shown.toStdString(), thirty) << c.End;
+    EXPECT_TRUE(belowThePrompt) << c.End;
+    EXPECT_TRUE(defaultWhole) << c.End;
+  }
+}
+
 // Formulas reach the prompts and the message box through the services.
 TEST_F(ScriptPromptsTest, FormulasAskThroughThePrompts)
 {
