@@ -16,6 +16,7 @@
 #include "formula/ui/deutungs_form.h"
 #include "shell/aspect_orb_dialog.h"
 #include "shell/file_dialog.h"
+#include "shell/status_bar.h"
 #include "tests/output/office_fixture.h"
 
 #include <QDesktopServices>
@@ -30,6 +31,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -431,6 +434,35 @@ TEST_F(InterpretationWindowTest, AnEventSearchPastTheEphemerisFindsNothingThereA
       << text.toStdString();
   EXPECT_EQ(text.count(QStringLiteral("Treffer")), 1) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Ende"))) << text.toStdString();
+}
+
+// The status-bar clock (on in a fresh home) gives its room to the progress
+// of an event search while the search runs and comes back after it.
+TEST_F(InterpretationWindowTest, TheStatusBarClockMakesRoomWhileEventsAreSearched)
+{
+  ASSERT_GT(Main->StatusPanel()->ClockWidth(), 0);
+  std::vector<int> clockDuringSearch;
+  std::function<void()> watch = [&] {
+    TDeutungsForm* form = InterpretationForm();
+    auto* hint = Main->findChild<QLabel*>(QStringLiteral("pnHint"));
+    if (hint && hint->text().contains(QStringLiteral("Ereignisauswertung")))
+      clockDuringSearch.push_back(Main->StatusPanel()->ClockWidth());
+    if (!form || form->Running() || form->ResultFileName().empty())
+      QMetaObject::invokeMethod(Main.get(), watch, Qt::QueuedConnection);
+  };
+  QMetaObject::invokeMethod(Main.get(), watch, Qt::QueuedConnection);
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Muster");
+  Answer("HorOpenDialog", Source("UHR.SRC", "#DATUMANFANG := 2451545\r\n#DATUMENDE := 2455545\r\n"
+                                            "#ZEITSCHRITT := 10\r\n#1 = 1\r\nVorher\r\n@.E+\r\n"
+                                            "#JU.TRANSIT > -1\r\nTreffer\r\n@.E-\r\n#1 = 1\r\nEnde\r\n"));
+  Trigger("menDeutung");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->Editor()->toPlainText().contains(QStringLiteral("Ende")));
+  ASSERT_FALSE(clockDuringSearch.empty());
+  EXPECT_EQ(*std::max_element(clockDuringSearch.begin(), clockDuringSearch.end()), 0);
+  EXPECT_GT(Main->StatusPanel()->ClockWidth(), 0);
 }
 
 // A memory cell outside the memory, or a value beyond the doubles, is a
