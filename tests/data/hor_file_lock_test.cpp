@@ -1,7 +1,9 @@
 // Two programs on one horoscope file: the first one to open it holds its
 // lock; the second is told who has it and gets it write-protected, so that
 // neither overwrites the other's records, notes or deletions.
+#include "calc/horoscope_list.h"
 #include "core/data_dirs.h"
+#include "core/parameter.h"
 #include "data/aaf_file.h"
 #include "data/hor_file_lock.h"
 
@@ -522,6 +524,65 @@ TEST_F(HorFileLockTest, WhereNoLockCanBeMadeTheFileOpensWriteProtectedWithTheRea
     EXPECT_TRUE(f->Append(*h));
     EXPECT_EQ(f->QuerySave(true), 1);
     EXPECT_EQ(f->Count(), 3);
+  }
+}
+
+// A file object that opens another file lets go of the one it had, as a
+// close does: another program finds the first file free, the deletion left
+// unsaved in it gives the horoscope held from it its record back, and a new
+// file's scratch file goes from the disk.
+TEST_F(HorFileLockTest, OpeningAnotherFileOnTheSameObjectLetsGoOfTheFirst)
+{
+  CParameter params;
+  params.Folders[dfHoroskopDateien] = P("daten/");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("daten"))));
+  const std::string first = MakeFile("DAT");
+  const std::string firstBytes = Read(first);
+  const std::string other = P("anders.DAT");
+  Write(other, Bytes({Person("X", "Anders"), Person("Y", "Fremd")}));
+  const std::vector<std::string> otherNames = {"X Anders", "Y Fremd"};
+  const auto names = [](CHorDatei& f) {
+    std::vector<std::string> out;
+    for (int n = 0; n <= f.LastPosition(); ++n) out.push_back(f.GetFullName(n));
+    return out;
+  };
+  const auto positionOf = [](const THorBasis* h) {
+    int32_t position = -1;
+    std::string file;
+    Horoskope().GetFilePosition(h, position, file);
+    return position;
+  };
+
+  {
+    CDatDatei f;
+    ASSERT_TRUE(f.Open(first, omOpen));
+    ASSERT_EQ(TSecondProgram::Probe(first), 'w');
+    // "C Drei" held as a chart holds it, then "A Eins" deleted and not saved.
+    std::unique_ptr<THorBasis> held = f.GetHoroscope(2);
+    ASSERT_TRUE(held);
+    Horoskope().Register(held.get());
+    Horoskope().SetFilePosition(held.get(), &first, 2);
+    f.SetState(0, hsDeleted, ssSet);
+    ASSERT_EQ(positionOf(held.get()), 1);
+    ASSERT_TRUE(f.Open(other, omReadOnly));
+    EXPECT_EQ(names(f), otherNames);
+    EXPECT_EQ(positionOf(held.get()), 2) << "the deletion was never saved";
+    EXPECT_EQ(TSecondProgram::Probe(first), 'o');
+    EXPECT_EQ(Read(first), firstBytes);
+    Horoskope().Unregister(held.get());
+    held->SetStored(1);
+  }
+  {
+    CDatDatei f;
+    ASSERT_TRUE(f.Open("", omCreate));
+    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+    ASSERT_TRUE(f.Append(*h));
+    const QString scratch = QString::fromStdString(f.GetFileName());
+    ASSERT_TRUE(QFileInfo::exists(scratch));
+    ASSERT_TRUE(f.Open(other, omReadOnly));
+    EXPECT_EQ(names(f), otherNames);
+    EXPECT_FALSE(QFileInfo::exists(scratch)) << scratch.toStdString();
+    EXPECT_EQ(QDir(QString::fromStdString(P("daten"))).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "");
   }
 }
 
