@@ -39,6 +39,24 @@ protected:
     return path;
   }
 
+  // Opens the file writable as the next program would, without a word to
+  // the user, and saves one more horoscope into it. The open file, or null.
+  std::unique_ptr<CHorDatei> OpenAndAppendOne(const std::string& path)
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    EXPECT_TRUE(f);
+    if (!f) return f;
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_FALSE(f->IsWriteProtected());
+    const int count = f->Count();
+    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+    EXPECT_TRUE(f->Append(*h));
+    EXPECT_EQ(f->QuerySave(true), 1);
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(f->Count(), count + 1);
+    return f;
+  }
+
   // Every file of the folder with its bytes; the lock files by name only
   // (their content is the holder's).
   std::map<std::string, std::string> Folder() const
@@ -100,13 +118,8 @@ public:
         ::close(down[1]);
         char c = 0;
         (void)!::read(gate[0], &c, 1);
-        char answer = 'x';
         std::unique_ptr<CHorDatei> file;
-        try {
-          file = OpenHorDatei(path, omOpen);
-          if (file) answer = file->IsWriteProtected() ? 'w' : 'o';
-        } catch (...) {
-        }
+        const char answer = OpenAsAnotherProgram(path, file);
         (void)!::write(up[1], &answer, 1);
         (void)!::read(down[0], &c, 1);
         ::_exit(0);
@@ -278,13 +291,8 @@ TEST_F(HorFileLockTest, TheLockOfAProgramThatNoLongerRunsIsTakenOver)
   crashed.Kill();
   ASSERT_TRUE(QFileInfo::exists(lockName)) << "the killed program's lock stays behind";
 
-  std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+  std::unique_ptr<CHorDatei> f = OpenAndAppendOne(path);
   ASSERT_TRUE(f);
-  EXPECT_TRUE(TakeMessages().empty());
-  EXPECT_FALSE(f->IsWriteProtected());
-  std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
-  EXPECT_TRUE(f->Append(*h));
-  EXPECT_EQ(f->QuerySave(true), 1);
   EXPECT_EQ(f->Count(), 4);
   QFile lock(lockName);
   ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
@@ -380,18 +388,12 @@ TEST_F(HorFileLockTest, ALockNoRunningProgramHoldsIsTakenOverAlsoWhenItCannotBeR
     Write(lockName, c.lines);
     EXPECT_EQ(TSecondProgram::Probe(path), 'o') << "another program takes it over";
     Write(lockName, c.lines);
-    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    std::unique_ptr<CHorDatei> f = OpenAndAppendOne(path);
     ASSERT_TRUE(f);
-    EXPECT_TRUE(TakeMessages().empty());
-    EXPECT_FALSE(f->IsWriteProtected());
     const int count = f->Count();
-    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
-    EXPECT_TRUE(f->Append(*h));
-    EXPECT_EQ(f->QuerySave(true), 1);
-    EXPECT_TRUE(TakeMessages().empty());
     EXPECT_EQ(TSecondProgram::Probe(path), 'w') << "the lock is this program's now";
     f.reset();
-    EXPECT_EQ(OpenHorDatei(path, omReadOnly)->Count(), count + 1);
+    EXPECT_EQ(OpenHorDatei(path, omReadOnly)->Count(), count);
     EXPECT_EQ(TSecondProgram::Probe(path), 'o');
   }
 }
@@ -516,13 +518,8 @@ TEST_F(HorFileLockTest, WhereNoLockCanBeMadeTheFileOpensWriteProtectedWithTheRea
     EXPECT_EQ(Read(c.path), before);
     c.unblock();
     const std::string path = QFileInfo::exists(QString::fromStdString(c.path)) ? c.path : P("kurz.DAT");
-    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    std::unique_ptr<CHorDatei> f = OpenAndAppendOne(path);
     ASSERT_TRUE(f);
-    EXPECT_TRUE(TakeMessages().empty());
-    EXPECT_FALSE(f->IsWriteProtected());
-    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
-    EXPECT_TRUE(f->Append(*h));
-    EXPECT_EQ(f->QuerySave(true), 1);
     EXPECT_EQ(f->Count(), 3);
   }
 }
