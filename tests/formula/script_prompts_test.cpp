@@ -28,6 +28,36 @@ QLabel* LabelWithText(TdlgAbfrage* screen, const QString& text)
   return nullptr;
 }
 
+// The widgets' own dialogs, as a user meets them; a dialog a test leaves
+// open ends after three seconds, so no test blocks.
+class TShownDialogs {
+ public:
+  TShownDialogs()
+  {
+    Guard_.setInterval(3000);
+    QObject::connect(&Guard_, &QTimer::timeout, [] {
+      if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(0);
+    });
+    Guard_.start();
+  }
+
+ private:
+  TScopedDialogService Service_{std::make_unique<TWidgetDialogService>()};
+  QTimer Guard_;
+};
+
+// The modal dialog of the class once it is the active window; null while
+// another one shows.
+template <class TDialog>
+TDialog* ActiveModal()
+{
+  auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
+  if (!dialog) return nullptr;
+  dialog->activateWindow();
+  (void)QTest::qWaitForWindowActive(dialog);
+  return dialog;
+}
+
 class ScriptPromptsTest : public FormulaTest {
  protected:
   void SetUp() override
@@ -178,13 +208,7 @@ TEST_F(ScriptPromptsTest, ChoiceGivesTheNumberOfTheItem)
 // walks to, and Enter takes it.
 TEST_F(ScriptPromptsTest, ArrowKeysAndEnterChooseAnItem)
 {
-  TScopedDialogService real(std::make_unique<TWidgetDialogService>());
-  QTimer guard;
-  guard.setInterval(3000);
-  QObject::connect(&guard, &QTimer::timeout, [] {
-    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(0);
-  });
-  guard.start();
+  TShownDialogs dialogs;
   struct Case {
     std::vector<int> Keys;
     double Result;
@@ -199,10 +223,8 @@ TEST_F(ScriptPromptsTest, ArrowKeysAndEnterChooseAnItem)
   for (const Case& c : cases) {
     std::string focused;
     QTimer::singleShot(0, [&c, &focused] {
-      auto* dialog = qobject_cast<TdlgAuswahl*>(QApplication::activeModalWidget());
+      auto* dialog = ActiveModal<TdlgAuswahl>();
       if (!dialog) return;
-      dialog->activateWindow();
-      QTest::qWaitForWindowActive(dialog);
       if (QWidget* w = QApplication::focusWidget()) focused = w->metaObject()->className();
       for (int key : c.Keys) QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
     });
@@ -215,13 +237,7 @@ TEST_F(ScriptPromptsTest, ArrowKeysAndEnterChooseAnItem)
 // chosen though an item was walked to, one on OK takes that item.
 TEST_F(ScriptPromptsTest, TheButtonsOfTheChoiceCancelOrTakeTheItem)
 {
-  TScopedDialogService real(std::make_unique<TWidgetDialogService>());
-  QTimer guard;
-  guard.setInterval(3000);
-  QObject::connect(&guard, &QTimer::timeout, [] {
-    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(0);
-  });
-  guard.start();
+  TShownDialogs dialogs;
   struct Case {
     bool Cancel;
     double Result;
@@ -229,10 +245,8 @@ TEST_F(ScriptPromptsTest, TheButtonsOfTheChoiceCancelOrTakeTheItem)
   for (const Case c : {Case{true, 0}, Case{false, 2}}) {
     bool closedByTheClick = false;
     QTimer::singleShot(0, [&c, &closedByTheClick] {
-      auto* dialog = qobject_cast<TdlgAuswahl*>(QApplication::activeModalWidget());
+      auto* dialog = ActiveModal<TdlgAuswahl>();
       if (!dialog) return;
-      dialog->activateWindow();
-      QTest::qWaitForWindowActive(dialog);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
       QTest::mouseClick(c.Cancel ? dialog->btCancel : dialog->btOK, Qt::LeftButton);
       closedByTheClick = !dialog->isVisible();
@@ -310,13 +324,7 @@ TEST_F(ScriptPromptsTest, ChoiceAndInputShowCentredOnTheScreen)
 // "Abbrechen".
 TEST_F(ScriptPromptsTest, TheInputAsShownTakesWhatIsTypedOnEnterOrOk)
 {
-  TScopedDialogService real(std::make_unique<TWidgetDialogService>());
-  QTimer guard;
-  guard.setInterval(3000);
-  QObject::connect(&guard, &QTimer::timeout, [] {
-    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(0);
-  });
-  guard.start();
+  TShownDialogs dialogs;
   const std::string thirty = "Musterstadt an der Musterau 12";
   ASSERT_EQ(thirty.size(), 30u);
   enum TEnd { kEnter, kOk, kCancel };
@@ -326,15 +334,13 @@ TEST_F(ScriptPromptsTest, TheInputAsShownTakesWhatIsTypedOnEnterOrOk)
     std::string Text;
   };
   for (const Case& c : {Case{kEnter, 4, "Anna"}, Case{kOk, 4, "Anna"}, Case{kCancel, 0, ""}}) {
-    QString shown;
+    QString inTheLine;
     bool belowThePrompt = false, defaultWhole = false;
     QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<TdlgInput*>(QApplication::activeModalWidget());
+      auto* dialog = ActiveModal<TdlgInput>();
       if (!dialog) return;
-      dialog->activateWindow();
-      QTest::qWaitForWindowActive(dialog);
       QLineEdit* line = dialog->edInput;
-      shown = line->text();
+      inTheLine = line->text();
       belowThePrompt = line->geometry().top() >= dialog->stPrompt->geometry().bottom() &&
                        dialog->rect().contains(line->geometry());
       defaultWhole = line->fontMetrics().horizontalAdvance(line->text()) < line->contentsRect().width();
@@ -345,7 +351,7 @@ TEST_F(ScriptPromptsTest, TheInputAsShownTakesWhatIsTypedOnEnterOrOk)
     });
     EXPECT_EQ(Eval("TEXTINPUT(4, \"Ort\", \"" + thirty + "\")"), c.Length) << c.End;
     EXPECT_EQ(F.GetTextVariable(4), c.Text) << c.End;
-    EXPECT_EQ(shown.toStdString(), thirty) << c.End;
+    EXPECT_EQ(inTheLine.toStdString(), thirty) << c.End;
     EXPECT_TRUE(belowThePrompt) << c.End;
     EXPECT_TRUE(defaultWhole) << c.End;
   }

@@ -2,6 +2,7 @@
 // text source chosen in the Open dialog runs over the current horoscope or
 // over every record of the open file, and the document is shown and saved.
 #include "main_form_fixture.h"
+#include "opened_urls.h"
 
 #include "disk_full.h"
 #include "small_disk.h"
@@ -36,14 +37,6 @@
 #include <map>
 
 namespace {
-
-class OpenedUrls : public QObject {
-  Q_OBJECT
-public:
-  std::vector<QUrl> Urls;
-public slots:
-  void open(const QUrl& url) { Urls.push_back(url); }
-};
 
 class InterpretationWindowTest : public MainFormTest {
 protected:
@@ -594,5 +587,3 @@ TEST_F(InterpretationWindowTest, SymbolsSavedAsTextFileAreWrittenAsTheirShortNam
 }
 
 }  // namespace
-
-#include "interpretation_window_test.moc"
