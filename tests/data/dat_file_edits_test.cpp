@@ -198,28 +198,34 @@ TEST_F(DatFileEditTest, AFailedReplaceLeavesTheRecordAndItsNoteAsTheyWere)
 
 // A record changed in the list stays in the record cache until the cache
 // is full; pushed out by the records read after it, it is written to the
-// file then, and the file no longer counts as changed.
+// file then, and the file no longer counts as changed. The first record of
+// the file as well as one further on.
 TEST_F(DatFileEditTest, AChangedRecordPushedOutOfAFullCacheReachesTheFile)
 {
   const std::vector<TARec> recs = People(300);
-  Write(P("gross.DAT"), Bytes(recs));
-  auto f = OpenDat(P("gross.DAT"));
-  f->SetName(5, "Geändert");
-  EXPECT_EQ(f->ChangedCount(), 1);
-  EXPECT_EQ(OpenHorDatei(P("gross.DAT"), omReadOnly)->GetName(5), "Name5") << "still in the cache only";
-  // Every other record read once: the cache holds 257 records.
-  for (int n = 0; n < 300; ++n)
-    if (n != 5) f->GetFullName(n);
-  EXPECT_EQ(f->ChangedCount(), 0);
-  EXPECT_EQ(f->QuerySave(false), 1) << "nothing left to ask";
-  EXPECT_TRUE(dialogs_->Messages.empty());
-  auto other = OpenHorDatei(P("gross.DAT"), omReadOnly);
-  for (int n = 0; n < 300; ++n) EXPECT_EQ(other->GetName(n), n == 5 ? "Geändert" : "Name" + std::to_string(n)) << n;
-  EXPECT_EQ(f->GetName(5), "Geändert");
-  const std::vector<std::string> now = Records(Read(P("gross.DAT")));
-  ASSERT_EQ(now.size(), 300u);
-  for (int n = 0; n < 300; ++n)
-    if (n != 5) EXPECT_EQ(now[static_cast<size_t>(n)], Bytes(recs[static_cast<size_t>(n)])) << n;
+  for (const int changed : {5, 0}) {
+    SCOPED_TRACE("record " + std::to_string(changed));
+    Write(P("gross.DAT"), Bytes(recs));
+    auto f = OpenDat(P("gross.DAT"));
+    f->SetName(changed, "Geändert");
+    EXPECT_EQ(f->ChangedCount(), 1);
+    EXPECT_EQ(OpenHorDatei(P("gross.DAT"), omReadOnly)->GetName(changed), "Name" + std::to_string(changed))
+        << "still in the cache only";
+    // Every other record read once: the cache holds 257 records.
+    for (int n = 0; n < 300; ++n)
+      if (n != changed) f->GetFullName(n);
+    EXPECT_EQ(f->ChangedCount(), 0);
+    EXPECT_EQ(f->QuerySave(false), 1) << "nothing left to ask";
+    EXPECT_TRUE(dialogs_->Messages.empty());
+    auto other = OpenHorDatei(P("gross.DAT"), omReadOnly);
+    for (int n = 0; n < 300; ++n)
+      EXPECT_EQ(other->GetName(n), n == changed ? "Geändert" : "Name" + std::to_string(n)) << n;
+    EXPECT_EQ(f->GetName(changed), "Geändert");
+    const std::vector<std::string> now = Records(Read(P("gross.DAT")));
+    ASSERT_EQ(now.size(), 300u);
+    for (int n = 0; n < 300; ++n)
+      if (n != changed) EXPECT_EQ(now[static_cast<size_t>(n)], Bytes(recs[static_cast<size_t>(n)])) << n;
+  }
 }
 
 }  // namespace

@@ -741,6 +741,43 @@ TEST_F(FileActionSequencesTest, AnOrderLeftUnsavedGivesHeldHoroscopesTheirRecord
   EXPECT_NEAR(stored->GetTime().GetJulianDay(), JdOf(600), 1.0 / 86400);
 }
 
+// A new file (Datei -> Neu -> Datei), three persons stored into it, one of
+// them deleted, then "Speichern unter": the named file holds the two that
+// stay, notes and all, the window goes on with them, and the new file's
+// scratch file is gone from the disk.
+TEST_F(FileActionSequencesTest, ANewFileWithADeletionSavedUnderANameKeepsItsEntries)
+{
+  Main->Action("menDateiNeu")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : Horoskop-Daten"));
+  const std::string scratch = Window()->Datei()->GetFileName();
+  const std::vector<TRecord> stored = {{1, "Erste", 90, ""}, {2, "Zweite", 600, ""}, {3, "Dritte", 1300, ""}};
+  for (const TRecord& r : stored) {
+    std::unique_ptr<THorBasis> h = NewPerson(r.Name, r.Minutes);
+    SaveAction = [](TdlgHoroskopSpeichern* d) { d->btYes->click(); };
+    Activate(Window());
+    Main->AskSaveHoroscope(*h, false);
+  }
+  ASSERT_EQ(Diff(*Window()->Datei(), stored), "");
+  Activate(Window());
+  Window()->SetItemIndex(1);
+  Dialogs->Answers = {mrYes};
+  Window()->InDatei(false);
+  const std::vector<TRecord> left = {stored[0], stored[2]};
+  ASSERT_EQ(Diff(*Window()->Datei(), left), "");
+
+  const std::string target = Home.File("neu.DAT");
+  SaveAsName = target;
+  Main->Action("menSpeichernunter")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Window()->windowTitle(), QStringLiteral("Datei : neu.DAT"));
+  EXPECT_EQ(DiffOnDisk(target, left), "");
+  EXPECT_EQ(Diff(*Window()->Datei(), left), "");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(scratch))) << scratch;
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+}
+
 TEST_F(FileActionSequencesTest, RandomSequencesOfFileActionsKeepEveryRecordAndNote)
 {
   for (unsigned seed : {1u, 2u, 3u}) {

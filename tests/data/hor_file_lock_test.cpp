@@ -1,7 +1,9 @@
 // Two programs on one horoscope file: the first one to open it holds its
 // lock; the second is told who has it and gets it write-protected, so that
 // neither overwrites the other's records, notes or deletions.
+#include "calc/horoscope_list.h"
 #include "core/data_dirs.h"
+#include "core/parameter.h"
 #include "data/aaf_file.h"
 #include "data/hor_file_lock.h"
 
@@ -35,6 +37,24 @@ protected:
                   "#ZNAM:MEZ\r\n\r\n#A93:Huber,Sepp,*,3.4.1950,6:00,Graz,A\r\n#COM:Notiz\r\n\r\n");
     }
     return path;
+  }
+
+  // Opens the file writable as the next program would, without a word to
+  // the user, and saves one more horoscope into it. The open file, or null.
+  std::unique_ptr<CHorDatei> OpenAndAppendOne(const std::string& path)
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    EXPECT_TRUE(f);
+    if (!f) return f;
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_FALSE(f->IsWriteProtected());
+    const int count = f->Count();
+    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+    EXPECT_TRUE(f->Append(*h));
+    EXPECT_EQ(f->QuerySave(true), 1);
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(f->Count(), count + 1);
+    return f;
   }
 
   // Every file of the folder with its bytes; the lock files by name only
@@ -98,13 +118,8 @@ public:
         ::close(down[1]);
         char c = 0;
         (void)!::read(gate[0], &c, 1);
-        char answer = 'x';
         std::unique_ptr<CHorDatei> file;
-        try {
-          file = OpenHorDatei(path, omOpen);
-          if (file) answer = file->IsWriteProtected() ? 'w' : 'o';
-        } catch (...) {
-        }
+        const char answer = OpenAsAnotherProgram(path, file);
         (void)!::write(up[1], &answer, 1);
         (void)!::read(down[0], &c, 1);
         ::_exit(0);
@@ -276,13 +291,8 @@ TEST_F(HorFileLockTest, TheLockOfAProgramThatNoLongerRunsIsTakenOver)
   crashed.Kill();
   ASSERT_TRUE(QFileInfo::exists(lockName)) << "the killed program's lock stays behind";
 
-  std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+  std::unique_ptr<CHorDatei> f = OpenAndAppendOne(path);
   ASSERT_TRUE(f);
-  EXPECT_TRUE(TakeMessages().empty());
-  EXPECT_FALSE(f->IsWriteProtected());
-  std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
-  EXPECT_TRUE(f->Append(*h));
-  EXPECT_EQ(f->QuerySave(true), 1);
   EXPECT_EQ(f->Count(), 4);
   QFile lock(lockName);
   ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
@@ -378,18 +388,12 @@ TEST_F(HorFileLockTest, ALockNoRunningProgramHoldsIsTakenOverAlsoWhenItCannotBeR
     Write(lockName, c.lines);
     EXPECT_EQ(TSecondProgram::Probe(path), 'o') << "another program takes it over";
     Write(lockName, c.lines);
-    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    std::unique_ptr<CHorDatei> f = OpenAndAppendOne(path);
     ASSERT_TRUE(f);
-    EXPECT_TRUE(TakeMessages().empty());
-    EXPECT_FALSE(f->IsWriteProtected());
     const int count = f->Count();
-    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
-    EXPECT_TRUE(f->Append(*h));
-    EXPECT_EQ(f->QuerySave(true), 1);
-    EXPECT_TRUE(TakeMessages().empty());
     EXPECT_EQ(TSecondProgram::Probe(path), 'w') << "the lock is this program's now";
     f.reset();
-    EXPECT_EQ(OpenHorDatei(path, omReadOnly)->Count(), count + 1);
+    EXPECT_EQ(OpenHorDatei(path, omReadOnly)->Count(), count);
     EXPECT_EQ(TSecondProgram::Probe(path), 'o');
   }
 }
@@ -514,14 +518,68 @@ TEST_F(HorFileLockTest, WhereNoLockCanBeMadeTheFileOpensWriteProtectedWithTheRea
     EXPECT_EQ(Read(c.path), before);
     c.unblock();
     const std::string path = QFileInfo::exists(QString::fromStdString(c.path)) ? c.path : P("kurz.DAT");
-    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    std::unique_ptr<CHorDatei> f = OpenAndAppendOne(path);
     ASSERT_TRUE(f);
-    EXPECT_TRUE(TakeMessages().empty());
-    EXPECT_FALSE(f->IsWriteProtected());
-    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
-    EXPECT_TRUE(f->Append(*h));
-    EXPECT_EQ(f->QuerySave(true), 1);
     EXPECT_EQ(f->Count(), 3);
+  }
+}
+
+// A file object that opens another file lets go of the one it had, as a
+// close does: another program finds the first file free, the deletion left
+// unsaved in it gives the horoscope held from it its record back, and a new
+// file's scratch file goes from the disk.
+TEST_F(HorFileLockTest, OpeningAnotherFileOnTheSameObjectLetsGoOfTheFirst)
+{
+  CParameter params;
+  params.Folders[dfHoroskopDateien] = P("daten/");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("daten"))));
+  const std::string first = MakeFile("DAT");
+  const std::string firstBytes = Read(first);
+  const std::string other = P("anders.DAT");
+  Write(other, Bytes({Person("X", "Anders"), Person("Y", "Fremd")}));
+  const std::vector<std::string> otherNames = {"X Anders", "Y Fremd"};
+  const auto names = [](CHorDatei& f) {
+    std::vector<std::string> out;
+    for (int n = 0; n <= f.LastPosition(); ++n) out.push_back(f.GetFullName(n));
+    return out;
+  };
+  const auto positionOf = [](const THorBasis* h) {
+    int32_t position = -1;
+    std::string file;
+    Horoskope().GetFilePosition(h, position, file);
+    return position;
+  };
+
+  {
+    CDatDatei f;
+    ASSERT_TRUE(f.Open(first, omOpen));
+    ASSERT_EQ(TSecondProgram::Probe(first), 'w');
+    // "C Drei" held as a chart holds it, then "A Eins" deleted and not saved.
+    std::unique_ptr<THorBasis> held = f.GetHoroscope(2);
+    ASSERT_TRUE(held);
+    Horoskope().Register(held.get());
+    Horoskope().SetFilePosition(held.get(), &first, 2);
+    f.SetState(0, hsDeleted, ssSet);
+    ASSERT_EQ(positionOf(held.get()), 1);
+    ASSERT_TRUE(f.Open(other, omReadOnly));
+    EXPECT_EQ(names(f), otherNames);
+    EXPECT_EQ(positionOf(held.get()), 2) << "the deletion was never saved";
+    EXPECT_EQ(TSecondProgram::Probe(first), 'o');
+    EXPECT_EQ(Read(first), firstBytes);
+    Horoskope().Unregister(held.get());
+    held->SetStored(1);
+  }
+  {
+    CDatDatei f;
+    ASSERT_TRUE(f.Open("", omCreate));
+    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
+    ASSERT_TRUE(f.Append(*h));
+    const QString scratch = QString::fromStdString(f.GetFileName());
+    ASSERT_TRUE(QFileInfo::exists(scratch));
+    ASSERT_TRUE(f.Open(other, omReadOnly));
+    EXPECT_EQ(names(f), otherNames);
+    EXPECT_FALSE(QFileInfo::exists(scratch)) << scratch.toStdString();
+    EXPECT_EQ(QDir(QString::fromStdString(P("daten"))).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "");
   }
 }
 

@@ -13,7 +13,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+
+// What another program finds as it opens the file: 'o' open for writing,
+// 'w' write-protected, 'x' not opened. The file stays open in `file`.
+inline char OpenAsAnotherProgram(const std::string& path, std::unique_ptr<CHorDatei>& file)
+{
+  try {
+    file = OpenHorDatei(path, omOpen);
+    if (file) return file->IsWriteProtected() ? 'w' : 'o';
+  } catch (...) {
+  }
+  return 'x';
+}
 
 class TSecondProgram {
 public:
@@ -66,13 +79,8 @@ private:
     if (pid == 0) {
       ::close(up[0]);
       ::close(down[1]);
-      char answer = 'x';
       std::unique_ptr<CHorDatei> file;
-      try {
-        file = OpenHorDatei(path, omOpen);
-        if (file) answer = file->IsWriteProtected() ? 'w' : 'o';
-      } catch (...) {
-      }
+      const char answer = OpenAsAnotherProgram(path, file);
       (void)!::write(up[1], &answer, 1);
       if (hold) {
         char c = 0;

@@ -64,6 +64,8 @@ TEST_F(FormulaEvaluatorTest, RelationsHoldOrNot)
       {"SO KON:2 MO", 10, 12.1, false},     {"SO QUA MO", 10, 283, true},         {"SO ASPEKT:45:2 MO", 10, 56, true},
       {"SO ASPEKT:45:2 MO", 10, 58, false}, {"SO ASPEKT:45 MO", 10, 55.9, true},  {"SO = 17", 10, 0, true},
       {"SO = 19", 10, 0, false},            {"SO == 10", 10, 0, true},            {"SO == 10", 10.1, 0, false},
+      // "=" holds up to the conjunction's orb (8) itself, on either side.
+      {"SO = 18", 10, 0, true},             {"SO = 2", 10, 0, true},              {"SO = 18.001", 10, 0, false},
       // Two points of one horoscope are equal when they are the same point.
       {"SO = MO", 10, 10, false},           {"SO = SO", 10, 0, true},             {"HERR(H10) = SA", 0, 0, true},
       {"HAUS(SO) = 1", 5, 0, true},
@@ -272,6 +274,31 @@ TEST_F(FormulaEvaluatorTest, HouseOutsideTheTwelveHasNoRuler)
     EXPECT_EQ(Eval(text), 0) << text;
     EXPECT_EQ(F.Result().Type, vtPoint) << text;
     EXPECT_EQ(F.Result().Integer, 0) << text;
+  }
+}
+
+// A chart that has only its axes (the houses of the main axes, or a system
+// without cusps at this latitude) divides the zodiac into no houses: no sign
+// lies inside one, so no axis has a secondary ruler, whichever sign it stands
+// in. Twelve moments two hours apart carry the axes through every sign.
+TEST_F(FormulaEvaluatorTest, AChartWithOnlyItsAxesHasNoSecondaryRulers)
+{
+  for (int code = 1; code <= 10; ++code) Chart.Set(code, 7.0 * code);
+  Chart.GetOrt().SetLongitude(13.4);
+  Chart.GetOrt().SetLatitude(52.5);
+  Chart.SetHouseSystem(16);  // "Hauptachsen"
+  for (int step = 0; step < 12; ++step) {
+    Chart.GetTime().SetJulianDay(2451545.0 + step / 12.0);
+    Chart.SetHousesDirty(true);
+    Chart.HouseCusp(1);
+    ASSERT_TRUE(Chart.Houses().HasAxes()) << step;
+    ASSERT_FALSE(Chart.Houses().HasCusps()) << step;
+    for (const char* text : {"NEBENHERR(H1)", "NEBENHERR(H4)", "NEBENHERR(H7)", "NEBENHERR(H10)", "NEBENHERR_A(H1)",
+                             "NEBENHERR_A(H4)", "NEBENHERR_A(H7)", "NEBENHERR_A(H10)"}) {
+      EXPECT_EQ(Eval(text), 0) << text << " at step " << step;
+      EXPECT_EQ(F.Result().Type, vtPoint) << text << " at step " << step;
+      EXPECT_EQ(F.Result().Integer, 0) << text << " at step " << step;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -25,6 +26,36 @@ QLabel* LabelWithText(TdlgAbfrage* screen, const QString& text)
   for (QLabel* label : screen->Labels())
     if (label->text() == text) return label;
   return nullptr;
+}
+
+// The widgets' own dialogs, as a user meets them; a dialog a test leaves
+// open ends after three seconds, so no test blocks.
+class TShownDialogs {
+ public:
+  TShownDialogs()
+  {
+    Guard_.setInterval(3000);
+    QObject::connect(&Guard_, &QTimer::timeout, [] {
+      if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(0);
+    });
+    Guard_.start();
+  }
+
+ private:
+  TScopedDialogService Service_{std::make_unique<TWidgetDialogService>()};
+  QTimer Guard_;
+};
+
+// The modal dialog of the class once it is the active window; null while
+// another one shows.
+template <class TDialog>
+TDialog* ActiveModal()
+{
+  auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
+  if (!dialog) return nullptr;
+  dialog->activateWindow();
+  (void)QTest::qWaitForWindowActive(dialog);
+  return dialog;
 }
 
 class ScriptPromptsTest : public FormulaTest {
@@ -177,13 +208,7 @@ TEST_F(ScriptPromptsTest, ChoiceGivesTheNumberOfTheItem)
 // walks to, and Enter takes it.
 TEST_F(ScriptPromptsTest, ArrowKeysAndEnterChooseAnItem)
 {
-  TScopedDialogService real(std::make_unique<TWidgetDialogService>());
-  QTimer guard;
-  guard.setInterval(3000);
-  QObject::connect(&guard, &QTimer::timeout, [] {
-    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(0);
-  });
-  guard.start();
+  TShownDialogs dialogs;
   struct Case {
     std::vector<int> Keys;
     double Result;
@@ -198,15 +223,36 @@ TEST_F(ScriptPromptsTest, ArrowKeysAndEnterChooseAnItem)
   for (const Case& c : cases) {
     std::string focused;
     QTimer::singleShot(0, [&c, &focused] {
-      auto* dialog = qobject_cast<TdlgAuswahl*>(QApplication::activeModalWidget());
+      auto* dialog = ActiveModal<TdlgAuswahl>();
       if (!dialog) return;
-      dialog->activateWindow();
-      QTest::qWaitForWindowActive(dialog);
       if (QWidget* w = QApplication::focusWidget()) focused = w->metaObject()->className();
       for (int key : c.Keys) QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
     });
     EXPECT_EQ(Eval("AUSWAHL(\"Farbe\", \"rot\", \"grün\", \"blau\")"), c.Result) << c.Keys.size();
     EXPECT_EQ(focused, "QRadioButton") << c.Keys.size();
+  }
+}
+
+// The buttons as shown: a click on "Abbrechen" closes the choice with nothing
+// chosen though an item was walked to, one on OK takes that item.
+TEST_F(ScriptPromptsTest, TheButtonsOfTheChoiceCancelOrTakeTheItem)
+{
+  TShownDialogs dialogs;
+  struct Case {
+    bool Cancel;
+    double Result;
+  };
+  for (const Case c : {Case{true, 0}, Case{false, 2}}) {
+    bool closedByTheClick = false;
+    QTimer::singleShot(0, [&c, &closedByTheClick] {
+      auto* dialog = ActiveModal<TdlgAuswahl>();
+      if (!dialog) return;
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+      QTest::mouseClick(c.Cancel ? dialog->btCancel : dialog->btOK, Qt::LeftButton);
+      closedByTheClick = !dialog->isVisible();
+    });
+    EXPECT_EQ(Eval("AUSWAHL(\"Farbe\", \"rot\", \"grün\", \"blau\")"), c.Result) << c.Cancel;
+    EXPECT_TRUE(closedByTheClick) << c.Cancel;
   }
 }
 
@@ -250,6 +296,65 @@ TEST_F(ScriptPromptsTest, ChoiceAndInputShowAtOneSizeWideEnoughForTheirCaption)
     EXPECT_GT(caption, 0) << formula;
   }
   qApp->removeEventFilter(&sizes);
+}
+
+// The choice and the input line a formula opens stand in the middle of the
+// screen.
+TEST_F(ScriptPromptsTest, ChoiceAndInputShowCentredOnTheScreen)
+{
+  TScopedDialogService real(std::make_unique<TWidgetDialogService>());
+  for (const char* formula : {"AUSWAHL(\"Farbe\", \"rot\", \"grün\", \"blau\")", "TEXTINPUT(4, \"Name\", \"Muster\")"}) {
+    QRect frame, screen;
+    QTimer::singleShot(0, [&frame, &screen] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      frame = dialog->frameGeometry();
+      screen = dialog->screen()->availableGeometry();
+      dialog->done(0);
+    });
+    Eval(formula);
+    ASSERT_FALSE(frame.isEmpty()) << formula;
+    EXPECT_NEAR(frame.center().x(), screen.center().x(), 1) << formula;
+    EXPECT_NEAR(frame.center().y(), screen.center().y(), 1) << formula;
+  }
+}
+
+// The input line as shown: below its prompt and wide enough for a default of
+// thirty characters; typed text is the answer on Enter and on OK, nothing on
+// "Abbrechen".
+TEST_F(ScriptPromptsTest, TheInputAsShownTakesWhatIsTypedOnEnterOrOk)
+{
+  TShownDialogs dialogs;
+  const std::string thirty = "Musterstadt an der Musterau 12";
+  ASSERT_EQ(thirty.size(), 30u);
+  enum TEnd { kEnter, kOk, kCancel };
+  struct Case {
+    TEnd End;
+    double Length;
+    std::string Text;
+  };
+  for (const Case& c : {Case{kEnter, 4, "Anna"}, Case{kOk, 4, "Anna"}, Case{kCancel, 0, ""}}) {
+    QString inTheLine;
+    bool belowThePrompt = false, defaultWhole = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = ActiveModal<TdlgInput>();
+      if (!dialog) return;
+      QLineEdit* line = dialog->edInput;
+      inTheLine = line->text();
+      belowThePrompt = line->geometry().top() >= dialog->stPrompt->geometry().bottom() &&
+                       dialog->rect().contains(line->geometry());
+      defaultWhole = line->fontMetrics().horizontalAdvance(line->text()) < line->contentsRect().width();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(QApplication::focusWidget(), "Anna");
+      if (c.End == kEnter) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      else QTest::mouseClick(c.End == kOk ? dialog->btOK : dialog->btCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(Eval("TEXTINPUT(4, \"Ort\", \"" + thirty + "\")"), c.Length) << c.End;
+    EXPECT_EQ(F.GetTextVariable(4), c.Text) << c.End;
+    EXPECT_EQ(inTheLine.toStdString(), thirty) << c.End;
+    EXPECT_TRUE(belowThePrompt) << c.End;
+    EXPECT_TRUE(defaultWhole) << c.End;
+  }
 }
 
 // Formulas reach the prompts and the message box through the services.

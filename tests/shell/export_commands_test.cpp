@@ -5,6 +5,7 @@
 #include "tests/disk_full.h"
 #include "tests/output/office_fixture.h"
 #include "tests/shell/main_form_fixture.h"
+#include "tests/shell/opened_urls.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -15,14 +16,6 @@
 #include <QUrl>
 
 namespace {
-
-class OpenedUrls : public QObject {
-  Q_OBJECT
-public:
-  std::vector<QUrl> Urls;
-public slots:
-  void open(const QUrl& url) { Urls.push_back(url); }
-};
 
 class ExportCommandsTest : public MainFormTest {
 protected:
@@ -324,5 +317,3 @@ TEST_F(ExportCommandsTest, WordProcessorShowsTheNamesAndTheCharts)
       if (qGray(page.pixel(x, y)) < 128) ++dark;
   EXPECT_GT(dark, 300) << "the wheel above the name";
 }
-
-#include "export_commands_test.moc"

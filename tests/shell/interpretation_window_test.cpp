@@ -2,6 +2,7 @@
 // text source chosen in the Open dialog runs over the current horoscope or
 // over every record of the open file, and the document is shown and saved.
 #include "main_form_fixture.h"
+#include "opened_urls.h"
 
 #include "disk_full.h"
 #include "small_disk.h"
@@ -14,9 +15,12 @@
 #include "formula/formel.h"
 #include "formula/formula_state.h"
 #include "formula/ui/deutungs_form.h"
+#include "shell/aspect_orb_dialog.h"
 #include "shell/file_dialog.h"
+#include "shell/status_bar.h"
 #include "tests/output/office_fixture.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -26,7 +30,10 @@
 #include <QMenuBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -309,8 +316,49 @@ TEST_F(InterpretationWindowTest, StopButtonAsksAndEndsTheRun)
   EXPECT_FALSE(text.contains(QStringLiteral("Zeile 199"))) << Dialogs->Messages.size() << " " << text.toStdString();
 }
 
-// The program associated with RTF documents names the Word button.
-TEST_F(InterpretationWindowTest, WordButtonNamesTheAssociatedProgram)
+// The keys the buttons' tips name open what the buttons open: "Aspektorben -
+// Alt+1" the orbs of the interpretation group, "Speichern unter ... - Strg+S"
+// the save dialog, and Ctrl+O the Open dialog for more texts.
+TEST_F(InterpretationWindowTest, TheWindowsKeysOpenWhatItsButtonsOpen)
+{
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Muster");
+  Answer("HorOpenDialog", Source("K.SRC", "Text\r\n"));
+  Trigger("menDeutung");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->findChild<QToolButton*>(QStringLiteral("sbAspektOrben"))->toolTip(),
+            QStringLiteral("Aspektorben - Alt+1"));
+  std::string orbGroupShown;
+  Dialogs->DialogHandlers["TdlgAspektOrben"] = [&](QObject* o) {
+    orbGroupShown = qobject_cast<TdlgAspektOrben*>(o)->stAnwGruppe2->text().toStdString();
+    return static_cast<int>(mrCancel);
+  };
+  for (const char* dialog : {"HorOpenDialog", "HorSaveDialog"})
+    Dialogs->DialogHandlers[dialog] = [](QObject*) { return static_cast<int>(mrCancel); };
+  struct TCase {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    const char* Dialog;
+  };
+  const TCase cases[] = {
+      {Qt::Key_1, Qt::AltModifier, "TdlgAspektOrben"},
+      {Qt::Key_S, Qt::ControlModifier, "HorSaveDialog"},
+      {Qt::Key_O, Qt::ControlModifier, "HorOpenDialog"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Dialog);
+    Dialogs->Dialogs.clear();
+    QTest::keyClick(form->Editor(), c.Key, c.Modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{c.Dialog});
+  }
+  EXPECT_EQ(orbGroupShown, "Deutung");
+}
+
+// The program associated with RTF documents names the Word button; the
+// button hands the document of the run to the desktop, which opens it there.
+TEST_F(InterpretationWindowTest, WordButtonNamesTheAssociatedProgramAndOpensTheDocument)
 {
   const std::string bin = Home.File("bin");
   QDir().mkpath(QString::fromStdString(bin));
@@ -331,6 +379,13 @@ TEST_F(InterpretationWindowTest, WordButtonNamesTheAssociatedProgram)
   auto* word = form->findChild<QToolButton*>(QStringLiteral("sbWord"));
   EXPECT_TRUE(word->isEnabled());
   EXPECT_EQ(word->toolTip(), QStringLiteral("Aufruf von \"libreoffice-writer\""));
+  OpenedUrls opened;
+  QDesktopServices::setUrlHandler("file", &opened, "open");
+  word->click();
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(opened.Urls.size(), 1u);
+  EXPECT_EQ(opened.Urls[0], QUrl::fromLocalFile(QString::fromStdString(form->ResultFileName())));
+  EXPECT_EQ(Bytes(form->ResultFileName()).rfind("{\\rtf1", 0), 0u);
 }
 
 TEST_F(InterpretationWindowTest, ConfirmedCancelEndsARunOverAFile)
@@ -372,6 +427,35 @@ TEST_F(InterpretationWindowTest, AnEventSearchPastTheEphemerisFindsNothingThereA
       << text.toStdString();
   EXPECT_EQ(text.count(QStringLiteral("Treffer")), 1) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Ende"))) << text.toStdString();
+}
+
+// The status-bar clock (on in a fresh home) gives its room to the progress
+// of an event search while the search runs and comes back after it.
+TEST_F(InterpretationWindowTest, TheStatusBarClockMakesRoomWhileEventsAreSearched)
+{
+  ASSERT_GT(Main->StatusPanel()->ClockWidth(), 0);
+  std::vector<int> clockDuringSearch;
+  std::function<void()> watch = [&] {
+    TDeutungsForm* form = InterpretationForm();
+    auto* hint = Main->findChild<QLabel*>(QStringLiteral("pnHint"));
+    if (hint && hint->text().contains(QStringLiteral("Ereignisauswertung")))
+      clockDuringSearch.push_back(Main->StatusPanel()->ClockWidth());
+    if (!form || form->Running() || form->ResultFileName().empty())
+      QMetaObject::invokeMethod(Main.get(), watch, Qt::QueuedConnection);
+  };
+  QMetaObject::invokeMethod(Main.get(), watch, Qt::QueuedConnection);
+  auto* chart = Add<TFakeChart>("Horoskop");
+  chart->Slots[0] = Person("Anna", "Muster");
+  Answer("HorOpenDialog", Source("UHR.SRC", "#DATUMANFANG := 2451545\r\n#DATUMENDE := 2455545\r\n"
+                                            "#ZEITSCHRITT := 10\r\n#1 = 1\r\nVorher\r\n@.E+\r\n"
+                                            "#JU.TRANSIT > -1\r\nTreffer\r\n@.E-\r\n#1 = 1\r\nEnde\r\n"));
+  Trigger("menDeutung");
+  TDeutungsForm* form = RunDone();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->Editor()->toPlainText().contains(QStringLiteral("Ende")));
+  ASSERT_FALSE(clockDuringSearch.empty());
+  EXPECT_EQ(*std::max_element(clockDuringSearch.begin(), clockDuringSearch.end()), 0);
+  EXPECT_GT(Main->StatusPanel()->ClockWidth(), 0);
 }
 
 // A memory cell outside the memory, or a value beyond the doubles, is a
