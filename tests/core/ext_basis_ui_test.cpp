@@ -83,6 +83,16 @@ protected:
   }
   void EndRun() { Settings.reset(); }
 
+  // The header of the notes in a details window, 300 x 40 pixels.
+  static QTextEdit* NotesHeader(QWidget& form)
+  {
+    form.setObjectName("TextForm");
+    auto* header = new QTextEdit(&form);
+    header->setObjectName("memKopf");
+    header->setGeometry(0, 0, 300, 40);
+    return header;
+  }
+
   std::string MainIni() const { return Home.Path() + "/config/DALVOS/DALVOS.ini"; }
   std::string Read(const std::string& section, const std::string& key)
   {
@@ -252,10 +262,7 @@ TEST_F(ExtBasisTest, NotesHeaderKeepsHeightAndFontBetweenRuns)
     StartRun();
     {
       QWidget form;
-      form.setObjectName("TextForm");
-      auto* header = new QTextEdit(&form);
-      header->setObjectName("memKopf");
-      header->setGeometry(0, 0, 300, 40);
+      QTextEdit* header = NotesHeader(form);
       AttachExtBasis(header, 0, 413, "Kopf", kEbFont | kEbHeight | kEbBoldDefault);
       EXPECT_EQ(ExtBasisOf(header)->GetWindowKind(), 0);
       if (run == 0) {
@@ -292,9 +299,7 @@ TEST_F(ExtBasisTest, AFontComesBackAtItsSizeFromOneToTwoHundredPoints)
       StartRun();
       {
         QWidget form;
-        form.setObjectName("TextForm");
-        auto* header = new QTextEdit(&form);
-        header->setObjectName("memKopf");
+        QTextEdit* header = NotesHeader(form);
         AttachExtBasis(header, 0, 413, "Kopf", kEbFont);
         if (run == 0) {
           QFont font = header->font();
