@@ -220,16 +220,11 @@ TEST_F(HorFileLockTest, AFileAnotherProgramHasOpenIsWriteProtectedAndStaysAsItWa
 
     first.Stop();
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path + ".lock"))) << "closing lets go of the lock";
-    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    std::unique_ptr<CHorDatei> f = OpenAndAppendOne(path);
     ASSERT_TRUE(f);
-    EXPECT_FALSE(f->IsWriteProtected());
     const int count = f->Count();
-    std::unique_ptr<THorBasis> h = Radix("Neu", "Mensch");
-    EXPECT_TRUE(f->Append(*h));
-    EXPECT_EQ(f->QuerySave(true), 1);
-    EXPECT_TRUE(TakeMessages().empty());
     f.reset();
-    EXPECT_EQ(OpenHorDatei(path, omOpen)->Count(), count + 1);
+    EXPECT_EQ(OpenHorDatei(path, omOpen)->Count(), count);
   }
 }
 
