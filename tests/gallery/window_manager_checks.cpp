@@ -109,7 +109,10 @@ QRect ServerFrame(QWidget& window)
 
 bool WaitFramed(QWidget& window)
 {
-  if (!QTest::qWaitForWindowExposed(&window, 5000)) return false;
+  // Generous limits: a loaded machine running many window managers at once
+  // may take seconds; a window that is framed ends the wait at once.
+  constexpr int kLimit = 15000;
+  if (!QTest::qWaitForWindowExposed(&window, kLimit)) return false;
   // The window manager frames a window before it shows it, and moves it
   // when asked after; the place holds once it has stood still a while and
   // the program has heard of it.
@@ -117,7 +120,7 @@ bool WaitFramed(QWidget& window)
   t.start();
   QRect last;
   int still = 0;
-  while (t.elapsed() < 5000) {
+  while (t.elapsed() < kLimit) {
     Pump(10);
     const QRect now = ServerFrame(window);
     const bool framed = now.isValid() && now != window.geometry() &&
