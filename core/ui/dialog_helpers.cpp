@@ -64,9 +64,9 @@ public:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override
   {
-    // A layout of fixed size sets the window's size anew each time it is
-    // laid out; the caption's width is put back after it. A window is
-    // polished as it is first shown, before its layout is.
+    // The caption's width is applied again whenever the window's layout,
+    // caption or font changes, and as the window is polished on its first
+    // showing, before its layout is activated.
     const QEvent::Type t = event->type();
     if (t == QEvent::Polish || t == QEvent::Show || t == QEvent::WindowTitleChange || t == QEvent::FontChange || t == QEvent::LayoutRequest)
       if (auto* w = qobject_cast<QWidget*>(watched)) ApplyCaptionWidth(*w);
