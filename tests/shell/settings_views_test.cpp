@@ -369,3 +369,43 @@ TEST_F(SettingsViewsTest, EverySettingsCommandReachesEveryOpenWindow)
       ExpectAllFresh(c.Name + std::string(" from ") + from->windowTitle().toStdString());
     }
 }
+
+// The graph's side window draws its own wheel of two charts with their
+// aspects; the chart windows keep their layout and function: a sidereal
+// chart stays sidereal and without aspect lines when a setting reaches it
+// afterwards, and so does a chart opened afresh.
+TEST_F(SettingsViewsTest, GraphSideWindowLeavesTheChartsLayoutAndFunction)
+{
+  IFileWindow* file = nullptr;
+  Chart = ChartFromSample(file, kClara);
+  ASSERT_NE(Chart, nullptr);
+  File = file;
+  Trigger(Chart, "menAyanamsa");
+  ASSERT_EQ(ChartWindow(), Chart);
+  ASSERT_FALSE(Chart->ToolButton("sbAspekte")->isChecked());
+  const TViews sidereal = Views(*Chart);
+  Save(sidereal.Picture, "side_sidereal_before.png");
+
+  Activate(Chart);
+  Main->Action("menLineargrafik")->trigger();
+  QApplication::processEvents();
+  auto* graph = dynamic_cast<TLingrfForm*>(Kinds()[3].Find());
+  ASSERT_NE(graph, nullptr);
+  Activate(graph);
+  if (!TdlgLingrfZusatz::Instance() || !TdlgLingrfZusatz::Instance()->isVisible()) graph->SideButton()->click();
+  TdlgLingrfZusatz* side = TdlgLingrfZusatz::Instance();
+  ASSERT_NE(side, nullptr);
+  ASSERT_TRUE(side->isVisible());
+  Save(side->grab().toImage(), "side_sidereal_graph_side.png");
+  ASSERT_TRUE(side->WheelDrawn);
+
+  // Einstellungen → Ayanamsa → OK.
+  DialogCommand<TdlgAyanamsa>("menAyanamsa1", "TdlgAyanamsa", [](TdlgAyanamsa& d, int) { d.btOkClick(); })(0);
+  Activate(Chart);
+  const TViews after = Views(*Chart);
+  Save(after.Picture, "side_sidereal_after.png");
+  EXPECT_TRUE(after.Picture == sidereal.Picture) << "the chart lost its sidereal ring or gained aspect lines";
+  EXPECT_FALSE(Chart->ToolButton("sbAspekte")->isChecked());
+  const TViews fresh = FreshViews(*Chart, Record(File, kClara));
+  EXPECT_TRUE(fresh.Picture == sidereal.Picture) << "a chart opened afresh is not sidereal";
+}
