@@ -424,6 +424,14 @@ void TAkgForm::RepaintSideChart()
   if (TdlgAkgZusatz* side = AkgSideWindow()) side->RefreshPage(1);
 }
 
+void TAkgForm::RefreshViews()
+{
+  // The side window's chart takes the point selection of the settings, as
+  // a side window opened now does.
+  if (TdlgAkgZusatz* side = AkgSideWindow()) side->SetHoroskop(Horoscope_.get());
+  IMapWindow::RefreshViews();
+}
+
 // ---- cursor, info line, side window
 
 bool TAkgForm::CursorPosition(double& longitude, double& latitude) const

@@ -28,6 +28,7 @@
 #include "core/tab_list.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/ui/list_print.h"
+#include "data/ui/main_window.h"
 #include "data/ui/settings_dialogs.h"
 
 #include <QBoxLayout>
@@ -594,6 +595,8 @@ void TdlgAkgZusatz::sbAspekteClick()
     if (d.Layout == 2) d.Layout = 1;
   }
   ShowChart();
+  // The chart windows show the aspect switch too.
+  MainWindow().RefreshOpenWindows(Caller_);
 }
 
 void TdlgAkgZusatz::sbAspOrbClick()
@@ -617,6 +620,7 @@ void TdlgAkgZusatz::sbOptionenClick()
   if (dialog.Execute() != mrOk || dialog.Chosen().empty()) return;
   p->Main.Layouts.Files[static_cast<size_t>(layout - 1)] = dialog.Chosen();
   ShowChart();
+  MainWindow().RefreshOpenWindows(Caller_);
 }
 
 void TdlgAkgZusatz::sbPlanetenClick()

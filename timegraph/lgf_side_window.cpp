@@ -19,6 +19,7 @@
 #include "core/dialogs.h"
 #include "core/layout_cache.h"
 #include "core/texts.h"
+#include "data/ui/main_window.h"
 #include "data/ui/settings_dialogs.h"
 #include "timegraph/lgf_tool_icons.h"
 #include "timegraph/lingrf_form.h"
@@ -326,6 +327,7 @@ void TdlgLingrfZusatz::sbAspekteClick()
                                           (sbAspekteM->isChecked() ? kMixedAspects : 0) |
                                           (sbAspekteA->isChecked() ? kOuterAspects : 0));
   ApplySettings();
+  MainWindow().RefreshOpenWindows(Graph_);
 }
 
 void TdlgLingrfZusatz::sbOptionenClick()
@@ -339,6 +341,7 @@ void TdlgLingrfZusatz::sbOptionenClick()
   if (dialog.Execute() != mrOk || dialog.Chosen().empty()) return;
   p->Main.Layouts.Files[static_cast<size_t>(type - 1)] = dialog.Chosen();
   ApplySettings();
+  MainWindow().RefreshOpenWindows(Graph_);
 }
 
 void TdlgLingrfZusatz::sbPlanetenClick()
