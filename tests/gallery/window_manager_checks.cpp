@@ -194,6 +194,16 @@ bool ClickOnScreen(QPoint at)
   return true;
 }
 
+bool ServerViewable(QWidget& window)
+{
+  xcb_connection_t* c = Connection();
+  if (!c || !window.windowHandle() || !window.testAttribute(Qt::WA_WState_Created)) return false;
+  Reply<xcb_get_window_attributes_reply_t> a(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(window.winId())), nullptr),
+      &std::free);
+  return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 QImage ScreenShot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 
 QRect OnScreen(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }

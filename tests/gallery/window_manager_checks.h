@@ -39,6 +39,9 @@ bool DragCorner(QWidget& window, QPoint by);
 // then moves the pointer out of the way.
 bool ClickOnScreen(QPoint at);
 
+// Whether the X server maps the window (with its frame) on the screen.
+bool ServerViewable(QWidget& window);
+
 // What the screen shows.
 QImage ScreenShot();
 
