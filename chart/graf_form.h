@@ -318,6 +318,8 @@ private:
   QMenu* menMethode_ = nullptr;
   int MouseMode_ = 0;
   int MouseState_ = 2;
+  // A point picked with the mouse changed what the other windows draw.
+  bool OthersStale_ = false;
   bool Searching_ = false;
   // An export shows its records in the window and lets events through.
   bool ShowingForExport_ = false;

@@ -640,7 +640,9 @@ void TGrafForm::ToggleHypotheticalPoints()
     one[static_cast<size_t>(pos)] = state;
     if (HoroscopeCount() >= 2) two[static_cast<size_t>(pos)] = state;
   }
-  if (first >= 0) ReloadPlanetSelection();
+  if (first < 0) return;
+  ReloadPlanetSelection();
+  MainWindow().RefreshOpenWindows(this);
 }
 
 void TGrafForm::NextChartClick(int step)
@@ -766,6 +768,7 @@ void TGrafForm::ChooseFunction(int function)
   }
   menFunktion1Click();
   RefreshViews();
+  MainWindow().RefreshOpenWindows(this);
 }
 
 void TGrafForm::FktMethAspekteClick()
@@ -777,6 +780,7 @@ void TGrafForm::FktMethAspekteClick()
     SetLayoutForFunction(false);
     menFunktion1Click();
     RefreshViews();
+    MainWindow().RefreshOpenWindows(this);
   } else {
     display->Function = 0;
     ChooseFunction(1);

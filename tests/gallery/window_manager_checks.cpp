@@ -178,6 +178,32 @@ bool DragCorner(QWidget& window, QPoint by)
   return Drag(window, frame.bottomRight() - QPoint(2, 1), by);
 }
 
+bool ClickOnScreen(QPoint at)
+{
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()),
+                                            "click", "1", "sleep", "0.05", "mousemove", QString::number(screen.right()),
+                                            QString::number(screen.bottom())});
+  if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0) {
+    ADD_FAILURE() << "xdotool could not click (is the package xdotool installed?) "
+                  << xdotool.readAllStandardError().toStdString();
+    return false;
+  }
+  Pump(100);
+  return true;
+}
+
+bool ServerViewable(QWidget& window)
+{
+  xcb_connection_t* c = Connection();
+  if (!c || !window.windowHandle() || !window.testAttribute(Qt::WA_WState_Created)) return false;
+  Reply<xcb_get_window_attributes_reply_t> a(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(window.winId())), nullptr),
+      &std::free);
+  return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 QImage ScreenShot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 
 QRect OnScreen(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }

@@ -34,6 +34,14 @@ bool DragByCaption(QWidget& window, QPoint by);
 // size) and waits until it stands still.
 bool DragCorner(QWidget& window, QPoint by);
 
+// Clicks the left mouse button at the point of the screen as a hand does
+// (the window manager sees the click and activates the window under it),
+// then moves the pointer out of the way.
+bool ClickOnScreen(QPoint at);
+
+// Whether the X server maps the window (with its frame) on the screen.
+bool ServerViewable(QWidget& window);
+
 // What the screen shows.
 QImage ScreenShot();
 

@@ -20,6 +20,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -355,6 +357,60 @@ TEST_P(UnderWindowManagerSide, NeverCoversADialogOrAMessage)
   program.Settle();
   dialogs.OnShown = nullptr;
   EXPECT_EQ(seen.size(), 2u) << "not both the settings and the message showed";
+}
+
+// The middle of a button of an MDI window's title bar on the screen.
+QPoint TitleBarButton(QMdiSubWindow& window, QStyle::SubControl button)
+{
+  QStyleOptionTitleBar option;
+  option.initFrom(&window);
+  option.subControls = QStyle::SC_All;
+  option.titleBarFlags = window.windowFlags();
+  option.titleBarState = static_cast<int>(window.windowState());
+  option.text = window.windowTitle();
+  option.rect = QRect(0, 0, window.width(), window.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &window));
+  return window.mapToGlobal(window.style()->subControlRect(QStyle::CC_TitleBar, &option, button, &window).center());
+}
+
+// Minimised with the button of its title bar, the map takes its side window
+// off the screen, where it would stand over the other windows; restored
+// with the title bar's button, it shows it again where it stood.
+TEST(UnderWindowManager, MapSideWindowGoesAndComesBackWithTheMap)
+{
+  if (!UnderOwnWindowManager()) return;
+  TGalleryProgram program(0, nullptr, kNoSplash);
+  ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
+  QStringList faults;
+  // The chart with its list of positions, and the map with its side window beside it.
+  PrepareGalleryRow(program, frChart, faults);
+  ClickGalleryItem(program, "menAkg", false, faults);
+  program.Settle();
+  QMdiSubWindow* map = program.Main().MdiArea()->activeSubWindow();
+  ASSERT_NE(map, nullptr);
+  ClickGalleryItem(program, "button:sbMethode", false, faults);
+  program.Settle();
+  QWidget* side = ShownWindow("dlgAkgZusatz");
+  ASSERT_NE(side, nullptr) << "no side window";
+  ASSERT_TRUE(WaitFramed(*side));
+  const QRect stood = ServerFrame(*side);
+  SaveScreen("Kartografie--before-minimised");
+
+  ASSERT_TRUE(ClickOnScreen(TitleBarButton(*map, QStyle::SC_TitleBarMinButton)));
+  program.Settle();
+  ASSERT_TRUE(map->isMinimized()) << "the title bar's button did not minimise the map";
+  SaveScreen("Kartografie--minimised");
+  EXPECT_FALSE(side->isVisible()) << "the side window stays with the map minimised";
+  EXPECT_FALSE(ServerViewable(*side)) << "the side window stays on the screen with the map minimised";
+
+  ASSERT_TRUE(ClickOnScreen(TitleBarButton(*map, QStyle::SC_TitleBarNormalButton)));
+  program.Settle();
+  ASSERT_FALSE(map->isMinimized()) << "the title bar's button did not restore the map";
+  ASSERT_TRUE(side->isVisible()) << "the side window did not come back with the map";
+  ASSERT_TRUE(WaitFramed(*side));
+  SaveScreen("Kartografie--restored");
+  EXPECT_TRUE(ServerViewable(*side));
+  EXPECT_EQ(Describe(ServerFrame(*side)).toStdString(), Describe(stood).toStdString()) << "not back where it stood";
+  for (const QString& f : faults) ADD_FAILURE() << f.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, UnderWindowManagerSide, ::testing::ValuesIn(kSides),
