@@ -22,13 +22,7 @@ using sphere::Fold;
 using sphere::Separation;
 using sphere::Vec;
 
-struct FakeHoroscope : CHausOwner {
-  double phi = 48;
-  double ramc = 30;
-  double eps = 23.44;
-  double sun = 0;
-  double moon = 0;
-  double node = 0;
+struct FakeHoroscope : CHausOwner, house_reference::Sky {
   double GetGeoLatitude() override { return phi; }
   double GetRamc() override { return ramc; }
   double GetObliquity() override { return eps; }
@@ -42,9 +36,7 @@ using house_reference::Cusps;
 using house_reference::Order;
 using house_reference::OrderOf;
 
-Cusps Reference(std::uint8_t code, const FakeHoroscope& h) {
-  return house_reference::Reference(code, {h.phi, h.ramc, h.eps, h.sun, h.moon, h.node});
-}
+using house_reference::Reference;
 
 // The twelve cusps of a computed set, or of the reference.
 Cusps CuspsOf(const CHaus& houses) {
