@@ -285,6 +285,7 @@ TEST_F(DerivedPagingTest, EachPageShowsTheNextPersonsDerivedChartForTheChosenMom
       }
       if (Failures() > failuresBefore) break;
     }
+    Save(chart->grab().toImage(), (std::string("derived_paging_") + c.Item + "_" + std::to_string(c.Kind) + ".png").c_str());
     for (int n = 0; n < chart->HoroscopeCount(); ++n) chart->GetChartHoroscope(n)->SetStored(1);
     chart->close();
     QApplication::processEvents();
