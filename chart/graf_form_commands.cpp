@@ -675,7 +675,9 @@ void TGrafForm::NextChartClick(int step)
   }
   window->SetItemIndex(after);
   if (const TDisplaySettings* display = ChartDisplay()) h->ApplyPointSelection(display->Chart1Points);
-  // The new person's derived charts, of the same kinds, directions and keys.
+  // The new person's derived charts, of the same kinds, directions and keys,
+  // for the moment or year the user chose (not the clock's, which the new
+  // chart starts from).
   std::array<std::unique_ptr<THorBasis>, 3> made;
   for (int n = 1; n < 3; ++n) {
     if (!derived[static_cast<size_t>(n)]) continue;
@@ -683,9 +685,10 @@ void TGrafForm::NextChartClick(int step)
     made[static_cast<size_t>(n)] = MakeDerived(old.GetKind(), h.get());
     auto* from = dynamic_cast<THorErgBasis*>(&old);
     auto* to = dynamic_cast<THorErgBasis*>(made[static_cast<size_t>(n)].get());
-    if (from && to && (from->GetDirection() != to->GetDirection() || from->GetKey() != to->GetKey())) {
+    if (from && to) {
       to->SetDirection(from->GetDirection());
       to->SetKey(from->GetKey());
+      to->TakeOverEvent(*from);
       to->RecomputePlanets(cwEverything);
     }
   }

@@ -15,6 +15,7 @@
 #include "core/ui/period_box.h"
 #include "data/group_points.h"
 #include "lists/event_engine.h"
+#include "lists/list_dialog_parts.h"
 #include "lists/rhythm_list.h"
 
 #include <QComboBox>
@@ -294,6 +295,7 @@ TdlgRhythmusParameter::TdlgRhythmusParameter(QWidget* parent) : QDialog(parent)
   connect(tabBook, &QTabWidget::currentChanged, this, [this](int page) {
     if (page >= 0 && page < 3) SetHelpContextAll(this, 1311);
   });
+  KeepDialogSize(this);
   PrepareDialog(this);
   AttachExtBasis(this, 0, 416, "dlgRhythmusParameter", 0);
 }

@@ -236,7 +236,10 @@ bool CValidEreignisDatum::Store()
 bool CValidLunarDatum::Store()
 {
   if (!CValidEreignisDatum::Store()) return false;
+  // The lunation return too is searched from the date: without the search
+  // the chart would stand at the date typed, no return at all.
   if (auto* lunar = dynamic_cast<THorLunar*>(Entry())) lunar->SearchReturn();
+  if (auto* lunation = dynamic_cast<THorLunation*>(Entry())) lunation->SearchReturn();
   Load();
   return true;
 }
