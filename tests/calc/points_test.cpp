@@ -189,6 +189,15 @@ TEST(PointValues, MultiShift) {
       {4, 0, 1, 1, 15.0, 135.0},     // the Sun from Leo
       {5, 0, 1, 3, 15.0, 165.0},     // Mercury from Virgo
       {4, 0, 1, 19, 15.0, 165.0},    // Chiron from 150
+      // The other sign starts of variants 4 and 5: Isis from Libra, the
+      // Earth from Taurus, DC and cusps 1 and 7 from Aries, IC and cusps 4
+      // and 10 from Capricorn, any other point from Aries; a copy of a point
+      // of the progressed link starts where its own point does.
+      {4, 0, 1, 25, 15.0, 195.0},   {5, 0, 1, 25, 15.0, 195.0},   {4, 0, 1, 70, 15.0, 45.0},
+      {5, 0, 2, 70, 15.0, 60.0},    {4, 0, 1, 40, 15.0, 15.0},    {5, 0, 1, 58, 15.0, 15.0},
+      {4, 0, 1, 64, 15.0, 15.0},    {5, 0, 1, 41, 15.0, 285.0},   {4, 0, 1, 61, 15.0, 285.0},
+      {5, 0, 1, 67, 15.0, 285.0},   {4, 0, 1, 24, 15.0, 15.0},    {5, 0, 1, 12, 15.0, 15.0},
+      {4, 0, 1, 13, 15.0, 285.0},   {4, 0, 1, 11, 15.0, 105.0},   {5, 0, 1, 100, 15.0, 195.0},
   };
   for (const auto& c : cases) {
     double lon = c.longitude, speed = -9;
