@@ -502,6 +502,45 @@ TEST_F(PairKindsTest, CompositeThatReadsAnotherRecordShowsThatCompositeWhole) {
   fresh.SetStored(1);
 }
 
+// A composite that showed a pair with a member beyond the asteroid files
+// (no Ceres and the like there), read from a record of another pair, shows
+// those points again as a composite read afresh does: available, selected
+// and at the midpoints of the members the record gives, asked in any order.
+TEST_F(PairKindsTest, CompositeReadOverAPairThatLackedPointsShowsThemAgain) {
+  auto a = Person("Meier", 2446636.0497, 11.5755, 48.1372), far = Person("Fern", 2600000.5, 13.4, 52.5);
+  auto c = Person("Kurz", 2440123.6, 13.4, 52.5), d = Person("Lang", 2452345.1, 2.35, 48.85);
+  THorComposit stored;
+  stored.SetPair(c.get(), d.get());
+  for (int p = 0; p < 40; ++p) stored.PlanetLongitude(p);
+  TARec rec;
+  stored.StoreToArec(rec);
+
+  THorComposit composite;
+  composite.SetPair(a.get(), far.get());
+  std::vector<int> lacking;
+  for (int p = 0; p < 40; ++p) {
+    composite.PlanetLongitude(p);
+    if (!composite.PlanetObject(p)->IsAvailable()) lacking.push_back(p);
+  }
+  ASSERT_FALSE(lacking.empty());
+  composite.InitFromArec(rec);
+  THorComposit fresh;
+  fresh.InitFromArec(rec);
+  for (int p = 0; p < 40; ++p) {
+    SCOPED_TRACE(testing::Message() << "position " << p << ", code " << composite.PlanetObject(p)->GetCode());
+    EXPECT_EQ(composite.IsPointSelected(p), fresh.IsPointSelected(p));
+    EXPECT_EQ(composite.PlanetObject(p)->IsAvailable(), fresh.PlanetObject(p)->IsAvailable());
+    EXPECT_EQ(composite.PlanetLongitude(p), fresh.PlanetLongitude(p));
+  }
+  for (int p : lacking) {
+    EXPECT_TRUE(composite.IsPointSelected(p)) << "position " << p;
+    EXPECT_TRUE(composite.PlanetObject(p)->IsAvailable()) << "position " << p;
+  }
+  stored.SetStored(1);
+  composite.SetStored(1);
+  fresh.SetStored(1);
+}
+
 TEST_F(PairKindsTest, SvhRecordKeepsItsOrientationAndItsCusps) {
   auto a = Person("Meier", 2446636.0497, 11.5755, 48.1372);
   auto b = Person("Huber", 2448000.25, 13.4, 52.5);
