@@ -115,10 +115,14 @@ CValidZeitzone::CValidZeitzone(QWidget* comboBox) : CValidBasis(comboBox)
   // entry that the box selects for such a text when the field is left.
   if (auto* box = qobject_cast<QComboBox*>(Control)) {
     if (box->lineEdit())
-      UserEdits_.push_back(
-          QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] { AtlasZone_.clear(); }));
+      UserEdits_.push_back(QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] {
+        AtlasZone_.clear();
+        UserZone_ = true;
+      }));
     UserEdits_.push_back(QObject::connect(box, &QComboBox::activated, box, [this, box](int index) {
-      if (box->itemText(index).toStdString() != AtlasZone_) AtlasZone_.clear();
+      const std::string picked = box->itemText(index).toStdString();
+      if (picked != AtlasZone_) AtlasZone_.clear();
+      if (!Entry() || picked != Entry()->GetTime().GetZoneName()) UserZone_ = true;
     }));
   }
 }
@@ -243,6 +247,7 @@ void CValidZeitzone::Command(int id, int)
   if (id != kCommandSuggestion || Suggestion.empty()) return;
   SetText(Suggestion);
   AtlasZone_ = Suggestion;
+  UserZone_ = false;
   bool advance = false;
   TextChanged(advance);
 }
@@ -250,6 +255,19 @@ void CValidZeitzone::Command(int id, int)
 bool CValidZeitzone::TakenFromAtlas() const
 {
   return Entry() && !AtlasZone_.empty() && AtlasZone_ == Entry()->GetTime().GetZoneName();
+}
+
+bool CValidZeitzone::AtlasChoosesZone(bool momentOrPlaceNew) const
+{
+  if (!Entry() || UserZone_) return false;
+  if (TakenFromAtlas()) return true;
+  COrtSet* places = SharedPlaceSet();
+  if (!momentOrPlaceNew || !places) return false;
+  // The place as it now stands in the fields, co-ordinates typed by hand
+  // included.
+  places->ZoneRef = 0;
+  const CEphTime& time = Entry()->GetTime();
+  return places->IsAtlasZoneOfPlace(ZoneQueryOf(*Entry()), time.GetZoneName(), time.GetZoneOffset());
 }
 
 TClockReadings CValidZeitzone::Readings() const
@@ -266,6 +284,7 @@ void CValidZeitzone::TakeReading(const TZoneReading& reading, bool chosenByUser)
   SetText(reading.zoneName);
   Store();
   AtlasZone_ = chosenByUser ? std::string() : reading.zoneName;
+  UserZone_ = chosenByUser;
 }
 
 // --- Longitude and latitude ----------------------------------------------------------

@@ -39,6 +39,11 @@ public:
   // The zone of the entry horoscope is the one the atlas suggested, not one
   // the user typed or picked in the field.
   bool TakenFromAtlas() const;
+  // The atlas chooses the zone for the date and time entered: the user has
+  // neither typed nor picked one in this dialog, and the zone in the field
+  // is the atlas's suggestion taken here or, when the moment or the place is
+  // new (momentOrPlaceNew), a zone the atlas has for the place at any date.
+  bool AtlasChoosesZone(bool momentOrPlaceNew) const;
   // The readings of the entry horoscope's clock time at its place.
   TClockReadings Readings() const;
   // Puts a reading's zone into the field and the horoscope's time; a zone
@@ -60,6 +65,8 @@ private:
   // The zone last taken over from the atlas; empty once the user typed or
   // picked one himself.
   std::string AtlasZone_;
+  // The user typed or picked a zone in this dialog.
+  bool UserZone_ = false;
   std::vector<QMetaObject::Connection> UserEdits_;
 };
 
