@@ -102,6 +102,41 @@ protected:
   }
 };
 
+// The first keys typed into the dialog as it opens replace the text of the
+// field that has the focus, as after Tab: the first name of the entry chosen
+// for a radix, the date for a transit.
+TEST_F(EntryDialogKeysTest, TheFirstKeysTypedReplaceTheTextOfTheFocusedField)
+{
+  IFileWindow* file = SampleFile();
+  ASSERT_NE(file, nullptr);
+  ClickRow(file, 0);
+  ASSERT_EQ(file->Datei()->GetHoroscope(0)->DisplayName(), "Anna Beispiel");
+  struct Case {
+    const char* Item;
+    const char* Field;
+    const char* Typed;
+  };
+  const Case cases[] = {{"menRadix", "edVorname", "Otto"}, {"menTransit", "edDatum", "1.1.2000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Item);
+    EnterWith(c.Item, [&](TdlgEingabe&) {
+      ASSERT_NE(Focus(), nullptr);
+      ASSERT_EQ(Focus()->objectName(), c.Field);
+      Keys(c.Typed);
+      EXPECT_EQ(FieldText(Focus()), c.Typed);
+      Press(Qt::Key_F9);
+    });
+  }
+  // The radix shown and the transit over it.
+  TGrafForm* chart = Chart();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->windowTitle().toStdString().rfind("Horoskop : Otto Beispiel", 0), 0u) << chart->windowTitle().toStdString();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  EXPECT_EQ(chart->GetChartHoroscope(0)->GetVorname(), "Otto");
+  const CEphTime& transit = chart->GetChartHoroscope(1)->GetTime();
+  EXPECT_EQ(transit.GetDay() * 1000000 + transit.GetMonth() * 10000 + transit.GetYear(), 1012000);
+}
+
 // A new entry at the default place (München as shipped), the date and time
 // typed: the zone is the one in force there then, asked for where the clocks
 // skipped the time or showed it twice, and the chart shows that moment.
