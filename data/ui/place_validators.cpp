@@ -13,8 +13,11 @@
 #include "data/ui/entry_family.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -434,13 +437,37 @@ CValidLand::CValidLand(QWidget* comboBox) : CValidBasis(comboBox)
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
   box->lineEdit()->setMaxLength(4);
-  if (!Countries_.Load(DataFilePath(kFileCountries))) return;
-  for (int64_t n = 0; n < Countries_.RecordCount(kCountryRecordSize); ++n) {
-    const char* p = reinterpret_cast<const char*>(Countries_.At(n * kCountryRecordSize, kCountryRecordSize));
-    const std::string code(p, 4);
-    box->addItem(QString::fromStdString(OemToAnsiStr(code.substr(0, code.find(' ')))));
-  }
+  if (Countries_.Load(DataFilePath(kFileCountries)))
+    for (int64_t n = 0; n < Countries_.RecordCount(kCountryRecordSize); ++n) {
+      const char* p = reinterpret_cast<const char*>(Countries_.At(n * kCountryRecordSize, kCountryRecordSize));
+      const std::string code(p, 4);
+      box->addItem(QString::fromStdString(OemToAnsiStr(code.substr(0, code.find(' ')))));
+    }
+  // The box's own completion takes the first sign that begins with the
+  // letters typed: "N" (Norwegen) would become "NA" (Namibia) when the field
+  // is left. Completed here are only letters that begin one sign alone: the
+  // list holds every sign and every beginning that several signs share,
+  // sorted, so that such letters complete to themselves.
+  QStringList signs;
+  for (int i = 0; i < box->count(); ++i) signs << box->itemText(i).toUpper();
+  QSet<QString> entries(signs.begin(), signs.end());
+  for (const QString& sign : signs)
+    for (qsizetype n = 1; n < sign.size(); ++n) {
+      const QString begun = sign.left(n);
+      if (entries.contains(begun)) continue;
+      if (std::count_if(signs.begin(), signs.end(), [&begun](const QString& s) { return s.startsWith(begun); }) > 1)
+        entries.insert(begun);
+    }
+  QStringList list(entries.begin(), entries.end());
+  list.sort();
+  Completer_ = new QCompleter(list, box);
+  Completer_->setCaseSensitivity(Qt::CaseInsensitive);
+  Completer_->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
+  Completer_->setCompletionMode(QCompleter::InlineCompletion);
+  box->setCompleter(Completer_);
 }
+
+CValidLand::~CValidLand() { delete Completer_; }
 
 std::string CValidLand::Key() const { return FieldKey(Text()); }
 

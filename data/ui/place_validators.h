@@ -16,10 +16,13 @@
 #include "data/atlas_files.h"
 #include "data/time_zones.h"
 
+#include <QPointer>
+
 #include <array>
 #include <string>
 #include <vector>
 
+class QCompleter;
 class QLabel;
 
 // Zone abbreviations of the atlas, on an editable combo box (5 characters).
@@ -127,6 +130,7 @@ public:
 class CValidLand : public CValidBasis {
 public:
   explicit CValidLand(QWidget* comboBox);
+  ~CValidLand() override;
   std::string GetHint() override;
   void Load() override;
   bool Store() override;
@@ -136,6 +140,7 @@ public:
 private:
   std::string Key() const;
   TAtlasFile Countries_;
+  QPointer<QCompleter> Completer_;
 };
 
 class CValidGroesse : public CValidBasis {

@@ -251,4 +251,50 @@ TEST_F(EntryDialogKeysTest, AStoredEntryWhoseDateChangesTakesTheZoneOfTheNewDate
   EXPECT_NEAR(Chart()->GetChartHoroscope(0)->GetTime().GetJulianDay(), expected, 1e-7);
 }
 
+// Typed into the country field, the letters of a country's sign stay as
+// typed, and a sign is completed only where the letters typed begin no
+// other: every one and two letters, against the country file.
+TEST_F(EntryDialogKeysTest, TheCountryFieldCompletesOnlyTheLettersOfOneCountry)
+{
+  QFile countries(QString::fromStdString(DataFilePath(kFileCountries)));
+  ASSERT_TRUE(countries.open(QIODevice::ReadOnly));
+  const QByteArray data = countries.readAll();
+  QStringList signs;
+  for (qsizetype at = 0; at + 113 <= data.size(); at += 113)
+    signs << QString::fromLatin1(data.mid(at, 4)).section(' ', 0, 0);
+  ASSERT_TRUE(signs.contains("N"));
+  ASSERT_TRUE(signs.contains("NA"));
+  auto expected = [&signs](const QString& typed) {
+    const QString upper = typed.toUpper();
+    if (signs.contains(upper)) return upper;
+    QStringList begun;
+    for (const QString& s : signs)
+      if (s.startsWith(upper)) begun << s;
+    return begun.size() == 1 ? begun.front() : upper;
+  };
+  QStringList typings;
+  for (char a = 'A'; a <= 'Z'; ++a) {
+    typings << QString(QChar(a));
+    for (char b = 'A'; b <= 'Z'; ++b) typings << QString(QChar(a)) + QChar(b);
+  }
+  typings << "n" << "na" << "cd" << "usa" << "us";
+  EnterWith("menRadix", [&](TdlgEingabe& d) {
+    for (int i = 0; i < 8; ++i) Press(Qt::Key_Tab);
+    ASSERT_EQ(Focus(), d.cbLand);
+    QStringList wrong;
+    for (const QString& typed : typings) {
+      Keys(typed);
+      Press(Qt::Key_Tab);
+      const QString stored = QString::fromStdString(EntryHoroscope->GetOrt().CountryCode);
+      if (d.cbLand->currentText() != expected(typed) || stored != expected(typed))
+        wrong << typed + " -> " + d.cbLand->currentText() + " / " + stored;
+      Press(Qt::Key_Tab, Qt::ShiftModifier);
+      if (Focus() != d.cbLand) break;
+    }
+    EXPECT_EQ(Focus(), d.cbLand);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << typings.size() << ": "
+                                 << wrong.mid(0, 20).join(", ").toStdString();
+  });
+}
+
 }  // namespace
