@@ -888,6 +888,17 @@ bool TdlgEingabe::KeyDown(QKeyEvent* event)
       OnOkModalStateClick();
       return true;
     }
+    // In the place list Enter is its Ok for the place of the name typed or
+    // one the user stepped to; a similar name that the atlas shows for a
+    // name it lacks is taken only with a click on Ok.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && InputHelp_ == ihPlaceList) {
+      auto* place = dynamic_cast<CValidSpinOrt*>(Validator(edOrt));
+      if (place && (place->ShowsTypedName() || place->SteppedByUser))
+        OnOkModalStateClick();
+      else
+        QApplication::beep();
+      return true;
+    }
     return key == Qt::Key_F9 || (key == Qt::Key_F2 && mods == Qt::AltModifier);
   }
   if (key == Qt::Key_F9 && mods == 0) {

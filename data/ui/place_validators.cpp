@@ -607,8 +607,15 @@ void CValidSpinOrt::Spin(bool up)
   // entries, whose co-ordinates then stand in the fields.
   if (!Stepping) ForgetNewPlace();
   Step(up ? '<' : '>');
+  SteppedByUser = true;
   TakeNameIntoPlace();
   Load();
+}
+
+bool CValidSpinOrt::ShowsTypedName() const
+{
+  auto nameKey = [](const std::string& name) { return MakePlaceKey(name, "").substr(0, 20); };
+  return nameKey(Typed.GetName()) == nameKey(Text());
 }
 
 void CValidSpinOrt::Step(char mode)
@@ -623,6 +630,7 @@ void CValidSpinOrt::Step(char mode)
     if (SizePartner) Typed.SetSizeText(SizePartner->Text());
     places->PlaceRecord.name.clear();
     Stepping = true;
+    SteppedByUser = false;
   }
   places->LookupPlace(Utf8Left(Text(), 20), mode);
   COrt& found = places->FoundPlace;

@@ -173,6 +173,10 @@ public:
   // The Delete key in the place list: removes the shown user place.
   void Delete();
 
+  // The place list shows the place of the name typed (by place key, so
+  // "muenchen" is München), not a similar name the atlas offered for it.
+  bool ShowsTypedName() const;
+
   CValidBasis* LongitudePartner = nullptr;
   CValidBasis* LatitudePartner = nullptr;
   CValidBasis* CountryPartner = nullptr;
@@ -180,6 +184,8 @@ public:
   bool Stepping = false;
   COrt Typed;
   bool IsUserPlace = false;
+  // The user stepped through the list to the entry shown.
+  bool SteppedByUser = false;
 
 private:
   // mode '<' previous, '=' the entry of that name or the next, '>' next.

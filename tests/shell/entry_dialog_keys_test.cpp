@@ -251,6 +251,82 @@ TEST_F(EntryDialogKeysTest, AStoredEntryWhoseDateChangesTakesTheZoneOfTheNewDate
   EXPECT_NEAR(Chart()->GetChartHoroscope(0)->GetTime().GetJulianDay(), expected, 1e-7);
 }
 
+// The place list opens at the entry of the name typed or, where the atlas
+// lacks the name, at a similar one, and then says so: Enter takes only a
+// place of the name typed, or one the user stepped to; Escape keeps the name
+// typed as a new place, whose co-ordinates and country the user types.
+TEST_F(EntryDialogKeysTest, EnterInThePlaceListTakesOnlyThePlaceOfTheNameTyped)
+{
+  EnterWith("menRadix", [&](TdlgEingabe& d) {
+    for (int i = 0; i < 5; ++i) Press(Qt::Key_Tab);
+    ASSERT_EQ(Focus(), d.edOrt);
+    // A name the atlas has: Enter takes it.
+    Keys("Hamburg");
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(d.CurrentInputHelp(), ihPlaceList);
+    EXPECT_FALSE(HintBox(d).contains("Hamburg")) << HintBox(d).toStdString();
+    Press(Qt::Key_Return);
+    EXPECT_EQ(d.CurrentInputHelp(), 0);
+    EXPECT_EQ(EntryHoroscope->GetOrt().GetName(), "Hamburg");
+    EXPECT_NEAR(EntryHoroscope->GetOrt().GetLongitude(), 10.0, 0.1);
+
+    // A name it lacks: the list shows a similar one and says so.
+    d.edOrt->setFocus();
+    d.edOrt->selectAll();
+    QApplication::processEvents();
+    Keys("Longyearbyen");
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(d.CurrentInputHelp(), ihPlaceList);
+    const QString shown = d.edOrt->text();
+    EXPECT_NE(shown, "Longyearbyen");
+    EXPECT_TRUE(HintBox(d).contains("\"Longyearbyen\" nicht gefunden")) << HintBox(d).toStdString();
+    // It stands whole inside the hint box.
+    for (const QPointer<QObject>& o : d.HintControls())
+      if (auto* l = qobject_cast<QLabel*>(o.data()); l && l->text().contains("nicht gefunden")) {
+        EXPECT_TRUE(QRect(QPoint(0, 0), d.Eingabehilfe->size()).contains(l->geometry()));
+        EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+      }
+    if (const QByteArray dir = qgetenv("DALVOS_RENDER_DIR"); !dir.isEmpty())
+      d.grab().save(QString::fromLocal8Bit(dir) + "/entry_place_not_found.png");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(d.CurrentInputHelp(), ihPlaceList) << "Enter took " << shown.toStdString();
+    // Stepped to, a place is the user's pick.
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Up);
+    EXPECT_EQ(d.edOrt->text(), shown);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(d.CurrentInputHelp(), 0);
+    EXPECT_EQ(EntryHoroscope->GetOrt().GetName(), shown.toStdString());
+
+    // Escape keeps the name typed; its co-ordinates and country follow.
+    d.edOrt->setFocus();
+    d.edOrt->selectAll();
+    QApplication::processEvents();
+    Keys("Longyearbyen");
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(d.CurrentInputHelp(), ihPlaceList);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(d.CurrentInputHelp(), 0);
+    EXPECT_EQ(d.edOrt->text(), "Longyearbyen");
+    ASSERT_EQ(Focus(), d.edLaenge);
+    Keys("15E38");
+    Press(Qt::Key_Tab);
+    Keys("78N13");
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(Focus(), d.cbLand);
+    Keys("N");
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_F9);
+  });
+  TGrafForm* chart = Chart();
+  ASSERT_NE(chart, nullptr);
+  const COrt& place = chart->GetChartHoroscope(0)->GetOrt();
+  EXPECT_EQ(place.GetName(), "Longyearbyen");
+  EXPECT_NEAR(place.GetLongitude(), 15 + 38 / 60.0, 1e-6);
+  EXPECT_NEAR(place.GetLatitude(), 78 + 13 / 60.0, 1e-6);
+  EXPECT_EQ(place.CountryCode, "N");
+}
+
 // Typed into the country field, the letters of a country's sign stay as
 // typed, and a sign is completed only where the letters typed begin no
 // other: every one and two letters, against the country file.
