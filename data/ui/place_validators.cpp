@@ -147,6 +147,9 @@ void CValidZeitzone::ShowDelta(double x)
     DeltaLabel->clear();
   else
     DeltaLabel->setText(QString::fromStdString(FormatAngle(1, 0x2446, x)));
+  // The label is as wide as the text it was shown with first; a longer one
+  // ("Ortszeit" after "+1h") would be cut.
+  if (DeltaLabel->property("autoSize").toBool()) DeltaLabel->adjustSize();
 }
 
 void CValidZeitzone::TextChanged(bool& advance)

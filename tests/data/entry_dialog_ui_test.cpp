@@ -10,6 +10,7 @@
 #include "calc/kinds/returns.h"
 #include "calc/kinds/transits.h"
 #include "core/data_dirs.h"
+#include "core/format.h"
 #include "core/parameter.h"
 #include "core/ui/validate_support.h"
 #include "data/place_db.h"
@@ -197,6 +198,60 @@ TEST_F(EntryDialogTest, ZoneAndCountryShowWhatWasTypedAsTheProgramReadsIt)
   Type(D().cbLand, "d");
   Key(Qt::Key_Tab);
   EXPECT_EQ(D().cbLand->currentText(), "D");
+}
+
+// The zone's difference to UT stands whole beside the field at the font of
+// the dialog, whichever text came first.
+TEST_F(EntryDialogTest, TheZoneDifferenceStandsWholeBesideTheField)
+{
+  Open(0);
+  for (const char* zone : {"MEZ", "LMT", "EST", "LMT", "NZDT"}) {
+    SCOPED_TRACE(zone);
+    Type(D().edZeitzone, zone);
+    Deliver();
+    const QLabel* delta = D().ZonenDelta;
+    ASSERT_FALSE(delta->text().isEmpty());
+    EXPECT_GE(delta->width(), delta->fontMetrics().horizontalAdvance(delta->text()));
+    EXPECT_LE(delta->geometry().right(), D().Bevel1->geometry().right());
+  }
+  EXPECT_EQ(D().ZonenDelta->text(), QString::fromStdString(FormatAngle(1, 0x2446, -13)));
+  Type(D().edZeitzone, "LMT");
+  Deliver();
+  KeepPicture(D(), "entry_zone_local_time");
+}
+
+// A name field says in its hint how many letters it takes, and takes them:
+// the surname alone 40, beside a first name of four letters 35, whatever
+// kind of entry the dialog showed before.
+TEST_F(EntryDialogTest, ANameFieldTakesTheLettersItsHintSays)
+{
+  struct Case {
+    int Kind;
+    QLineEdit* TabbedFrom;  // the surname is reached with Tab from here
+    const char* FirstName;
+    int Letters;
+  };
+  const Case cases[] = {
+      {0, D().edVorname, "Lena", 35}, {15, nullptr, "", 40}, {0, D().edVorname, "", 40},
+      {0, D().edVorname, "Lena", 35}, {16, nullptr, "", 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Kind) + " " + c.FirstName);
+    Open(c.Kind);
+    if (c.TabbedFrom) {
+      Type(c.TabbedFrom, c.FirstName);
+      Key(Qt::Key_Tab);
+    } else {
+      D().edNachname->setFocus();
+      Deliver();
+    }
+    ASSERT_EQ(Focus(), D().edNachname);
+    const std::string hint = ShownHint(D());
+    EXPECT_NE(hint.find("Nachname - maximal " + std::to_string(c.Letters) + " Buchstaben"), std::string::npos) << hint;
+    TypeHere(QString(50, QChar('x')));
+    EXPECT_EQ(D().edNachname->text().size(), c.Letters);
+    Key(Qt::Key_Escape);
+  }
 }
 
 TEST_F(EntryDialogTest, OkWaitsForTheInputHelpsItsOwnStorePassAskedFor)
