@@ -98,18 +98,8 @@ protected:
   }
 
   // The offsets (seconds east) a clock reading can be meant in, from the
-  // zone database: one, or for a skipped or doubled time the zone before
-  // the change and the one after it.
-  std::vector<int> Offsets(const TSweepPlace& p, int64_t clock)
-  {
-    const TZoneHistoryReference& reference = Reference(p);
-    std::vector<int> offsets;
-    for (const TZoneHistoryReference::Reading& r : reference.Readings(clock)) offsets.push_back(r.offset);
-    if (!offsets.empty()) return offsets;
-    for (const TZoneHistoryReference::Change& c : reference.Changes)
-      if (c.at + c.before <= clock && clock < c.at + c.after) return {c.before, c.after};
-    return offsets;
-  }
+  // zone database.
+  std::vector<int> Offsets(const TSweepPlace& p, int64_t clock) { return Reference(p).Offsets(clock); }
 
   // The place the user set for the clock, and so for a new entry.
   void SetDefaultPlace(const TSweepPlace* p)

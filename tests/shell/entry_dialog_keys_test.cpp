@@ -84,6 +84,18 @@ protected:
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
+  // The place field clicked into, its text marked and typed over, and left
+  // with Tab: true when the place list opened.
+  static bool TypeAgainIntoThePlace(TdlgEingabe& d, const QString& name)
+  {
+    d.edOrt->setFocus();
+    d.edOrt->selectAll();
+    QApplication::processEvents();
+    Keys(name);
+    Press(Qt::Key_Tab);
+    return d.CurrentInputHelp() == ihPlaceList;
+  }
+
   // The text of every shown label of the hint box.
   static QString HintBox(TdlgEingabe& d)
   {
@@ -271,12 +283,7 @@ TEST_F(EntryDialogKeysTest, EnterInThePlaceListTakesOnlyThePlaceOfTheNameTyped)
     EXPECT_NEAR(EntryHoroscope->GetOrt().GetLongitude(), 10.0, 0.1);
 
     // A name it lacks: the list shows a similar one and says so.
-    d.edOrt->setFocus();
-    d.edOrt->selectAll();
-    QApplication::processEvents();
-    Keys("Longyearbyen");
-    Press(Qt::Key_Tab);
-    ASSERT_EQ(d.CurrentInputHelp(), ihPlaceList);
+    ASSERT_TRUE(TypeAgainIntoThePlace(d, "Longyearbyen"));
     const QString shown = d.edOrt->text();
     EXPECT_NE(shown, "Longyearbyen");
     EXPECT_TRUE(HintBox(d).contains("\"Longyearbyen\" nicht gefunden")) << HintBox(d).toStdString();
@@ -299,12 +306,7 @@ TEST_F(EntryDialogKeysTest, EnterInThePlaceListTakesOnlyThePlaceOfTheNameTyped)
     EXPECT_EQ(EntryHoroscope->GetOrt().GetName(), shown.toStdString());
 
     // Escape keeps the name typed; its co-ordinates and country follow.
-    d.edOrt->setFocus();
-    d.edOrt->selectAll();
-    QApplication::processEvents();
-    Keys("Longyearbyen");
-    Press(Qt::Key_Tab);
-    ASSERT_EQ(d.CurrentInputHelp(), ihPlaceList);
+    ASSERT_TRUE(TypeAgainIntoThePlace(d, "Longyearbyen"));
     Press(Qt::Key_Escape);
     EXPECT_EQ(d.CurrentInputHelp(), 0);
     EXPECT_EQ(d.edOrt->text(), "Longyearbyen");
