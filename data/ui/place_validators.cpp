@@ -16,7 +16,6 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -91,6 +90,49 @@ TZoneQuery ZoneQueryOf(THorBasis& h)
   return q;
 }
 
+// An editable list box completes by itself to the first entry that begins
+// with the letters typed, and leaving the field keeps it: "N" (Norwegen)
+// became "NA" (Namibia), the zone "-1" became "-12". This completion lists
+// every entry and every beginning that several entries share, sorted, so
+// that such letters complete to themselves: only the beginning of one entry
+// alone is completed, the letters added selected for the next key.
+QCompleter* CompleteOneEntryAlone(QComboBox* box)
+{
+  if (!box || !box->lineEdit()) return nullptr;
+  QStringList entries;
+  for (int i = 0; i < box->count(); ++i) entries << box->itemText(i);
+  auto listed = [&entries](const QString& text) { return entries.contains(text, Qt::CaseInsensitive); };
+  QStringList list = entries;
+  for (const QString& entry : entries)
+    for (qsizetype n = 1; n < entry.size(); ++n) {
+      const QString begun = entry.left(n);
+      if (listed(begun) || list.contains(begun, Qt::CaseInsensitive)) continue;
+      if (std::count_if(entries.begin(), entries.end(),
+                        [&begun](const QString& e) { return e.startsWith(begun, Qt::CaseInsensitive); }) > 1)
+        list << begun;
+    }
+  list.sort(Qt::CaseInsensitive);
+  auto* completer = new QCompleter(list, box);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
+  completer->setCompletionMode(QCompleter::InlineCompletion);
+  // The edit deletes the box's own completion, which it owns, on the way.
+  box->setCompleter(completer);
+  return completer;
+}
+
+// The box's own completion again, for the other lists the box shows; owned
+// by the edit, as the box's own.
+void RestoreBoxCompletion(QComboBox* box, QCompleter* ours)
+{
+  delete ours;
+  if (!box || !box->lineEdit() || box->completer()) return;
+  auto* completer = new QCompleter(box->model(), box->lineEdit());
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setCompletionMode(QCompleter::InlineCompletion);
+  box->setCompleter(completer);
+}
+
 }  // namespace
 
 // --- Zone ---------------------------------------------------------------------------
@@ -112,6 +154,7 @@ CValidZeitzone::CValidZeitzone(QWidget* comboBox) : CValidBasis(comboBox)
       }
     }
   }
+  Completer_ = CompleteOneEntryAlone(qobject_cast<QComboBox*>(Control));
   AcquirePlaceSet();
   // Typing a zone or picking another one than the atlas's makes it the
   // user's own; the texts the program puts into the field do not, nor the
@@ -133,6 +176,7 @@ CValidZeitzone::CValidZeitzone(QWidget* comboBox) : CValidBasis(comboBox)
 CValidZeitzone::~CValidZeitzone()
 {
   for (const QMetaObject::Connection& c : UserEdits_) QObject::disconnect(c);
+  RestoreBoxCompletion(qobject_cast<QComboBox*>(Control), Completer_);
   ReleasePlaceSet();
 }
 
@@ -446,31 +490,10 @@ CValidLand::CValidLand(QWidget* comboBox) : CValidBasis(comboBox)
       const std::string code(p, 4);
       box->addItem(QString::fromStdString(OemToAnsiStr(code.substr(0, code.find(' ')))));
     }
-  // The box's own completion takes the first sign that begins with the
-  // letters typed: "N" (Norwegen) would become "NA" (Namibia) when the field
-  // is left. Completed here are only letters that begin one sign alone: the
-  // list holds every sign and every beginning that several signs share,
-  // sorted, so that such letters complete to themselves.
-  QStringList signs;
-  for (int i = 0; i < box->count(); ++i) signs << box->itemText(i).toUpper();
-  QSet<QString> entries(signs.begin(), signs.end());
-  for (const QString& sign : signs)
-    for (qsizetype n = 1; n < sign.size(); ++n) {
-      const QString begun = sign.left(n);
-      if (entries.contains(begun)) continue;
-      if (std::count_if(signs.begin(), signs.end(), [&begun](const QString& s) { return s.startsWith(begun); }) > 1)
-        entries.insert(begun);
-    }
-  QStringList list(entries.begin(), entries.end());
-  list.sort();
-  Completer_ = new QCompleter(list, box);
-  Completer_->setCaseSensitivity(Qt::CaseInsensitive);
-  Completer_->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
-  Completer_->setCompletionMode(QCompleter::InlineCompletion);
-  box->setCompleter(Completer_);
+  Completer_ = CompleteOneEntryAlone(box);
 }
 
-CValidLand::~CValidLand() { delete Completer_; }
+CValidLand::~CValidLand() { RestoreBoxCompletion(qobject_cast<QComboBox*>(Control), Completer_); }
 
 std::string CValidLand::Key() const { return FieldKey(Text()); }
 

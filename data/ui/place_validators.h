@@ -68,6 +68,7 @@ private:
   // The zone last taken over from the atlas; empty once the user typed or
   // picked one himself.
   std::string AtlasZone_;
+  QPointer<QCompleter> Completer_;
   // The user typed or picked a zone in this dialog.
   bool UserZone_ = false;
   std::vector<QMetaObject::Connection> UserEdits_;

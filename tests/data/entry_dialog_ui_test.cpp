@@ -220,6 +220,46 @@ TEST_F(EntryDialogTest, TheZoneDifferenceStandsWholeBesideTheField)
   KeepPicture(D(), "entry_zone_local_time");
 }
 
+// A zone typed stays as typed, and is completed only where the letters
+// typed begin one zone of the list alone: "-1" is the zone of one hour, not
+// "-12", twelve hours west. Every zone of the zone file and every beginning
+// of one, typed and left with Tab.
+TEST_F(EntryDialogTest, TheZoneFieldCompletesOnlyTheLettersOfOneZone)
+{
+  QFile file(QString::fromStdString(DataFilePath(kFileZones)));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray data = file.readAll();
+  QStringList zones;
+  for (qsizetype at = 0; at + 49 <= data.size(); at += 49) {
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData() + at);
+    if (std::abs(static_cast<int16_t>(p[47] | p[48] << 8)) >= 1440) break;
+    zones << QString::fromLatin1(data.mid(at + 1, p[0]));
+  }
+  ASSERT_TRUE(zones.contains("-1") && zones.contains("-12") && zones.contains("MESZ"));
+  QStringList typings = zones;
+  for (const QString& z : zones)
+    for (qsizetype n = 1; n < z.size(); ++n)
+      if (!typings.contains(z.left(n))) typings << z.left(n);
+  Open(0);
+  QStringList wrong;
+  for (const QString& typed : typings) {
+    QStringList begun;
+    for (const QString& z : zones)
+      if (z.startsWith(typed, Qt::CaseInsensitive)) begun << z;
+    const QString expected = zones.contains(typed) ? typed : begun.size() == 1 ? begun.front() : typed;
+    Type(D().edZeitzone, typed);
+    Key(Qt::Key_Tab);
+    const QString left = D().edZeitzone->currentText();
+    // A name no zone has asks for its offset; Escape leaves the help.
+    const bool asked = D().CurrentInputHelp() == ihZoneOffset;
+    if (asked) Key(Qt::Key_Escape);
+    if (left.compare(expected, Qt::CaseInsensitive) != 0 || asked != !zones.contains(expected))
+      wrong << typed + " -> " + left + (asked ? " (gefragt)" : "");
+  }
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << typings.size() << ": "
+                               << wrong.mid(0, 20).join(", ").toStdString();
+}
+
 // A name field says in its hint how many letters it takes, and takes them:
 // the surname alone 40, beside a first name of four letters 35, whatever
 // kind of entry the dialog showed before.
