@@ -281,7 +281,9 @@ std::string CValidZeitzone::GetHint()
       CEphTime& time = Entry()->GetTime();
       time.SetZoneName(zone);
       if (!IsLocalTimeZoneName(zone)) time.SetZoneOffset(offset);
+      // The zone in the field is the atlas's now, one typed before included.
       AtlasZone_ = zone;
+      UserZone_ = false;
       Load();
     }
   } else if (!text.empty()) {

@@ -374,3 +374,29 @@ TEST_F(EntryZoneSweep, AZoneTypedOrStoredWithAnUnchangedMomentStays)
     EXPECT_EQ(D().edZeitzone->currentText().toStdString(), c.ZoneName);
   }
 }
+
+// A zone typed by hand that the atlas's suggestion replaced when the date
+// changed (the field shows the atlas's zone then) is the atlas's again: it
+// follows a date typed after it.
+TEST_F(EntryZoneSweep, AZoneTheAtlasPutOverATypedOneFollowsTheDateTypedAfter)
+{
+  const TSweepPlace& hamburg = kPlaces[1];
+  SetDefaultPlace(&hamburg);
+  Open(0);
+  Type(D().edZeitzone, "EST");
+  Key(Qt::Key_Tab);
+  ASSERT_EQ(EntryHoroscope->GetTime().GetZoneName(), "EST");
+  Type(D().edDatum, "15.7.1990");
+  Type(D().edZeit, "10:00");
+  D().edZeitzone->setFocus();
+  Deliver();
+  ASSERT_EQ(D().edZeitzone->currentText(), "MESZ");
+  Type(D().edDatum, "15.1.1990");
+  Key(Qt::Key_F2, Qt::AltModifier);
+  ASSERT_FALSE(D().isVisible());
+  std::unique_ptr<THorBasis> h = Global.Take(gsNew);
+  ASSERT_NE(h, nullptr);
+  const int64_t clock = ClockSeconds(1990, 1, 15, 10, 0);
+  EXPECT_EQ(h->GetTime().GetZoneName(), "MEZ");
+  EXPECT_NEAR(h->GetTime().GetJulianDay(), JulianDayOfUnixSeconds(clock - Offsets(hamburg, clock).at(0)), 1e-7);
+}
