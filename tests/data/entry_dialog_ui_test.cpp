@@ -51,6 +51,23 @@ void KeepPicture(TdlgEingabe& d, const QString& name)
     d.grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
 }
 
+// The zone names of the atlas's zone file in its order, up to the first
+// variant (a record of a day or more).
+QStringList ZonesOfTheZoneFile()
+{
+  QFile file(QString::fromStdString(DataFilePath(kFileZones)));
+  QStringList zones;
+  if (!file.open(QIODevice::ReadOnly)) return zones;
+  const QByteArray bytes = file.readAll();
+  for (qsizetype at = 0; at + 49 <= bytes.size(); at += 49) {
+    const auto* r = reinterpret_cast<const uint8_t*>(bytes.constData() + at);
+    const int offset = static_cast<int16_t>(r[47] | (r[48] << 8));
+    if (std::abs(offset) >= 1440) break;
+    zones << QString::fromLatin1(reinterpret_cast<const char*>(r + 1), std::min<int>(r[0], 5));
+  }
+  return zones;
+}
+
 // Everything the hint box shows, line by line.
 std::string ShownHint(TdlgEingabe& d)
 {
@@ -159,16 +176,7 @@ TEST_F(EntryDialogTest, PlaceFieldsStandInRows)
 TEST_F(EntryDialogTest, TheZoneBoxOffersTheZonesOfTheZoneFile)
 {
   Open(0);
-  QFile file(QString::fromStdString(DataFilePath(kFileZones)));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray bytes = file.readAll();
-  QStringList zones;
-  for (qsizetype at = 0; at + 49 <= bytes.size(); at += 49) {
-    const auto* r = reinterpret_cast<const uint8_t*>(bytes.constData() + at);
-    const int offset = static_cast<int16_t>(r[47] | (r[48] << 8));
-    if (std::abs(offset) >= 1440) break;
-    zones << QString::fromLatin1(reinterpret_cast<const char*>(r + 1), std::min<int>(r[0], 5));
-  }
+  const QStringList zones = ZonesOfTheZoneFile();
   ASSERT_GT(zones.size(), 100);
   QStringList offered;
   for (int i = 0; i < D().edZeitzone->count(); ++i) offered << D().edZeitzone->itemText(i);
@@ -226,15 +234,7 @@ TEST_F(EntryDialogTest, TheZoneDifferenceStandsWholeBesideTheField)
 // of one, typed and left with Tab.
 TEST_F(EntryDialogTest, TheZoneFieldCompletesOnlyTheLettersOfOneZone)
 {
-  QFile file(QString::fromStdString(DataFilePath(kFileZones)));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray data = file.readAll();
-  QStringList zones;
-  for (qsizetype at = 0; at + 49 <= data.size(); at += 49) {
-    const auto* p = reinterpret_cast<const uint8_t*>(data.constData() + at);
-    if (std::abs(static_cast<int16_t>(p[47] | p[48] << 8)) >= 1440) break;
-    zones << QString::fromLatin1(data.mid(at + 1, p[0]));
-  }
+  const QStringList zones = ZonesOfTheZoneFile();
   ASSERT_TRUE(zones.contains("-1") && zones.contains("-12") && zones.contains("MESZ"));
   QStringList typings = zones;
   for (const QString& z : zones)
