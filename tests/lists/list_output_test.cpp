@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QImage>
 #include <QUrl>
 #include <QKeyEvent>
 #include <QPrintDialog>
@@ -36,7 +38,7 @@ namespace {
 struct TWord {
   int Page = 0;
   QString Text;
-  double X = 0, Y = 0;
+  double X = 0, Y = 0, Width = 0;
 };
 
 class ListOutputTest : public AuslFormTest {
@@ -76,7 +78,7 @@ protected:
   {
     const QString html = QString::fromUtf8(Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), Pdf, QStringLiteral("-")}));
     static const QRegularExpression re(
-        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
     std::vector<TWord> words;
     int page = 0;
     for (auto it = re.globalMatch(html); it.hasNext();) {
@@ -85,7 +87,8 @@ protected:
         ++page;
         continue;
       }
-      words.push_back({page, m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+      const double x = m.captured(1).toDouble();
+      words.push_back({page, m.captured(4), x, m.captured(2).toDouble(), m.captured(3).toDouble() - x});
     }
     return words;
   }
@@ -254,6 +257,122 @@ TEST_F(ListOutputTest, PrintedHeadingNamesTheListItsPeriodAndItsSettings)
     lines = lines.mid(0, lines.indexOf(QString()));
     const QString box = squeeze(lines.join(QString()));
     for (const QString& wanted : c.Heading) EXPECT_TRUE(box.contains(squeeze(wanted))) << wanted.toStdString() << " in\n" << lines.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+// The heading box of every list, printed through its Druck button with the
+// list's font set from 8 to 12 pt with its Font button, upright and
+// "2-Spaltig": read from the printed sheet (pdftoppm), the box's rule and
+// every word in it (pdftotext -bbox) stand inside the frame of the page, in
+// "2-Spaltig" inside the sheet's left half, as the listing below it does.
+TEST_F(ListOutputTest, PrintedHeadingBoxStaysInsideItsFrameAtEverySize)
+{
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) << "poppler-utils missing";
+  TEventSettings& ev = Parameter()->Main.Events;
+  ev.TransitDaysAfter = 10;
+  ev.DirectionDaysBefore = 0, ev.DirectionDaysAfter = 10;
+  ev.RhythmDaysBefore = 5, ev.RhythmDaysAfter = 60;
+  Parameter()->Main.Calendar.DaysBefore = 0, Parameter()->Main.Calendar.DaysAfter = 10;
+  Parameter()->Main.Dasa.DaysBefore = 3, Parameter()->Main.Dasa.DaysAfter = 365;
+  for (const char* name : {"dlgDirektionsParameter", "dlgMundan", "dlgDasaParameter", "dlgRhythmusParameter"})
+    Dialogs->DialogHandlers[name] = [](QObject*) { return static_cast<int>(mrOk); };
+  // The page as the test measures it: margins in centimetres, no frame, no
+  // header and footer, on A4 with 4 mm the printer cannot reach.
+  TPageSettings& page = Parameter()->Main.Page;
+  page.Margins = {1.5, 2, 2.5, 2.5, 1.25, 1.25, 2};
+  page.Header.clear();
+  page.Footer.clear();
+  page.Frame = 0;
+  page.FontName = "Arial";
+  page.FontSize = 10;
+  auto printer = Dialogs->DialogHandlers["QPrintDialog"];
+  Dialogs->DialogHandlers["QPrintDialog"] = [printer](QObject* o) {
+    const int answer = printer(o);
+    static_cast<QPrintDialog*>(o)->printer()->setPageMargins(QMarginsF(4, 4, 4, 4), QPageLayout::Millimeter);
+    return answer;
+  };
+  int points = 10;
+  for (const char* name : {"FontDialog", "FontDialog1"})
+    Dialogs->DialogHandlers[name] = [&points](QObject* o) {
+      auto& d = *qobject_cast<QFontDialog*>(o);
+      QFont f = d.currentFont();
+      f.setPointSize(points);
+      d.setCurrentFont(f);
+      return static_cast<int>(QDialog::Accepted);
+    };
+
+  constexpr double kCm = 72 / 2.54, kA4Short = 210 / 25.4 * 72, kA4Long = 297 / 25.4 * 72;
+  constexpr int kDpi = 150;
+  constexpr double kPixel = 72.0 / kDpi;
+  TAuslForm* form = OpenList();
+  Settle(form);
+  for (const int type : {ltTransit, ltDirection, ltCalendar, ltRhythm, ltDasa}) {
+    const int n = TAuslForm::PageOfType(type);
+    form->ShowPage(n);
+    Settle(form);
+    ASSERT_EQ(form->ListType(), type);
+    for (points = 8; points <= 12; ++points) {
+      form->findChild<QToolButton*>(QStringLiteral("sbFont%1").arg(n))->click();
+      Settle(form);
+      ASSERT_EQ(form->CurrentListBox->font().pointSize(), points);
+      for (const int mode : {1, 3}) {
+        const QString name = QStringLiteral("%1_%2pt_%3").arg(type).arg(points).arg(mode == 3 ? "2spaltig" : "hoch");
+        SCOPED_TRACE(EventListTitleOf(type) + " " + name.toStdString());
+        page.Orientation = mode;
+        QFile::remove(Pdf);
+        form->findChild<QToolButton*>(QStringLiteral("sbDruck%1").arg(n))->click();
+        ASSERT_TRUE(QFile::exists(Pdf));
+        // The frame of the first page in points from the sheet's top left; in
+        // "2-Spaltig" the halves keep 2 cm between them.
+        const double width = mode == 1 ? kA4Short : kA4Long;
+        const double left = 2.5 * kCm, top = 1.5 * kCm;
+        const double right = mode == 1 ? width - 2.5 * kCm : left + (width - 5 * kCm - 2 * kCm) / 2;
+        const QString base = QString::fromStdString(Home.File("sheet"));
+        Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                          QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"),
+                                          QStringLiteral("-singlefile"), Pdf, base});
+        const QImage sheet(base + QStringLiteral(".png"));
+        ASSERT_FALSE(sheet.isNull());
+        if (const QByteArray keep = qgetenv("DALVOS_PRINT_PNG"); !keep.isEmpty())
+          sheet.save(QString::fromLocal8Bit(keep) + QStringLiteral("/heading_") + name + QStringLiteral(".png"));
+        auto inked = [&](int x, int y) {
+          return x >= 0 && y >= 0 && x < sheet.width() && y < sheet.height() && qGray(sheet.pixel(x, y)) < 235;
+        };
+        // The box's top rule: the longest inked run from the frame's left
+        // edge near the frame's top.
+        const int x0 = static_cast<int>(std::lround(left / kPixel)), y0 = static_cast<int>(std::lround(top / kPixel));
+        int ruleY = -1, ruleEnd = -1;
+        for (int y = y0 - 4; y <= y0 + 4; ++y) {
+          int x = x0 - 3;
+          while (x <= x0 + 3 && !inked(x, y)) ++x;
+          if (x > x0 + 3) continue;
+          while (inked(x + 1, y) || inked(x + 2, y)) ++x;
+          if (x > ruleEnd) ruleEnd = x, ruleY = y;
+        }
+        ASSERT_GE(ruleY, 0) << "no heading box at the frame's top left";
+        // Its left rule down to the box's bottom.
+        int bottom = ruleY;
+        for (int x = x0 - 3; x <= x0 + 3; ++x) {
+          int y = ruleY;
+          while (inked(x, y + 1) || inked(x, y + 2)) ++y;
+          bottom = std::max(bottom, y);
+        }
+        const double boxRight = (ruleEnd + 1) * kPixel, boxBottom = (bottom + 1) * kPixel;
+        EXPECT_GT(boxBottom - ruleY * kPixel, points) << "the box holds no line";
+        EXPECT_LE(boxRight, right + 1) << "the heading box ends at " << boxRight << " pt, the frame at " << right << " pt";
+        int inBox = 0;
+        for (const TWord& w : Words()) {
+          // The right half's own lines begin 2 cm right of the left half.
+          if (w.Page != 1 || w.Y > boxBottom || w.X > right + kCm) continue;
+          ++inBox;
+          // A word's box is its advance: its right end lies inside the box.
+          const double end = w.X + w.Width;
+          EXPECT_LE(end, boxRight + 1) << "\"" << w.Text.toStdString() << "\" runs out of the heading box";
+          EXPECT_LE(end, right + 1) << "\"" << w.Text.toStdString() << "\" runs out of the frame";
+        }
+        EXPECT_GT(inBox, 1) << "no words in the heading box";
+      }
+    }
   }
 }
 
