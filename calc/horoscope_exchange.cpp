@@ -281,6 +281,18 @@ std::string AafDateText(const CEphTime& time) {
   return text;
 }
 
+// The offset (UT = local time + offset) that the coordinate line after the
+// effective head gives by its zone and daylight-saving values; false when it
+// gives no zone. The zone is written east of Greenwich positive ("5W" is -5,
+// "5:30E" 5.5), and the flag adds the hour of summer time to it.
+bool AafZoneOffset(TChunkHead& head, double& offset) {
+  const TAafValue zone = GetAafB93Value(&head, 5);
+  if (!zone.Ok()) return false;
+  const TAafValue summer = GetAafB93Value(&head, 6);
+  offset = -(zone.Value + (summer.Ok() ? summer.Value : 0.0));
+  return true;
+}
+
 }  // namespace
 
 void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int mode,
@@ -422,7 +434,16 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
 
   if (kind_ != hkSekundaer) {
     const TAafValue jd = GetAafB93Value(&head, 2);
-    if (jd.Ok()) time.SetJulianDayKeepLocal(jd.Value);
+    double offset = 0.0;
+    if (jd.Ok()) {
+      time.SetJulianDayKeepLocal(jd.Value);
+    } else if (AafZoneOffset(head, offset)) {
+      // Many programs write the moment only as clock time and zone. The
+      // zone's name goes with it where it names this offset.
+      if (std::fabs(time.GetZoneOffset() - offset) > 1e-9 || time.IsLocalMeanTime())
+        time.SetZoneName(AafValueOrEmpty(head.GetZoneText()));
+      time.SetZoneOffset(offset);
+    }
   }
   CEphTime& birth = GetBirthTime();
   if (&birth != &time) {

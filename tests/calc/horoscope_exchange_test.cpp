@@ -3,6 +3,8 @@
 #include "calc/horoscope_exchange.h"
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -561,3 +563,69 @@ TEST_F(ExchangeTest, AafRecordOfAnImpossibleDayOrSixtyMinutesIsReadAsBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Julian day of a Gregorian date at an hour of Universal Time, after the
+// integer formula of Fliegel and Van Flandern.
+double GregorianJulianDay(int year, int month, int day, double hours) {
+  const int a = (14 - month) / 12;
+  const int y = year + 4800 - a;
+  const int m = month + 12 * a - 3;
+  const long dayNumber = day + (153 * m + 2) / 5 + 365L * y + y / 4 - y / 100 + y / 400 - 32045;
+  return static_cast<double>(dayNumber) - 0.5 + hours / 24.0;
+}
+
+// An offset east of Greenwich (hours, whole minutes) in one of the spellings
+// other programs write: "5W", "5hw00", "05hw00", "5:30E", "0h40e".
+std::string ZoneSpelling(double east, int form) {
+  const char big = east < 0 ? 'W' : 'E';
+  const char small = east < 0 ? 'w' : 'e';
+  const int minutes = static_cast<int>(std::lround(std::fabs(east) * 60));
+  const int h = minutes / 60, m = minutes % 60;
+  char mm[3];
+  std::snprintf(mm, sizeof mm, "%02d", m);
+  char hh[3];
+  std::snprintf(hh, sizeof hh, "%02d", h);
+  switch (form % 5) {
+    case 0: return m == 0 ? std::to_string(h) + big : std::to_string(h) + ":" + mm + big;
+    case 1: return std::to_string(h) + "h" + small + mm;
+    case 2: return std::string(hh) + "h" + small + mm;
+    case 3: return std::to_string(h) + ":" + mm + big;
+    default: return std::to_string(h) + "h" + mm + small;
+  }
+}
+
+}  // namespace
+
+// Records without a Julian day: the moment is the clock time less the zone
+// and the summer hour of the coordinate line, over seeded random dates,
+// clock times, zones of whole quarter hours from 12 west to 14 east, every
+// spelling and both daylight-saving flags.
+TEST_F(ExchangeTest, AafRecordWithoutJulianDayTakesTheZoneAndSummerHourOfItsLine) {
+  std::mt19937 random(80);
+  for (int n = 0; n < 400; ++n) {
+    const int year = std::uniform_int_distribution<int>(1700, 2099)(random);
+    const int month = std::uniform_int_distribution<int>(1, 12)(random);
+    const int day = std::uniform_int_distribution<int>(1, 28)(random);
+    const int minute = std::uniform_int_distribution<int>(0, 24 * 60 - 1)(random);
+    const double east = std::uniform_int_distribution<int>(-48, 56)(random) / 4.0;
+    const int summer = std::uniform_int_distribution<int>(0, 1)(random);
+    const std::string zone = ZoneSpelling(east, n);
+    char clock[8];
+    std::snprintf(clock, sizeof clock, "%d:%02d", minute / 60, minute % 60);
+    const std::string a93 = "#A93:Zufall,Nr" + std::to_string(n) + ",*," + std::to_string(day) + "." +
+                            std::to_string(month) + "." + std::to_string(year) + "," + clock + ",Ort,X";
+    const std::string b93 = "#B93:*,40n43,74w00," + zone + "," + std::to_string(summer);
+    SCOPED_TRACE(a93 + " " + b93);
+    auto head = ParseAafRecord({a93, b93});
+    ASSERT_TRUE(head->PassesStructureCheck());
+    auto h = std::make_unique<THorBasis>(0);
+    h->Clear();
+    h->InitFromAaf(*head);
+    const double ut = minute / 60.0 - east - summer;
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), GregorianJulianDay(year, month, day, ut), 1e-8);
+    EXPECT_NEAR(h->GetTime().GetZoneOffset(), -(east + summer), 1e-9);
+    EXPECT_NEAR(h->GetTime().GetLocalHour(), minute / 60.0, 1e-9);
+  }
+}

@@ -1,0 +1,120 @@
+// Exchange files that other programs wrote, opened as the user opens a file:
+// each entry's chart stands at the moment and the place its record names,
+// and the records that the program cannot place or whose day contradicts
+// itself are named after the opening.
+#include "chart/graf_form.h"
+#include "shell/file_dialog.h"
+#include "tests/shell/main_form_fixture.h"
+
+#include <QAction>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+struct TMomentCase {
+  const char* a93;
+  const char* b93;
+  double julianDay;  // Universal Time, from the record's clock time and zone by hand
+  double longitude, latitude;
+  double tolerance;  // of the coordinates: the atlas keeps arc minutes
+};
+
+class ExchangeRecordsTest : public MainFormTest {
+protected:
+  TGrafForm* Chart() { return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart)); }
+
+  // Writes the records as another program does (code page 850, one empty
+  // line after each) and opens the file through "Öffnen".
+  IFileWindow* OpenExchangeFile(const std::string& name, const std::vector<std::string>& records)
+  {
+    std::string text;
+    for (const std::string& r : records) text += r + "\r\n\r\n";
+    const std::string path = Home.File(name);
+    WriteBytes(path, text);
+    Dialogs->DialogHandlers["HorOpenDialog"] = [this, path](QObject*) {
+      Main->OpenDialog()->FileName = QString::fromStdString(path);
+      return 1;
+    };
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == static_cast<int>(records.size()));
+    return file;
+  }
+
+  // The chart of entry n as the user opens it: the entry chosen in the list,
+  // then "Horoskop" of the chart menu. A copy of the chart's horoscope; the
+  // chart is closed again.
+  std::unique_ptr<THorBasis> ChartOfEntry(IFileWindow* file, int n)
+  {
+    ClickRow(file, n);
+    Main->Action("menHoroskop")->trigger();
+    QApplication::processEvents();
+    TGrafForm* chart = Chart();
+    if (!chart || !chart->GetChartHoroscope(0)) return nullptr;
+    std::unique_ptr<THorBasis> copy = MakeHoroscope(chart->GetChartHoroscope(0)->GetKind());
+    copy->Assign(*chart->GetChartHoroscope(0));
+    copy->SetStored(1);
+    chart->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    return copy;
+  }
+
+  // Each record of the table in one file, opened; each entry's chart at the
+  // record's moment and place.
+  void ExpectChartsAtTheirMoments(const std::string& name, const TMomentCase* cases, int count)
+  {
+    std::vector<std::string> records;
+    for (int n = 0; n < count; ++n) records.push_back(std::string(cases[n].a93) + "\r\n" + cases[n].b93);
+    IFileWindow* file = OpenExchangeFile(name, records);
+    ASSERT_NE(file, nullptr);
+    for (int n = 0; n < count; ++n) {
+      const TMomentCase& c = cases[n];
+      SCOPED_TRACE(std::string(c.a93) + " " + c.b93);
+      std::unique_ptr<THorBasis> h = ChartOfEntry(file, n);
+      ASSERT_NE(h, nullptr);
+      // Half a second: the Julian day of a record has five decimals.
+      EXPECT_NEAR(h->GetTime().GetJulianDay(), c.julianDay, 0.5 / 86400)
+          << "hours off: " << (h->GetTime().GetJulianDay() - c.julianDay) * 24;
+      EXPECT_TRUE(h->IsPlaceKnown());
+      EXPECT_NEAR(h->GetOrt().GetLongitude(), c.longitude, c.tolerance);
+      EXPECT_NEAR(h->GetOrt().GetLatitude(), c.latitude, c.tolerance);
+    }
+  }
+};
+
+
+// Coordinates given: every zone spelling that exports and public examples
+// use, west and east, with and without summer time, with and without the
+// Julian day (which holds where both are given).
+const TMomentCase kWithCoordinates[] = {
+    {"#A93:West,Sommer,*,17.4.2024,8:00,New York,USA", "#B93:*,40n43,74w00,5W,1", 2460418.0, -74.0, 40.0 + 43 / 60.0, 1e-9},
+    {"#A93:Ost,Indien,*,1.1.2000,12:00,New Delhi,IND", "#B93:*,28N36:50,77E12:30,5:30E,0", 2451544.770833,
+     77 + 12.5 / 60, 28 + 36 / 60.0 + 50 / 3600.0, 1e-9},
+    {"#A93:West,Winter,*,15.1.1990,9:15,Boston,USA", "#B93:*,42N21:00,071W03:00,05hw00,0", 2447907.09375,
+     -(71 + 3 / 60.0), 42.35, 1e-9},
+    {"#A93:West,Stunden,*,4.7.1976,10:00,New York,USA", "#B93:*,40n43,74w00,5hw00,1", 2442964.083333, -74.0,
+     40.0 + 43 / 60.0, 1e-9},
+    {"#A93:Ost,Ortszeit,*,14.3.1879,11:30,Ulm,D", "#B93:*,48n24,10e00,0h40e,0", 2407422.951389, 10.0, 48.4, 1e-9},
+    {"#A93:Ost,Sommer,*,15.7.1980,14:00,Berlin,D", "#B93:*,52n31,13e24,1hE00,1", 2444436.0, 13.4,
+     52 + 31 / 60.0, 1e-9},
+    {"#A93:West,Normal,*,15.1.2024,7:00,New York,USA", "#B93:*,40n43,74w00,5W,0", 2460325.0, -74.0,
+     40.0 + 43 / 60.0, 1e-9},
+    {"#A93:Tag,Gegeben,*,17.4.2024,8:00,New York,USA", "#B93:2460418.00000,40n43,74w00,5W,1", 2460418.0, -74.0,
+     40.0 + 43 / 60.0, 1e-9},
+    {"#A93:Tag,Vorrang,*,17.4.2024,8:00,New York,USA", "#B93:2460418.04167,40n43,74w00,5W,1", 2460418.04167, -74.0,
+     40.0 + 43 / 60.0, 1e-9},
+};
+
+}  // namespace
+
+// Records with coordinates: every zone spelling read as the offset it names,
+// with the hour of summer time where the record says so.
+TEST_F(ExchangeRecordsTest, ChartsOfForeignRecordsStandAtTheMomentTheRecordNames)
+{
+  ExpectChartsAtTheirMoments("mit_koordinaten.aaf", kWithCoordinates, int(std::size(kWithCoordinates)));
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
