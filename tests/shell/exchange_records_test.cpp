@@ -109,6 +109,23 @@ const TMomentCase kWithCoordinates[] = {
      40.0 + 43 / 60.0, 1e-9},
 };
 
+// No coordinates: the place comes from the atlas, whichever way the record
+// writes its country (the atlas's own code, a two- or three-letter code, a
+// code in brackets after the state, a state code with its name), and the
+// zone in force there; a zone the record gives holds over the atlas's.
+const TMomentCase kFromTheAtlas[] = {
+    {"#A93:Test,NY,*,17.4.2024,8:00,New York,NY (US)", "#B93:*,*,*,*,*", 2460418.0, -74.006, 40.714, 1.0 / 60},
+    {"#A93:Test,US,*,1.1.2000,6:00,Chicago,US", "#B93:*,*,*,*,*", 2451545.0, -87.650, 41.850, 1.0 / 60},
+    {"#A93:Test,DE,*,15.7.1980,14:00,Berlin,DE", "#B93:*,*,*,*,*", 2444436.0, 13.411, 52.524, 1.0 / 60},
+    {"#A93:Test,DEU,*,1.2.2000,10:00,M\x81nchen,DEU", "#B93:*,*,*,*,*", 2451575.875, 11.575, 48.137, 1.0 / 60},
+    {"#A93:Test,AT,*,1.7.2010,12:00,Wien,AT", "#B93:*,*,*,*,*", 2455378.916667, 16.372, 48.208, 1.0 / 60},
+    {"#A93:Test,FR,*,1.1.2000,0:30,Paris,FR", "#B93:*,*,*,*,*", 2451544.479167, 2.349, 48.853, 1.0 / 60},
+    {"#A93:Test,UK,*,1.7.2000,12:00,London,UK", "#B93:*,*,*,*,*", 2451726.958333, -0.126, 51.509, 1.0 / 60},
+    {"#A93:Test,USMA,*,15.1.1990,9:15,Boston,USMA-Massachusetts", "#B93:*,*,*,*,*", 2447907.09375, -71.060,
+     42.358, 1.0 / 60},
+    {"#A93:Test,Zone,*,17.4.2024,8:00,New York,USA", "#B93:*,*,*,5W,0", 2460418.041667, -74.006, 40.714, 1.0 / 60},
+};
+
 }  // namespace
 
 // Records with coordinates: every zone spelling read as the offset it names,
@@ -116,5 +133,13 @@ const TMomentCase kWithCoordinates[] = {
 TEST_F(ExchangeRecordsTest, ChartsOfForeignRecordsStandAtTheMomentTheRecordNames)
 {
   ExpectChartsAtTheirMoments("mit_koordinaten.aaf", kWithCoordinates, int(std::size(kWithCoordinates)));
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
+
+// Records without coordinates take place and zone from the atlas, whichever
+// country convention the program that wrote them follows.
+TEST_F(ExchangeRecordsTest, RecordsWithoutCoordinatesFindTheirPlaceInEveryCountryConvention)
+{
+  ExpectChartsAtTheirMoments("ohne_koordinaten.aaf", kFromTheAtlas, int(std::size(kFromTheAtlas)));
   EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
 }
