@@ -281,10 +281,8 @@ std::string AafDateText(const CEphTime& time) {
   return text;
 }
 
-// The offset (UT = local time + offset) that the coordinate line after the
-// effective head gives by its zone and daylight-saving values; false when it
-// gives no zone. The zone is written east of Greenwich positive ("5W" is -5,
-// "5:30E" 5.5), and the flag adds the hour of summer time to it.
+}  // namespace
+
 bool AafZoneOffset(TChunkHead& head, double& offset) {
   const TAafValue zone = GetAafB93Value(&head, 5);
   if (!zone.Ok()) return false;
@@ -292,8 +290,6 @@ bool AafZoneOffset(TChunkHead& head, double& offset) {
   offset = -(zone.Value + (summer.Ok() ? summer.Value : 0.0));
   return true;
 }
-
-}  // namespace
 
 void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int mode,
                              std::unique_ptr<TChunkHead>& chunk, THorBasis& h) {
@@ -303,9 +299,14 @@ void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int
     place = &h.GetBirthOrt();
     time = &h.GetBirthTime();
   } else {
-    place = mode == acmOwn || h.IsPlaceKnown() ? &h.GetOrt() : nullptr;
+    place = (mode == acmOwn || h.IsPlaceKnown()) && h.PlaceNotFound == 0 ? &h.GetOrt() : nullptr;
     time = mode == acmOwn || h.IsTimeKnown() ? &h.GetTime() : nullptr;
   }
+  // A place that was not found keeps the name and country that the record
+  // gave, and its coordinates stay unknown; a moment that rests on no zone
+  // is written without Julian day and zone, as it was read.
+  const COrt* named = mode != acmBirth && h.PlaceNotFound != 0 ? &h.GetOrt() : place;
+  const bool moment = time != nullptr && (mode == acmBirth || h.PlaceNotFound != 2);
 
   if (chunk)
     chunk->Clear();
@@ -320,12 +321,12 @@ void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int
   head.SetValue(3, kind == 26 || kind == 29 ? GetAafKindAbbrev(kind) : std::string("*"));
   head.SetValue(4, time ? AafDateText(*time) : std::string("1.1.1900"));
   head.SetValue(5, time ? time->GetTimeText(2) : std::string("*"));
-  SetAafValueOrStar(head, 6, place ? place->GetName() : std::string());
-  SetAafValueOrStar(head, 7, place ? place->CountryCode : std::string());
+  SetAafValueOrStar(head, 6, named ? named->GetName() : std::string());
+  SetAafValueOrStar(head, 7, named ? named->CountryCode : std::string());
 
   TChunk* coordinates = head.AppendChunk(kAafB93);
   coordinates->SetText("*,*,*,*,*");
-  if (time) {
+  if (moment) {
     coordinates->SetValue(1, TrimBlanks(FormatFloatDot(13, 5, time->GetJulianDay())));
     if (time->IsLocalMeanTime())
       coordinates->SetValue(5, "L");
@@ -402,6 +403,7 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
     time.SetTimeUnknown(true);
   }
 
+  bool placeFound = true;
   if (IsPlaceKnown()) {
     COrt& place = GetOrt();
     place.SetName(AafValueOrEmpty(head.GetAafPlace()));
@@ -418,6 +420,7 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
       TAafPlaceAnswer answer;
       if (IAafPlaceLookup* lookup = AafPlaceLookup())
         answer = lookup->LookUpPlace(CutChars(place.GetName(), 20), place.CountryCode, time);
+      placeFound = answer.PlaceFound;
       if (answer.PlaceFound) {
         place.SetName(answer.Name);
         place.SetLongitude(answer.Longitude);
@@ -432,18 +435,25 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
     }
   }
 
+  const TAafValue jd = GetAafB93Value(&head, 2);
+  double offset = 0.0;
+  const bool zoneGiven = AafZoneOffset(head, offset);
   if (kind_ != hkSekundaer) {
-    const TAafValue jd = GetAafB93Value(&head, 2);
-    double offset = 0.0;
     if (jd.Ok()) {
       time.SetJulianDayKeepLocal(jd.Value);
-    } else if (AafZoneOffset(head, offset)) {
+    } else if (zoneGiven) {
       // Many programs write the moment only as clock time and zone. The
       // zone's name goes with it where it names this offset.
       if (std::fabs(time.GetZoneOffset() - offset) > 1e-9 || time.IsLocalMeanTime())
         time.SetZoneName(AafValueOrEmpty(head.GetZoneText()));
       time.SetZoneOffset(offset);
     }
+  }
+  // A place that neither the record nor the place database knows is no
+  // place at 0° 0°: the horoscope goes without one.
+  if (!placeFound) {
+    PlaceNotFound = jd.Ok() || zoneGiven ? 1 : 2;
+    SetPlaceKnown(false);
   }
   CEphTime& birth = GetBirthTime();
   if (&birth != &time) {

@@ -629,3 +629,57 @@ TEST_F(ExchangeTest, AafRecordWithoutJulianDayTakesTheZoneAndSummerHourOfItsLine
     EXPECT_NEAR(h->GetTime().GetLocalHour(), minute / 60.0, 1e-9);
   }
 }
+
+// A record without coordinates whose place the database does not know: the
+// horoscope has no place (not 0° 0°), also after a turn to heliocentric and
+// back and in a copy, and is written back with the record's place name and
+// country and without coordinates; without a zone the record had, also
+// without Julian day and zone. Read again, it is the same horoscope.
+TEST_F(ExchangeTest, AafRecordOfAPlaceNotFoundHasNoPlaceAndWritesBackWhatItSaid) {
+  struct TCase {
+    const char* a93;
+    const char* b93;
+    int notFound;
+    double julianDay;
+    const char* writtenB93;
+  };
+  const TCase cases[] = {
+      {"#A93:Meier,Anna,*,15.1.2024,13:00,Qxyzzyhausen,D", "#B93:*,*,*,*,*", 2, 2460325.041667, "*,*,*,*,*"},
+      {"#A93:Doe,John,*,17.4.2024,8:00,New York,ZZ", "#B93:*,*,*,5W,1", 1, 2460418.0, "2460418.00000,*,*, 4hW00:00,*"},
+      {"#A93:Doe,Jane,*,17.4.2024,8:00,*,*", "#B93:2460418.00000,*,*,*,*", 1, 2460418.0,
+       "2460418.00000,*,*, 4hW00:00,*"},
+  };
+  TFakePlaces places;  // finds nothing
+  SetAafPlaceLookup(&places);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.a93);
+    auto head = ParseAafRecord({c.a93, c.b93});
+    auto h = std::make_unique<THorBasis>(0);
+    h->Clear();
+    h->InitFromAaf(*head);
+    EXPECT_EQ(h->PlaceNotFound, c.notFound);
+    EXPECT_FALSE(h->IsPlaceKnown());
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), c.julianDay, 1e-6);
+    h->SetHeliocentric(true);
+    h->SetHeliocentric(false);
+    EXPECT_FALSE(h->IsPlaceKnown());
+    auto copy = std::make_unique<THorBasis>(0);
+    copy->Assign(*h);
+    EXPECT_FALSE(copy->IsPlaceKnown());
+
+    auto written = ThroughAafText(*copy);
+    EXPECT_EQ(written->GetValue(6), head->GetValue(6));
+    EXPECT_EQ(written->GetValue(7), head->GetValue(7));
+    TChunk* b93 = written->Next();
+    ASSERT_NE(b93, nullptr);
+    EXPECT_EQ(b93->Text(), c.writtenB93);
+    auto again = std::make_unique<THorBasis>(0);
+    again->Clear();
+    again->InitFromAaf(*written);
+    EXPECT_EQ(again->PlaceNotFound, c.notFound);
+    EXPECT_FALSE(again->IsPlaceKnown());
+    EXPECT_NEAR(again->GetTime().GetJulianDay(), c.julianDay, 1e-6);
+    for (THorBasis* x : {h.get(), copy.get(), again.get()}) x->SetStored(1);
+  }
+  SetAafPlaceLookup(nullptr);
+}

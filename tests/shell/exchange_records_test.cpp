@@ -7,6 +7,7 @@
 #include "tests/shell/main_form_fixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -142,4 +143,62 @@ TEST_F(ExchangeRecordsTest, RecordsWithoutCoordinatesFindTheirPlaceInEveryCountr
 {
   ExpectChartsAtTheirMoments("ohne_koordinaten.aaf", kFromTheAtlas, int(std::size(kFromTheAtlas)));
   EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
+
+// Records that the program cannot settle are named once the file is open:
+// those whose place neither the record nor the atlas gives (their charts
+// have no place and so no houses, not 0° 0°), and those whose Julian day
+// contradicts their own date, clock time and zone by days (it holds). A
+// Julian day within a day of the record's date is no contradiction, nor is
+// one whose record leaves the clock time and the zone open.
+TEST_F(ExchangeRecordsTest, RecordsTheProgramCannotSettleAreNamedAfterOpening)
+{
+  IFileWindow* file = OpenExchangeFile(
+      "fremd.aaf", {"#A93:Meier,Gut,*,15.1.2024,13:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,0",
+                    "#A93:Ort,Unbekannt,*,15.1.2024,13:00,Qxyzzyhausen,D\r\n#B93:*,*,*,*,*",
+                    "#A93:Land,Falsch,*,17.4.2024,8:00,New York,ZZ\r\n#B93:*,*,*,5W,1",
+                    "#A93:Tag,Widerspruch,*,17.4.2024,8:00,New York,USA\r\n#B93:2460428.00000,40n43,74w00,5W,1",
+                    "#A93:Tag,Knapp,*,17.4.2024,8:00,New York,USA\r\n#B93:2460418.50000,40n43,74w00,5W,1",
+                    "#A93:Zeit,Offen,*,17.4.2024,*,New York,USA\r\n#B93:2460418.90000,40n43,74w00,*,*"});
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Für diese Horoskope der Datei fremd.aaf ist kein Ort bekannt (keine Koordinaten, Ort nicht im "
+            "Atlas); sie werden ohne Ort und Häuser berechnet:\n"
+            "1: Unbekannt Ort\n"
+            "2: Falsch Land\n\n"
+            "Bei diesen Horoskopen der Datei fremd.aaf passt der julianische Tag nicht zu Datum, Zeit und "
+            "Zone; es gilt der julianische Tag:\n"
+            "3: Widerspruch Tag");
+  EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  Dialogs->Messages.clear();
+
+  struct TShown {
+    int entry;
+    bool placeKnown;
+    double julianDay;
+  };
+  const TShown shown[] = {
+      {0, true, 2460325.0},
+      // No zone either: the clock time is all there is.
+      {1, false, 2460325.041667},
+      {2, false, 2460418.0},
+      {3, true, 2460428.0},
+  };
+  for (const TShown& s : shown) {
+    SCOPED_TRACE(s.entry);
+    std::unique_ptr<THorBasis> h = ChartOfEntry(file, s.entry);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->IsPlaceKnown(), s.placeKnown);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), s.julianDay, 0.5 / 86400);
+    THorBasis::ComputeIfDirty(h.get());
+    EXPECT_EQ(h->Houses().HasCusps(), s.placeKnown);
+  }
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
+    ClickRow(file, 1);
+    Main->Action("menHoroskop")->trigger();
+    QApplication::processEvents();
+    Main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("exchange_record_without_place.png"));
+  }
 }
