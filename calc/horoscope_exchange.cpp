@@ -10,6 +10,7 @@
 #include "calc/horoscope_record.h"
 #include "core/astro_math.h"
 #include "core/format.h"
+#include "core/julian.h"
 #include "core/parse.h"
 #include "core/text_services.h"
 
@@ -273,11 +274,19 @@ void SetAafValueOrStar(TChunk& chunk, int n, const std::string& text) {
 namespace {
 
 // The date of a data line. Years 10 to 99 are written with four digits
-// ("0050"): the reader takes a two-digit year for one of the 1900s.
+// ("0050"): the reader takes a two-digit year for one of the 1900s. A date
+// of the calendar that its day would not be read in carries the calendar's
+// letter (" 1. 1.1900j" in Russia before 1918), since a reader that goes by
+// the date would otherwise be days off.
 std::string AafDateText(const CEphTime& time) {
   std::string text = time.GetDateText(4);
-  const int year = DecodeDateCode(time.GetDateCode()).Year;
+  const TCivilDate date = DecodeDateCode(time.GetDateCode());
+  const int year = date.Year;
   if (year >= 10 && year <= 99 && text.size() >= 4) text.replace(text.size() - 4, 4, "00" + std::to_string(year));
+  const std::uint8_t calendar = time.GetCalendar();
+  if ((calendar == kCalendarJulian || calendar == kCalendarGregorian) &&
+      calendar != CalendarOfDate(date.Day, date.Month, date.Year))
+    text += calendar == kCalendarJulian ? "j" : "g";
   return text;
 }
 

@@ -683,3 +683,35 @@ TEST_F(ExchangeTest, AafRecordOfAPlaceNotFoundHasNoPlaceAndWritesBackWhatItSaid)
   }
   SetAafPlaceLookup(nullptr);
 }
+
+// A written record says the same moment by its date, clock time and zone as
+// by its Julian day, in either calendar on either side of the reform: read
+// without the Julian day, it gives the moment back. Seeded random dates from
+// 1000 to 2099, each kept in the Julian or the Gregorian calendar.
+TEST_F(ExchangeTest, AafDateOfEitherCalendarReadsBackWithoutTheJulianDay) {
+  std::mt19937 random(1918);
+  for (int n = 0; n < 300; ++n) {
+    auto h = Make(BirthCases()[0]);
+    CEphTime& t = h->GetTime();
+    const int year = std::uniform_int_distribution<int>(1000, 2099)(random);
+    const int month = std::uniform_int_distribution<int>(1, 12)(random);
+    const int day = std::uniform_int_distribution<int>(1, 28)(random);
+    const std::uint8_t calendar = std::uniform_int_distribution<int>(1, 2)(random);
+    t.SetDate(day, month, year);
+    t.SetCalendar(calendar);
+    t.SetLocalHour(std::uniform_int_distribution<int>(0, 24 * 60 - 1)(random) / 60.0);
+    const double julianDay = t.GetJulianDay();
+    auto head = ThroughAafText(*h);
+    SCOPED_TRACE(head->GetValue(4) + " calendar " + std::to_string(calendar));
+    TChunk* b93 = head->Next();
+    ASSERT_NE(b93, nullptr);
+    b93->SetValue(1, "*");
+    auto back = std::make_unique<THorBasis>(0);
+    back->Clear();
+    back->InitFromAaf(*head);
+    EXPECT_NEAR(back->GetTime().GetJulianDay(), julianDay, 1e-6);
+    EXPECT_EQ(back->GetTime().GetCalendar(), calendar);
+    h->SetStored(1);
+    back->SetStored(1);
+  }
+}

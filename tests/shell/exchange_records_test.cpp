@@ -202,3 +202,67 @@ TEST_F(ExchangeRecordsTest, RecordsTheProgramCannotSettleAreNamedAfterOpening)
     Main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("exchange_record_without_place.png"));
   }
 }
+
+// Dates of the Julian calendar after the Gregorian reform (Russia before
+// 1918) go through a copy into another exchange file with their calendar
+// letter: a program that reads the date alone would be twelve days off.
+// The copy opens at the same moments, computed by hand from the Gregorian
+// dates they are (18 May 1868, 13 January 1900).
+TEST_F(ExchangeRecordsTest, JulianDatesKeepTheirCalendarLetterThroughACopy)
+{
+  IFileWindow* source =
+      OpenExchangeFile("russland.aaf", {"#A93:Romanow,Nikolai,*,6.5.1868j,12:00,Sankt-Peterburg,RUS\r\n"
+                                        "#B93:*,59n56,30e18,2:01E,0",
+                                        "#A93:Test,Julianisch,*,1.1.1900j,10:00,Moskau,RUS\r\n"
+                                        "#B93:*,55n45,37e35,2:30E,0"});
+  ASSERT_NE(source, nullptr);
+  const double moments[] = {2403470.915972, 2415032.8125};
+  const std::string target = Home.File("kopie.aaf");
+  Dialogs->DialogHandlers["HorOpenDialog"] = [this, target](QObject*) {
+    Main->OpenDialog()->FileName = QString::fromStdString(target);
+    return 1;
+  };
+  // "Markierte kopieren" of each entry: a new file, then appended to it;
+  // the originals stay, and the copy is opened after the second.
+  for (int n = 0; n < 2; ++n) {
+    ClickRow(source, n);
+    Dialogs->Answers = {mrYes, mrNo, n == 1 ? mrYes : mrNo};
+    auto* list = source->MdiWindow()->findChild<QListView*>("lbDaten");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F4, Qt::ShiftModifier);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+  Dialogs->Messages.clear();
+  const std::string copied = ReadBytes(target);
+  EXPECT_NE(copied.find(" 6. 5.1868j,"), std::string::npos) << copied;
+  EXPECT_NE(copied.find(" 1. 1.1900j,"), std::string::npos) << copied;
+
+  auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_TRUE(file && file->Datei());
+  EXPECT_EQ(file->Datei()->GetFileName(), target);
+  const auto expectMoments = [&](IFileWindow* opened) {
+    ASSERT_EQ(opened->Datei()->Count(), 2);
+    for (int n = 0; n < 2; ++n) {
+      SCOPED_TRACE(n);
+      std::unique_ptr<THorBasis> h = ChartOfEntry(opened, n);
+      ASSERT_NE(h, nullptr);
+      EXPECT_NEAR(h->GetTime().GetJulianDay(), moments[n], 0.5 / 86400)
+          << "days off: " << h->GetTime().GetJulianDay() - moments[n];
+    }
+  };
+  expectMoments(file);
+
+  // The copy as a program reads it that goes by date, clock time and zone
+  // alone: without the Julian days.
+  std::string byDate = copied;
+  for (size_t at = byDate.find("#B93:"); at != std::string::npos; at = byDate.find("#B93:", at + 1))
+    byDate.replace(at + 5, byDate.find(',', at) - at - 5, "*");
+  std::vector<std::string> records;
+  for (size_t at = 0, end; (end = byDate.find("\r\n\r\n", at)) != std::string::npos; at = end + 4)
+    records.push_back(byDate.substr(at, end - at));
+  IFileWindow* dated = OpenExchangeFile("nach_datum.aaf", records);
+  ASSERT_NE(dated, nullptr);
+  expectMoments(dated);
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
