@@ -121,6 +121,9 @@ public:
   bool AskSaveRtfFileName(std::string& fileName) override;
   void ShowAspectOrbDialog(const std::string& setName, int group, int type) override;
   void AskSaveHoroscope(THorBasis& horoscope, bool cancelAllowed) override;
+  // The save question of AskSaveHoroscope; false when the user chose to
+  // store the horoscope and it could not be stored.
+  bool QuerySaveHoroscope(THorBasis& horoscope, bool cancelAllowed);
   void ShowChartWindow(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer) override;
   IDetailsWindow* ShowDetailsWindow() override;
   IDetailsWindow* ShowDetailsPage(int page) override;
