@@ -651,15 +651,20 @@ TEST_F(ExchangeTest, AafRecordOfAPlaceNotFoundHasNoPlaceAndWritesBackWhatItSaid)
   };
   TFakePlaces places;  // finds nothing
   SetAafPlaceLookup(&places);
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.a93);
-    auto head = ParseAafRecord({c.a93, c.b93});
+  // The record read into a fresh radix, which has no place.
+  const auto readWithoutPlace = [](TChunkHead& record, const TCase& c) {
     auto h = std::make_unique<THorBasis>(0);
     h->Clear();
-    h->InitFromAaf(*head);
+    h->InitFromAaf(record);
     EXPECT_EQ(h->PlaceNotFound, c.notFound);
     EXPECT_FALSE(h->IsPlaceKnown());
     EXPECT_NEAR(h->GetTime().GetJulianDay(), c.julianDay, 1e-6);
+    return h;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.a93);
+    auto head = ParseAafRecord({c.a93, c.b93});
+    auto h = readWithoutPlace(*head, c);
     h->SetHeliocentric(true);
     h->SetHeliocentric(false);
     EXPECT_FALSE(h->IsPlaceKnown());
@@ -673,12 +678,7 @@ TEST_F(ExchangeTest, AafRecordOfAPlaceNotFoundHasNoPlaceAndWritesBackWhatItSaid)
     TChunk* b93 = written->Next();
     ASSERT_NE(b93, nullptr);
     EXPECT_EQ(b93->Text(), c.writtenB93);
-    auto again = std::make_unique<THorBasis>(0);
-    again->Clear();
-    again->InitFromAaf(*written);
-    EXPECT_EQ(again->PlaceNotFound, c.notFound);
-    EXPECT_FALSE(again->IsPlaceKnown());
-    EXPECT_NEAR(again->GetTime().GetJulianDay(), c.julianDay, 1e-6);
+    auto again = readWithoutPlace(*written, c);
     for (THorBasis* x : {h.get(), copy.get(), again.get()}) x->SetStored(1);
   }
   SetAafPlaceLookup(nullptr);

@@ -92,7 +92,8 @@ protected:
 // use, west and east, with and without summer time, with and without the
 // Julian day (which holds where both are given).
 const TMomentCase kWithCoordinates[] = {
-    {"#A93:West,Sommer,*,17.4.2024,8:00,New York,USA", "#B93:*,40n43,74w00,5W,1", 2460418.0, -74.0, 40.0 + 43 / 60.0, 1e-9},
+    {"#A93:West,Sommer,*,17.4.2024,8:00,New York,USA", "#B93:*,40n43,74w00,5W,1", 2460418.0, -74.0,
+     40.0 + 43 / 60.0, 1e-9},
     {"#A93:Ost,Indien,*,1.1.2000,12:00,New Delhi,IND", "#B93:*,28N36:50,77E12:30,5:30E,0", 2451544.770833,
      77 + 12.5 / 60, 28 + 36 / 60.0 + 50 / 3600.0, 1e-9},
     {"#A93:West,Winter,*,15.1.1990,9:15,Boston,USA", "#B93:*,42N21:00,071W03:00,05hw00,0", 2447907.09375,
