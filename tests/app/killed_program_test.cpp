@@ -95,6 +95,13 @@ TEST(KilledProgram, TheNextStartOpensTheFileInUseAndListsItFirst)
     return 3;
   });
   ASSERT_EQ(Reap(child), "signal 9");
+  // What the killed program left in its settings file.
+  const std::string ini = ReadBytes(MainIniFileName());
+  const size_t window = ini.find("[Fenster]");
+  ASSERT_NE(window, std::string::npos);
+  const size_t last = ini.find("LetzteDatei=", window);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(ini.substr(last, ini.find_first_of("\r\n", last) - last), "LetzteDatei=" + clients);
 
   TProgramRun run(StartOptionsFrom(ProgramArguments()));
   run.ShowMainWindow();

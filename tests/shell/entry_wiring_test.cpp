@@ -12,6 +12,7 @@
 #include "tests/data/second_program.h"
 
 #include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -313,17 +314,20 @@ TEST_F(EntryWiringTest, AnEntryThatCannotBeSavedComesBackWithEverythingTyped)
     return d->result();
   };
   struct TTyped {
-    QString first, surname, time;
+    QString first, surname, date, time, place, source;
   };
   std::vector<TTyped> shown;
   Dialogs->DialogHandlers["TdlgEingabe"] = [&](QObject* object) {
     auto* d = qobject_cast<TdlgEingabe*>(object);
     if (!d) return int(erCancel);
-    shown.push_back({d->edVorname->text(), d->edNachname->text(), d->edZeit->text()});
+    shown.push_back({d->edVorname->text(), d->edNachname->text(), d->edDatum->text(), d->edZeit->text(),
+                     d->edOrt->text(), d->edQuelle->text()});
     if (shown.size() == 1) {
       d->edVorname->setText("Clara");
       d->edNachname->setText("Kundin");
+      d->edDatum->setText("3.2.1985");
       d->edZeit->setText("14:30");
+      d->edQuelle->setText("Geburtsurkunde");
     }
     if (shown.size() > 2) return int(erCancel);
     if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty() && shown.size() == 2) {
@@ -341,6 +345,10 @@ TEST_F(EntryWiringTest, AnEntryThatCannotBeSavedComesBackWithEverythingTyped)
   EXPECT_EQ(shown[1].first, "Clara");
   EXPECT_EQ(shown[1].surname, "Kundin");
   EXPECT_EQ(shown[1].time.left(5), "14:30");
+  EXPECT_EQ(QDate::fromString(shown[1].date.simplified().remove(' '), "d.M.yyyy"), QDate(1985, 2, 3))
+      << shown[1].date.toStdString();
+  EXPECT_EQ(shown[1].place, shown[0].place);
+  EXPECT_EQ(shown[1].source, "Geburtsurkunde");
   EXPECT_EQ(saveTargets, (std::vector<std::string>{held, other_file}));
   ASSERT_FALSE(Dialogs->Messages.empty());
   EXPECT_EQ(Dialogs->Messages[0].Message, "kunden.DAT ist schreibgeschützt!");
@@ -355,6 +363,9 @@ TEST_F(EntryWiringTest, AnEntryThatCannotBeSavedComesBackWithEverythingTyped)
   h->SetStored(1);
   EXPECT_EQ(h->DisplayName(), "Clara Kundin");
   EXPECT_NEAR(h->GetTime().GetLocalHour(), 14.5, 1e-9);
+  // 3.2.1985 14:30 at the zone stored with it (universal time = clock time + offset).
+  EXPECT_NEAR(h->GetTime().GetJulianDay(), 2446099.5 + (14.5 + h->GetTime().GetZoneOffset()) / 24, 1e-6);
+  EXPECT_EQ(h->GetSource(), "Geburtsurkunde");
 }
 
 }  // namespace
