@@ -675,9 +675,9 @@ void TGrafForm::NextChartClick(int step)
   }
   window->SetItemIndex(after);
   if (const TDisplaySettings* display = ChartDisplay()) h->ApplyPointSelection(display->Chart1Points);
-  // The new person's derived charts, of the same kinds, directions and keys,
-  // for the moment or year the user chose (not the clock's, which the new
-  // chart starts from).
+  // The new person's derived charts, of the same kinds, with the direction,
+  // key and values the user chose for them, for the moment or year the user
+  // chose (not the clock's, which the new chart starts from).
   std::array<std::unique_ptr<THorBasis>, 3> made;
   for (int n = 1; n < 3; ++n) {
     if (!derived[static_cast<size_t>(n)]) continue;
@@ -686,8 +686,7 @@ void TGrafForm::NextChartClick(int step)
     auto* from = dynamic_cast<THorErgBasis*>(&old);
     auto* to = dynamic_cast<THorErgBasis*>(made[static_cast<size_t>(n)].get());
     if (from && to) {
-      to->SetDirection(from->GetDirection());
-      to->SetKey(from->GetKey());
+      to->TakeOverChoices(*from);
       to->TakeOverEvent(*from);
       to->RecomputePlanets(cwEverything);
     }

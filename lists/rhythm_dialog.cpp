@@ -34,10 +34,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <charconv>
 #include <cmath>
 #include <optional>
-#include <system_error>
 
 namespace {
 
@@ -59,21 +57,13 @@ QString Zodiac(double value) { return Q(FormatZodiacPos(2, 0, value)); }
 // 36°00'.
 std::optional<double> ReadInterval(const QString& typed)
 {
-  const std::string text = QString(typed).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
-  if (text.empty()) return std::nullopt;
-  int32_t error = 0;
-  const double value = ReadFloatText(text, error);
-  if (error != 0 || !std::isfinite(value) || value <= 0.1 || value > kMaxRhythmUnits) return std::nullopt;
+  const std::optional<double> value = ReadDecimalText(typed.toStdString());
+  if (!value || *value <= 0.1 || *value > kMaxRhythmUnits) return std::nullopt;
   return value;
 }
 
 // The shortest decimal text that reads back as the very same value.
-QString IntervalText(double value)
-{
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-  return end.ec == std::errc() ? QString::fromLatin1(text, static_cast<int>(end.ptr - text)) : QStringLiteral("7");
-}
+QString IntervalText(double value) { return QString::fromStdString(FormatExactDecimal(value)); }
 
 QPushButton* AddButtons(QDialog* dialog, QVBoxLayout* layout, bool help)
 {

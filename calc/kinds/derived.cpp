@@ -57,6 +57,11 @@ void THorErgBasis::TakeOverBase(THorBasis0& base) {
 // MESZ shows 14:30 MESZ for everybody.
 void THorErgBasis::TakeOverEvent(THorErgBasis& other) { SetTime(other.GetTime()); }
 
+void THorErgBasis::TakeOverChoices(const THorErgBasis& other) {
+  SetDirection(other.GetDirection());
+  SetKey(other.GetKey());
+}
+
 void THorErgBasis::SetEventMoment(double julianDay) {
   CTime moment(GetTime());
   moment.SetJulianDay(julianDay);

@@ -54,6 +54,10 @@ class THorErgBasis : public THorBasis {
   // something of it (a return searched from it, a progression read at the
   // birth's hour) make the same of it for this birth.
   virtual void TakeOverEvent(THorErgBasis& other);
+  // Takes what the user chose for the other chart of the same kind: its
+  // direction and key, and the values of the kind beyond them (the degrees
+  // per year of a degree direction, the start formula of a Multi chart).
+  virtual void TakeOverChoices(const THorErgBasis& other);
   // The moment a return was searched from, as asked for (none for a chart
   // read from a file, or one asked for by its year).
   std::optional<double> ChosenMoment() const { return chosenMoment_; }

@@ -426,45 +426,57 @@ QPoint TitleBarButton(QMdiSubWindow& window, QStyle::SubControl button)
   return window.mapToGlobal(window.style()->subControlRect(QStyle::CC_TitleBar, &option, button, &window).center());
 }
 
-// Minimised with the button of its title bar, the map takes its side window
-// off the screen, where it would stand over the other windows; restored
-// with the title bar's button, it shows it again where it stood.
-TEST(UnderWindowManager, MapSideWindowGoesAndComesBackWithTheMap)
+// Minimised with the button of its title bar, a window with a side window
+// (the map, the time-line graph) takes its side window off the screen, where
+// it would stand over the other windows; restored with the title bar's
+// button, it shows it again where it stood.
+void SideWindowGoesAndComesBackWith(const char* command, const char* sideName, const QString& picture)
 {
-  if (!UnderOwnWindowManager()) return;
   TGalleryProgram program(0, nullptr, kNoSplash);
   ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
   QStringList faults;
-  // The chart with its list of positions, and the map with its side window beside it.
+  // The chart with its list of positions, and the window with its side window beside it.
   PrepareGalleryRow(program, frChart, faults);
-  ClickGalleryItem(program, "menAkg", false, faults);
+  ClickGalleryItem(program, command, false, faults);
   program.Settle();
-  QMdiSubWindow* map = program.Main().MdiArea()->activeSubWindow();
-  ASSERT_NE(map, nullptr);
-  ClickGalleryItem(program, "button:sbMethode", false, faults);
+  QMdiSubWindow* window = program.Main().MdiArea()->activeSubWindow();
+  ASSERT_NE(window, nullptr);
+  if (!ShownWindow(sideName)) ClickGalleryItem(program, "button:sbMethode", false, faults);
   program.Settle();
-  QWidget* side = ShownWindow("dlgAkgZusatz");
+  QWidget* side = ShownWindow(sideName);
   ASSERT_NE(side, nullptr) << "no side window";
   ASSERT_TRUE(WaitFramed(*side));
   const QRect stood = ServerFrame(*side);
-  SaveScreen("Kartografie--before-minimised");
+  SaveScreen(picture + "--before-minimised");
 
-  ASSERT_TRUE(ClickOnScreen(TitleBarButton(*map, QStyle::SC_TitleBarMinButton)));
+  ASSERT_TRUE(ClickOnScreen(TitleBarButton(*window, QStyle::SC_TitleBarMinButton)));
   program.Settle();
-  ASSERT_TRUE(map->isMinimized()) << "the title bar's button did not minimise the map";
-  SaveScreen("Kartografie--minimised");
-  EXPECT_FALSE(side->isVisible()) << "the side window stays with the map minimised";
-  EXPECT_FALSE(ServerViewable(*side)) << "the side window stays on the screen with the map minimised";
+  ASSERT_TRUE(window->isMinimized()) << "the title bar's button did not minimise the window";
+  SaveScreen(picture + "--minimised");
+  EXPECT_FALSE(side->isVisible()) << "the side window stays with the window minimised";
+  EXPECT_FALSE(ServerViewable(*side)) << "the side window stays on the screen with the window minimised";
 
-  ASSERT_TRUE(ClickOnScreen(TitleBarButton(*map, QStyle::SC_TitleBarNormalButton)));
+  ASSERT_TRUE(ClickOnScreen(TitleBarButton(*window, QStyle::SC_TitleBarNormalButton)));
   program.Settle();
-  ASSERT_FALSE(map->isMinimized()) << "the title bar's button did not restore the map";
-  ASSERT_TRUE(side->isVisible()) << "the side window did not come back with the map";
+  ASSERT_FALSE(window->isMinimized()) << "the title bar's button did not restore the window";
+  ASSERT_TRUE(side->isVisible()) << "the side window did not come back with the window";
   ASSERT_TRUE(WaitFramed(*side));
-  SaveScreen("Kartografie--restored");
+  SaveScreen(picture + "--restored");
   EXPECT_TRUE(ServerViewable(*side));
   EXPECT_EQ(Describe(ServerFrame(*side)).toStdString(), Describe(stood).toStdString()) << "not back where it stood";
   for (const QString& f : faults) ADD_FAILURE() << f.toStdString();
+}
+
+TEST(UnderWindowManager, MapSideWindowGoesAndComesBackWithTheMap)
+{
+  if (!UnderOwnWindowManager()) return;
+  SideWindowGoesAndComesBackWith("menAkg", "dlgAkgZusatz", "Kartografie");
+}
+
+TEST(UnderWindowManager, GraphSideWindowGoesAndComesBackWithTheGraph)
+{
+  if (!UnderOwnWindowManager()) return;
+  SideWindowGoesAndComesBackWith("menLineargrafik", "dlgLingrfZusatz", "Lineargrafik");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, UnderWindowManagerSide, ::testing::ValuesIn(kSides),

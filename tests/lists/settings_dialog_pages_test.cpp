@@ -68,11 +68,14 @@ TEST_F(AuslFormTest, SettingsDialogPagesAreAsHighAsTheirContent)
 
 // Every settings dialog of the event lists is of the one size its page asks
 // for, on each page: a window the user cannot resize, under which a window
-// manager draws no resize bar. The dialogs of the window's pages come from
-// the main menu's list commands; those of the list kinds no page offers
-// (axis contacts, progressions, primary directions) are made as the page's
-// "Optionen" makes them.
-TEST_F(AuslFormTest, SettingsDialogsAreOfFixedSizeOnEveryPage)
+// manager draws no resize bar. And it shows every field, box and button of
+// the page whole: inside the page and the dialog, covered by nothing, each
+// part of a field inside the field (the edit of the spin box "Starthaus" of
+// the rhythm list stood out below the box and hid its lower edge). The
+// dialogs of the window's pages come from the main menu's list commands;
+// those of the list kinds no page offers (axis contacts, progressions,
+// primary directions) are made as the page's "Optionen" makes them.
+TEST_F(AuslFormTest, SettingsDialogsAreOfFixedSizeAndShowEveryFieldWholeOnEveryPage)
 {
   const auto checkPages = [this](QDialog* dialog, const std::string& name) {
     SCOPED_TRACE(name);
@@ -92,6 +95,12 @@ TEST_F(AuslFormTest, SettingsDialogsAreOfFixedSizeOnEveryPage)
           if (control->isVisible())
             EXPECT_TRUE(book->currentWidget()->rect().contains(control->geometry()))
                 << page << ": " << control->objectName().toStdString() << " cut";
+      // The direction box keeps its key edit under its key list, both
+      // disabled and empty while the kind has no key: one field to see.
+      const auto* key = dialog->findChild<QLineEdit*>("edKey1");
+      const bool keyUnused = key && !key->isEnabled() && key->text().isEmpty();
+      for (const std::string& fault : HiddenControlFaults(dialog, dialog))
+        if (!(keyUnused && fault == "edKey1 is covered by cbKey1")) ADD_FAILURE() << page << ": " << fault;
     }
     if (book) book->setCurrentIndex(0);
     dialog->hide();

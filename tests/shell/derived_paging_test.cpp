@@ -291,3 +291,88 @@ TEST_F(DerivedPagingTest, EachPageShowsTheNextPersonsDerivedChartForTheChosenMom
     QApplication::processEvents();
   }
 }
+
+// The values of a kind the user typed in the entry dialog go with the chart
+// from page to page: the degrees per year of a "Grad-Direktion" and the
+// start of a "Multi 3", also after a chart of another person was made with
+// other values in the meantime (the entry dialog keeps the last values typed
+// as its proposal). Expected: the directed Sun at the birth's Sun plus the
+// rate times the years; the Multi Sun at the start plus the years times the
+// birth Sun's degree within its sign.
+TEST_F(DerivedPagingTest, PagingKeepsTheRateAndTheStartTypedForTheChart)
+{
+  IFileWindow* file = SampleFile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_GE(file->Datei()->Count(), 4);
+  struct TKindCase {
+    int Kind;
+    const char* Item;
+    const char* Variant;  // the Multi variant chosen, or none
+    const char* Typed;    // "Startgrad" or the degrees per year
+    const char* Meanwhile;
+    double Start;         // the Multi start typed, in degrees
+    double Rate;          // the degrees per year typed
+  };
+  const TKindCase cases[] = {
+      {9, "menGradDir", nullptr, "0.5", "1.5", 0, 0.5},
+      {14, "menMulti", "3:Multi 3", "15Sti", "1:Multi 1", 45, 0},
+  };
+  for (const TKindCase& c : cases) {
+    SCOPED_TRACE(c.Item);
+    SetClock(JulianDay(2041, 5, 17, 9.5));
+    const auto make = [&](TGrafForm* chart, const char* variant, const char* typed) {
+      Dialogs->DialogHandlers["TdlgEingabe"] = [&](QObject* object) {
+        auto* d = qobject_cast<TdlgEingabe*>(object);
+        if (c.Kind == 14) {
+          auto* box = qobject_cast<QComboBox*>(d->edZeitzone);
+          box->setCurrentIndex(box->findText(QString::fromUtf8(variant)));
+        }
+        if (typed) d->edZeit->setText(QString::fromUtf8(typed));
+        d->edDatum->setText("17.5.2041");
+        d->btGrafikClick();
+        return d->result();
+      };
+      Trigger(chart, c.Item);
+    };
+    DoubleClickRow(file, 1);
+    TGrafForm* first = ChartWindow();
+    ASSERT_NE(first, nullptr);
+    make(first, c.Variant, c.Typed);
+    ASSERT_EQ(first->HoroscopeCount(), 2);
+    // Another person's chart, in a window of its own, with a chart of the
+    // same kind made with other values.
+    auto* second = dynamic_cast<TGrafForm*>(ChartWindowFactory()(Area(), Record(file, 3), nullptr));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    if (c.Kind == 14)
+      make(second, c.Meanwhile, nullptr);
+    else
+      make(second, nullptr, c.Meanwhile);
+    ASSERT_EQ(second->HoroscopeCount(), 2);
+
+    for (int step = 0; step < 2; ++step) {
+      SCOPED_TRACE(step);
+      if (step > 0) {
+        Activate(first);
+        Key(first, Qt::Key_Right, Qt::ControlModifier);
+      }
+      ASSERT_EQ(first->HoroscopeCount(), 2);
+      THorBasis* radix = first->GetChartHoroscope(0);
+      THorBasis* derived = first->GetChartHoroscope(1);
+      ASSERT_EQ(derived->GetKind(), c.Kind);
+      EXPECT_EQ(radix->DisplayName(), Record(file, 1 + step)->DisplayName());
+      const double birth = Record(file, 1 + step)->GetTime().GetJulianDay();
+      const double years = (derived->GetTime().GetJulianDay() - birth) / 365.25;
+      EXPECT_NEAR(derived->GetTime().GetJulianDay(), JulianDay(2041, 5, 17) + std::fmod(JulianDay(2041, 5, 17, 9.5) - 0.5, 1.0),
+                  kSecond);
+      const double sun = radix->GetPointValue(1, 0);
+      const double expected = c.Kind == 9 ? sun + c.Rate * years : c.Start + years * std::fmod(sun, 30.0);
+      EXPECT_NEAR(Turn(derived->GetPointValue(1, 0) - expected), 0, 0.01) << "the Sun of " << radix->DisplayName();
+    }
+    for (TGrafForm* chart : {first, second}) {
+      for (int n = 0; n < chart->HoroscopeCount(); ++n) chart->GetChartHoroscope(n)->SetStored(1);
+      chart->close();
+    }
+    QApplication::processEvents();
+  }
+}
