@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // The list only compares addresses; these stand in for live horoscopes.
@@ -181,4 +183,60 @@ TEST_F(HoroscopeListRecordsTest, AHoroscopeStoredOverARecordTakesItFromTheHorosc
   list_.RecordReplaced(kAndere, 2, At(0));
   EXPECT_EQ(Positions(),
             (std::vector<std::int32_t>{2, 2, kRecordGone, kRecordGone, kRecordGone, 1, kRecordGone, kRecordGone, -1}));
+}
+
+// The records of a file of five are sorted anew: record 0 goes to place 2,
+// 1 to 0, 2 is gone, 3 to 1; a horoscope of a record the order does not
+// know (4, beyond it) loses its record too. Horoscopes of another file,
+// without a record or without a file stay; then the file is made anew and
+// every horoscope of it loses its record, in whatever case it is named.
+TEST_F(HoroscopeListRecordsTest, SortedRecordsTakeTheirHoroscopesAlongAndAFileMadeAnewTakesAll) {
+  Hold({{"Anna", "A", kKunden, 0},
+        {"Bernd", "B", kKunden, 1},
+        {"Clara", "C", kKunden, 2},
+        {"Dora", "D", kKunden, 3},
+        {"Emil", "E", kKunden, 4},
+        {"Fritz", "F", kAndere, 1},
+        {"Gerda", "G", kKunden, kRecordGone},
+        {"Hans", "H", nullptr, -1}});
+  list_.RecordsMoved("/Daten/KUNDEN.dat", {2, 0, -1, 1});
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{2, 0, kRecordGone, 1, kRecordGone, 1, kRecordGone, -1}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{kKunden, kKunden, kKunden, kKunden, kKunden, kAndere, kKunden, ""}));
+  // A second sort starts from the new places.
+  list_.RecordsMoved(kKunden, {1, 0, 2});
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{2, 1, kRecordGone, 0, kRecordGone, 1, kRecordGone, -1}));
+
+  list_.RecordsGone("/daten/kunden.DAT");
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{kRecordGone, kRecordGone, kRecordGone, kRecordGone, kRecordGone,
+                                                    1, kRecordGone, -1}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{kKunden, kKunden, kKunden, kKunden, kKunden, kAndere, kKunden, ""}));
+}
+
+// A file saved under another name: its horoscopes (named in any case) are
+// of the new name with the records they had, and the old name is no longer
+// held; those of other files and without a file stay. Renamed onto the
+// name of a file whose horoscopes are held, both share the one name.
+TEST_F(HoroscopeListRecordsTest, AFileSavedUnderAnotherNameTakesItsHoroscopesAlong) {
+  Hold({{"Anna", "A", kKunden, 0},
+        {"Bernd", "B", "/DATEN/kunden.dat", 3},
+        {"Clara", "C", kKunden, kRecordGone},
+        {"Fritz", "F", kAndere, 1},
+        {"Hans", "H", nullptr, -1}});
+  const std::string neu = "/daten/Neu.DAT";
+  list_.FileRenamed("/daten/KUNDEN.DAT", neu);
+  EXPECT_EQ(Files(), (std::vector<std::string>{neu, neu, neu, kAndere, ""}));
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{0, 3, kRecordGone, 1, -1}));
+  for (const std::string& name : list_.FileNames()) EXPECT_NE(name, kKunden);
+  // A deletion in the old file no longer touches them; one in the new does.
+  list_.RecordDeleted(kKunden, 0);
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{0, 3, kRecordGone, 1, -1}));
+  list_.RecordDeleted(neu, 0);
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{kRecordGone, 2, kRecordGone, 1, -1}));
+
+  list_.FileRenamed(kAndere, "/DATEN/NEU.dat");
+  EXPECT_EQ(Files(), (std::vector<std::string>{neu, neu, neu, neu, ""}));
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{kRecordGone, 2, kRecordGone, 1, -1}));
+  EXPECT_EQ(std::count_if(list_.FileNames().begin(), list_.FileNames().end(),
+                          [](const std::string& n) { return !n.empty(); }),
+            1);
 }
