@@ -409,6 +409,7 @@ TEST(UserZoneFile, ReadsLinesOfTheCountryAndYearAndSurvivesABackwardSkip)
   add(1990, "only 1990", "D", 5);
   add(2024, "only 2024", "D", 1);   // skip pointing back
   add(2030, "later", "D", 5);
+  add(987, "only 987", "D", 6);
   WriteAll(f.User("zeitzone.dtx"), file);
   COrtSet db(f.Resolver(f.User("none")));
   db.ZoneRef = -1;
@@ -426,6 +427,11 @@ TEST(UserZoneFile, ReadsLinesOfTheCountryAndYearAndSurvivesABackwardSkip)
   q.civilYear = 1990;
   EXPECT_FALSE(db.ZoneAtPlaceAndDate(text, zone, offset, q));
   EXPECT_EQ(text, "D :always\r\n1990:only 1990\r\n");
+
+  // a year of fewer digits stands right-aligned in four places
+  q.civilYear = 987;
+  EXPECT_FALSE(db.ZoneAtPlaceAndDate(text, zone, offset, q));
+  EXPECT_EQ(text, "D :always\r\n 987:only 987\r\n");
 }
 
 TEST(ZoneList, FindsTheValueOfAShippedZoneName)
