@@ -9,6 +9,10 @@
 #include <QPoint>
 #include <QRect>
 
+#include <sys/types.h>
+
+#include <vector>
+
 class QWidget;
 
 // True when the calling test runs under its window manager. Otherwise the
@@ -51,3 +55,16 @@ double ShownShare(QWidget& widget);
 
 // The widget's rectangle on the screen.
 QRect OnScreen(const QWidget& widget);
+
+// Every core of the machine kept busy while it lives, as other programs keep
+// a loaded machine: two spinning child processes a core, ended with it.
+class TBusyMachine {
+public:
+  TBusyMachine();
+  ~TBusyMachine();
+  TBusyMachine(const TBusyMachine&) = delete;
+  TBusyMachine& operator=(const TBusyMachine&) = delete;
+
+private:
+  std::vector<pid_t> Children_;
+};

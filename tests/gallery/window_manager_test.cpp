@@ -188,6 +188,60 @@ TEST(UnderWindowManager, DialogMovedByTheUserOpensWhereItWasPut)
   dialogs.OnShown = nullptr;
 }
 
+// On a machine whose every core is busy with other work, the window manager
+// frames a dialog late: it opens where it stood all the same, each time,
+// whether the user left it alone or dragged it, and the entry dialog of the
+// next kind of horoscope opens where the user put the last one.
+TEST(UnderWindowManager, DialogsKeepTheirPlaceOnABusyMachine)
+{
+  if (!UnderOwnWindowManager()) return;
+  TGalleryProgram program(0, nullptr, kNoSplash);
+  ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
+  TGalleryDialogs& dialogs = program.Dialogs();
+  dialogs.ShowModal = true;
+  const TBusyMachine busy;
+  struct TCase {
+    const char* Dialog;
+    std::vector<const char*> Items;  // opened one after the other
+    QPoint By;                       // the drag at the first opening, none when 0,0
+  };
+  const TCase cases[] = {
+      {"TdlgVerzeichnisse", std::vector<const char*>(10, "menVerzeichnisse"), {}},
+      {"TdlgPlanetenmenu", std::vector<const char*>(5, "menPlanetenAuswahl"), {}},
+      {"TdlgFarbeinstellung", std::vector<const char*>(5, "menFarbeinstellung"), {-90, 60}},
+      {"TdlgEingabe", {"menRadix", "menSolar", "menLunar", "menTransit", "menRadix"}, {120, -50}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<QRect> frames;
+    bool waited = true;
+    dialogs.OnShown = [&](const std::string& name, QWidget& dialog) {
+      if (name != c.Dialog) return;
+      waited = WaitFramed(dialog);
+      if (!waited) return;
+      if (frames.empty() && !c.By.isNull()) {
+        const QRect before = ServerFrame(dialog);
+        if (!DragByCaption(dialog, c.By)) ADD_FAILURE() << c.Dialog << ": could not be dragged";
+        EXPECT_EQ(ServerFrame(dialog).topLeft(), before.topLeft() + c.By) << c.Dialog << ": the drag did not move it";
+      }
+      frames.push_back(ServerFrame(dialog));
+    };
+    QStringList faults;
+    PrepareGalleryRow(program, frFile, faults);
+    for (const QString& f : faults) ADD_FAILURE() << f.toStdString();
+    for (const char* item : c.Items) {
+      program.Main().Action(item)->trigger();
+      program.Settle();
+      ASSERT_TRUE(waited) << c.Dialog << " does not stand still in its frame";
+    }
+    ASSERT_EQ(frames.size(), c.Items.size()) << c.Dialog << " did not open each time";
+    // The entry dialog's size follows the kind; its corner stays.
+    for (size_t i = 1; i < frames.size(); ++i)
+      EXPECT_EQ(Describe(QRect(frames[i].topLeft(), frames[0].size())).toStdString(), Describe(frames[0]).toStdString())
+          << c.Dialog << " opening " << i + 1 << " (" << c.Items[i] << ") at " << Describe(frames[i]).toStdString();
+  }
+  dialogs.OnShown = nullptr;
+}
+
 // The side windows of the map and the time-line graph, switched on with the
 // window's button "Zusatzfenster".
 struct TSide {
