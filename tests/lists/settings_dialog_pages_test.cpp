@@ -89,9 +89,10 @@ TEST_F(AuslFormTest, SettingsDialogsAreOfFixedSizeOnEveryPage)
       // Fixed, it still shows all of the page.
       if (book)
         for (QWidget* control : book->currentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-          if (control->isVisible())
+          if (control->isVisible()) {
             EXPECT_TRUE(book->currentWidget()->rect().contains(control->geometry()))
                 << page << ": " << control->objectName().toStdString() << " cut";
+          }
     }
     if (book) book->setCurrentIndex(0);
     dialog->hide();
