@@ -1234,16 +1234,23 @@ void TTextForm::SaveAstroDetailsRtf()
 void TTextForm::WriteAstroDetailsRtf(const std::string& fileName)
 {
   if (!Horoscope_) return;
-  TLineListView* view = ListPage(dpAstro);
-  const std::vector<std::string>& lines = view->Lines();
+  const std::vector<std::string>& lines = ListPage(dpAstro)->Lines();
+  auto blockOf = [](const std::string& line) { return line.empty() ? 0 : static_cast<unsigned char>(line[0]); };
+  // Each block's stops as the document measures its cells; the screen's
+  // belong to the page's font.
+  std::array<TStringList, 6> blocks;
+  for (const std::string& line : lines)
+    if (const int block = blockOf(line); block >= 1 && block <= 5) blocks[static_cast<size_t>(block)].Add(line.substr(1));
+  std::array<TTabListe, 6> tabs;
+  for (size_t block = 1; block <= 5; ++block) RtfExportTabs(blocks[block], tabs[block]);
   TRtfExportFile file;
   if (!RtfExportOpen(file, fileName, "Astronomische Details für " + Horoscope_->DisplayName())) return;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line == "-") continue;
     const bool underline = i + 1 < lines.size() && lines[i + 1] == "-";
-    const int block = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
-    if (block >= 1 && block <= 5) RtfExportLine(file, std::string_view(line).substr(1), &view->BlockTabs(block), underline);
+    const int block = blockOf(line);
+    if (block >= 1 && block <= 5) RtfExportLine(file, std::string_view(line).substr(1), &tabs[static_cast<size_t>(block)], underline);
     else RtfExportLine(file, line, nullptr, underline);
   }
   RtfExportClose(file);

@@ -292,7 +292,9 @@ TEST(AafRecord, DaylightSavingLetters)
     for (const TAafValue& v : {head, own}) {
       EXPECT_FALSE(v.Unknown) << "\"*\" reads as 0 here";
       EXPECT_EQ(v.Unreadable, !c.readable);
-      if (c.readable) EXPECT_DOUBLE_EQ(v.Value, c.hours);
+      if (c.readable) {
+        EXPECT_DOUBLE_EQ(v.Value, c.hours);
+      }
     }
     EXPECT_EQ(h->IsFaultyRecord(), !c.readable);
   }

@@ -220,14 +220,18 @@ TEST(MessageFormUiTest, LayoutInDialogUnitsOfItsFont)
       EXPECT_EQ(text.topLeft(), QPoint(hMargin, vMargin));
     }
     EXPECT_LE(text.width(), screenWidth / 2);
-    if (c.message.size() > 200) EXPECT_GT(text.width(), screenWidth / 2 - 8 * cx) << "wrapped narrower than half the screen";
+    if (c.message.size() > 200) {
+      EXPECT_GT(text.width(), screenWidth / 2 - 8 * cx) << "wrapped narrower than half the screen";
+    }
     const std::vector<QPushButton*>& buttons = f->Buttons();
     ASSERT_FALSE(buttons.empty());
     const int buttonTop = vMargin + textHeight + vSpacing;
     for (size_t i = 0; i < buttons.size(); ++i) {
       EXPECT_EQ(buttons[i]->y(), buttonTop) << i;
       EXPECT_EQ(buttons[i]->height(), 14 * cy / 8) << i;
-      if (i > 0) EXPECT_EQ(buttons[i]->x(), buttons[i - 1]->geometry().right() + 1 + 4 * cx / 4) << i;
+      if (i > 0) {
+        EXPECT_EQ(buttons[i]->x(), buttons[i - 1]->geometry().right() + 1 + 4 * cx / 4) << i;
+      }
     }
     EXPECT_EQ(f->height(), buttonTop + 14 * cy / 8 + vMargin);
   }

@@ -224,7 +224,9 @@ TEST_F(DatFileEditTest, AChangedRecordPushedOutOfAFullCacheReachesTheFile)
     const std::vector<std::string> now = Records(Read(P("gross.DAT")));
     ASSERT_EQ(now.size(), 300u);
     for (int n = 0; n < 300; ++n)
-      if (n != changed) EXPECT_EQ(now[static_cast<size_t>(n)], Bytes(recs[static_cast<size_t>(n)])) << n;
+      if (n != changed) {
+        EXPECT_EQ(now[static_cast<size_t>(n)], Bytes(recs[static_cast<size_t>(n)])) << n;
+      }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/shell/main_form_fixture.h"
 
 #include <QDir>
+#include <QFontDialog>
 
 #include <cmath>
 #include <regex>
@@ -89,6 +90,18 @@ protected:
     // details window in the middle of a test.
     const int32_t word = Main->TimerJobs().JobWord();
     Main->TimerJobs().SetJobWord(word < 0 ? -(-word & ~tjStartUp) : word & ~tjStartUp);
+  }
+
+  // The font dialog (a page's "Font" command) answers OK with the size given.
+  void ChooseFontSize(int points)
+  {
+    Dialogs->DialogHandlers["FontDialog1"] = [points](QObject* o) {
+      auto& d = *qobject_cast<QFontDialog*>(o);
+      QFont f = d.currentFont();
+      f.setPointSize(points);
+      d.setCurrentFont(f);
+      return static_cast<int>(QDialog::Accepted);
+    };
   }
 
   static std::unique_ptr<THorBasis> W(int houseSystem = 1)

@@ -32,17 +32,6 @@ protected:
     }
     return form;
   }
-  // The font dialog answers OK with the size given.
-  void ChooseFontSize(int points)
-  {
-    Dialogs->DialogHandlers["FontDialog1"] = [points](QObject* o) {
-      auto& d = *qobject_cast<QFontDialog*>(o);
-      QFont f = d.currentFont();
-      f.setPointSize(points);
-      d.setCurrentFont(f);
-      return static_cast<int>(QDialog::Accepted);
-    };
-  }
   static QToolButton* PageButton(TTextForm& form, int page, const QString& text)
   {
     for (QToolButton* b : form.Notebook()->widget(page)->findChildren<QToolButton*>())

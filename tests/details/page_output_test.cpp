@@ -1,10 +1,17 @@
 // Printing the details pages and saving "Astr.Details" as RTF.
 #include "core/settings_main.h"
+#include "details/detail_dialogs.h"
 #include "details/line_views.h"
 #include "tests/details/details_fixture.h"
+#include "tests/output/office_fixture.h"
+#include "tests/output/rtf_lines.h"
+#include "tests/test_paths.h"
+
+#include <QCheckBox>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -34,6 +41,7 @@ protected:
     };
     SavedPage = Parameter()->Main.Page;
     SavedAspects = Parameter()->Main.AspectLists;
+    SavedAstro = Parameter()->Main.AstronomicalDetails;
     Parameter()->Main.Page.NoteWithChart = false;
     Parameter()->Main.Page.Header.clear();
     Parameter()->Main.Page.Footer.clear();
@@ -42,6 +50,7 @@ protected:
   {
     Parameter()->Main.Page = SavedPage;
     Parameter()->Main.AspectLists = SavedAspects;
+    Parameter()->Main.AstronomicalDetails = SavedAstro;
     DetailDialogHooks().SaveRtfFileName = nullptr;
   }
   TTextForm* OpenWithW(int page)
@@ -78,6 +87,7 @@ protected:
   int PrintDialogs = 0;
   bool CancelPrint = false;
   TPageSettings SavedPage;
+  TAstronomicalDetailSettings SavedAstro;
   TAspectListSettings SavedAspects;
 };
 
@@ -291,6 +301,81 @@ TEST_F(PageOutputTest, AstroDetailsRtfLeavesTheRulesOut)
   EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
 }
 
+// "Astr.Details" saved with its save button, with the page's font from 8 to
+// 18 pt, once as a fresh home shows it and once with every quantity, all
+// twelve cusps and a wider table: every tab stop of the document stands
+// inside its text width, and LibreOffice shows each paragraph on one line of
+// the page, its cells in their columns.
+TEST_F(PageOutputTest, AstroDetailsRtfShowsEachLineOnOneLine)
+{
+  TTextForm* form = OpenWithW(dpAstro);
+  ASSERT_NE(form, nullptr);
+  auto button = [form](const QString& name) {
+    for (QToolButton* b : form->Notebook()->widget(dpAstro)->findChildren<QToolButton*>())
+      if (b->objectName() == name || b->text() == name) return b;
+    return static_cast<QToolButton*>(nullptr);
+  };
+  ASSERT_NE(button("sbSaveAs2"), nullptr);
+  ASSERT_NE(button("sbOptionen2"), nullptr);
+  ASSERT_NE(button("Font"), nullptr);
+  std::string chosen;
+  DetailDialogHooks().SaveRtfFileName = [&chosen](QWidget*, std::string& name) {
+    name = chosen;
+    return true;
+  };
+  QStringList documents, texts;
+  for (const bool everything : {false, true}) {
+    if (everything) {
+      Dialogs->DialogHandlers["dlgDetails"] = [](QObject* o) {
+        auto& d = *static_cast<TdlgDetails*>(o);
+        d.ckCivil->setChecked(true);
+        for (QCheckBox* c : d.Quantities) c->setChecked(true);
+        d.ckHaus->setChecked(true);
+        d.ck12Cusps->setChecked(true);
+        // Longitude, latitude and declination to the second, right ascension
+        // and azimuth to the minute.
+        for (int column = 0; column < 14; ++column) d.SetPrecision(column, -1);
+        for (int column : {0, 1, 2}) d.SetPrecision(column, 2);
+        for (int column : {3, 13}) d.SetPrecision(column, 1);
+        return d.OkClick();
+      };
+      button("sbOptionen2")->click();
+    }
+    for (const int points : {8, 12, 18}) {
+      ChooseFontSize(points);
+      button("Font")->click();
+      QApplication::processEvents();
+      chosen = Dir.filePath(QStringLiteral("astro_%1_%2pt.rtf").arg(everything ? "alles" : "start").arg(points)).toStdString();
+      SCOPED_TRACE(chosen);
+      button("sbSaveAs2")->click();
+      QFile f(QString::fromStdString(chosen));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QString rtf = QString::fromLatin1(f.readAll());
+      ASSERT_TRUE(rtf.startsWith(QStringLiteral("{\\rtf1")));
+      const TRtfWidths widths = RtfWidths(rtf);
+      ASSERT_GT(widths.Text, 0);
+      EXPECT_GT(widths.WidestStop, 0) << "no tab stops";
+      EXPECT_LE(widths.WidestStop, widths.Text) << "a tab stop beyond the text width";
+      documents << QString::fromStdString(chosen);
+      texts << rtf;
+    }
+  }
+  const QStringList pdfs = ConvertAllWithOffice(documents, QStringLiteral("pdf"), Dir.filePath(QStringLiteral("office")));
+  for (qsizetype i = 0; i < documents.size(); ++i) {
+    SCOPED_TRACE(documents[i].toStdString());
+    ASSERT_FALSE(pdfs[i].isEmpty());
+    if (const QByteArray keep = qgetenv("DALVOS_PRINT_PNG"); !keep.isEmpty()) {
+      QProcess png;
+      png.start(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                             QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-png"),
+                                             QStringLiteral("-singlefile"), pdfs[i],
+                                             QString::fromLocal8Bit(keep) + QStringLiteral("/rtf_") + QFileInfo(pdfs[i]).completeBaseName()});
+      png.waitForFinished(60000);
+    }
+    ExpectEachParagraphOnOneLine(texts[i], pdfs[i]);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -438,9 +523,10 @@ TEST_F(PageFrameTest, EveryPageStaysInsideItsFrameAtEverySizeInBothModes)
         // stands within three lines of the frame's bottom.
         const double line = size * 1.4 * 1.2;
         for (const auto& [at, y] : lowest) {
-          if (at.second == 1 && y > 0)
+          if (at.second == 1 && y > 0) {
             EXPECT_GT((lowest[{at.first, 0}]), bottom - 3 * line) << "sheet " << at.first << ": the right half is used "
                                                                << "while the left half ends at " << lowest[{at.first, 0}];
+          }
         }
         if (page.Page == dpTraditional)
           for (const QString& heading : headings) {

@@ -344,7 +344,9 @@ TEST_F(PairFormTest, PairHalfSumsOfTheSampleShowTheMidpointOnTheDial)
       }
       EXPECT_LE(DialGap(shown, HandDial(x, y, d, false), d), tolerance)
           << PlainText(form->HalfSumView()->Lines().Get(i)) << ": " << x << " / " << y;
-      if (d == 4 && p == 1 && q == 1) EXPECT_EQ(cells[2], " : 16\xC2\xB0" "26'44\"") << "Anna's Sun / Bernd's Sun";
+      if (d == 4 && p == 1 && q == 1) {
+        EXPECT_EQ(cells[2], " : 16\xC2\xB0" "26'44\"") << "Anna's Sun / Bernd's Sun";
+      }
       ++pairs;
     }
     EXPECT_GE(pairs, 13 * 13);

@@ -322,7 +322,9 @@ TEST_F(PolarHousesTest, TromsoDetailsShowTheAxesAndNoInventedCusp)
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray saved = file.readAll();
   for (const QByteArray& row : saved.split('\n'))
-    if (row.contains("{AC:}") || row.contains("{MC:}")) EXPECT_FALSE(row.toLower().contains("0\\'b0{}00'00\"")) << row.toStdString();
+    if (row.contains("{AC:}") || row.contains("{MC:}")) {
+      EXPECT_FALSE(row.toLower().contains("0\\'b0{}00'00\"")) << row.toStdString();
+    }
   for (const char* cusp : {"{2:}{}\\tab {-", "{3:}{}\\tab {-", "{11:}{}\\tab {-", "{12:}{}\\tab {-"})
     EXPECT_TRUE(saved.contains(cusp)) << cusp << " in " << saved.toStdString();
   EXPECT_EQ(Said(placidus), byChart + 1);

@@ -6,6 +6,7 @@
 #include "tests/data/replace_steps.h"
 #include "tests/data/second_program.h"
 #include "tests/output/office_fixture.h"
+#include "tests/output/rtf_lines.h"
 
 #include "core/shell_services.h"
 #include "core/ui/dialog_helpers.h"
@@ -36,12 +37,6 @@
 #include <functional>
 
 namespace {
-
-struct TWord {
-  int Page = 0;
-  QString Text;
-  double X = 0, Y = 0, Width = 0, Height = 0;
-};
 
 class ListOutputTest : public AuslFormTest {
 protected:
@@ -76,24 +71,7 @@ protected:
     return p.readAllStandardOutput();
   }
 
-  std::vector<TWord> Words()
-  {
-    const QString html = QString::fromUtf8(Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), Pdf, QStringLiteral("-")}));
-    static const QRegularExpression re(
-        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    std::vector<TWord> words;
-    int page = 0;
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-      const auto m = it.next();
-      if (m.captured(0).startsWith(QStringLiteral("<page"))) {
-        ++page;
-        continue;
-      }
-      const double x = m.captured(1).toDouble(), y = m.captured(2).toDouble();
-      words.push_back({page, m.captured(5), x, y, m.captured(3).toDouble() - x, m.captured(4).toDouble() - y});
-    }
-    return words;
-  }
+  std::vector<TWord> Words() { return PdfWords(Pdf); }
 
   // The calendar page computed over a short period.
   TAuslForm* CalendarList()
@@ -853,35 +831,6 @@ TEST_F(ListOutputTest, CalendarAsRtfAndAsPicture)
   EXPECT_EQ(Read(SaveAs), before);
 }
 
-// The paragraphs of a direct RTF export's list: the last tab stop each
-// defines (twips) and whether it holds text to show.
-struct TRtfParagraph {
-  int LastStop = 0;
-  bool Shown = false;
-};
-
-std::vector<TRtfParagraph> RtfListParagraphs(const QString& rtf)
-{
-  static const QRegularExpression paragraph(
-      QStringLiteral("\\\\pard \\\\widctlpar((?:\\\\tx\\d+ )*)\\\\adjustright \\r\\n(.*)\\\\par\\r\\n"));
-  static const QRegularExpression stop(QStringLiteral("\\\\tx(\\d+)"));
-  // Characters written as codes count as text; control words and braces do not.
-  static const QRegularExpression character(QStringLiteral("\\\\u-?\\d+\\?|\\\\'[0-9a-fA-F]{2}"));
-  static const QRegularExpression control(QStringLiteral("\\\\[a-z]+-?\\d* ?|[{}]"));
-  std::vector<TRtfParagraph> result;
-  for (auto it = paragraph.globalMatch(rtf); it.hasNext();) {
-    const auto m = it.next();
-    TRtfParagraph p;
-    for (auto s = stop.globalMatch(m.captured(1)); s.hasNext();) p.LastStop = std::max(p.LastStop, s.next().captured(1).toInt());
-    QString text = m.captured(2);
-    text.replace(character, QStringLiteral("x"));
-    text.remove(control);
-    p.Shown = !text.trimmed().isEmpty();
-    result.push_back(p);
-  }
-  return result;
-}
-
 // Every list saved as RTF with its save button (the calendar with its own,
 // as ".RTF"), with the lists' font set from 8 to 12 pt: every tab stop of the
 // document stands inside the text width its page gives, and LibreOffice
@@ -903,10 +852,7 @@ TEST_F(ListOutputTest, EveryListsRtfShowsEachLineOnOneLine)
     name = chosen;
     return true;
   };
-  static const QRegularExpression number(QStringLiteral("\\\\(paperw|margl|margr|tx)(\\d+)"));
-  QStringList documents;
-  std::vector<int> margins;
-  std::vector<std::vector<TRtfParagraph>> paragraphs;
+  QStringList documents, texts;
   ForEveryPageAndSize([&](int type, int n, int points) {
     chosen = Home.File(std::to_string(type) + "_" + std::to_string(points) + "pt.rtf");
     SCOPED_TRACE(chosen);
@@ -918,23 +864,13 @@ TEST_F(ListOutputTest, EveryListsRtfShowsEachLineOnOneLine)
     }
     const QString rtf = QString::fromLatin1(Read(chosen));
     ASSERT_TRUE(rtf.startsWith(QStringLiteral("{\\rtf1")));
-    // The text width: the paper less its left and right margins.
-    int paper = 0, left = 0, right = 0, widest = 0;
-    for (auto it = number.globalMatch(rtf); it.hasNext();) {
-      const auto m = it.next();
-      const int value = m.captured(2).toInt();
-      if (m.captured(1) == QLatin1String("paperw")) paper = value;
-      else if (m.captured(1) == QLatin1String("margl")) left = value;
-      else if (m.captured(1) == QLatin1String("margr")) right = value;
-      else widest = std::max(widest, value);
-    }
-    ASSERT_GT(paper, 0);
-    EXPECT_GT(widest, 0) << "no tab stops";
-    EXPECT_LE(widest, paper - left - right) << "a tab stop beyond the text width";
+    const TRtfWidths widths = RtfWidths(rtf);
+    ASSERT_GT(widths.Text, 0);
+    EXPECT_GT(widths.WidestStop, 0) << "no tab stops";
+    EXPECT_LE(widths.WidestStop, widths.Text) << "a tab stop beyond the text width";
+    EXPECT_GT(RtfListParagraphs(rtf).size(), 2u);
     documents << QString::fromStdString(chosen);
-    margins.push_back(left);
-    paragraphs.push_back(RtfListParagraphs(rtf));
-    EXPECT_GT(paragraphs.back().size(), 2u);
+    texts << rtf;
   });
   const QStringList pdfs = ConvertAllWithOffice(documents, QStringLiteral("pdf"), QString::fromStdString(Home.File("office")));
   for (qsizetype i = 0; i < documents.size(); ++i) {
@@ -945,36 +881,7 @@ TEST_F(ListOutputTest, EveryListsRtfShowsEachLineOnOneLine)
                                         QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-png"),
                                         QStringLiteral("-singlefile"), pdfs[i],
                                         QString::fromLocal8Bit(keep) + QStringLiteral("/rtf_") + QFileInfo(pdfs[i]).completeBaseName()});
-    // The lines of the pages from the top down: words of a page whose
-    // middles lie within a few points (a lowered piece sits a little
-    // lower), each line with its right end.
-    Pdf = pdfs[i];
-    std::vector<TWord> words = Words();
-    auto middle = [](const TWord& w) { return w.Y + w.Height / 2; };
-    std::stable_sort(words.begin(), words.end(), [&](const TWord& a, const TWord& b) {
-      return a.Page != b.Page ? a.Page < b.Page : middle(a) < middle(b);
-    });
-    std::vector<double> ends;
-    int page = -1;
-    double top = -100;
-    for (const TWord& w : words) {
-      if (w.Page != page || middle(w) - top > 4) {
-        ends.push_back(0);
-        page = w.Page, top = middle(w);
-      }
-      ends.back() = std::max(ends.back(), w.X + w.Width);
-    }
-    // The title, then one line for each paragraph with text.
-    std::vector<int> lastStops;
-    for (const TRtfParagraph& p : paragraphs[static_cast<size_t>(i)])
-      if (p.Shown) lastStops.push_back(p.LastStop);
-    EXPECT_EQ(ends.size(), lastStops.size() + 1) << "lines shown against paragraphs with text";
-    for (size_t k = 0; k < lastStops.size() && k + 1 < ends.size(); ++k) {
-      // A line whose one cell spans every column has no stop to end before.
-      if (lastStops[k] == 0) continue;
-      const double stop = (margins[static_cast<size_t>(i)] + lastStops[k]) / 20.0;
-      EXPECT_LE(ends[k + 1], stop + 0.5) << "line " << k + 1 << " runs past its last tab stop, its cells out of their columns";
-    }
+    ExpectEachParagraphOnOneLine(texts[i], pdfs[i]);
   }
 }
 

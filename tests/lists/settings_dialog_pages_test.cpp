@@ -92,9 +92,10 @@ TEST_F(AuslFormTest, SettingsDialogsAreOfFixedSizeAndShowEveryFieldWholeOnEveryP
       // Fixed, it still shows all of the page.
       if (book)
         for (QWidget* control : book->currentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-          if (control->isVisible())
+          if (control->isVisible()) {
             EXPECT_TRUE(book->currentWidget()->rect().contains(control->geometry()))
                 << page << ": " << control->objectName().toStdString() << " cut";
+          }
       // The direction box keeps its key edit under its key list, both
       // disabled and empty while the kind has no key: one field to see.
       const auto* key = dialog->findChild<QLineEdit*>("edKey1");

@@ -192,7 +192,9 @@ TEST_F(EntryDialogKeysTest, ANewEntryTakesTheZoneInForceAtTheDefaultPlaceOnTheDa
     });
     EXPECT_EQ(place, "München");
     ASSERT_EQ(Dialogs->Messages.size(), c.Answer ? 1u : 0u);
-    if (c.Answer) EXPECT_NE(Dialogs->Messages[0].Message.find(" in München "), std::string::npos);
+    if (c.Answer) {
+      EXPECT_NE(Dialogs->Messages[0].Message.find(" in München "), std::string::npos);
+    }
     TGrafForm* chart = Chart();
     ASSERT_NE(chart, nullptr);
     THorBasis* h = chart->GetChartHoroscope(0);

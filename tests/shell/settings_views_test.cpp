@@ -576,8 +576,9 @@ protected:
         std::vector<TShown> after;
         ExpectAllFresh(path, &after);
         EXPECT_NE(after, before) << path << ": nothing changed";
-        if (b.KeepsSingleChart && !pair)
+        if (b.KeepsSingleChart && !pair) {
           EXPECT_TRUE(after[0].Picture == before[0].Picture) << path << ": the single chart changed";
+        }
         before = after;
       }
   }

@@ -664,8 +664,12 @@ TEST_F(WebExportTest, ThePageNamesOnlyThePicturesThatAreThere)
   };
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.What);
-    if (step.Chart && !Main->FindChildWindow(fcActiveOrLast, ckChart)) ASSERT_NE(OpenChart(), nullptr);
-    if (step.Remove) ASSERT_TRUE(QFile::remove(QString::fromStdString(dir + step.Remove)));
+    if (step.Chart && !Main->FindChildWindow(fcActiveOrLast, ckChart)) {
+      ASSERT_NE(OpenChart(), nullptr);
+    }
+    if (step.Remove) {
+      ASSERT_TRUE(QFile::remove(QString::fromStdString(dir + step.Remove)));
+    }
     Configure([&step](TdlgHtmlKonfig& d) {
       EXPECT_TRUE(d.ckGifText->isChecked());
       EXPECT_FALSE(d.ckGifCreate->isChecked());
