@@ -1,4 +1,6 @@
 #include "calc/horoscope.h"
+#include "core/string_lists.h"
+#include "core/tab_list.h"
 #include "data/rtf_file.h"
 #include "output/page_geometry.h"
 #include "output/rtf_export.h"
@@ -20,11 +22,21 @@ public:
   {
     RtfExportChart(File_, horoscope, metafileName);
   }
-  void Line(const std::string& markup, const TTabListe& tabs) override { RtfExportLine(File_, markup, &tabs, false); }
-  void Close() override { RtfExportClose(File_); }
+  // The window's stops belong to its screen font: the lines wait for the
+  // close, where their stops are measured in the document's own font.
+  void Line(const std::string& markup, const TTabListe&) override { Lines_.Add(markup); }
+  void Close() override
+  {
+    TTabListe tabs;
+    RtfExportTabs(Lines_, tabs);
+    for (int i = 0; i < Lines_.GetCount(); ++i) RtfExportLine(File_, Lines_.Get(i), &tabs, false);
+    Lines_.Clear();
+    RtfExportClose(File_);
+  }
 
 private:
   TRtfExportFile File_;
+  TStringList Lines_;
 };
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "shell/status_bar.h"
 #include "shell/tool_bar.h"
 #include "tests/core/rtf_desktop.h"
+#include "tests/output/rtf_lines.h"
 #include "tests/shell/chart_window_fixture.h"
 
 #include <QAction>
@@ -805,6 +806,46 @@ TEST_F(ChartCommandsTest, TheInstalledRtfExportWritesADocumentWithThePictureAndT
   // The picture lives on inside the document; its file is not left behind.
   EXPECT_EQ(temp.entryList({"*.wmf", "*.WMF"}, QDir::Files), picturesBefore);
 
+}
+
+// The chart's list in a document: at the start and with every column the
+// user can add through the column menu, every tab stop lies inside the text
+// width (the screen's stops, taken over, ran past it and wrapped the lines).
+TEST_F(ChartCommandsTest, TheRtfExportKeepsTheListsTabStopsInsideTheTextWidthWithEveryColumn)
+{
+  ASSERT_TRUE(RtfExportFactory()) << "the program installs its exporter";
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("file", &catcher, "open");
+  Display().Columns = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  QStringList documents;
+  for (const bool everyColumn : {false, true}) {
+    if (everyColumn)
+      for (uint16_t bit : {pcDeclination, pcDial, pcSidereal, pcDistance, pcSpeed, pcRhythm, pcSpeedPercent, pcMundane}) {
+        QAction* item = chart->ColumnItem(bit);
+        ASSERT_NE(item, nullptr);
+        if (item->isEnabled() && !item->isChecked()) item->trigger();
+      }
+    QApplication::processEvents();
+    {
+      const TRtfDesktop desktop(true);
+      chart->ToolButton("sbWord")->click();
+    }
+    ASSERT_EQ(catcher.Urls.size(), documents.size() + 1u);
+    const QString name = catcher.Urls.back().toLocalFile();
+    SCOPED_TRACE(name.toStdString());
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString rtf = QString::fromLatin1(f.readAll());
+    const TRtfWidths widths = RtfWidths(rtf);
+    ASSERT_GT(widths.Text, 0);
+    EXPECT_GT(widths.WidestStop, 0) << "no tab stops";
+    EXPECT_LE(widths.WidestStop, widths.Text) << "a tab stop beyond the text width";
+    documents << name;
+  }
+  QDesktopServices::unsetUrlHandler("file");
+  EXPECT_GT(Cells(chart->PositionLines()[7]).size(), 6u) << "the columns were added";
 }
 
 // --- Keys -----------------------------------------------------------------------
