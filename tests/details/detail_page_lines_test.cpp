@@ -187,3 +187,88 @@ TEST_F(DetailPageLinesTest, ASmallObliqueDescensionReadsD)
     EXPECT_EQ(text.substr(text.size() - std::min(text.size(), ending.size())), ending);
   }
 }
+
+namespace {
+
+// The shipped radix orb set (KLASSIK.INI) for two points of full weight,
+// and the weights of the points (resources/orbs/SOURCE.md).
+struct TShippedOrb {
+  double Angle, Orb;
+};
+constexpr TShippedOrb kClassicOrbs[] = {{0, 10}, {90, 8},  {180, 10}, {120, 8},  {60, 6},   {30, 2},
+                                        {150, 3}, {45, 2}, {135, 2},  {72, 1.5}, {144, 1.5}};
+double ShippedWeight(int code)
+{
+  switch (code) {
+  case 1: case 2: return 1.0;
+  case 3: case 4: case 5: case 12: case 13: return 0.9;
+  case 6: case 7: return 0.8;
+  case 8: case 9: case 10: return 0.7;
+  case 11: case 19: return 0.6;
+  default: return 0.5;
+  }
+}
+int32_t AspectCodeOf(double angle)
+{
+  for (int k = 1; k <= GetAspectCount(); ++k)
+    if (GetAspectObject(k)->Angle == angle && GetAspectKind(k) == akNormal) return GetAspectObject(k)->Code;
+  return -1;
+}
+
+// The default points of the charts: list positions and their point codes.
+struct TShownPoint {
+  int Position, Code;
+};
+constexpr TShownPoint kChartPoints[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4},   {5, 5},   {6, 6},  {7, 7},
+                                        {8, 8}, {9, 9}, {10, 10}, {11, 11}, {17, 19}, {22, 24}};
+std::vector<int> ChartPositions()
+{
+  std::vector<int> r;
+  for (const TShownPoint& p : kChartPoints) r.push_back(p.Position);
+  return r;
+}
+
+}  // namespace
+
+// The aspect list of W: for each point, its aspects to the points after it,
+// with the distance from exactness and whether the aspect applies (the
+// distance shrinks with the points' daily motions) or separates; a blank
+// line between the points, none before the first or after the last.
+TEST_F(DetailPageLinesTest, AspectListOfWWithABlankLineBetweenThePoints)
+{
+  Parameter()->Main.AspectLists.Staircase = false;
+  Parameter()->Main.AspectLists.WithOrbs = true;
+  Parameter()->Main.AspectLists.OppositeAxis = false;
+  TTextForm* form = Show(dpAspekte, W(), ChartPositions());
+  ASSERT_NE(form, nullptr);
+  THorBasis& h = *form->Horoscope();
+  std::vector<std::vector<std::string>> expected;
+  for (size_t a = 0; a < std::size(kChartPoints); ++a) {
+    bool any = false;
+    for (size_t b = a + 1; b < std::size(kChartPoints); ++b) {
+      const TShownPoint& p = kChartPoints[a];
+      const TShownPoint& q = kChartPoints[b];
+      const double lp = h.PlanetLongitude(p.Position), lq = h.PlanetLongitude(q.Position);
+      auto apart = [](double x, double y) { return std::fabs(NormRange(y - x, -180, 180)); };
+      for (const TShippedOrb& o : kClassicOrbs) {
+        const double off = std::fabs(apart(lp, lq) - o.Angle);
+        if (off > o.Orb * ShippedWeight(p.Code) * ShippedWeight(q.Code)) continue;
+        // An hour on with the daily motions.
+        const double later = std::fabs(apart(lp + h.GetSpeed(p.Position) / 24, lq + h.GetSpeed(q.Position) / 24) - o.Angle);
+        char deviation[16];
+        std::snprintf(deviation, sizeof deviation, "%.1f°  ", off);
+        if (!any && !expected.empty()) expected.push_back({""});
+        any = true;
+        expected.push_back({"<P " + std::to_string(p.Code) + "> ", "<A " + std::to_string(GetAspectSymbol(AspectCodeOf(o.Angle))) + "> ",
+                            "<P " + std::to_string(q.Code) + ">  ", deviation + std::string(later < off ? "appl." : "sep.")});
+      }
+    }
+  }
+  ASSERT_GT(expected.size(), 10u);
+  const std::vector<std::string> lines = ColumnLines(*form, dpAspekte);
+  EXPECT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+    EXPECT_EQ(i < lines.size() ? Cells(lines[i], kShowFieldKinds) : std::vector<std::string>{},
+              i < expected.size() ? expected[i] : std::vector<std::string>{})
+        << "line " << i;
+}
