@@ -272,3 +272,126 @@ TEST_F(DetailPageLinesTest, AspectListOfWWithABlankLineBetweenThePoints)
               i < expected.size() ? expected[i] : std::vector<std::string>{})
         << "line " << i;
 }
+
+namespace {
+
+// A degree of the dial as the half-sum page writes a deviation: a minus
+// sign before a negative one, degrees, minutes and seconds.
+std::string DeviationText(double t)
+{
+  const double x = std::fabs(t);
+  long d = static_cast<long>(x);
+  long m = static_cast<long>((x - d) * 60);
+  long s = static_cast<long>(std::nearbyint(((x - d) * 60 - m) * 60));
+  if (s == 60) {
+    ++m;
+    s = 0;
+  }
+  if (m == 60) {
+    ++d;
+    m = 0;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%2ld°%02ld'%02ld\"", t < 0 ? "-" : "", d, m, s);
+  return text;
+}
+
+}  // namespace
+
+// The half-sum tree of W on the 90-degree dial with the orb of half a
+// degree: under each point the half-sums within the orb, sorted by their
+// deviation, the first point of the pair left of the stem and the second
+// right of it, as many columns out as a quarter of the orb goes into the
+// deviation (a point in hard aspect to it stands alone, on the side of the
+// deviation's sign). The stem runs through every line of the point from the
+// first to the last, also below a point whose half-sums all lie after it;
+// the branches reach out in proportion to the deviation. One blank line
+// between the points.
+TEST_F(DetailPageLinesTest, HalfSumTreeOfWWithStemsAndBranches)
+{
+  Parameter()->Main.Midpoints.View = 0;
+  Parameter()->Main.Midpoints.AxisOrb = 4;
+  Parameter()->Main.Midpoints.Orb = 0.5;
+  TTextForm* form = Show(dpHalbsummen, W(), ChartPositions());
+  ASSERT_NE(form, nullptr);
+  THorBasis& h = *form->Horoscope();
+  const double orb = 0.5;
+
+  struct THit {
+    size_t S, Q, R;  // indexes into the points
+    double T;
+    long Key;
+  };
+  std::vector<THit> hits;
+  const size_t n = std::size(kChartPoints);
+  auto l = [&](size_t i) { return h.PlanetLongitude(kChartPoints[i].Position); };
+  for (size_t q = 0; q < n; ++q)
+    for (size_t r = q; r < n; ++r) {
+      // The half-sum on the shorter arc.
+      const double mid = l(q) + NormRange(l(r) - l(q), -180, 180) / 2;
+      for (size_t s = 0; s < n; ++s) {
+        const double t = NormRange(mid - l(s), -45, 45);
+        if (std::fabs(t) <= orb) hits.push_back({s, q, r, t, std::lround((t + orb) / orb * 1000)});
+      }
+    }
+  std::sort(hits.begin(), hits.end(), [](const THit& a, const THit& b) {
+    return std::tie(a.S, a.Key, a.Q, a.R) < std::tie(b.S, b.Key, b.Q, b.R);
+  });
+  auto symbol = [](size_t i) { return "<P " + std::to_string(kChartPoints[i].Code) + ">"; };
+  std::vector<std::vector<std::string>> expected;
+  std::vector<long> offsets;  // the deviation key's distance from exactness, per line
+  for (size_t i = 0; i < hits.size(); ++i) {
+    const THit& x = hits[i];
+    if (i > 0 && hits[i - 1].S != x.S) {
+      expected.push_back({""});
+      offsets.push_back(0);
+    }
+    offsets.push_back(x.Key - 1000);
+    if (x.S == x.Q && x.Q == x.R) {
+      expected.push_back({"", "", "", "", symbol(x.S), ""});
+      continue;
+    }
+    const int level = std::min(static_cast<int>(std::fabs(x.T) / orb * 4) + 1, 4);
+    std::vector<std::string> cells(10);
+    const bool direct = x.Q == x.R;
+    if (!direct || x.T < 0) cells[static_cast<size_t>(4 - level)] = symbol(x.Q);
+    if (!direct || x.T >= 0) cells[static_cast<size_t>(4 + level)] += symbol(x.R);
+    // The stem: it starts at the point's first line and ends at its last;
+    // the line under the point's own line starts the part below it.
+    auto centreAt = [&](size_t k) { return k < hits.size() && hits[k].S == x.S && hits[k].Q == x.S && hits[k].R == x.S; };
+    const bool before = i > 0 && hits[i - 1].S == x.S, after = i + 1 < hits.size() && hits[i + 1].S == x.S;
+    std::string stem;
+    if (i > 0 && centreAt(i - 1)) stem += "[U 0 -30]";
+    if (after) stem += "[U 0 30]";
+    if (before) stem += "[O 0 30]";
+    if (centreAt(i + 1)) stem += "[O 0 90]";
+    if (x.Key != 1000) {
+      if (!direct) stem += "[L -G 30][R G 30]";
+      else stem += x.T > 0 ? "[R 0 30][L -G 30]" : "[R G 30][L 0 30]";
+    }
+    cells[4] = stem;
+    cells[9] = "{5:" + DeviationText(x.T) + "}";
+    expected.push_back(cells);
+  }
+  ASSERT_GT(hits.size(), n + 5);
+
+  const std::vector<std::string> lines = ColumnLines(*form, dpHalbsummen);
+  EXPECT_EQ(lines.size(), expected.size());
+  std::vector<std::pair<long, long>> branches;  // deviation key offset, branch length
+  const std::regex length(R"(\[([LR]) (-?)(\d+) 30\])");
+  for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i) {
+    std::vector<std::string> shown = i < lines.size() ? Cells(lines[i], kShowFieldKinds | kShowFrameLines) : std::vector<std::string>{};
+    if (shown.size() == 10) {
+      // The branch length is a share of the measured branch columns.
+      std::string& stem = shown[4];
+      for (auto m = std::sregex_iterator(stem.begin(), stem.end(), length); m != std::sregex_iterator(); ++m)
+        if ((*m)[3] != "0" && i < offsets.size()) branches.emplace_back(std::labs(offsets[i]), std::stol((*m)[3]));
+      stem = std::regex_replace(stem, std::regex(R"(\[([LR]) (-?)[1-9]\d* 30\])"), "[$1 $2G 30]");
+    }
+    EXPECT_EQ(shown, i < expected.size() ? expected[i] : std::vector<std::string>{}) << "line " << i;
+  }
+  ASSERT_FALSE(branches.empty());
+  const auto longest = *std::max_element(branches.begin(), branches.end());
+  for (const auto& [offset, g] : branches)
+    EXPECT_NEAR(g, static_cast<double>(longest.second) * offset / longest.first, 1) << offset;
+}
