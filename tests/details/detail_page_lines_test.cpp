@@ -11,6 +11,7 @@
 #include "core/ui/list_columns_view.h"
 #include "details/line_views.h"
 #include "tests/details/details_fixture.h"
+#include "tests/written_angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,31 +274,6 @@ TEST_F(DetailPageLinesTest, AspectListOfWWithABlankLineBetweenThePoints)
         << "line " << i;
 }
 
-namespace {
-
-// A degree of the dial as the half-sum page writes a deviation: a minus
-// sign before a negative one, degrees, minutes and seconds.
-std::string DeviationText(double t)
-{
-  const double x = std::fabs(t);
-  long d = static_cast<long>(x);
-  long m = static_cast<long>((x - d) * 60);
-  long s = static_cast<long>(std::nearbyint(((x - d) * 60 - m) * 60));
-  if (s == 60) {
-    ++m;
-    s = 0;
-  }
-  if (m == 60) {
-    ++d;
-    m = 0;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%s%2ld°%02ld'%02ld\"", t < 0 ? "-" : "", d, m, s);
-  return text;
-}
-
-}  // namespace
-
 // The half-sum tree of W on the 90-degree dial with the orb of half a
 // degree: under each point the half-sums within the orb, sorted by their
 // deviation, the first point of the pair left of the stem and the second
@@ -370,7 +346,7 @@ TEST_F(DetailPageLinesTest, HalfSumTreeOfWWithStemsAndBranches)
       else stem += x.T > 0 ? "[R 0 30][L -G 30]" : "[R G 30][L 0 30]";
     }
     cells[4] = stem;
-    cells[9] = "{5:" + DeviationText(x.T) + "}";
+    cells[9] = "{5:" + SignedDegreesText(x.T) + "}";
     expected.push_back(cells);
   }
   ASSERT_GT(hits.size(), n + 5);
@@ -394,4 +370,37 @@ TEST_F(DetailPageLinesTest, HalfSumTreeOfWWithStemsAndBranches)
   const auto longest = *std::max_element(branches.begin(), branches.end());
   for (const auto& [offset, g] : branches)
     EXPECT_NEAR(g, static_cast<double>(longest.second) * offset / longest.first, 1) << offset;
+}
+
+// The list of all half-sums on the full circle ("Halbachsen" 1) for the
+// Sun and W's lunar nodes, by point: each point alone, then its half-sums
+// with the points after it, on the shorter arc between the two. The two
+// nodes stand exactly opposite: both arcs are equal, and the half-sum is
+// the one a quarter turn ahead of the first node.
+TEST_F(DetailPageLinesTest, HalfSumListOfTheSunAndTheNodesOfW)
+{
+  Parameter()->Main.Midpoints.View = 1;
+  Parameter()->Main.Midpoints.Sorted = false;
+  Parameter()->Main.Midpoints.AxisOrb = 1;
+  TTextForm* form = Show(dpHalbsummen, W(), {1, 11, 14});
+  ASSERT_NE(form, nullptr);
+  THorBasis& h = *form->Horoscope();
+  const int codes[] = {1, 11, 14};  // the Sun, the mean node and its south node
+  ASSERT_EQ(NormRange(h.PlanetLongitude(14) - h.PlanetLongitude(11), 0, 360), 180) << "the nodes stand exactly opposite";
+  std::vector<std::vector<std::string>> expected;
+  for (size_t p = 0; p < 3; ++p)
+    for (size_t i = p; i < 3; ++i) {
+      const double a = h.PlanetLongitude(codes[p]), b = h.PlanetLongitude(codes[i]);
+      const double arc = NormRange(b - a, 0, 360);
+      const double mid = a + arc / 2 + (arc > 180 ? 180 : 0);
+      const std::string value = " : {3:" + ZodiacText(mid) + "}";
+      const std::string first = "<P " + std::to_string(codes[p]) + ">";
+      if (i == p)
+        expected.push_back({first, "", value});
+      else
+        expected.push_back({first, " / <P " + std::to_string(codes[i]) + ">", value});
+    }
+  const std::vector<std::string> lines = ColumnLines(*form, dpHalbsummen);
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(Cells(lines[i], kShowFieldKinds), expected[i]) << "line " << i;
 }

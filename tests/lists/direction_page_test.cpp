@@ -6,13 +6,13 @@
 // point falls at an age read off the two longitudes.
 #include "tests/lists/ausl_form_fixture.h"
 #include "tests/markup_cells.h"
+#include "tests/written_angles.h"
 
 #include "calc/aspects.h"
 #include "core/data_dirs.h"
 #include "formula/sensitive_points.h"
 #include "lists/direction_list.h"
 
-#include <QDate>
 #include <QFile>
 
 #include <algorithm>
@@ -51,33 +51,6 @@ int32_t AspectCodeOf(double angle)
   return -1;
 }
 std::string AspectText(int32_t code) { return "<A " + std::to_string(GetAspectSymbol(code)) + ">"; }
-
-// A longitude as the list writes it: degrees of the sign, minutes (half a
-// minute and less rounds down), the sign's glyph.
-std::string ZodiacText(double longitude)
-{
-  const double x = longitude - 360 * std::floor(longitude / 360);
-  long d = static_cast<long>(x);
-  const double rest = (x - d) * 60;
-  long m = static_cast<long>(rest);
-  if (std::nearbyint((rest - m) * 60) > 30) ++m;
-  if (m == 60) {
-    ++d;
-    m = 0;
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, "%2ld°%02ld'", d % 30, m);
-  return text + std::string("<S ") + std::to_string(d / 30 % 12 + 1) + ">";
-}
-
-// The day of a moment (UT) as the list writes dates.
-std::string DayText(double jd)
-{
-  const QDate day = QDate::fromJulianDay(static_cast<qint64>(std::floor(jd + 0.5)));
-  char text[16];
-  std::snprintf(text, sizeof text, "%2d.%2d.%04d", day.day(), day.month(), day.year());
-  return text;
-}
 
 std::string YearsText(double years)
 {
