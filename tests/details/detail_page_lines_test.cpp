@@ -7,11 +7,16 @@
 #include "calc/aspects.h"
 #include "core/astro_math.h"
 #include "core/display_settings.h"
+#include "core/cstring.h"
 #include "core/settings_display.h"
 #include "core/ui/list_columns_view.h"
 #include "details/line_views.h"
+#include "details/pair_form.h"
+#include "calc/global_data.h"
 #include "tests/details/details_fixture.h"
 #include "tests/written_angles.h"
+
+#include <QMenu>
 
 #include <algorithm>
 #include <cmath>
@@ -52,13 +57,14 @@ protected:
     QApplication::processEvents();
     return form;
   }
-  static std::vector<std::string> ColumnLines(TTextForm& form, int page)
+  // The whole lines, also those of 256 characters or more.
+  static std::vector<std::string> WholeLines(TMegaStringList& lines)
   {
     std::vector<std::string> r;
-    TMegaStringList& lines = form.ColumnPage(page)->Lines();
-    for (int i = 0; i < lines.GetCount(); ++i) r.push_back(lines.Get(i));
+    for (int i = 0; i < lines.GetCount(); ++i) r.push_back(lines.GetLongLine(i)->Str());
     return r;
   }
+  static std::vector<std::string> ColumnLines(TTextForm& form, int page) { return WholeLines(form.ColumnPage(page)->Lines()); }
 
   std::vector<uint8_t> Kept_;
 };
@@ -403,4 +409,81 @@ TEST_F(DetailPageLinesTest, HalfSumListOfTheSunAndTheNodesOfW)
   const std::vector<std::string> lines = ColumnLines(*form, dpHalbsummen);
   ASSERT_EQ(lines.size(), expected.size());
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(Cells(lines[i], kShowFieldKinds), expected[i]) << "line " << i;
+}
+
+namespace {
+
+// The shipped pair set (PAAR_ASP.INI) for two points of full weight.
+constexpr TShippedOrb kPairOrbs[] = {{0, 7},    {90, 6},  {180, 7},   {120, 6},  {60, 4},
+                                     {30, 1},   {150, 2}, {45, 1.5},  {135, 1.5}};
+
+}  // namespace
+
+// The aspect grid of the pair window, opened from the menu over the pair
+// memories W (A, the rows) and P (B, the columns): the header with B's
+// points, a row per point of A, and in each cell where the two points stand
+// in an aspect of the shipped pair set its symbol with the distance from
+// exactness raised beside it; the frame around the grid.
+TEST_F(DetailPageLinesTest, PairGridOfWAndPCellByCell)
+{
+  TAspectListSettings& options = Parameter()->Main.AspectLists;
+  options.Staircase = true;
+  options.Positions = false;
+  options.WithOrbs = true;
+  options.OppositeAxis = false;
+  const std::vector<uint8_t> keptOuter = Display().Chart2Points;
+  std::vector<uint8_t> chosen(40, 0);
+  for (const TShownPoint& p : kChartPoints) chosen[static_cast<size_t>(p.Position)] = 1;
+  Display().Chart1Points = chosen;
+  Display().Chart2Points = chosen;
+  std::unique_ptr<THorBasis> p = W();
+  p->SetNames("P", "Greenwich");
+  p->GetOrt().SetLongitude(0);
+  p->GetOrt().SetLatitude(51 + 28 / 60.0);
+  p->GetTime().SetJulianDay(2451628.5);
+  p->SetStored(1);
+  GlobalData()->Store(gsPairA, W());
+  GlobalData()->Store(gsPairB, std::move(p));
+  emit Main->findChild<QMenu*>("menPaarbearbeitung")->aboutToShow();
+  Main->Action("menPaarAspekte")->trigger();
+  QApplication::processEvents();
+  auto* form = dynamic_cast<TPaarForm*>(Main->FindChildWindow(fcActiveOrLast, ckPair));
+  Display().Chart2Points = keptOuter;
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->GridShown());
+  THorBasis& a = *form->HoroscopeA();
+  THorBasis& b = *form->HoroscopeB();
+
+  const size_t n = std::size(kChartPoints);
+  std::vector<std::vector<std::string>> expected;
+  std::vector<std::string> header = {"[R 0 80]"};
+  for (const TShownPoint& q : kChartPoints) header.push_back("[U 0 0]<P " + std::to_string(q.Code) + ">{9: B}");
+  header.push_back("[U 0 0][L 0 80]");
+  expected.push_back(header);
+  for (size_t r = 0; r < n; ++r) {
+    const TShownPoint& x = kChartPoints[r];
+    const bool last = r + 1 == n;
+    std::vector<std::string> row = {"[R 0 80]<P " + std::to_string(x.Code) + ">{9: A }"};
+    for (const TShownPoint& y : kChartPoints) {
+      std::string cell = last ? "[O 0 80]" : "";
+      const double apart = std::fabs(NormRange(b.PlanetLongitude(y.Position) - a.PlanetLongitude(x.Position), -180, 180));
+      for (const TShippedOrb& o : kPairOrbs)
+        if (std::fabs(apart - o.Angle) <= o.Orb * ShippedWeight(x.Code) * ShippedWeight(y.Code)) {
+          char deviation[16];
+          std::snprintf(deviation, sizeof deviation, " %.1f", std::fabs(apart - o.Angle));
+          cell += "<A " + std::to_string(GetAspectSymbol(AspectCodeOf(o.Angle))) + ">{7:" + deviation + "}";
+        }
+      row.push_back(cell);
+    }
+    row.push_back(last ? "[L 0 80][O 0 80]" : "[L 0 80]");
+    expected.push_back(row);
+  }
+  const std::vector<std::string> lines = WholeLines(form->GridView()->Lines());
+  ASSERT_EQ(lines.size(), expected.size());
+  int aspects = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(Cells(lines[i], kShowFieldKinds | kShowFrameLines), expected[i]) << "line " << i;
+    for (const std::string& cell : expected[i]) aspects += cell.find("<A ") != std::string::npos;
+  }
+  EXPECT_GT(aspects, 10);
 }
