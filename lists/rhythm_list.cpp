@@ -174,6 +174,9 @@ TRhythmusListe::TRhythmusListe(THorBasis& horoscope, TStringList& lines) : lines
 {
   const TRhythmRunSettings& run = RhythmRunSettings();
   hor_ = std::make_unique<THorRhythmus>(horoscope, run.Kind, run.SolarNumber);
+  hor_->Horoscope().HouseCusp(1);
+  houses_ = hor_->Horoscope().Houses().HasCusps();
+  if (!houses_) return;
   const TEventSettings& ev = Parameter()->Main.Events;
   planets_ = ev.PlanetEvents || ev.AllPhases;
   groups_ = ev.GroupDestinyPoints;
@@ -309,10 +312,11 @@ void TRhythmusListe::ChooseCurrent()
   current_ = sources_[static_cast<size_t>(best)].Next;
 }
 
-bool TRhythmusListe::ReachedEnd() const { return Ahead(current_, endPos_) > 0; }
+bool TRhythmusListe::ReachedEnd() const { return !houses_ || Ahead(current_, endPos_) > 0; }
 
 void TRhythmusListe::ComputeUntil(double jd)
 {
+  if (!houses_) return;
   endPos_ = hor_->RhythmPosition(jd, direction_);
   for (int b = 0; b < 5 && !RhythmStopFlag && !ReachedEnd(); ++b) Batch();
 }

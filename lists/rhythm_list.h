@@ -96,6 +96,9 @@ private:
   int unit_ = 1;
   double unitDays_ = 365.2425;
   int startHouse_ = 1;
+  // The horoscope has cusps at its place and time; without them there is no
+  // house for the rhythm point to run through, and the list stays empty.
+  bool houses_ = false;
   double startPos_ = 0, endPos_ = 0, current_ = 0;
   bool planets_ = false, groups_ = false, aspects_ = false, allPhases_ = false;
   std::array<TSource, 4> sources_;
