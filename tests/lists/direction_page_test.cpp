@@ -243,3 +243,64 @@ TEST_F(DirectionPageTest, EveryPassOfTheDirectedPointsWithItsColumns)
     EXPECT_EQ(form->Engine.PeriodText, DayText(start) + "  -  " + DayText(end - 1) + "\t" + c.Setting);
   }
 }
+
+// Solar and lunar arc move every point of the chart by one arc, so a
+// sensitive point standing on the Sun (or the Moon) is directed with it: it
+// meets every radix point in every aspect on the same day as the directed
+// body, at the same place.
+TEST_F(DirectionPageTest, ASensitivePointOnTheBodyMovesWithItsArc)
+{
+  struct TCase {
+    const char* Name;
+    int Stored;
+    int Body;
+    const char* Point;
+    int DaysAfter;
+  } const cases[] = {
+      {"solar arc", 5, 1, "[sensitive Punkte]\r\nKopie=*,SO+0\r\n", 4380},
+      {"lunar arc", 11, 2, "[sensitive Punkte]\r\nKopie=*,MO+0\r\n", 400},
+  };
+  TEventSettings& settings = Parameter()->Main.Events;
+  settings.DirectionRadix = Positions({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+  settings.DirectionDaysBefore = 0;
+  Parameter()->Main.FileList.DirectSensitiveRadix = false;
+  Parameter()->Main.FileList.DirectSensitiveRunning = true;
+  Parameter()->Main.FileList.DirectionSense = 0;
+  Dialogs->DialogHandlers["dlgDirektionsParameter"] = [](QObject*) { return static_cast<int>(mrOk); };
+  OpenChart();
+  TAuslForm* form = nullptr;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteSensitivePoints(c.Point);
+    settings.Direction = c.Stored;
+    settings.DirectionDaysAfter = c.DaysAfter;
+    settings.DirectionRunning = Positions({c.Body});
+    if (!form) {
+      Main->Action("menDirektionsliste")->trigger();
+      form = TAuslForm::Instance();
+      ASSERT_NE(form, nullptr);
+    } else {
+      form->sbOptionenClick();
+    }
+    Settle(form);
+    ASSERT_FALSE(form->Engine.Running());
+    // Day, aspect, radix point and place of each pass, by the directed point.
+    std::vector<std::vector<std::string>> body, copy;
+    const std::string bodyText = "<P " + std::to_string(c.Body) + "> ";
+    const std::vector<std::string>& items = form->Model(ltDirection)->Items();
+    for (size_t i = 3; i < items.size(); ++i) {
+      const std::vector<std::string> cells = Cells(items[i]);
+      ASSERT_GE(cells.size(), 7u) << items[i];
+      std::string place = cells[6];
+      if (place.size() >= 2 && place.compare(place.size() - 2, 2, ", ") == 0) place.resize(place.size() - 2);
+      const std::vector<std::string> pass = {cells[1], cells[4], cells[5], place};
+      if (cells[3].rfind(bodyText, 0) == 0) body.push_back(pass);
+      else if (cells[3].rfind("Kopie ", 0) == 0) copy.push_back(pass);
+      else ADD_FAILURE() << "directed point " << cells[3];
+    }
+    EXPECT_GT(body.size(), 5u);
+    std::sort(body.begin(), body.end());
+    std::sort(copy.begin(), copy.end());
+    EXPECT_EQ(copy, body);
+  }
+}

@@ -2,6 +2,8 @@
 #include "tests/lists/ausl_form_fixture.h"
 #include "tests/markup_cells.h"
 
+#include "calc/aspects.h"
+
 #include <string>
 #include <tuple>
 #include <vector>
@@ -72,4 +74,54 @@ TEST_F(AuslFormTest, TransitsOfOneMomentByRadixPointRunningPointAndAspect)
   }
   EXPECT_TRUE(crossed) << "a pair of one moment whose running points stand in the other order";
   EXPECT_TRUE(sameRadix) << "a pair of one moment with the same radix point";
+}
+
+// With the mirror point switched on by an orb in the event set and a
+// transit orb of three degrees, several running points stand to a radix
+// point in an aspect and in the mirror point from the period's first sample
+// on. Lines of one moment and one pair of points go by the aspect's code:
+// the plain aspect before the mirror point.
+TEST_F(AuslFormTest, TransitsOfOnePairInOneMomentByAspect)
+{
+  Dialogs->DialogHandlers[kDialog] = [](QObject*) { return static_cast<int>(mrOk); };
+  Parameter()->Main.Events.TransitDaysBefore = 5;
+  Parameter()->Main.Events.TransitDaysAfter = 3;
+  Parameter()->Main.Events.TransitOrb = 3;
+  CAspekte* set = GlobalAspectSet();
+  ASSERT_NE(set, nullptr);
+  set->SelectGroup(agEreignis);
+  for (int k = 1; k <= set->Count(); ++k)
+    if (set->Aspect(k)->Kind == akMirror) set->SetAspectOrb(k, 1);
+  ASSERT_TRUE(set->SaveSetByName(set->CurrentSetName));
+  std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+  h->SetNames("Anfang", "Periode");
+  h->GetOrt().SetLongitude(13.4);
+  h->GetOrt().SetLatitude(52.5);
+  h->GetTime().SetJulianDay(2460739.5);  // 05.03.2025 0h UT, today (10.03.2025) less five days
+  h->SetStored(1);
+  Main->ShowChartWindow(std::move(h), nullptr);
+  QApplication::processEvents();
+  Main->Action("menTransitliste")->trigger();
+  TAuslForm* form = TAuslForm::Instance();
+  ASSERT_NE(form, nullptr);
+  Settle(form);
+  ASSERT_FALSE(form->Engine.Running());
+
+  const int mirrorSymbol = GetAspectSymbol(acMirror);
+  std::vector<TShownTransit> spans;
+  for (const std::string& item : form->Model(ltTransit)->Items()) {
+    const std::vector<std::string> cells = Cells(item);
+    if (cells.size() < 5 || cells[0].size() < 3 || cells[0].compare(cells[0].size() - 3, 3, " - ") != 0) continue;
+    spans.push_back({cells[0], SymbolNumber(cells[4], "P"), SymbolNumber(cells[2], "P"), SymbolNumber(cells[3], "A")});
+  }
+  int pairs = 0;
+  for (size_t i = 1; i < spans.size(); ++i) {
+    const TShownTransit& a = spans[i - 1];
+    const TShownTransit& b = spans[i];
+    if (a.Start != b.Start || a.Radix != b.Radix || a.Running != b.Running) continue;
+    ++pairs;
+    EXPECT_NE(a.Aspect, mirrorSymbol) << b.Start << " " << a.Radix << "/" << a.Running;
+    EXPECT_EQ(b.Aspect, mirrorSymbol) << b.Start << " " << a.Radix << "/" << a.Running;
+  }
+  EXPECT_GE(pairs, 2);
 }
