@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -570,7 +571,7 @@ void TGrafForm::ctrlMethodeInit(const char* name)
   } else if (field == "edOrbis") {
     set(FormatEngineering(settings->Main.Midpoints.Orb));
   } else if (field == "edRhythmus") {
-    set(FormatEngineering(display->RhythmNumber));
+    set(FormatExactDecimal(display->RhythmNumber));
   } else if (field == "edAchsen") {
     set(std::to_string(std::lround(settings->Main.Midpoints.AxisOrb)));
   } else if (field == "edPunktHS" || field == "edPunktPA" || field == "edPunktPA7") {
@@ -740,10 +741,12 @@ void TGrafForm::ctrlMethodeChange(QObject* sender)
     code = 7;
     detail = 1;
   } else if (method == 4 && name == "edRhythmus") {
-    bool ok = false;
-    double value = ReadNumber(edit, ok);
-    // The bounds of the settings file: a house divided more finely draws
-    // no more than a blur, and far beyond it freezes the chart.
+    // A count of time units, typed with a comma or a point; the sign gives
+    // the direction. The bounds of the settings file: a house divided more
+    // finely draws no more than a blur, and far beyond it freezes the chart.
+    const std::optional<double> typed = ReadDecimalText(edit->text().toStdString());
+    const bool ok = typed.has_value();
+    double value = typed.value_or(0);
     if (ok && std::fabs(value) >= 0.1 && std::fabs(value) <= kMaxRhythmUnits && value != display->RhythmNumber) {
       if (value < 0) {
         auto* lr = Field<QToolButton>(nbMethode_, "sbLR");
@@ -840,7 +843,15 @@ void TGrafForm::ApplyMethodChange(int code, int detail)
   } else if (code == 2) {
     RefreshViews();
   } else if (code == 5) {
-    RedrawAspectLines();
+    // The whole chart: lines drawn over the old picture would keep the
+    // strokes of aspects that are no longer drawn.
+    DrawChart();
+    // The side windows draw the chart functions too: they follow at once,
+    // or, while the mouse picks a point, when it lets go.
+    if (MouseState_ == 0)
+      OthersStale_ = true;
+    else
+      MainWindow().RefreshOpenWindows(this);
   } else if (code == 7) {
     for (auto& h : Slots_)
       if (h && !changed) changed = h->RecomputePlanets(cwCurrentTime);
@@ -937,6 +948,7 @@ void TGrafForm::MouseUp(const QPoint& p)
   HitList_.MouseX = p.x();
   HitList_.MouseY = p.y();
   if (MouseMode_ == 1) DragEnd();
+  if (std::exchange(OthersStale_, false)) MainWindow().RefreshOpenWindows(this);
 }
 
 void TGrafForm::DragStart()

@@ -44,6 +44,12 @@ std::string FormatIntPadded(int64_t value, int width, bool blankPad) {
   return "-" + PadLeft(std::move(digits), width - 1, '0');
 }
 
+std::string FormatExactDecimal(double value) {
+  char text[400];  // enough for the longest fixed-point double
+  const auto res = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return res.ec == std::errc() ? std::string(text, res.ptr) : std::string();
+}
+
 std::string FormatEngineering(double value) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
   double a = std::fabs(value);

@@ -42,6 +42,9 @@ std::string FormatIntPadded(int64_t value, int width, bool blankPad);
 // Mantissa and an exponent that is a multiple of 3: "1.5E-3", "1.2345E3", "150".
 std::string FormatEngineering(double value);
 std::string FormatEngineeringCm(double value);
+// The shortest fixed-point text that reads back as exactly the same value:
+// "7.5", "3600", "0.1". For counts a user types and reads again.
+std::string FormatExactDecimal(double value);
 // kind 1 "N"/"S", 2 "O"/"W", 3 "E"/"W" (the first for value >= 0); "" for other kinds.
 std::string HemisphereLetter(int kind, double value);
 

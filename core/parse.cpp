@@ -69,6 +69,19 @@ int32_t CharPosition(std::string_view t, size_t i) {
 
 }  // namespace
 
+std::optional<double> ReadDecimalText(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  std::string point(text);
+  for (char& c : point)
+    if (c == ',') c = '.';
+  int32_t error = 0;
+  const double value = ReadFloatText(point, error);
+  if (error != 0 || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 double ReadFloatText(std::string_view text, int32_t& error) {
   size_t start = 0;
   const size_t end = ScanNumber(text, true, start);

@@ -8,6 +8,7 @@
 // Texts are UTF-8; the decimal separator is always "." whatever the locale.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // Where a text comes from. What a user types is held to the clock and the calendar: a
@@ -53,6 +54,10 @@ enum : int {
 // and digits, optional exponent; nothing after it. error = 1-based position of the
 // first character that breaks the syntax (or 1 for a number out of range).
 double ReadFloatText(std::string_view text, int32_t& error);
+// A plain decimal number as a user types it: its decimal separator a comma or
+// a point, blanks around it allowed. Nothing for any other text and for a
+// value too large to hold.
+std::optional<double> ReadDecimalText(std::string_view text);
 // The same without point and exponent, into a signed 32-bit integer.
 int32_t ReadIntText(std::string_view text, int32_t& error);
 

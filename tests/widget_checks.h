@@ -1,9 +1,10 @@
 #pragma once
 // What a user can see of the controls of a shown window. A control counts
 // when it is a field (edit, combo box, spin box), a button or a label with
-// text; the parts inside a control (the edit of a spin box) go with it.
-// Each visible control must lie inside every parent up to the window, be at
-// least its minimum size hint, and be covered by no sibling drawn above it.
+// text; the parts inside a control (the edit of a spin box) go with it and
+// must lie inside it. Each visible control must lie inside every parent up
+// to the window, be at least its minimum size hint, and be covered by no
+// sibling drawn above it.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QAbstractScrollArea>
@@ -41,11 +42,20 @@ inline std::vector<std::string> HiddenControlFaults(const QWidget* root, const Q
   all.prepend(const_cast<QWidget*>(root));
   for (const QWidget* w : all) {
     if (!w->isVisible() || !IsUserControl(w)) continue;
-    bool part = false;  // part of another control, or scrolled content
-    for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget())
-      part = part || IsUserControl(a) || qobject_cast<const QAbstractScrollArea*>(a);
-    if (part) continue;
+    const QWidget* owner = nullptr;  // the control this one is part of
+    bool scrolled = false;           // scrolled content
+    for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget()) {
+      if (!owner && IsUserControl(a)) owner = a;
+      scrolled = scrolled || qobject_cast<const QAbstractScrollArea*>(a);
+    }
     const std::string name = ControlName(w);
+    if (owner || scrolled) {
+      // A part lies inside its control: the edit of a spin box taller than
+      // the box hides the box's lower edge and its own text's.
+      if (owner && !scrolled && !owner->rect().contains(QRect(w->mapTo(owner, QPoint(0, 0)), w->size())))
+        faults.push_back(name + " reaches outside " + ControlName(owner) + ", the control it is part of");
+      continue;
+    }
     for (const QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
       const QRect place(w->mapTo(a, QPoint(0, 0)), w->size());
       if (!a->rect().contains(place))

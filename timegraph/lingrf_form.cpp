@@ -294,6 +294,18 @@ void TLingrfForm::BuildControls()
   xyGraph->setFont(graphFont);
   xyGraph->CaptionFont = graphFont;
   xyGraph->installEventFilter(this);
+  // The side window goes with the graph: hidden while the graph is
+  // minimised, shown again when the graph is back.
+  connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates old, Qt::WindowStates now) {
+    TdlgLingrfZusatz* side = SideWindow();
+    if (!side) return;
+    if (now & Qt::WindowMinimized) {
+      if (side->isVisible()) side->hide();
+      return;
+    }
+    if ((old & Qt::WindowMinimized) && (now & Qt::WindowActive) && ShowSideWindow(LgfSettings().ShowSideWindow))
+      MainWindow().ChildWindowActivated(this);
+  });
   layout->addWidget(xyGraph, 1);
   xyGraph->XAxis.Min = Today() - 5;
   xyGraph->XAxis.Max = Today() + 180;
@@ -874,6 +886,11 @@ bool TLingrfForm::ShowSideWindow(int state)
   if (state != 0) {
     if (side) side->hide();
     sbMethode->setChecked(false);
+    return false;
+  }
+  // A minimised graph keeps it hidden until the graph is back.
+  if (side && isMinimized()) {
+    sbMethode->setChecked(true);
     return false;
   }
   const bool created = !side;

@@ -159,6 +159,11 @@ void THorGradDir::Clear() {
   TakeRateSetting(HoroscopeSettings().EntryDefaults().DegreeDirectionKey, true);
 }
 
+void THorGradDir::TakeOverChoices(const THorErgBasis& other) {
+  THorGradDirBasis::TakeOverChoices(other);
+  if (const auto* grad = dynamic_cast<const THorGradDir*>(&other)) SetRate(grad->GetRate());
+}
+
 void THorGradDir::TakeDirectionSetting(const TDirectionSetting& setting, bool withFormula) {
   THorGradDirBasis::TakeDirectionSetting(setting, withFormula);
   SetDirection(setting.Direction);

@@ -64,6 +64,7 @@ class THorGradDir : public THorGradDirBasis {
   void StoreToArec(TARec& rec) override;
   void ComputeAll(int houseArgument, bool restrict) override;
   void TakeDirectionSetting(const TDirectionSetting& setting, bool withFormula) override;
+  void TakeOverChoices(const THorErgBasis& other) override;
 
  protected:
   void ReadAafKindValues(TChunkHead& head) override;

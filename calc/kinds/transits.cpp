@@ -202,6 +202,11 @@ void THorMulti::ComputeAll(int houseArgument, bool restrict) {
   if (restrict) RestrictPointSelection();
 }
 
+void THorMulti::TakeOverChoices(const THorErgBasis& other) {
+  THorErgBasis::TakeOverChoices(other);
+  if (const auto* multi = dynamic_cast<const THorMulti*>(&other)) SetStartFormula(multi->GetStartFormula());
+}
+
 bool THorMulti::SetStartFormula(const std::string& text) {
   startFormula_ = text;
   bool ok = true;

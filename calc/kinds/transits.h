@@ -78,6 +78,9 @@ class THorMulti : public THorErgBasis {
   // has no valid start its points are unavailable, never shown at a guessed
   // start.
   bool SetStartFormula(const std::string& text);
+  // The variant and the start formula too; the start of variant 3 is the
+  // formula's value for this birth.
+  void TakeOverChoices(const THorErgBasis& other) override;
   bool StartFormulaFailed() const { return startFailed_; }
 
  protected:

@@ -2,7 +2,9 @@
 
 #include "core/shell_services.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -118,8 +120,13 @@ void AdjustDialogControls(QWidget* form)
   if (!form) return;
   for (QLabel* label : form->findChildren<QLabel*>())
     if (label->property("autoSize").toBool()) label->adjustSize();
-  for (QLineEdit* edit : form->findChildren<QLineEdit*>())
+  for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+    // The edit inside a spin box or a combo box is fitted by its box; made
+    // taller than the box's field it would hide the box's lower edge.
+    QWidget* owner = edit->parentWidget();
+    if (qobject_cast<QAbstractSpinBox*>(owner) || qobject_cast<QComboBox*>(owner)) continue;
     edit->setFixedHeight(QFontMetrics(edit->font()).height() + 10);
+  }
   for (QToolButton* button : form->findChildren<QToolButton*>()) {
     if (button->property("tag").toInt() != kContextHelpTag) continue;
     QObject::connect(button, &QToolButton::clicked, button, [form] {

@@ -27,8 +27,9 @@ int CaptionWidth(const QWidget& window);
 // or its caption or font changes; a child window inside another is left as
 // it is.
 void FitWidthToCaption(QWidget* window);
-// Labels marked "autoSize" are sized anew for their font; line edits get the
-// height of their font + 10 pixels; tool buttons with the tag -1000 become
+// Labels marked "autoSize" are sized anew for their font; line edits (not
+// those inside a spin box or a combo box) get the height of their font + 10
+// pixels; tool buttons with the tag -1000 become
 // context-help buttons.
 void AdjustDialogControls(QWidget* form);
 // The form and each of its direct child widgets get the help context.

@@ -318,20 +318,30 @@ void TdlgEingabe::ClockButtonLayout()
 
 // --- Set-up ---------------------------------------------------------------------------------
 
-void TdlgEingabe::SetupForKind(THorBasis* base, int kind)
+void TdlgEingabe::SetupForKind(THorBasis* base, int kind) { Setup(base, kind, nullptr); }
+
+void TdlgEingabe::ResumeEntry(int kind, std::unique_ptr<THorBasis> entry) { Setup(nullptr, kind, std::move(entry)); }
+
+void TdlgEingabe::Setup(THorBasis* base, int kind, std::unique_ptr<THorBasis> entry)
 {
   // A request may come while the dialog is still hidden from the last one.
   Support_->Deactivate();
   if (EntryHoroscope) EntryHoroscope->SetStored(1);
-  CreateHoroscope(EntryHoroscope, kind);
-  if (!EntryHoroscope) CreateHoroscope(EntryHoroscope, 0);
+  // A resumed entry keeps its members too.
+  const bool resumed = entry != nullptr;
+  if (resumed) {
+    EntryHoroscope = std::move(entry);
+  } else {
+    CreateHoroscope(EntryHoroscope, kind);
+    if (!EntryHoroscope) CreateHoroscope(EntryHoroscope, 0);
+    if (base)
+      EntryHoroscope->TakeOverBase(*base);
+    else
+      EntryHoroscope->SetToNow();
+  }
   THorBasis* h = EntryHoroscope.get();
-  if (base)
-    h->TakeOverBase(*base);
-  else
-    h->SetToNow();
 
-  if (auto* pair = dynamic_cast<THorPaarBasis*>(h)) {
+  if (auto* pair = dynamic_cast<THorPaarBasis*>(h); pair && !resumed) {
     if (kind == 15 || kind == 16) {
       auto* files = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
       if (CHorDatei* file = files ? files->Datei() : nullptr)
@@ -396,6 +406,26 @@ void TdlgEingabe::SetupForKind(THorBasis* base, int kind)
     HideRow(ckEgm2);
   }
   if (kind != 0) HideRow(pnButton);
+
+  // What the entry started from: a zone that came with it stays with it
+  // while its moment and place stay.
+  SetupState_.FromBase = base != nullptr;
+  SetupState_.DateCode = h->GetTime().GetDateCode();
+  SetupState_.LocalHour = h->GetTime().GetLocalHour();
+  SetupState_.Longitude = h->GetOrt().GetLongitude();
+  SetupState_.Latitude = h->GetOrt().GetLatitude();
+}
+
+bool TdlgEingabe::MomentOrPlaceNew() const
+{
+  if (!EntryHoroscope || !SetupState_.FromBase) return true;
+  const CEphTime& time = EntryHoroscope->GetTime();
+  const COrt& place = EntryHoroscope->GetOrt();
+  constexpr double kSameHour = 0.5 / 3600.0;
+  constexpr double kSameDegree = 1e-6;
+  return time.GetDateCode() != SetupState_.DateCode || std::abs(time.GetLocalHour() - SetupState_.LocalHour) > kSameHour ||
+         std::abs(place.GetLongitude() - SetupState_.Longitude) > kSameDegree ||
+         std::abs(place.GetLatitude() - SetupState_.Latitude) > kSameDegree;
 }
 
 void TdlgEingabe::Names(int t)
@@ -868,6 +898,17 @@ bool TdlgEingabe::KeyDown(QKeyEvent* event)
       OnOkModalStateClick();
       return true;
     }
+    // In the place list Enter is its Ok for the place of the name typed or
+    // one the user stepped to; a similar name that the atlas shows for a
+    // name it lacks is taken only with a click on Ok.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && InputHelp_ == ihPlaceList) {
+      auto* place = dynamic_cast<CValidSpinOrt*>(Validator(edOrt));
+      if (place && (place->ShowsTypedName() || place->SteppedByUser))
+        OnOkModalStateClick();
+      else
+        QApplication::beep();
+      return true;
+    }
     return key == Qt::Key_F9 || (key == Qt::Key_F2 && mods == Qt::AltModifier);
   }
   if (key == Qt::Key_F9 && mods == 0) {
@@ -1004,16 +1045,17 @@ std::string ReadingLine(const std::string& clock, const TZoneReading& r, const T
 
 }  // namespace
 
-// A clock time taken in the atlas's zone that the clocks skipped or showed
-// twice at the place names two moments an hour or so apart: the user says
-// which one he means before the horoscope is made. A zone he typed or picked
-// himself is taken as it is.
+// The atlas's zone is the one in force when the clocks at the place showed
+// the date and time entered, whichever way the zone came into the field. A
+// clock time that the clocks skipped or showed twice there names two
+// moments an hour or so apart: the user says which one he means before the
+// horoscope is made. A zone he typed or picked himself is taken as it is.
 bool TdlgEingabe::SettleClockTime()
 {
   auto* zone = dynamic_cast<CValidZeitzone*>(Validator(edZeitzone));
   if (!zone || !dynamic_cast<CValidEreignisZeit*>(Validator(edZeit)) || !EntryHoroscope) return true;
   const CEphTime& time = EntryHoroscope->GetTime();
-  if (time.GetTimeUnknown() || !zone->TakenFromAtlas()) return true;
+  if (time.GetTimeUnknown() || !zone->AtlasChoosesZone(MomentOrPlaceNew())) return true;
   const TClockReadings readings = zone->Readings();
   if (readings.kind == TClockTimeKind::Single) {
     // The atlas zone follows a date or time changed after it was looked up.

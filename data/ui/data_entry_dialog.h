@@ -42,6 +42,7 @@ public:
 
   // IEntryDialog
   void SetupForKind(THorBasis* base, int kind) override;
+  void ResumeEntry(int kind, std::unique_ptr<THorBasis> entry) override;
   int Execute() override;
   void MakeNowHoroscope() override;
   QWidget* Widget() override { return this; }
@@ -141,6 +142,8 @@ protected:
 
 private:
   void BuildControls();
+  // SetupForKind; with an entry, that horoscope is the entry as it stands.
+  void Setup(THorBasis* base, int kind, std::unique_ptr<THorBasis> entry);
   void OnHint(CValidBasis& validator);
   void OnHelpItemClick(QWidget* item);
   // Stores every field and hands the horoscope over with the result.
@@ -151,6 +154,9 @@ private:
   // A clock time that the atlas's zone makes skipped or doubled: the user
   // chooses the reading; false keeps the dialog open on the time.
   bool SettleClockTime();
+  // The date, time or place differ from those the entry started with, or it
+  // started from no horoscope at all.
+  bool MomentOrPlaceNew() const;
   void PostNextControl();
   void FocusAndPostNext(QWidget* control);
   bool KeyDown(QKeyEvent* event);
@@ -171,4 +177,11 @@ private:
   int MinHintRows_ = 6;
   int Kind_ = -1;
   bool AppFilter_ = false;
+  struct TSetupState {
+    bool FromBase = false;
+    int32_t DateCode = 0;
+    double LocalHour = 0;
+    double Longitude = 0;
+    double Latitude = 0;
+  } SetupState_;
 };

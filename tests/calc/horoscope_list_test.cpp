@@ -1,6 +1,10 @@
 #include "calc/horoscope_list.h"
 
+#include "horoscope_fixture.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,3 +64,179 @@ TEST(HoroscopeList, NoFileNameForgetsPositionAndUnknownHoroscopesHaveNoFile) {
 }
 
 }  // namespace
+
+// --- how the horoscopes of a file follow its records ---------------------------------
+
+// Horoscopes held open from two files (one named in other case by the file
+// object that reports the change), each at a record or at none.
+class HoroscopeListRecordsTest : public HoroscopeTest {
+ protected:
+  struct Held {
+    const char* first;
+    const char* last;
+    const char* file;  // null: never taken from a file
+    std::int32_t position;
+  };
+
+  void Hold(const std::vector<Held>& held) {
+    for (const Held& h : held) {
+      auto horoscope = std::make_unique<THorBasis>(0);
+      horoscope->Clear();
+      horoscope->SetNames(h.first, h.last);
+      horoscope->SetStored(1);
+      const std::string file = h.file ? h.file : "";
+      list_.SetFilePosition(horoscope.get(), h.file ? &file : nullptr, h.position);
+      horoscopes_.push_back(std::move(horoscope));
+    }
+  }
+
+  // Each horoscope's record as the list tells it, in the order held.
+  std::vector<std::int32_t> Positions() const {
+    std::vector<std::int32_t> out;
+    for (const auto& h : horoscopes_) {
+      std::int32_t position = 99;
+      std::string name;
+      list_.GetFilePosition(h.get(), position, name);
+      out.push_back(position);
+    }
+    return out;
+  }
+  // Each horoscope's file as the list tells it.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    for (const auto& h : horoscopes_) {
+      std::int32_t position = 0;
+      std::string name;
+      list_.GetFilePosition(h.get(), position, name);
+      out.push_back(name);
+    }
+    return out;
+  }
+
+  THorBasis& At(std::size_t i) { return *horoscopes_[i]; }
+
+  static constexpr const char* kKunden = "/daten/Kunden.DAT";
+  static constexpr const char* kAndere = "/daten/Andere.DAT";
+  THoroskope list_;
+  std::vector<std::unique_ptr<THorBasis>> horoscopes_;
+};
+
+// Record 3 of a file of 6 is deleted: the horoscopes of records 4 and 5
+// move up by one, those of record 3 lose their record and keep their file,
+// and every other horoscope, of the records before it, of another file,
+// without a record or without a file, stays as it was.
+TEST_F(HoroscopeListRecordsTest, ADeletedRecordTakesItsHoroscopesRecordAndMovesTheLaterOnesUp) {
+  Hold({{"Anna", "Meier", kKunden, 3},
+        {"Anna", "Meier", kKunden, 3},  // a second chart of the same record
+        {"Bernd", "Kurz", kKunden, 4},
+        {"Clara", "Lang", kKunden, 5},
+        {"Dora", "Erst", kKunden, 0},
+        {"Emil", "Vor", kKunden, 2},
+        {"Fritz", "Fremd", kAndere, 3},
+        {"Gerda", "Fremd", kAndere, 5},
+        {"Hans", "Neu", kKunden, kRecordGone},
+        {"Ida", "Ohne", nullptr, -1}});
+  list_.RecordDeleted("/DATEN/kunden.dat", 3);
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{kRecordGone, kRecordGone, 3, 4, 0, 2, 3, 5, kRecordGone, -1}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{kKunden, kKunden, kKunden, kKunden, kKunden, kKunden, kAndere, kAndere,
+                                               kKunden, ""}));
+  // The next deletion counts from the new places: record 3 is Bernd's now.
+  list_.RecordDeleted(kKunden, 3);
+  EXPECT_EQ(Positions(),
+            (std::vector<std::int32_t>{kRecordGone, kRecordGone, kRecordGone, 3, 0, 2, 3, 5, kRecordGone, -1}));
+  // The first record goes: every horoscope of the file after it moves up.
+  list_.RecordDeleted(kKunden, 0);
+  EXPECT_EQ(Positions(),
+            (std::vector<std::int32_t>{kRecordGone, kRecordGone, kRecordGone, 2, kRecordGone, 1, 3, 5, kRecordGone, -1}));
+  // A deletion in a file none of them came from changes nothing.
+  list_.RecordDeleted("/daten/Dritte.DAT", 0);
+  list_.RecordDeleted("", 1);
+  EXPECT_EQ(Positions(),
+            (std::vector<std::int32_t>{kRecordGone, kRecordGone, kRecordGone, 2, kRecordGone, 1, 3, 5, kRecordGone, -1}));
+}
+
+// A horoscope stored over record 2: the horoscopes of another person taken
+// from that record (another first name, another surname, or both) no
+// longer have it; those of the same person (the record changed) keep it,
+// and so does the stored horoscope itself. Other records, the same record
+// of another file and a horoscope without a record stay.
+TEST_F(HoroscopeListRecordsTest, AHoroscopeStoredOverARecordTakesItFromTheHoroscopesOfAnotherPerson) {
+  Hold({{"Anna", "Meier", kKunden, 2},   // the one stored
+        {"Anna", "Meier", kKunden, 2},   // the same person, another chart of her
+        {"Anne", "Meier", kKunden, 2},   // another first name
+        {"Anna", "Maier", kKunden, 2},   // another surname
+        {"Otto", "Bauer", kKunden, 2},   // another person
+        {"Otto", "Bauer", kKunden, 1},   // another record
+        {"Otto", "Bauer", kAndere, 2},   // another file
+        {"Otto", "Bauer", kKunden, kRecordGone},
+        {"Otto", "Bauer", nullptr, -1}});
+  list_.RecordReplaced("/DATEN/KUNDEN.dat", 2, At(0));
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{2, 2, kRecordGone, kRecordGone, kRecordGone, 1, 2, kRecordGone, -1}));
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{kKunden, kKunden, kKunden, kKunden, kKunden, kKunden, kAndere, kKunden, ""}));
+
+  // A store over a record of the same person changes nothing; a file
+  // without a name has no records; in the other file the record goes.
+  list_.RecordReplaced(kKunden, 1, At(4));
+  list_.RecordReplaced("", 2, At(0));
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{2, 2, kRecordGone, kRecordGone, kRecordGone, 1, 2, kRecordGone, -1}));
+  list_.RecordReplaced(kAndere, 2, At(0));
+  EXPECT_EQ(Positions(),
+            (std::vector<std::int32_t>{2, 2, kRecordGone, kRecordGone, kRecordGone, 1, kRecordGone, kRecordGone, -1}));
+}
+
+// The records of a file of five are sorted anew: record 0 goes to place 2,
+// 1 to 0, 2 is gone, 3 to 1; a horoscope of a record the order does not
+// know (4, beyond it) loses its record too. Horoscopes of another file,
+// without a record or without a file stay; then the file is made anew and
+// every horoscope of it loses its record, in whatever case it is named.
+TEST_F(HoroscopeListRecordsTest, SortedRecordsTakeTheirHoroscopesAlongAndAFileMadeAnewTakesAll) {
+  Hold({{"Anna", "A", kKunden, 0},
+        {"Bernd", "B", kKunden, 1},
+        {"Clara", "C", kKunden, 2},
+        {"Dora", "D", kKunden, 3},
+        {"Emil", "E", kKunden, 4},
+        {"Fritz", "F", kAndere, 1},
+        {"Gerda", "G", kKunden, kRecordGone},
+        {"Hans", "H", nullptr, -1}});
+  list_.RecordsMoved("/Daten/KUNDEN.dat", {2, 0, -1, 1});
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{2, 0, kRecordGone, 1, kRecordGone, 1, kRecordGone, -1}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{kKunden, kKunden, kKunden, kKunden, kKunden, kAndere, kKunden, ""}));
+  // A second sort starts from the new places.
+  list_.RecordsMoved(kKunden, {1, 0, 2});
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{2, 1, kRecordGone, 0, kRecordGone, 1, kRecordGone, -1}));
+
+  list_.RecordsGone("/daten/kunden.DAT");
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{kRecordGone, kRecordGone, kRecordGone, kRecordGone, kRecordGone,
+                                                    1, kRecordGone, -1}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{kKunden, kKunden, kKunden, kKunden, kKunden, kAndere, kKunden, ""}));
+}
+
+// A file saved under another name: its horoscopes (named in any case) are
+// of the new name with the records they had, and the old name is no longer
+// held; those of other files and without a file stay. Renamed onto the
+// name of a file whose horoscopes are held, both share the one name.
+TEST_F(HoroscopeListRecordsTest, AFileSavedUnderAnotherNameTakesItsHoroscopesAlong) {
+  Hold({{"Anna", "A", kKunden, 0},
+        {"Bernd", "B", "/DATEN/kunden.dat", 3},
+        {"Clara", "C", kKunden, kRecordGone},
+        {"Fritz", "F", kAndere, 1},
+        {"Hans", "H", nullptr, -1}});
+  const std::string neu = "/daten/Neu.DAT";
+  list_.FileRenamed("/daten/KUNDEN.DAT", neu);
+  EXPECT_EQ(Files(), (std::vector<std::string>{neu, neu, neu, kAndere, ""}));
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{0, 3, kRecordGone, 1, -1}));
+  for (const std::string& name : list_.FileNames()) EXPECT_NE(name, kKunden);
+  // A deletion in the old file no longer touches them; one in the new does.
+  list_.RecordDeleted(kKunden, 0);
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{0, 3, kRecordGone, 1, -1}));
+  list_.RecordDeleted(neu, 0);
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{kRecordGone, 2, kRecordGone, 1, -1}));
+
+  list_.FileRenamed(kAndere, "/DATEN/NEU.dat");
+  EXPECT_EQ(Files(), (std::vector<std::string>{neu, neu, neu, neu, ""}));
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{kRecordGone, 2, kRecordGone, 1, -1}));
+  EXPECT_EQ(std::count_if(list_.FileNames().begin(), list_.FileNames().end(),
+                          [](const std::string& n) { return !n.empty(); }),
+            1);
+}

@@ -455,6 +455,26 @@ TEST_F(HorFileLockTest, ALockFromAnotherComputerIsKeptAndNamesTheComputer)
   EXPECT_FALSE(f->IsWriteProtected());
 }
 
+// A lock of another computer whose first line names no process (cut short,
+// or not a number above 0) names the computer alone.
+TEST_F(HorFileLockTest, ALockFromAnotherComputerWithoutAProcessNamesTheComputerAlone)
+{
+  const std::string path = MakeFile("DAT");
+  for (const char* first : {"", "0", "-12", "zwölf"}) {
+    SCOPED_TRACE(std::string("first line: ") + first);
+    Write(path + ".lock", std::string(first) + "\n" + QCoreApplication::applicationName().toStdString() +
+                              "\nrechner-im-netz\n");
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(TakeMessages(),
+              std::vector<std::string>{"Die Datei geteilt.DAT wird von einem anderen Programm benutzt (Rechner "
+                                       "rechner-im-netz). Sie wird schreibgeschützt geöffnet. Läuft dort kein DALVOS "
+                                       "mehr, kann die Sperrdatei " +
+                                       LockOf(path) + " gelöscht werden."});
+    EXPECT_TRUE(f->IsWriteProtected());
+  }
+}
+
 // Where no lock file can be made beside a file that can be written, no
 // program writes into it: each opens it write-protected and says why, and
 // none creates it anew. Once a lock can be made, it opens for writing.

@@ -28,6 +28,8 @@
 #include <ostream>
 #include <random>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -504,5 +506,88 @@ TEST_F(HorFileReplaceTest, HiddenFilesOfTheUserBesideTheTargetStayUntouched)
     EXPECT_TRUE(dialogs_->Messages.empty()) << dialogs_->Messages[0].Message;
     for (const char* name : names)
       EXPECT_EQ(Read(P(name)), std::string("[Notiz1]\r\nvom Benutzer: ") + name + "\r\n") << name;
+  }
+}
+
+namespace {
+
+// A file's access rights as the disk holds them; -1 for no file.
+int ModeOf(const std::string& path)
+{
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+}  // namespace
+
+// The new pair keeps the access rights the user gave the old one: the
+// records those of the old records, the notes those of the old notes. A
+// file that had no notes, or did not exist, gets them as any new file does
+// (0666 less the process's mask). A save of the file keeps them too.
+TEST_F(HorFileReplaceTest, TheNewPairKeepsTheAccessRightsOfTheOldOne)
+{
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const int fresh = 0666 & ~static_cast<int>(mask);
+  const struct {
+    const char* old;
+    int dat, notes;  // the old pair's modes; 0: no such file
+  } cases[] = {{"records and notes", 0640, 0600},
+               {"records and notes open to all", 0664, 0646},
+               {"records without notes", 0620, 0},
+               {"no file", 0, 0}};
+  for (const TCommand c : {cmSaveAs, cmFromAaf, cmMarkedCopy}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(Named(c)) + ", " + k.old);
+      Prepare();
+      if (k.dat == 0) QFile::remove(Q(Target()));
+      else ASSERT_EQ(::chmod(Target().c_str(), static_cast<mode_t>(k.dat)), 0);
+      if (k.notes == 0) QFile::remove(Q(NotesOf(Target())));
+      else ASSERT_EQ(::chmod(NotesOf(Target()).c_str(), static_cast<mode_t>(k.notes)), 0);
+      dialogs_->Messages.clear();
+      ASSERT_TRUE(Run(c));
+      EXPECT_TRUE(dialogs_->Messages.empty()) << dialogs_->Messages[0].Message;
+      EXPECT_EQ(ModeOf(Target()), k.dat ? k.dat : fresh);
+      EXPECT_EQ(ModeOf(NotesOf(Target())), k.notes ? k.notes : fresh);
+    }
+  }
+  // A save with a record deleted rewrites the records beside them.
+  Prepare();
+  ASSERT_EQ(::chmod(Target().c_str(), 0640), 0);
+  ASSERT_EQ(::chmod(NotesOf(Target()).c_str(), 0600), 0);
+  {
+    std::unique_ptr<CHorDatei> file = OpenHorDatei(Target(), omOpen);
+    ASSERT_TRUE(file);
+    file->SetState(1, hsDeleted, ssSet);
+    ASSERT_EQ(file->QuerySave(true), 1);
+    EXPECT_EQ(file->Count(), 39);
+  }
+  EXPECT_EQ(ViewOf(Target()).Names.size(), 39u);
+  EXPECT_EQ(ModeOf(Target()), 0640);
+  EXPECT_EQ(ModeOf(NotesOf(Target())), 0600);
+}
+
+// Ready notes that a killed replace left beside the notes for a version of
+// the records that never took the name (their name ends in the number and
+// time of another file, digits of any kind) are gone after the next
+// replace; files of the user that only look like them stay as they were.
+TEST_F(HorFileReplaceTest, ReadyNotesLeftByAKilledReplaceGoWithTheNextOne)
+{
+  const char* const stale[] = {"0-0", "10-20", "1234567890-9876543210", "5-7", "99-1900000000000000000"};
+  const char* const others[] = {"", "12", "12-", "-12", "1a-2", "1-2b", "1-2-3", "1-2.txt", " 1-2"};
+  for (const TCommand c : {cmSaveAs, cmFromAaf, cmMarkedCopy}) {
+    SCOPED_TRACE(Named(c));
+    Prepare();
+    const std::string prefix = NotesOf(Target()) + ".neu-";
+    for (const char* stamp : stale) Write(prefix + stamp, "[Notiz1]\r\nalt\r\n");
+    for (const char* tail : others) Write(prefix + tail, std::string("vom Benutzer: ") + tail);
+    const TPair newPair = PairAt(Source(c));
+    dialogs_->Messages.clear();
+    EXPECT_TRUE(Run(c));
+    EXPECT_TRUE(dialogs_->Messages.empty()) << dialogs_->Messages[0].Message;
+    for (const char* stamp : stale) EXPECT_FALSE(QFileInfo::exists(Q(prefix + stamp))) << stamp;
+    for (const char* tail : others) EXPECT_EQ(Read(prefix + tail), std::string("vom Benutzer: ") + tail) << tail;
+    if (c == cmSaveAs) { EXPECT_EQ(PairAt(Target()), newPair); }
+    EXPECT_EQ(ViewOf(Target()).Names.size(), c == cmMarkedCopy ? 6u : 8u);
   }
 }

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
+
+#include <QDateTime>
+#include <QTimeZone>
 
 namespace {
 
@@ -305,6 +310,41 @@ TEST_F(NestedZoneTables, AVariantWithinAVariantIsNamedAfterTheStandardZoneAround
   EXPECT_DOUBLE_EQ(offset, -3);
 }
 
+// A variant takes its name from the nearest zone around it that is none,
+// whichever record of the zone file that zone is, and however deep the
+// variant lies: zone 0 of the file is only one of them.
+TEST_F(NestedZoneTables, AVariantIsNamedAfterTheNearestStandardZoneAroundIt)
+{
+  Zones({{"OEZ", 120}, {"MEZ", 60}, {"XY", 1440}, {"ZZ", 1500}, {"MZZ", 180}, {"OZZ", 240}, {"XZZ", 300},
+         {"MXY", 420}});
+  const struct
+  {
+    const char* nesting;
+    int outer, middle;  // zone numbers; the variant ZZ lies within the middle one
+    const char* zone;
+    double offset;
+  } cases[] = {{"ZZ within XY within MEZ", 1, 2, "MZZ", -3},
+               {"ZZ within MEZ within OEZ", 0, 1, "MZZ", -3},
+               {"ZZ within XY within OEZ", 0, 2, "OZZ", -4}};
+  for (const auto& c : cases)
+  {
+    // The outer zone refined by 3..5: the middle one, itself refined by 6..7.
+    Changes({{c.outer, 100}, {255, 3}, {255, 5}, {c.middle, 100}, {255, 6}, {255, 7}, {3, 100}, {3, 200}}, 0, 2);
+    std::string zone;
+    double offset = 0;
+    EXPECT_TRUE(Ask(300, zone, offset)) << c.nesting;
+    EXPECT_EQ(zone, c.zone) << c.nesting;
+    EXPECT_DOUBLE_EQ(offset, c.offset) << c.nesting;
+  }
+  // XY within MEZ, the zone refined by records 3..4 of the table.
+  Changes({{1, 100}, {255, 3}, {255, 4}, {2, 100}, {2, 200}}, 0, 2);
+  std::string zone;
+  double offset = 0;
+  EXPECT_TRUE(Ask(300, zone, offset));
+  EXPECT_EQ(zone, "MXY");
+  EXPECT_DOUBLE_EQ(offset, -7);
+}
+
 // A zone in force for a few hours between two others: a clock time it covers
 // was shown in it and, after the clocks were put back, in the next zone.
 TEST_F(NestedZoneTables, AClockTimeOfAZoneOfAFewHoursIsReadInItToo)
@@ -321,6 +361,33 @@ TEST_F(NestedZoneTables, AClockTimeOfAZoneOfAFewHoursIsReadInItToo)
   EXPECT_NEAR((r.readings[0].jdUT - 1490996.0) * 1440, 9940, 1e-3);
   EXPECT_EQ(r.readings[1].zoneName, "CZ");
   EXPECT_NEAR((r.readings[1].jdUT - 1490996.0) * 1440, 10300, 1e-3);
+}
+
+// Zones in force for a few hours each, one after the other (minutes east of
+// Greenwich from a moment in minutes of UT): AZ (+300) until 9400, BZ (0)
+// until 9800, CZ (-60) until 10400, then DZ (-480). The clock time 10000
+// read in AZ names 9700, in BZ's time; read in BZ it names 10000, in CZ's;
+// read in CZ it names 10060, in CZ's own time, and read in DZ 10480, in
+// DZ's. So it was shown twice, in CZ and in DZ, though neither AZ nor BZ,
+// the zones in force 15 hours before it, give it: CZ is reached only
+// through the readings of the other zones.
+TEST_F(NestedZoneTables, AClockTimeIsReadInAZoneThatOnlyTheReadingsOfOtherZonesLandIn)
+{
+  Zones({{"AZ", 300}, {"BZ", 0}, {"CZ", -60}, {"DZ", -480}});
+  Changes({{0, 100}, {1, 9400}, {2, 9800}, {3, 10400}}, 0, 3);
+  COrtSet db(f.Resolver(Dir()));
+  db.ZoneRef = 1;
+  const TClockReadings r = ReadClockTime(db, TZoneQuery{}, 10000 / 1440.0 + 1490996.0, 0);
+  EXPECT_EQ(r.kind, TClockTimeKind::Twice);
+  ASSERT_EQ(r.readings.size(), 2u);
+  EXPECT_EQ(r.readings[0].zoneName, "CZ");
+  EXPECT_DOUBLE_EQ(r.readings[0].offset, 1);
+  EXPECT_NEAR((r.readings[0].jdUT - 1490996.0) * 1440, 10060, 1e-3);
+  EXPECT_EQ(r.readings[1].zoneName, "DZ");
+  EXPECT_DOUBLE_EQ(r.readings[1].offset, 8);
+  EXPECT_NEAR((r.readings[1].jdUT - 1490996.0) * 1440, 10480, 1e-3);
+  // The clocks went back from CZ to DZ at 10400.
+  EXPECT_NEAR((r.changeJd - 1490996.0) * 1440, 10400, 1e-3);
 }
 
 TEST(UserZoneFile, ReadsLinesOfTheCountryAndYearAndSurvivesABackwardSkip)
@@ -342,6 +409,7 @@ TEST(UserZoneFile, ReadsLinesOfTheCountryAndYearAndSurvivesABackwardSkip)
   add(1990, "only 1990", "D", 5);
   add(2024, "only 2024", "D", 1);   // skip pointing back
   add(2030, "later", "D", 5);
+  add(987, "only 987", "D", 6);
   WriteAll(f.User("zeitzone.dtx"), file);
   COrtSet db(f.Resolver(f.User("none")));
   db.ZoneRef = -1;
@@ -359,6 +427,11 @@ TEST(UserZoneFile, ReadsLinesOfTheCountryAndYearAndSurvivesABackwardSkip)
   q.civilYear = 1990;
   EXPECT_FALSE(db.ZoneAtPlaceAndDate(text, zone, offset, q));
   EXPECT_EQ(text, "D :always\r\n1990:only 1990\r\n");
+
+  // a year of fewer digits stands right-aligned in four places
+  q.civilYear = 987;
+  EXPECT_FALSE(db.ZoneAtPlaceAndDate(text, zone, offset, q));
+  EXPECT_EQ(text, "D :always\r\n 987:only 987\r\n");
 }
 
 TEST(ZoneList, FindsTheValueOfAShippedZoneName)
@@ -373,6 +446,91 @@ TEST(ZoneList, FindsTheValueOfAShippedZoneName)
   EXPECT_DOUBLE_EQ(hours, -5.5);
   EXPECT_FALSE(LookupZoneList(path, "mez", hours));
   EXPECT_FALSE(LookupZoneList(path + ".missing", "MEZ", hours));
+}
+
+// The suggestion as the entry dialog shows it under the zone, for moments
+// from a minute after each change of the zone database since 1900 to a
+// minute before the next: the country line, then "ab", the day and the
+// hour of the change in UT, "Uhr", the zone's name and its offset east (O)
+// or west (W) of Greenwich. The database's abbreviations stand for the
+// names, with the German names of the European zones; changes at every hour
+// of the day are among them (Berlin's at 0:00 and 1:00 UT, New York's at
+// 6:00 and 7:00, Sydney's and Auckland's in the afternoon).
+TEST(ZoneSuggestionText, NamesEveryChangeSince1900AsTheZoneDatabaseHasIt)
+{
+  struct Place
+  {
+    const char* name;
+    const char* country;
+    double longitude, latitude;
+    const char* ianaId;
+    const char* countryLine;
+  };
+  const Place places[] = {
+      {"Berlin", "D", 13 + 25 / 60.0, 52 + 31 / 60.0, "Europe/Berlin", "D    : Deutschland"},
+      {"New York City", "USA", -74.0, 40 + 43 / 60.0, "America/New_York", "USA  : Vereinigte Staaten"},
+      {"Sydney", "AUS", 151.2, -(33 + 52 / 60.0), "Australia/Sydney", "AUS  : Australien"},
+      {"London", "GB", -8 / 60.0, 51 + 31 / 60.0, "Europe/London", "GB   : Vereinigtes Königreich"},
+      {"Los Angeles", "USA", -(118 + 15 / 60.0), 34 + 3 / 60.0, "America/Los_Angeles", "USA  : Vereinigte Staaten"},
+      {"Tokio", "J", 139 + 41 / 60.0, 35 + 41 / 60.0, "Asia/Tokyo", "J    : Japan"},
+  };
+  const std::map<QString, QString> german = {{"CET", "MEZ"}, {"CEST", "MESZ"}, {"CEMT", "MHSZ"},
+                                             {"WET", "WEZ"}, {"WEST", "WESZ"}, {"EET", "OEZ"}, {"EEST", "OESZ"}};
+  AtlasFolders folders;
+  COrtSet db(folders.Resolver());
+  int early = 0;
+  for (const Place& p : places)
+  {
+    SCOPED_TRACE(p.name);
+    TZoneQuery q;
+    q.placeName = p.name;
+    q.country = p.country;
+    q.longitude = p.longitude;
+    q.latitude = p.latitude;
+    q.placeKnown = true;
+    db.ZoneRef = 0;
+    const QTimeZone zone(p.ianaId);
+    const QDateTime from(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime to(QDate(2040, 1, 1), QTime(0, 0), Qt::UTC);
+    const QTimeZone::OffsetDataList changes = zone.transitions(from, to);
+    ASSERT_GE(changes.size(), 8);
+    std::string want;
+    QString lastName;
+    int lastMinutes = 0;
+    for (qsizetype i = 0; i < changes.size(); ++i)
+    {
+      const QTimeZone::OffsetData& c = changes[i];
+      // The atlas keeps whole minutes of UT.
+      const int64_t start = static_cast<int64_t>(std::floor(c.atUtc.toSecsSinceEpoch() / 60.0 + 0.5)) * 60;
+      const QDateTime at = QDateTime::fromSecsSinceEpoch(start, Qt::UTC);
+      const int minutes = c.offsetFromUtc / 60;
+      const QString name = german.count(c.abbreviation) ? german.at(c.abbreviation) : c.abbreviation;
+      // A change of the database that changes neither the offset nor the
+      // name is none for the user: the earlier one stays in force.
+      if (i == 0 || minutes != lastMinutes || name != lastName)
+      {
+        want = QString::asprintf("%s\r\nab %2d.%2d.%04d  %2d:%02d Uhr %s %d:%02d%c", p.countryLine,
+                                 at.date().day(), at.date().month(), at.date().year(), at.time().hour(),
+                                 at.time().minute(), name.toUtf8().constData(), std::abs(minutes) / 60,
+                                 std::abs(minutes) % 60, minutes < 0 ? 'W' : 'O')
+                   .toStdString();
+        if (at.time().hour() < 6)
+          ++early;
+      }
+      lastName = name;
+      lastMinutes = minutes;
+      const int64_t end = i + 1 < changes.size() ? changes[i + 1].atUtc.toSecsSinceEpoch() : start + 86400;
+      for (const int64_t moment : {start + 60, end - 60})
+      {
+        q.jdUT = 2440587.5 + static_cast<double>(moment) / 86400.0;
+        std::string text, zoneName;
+        double offset = 0;
+        EXPECT_TRUE(db.ZoneAtPlaceAndDate(text, zoneName, offset, q));
+        EXPECT_EQ(text, want) << QDateTime::fromSecsSinceEpoch(moment, Qt::UTC).toString(Qt::ISODate).toStdString();
+      }
+    }
+  }
+  EXPECT_GT(early, 100);
 }
 
 }  // namespace

@@ -47,7 +47,9 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -956,6 +958,66 @@ TEST_F(ChartCommandsTest, AgeIntervalAndRhythmFieldsRefuseWhatTheyMust)
   EXPECT_EQ(Display().RhythmUnit, 7);
   dynamic_cast<QToolButton*>(chart->MethodField("sbRhythmusUp"))->click();
   EXPECT_EQ(Display().RhythmUnit, 6);
+}
+
+// The rhythm field counts time units per house: a plain decimal number,
+// typed with a comma or a point, the sign giving the direction. What it
+// shows reads back as the very value it shows, from the smallest to the
+// largest the settings keep.
+TEST_F(ChartCommandsTest, TheRhythmFieldReadsAndShowsADecimalCountOfUnits)
+{
+  Display().Method = 0;
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->MethodMenu()->findChild<QAction*>("menRhythmus")->trigger();
+  ASSERT_EQ(Display().Method, 4);
+  auto* rhythm = dynamic_cast<QLineEdit*>(chart->MethodField("edRhythmus"));
+  ASSERT_NE(rhythm, nullptr);
+  const auto type = [&](const QString& text) {
+    rhythm->setFocus();
+    rhythm->selectAll();
+    QTest::keyClicks(rhythm, text);
+    QTest::keyClick(rhythm, Qt::Key_Return);
+  };
+  struct Typed {
+    const char* Text;
+    double Number;
+    int Sign;
+    const char* Shown;
+  };
+  const Typed cases[] = {
+      {"7,5", 7.5, 1, "7.5"},       {"3600", 3600, 1, "3600"},   {"1000", 1000, 1, "1000"},
+      {"12.25", 12.25, 1, "12.25"}, {"-7,5", 7.5, -1, "7.5"},    {"0,1", 0.1, -1, "0.1"},
+      {"10000", 10000, -1, "10000"}, {" 2,75 ", 2.75, -1, "2.75"}, {"-30", 30, 1, "30"},
+  };
+  for (const Typed& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Display().RhythmNumber = 5;
+    chart->SetupMethodPage();
+    type(QString::fromUtf8(c.Text));
+    EXPECT_EQ(Display().RhythmNumber, c.Number);
+    EXPECT_EQ(Display().RhythmSign, c.Sign);
+    EXPECT_EQ(rhythm->text().toStdString(), c.Shown);
+  }
+  // Shown and typed again, every value stays what it was: seeded values
+  // across the whole range, read back by the standard reader.
+  std::mt19937 random(8123);
+  std::uniform_real_distribution<double> exponent(-1, 4);
+  for (int i = 0; i < 200; ++i) {
+    const double value = std::pow(10.0, exponent(random));
+    SCOPED_TRACE(value);
+    Display().RhythmNumber = value;
+    Display().RhythmSign = 1;
+    chart->SetupMethodPage();
+    const std::string shown = rhythm->text().toStdString();
+    char* end = nullptr;
+    EXPECT_EQ(std::strtod(shown.c_str(), &end), value) << shown;
+    EXPECT_EQ(*end, '\0') << shown;
+    type(rhythm->text());
+    EXPECT_EQ(Display().RhythmNumber, value);
+    EXPECT_EQ(Display().RhythmSign, 1);
+    EXPECT_EQ(rhythm->text().toStdString(), shown);
+  }
 }
 
 // --- Mouse ----------------------------------------------------------------------

@@ -2,7 +2,11 @@
 #include "data/ui/file_window_fixture.h"
 
 #include "calc/horoscope_list.h"
+#include "data/dat_file.h"
 #include "data/ui/save_horoscope_dialog.h"
+#include "shell/file_dialog.h"
+
+#include "disk_full.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -348,6 +352,49 @@ TEST_F(PrintListTest, ACancelledPrintDialogPrintsNothing)
   w->Print();  // the script cancels dialogs it has no handler for
   EXPECT_EQ(Dialogs->Dialogs, std::vector<std::string>{"QPrintDialog"});
   EXPECT_FALSE(QFileInfo::exists(QDir::home().filePath("Horoskopliste.pdf")));
+}
+
+// "Speichern unter" turns the file in the window into the other format; the
+// window goes on with the new file. A horoscope stored into it with "Ja"
+// that it cannot take (the disk is full) is told in its own message, and
+// the file and the window stay as they were; once there is room again the
+// store goes through.
+TEST_F(SaveDialogTest, AStoreThatFailsInAFileSavedInTheOtherFormatIsTold)
+{
+  TEditForm* w = OpenWindow(ExchangeFile({"Erste", "Zweite"}));
+  const std::string dat = Home.File("umgewandelt.DAT");
+  Dialogs->DialogHandlers["HorSaveDialog"] = [this, dat](QObject*) {
+    Main->SaveDialog()->FileName = QString::fromStdString(dat);
+    return 1;
+  };
+  Activate(w);
+  Main->Action("menSpeichernunter")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(w->Datei()->GetFileName(), dat);
+  EXPECT_EQ(w->Datei()->ClassExtension(), "DAT");
+  EXPECT_TRUE(TakeMessages().empty());
+  const std::string records = ReadBytes(dat);
+  const std::string notes = ReadBytes(ChangeExtension(dat, ".NTZ"));
+  ASSERT_EQ(records.size(), 2 * kARecSize);
+
+  auto h = Person("Anna", "Dritte", false);
+  {
+    TDiskFull disk(0);
+    Store(*h, [](TdlgHoroskopSpeichern* d) { d->btYes->click(); });
+  }
+  const std::vector<std::string> told = TakeMessages();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("Das Horoskop kann nicht in umgewandelt.DAT gespeichert werden.", 0), 0u) << told[0];
+  EXPECT_NE(told[0].find(NoSpaceText()), std::string::npos) << told[0];
+  EXPECT_EQ(ReadBytes(dat), records);
+  EXPECT_EQ(ReadBytes(ChangeExtension(dat, ".NTZ")), notes);
+  EXPECT_EQ(w->List()->model()->rowCount(), 2);
+  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Erste", "Zweite"}));
+
+  Store(*h, [](TdlgHoroskopSpeichern* d) { d->btYes->click(); });
+  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_EQ(w->List()->model()->rowCount(), 3);
+  EXPECT_EQ(Surnames(*OpenHorDatei(dat, omReadOnly)), (std::vector<std::string>{"Erste", "Zweite", "Dritte"}));
 }
 
 }  // namespace
