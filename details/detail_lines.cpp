@@ -445,13 +445,21 @@ void AddHalfSumTreeLines(TLines& lines, int32_t branchLength, int32_t wWidth)
   std::vector<TTreeKey> keys;
   for (const std::string& line : lines) keys.push_back(ReadTreeKey(line));
   const std::string dot = MakeMarkupTag(kPieceInfo, ".");
-  int centre = n;
+  // The index of the point's own line, or none (a value no line is next to):
+  // a point whose half-sums all lie after it starts its group with its own
+  // line, and the stem below it starts on the next line all the same.
+  constexpr int kNone = -2;
+  int centre = kNone;
   for (int i = 0; i < n; ++i) {
     const TTreeKey& k = keys[static_cast<size_t>(i)];
     const bool prevSame = i > 0 && keys[static_cast<size_t>(i - 1)].Point == k.Point;
     const bool nextSame = i + 1 < n && keys[static_cast<size_t>(i + 1)].Point == k.Point;
-    if (!prevSame) centre = n;
-    if (!k.Valid || IsCentreLine(k)) continue;
+    if (!prevSame) centre = kNone;
+    if (!k.Valid) continue;
+    if (IsCentreLine(k)) {
+      centre = i;
+      continue;
+    }
     if (nextSame && IsCentreLine(keys[static_cast<size_t>(i + 1)])) centre = i + 1;
     std::string pieces;
     if (i == centre + 1) pieces += MakeLineTag('U', 0, -30);

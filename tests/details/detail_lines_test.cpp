@@ -122,6 +122,18 @@ TEST_F(DetailLinesTest, AChosenHouseSystemShowsItsOwnCusps)
     ASSERT_NE(FindLine(chosen, row), nullptr);
     EXPECT_EQ(PlainText(*FindLine(chosen, row)), PlainText(*FindLine(reference, row)));
   }
+  // Each row names the cusps it shows: AC, 2 and 3; IC, 5 and 6; DC, 8 and
+  // 9; MC, 11 and 12.
+  const char* const rows[4] = {"AC", "IC", "DC", "MC"};
+  for (int r = 0; r < 4; ++r) {
+    SCOPED_TRACE(rows[r]);
+    const std::string* line = FindLine(own, std::string("\004") + rows[r] + ":");
+    ASSERT_NE(line, nullptr);
+    auto cusp = [&](int n) { return PlainText(FormatZodiacPos(2, 1, h->HouseCusp(n))); };
+    EXPECT_EQ(Cells(*line), (std::vector<std::string>{std::string("\004") + rows[r] + ":", cusp(3 * r + 1) + "     ",
+                                                      std::to_string(3 * r + 2) + ":", cusp(3 * r + 2) + "     ",
+                                                      std::to_string(3 * r + 3) + ":", cusp(3 * r + 3)}));
+  }
   // Placidus and Regiomontanus differ on the intermediate cusps.
   EXPECT_NE(PlainText(*FindLine(own, "\004AC:")), PlainText(*FindLine(chosen, "\004AC:")));
   // Without twelve cusps only the AC and MC rows.
@@ -415,6 +427,22 @@ TEST_F(DetailLinesTest, TotalListOfWPerSource)
   EXPECT_EQ(only(0).size(), 3u);
   EXPECT_EQ(only(1).size(), 12u);
   EXPECT_EQ(only(3).size(), 6u) << "each half-sum twice";
+  // The half-sums stand on the nearer midpoint of the two points, by hand:
+  // half the shorter arc on from the first.
+  std::multiset<std::string> halfSums, nearer;
+  for (const std::string& line : only(3)) halfSums.insert(Cells(line).at(1));
+  for (int a : {1, 2, 3})
+    for (int b : {1, 2, 3}) {
+      if (a == b) continue;
+      double arc = h->PlanetLongitude(b) - h->PlanetLongitude(a);
+      while (arc > 180) arc -= 360;
+      while (arc < -180) arc += 360;
+      double m = h->PlanetLongitude(a) + arc / 2;
+      if (m < 0) m += 360;
+      if (m >= 360) m -= 360;
+      nearer.insert(Cells(TotalListEntry("x", m, 1)).at(1));
+    }
+  EXPECT_EQ(halfSums, nearer);
   // Aspect places: count per aspect of the sun.
   const TLines places = only(2);
   int expected = 0;

@@ -9,6 +9,7 @@
 #include "core/parameter.h"
 #include "details/detail_lines.h"
 #include "details/text_form.h"
+#include "tests/markup_cells.h"
 #include "tests/shell/main_form_fixture.h"
 
 #include <QDir>
@@ -21,51 +22,6 @@
 
 // Julian day (UT) of W.
 inline constexpr double kJdW = 2446895.5 + (19 + 21.0 / 60) / 24;
-
-// The visible text of markup: pieces give their text (aligned ones without
-// their width prefix), symbols become <P n>, <A n>, <S n>, hidden keys and
-// style codes vanish.
-inline std::string PlainText(std::string_view line)
-{
-  std::string out;
-  for (size_t i = 0; i < line.size();) {
-    const auto c = static_cast<uint8_t>(line[i]);
-    if (c == kMarkupPiece) {
-      TMarkupPiece piece;
-      if (!ReadMarkupPiece(line, i, piece)) {
-        ++i;
-        continue;
-      }
-      std::string_view text = line.substr(piece.TextStart, piece.TextLength);
-      if (piece.Kind == kPieceCentre || piece.Kind == kPieceRight) text.remove_prefix(std::min<size_t>(2, text.size()));
-      if (piece.Kind != kPieceInfo && piece.Kind != kPieceFrameLine && piece.Kind != kPieceSpan &&
-          piece.Kind != kPieceLineHeight)
-        out += PlainText(text);
-      i = piece.End;
-    } else if ((c == kMarkupPoint || c == kMarkupAspect || c == kMarkupSign) && i + 1 < line.size()) {
-      out += std::string("<") + (c == kMarkupPoint ? "P" : c == kMarkupAspect ? "A" : "S") + " " +
-             std::to_string(static_cast<uint8_t>(line[i + 1])) + ">";
-      i += 2;
-    } else if (c == kMarkupStyle || c == kMarkupExport) {
-      i += 2;
-    } else if (c == kMarkupColour) {
-      i += 5;
-    } else {
-      out += line[i++];
-    }
-  }
-  return out;
-}
-
-inline std::vector<std::string> Cells(const std::string& line)
-{
-  std::vector<std::string> cells;
-  std::string plain = PlainText(line);
-  size_t start = 0;
-  for (size_t p; (p = plain.find('\t', start)) != std::string::npos; start = p + 1) cells.push_back(plain.substr(start, p - start));
-  cells.push_back(plain.substr(start));
-  return cells;
-}
 
 // Degrees, minutes and seconds of a text such as 347°19'10" or 6°43'12"S
 // (a trailing S or W, or a leading "-", makes it negative).

@@ -436,3 +436,34 @@ TEST_F(RhythmListTest, BothDirectionsPassEveryPointOncePerHouse)
       EXPECT_EQ(With(lines, "Haus:\t").size(), houses);
     }
 }
+
+// At 75 degrees north Placidus has no cusps for the birth of 1.1.1990: the
+// rhythm point has no houses to run through, and the list holds its period
+// and heading alone instead of events dated seventy years before the birth.
+TEST_F(RhythmListTest, AChartWithoutCuspsListsNothing)
+{
+  PinToday(1, 1, 1997);
+  Events().RhythmDaysBefore = 5;
+  Events().RhythmDaysAfter = 3650;
+  TEventListEngine engine;
+  engine.Radix = Radix(kBirth);
+  engine.Radix->GetOrt().SetLatitude(75);
+  engine.Radix->HouseCusp(1);
+  ASSERT_FALSE(engine.Radix->Houses().HasCusps());
+  engine.ListType = ltRhythm;
+  engine.InitListPeriod(ltRhythm, 2);
+  engine.RunListCalculation(0);
+  engine.RunToEnd();
+  const auto lines = Lines(engine);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(DatumStr(4, TodayJD() - 5)), std::string::npos);
+  EXPECT_NE(lines[1].find("Datum/Alter"), std::string::npos);
+  EXPECT_TRUE(engine.State(ltRhythm).Finished());
+
+  // Back at 52.5 degrees the same chart has its houses and its events again.
+  engine.Radix->GetOrt().SetLatitude(52.5);
+  engine.InitListPeriod(ltRhythm, 2);
+  engine.RunListCalculation(0);
+  engine.RunToEnd();
+  EXPECT_FALSE(With(Lines(engine), "Haus:\t").empty());
+}
