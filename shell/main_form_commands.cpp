@@ -29,6 +29,7 @@
 #include <QScopeGuard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <map>
 
@@ -115,13 +116,35 @@ void TMainForm::NewHoroscopeCommand(int kind, int mode)
     } else if (result == erSpeichern) {
       if (THorBasis* h = GlobalData_->Get(gsNew)) {
         h->RecomputePlanets(255);
+        QPointer<QMdiSubWindow> from = active ? active->MdiWindow() : nullptr;
         AskSaveHoroscope(*h, false);
+        if (from && !dynamic_cast<IFileWindow*>(active)) FollowStoredRecord(*active, *h);
       }
       GlobalData_->Store(gsNew, nullptr);
     }
   } catch (const ESaveHorCancel&) {
     // A window kept its horoscope after the save question was cancelled.
   }
+}
+
+void TMainForm::FollowStoredRecord(IChildWindow& window, const THorBasis& stored)
+{
+  THorBasis* own = window.WindowHoroscope();
+  int32_t position = -1;
+  std::string fileName;
+  Horoskope().GetFilePosition(&stored, position, fileName);
+  if (!own || position < 0 || own->GetVorname() != stored.GetVorname() ||
+      own->GetNachname() != stored.GetNachname())
+    return;
+  // The window's horoscope is the person just stored. Without a record of
+  // its own in that file (its record went, or it came from another file)
+  // the record written is its record from now on: a later store goes over
+  // it instead of adding the person once more.
+  int32_t ownPosition = -1;
+  std::string ownFile;
+  Horoskope().GetFilePosition(own, ownPosition, ownFile);
+  if (ownPosition >= 0 && SameHoroscopeFile(ownFile, fileName)) return;
+  Horoskope().CopyFilePosition(own, &stored);
 }
 
 bool TMainForm::FileWindowHasTwoMarked()
