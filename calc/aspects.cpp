@@ -96,7 +96,8 @@ double Longitude(THorBasis0* h, int p) { return h->PlanetLongitude(p); }
 // ---------------------------------------------------------------- CAspekte
 
 CAspekte::CAspekte() : List_(1) { Weight1.fill(0.5);
-  Weight2.fill(0.5); }
+  Weight2.fill(0.5);
+  SetWeight2_.fill(0.5); }
 
 const CAspekt* CAspekte::Aspect(int index) const
 {
@@ -231,6 +232,7 @@ bool CAspekte::LoadAspektSet(const std::string& rawName, uint8_t mode)
       Weight2[static_cast<size_t>(p)] = Weight1[static_cast<size_t>(p)];
     }
   }
+  SetWeight2_ = Weight2;
 
   if (mode == kIniRead && Parameter())
     if (CAstroFont* font = SymbolFontOf(*Parameter()))

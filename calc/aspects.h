@@ -118,6 +118,10 @@ public:
   // The type the set was read or written with ("Standard-1" or
   // "Standard-2"); Type follows each matrix calculation.
   uint16_t SetType() const { return SetType_; }
+  // The second weights the set itself holds, as its file has them; Weight2
+  // is the working copy, which the groups of one person (1 to 4) make equal
+  // to the first weights.
+  const std::array<double, kMatrixSize>& SetWeights2() const { return SetWeight2_; }
 
   uint16_t Groups = 0;
   uint16_t Type = 1;  // 1 or 2 horoscopes
@@ -135,6 +139,7 @@ private:
   void ScaleOrbs(double factor);
 
   uint16_t SetType_ = 1;
+  std::array<double, kMatrixSize> SetWeight2_{};
   std::vector<CAspekt> List_;  // entry 0 is an empty placeholder
   std::array<std::array<int16_t, kMatrixSize>, kMatrixSize> Matrix_{};
   // The factor the working orbs were scaled with; empty until an aspect

@@ -272,6 +272,8 @@ double UnitsPerHouse() {
 
 }  // namespace
 
+bool THorBasis0::HasRhythm(THorBasis0* h) { return RhythmUsable(h); }
+
 double THorBasis0::RhythmRate(THorBasis0* h, int direction, double longitude) {
   if (!RhythmUsable(h)) return 0.0;
   const int house = h->HouseOf(longitude);

@@ -210,13 +210,20 @@ void THorBasis0::SetSpeed(int listPosition, double speed) {
 
 int THorBasis0::HouseOf(double longitude) const { return haus_->HouseOf(longitude); }
 
-double THorBasis0::GetCuspInSystem(THorBasis0* horoscope, int cusp, int systemCode) {
+double THorBasis0::GetCuspInSystem(THorBasis0* horoscope, int cusp, int systemCode, bool* undefinedHere) {
   if (horoscope == nullptr) return -1.0;
   const int remembered = horoscope->GetHouseSystem();
   if (systemCode != 0) horoscope->SetHouseSystem(systemCode);
   const double value = horoscope->HouseCusp(cusp);
+  if (undefinedHere != nullptr) *undefinedHere = horoscope->Houses().UndefinedHere();
   horoscope->SetHouseSystem(remembered);
   return value;
+}
+
+bool THorBasis0::HousesUndefinedHere(THorBasis0* horoscope, int systemCode) {
+  bool undefined = false;
+  GetCuspInSystem(horoscope, 1, systemCode, &undefined);
+  return undefined;
 }
 
 namespace {

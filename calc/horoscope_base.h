@@ -133,12 +133,21 @@ class THorBasis0 : public CHausOwner {
   double GetSpeed(int listPosition);
   void SetSpeed(int listPosition, double speed);
   int HouseOf(double longitude) const;
-  static double GetCuspInSystem(THorBasis0* horoscope, int cusp, int systemCode);
+  // undefinedHere, when given, tells whether the system has only its axes
+  // at the horoscope's latitude and moment (HousesUndefinedHere).
+  static double GetCuspInSystem(THorBasis0* horoscope, int cusp, int systemCode, bool* undefinedHere = nullptr);
+  // Whether a house system (0: the horoscope's own) has no cusps at the
+  // horoscope's latitude and moment, though it has them elsewhere: only its
+  // axes are valid there, and its other cusps are to be shown as none.
+  static bool HousesUndefinedHere(THorBasis0* horoscope, int systemCode = 0);
   PointCode GetHouseRuler(int cusp, int rulerKind) const;
   int IsDayChart();
   static std::string GetKindAbbrev(int kind);
 
   // The services of astro_services.cpp that work on any horoscope.
+  // Whether the house rhythm runs on the horoscope: it has cusps and allows
+  // it. Otherwise the three below answer 0.
+  static bool HasRhythm(THorBasis0* horoscope);
   static double RhythmRate(THorBasis0* horoscope, int direction, double longitude);
   static double RhythmLongitude(THorBasis0* horoscope, int direction, double julianDay);
   static double RhythmDate(THorBasis0* horoscope, double longitude);

@@ -323,9 +323,17 @@ void TAkgForm::BuildControls()
   // that no paint starts inside a drawing pass.
   Globe->OnDrawInfo = [this] { MainWindow().ShowStatusText(Globe->InfoText); };
   Globe->OnPaint = [this] { GlobePaint(); };
-  // Back in front, the map shows its side window again.
+  // The side window goes with the map: hidden while the map is minimised,
+  // shown again when it is back in front.
   connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates old, Qt::WindowStates now) {
-    if ((now & Qt::WindowActive) && !(old & Qt::WindowActive) && AkgSideWindow() && AkgSettings().SideWindow >= 0)
+    TdlgAkgZusatz* side = AkgSideWindow();
+    if (!side) return;
+    if (now & Qt::WindowMinimized) {
+      if (side->isVisible()) side->hide();
+      return;
+    }
+    const bool restored = (old & Qt::WindowMinimized) != 0;
+    if ((now & Qt::WindowActive) && (!(old & Qt::WindowActive) || restored) && AkgSettings().SideWindow >= 0)
       ShowSideWindow(AkgSettings().SideWindow);
   });
   Globe->installEventFilter(this);
@@ -422,6 +430,14 @@ void TAkgForm::BuildMap()
 void TAkgForm::RepaintSideChart()
 {
   if (TdlgAkgZusatz* side = AkgSideWindow()) side->RefreshPage(1);
+}
+
+void TAkgForm::RefreshViews()
+{
+  // The side window's chart takes the point selection of the settings, as
+  // a side window opened now does.
+  if (TdlgAkgZusatz* side = AkgSideWindow()) side->SetHoroskop(Horoscope_.get());
+  IMapWindow::RefreshViews();
 }
 
 // ---- cursor, info line, side window
@@ -540,6 +556,11 @@ bool TAkgForm::ShowSideWindow(int page)
   }
   side->SetPage(page);
   CursorUpdate(Globe->CursorPoint.x(), Globe->CursorPoint.y());
+  // A minimised map keeps it hidden until the map is back.
+  if (isMinimized()) {
+    if (sbMethode) sbMethode->setChecked(true);
+    return false;
+  }
   bool shown = false;
   if (!side->isVisible()) {
     side->show();

@@ -62,6 +62,7 @@ public:
   void HideSideWindows() override;
   void BuildMap() override;
   void RepaintSideChart() override;
+  void RefreshViews() override;
 
   // ---- the side window and the place filter
   bool ShowSideWindow(int page);

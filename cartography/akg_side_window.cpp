@@ -13,7 +13,7 @@
 #include "chart/chart_settings_dialog.h"
 #include "chart/chart_painter.h"
 #include "chart/my_canvas.h"
-#include "chart/painter_state.h"
+#include "chart/own_chart_drawing.h"
 #include "calc/aspects.h"
 #include "core/astro_math.h"
 #include "core/ui/ext_basis.h"
@@ -28,6 +28,7 @@
 #include "core/tab_list.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/ui/list_print.h"
+#include "data/ui/main_window.h"
 #include "data/ui/settings_dialogs.h"
 
 #include <QBoxLayout>
@@ -536,25 +537,30 @@ void TSideChartBox::Draw()
           y += th;
         }
       }
-      CHorDarst* layout = settings ? settings->ChartLayout() : nullptr;
-      if (s - 40 > 239 && layout && state) {
-        int current = state->Display.Layout;
-        if (current < 1 || current > 14) current = 1;
-        int drawn = MapChartLayout(current, kDisplayOne);
-        if (state->Display.Function != 0 && drawn == 1) drawn = 2;
-        PainterState().Layout = drawn;
-        // Signs, points and aspects in their colours, as the chart window
-        // draws them, whatever drew last.
-        const uint8_t flags = MarkupDrawFlags;
-        MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
-        const auto restore = qScopeGuard([flags] { MarkupDrawFlags = flags; });
-        TMyCanvas my(canvas);
-        my.BackgroundColour = background;
-        my.SetMapping(20, 20, s - 20, s - 20, 0, 0, 4800, 4800);
-        PaintChartWheel(my, h, h, layout, h);
-        canvas.SetBrush({background, TBrushStyle::Solid});
-        PaintAspectLines(my, h, nullptr, false, layout, nullptr);
-        ChartDrawn = true;
+      if (s - 40 > 239 && state) {
+        // The chart windows' layout for one horoscope, with their chart
+        // function and aspect lines.
+        const int current = state->Display.Layout;
+        TOwnChart own;
+        own.Layout = MapChartLayout(current >= 1 && current <= kChartLayoutCount ? current : 1, kDisplayOne);
+        own.Function = state->Display.Function;
+        own.AspectFlags = state->Display.AspectFlags;
+        if (own.Function != 0 && own.Layout == 1) own.Layout = 2;
+        const TOwnChartDrawing drawing(own);
+        if (CHorDarst* layout = drawing.Layout()) {
+          // Signs, points and aspects in their colours, as the chart window
+          // draws them, whatever drew last.
+          const uint8_t flags = MarkupDrawFlags;
+          MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
+          const auto restore = qScopeGuard([flags] { MarkupDrawFlags = flags; });
+          TMyCanvas my(canvas);
+          my.BackgroundColour = background;
+          my.SetMapping(20, 20, s - 20, s - 20, 0, 0, 4800, 4800);
+          PaintChartWheel(my, h, h, layout, h);
+          canvas.SetBrush({background, TBrushStyle::Solid});
+          PaintAspectLines(my, h, nullptr, false, layout, nullptr);
+          ChartDrawn = true;
+        }
       }
     }
   }
@@ -589,6 +595,8 @@ void TdlgAkgZusatz::sbAspekteClick()
     if (d.Layout == 2) d.Layout = 1;
   }
   ShowChart();
+  // The chart windows show the aspect switch too.
+  MainWindow().RefreshOpenWindows(Caller_);
 }
 
 void TdlgAkgZusatz::sbAspOrbClick()
@@ -612,6 +620,7 @@ void TdlgAkgZusatz::sbOptionenClick()
   if (dialog.Execute() != mrOk || dialog.Chosen().empty()) return;
   p->Main.Layouts.Files[static_cast<size_t>(layout - 1)] = dialog.Chosen();
   ShowChart();
+  MainWindow().RefreshOpenWindows(Caller_);
 }
 
 void TdlgAkgZusatz::sbPlanetenClick()

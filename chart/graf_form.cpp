@@ -689,14 +689,8 @@ void TGrafForm::ReportUndefinedHouses()
   for (const auto& h : Slots_) {
     if (!h) continue;
     if (h->HousesDirty()) h->HouseCusp(1);
-    const CHaus& houses = h->Houses();
-    const uint32_t bit = houses.SystemCode() < 32 ? 1u << houses.SystemCode() : 0;
-    if (!houses.UndefinedHere() || (UndefinedHousesReported_ & bit)) continue;
-    UndefinedHousesReported_ |= bit;
-    const std::string message = "Das Häusersystem \"" + houses.GetSystemName() +
-                                "\" ist für diese Breite und Zeit nicht definiert; das Horoskop zeigt nur die Achsen.";
     // As the formula's error: the box waits until the drawing's handlers are over.
-    QMetaObject::invokeMethod(this, [message] { ConfirmBox(message, mtInformation, mbOK); }, Qt::QueuedConnection);
+    if (h->Houses().UndefinedHere()) UndefinedHouses_.Report(h->Houses().SystemCode(), this);
   }
 }
 

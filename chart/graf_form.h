@@ -7,6 +7,7 @@
 #include "core/tab_list.h"
 #include "core/ui/ext_basis.h"
 #include "data/ui/chart_window.h"
+#include "data/ui/undefined_houses.h"
 
 #include <QImage>
 #include <QMdiSubWindow>
@@ -318,14 +319,16 @@ private:
   QMenu* menMethode_ = nullptr;
   int MouseMode_ = 0;
   int MouseState_ = 2;
+  // A point picked with the mouse changed what the other windows draw.
+  bool OthersStale_ = false;
   bool Searching_ = false;
   // An export shows its records in the window and lets events through.
   bool ShowingForExport_ = false;
   // The stored point formula whose error was last reported by a drawing.
   std::string FailedPointFormula_;
-  // One bit for each house-system code this window has said is not
-  // defined where its horoscopes stand.
-  uint32_t UndefinedHousesReported_ = 0;
+  // The house systems this window has said are not defined where its
+  // horoscopes stand.
+  TUndefinedHousesNotice UndefinedHouses_;
   bool FullScreen_ = false;
   bool FullScreenBusy_ = false;
   Qt::WindowStates SavedMainState_{};

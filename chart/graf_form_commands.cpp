@@ -640,7 +640,9 @@ void TGrafForm::ToggleHypotheticalPoints()
     one[static_cast<size_t>(pos)] = state;
     if (HoroscopeCount() >= 2) two[static_cast<size_t>(pos)] = state;
   }
-  if (first >= 0) ReloadPlanetSelection();
+  if (first < 0) return;
+  ReloadPlanetSelection();
+  MainWindow().RefreshOpenWindows(this);
 }
 
 void TGrafForm::NextChartClick(int step)
@@ -673,7 +675,9 @@ void TGrafForm::NextChartClick(int step)
   }
   window->SetItemIndex(after);
   if (const TDisplaySettings* display = ChartDisplay()) h->ApplyPointSelection(display->Chart1Points);
-  // The new person's derived charts, of the same kinds, directions and keys.
+  // The new person's derived charts, of the same kinds, directions and keys,
+  // for the moment or year the user chose (not the clock's, which the new
+  // chart starts from).
   std::array<std::unique_ptr<THorBasis>, 3> made;
   for (int n = 1; n < 3; ++n) {
     if (!derived[static_cast<size_t>(n)]) continue;
@@ -681,9 +685,10 @@ void TGrafForm::NextChartClick(int step)
     made[static_cast<size_t>(n)] = MakeDerived(old.GetKind(), h.get());
     auto* from = dynamic_cast<THorErgBasis*>(&old);
     auto* to = dynamic_cast<THorErgBasis*>(made[static_cast<size_t>(n)].get());
-    if (from && to && (from->GetDirection() != to->GetDirection() || from->GetKey() != to->GetKey())) {
+    if (from && to) {
       to->SetDirection(from->GetDirection());
       to->SetKey(from->GetKey());
+      to->TakeOverEvent(*from);
       to->RecomputePlanets(cwEverything);
     }
   }
@@ -766,6 +771,7 @@ void TGrafForm::ChooseFunction(int function)
   }
   menFunktion1Click();
   RefreshViews();
+  MainWindow().RefreshOpenWindows(this);
 }
 
 void TGrafForm::FktMethAspekteClick()
@@ -777,6 +783,7 @@ void TGrafForm::FktMethAspekteClick()
     SetLayoutForFunction(false);
     menFunktion1Click();
     RefreshViews();
+    MainWindow().RefreshOpenWindows(this);
   } else {
     display->Function = 0;
     ChooseFunction(1);

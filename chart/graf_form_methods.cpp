@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -840,7 +841,15 @@ void TGrafForm::ApplyMethodChange(int code, int detail)
   } else if (code == 2) {
     RefreshViews();
   } else if (code == 5) {
-    RedrawAspectLines();
+    // The whole chart: lines drawn over the old picture would keep the
+    // strokes of aspects that are no longer drawn.
+    DrawChart();
+    // The side windows draw the chart functions too: they follow at once,
+    // or, while the mouse picks a point, when it lets go.
+    if (MouseState_ == 0)
+      OthersStale_ = true;
+    else
+      MainWindow().RefreshOpenWindows(this);
   } else if (code == 7) {
     for (auto& h : Slots_)
       if (h && !changed) changed = h->RecomputePlanets(cwCurrentTime);
@@ -937,6 +946,7 @@ void TGrafForm::MouseUp(const QPoint& p)
   HitList_.MouseX = p.x();
   HitList_.MouseY = p.y();
   if (MouseMode_ == 1) DragEnd();
+  if (std::exchange(OthersStale_, false)) MainWindow().RefreshOpenWindows(this);
 }
 
 void TGrafForm::DragStart()

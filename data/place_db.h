@@ -111,6 +111,10 @@ public:
   bool ZoneAtPlaceAndDate(std::string& text, std::string& zoneName, double& offset,
                           const TZoneQuery& query);
   void FindAtlasZoneRef(const TZoneQuery& query);
+  // Whether the atlas has the zone (its name and offset; a local-mean-time
+  // name by its name alone) in force at the query's place at some moment of
+  // the place's history. The query's moment is not read.
+  bool IsAtlasZoneOfPlace(const TZoneQuery& query, const std::string& zoneName, double offset);
 
   int32_t regAnzahl = 0;
   TPlaceRecord PlaceRecord;

@@ -337,6 +337,53 @@ bool COrtSet::ZoneFromUserFile(std::string& text, const TZoneQuery& query)
   return false;
 }
 
+bool COrtSet::IsAtlasZoneOfPlace(const TZoneQuery& query, const std::string& zoneName, double offset)
+{
+  // The look-up finds the place's zone reference and opens the zone files.
+  std::string text, name;
+  double found = 0;
+  ZoneAtPlaceAndDate(text, name, found, query);
+  if (ZoneRef <= 0 || !m_ttx.Exists() || !m_tta.Exists() || ZoneRef >= m_ttx.RecordCount(kTtxSize))
+    return false;
+  const uint8_t* ref = m_ttx.At(static_cast<int64_t>(ZoneRef) * kTtxSize, kTtxSize);
+  const int64_t changes = m_tta.RecordCount(kChangeSize);
+  const int64_t first = GetInt32(ref + 2);
+  const int64_t last = GetInt32(ref + 6);
+  if (GetInt16(ref) == -1 || first < 0 || last < first || last >= changes)
+    return false;
+  // Before its first change every place kept its local mean time.
+  if (IsLocalTimeZoneName(zoneName))
+    return true;
+  // The zone in force just after each change of the place's table and of the
+  // tables nested in it.
+  std::vector<std::pair<int64_t, int64_t>> tables{{first, last}};
+  for (std::size_t i = 0; i < tables.size() && i < kMaxNesting * 64; ++i)
+  {
+    const auto [lo, hi] = tables[i];
+    for (int64_t n = lo; n <= hi; ++n)
+    {
+      const uint8_t* record = m_tta.At(n * kChangeSize, kChangeSize);
+      if (record[0] == kLinkRecord)
+      {
+        const int64_t nestedLo = GetInt32(record + 1);
+        if (n + 1 <= hi && m_tta.At((n + 1) * kChangeSize, kChangeSize)[0] == kLinkRecord)
+        {
+          const int64_t nestedHi = GetInt32(m_tta.At((n + 1) * kChangeSize, kChangeSize) + 1);
+          if (nestedLo >= 0 && nestedLo < nestedHi && nestedHi < changes)
+            tables.emplace_back(nestedLo, nestedHi);
+          ++n;
+        }
+        continue;
+      }
+      const double moment = GetInt32(record + 1) + 0.5;
+      if (ZoneFromAtlas(text, name, found, moment / 1440.0 + kMomentEpoch) && name == zoneName &&
+          std::abs(found - offset) < 1e-6)
+        return true;
+    }
+  }
+  return false;
+}
+
 bool ZoneInForceAt(const COrt& place, double jdUT, std::string& zoneName, double& offset)
 {
   TZoneQuery query;

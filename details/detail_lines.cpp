@@ -127,6 +127,14 @@ std::string PlanetColumnValue(THorBasis& h, int position, int bit, int precision
 
 }  // namespace
 
+int AstroDetailsAxesOnlySystem(THorBasis& h, const TAstronomicalDetailSettings& s)
+{
+  const int own = h.GetHouseSystem();
+  const int system = s.HouseSystem ? s.HouseSystem : own;
+  if (!s.HouseCusps || !IsCuspSystem(system)) return 0;
+  return THorBasis0::HousesUndefinedHere(&h, system == own ? 0 : system) ? system : 0;
+}
+
 TLines BuildAstroDetailLines(THorBasis& h, const TAstronomicalDetailSettings& s)
 {
   static const char* const kHeaders[14] = {"Länge", "Breite", "Dek.",   "W.A.R", "MD.MC",    "MD.IC",    "AD Phi",
@@ -168,7 +176,11 @@ TLines BuildAstroDetailLines(THorBasis& h, const TAstronomicalDetailSettings& s)
     lines.push_back("\003Häusersystem:\t" + HouseSystemName(system));
     if (IsCuspSystem(system)) {
       lines.push_back("-");
+      // Where the system has no cusps at this latitude and moment only the
+      // axes stand; the other cusps show a dash, never a number.
+      const bool axesOnly = AstroDetailsAxesOnlySystem(h, s) != 0;
       auto cusp = [&](int n) {
+        if (axesOnly && n % 3 != 1) return std::string("-");
         const double v = system == own ? h.HouseCusp(n) : THorBasis0::GetCuspInSystem(&h, n, system);
         return MakeMarkupTag(3, FormatZodiacPos(2, 1, v));
       };
@@ -637,6 +649,12 @@ std::string TotalListEntry(const std::string& name, double longitude, int diviso
   return HiddenKey(FormatFloatDot(6, 2, v)) + name + ":\t" + degree;
 }
 
+int TotalListAxesOnlySystem(THorBasis& h, const TOverallListSettings& s)
+{
+  const int own = h.GetHouseSystem();
+  return s.Show[1] && IsCuspSystem(own) && THorBasis0::HousesUndefinedHere(&h) ? own : 0;
+}
+
 TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TFixsternListe* stars,
                            const std::vector<TGroupPoint>& groups)
 {
@@ -645,8 +663,12 @@ TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TF
   const std::vector<int> points = SelectedPositions(h, 1, kLastPosition);
   if (s.Show[0])
     for (int r : points) lines.push_back(TotalListEntry(PointSymbol(OwnCode(h, r)), h.PlanetLongitude(r), d));
-  if (s.Show[1] && IsCuspSystem(h.GetHouseSystem()))
-    for (int r = 1; r <= 12; ++r) lines.push_back(TotalListEntry("Haus " + std::to_string(r), h.HouseCusp(r), d));
+  if (s.Show[1] && IsCuspSystem(h.GetHouseSystem())) {
+    // A system without cusps at this latitude and moment keeps its axes.
+    const bool axesOnly = TotalListAxesOnlySystem(h, s) != 0;
+    for (int r = 1; r <= 12; ++r)
+      if (!axesOnly || r % 3 == 1) lines.push_back(TotalListEntry("Haus " + std::to_string(r), h.HouseCusp(r), d));
+  }
   if (s.Show[2]) {
     if (CAspekte* set = GlobalAspectSet()) set->CalcAspectMatrix(&h, nullptr, 0);
     for (int r : points) {

@@ -31,6 +31,10 @@ int ColumnPrecision(const TAstronomicalDetailSettings& s, int bit);
 // The page's lines; a line starting with the byte 1..5 belongs to that
 // block, "-" underlines the line above it.
 TLines BuildAstroDetailLines(THorBasis& h, const TAstronomicalDetailSettings& s);
+// The house system whose cusps the page lists and which has none at the
+// horoscope's latitude and moment (the page shows its axes only); 0 when
+// there is none.
+int AstroDetailsAxesOnlySystem(THorBasis& h, const TAstronomicalDetailSettings& s);
 // The page's lines as they go to paper, from the third on: one group per run
 // of one block (block byte removed), a title line a group of its own, a "-"
 // turned into an underline of the line above it.
@@ -95,6 +99,8 @@ std::string TotalListEntry(const std::string& name, double longitude, int diviso
 // groups: the group destiny points, listed in their order as "Grup".
 TLines BuildTotalListLines(THorBasis& h, const TOverallListSettings& s, const TFixsternListe* stars,
                            const std::vector<TGroupPoint>& groups = {});
+// The same for the houses of the total list (the horoscope's own system).
+int TotalListAxesOnlySystem(THorBasis& h, const TOverallListSettings& s);
 // The row the jump selects: the first line whose text is not below the key.
 int TotalListJumpIndex(const TLines& lines, double degree, int divisor);
 

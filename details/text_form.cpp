@@ -786,6 +786,8 @@ void TTextForm::BuildAstroDetails()
   TMainSettings* s = MainSettings();
   if (!s || !Horoscope_) return;
   ListPage(dpAstro)->SetLines(BuildAstroDetailLines(*Horoscope_, s->AstronomicalDetails), true);
+  if (const int system = AstroDetailsAxesOnlySystem(*Horoscope_, s->AstronomicalDetails))
+    UndefinedHouses_.Report(system, this);
 }
 
 void TTextForm::ShowAspects()
@@ -921,6 +923,7 @@ void TTextForm::BuildTotalList()
   // A missing group file lists no group points, without a message.
   const std::vector<TGroupPoint> groups = s->OverallList.Show[5] ? ReadGroupPoints() : std::vector<TGroupPoint>();
   view->SetLines(BuildTotalListLines(*Horoscope_, s->OverallList, haveStars ? &stars : nullptr, groups), false);
+  if (const int system = TotalListAxesOnlySystem(*Horoscope_, s->OverallList)) UndefinedHouses_.Report(system, this);
 }
 
 void TTextForm::BuildTickList()

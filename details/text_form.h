@@ -4,6 +4,7 @@
 
 #include "core/ui/ext_basis.h"
 #include "data/ui/detail_windows.h"
+#include "data/ui/undefined_houses.h"
 #include "details/detail_lines.h"
 
 #include <QMdiSubWindow>
@@ -187,6 +188,9 @@ private:
   bool LoadStars(TFixsternListe& stars);
 
   std::unique_ptr<THorBasis> Horoscope_;
+  // The house systems this window has said have no cusps where its
+  // horoscopes stand.
+  TUndefinedHousesNotice UndefinedHouses_;
   QTabWidget* Tabs_ = nullptr;
   std::array<QLineEdit*, 9> Edits_{};
   QLabel* stVarHorArt_ = nullptr;

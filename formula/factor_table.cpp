@@ -1,5 +1,6 @@
 #include "formula/factor_table.h"
 
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -49,7 +50,13 @@ constexpr uint8_t kCoordinateLaenge = 22;
 
 double ComputeFactor(THorBasis0* horoscope, const TFactorEntry& e)
 {
-  if (e.IsCusp()) return THorBasis0::GetCuspInSystem(horoscope, e.PointCode(), e.Selector());
+  if (e.IsCusp()) {
+    // Cusps 1, 4, 7 and 10 are the axes, which stand wherever the system
+    // has no cusps.
+    bool undefined = false;
+    const double value = THorBasis0::GetCuspInSystem(horoscope, e.PointCode(), e.Selector(), &undefined);
+    return undefined && e.PointCode() % 3 != 1 ? kFactorMissing : value;
+  }
   const uint8_t coordinate = e.Selector() == kCoordinateLaenge ? 0 : e.Selector();
   return horoscope->GetPointValue(e.PointCode(), coordinate);
 }
@@ -217,6 +224,7 @@ void CFormel::ReadFactor(uint16_t reference, TFormelValue& record, bool cusp)
     record.Horoscope = 0;
     return;
   }
+  if (std::isnan(e->Value)) FormelNumberedError(kFormelErrorNoPlace);
   record.Value = e->Value;
   record.Integer = e->PointCode();
   record.Horoscope = e->Horoscope();

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,9 @@ inline constexpr int kEventFactorBase = 16384;
 inline constexpr double kFactorNotComputed = 999.0;
 inline constexpr double kFactorPending = 1000.0;
 inline constexpr double kFactorLoaded = -1.0;
+// A cusp the house system does not have at the horoscope's latitude and
+// moment: reading it is an error, as reading an unknown place's data.
+inline constexpr double kFactorMissing = std::numeric_limits<double>::quiet_NaN();
 // Slots: no horoscope assigned yet, read from a base horoscope; any other
 // value is the index of a derived horoscope of the formula object.
 inline constexpr uint8_t kFactorSlotNone = 255;

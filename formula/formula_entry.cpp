@@ -241,6 +241,11 @@ constexpr double kWalkShare = 0.5;
 constexpr double kMinWalkStep = 1.0 / 86400.0;
 // A pass is closed in on until the value lies this near 0, or comes no nearer.
 constexpr double kPolishGoal = 1e-7;
+// A side of the walk that has swung through this many degrees back and forth
+// without coming round once gives up: a value that only swings never
+// returns. The slowest bodies loop once a year, so that on their way round
+// they swing through up to six times what they advance.
+constexpr double kMaxSwing = 10 * 360.0;
 
 class TTimeSearch {
  public:
@@ -248,6 +253,9 @@ class TTimeSearch {
               const TFormelProgress& progress)
       : First_(first), Second_(second), Text_(text), Mode_(mode), Progress_(progress)
   {
+    if (Mode_ != 1) Start_ = FormelClock().GetJulianDay();
+    else if (First_ != nullptr) Start_ = First_->GetBirthTime().GetJulianDay();
+    else if (Second_ != nullptr) Start_ = Second_->GetBirthTime().GetJulianDay();
   }
 
   // An evaluation error on the way, or a time at which the horoscopes
@@ -272,6 +280,8 @@ class TTimeSearch {
     double Last = 0;    // the last step, days
     std::optional<double> Pass;
     bool Done = false;
+    double Advance = 0;  // the change of the value on the way, unfolded
+    double Swing = 0;    // the sum of its changes' sizes
   };
 
   bool Run();
@@ -293,7 +303,7 @@ class TTimeSearch {
     Step(-Moved_);
     return false;
   }
-  void WalkStep(TWalk& w, double horizon);
+  void WalkStep(TWalk& w);
   std::optional<double> Halve(double a, double fa, double b, double fb);
   double Polish(double near, double fNear, double other, double fOther);
 
@@ -302,6 +312,7 @@ class TTimeSearch {
   std::string Text_;
   int Mode_;
   TFormelProgress Progress_;
+  double Start_ = 0;   // the Julian day the search moves from
   double Moved_ = 0;   // total move from the start, in days
   double Origin_ = 0;  // the origin of the bracket phase
   int Steps_ = 0;
@@ -311,20 +322,23 @@ class TTimeSearch {
 
 void TTimeSearch::Step(double d)
 {
+  // Each time is set from the start, not from the last one: the rounding of
+  // thousands of steps of a long walk would otherwise leave the time moved
+  // back to the start beside it.
+  const double to = Start_ + (Moved_ + d);
   CEphTime& clock = FormelClock();
   if (Mode_ == 1) {
     if (First_ != nullptr) {
       CEphTime& birth = First_->GetBirthTime();
       const double t = birth.GetJulianDay();
       if (Second_ != nullptr && std::fabs(Second_->GetBirthTime().GetJulianDay() - t) < 1e-5)
-        Second_->GetBirthTime().SetJulianDay(t + d);
-      birth.SetJulianDay(t + d);
+        Second_->GetBirthTime().SetJulianDay(to);
+      birth.SetJulianDay(to);
     } else if (Second_ != nullptr) {
-      CEphTime& birth = Second_->GetBirthTime();
-      birth.SetJulianDay(birth.GetJulianDay() + d);
+      Second_->GetBirthTime().SetJulianDay(to);
     }
   } else {
-    clock.SetJulianDay(clock.GetJulianDay() + d);
+    clock.SetJulianDay(to);
   }
   // The move counts before the horoscopes follow it: one that cannot be
   // computed at the new time is still moved back to the start.
@@ -382,8 +396,13 @@ bool TTimeSearch::Run()
   double fp = 0;
   const auto aroundU = [u](double x) { return NormRange(x, u - 180, u + 180); };
   for (;;) {
-    // A step past a century ends the search before it reads the far times.
-    if (s > kMaxStep) return GiveUp();
+    // A step past a century ends the search before it reads the far times,
+    // but only once a step of a whole century has been read: the bodies
+    // that take centuries to come round change enough only over so long.
+    if (s > kMaxStep) {
+      if (previous >= kMaxStep) return GiveUp();
+      s = kMaxStep;
+    }
     fm = aroundU(ValueAt(-s));
     fp = aroundU(ValueAt(s));
     previous = s;
@@ -409,10 +428,13 @@ bool TTimeSearch::Run()
     Report(v);
   }
 
-  // Phase C: bracket the zero around the point reached.
+  // Phase C: bracket the zero around the point reached. A body that takes
+  // centuries to come round may have no change of sign within a step of a
+  // century; the walk from the start below decides whether a pass lies
+  // within its return.
   Origin_ = Moved_;
   for (;;) {
-    if (s > kMaxStep) return GiveUp();
+    if (s > kMaxStep) break;
     fm = ValueAt(-s);
     fp = ValueAt(s);
     previous = s;
@@ -427,16 +449,17 @@ bool TTimeSearch::Run()
     return true;
   }
 
-  // Phase D: the bracket shows a change of sign within its reach from the
-  // start. The value may cross 0 more than once inside it (a planet passes
-  // its degree three times over a loop, or twice within days at a station),
-  // so the pass nearest to the start is walked to from the start, on both
-  // sides, the side that has come less far first.
-  const double horizon = std::fabs(Origin_) + previous;
+  // Phase D: the bracket shows a change of sign, which may be a zero or the
+  // jump of the value half a turn away from it. The value may cross 0 more
+  // than once (a planet passes its degree three times over a loop, or twice
+  // within days at a station), and the bracket need not lie near the pass
+  // nearest to the start, so that pass is walked to from the start, on both
+  // sides, the side that has come less far first, each as far as the body
+  // takes to come round to where it started.
   Origin_ = 0;
   Rate_ = startRate;
-  TWalk later{1, 0, u, kMinuteStep, std::nullopt, false};
-  TWalk earlier{-1, 0, u, kMinuteStep, std::nullopt, false};
+  TWalk later{1, 0, u, kMinuteStep, std::nullopt, false, 0, 0};
+  TWalk earlier{-1, 0, u, kMinuteStep, std::nullopt, false, 0, 0};
   for (;;) {
     // A pass found on one side ends the other one's walk at its distance.
     for (TWalk* w : {&later, &earlier}) {
@@ -445,7 +468,12 @@ bool TTimeSearch::Run()
     }
     if (later.Done && earlier.Done) break;
     TWalk& w = earlier.Done || (!later.Done && std::fabs(later.At) <= std::fabs(earlier.At)) ? later : earlier;
-    WalkStep(w, horizon);
+    try {
+      WalkStep(w);
+    } catch (const std::exception&) {
+      // Beyond the ephemeris this side ends; the other may still find a pass.
+      w.Done = true;
+    }
   }
   std::optional<double> pass = later.Pass;
   if (earlier.Pass && (!pass || std::fabs(*earlier.Pass) < std::fabs(*pass))) pass = earlier.Pass;
@@ -455,11 +483,12 @@ bool TTimeSearch::Run()
 
 // One step of a side of the walk: at most the share of the distance left to
 // 0 at the greatest rate seen, at most twice the last step. The side ends
-// where the value arrives near 0 or changes sign (closed in on), or beyond
-// the horizon.
-void TTimeSearch::WalkStep(TWalk& w, double horizon)
+// where the value arrives near 0 or changes sign (closed in on); where it has
+// come round a full turn without either, it passed 0 only by a jump and has
+// no pass to come, as where it swings to and fro without coming round.
+void TTimeSearch::WalkStep(TWalk& w)
 {
-  if (std::fabs(w.At) >= horizon) {
+  if (std::fabs(w.Advance) >= 360 || w.Swing >= kMaxSwing) {
     w.Done = true;
     return;
   }
@@ -467,7 +496,10 @@ void TTimeSearch::WalkStep(TWalk& w, double horizon)
   const double at = w.At + w.Direction * dt;
   const double f = ValueAt(at);
   Report(f);
-  Rate_ = std::max(Rate_, std::fabs(NormRange(f - w.Value, -180, 180)) / dt);
+  const double change = NormRange(f - w.Value, -180, 180);
+  Rate_ = std::max(Rate_, std::fabs(change) / dt);
+  w.Advance += change;
+  w.Swing += std::fabs(change);
   if (std::fabs(f) < kArrived) {
     w.Pass = Polish(at, f, w.At, w.Value);
   } else if (f * w.Value < 0 && std::fabs(f - w.Value) < 180) {

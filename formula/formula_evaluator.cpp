@@ -609,7 +609,9 @@ void CFormel::CombineIn(TFormelValue& r, TFormelValue& c, int number)
         if (r.Opcode == fkSign) {
           b = Norm360(a + 30);
         } else if (r.Opcode == fkCusp) {
-          b = NeedHoroscope(r.Horoscope)->HouseCusp(Wrap1To12(r.Integer + 1));
+          THorBasis0* h = NeedHoroscope(r.Horoscope);
+          if (THorBasis0::HousesUndefinedHere(h)) FormelNumberedError(kFormelErrorNoPlace);
+          b = h->HouseCusp(Wrap1To12(r.Integer + 1));
         } else {
           FormelPlainError();
         }
@@ -630,6 +632,10 @@ void CFormel::CombineRuler(uint8_t op, TFormelValue& r, TFormelValue& c, int num
   }
   if (number != 2) FormelPlainError();
   THorBasis0* h = NeedHoroscope(r.Horoscope);
+  // The house functions divide the zodiac by the cusps: where the system has
+  // only its axes, the house and its ruler are missing values.
+  if (op != fkDispositor && op != fkDispositorA && op != fkZeichen && THorBasis0::HousesUndefinedHere(h))
+    FormelNumberedError(kFormelErrorNoPlace);
   // The offset counts in whole steps; a negative one steps back.
   const double offsetValue = std::isfinite(c.Value) ? std::fmod(std::nearbyint(c.Value), 12.0) : 0.0;
   const int offset = static_cast<int>(offsetValue);

@@ -9,6 +9,12 @@
 struct TFormelValue;
 class CFormel;
 
+// Numbers of "Fehler %d beim Berechnen der Formel" for missing data: the
+// time or the place of a horoscope is not known, or a house system has no
+// cusps at its latitude and moment.
+inline constexpr int kFormelErrorNoTime = 11;
+inline constexpr int kFormelErrorNoPlace = 12;
+
 // "Fehler beim Berechnen der Formel": a fault of types or ranges.
 [[noreturn]] void FormelPlainError();
 // "Fehler %d beim Berechnen der Formel" with the number.

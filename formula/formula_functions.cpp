@@ -49,7 +49,7 @@ void CFormel::ReadHoroscopeData(TFormelValue& r, uint8_t index, uint8_t horoscop
     case hdTag:
     case hdMonat:
     case hdJahr: {
-      if (!h->IsTimeKnown()) FormelNumberedError(11);
+      if (!h->IsTimeKnown()) FormelNumberedError(kFormelErrorNoTime);
       const CEphTime& time = h->GetTime();
       const int value = index == hdTag ? time.GetDay() : index == hdMonat ? time.GetMonth() : time.GetYear();
       SetFormelValue(r, value, 0, vtReal, 2);
@@ -62,7 +62,7 @@ void CFormel::ReadHoroscopeData(TFormelValue& r, uint8_t index, uint8_t horoscop
     case hdOrt:
     case hdOrtLaenge:
     case hdOrtBreite:
-      if (!h->IsPlaceKnown()) FormelNumberedError(12);
+      if (!h->IsPlaceKnown()) FormelNumberedError(kFormelErrorNoPlace);
       if (index == hdOrt) {
         r.Text = static_cast<int8_t>(NewText(h->GetOrt().GetName()));
         r.Type = vtText;

@@ -625,11 +625,13 @@ void CFormelScanner::ClassifyName(int first, int last)
       if (slots[msCoordinate] != 0) FailToken(t.Text);
       return take(fkCusp, vtHouse, static_cast<uint16_t>(house));
     }
+    // A point's own short name reads as that point, though it may begin the
+    // long name of a point before it (KeT and Ketu, JuP and Jupiter); the
+    // long names are tried only where no short name matches.
     int code = 0;
     if (auto it = v.PointShort.find(name); it != v.PointShort.end()) code = it->second;
-    if (name.size() >= 3)
-      if (auto it = v.PointPrefix.find(name); it != v.PointPrefix.end() && (code == 0 || it->second < code))
-        code = it->second;
+    if (code == 0 && name.size() >= 3)
+      if (auto it = v.PointPrefix.find(name); it != v.PointPrefix.end()) code = it->second;
     if (code != 0) {
       const uint8_t cls = v.PointClass[static_cast<size_t>(code)];
       if (cls == 1) {

@@ -7,6 +7,7 @@
 #include "core/ui/ext_basis.h"
 #include "core/ui/period_box.h"
 #include "lists/dasa_list.h"
+#include "lists/list_dialog_parts.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -46,6 +47,7 @@ TdlgDasaParameter::TdlgDasaParameter(QWidget* parent) : QDialog(parent)
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btAyanamsa, &QPushButton::clicked, this, &TdlgDasaParameter::btAyanamsaClick);
   SetHelpContextAll(this, 1327);
+  KeepDialogSize(this);
   PrepareDialog(this);
   AttachExtBasis(this, 0, 416, "dlgDasaParameter", 0);
 }

@@ -111,7 +111,7 @@ TdlgDirektionsParameter::TdlgDirektionsParameter(QWidget* parent) : QDialog(pare
   sensLayout->addWidget(ckSensPktRadix, 2, 0, 1, 3);
   sensLayout->addWidget(ckSensPktLaufend, 3, 0, 1, 3);
   tabBook->addTab(sens, QStringLiteral("Sensitive Punkte"));
-  FitBookToPage(tabBook);
+  FitBookToPage(tabBook, true);
 
   OKBtn = AddDialogButtons(this, layout, [this] { OKBtnClick(); });
   connect(tabBook, &QTabWidget::currentChanged, this, &TdlgDirektionsParameter::tabBookChange);

@@ -86,3 +86,8 @@ QPushButton* AddDialogButtons(QDialog* dialog, QBoxLayout* layout, std::function
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   return ok;
 }
+
+void KeepDialogSize(QDialog* dialog)
+{
+  if (QLayout* layout = dialog->layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
+}

@@ -30,3 +30,9 @@ void FillAspectChecks(QListWidget* list, const std::vector<bool>& selected);
 std::vector<bool> StoreAspectChecks(const QListWidget* list);
 // OK, Cancel and Help under the layout; OK runs the handler, then accepts.
 QPushButton* AddDialogButtons(QDialog* dialog, QBoxLayout* layout, std::function<void()> onOk);
+// The dialog takes the size its layout asks for and keeps it: nothing in a
+// settings dialog grows with the window, and a window manager draws no
+// resize bar under a window the user cannot resize. Called before the
+// dialog is prepared, which settles the size with the caption's width. (A
+// dialog whose book fits each page gets its sizes from FitBookToPage.)
+void KeepDialogSize(QDialog* dialog);

@@ -306,7 +306,8 @@ bool TAuslForm::WriteListRtf(const std::string& fileName)
   if (!RtfExportOpen(file, fileName, title)) return false;
   // Only the lines shown: events not formatted yet stay out.
   TObjectList& lines = Engine.Result(type);
-  const TTabListe& tabs = Engine.Tabs(type);
+  TTabListe tabs;
+  RtfExportTabs(lines, tabs);
   for (int i = 0; i < LinesShown && i < lines.GetCount(); ++i) RtfExportLine(file, lines.Get(i), &tabs);
   RtfExportClose(file);
   return true;
@@ -314,7 +315,10 @@ bool TAuslForm::WriteListRtf(const std::string& fileName)
 
 void TAuslForm::WriteCalendarRtf(const std::string& fileName)
 {
-  RtfExportList(fileName, EventListTitleOf(ltCalendar), Engine.Result(ltCalendar), &Engine.Tabs(ltCalendar));
+  TObjectList& lines = Engine.Result(ltCalendar);
+  TTabListe tabs;
+  RtfExportTabs(lines, tabs);
+  RtfExportList(fileName, EventListTitleOf(ltCalendar), lines, &tabs);
 }
 
 void TAuslForm::sbSaveAs5Click()

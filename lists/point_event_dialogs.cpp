@@ -63,7 +63,7 @@ QTabWidget* Book(QDialog* dialog, QVBoxLayout* layout)
   auto* book = new QTabWidget(dialog);
   book->setObjectName(QStringLiteral("tabBook"));
   layout->addWidget(book);
-  FitBookToPage(book);
+  FitBookToPage(book, true);
   return book;
 }
 

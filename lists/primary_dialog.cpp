@@ -8,6 +8,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/ext_basis.h"
 #include "core/ui/period_box.h"
+#include "lists/list_dialog_parts.h"
 #include "lists/primary_list.h"
 
 #include <QButtonGroup>
@@ -168,6 +169,7 @@ TdlgPrimaerParameter::TdlgPrimaerParameter(QWidget* parent) : QDialog(parent)
     connect(list, &QListWidget::itemChanged, this, [this] { Event(); });
   for (QRadioButton* b : {rbDirekt, rbConvers, rbBoth, rbAspekte_oBreite, rbAspekteBianchini, rbAspekteMorin})
     connect(b, &QRadioButton::toggled, this, [this] { Event(); });
+  KeepDialogSize(this);
   PrepareDialog(this);
   AttachExtBasis(this, 0, 416, "dlgPrimaerParameter", 0);
 }

@@ -15,6 +15,7 @@
 #include "core/ui/period_box.h"
 #include "data/group_points.h"
 #include "lists/event_engine.h"
+#include "lists/list_dialog_parts.h"
 #include "lists/rhythm_list.h"
 
 #include <QComboBox>
@@ -33,7 +34,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <system_error>
 
 namespace {
 
@@ -48,6 +52,28 @@ TDisplaySettings* Display()
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString Zodiac(double value) { return Q(FormatZodiacPos(2, 0, value)); }
+
+// The interval counts years, months or days: a plain decimal number, its
+// decimal separator a comma or a point, above 0.1 and up to the most the
+// settings keep. An angle reader would take "7,5" for 7°05' and "3600" for
+// 36°00'.
+std::optional<double> ReadInterval(const QString& typed)
+{
+  const std::string text = QString(typed).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
+  if (text.empty()) return std::nullopt;
+  int32_t error = 0;
+  const double value = ReadFloatText(text, error);
+  if (error != 0 || !std::isfinite(value) || value <= 0.1 || value > kMaxRhythmUnits) return std::nullopt;
+  return value;
+}
+
+// The shortest decimal text that reads back as the very same value.
+QString IntervalText(double value)
+{
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return end.ec == std::errc() ? QString::fromLatin1(text, static_cast<int>(end.ptr - text)) : QStringLiteral("7");
+}
 
 QPushButton* AddButtons(QDialog* dialog, QVBoxLayout* layout, bool help)
 {
@@ -269,6 +295,7 @@ TdlgRhythmusParameter::TdlgRhythmusParameter(QWidget* parent) : QDialog(parent)
   connect(tabBook, &QTabWidget::currentChanged, this, [this](int page) {
     if (page >= 0 && page < 3) SetHelpContextAll(this, 1311);
   });
+  KeepDialogSize(this);
   PrepareDialog(this);
   AttachExtBasis(this, 0, 416, "dlgRhythmusParameter", 0);
 }
@@ -309,7 +336,7 @@ void TdlgRhythmusParameter::FormShow()
   for (int i = 0; i < 4; ++i) cklbRadixPunkte->item(i)->setCheckState(sources[i] ? Qt::Checked : Qt::Unchecked);
   const TDisplaySettings* d = Display();
   Interval_ = d && d->RhythmNumber >= 0.1 ? d->RhythmNumber : 7;
-  edWert->setText(Q(FormatEngineering(Interval_)));
+  edWert->setText(IntervalText(Interval_));
   {
     const QSignalBlocker block(cbEinheit);
     const int unit = d ? d->RhythmUnit : 1;
@@ -341,11 +368,8 @@ void TdlgRhythmusParameter::FormShow()
 
 void TdlgRhythmusParameter::edWertExit()
 {
-  double value = 0;
-  int32_t error = 0;
-  ParseNumberText(edWert->text().toStdString(), value, error);
-  if (error == 0 && std::isfinite(value) && value > 0.1) Interval_ = value;
-  edWert->setText(Q(FormatEngineering(Interval_)));
+  if (const std::optional<double> value = ReadInterval(edWert->text())) Interval_ = *value;
+  edWert->setText(IntervalText(Interval_));
   RecalcJdRad();
 }
 
@@ -455,6 +479,8 @@ void TdlgRhythmusParameter::btDelClick()
 void TdlgRhythmusParameter::OKBtnClick()
 {
   OKBtn->setFocus();
+  // What was typed counts even when the field never lost the focus.
+  if (edWert->text() != IntervalText(Interval_)) edWertExit();
   if (Engine_) FreeRhythmList(*Engine_);
   TEventSettings& ev = Events();
   const double today = TodayJD();

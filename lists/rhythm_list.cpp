@@ -17,6 +17,8 @@
 #include "core/texts.h"
 #include "lists/events.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -174,6 +176,14 @@ TRhythmusListe::TRhythmusListe(THorBasis& horoscope, TStringList& lines) : lines
 {
   const TRhythmRunSettings& run = RhythmRunSettings();
   hor_ = std::make_unique<THorRhythmus>(horoscope, run.Kind, run.SolarNumber);
+  // The rhythm runs over the cusps of the horoscope, the mundane one too:
+  // where there are none (beyond the polar circles, in a system that has
+  // them elsewhere) every position would be taken from cusps at 0 Aries.
+  if (!THorBasis0::HasRhythm(&hor_->Horoscope())) {
+    noRhythm_ = true;
+    if (THorBasis0::HousesUndefinedHere(&hor_->Horoscope())) undefinedSystem_ = hor_->Horoscope().GetHouseSystem();
+    return;
+  }
   const TEventSettings& ev = Parameter()->Main.Events;
   planets_ = ev.PlanetEvents || ev.AllPhases;
   groups_ = ev.GroupDestinyPoints;
@@ -309,10 +319,11 @@ void TRhythmusListe::ChooseCurrent()
   current_ = sources_[static_cast<size_t>(best)].Next;
 }
 
-bool TRhythmusListe::ReachedEnd() const { return Ahead(current_, endPos_) > 0; }
+bool TRhythmusListe::ReachedEnd() const { return noRhythm_ || Ahead(current_, endPos_) > 0; }
 
 void TRhythmusListe::ComputeUntil(double jd)
 {
+  if (noRhythm_) return;
   endPos_ = hor_->RhythmPosition(jd, direction_);
   for (int b = 0; b < 5 && !RhythmStopFlag && !ReachedEnd(); ++b) Batch();
 }
@@ -621,7 +632,10 @@ void TRhythmList::Next(TEventListEngine& engine, double t)
   RhythmStopFlag = 0;
   const TListState& s = engine.State(ltRhythm);
   const double until = std::min(t + s.Step, s.End);
-  if (!list_) list_ = std::make_unique<TRhythmusListe>(*engine.Radix, engine.Result(ltRhythm));
+  if (!list_) {
+    list_ = std::make_unique<TRhythmusListe>(*engine.Radix, engine.Result(ltRhythm));
+    if (const int system = list_->UndefinedHouseSystem()) undefinedHouses_.Report(system, QCoreApplication::instance());
+  }
   // Every event up to the step's end is listed before the driver moves on,
   // so a long step loses none; the driver's ticks keep the window alive.
   do

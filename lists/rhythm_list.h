@@ -6,6 +6,7 @@
 
 #include "core/object.h"
 #include "data/group_points.h"
+#include "data/ui/undefined_houses.h"
 #include "lists/event_engine.h"
 
 #include <array>
@@ -58,6 +59,9 @@ public:
   // Computes the events up to the rhythm position of jd.
   void ComputeUntil(double jd);
   bool ReachedEnd() const;
+  // The house system the rhythm runs on, when it has no cusps at the
+  // horoscope's latitude and moment (0 otherwise): the list stays empty.
+  int UndefinedHouseSystem() const { return undefinedSystem_; }
   // The age in years at a rhythm position and the Julian day of it.
   double YearsAt(double x);
   double JulianDayAt(double x);
@@ -91,6 +95,9 @@ private:
 
   std::unique_ptr<THorRhythmus> hor_;
   TStringList& lines_;
+  // Without cusps the rhythm has no pace and no house to run through.
+  bool noRhythm_ = false;
+  int undefinedSystem_ = 0;
   int direction_ = 1;
   double interval_ = 7;
   int unit_ = 1;
@@ -134,6 +141,7 @@ public:
 
 private:
   std::unique_ptr<TRhythmusListe> list_;
+  TUndefinedHousesNotice undefinedHouses_;
 };
 
 // Frees the rhythm list of the driver's kind (the settings changed).

@@ -82,7 +82,7 @@ TdlgTransitParameter::TdlgTransitParameter(QWidget* parent) : QDialog(parent)
   cklbLaufende = PointList(sets, "cklbLaufende");
   setsLayout->addWidget(cklbLaufende);
   tabBook->addTab(sets, QStringLiteral("Planetensätze"));
-  FitBookToPage(tabBook);
+  FitBookToPage(tabBook, true);
 
   auto* buttons = new QDialogButtonBox(this);
   OKBtn = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

@@ -330,7 +330,7 @@ void TPrintServer::RefreshFont()
   TmExternalLeading_ = std::max(0, QFontMetrics(Canvas_->QtFont(), Printer_.get()).leading());
 }
 
-void TPrintServer::FitListingFont(const std::function<int()>& measure)
+void TPrintServer::FitListingFont(const std::function<int()>& measure, bool wholeFrame)
 {
   if (!Canvas_) return;
   // Text too small to read helps nobody: below this the lines may run over.
@@ -339,7 +339,8 @@ void TPrintServer::FitListingFont(const std::function<int()>& measure)
   for (int tries = 0; tries < 8; ++tries) {
     const int gap = LineHeight() / 2;
     const int available = Frame.Right - Frame.Left;
-    const int room = FixedColumns > 1 ? (available - (FixedColumns - 1) * gap) / FixedColumns : available;
+    const int room =
+        FixedColumns > 1 && !wholeFrame ? (available - (FixedColumns - 1) * gap) / FixedColumns : available;
     if (width <= room || room <= 0 || FitFactor_ <= kSmallest) return;
     // Widths grow with the font nearly in proportion; the rounding of each
     // cell takes a little more.
@@ -534,11 +535,22 @@ void TPrintServer::PrintHeading(int kind, const std::string& text, char separato
   TStringList list;
   for (const std::string& line : lines) list.Add(line);
   TTabListe tabs;
-  const int w = lines.empty() ? 0 : MeasureColumnsWide(*Canvas_, tabs, list);
+  int w = 0;
+  auto stepOf = [this] { return Round(LineHeight() / 1.4 * 1.2); };
+  // The box stands inside the frame, as the lines below it do: in page mode
+  // 3 the left page's frame ends where the right page begins.
+  FitListingFont(
+      [&] {
+        tabs.Clear();
+        w = lines.empty() ? 0 : MeasureColumnsWide(*Canvas_, tabs, list);
+        return w + 2 * (stepOf() / 3);
+      },
+      true);
+  const TListingFontRestore restore{*this};
   const int count = static_cast<int>(lines.size());
   if (LinesLeft() < count + 3) StartPage();
   if (Aborted_) return;
-  const int step = Round(LineHeight() / 1.4 * 1.2);
+  const int step = stepOf();
   const int pad = step / 3;
   if (kind == 14) Y = std::max(0, Y - 3 * pad - count * step);
   for (int i = 0; i < count; ++i) DrawListLine(list, i, Frame.Left + pad, Y + pad + i * step, tabs);

@@ -88,11 +88,12 @@ public:
   void PrintLines(TStringList& list, const TListLayout* layout = nullptr);
   void PrintTable(TStringList& list, const TTabListe& tabs);
   // Lines wider than the frame (a column of it, when the column count is
-  // fixed) are printed in a smaller listing font: measure lays the caller's
-  // lines out on the canvas in the current font and answers their width; it
-  // runs again after each change of the font, so the caller's stops always
-  // belong to the font in force. The font stays until RestoreListingFont.
-  void FitListingFont(const std::function<int()>& measure);
+  // fixed, unless they span the whole frame) are printed in a smaller
+  // listing font: measure lays the caller's lines out on the canvas in the
+  // current font and answers their width; it runs again after each change of
+  // the font, so the caller's stops always belong to the font in force. The
+  // font stays until RestoreListingFont.
+  void FitListingFont(const std::function<int()>& measure, bool wholeFrame = false);
   void RestoreListingFont();
   // The widest drawn line of the list at the stops.
   int DrawnWidth(TStringList& list, const TTabListe& tabs, int count = -1);

@@ -1,6 +1,7 @@
 #include "output/rtf_export.h"
 
 #include "calc/horoscope.h"
+#include "core/canvas.h"
 #include "core/codepage.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
@@ -14,6 +15,8 @@
 #include "core/tab_list.h"
 #include "core/time_value.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -22,6 +25,33 @@
 #include <system_error>
 
 namespace {
+
+// A tab stop p of the caller's list stands at p x 18 twips.
+constexpr int kTwipsPerStop = 18;
+// The document's font, "\f1\fs20": Arial at 10 pt, 200 twips.
+constexpr int kFontTwips = 200;
+// What a column keeps free beyond its widest cell and an "I": a word
+// processor goes on to the stop after the next when a cell ends just short
+// of its own, and its widths differ a little from ours.
+constexpr int kColumnClearance = 72;
+
+// The line as its cells are measured for the document: LibreOffice shows a
+// blank that follows a blank up to twice as wide as the first, so such a
+// blank is measured twice.
+std::string WithWideBlankRuns(std::string_view line)
+{
+  std::string out;
+  bool afterBlank = false;
+  for (size_t pos = 0; pos < line.size();) {
+    const size_t n = std::min(MarkupCodeLength(line, pos), line.size() - pos);
+    const bool blank = n == 1 && line[pos] == ' ';
+    if (blank && afterBlank) out += ' ';
+    afterBlank = blank;
+    out.append(line.substr(pos, n));
+    pos += n;
+  }
+  return out;
+}
 
 // Pieces nest inside pieces; deeper than any list line goes, the rest of a
 // piece is written as nothing rather than recursing without end.
@@ -306,7 +336,7 @@ void RtfExportLine(TRtfExportFile& file, std::string_view line, const TTabListe*
       tabIndex += file.PendingSkip;
       file.PendingSkip = 0;
       if (tabs && tabIndex < stops) {
-        tabDefs += "\\tx" + std::to_string(static_cast<int64_t>(tabs->Stop(tabIndex)) * 18) + " ";
+        tabDefs += "\\tx" + std::to_string(static_cast<int64_t>(tabs->Stop(tabIndex)) * kTwipsPerStop) + " ";
         content += "\\tab ";
         ++tabIndex;
       }
@@ -320,6 +350,24 @@ void RtfExportLine(TRtfExportFile& file, std::string_view line, const TTabListe*
   if (underline) content += "}";
   Put(file, content);
   PutLine(file, "\\par");
+}
+
+void RtfExportTabs(TStringList& lines, TTabListe& tabs)
+{
+  // Measured in twips: the font's em as many pixels as it has twips.
+  const QImage device(1, 1, QImage::Format_RGB32);
+  TCanvas canvas(device, TCanvas::kMeasureOnly);
+  TCanvasFont font;
+  font.Name = "Arial";
+  font.Height = -kFontTwips;
+  canvas.SetFont(font);
+  TStringList measured;
+  for (int i = 0; i < lines.GetCount(); ++i) measured.Add(WithWideBlankRuns(ListLineText(lines, i)));
+  TTabListe twips;
+  MeasureColumnsNarrow(canvas, twips, measured);
+  tabs.Clear();
+  for (int i = 0; i < twips.GetCount(); ++i)
+    tabs.AddInt((twips.Stop(i) + (i + 1) * kColumnClearance + kTwipsPerStop - 1) / kTwipsPerStop);
 }
 
 bool RtfExportList(const std::string& fileName, const std::string& title, const TStringList& lines,

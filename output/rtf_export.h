@@ -53,6 +53,13 @@ bool RtfExportOpen(TRtfExportFile& file, const std::string& fileName, const std:
 // stops remain. tabs may be null. underline puts the whole line underlined.
 void RtfExportLine(TRtfExportFile& file, std::string_view line, const TTabListe* tabs, bool underline = false);
 
+// The stops for lines as the export writes them, in its unit of 18 twips:
+// each column as wide as its widest cell in the document's own font (Arial,
+// 10 pt) and an "I". A window's stops belong to its screen and its font; a
+// document laid out with them runs beyond its text width, or its cells run
+// over their columns.
+void RtfExportTabs(TStringList& lines, TTabListe& tabs);
+
 // Open, every line in order, close. Nothing when the open is declined; false
 // then (the caller skips the rest of its export).
 bool RtfExportList(const std::string& fileName, const std::string& title, const TStringList& lines,

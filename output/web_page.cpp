@@ -460,7 +460,12 @@ TdlgHtmlKonfig::TdlgHtmlKonfig(QWidget* parent) : QDialog(parent)
   layout->addLayout(form);
   layout->addLayout(boxes);
   layout->addWidget(buttons);
-  resize(480, sizeHint().height());
+  // One size, with room for some 48 characters of a path: nothing here grows
+  // with the window, and a window manager draws no resize bar under a window
+  // of fixed size.
+  for (QLineEdit* e : {edDatei, edTitel, edHtmlName, edGifName, edCsvGer, edCsvEng, edCsvPath})
+    e->setMinimumWidth(48 * e->fontMetrics().averageCharWidth());
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TdlgHtmlKonfig::FormShow()

@@ -386,7 +386,9 @@ void TdlgAspektOrben::CopyFromSet()
   Orbs_.assign(static_cast<size_t>(set->Count()) + 1, 0.0);
   for (int i = 1; i <= set->Count(); ++i) Orbs_[static_cast<size_t>(i)] = set->GetSetOrb(i);
   Weights1_ = set->Weight1;
-  if (Type_ == 2) Weights2_ = set->Weight2;
+  // The file's own pairs, not the working weights a group of one person
+  // has made equal.
+  if (Type_ == 2) Weights2_ = set->SetWeights2();
   Changed_ = false;
   FillGrids();
 }

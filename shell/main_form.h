@@ -259,8 +259,9 @@ public:
   // The planet menu on a page (0 "&Auswahl", 1 "&Formeln", 2 "&Planetensätze", 4 "&Symbole").
   void RunPlanetMenu(int page);
   // After a setting changed that the windows draw: every open chart,
-  // details, pair, map and graph window shows its horoscopes anew.
-  void RefreshOpenWindows();
+  // details, pair, map and graph window (but `done`) shows its horoscopes
+  // anew, with the point selections of the settings.
+  void RefreshOpenWindows(IChildWindow* done = nullptr) override;
   // The forms that live for the whole run, made on first use.
   TdlgAspektOrben* AspektOrbenDialog();
   TdlgPlanetenAuswahl* PlanetenAuswahlDialog();

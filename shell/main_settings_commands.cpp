@@ -51,10 +51,41 @@ constexpr int kMainHelpButtonContext = 3005;
 // point-aspect dialog of the chart window.
 constexpr uint8_t kOfferedGroups[] = {agRadix, agHorary, agRhythmus, agPartner, agEreignis, agDeutung};
 
+// What the point selection dialog stores: the chart windows' two
+// selections and the map's lines.
+struct TStoredSelections {
+  std::vector<uint8_t> Chart1, Chart2, Lines;
+  bool operator==(const TStoredSelections&) const = default;
+};
+
+TStoredSelections StoredSelections()
+{
+  TStoredSelections s;
+  if (CParameter* p = Parameter()) {
+    s.Lines = p->Main.Cartography.Lines;
+    if (const TDisplayState* d = DisplayStateOf(*p)) {
+      s.Chart1 = d->Display.Chart1Points;
+      s.Chart2 = d->Display.Chart2Points;
+    }
+  }
+  return s;
+}
+
+// Saved orbs: the aspect set loads its group's file again at its next use,
+// and every window draws its aspects with them.
+void RefreshAfterOrbs(TMainForm& form)
+{
+  if (CAspekte* set = GlobalAspectSet()) set->CurrentGroup = 0;
+  form.RefreshOpenWindows();
+}
+
 class TMainSettingsDialogs : public ISettingsDialogs {
 public:
   explicit TMainSettingsDialogs(TMainForm& form) : Form(form) {}
 
+  // The orbs and point selections belong to every window: what a window's
+  // own button stored there reaches the others as the main menu's commands
+  // do.
   int ShowAspectOrbs(uint8_t group, const std::function<void()>& afterSave) override
   {
     TdlgAspektOrben* dialog = Form.AspektOrbenDialog();
@@ -62,14 +93,19 @@ public:
     dialog->CallerWindow = afterSave;
     const int result = dialog->ShowModal();
     dialog->CallerWindow = nullptr;
+    if (result == mrOk) RefreshAfterOrbs(Form);
     return result;
   }
 
   int ShowPlanetSelection(const TPlanetSelectionCall& call) override
   {
+    const TStoredSelections before = StoredSelections();
     TdlgPlanetenAuswahl* dialog = Form.PlanetenAuswahlDialog();
     dialog->SetupForWindow(call);
-    return dialog->ShowModal();
+    const int result = dialog->ShowModal();
+    // "&Test" stores too, also when the dialog ends with Cancel.
+    if (StoredSelections() != before) Form.RefreshOpenWindows();
+    return result;
   }
 
   void FontCommand(QObject* control) override { Form.Schriftart1Click(control); }
@@ -110,7 +146,7 @@ void TMainForm::ShowAspectOrbDialog(const std::string& setName, int group, int t
 {
   TdlgAspektOrben* dialog = AspektOrbenDialog();
   dialog->SetPage(setName, static_cast<uint8_t>(group), static_cast<uint8_t>(type));
-  dialog->ShowModal();
+  if (dialog->ShowModal() == mrOk) RefreshAfterOrbs(*this);
 }
 
 TdlgPlanetenAuswahl* TMainForm::PlanetenAuswahlDialog()
@@ -342,11 +378,12 @@ void TMainForm::Farbeinstellung1Click()
   }
 }
 
-void TMainForm::RefreshOpenWindows()
+void TMainForm::RefreshOpenWindows(IChildWindow* done)
 {
   for (QMdiSubWindow* w : ChildList()) {
     IChildWindow* child = ChildWindowOf(w);
-    if (auto* chart = dynamic_cast<IChartWindow*>(child)) chart->RefreshViews();
+    if (child == done) continue;
+    if (auto* chart = dynamic_cast<IChartWindow*>(child)) chart->ReloadPlanetSelection();
     else if (auto* details = dynamic_cast<IDetailsWindow*>(child)) details->RefreshViews();
     else if (auto* pair = dynamic_cast<IPairWindow*>(child)) pair->RefreshViews();
     else if (auto* map = dynamic_cast<IMapWindow*>(child)) map->RefreshViews();

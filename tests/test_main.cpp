@@ -44,6 +44,8 @@ int main(int argc, char** argv)
     dalvos_test::StartWindowManagerDisplay(root.toStdString());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Fonts measure the same on every machine, and in the program a test starts.
+  ::setenv("QT_FONT_DPI", "96", 1);
 
   TGuardedApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

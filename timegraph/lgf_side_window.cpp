@@ -7,7 +7,7 @@
 #include "chart/my_canvas.h"
 #include "chart/chart_layouts.h"
 #include "chart/chart_settings_dialog.h"
-#include "chart/painter_state.h"
+#include "chart/own_chart_drawing.h"
 #include "core/canvas.h"
 #include "core/display_settings.h"
 #include "core/format.h"
@@ -19,6 +19,7 @@
 #include "core/dialogs.h"
 #include "core/layout_cache.h"
 #include "core/texts.h"
+#include "data/ui/main_window.h"
 #include "data/ui/settings_dialogs.h"
 #include "timegraph/lgf_tool_icons.h"
 #include "timegraph/lingrf_form.h"
@@ -222,6 +223,7 @@ void TdlgLingrfZusatz::UpdateViews(bool now)
   // another date, or a new copy, is computed first.
   THorBasis::ComputeIfDirty(SideRadix_.get());
   THorBasis::ComputeIfDirty(dynamic_cast<THorBasis*>(SideChart_.get()));
+  ShowAspectButtons();
   if (now)
     imgChart1->repaint();
   else
@@ -294,27 +296,52 @@ void TdlgLingrfZusatz::ApplyPlanetSelection()
   UpdateViews(false);
 }
 
+TOwnChart TdlgLingrfZusatz::OwnChart() const
+{
+  // The chart windows' picture type as a wheel of two horoscopes, always
+  // with the aspect lines of its two buttons: the mixed ones between the
+  // rings and those of the outer ring.
+  TOwnChart own;
+  own.Function = kFunctionAspects;
+  if (const TDisplaySettings* d = Display()) {
+    own.Layout = MapChartLayout(d->Layout >= 1 && d->Layout <= kChartLayoutCount ? d->Layout : 1, kDisplayWheel);
+    own.AspectFlags = static_cast<uint8_t>(d->AspectFlags & kSideAspectBits);
+  } else {
+    own.Layout = MapChartLayout(1, kDisplayWheel);
+  }
+  return own;
+}
+
+void TdlgLingrfZusatz::ShowAspectButtons()
+{
+  const TDisplaySettings* d = Display();
+  sbAspekteM->setChecked(d && (d->AspectFlags & kMixedAspects) != 0);
+  sbAspekteA->setChecked(d && (d->AspectFlags & kOuterAspects) != 0);
+}
+
 void TdlgLingrfZusatz::sbAspekteClick()
 {
-  if (TDisplaySettings* d = Display()) {
-    d->Function = 1;
-    // Mixed aspects between the rings, aspects of the outer ring; nothing else.
-    d->AspectFlags = static_cast<uint8_t>((sbAspekteM->isChecked() ? 8 : 0) + (sbAspekteA->isChecked() ? 2 : 0));
-  }
+  // The two bits are the chart windows' too; the others are theirs alone.
+  if (TDisplaySettings* d = Display())
+    d->AspectFlags = static_cast<uint8_t>((d->AspectFlags & ~kSideAspectBits) |
+                                          (sbAspekteM->isChecked() ? kMixedAspects : 0) |
+                                          (sbAspekteA->isChecked() ? kOuterAspects : 0));
   ApplySettings();
+  MainWindow().RefreshOpenWindows(Graph_);
 }
 
 void TdlgLingrfZusatz::sbOptionenClick()
 {
   CParameter* p = Parameter();
-  const TDisplaySettings* d = Display();
-  if (!p || !d) return;
-  const int type = d->Layout >= 1 && d->Layout <= kChartLayoutCount ? d->Layout : 1;
+  if (!p || !Display()) return;
+  // The layout this window draws; the chart windows draw it too.
+  const int type = OwnChart().Layout;
   TdlgGrafdefinition dialog(this);
   dialog.Layout = type;
   if (dialog.Execute() != mrOk || dialog.Chosen().empty()) return;
   p->Main.Layouts.Files[static_cast<size_t>(type - 1)] = dialog.Chosen();
   ApplySettings();
+  MainWindow().RefreshOpenWindows(Graph_);
 }
 
 void TdlgLingrfZusatz::sbPlanetenClick()
@@ -336,12 +363,7 @@ void TdlgLingrfZusatz::sbPlanetenClick()
 void TdlgLingrfZusatz::showEvent(QShowEvent* e)
 {
   if (Graph_) Graph_->SideButton()->setChecked(true);
-  if (TDisplaySettings* d = Display()) {
-    sbAspekteM->setChecked((d->AspectFlags & 8) != 0);
-    sbAspekteA->setChecked((d->AspectFlags & 2) != 0);
-    // The side window shows aspects between the two charts.
-    d->Function = 1;
-  }
+  ShowAspectButtons();
   imgChart1->show();
   QWidget::showEvent(e);
 }
@@ -456,17 +478,9 @@ void TdlgLingrfZusatz::imgChartPaint(QPainter& p)
     TMyCanvas my(canvas);
     my.SetMapping(20, 20, 20 + d, 20 + d, 0, 0, 4800, 4800);
     canvas.SetBrushColour(Colour41());
-    // The chart windows' picture type, turned into the wheel of two horoscopes.
-    if (TDisplaySettings* display = Display()) {
-      int type = display->Layout >= 1 && display->Layout <= 14 ? display->Layout : 1;
-      if (display->Function != 0 && type == 1) type = 2;
-      type = MapChartLayout(type, kDisplayWheel);
-      display->Layout = static_cast<uint8_t>(type);
-      PainterState().Layout = type;
-    }
     MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
-    const CHorDarst* layout = Parameter() ? Parameter()->ChartLayout() : nullptr;
-    if (layout) {
+    const TOwnChartDrawing own(OwnChart());
+    if (const CHorDarst* layout = own.Layout()) {
       auto* outer = dynamic_cast<THorBasis*>(SideChart_.get());
       PaintChartWheel(my, SideRadix_.get(), outer, layout);
       PaintAspectLines(my, SideRadix_.get(), outer, false, layout);

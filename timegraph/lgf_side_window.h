@@ -17,6 +17,7 @@ class THorBasis;
 class THorBasis0;
 class TLingrfForm;
 class TWindowPlacement;
+struct TOwnChart;
 
 class TdlgLingrfZusatz : public QWidget {
   Q_OBJECT
@@ -57,6 +58,9 @@ public:
   std::vector<TDrawnRow> DrawnRows;
   QRect DateTexts;  // the dates and times of both charts
 
+  // What the wheel is drawn with: its own layout and aspect lines.
+  TOwnChart OwnChart() const;
+
   void sbAspekteClick();
   void sbOptionenClick();
   void sbPlanetenClick();
@@ -77,6 +81,10 @@ private:
   void UpdateViews(bool now);
   // A radix without axes is shown with Placidus houses at its birth place.
   void RecalcRadixHouses();
+  // The aspect buttons down by the bits of the aspect lines they stand for.
+  void ShowAspectButtons();
+  // Bits of "flagsHorAspekte": aspects between the two charts and within the outer one.
+  static constexpr uint8_t kMixedAspects = 8, kOuterAspects = 2, kSideAspectBits = kMixedAspects | kOuterAspects;
 
   TLingrfForm* Graph_;
   QWidget* imgChart1 = nullptr;

@@ -53,6 +53,16 @@ void THorErgBasis::TakeOverBase(THorBasis0& base) {
   GetTime().Assign(HoroscopeSettings().ClockTime());
 }
 
+// The moment with the zone it was given in: a transit asked for at 14:30
+// MESZ shows 14:30 MESZ for everybody.
+void THorErgBasis::TakeOverEvent(THorErgBasis& other) { SetTime(other.GetTime()); }
+
+void THorErgBasis::SetEventMoment(double julianDay) {
+  CTime moment(GetTime());
+  moment.SetJulianDay(julianDay);
+  SetTime(moment);
+}
+
 bool THorErgBasis::SameParameters(THorBasis& other) {
   auto* derived = dynamic_cast<THorErgBasis*>(&other);
   return derived != nullptr && derived->direction_ == direction_ && derived->key_ == key_;
@@ -84,6 +94,8 @@ void THorErgBasis::Clear() {
     direction = d.SecondaryDirection;
   }
   SetDirection(direction);
+  chosenMoment_.reset();
+  chosenYear_.reset();
   DerivedKind = 1;
 }
 
@@ -99,6 +111,8 @@ void THorErgBasis::Assign(THorBasis0& source0) {
   HookChangeEvents(true);
   direction_ = source->direction_;
   key_ = source->key_;
+  chosenMoment_ = source->chosenMoment_;
+  chosenYear_ = source->chosenYear_;
 }
 
 void THorErgBasis::InitFromArec(const TARec& rec) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "calc/horoscope.h"
@@ -46,14 +47,35 @@ class THorErgBasis : public THorBasis {
   std::uint32_t GetKey() const { return key_; }
   void SetKey(std::uint32_t key) { key_ = key; }
 
+  // Moves this chart, of the same kind as the other but of its own birth, to
+  // the moment or year the other was made for: the next person of a file
+  // gets the derived chart the user chose for the one before. The moment
+  // carries over as it is (a transit, a direction); the kinds that make
+  // something of it (a return searched from it, a progression read at the
+  // birth's hour) make the same of it for this birth.
+  virtual void TakeOverEvent(THorErgBasis& other);
+  // The moment a return was searched from, as asked for (none for a chart
+  // read from a file, or one asked for by its year).
+  std::optional<double> ChosenMoment() const { return chosenMoment_; }
+
  protected:
   // The named values of the kind in the AAF information chunk of the
   // record head, beyond direction and key (read after, written after them).
   virtual void ReadAafKindValues(TChunkHead& /*head*/) {}
   virtual void WriteAafKindValues(TChunkHead& /*head*/) {}
+  // Sets the event to the moment (Julian day, UT), keeping the own zone.
+  void SetEventMoment(double julianDay);
+
   std::unique_ptr<CEphTime> birthTime_;
   std::int8_t direction_ = 1;
   std::uint32_t key_ = 1;
+  // What a return was asked for: the moment its search started from (the
+  // date typed, or the clock's moment), or for a solar return the year. The
+  // event itself is the return found, which for another birth is no longer
+  // the moment asked for. Not kept in files: a chart read from one has
+  // neither.
+  std::optional<double> chosenMoment_;
+  std::optional<int> chosenYear_;
 };
 
 // AAF named values of the direction and key of a kind (kinds 5, 6, 7, 8,

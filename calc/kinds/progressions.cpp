@@ -126,6 +126,10 @@ void THorSekBasis::TakeOverBase(THorBasis0& base) {
   event.SetUTHour(baseHour);
 }
 
+void THorSekBasis::TakeOverEvent(THorErgBasis& other) {
+  SetEventMoment(other.GetTime().GetJulianDay0h() + GetBirthTime().GetUTHour() / 24.0);
+}
+
 bool THorSekBasis::RecomputePlanets(std::uint32_t changeWord) {
   const bool marked = THorErgBasis::RecomputePlanets(changeWord);
   cachedBirthJd_ = 0.0;
@@ -313,6 +317,8 @@ void THorTertiaer::TakeDirectionSetting(const TDirectionSetting& setting, bool w
 // --- THorTageshor -----------------------------------------------------------------
 
 THorTageshor::THorTageshor(int kind) : THorSekBasis(kind) { Clear(); }
+
+void THorTageshor::TakeOverEvent(THorErgBasis& other) { THorErgBasis::TakeOverEvent(other); }
 
 void THorTageshor::Clear() {
   THorSekBasis::Clear();

@@ -27,6 +27,8 @@ class THorSekBasis : public THorErgBasis {
   double GetObliquity() override;
   // The event starts at the settings' date with the base's UT hour in GMT.
   void TakeOverBase(THorBasis0& base) override;
+  // The other's day, at this birth's UT hour, as the take-over starts it.
+  void TakeOverEvent(THorErgBasis& other) override;
   bool RecomputePlanets(std::uint32_t changeWord) override;
   void Clear() override;
   void Assign(THorBasis0& source) override;
@@ -92,6 +94,8 @@ class THorTertiaer : public THorSekBasis {
 class THorTageshor : public THorSekBasis {
  public:
   explicit THorTageshor(int kind = 25);
+  // The planets stand at the event: the moment itself, hour and all.
+  void TakeOverEvent(THorErgBasis& other) override;
   CEphTime& GetCalcTime() override;
   CEphTime& GetHouseTime() override;
   void Clear() override;

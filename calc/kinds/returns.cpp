@@ -156,7 +156,28 @@ bool THorSolar::StepNext() {
   // birth late on 31 December has returns that fall on 1 January, and
   // counting by their calendar year would skip one.
   SearchReturn(NumberOfYears(YearsOfNumber(GetSolarNumber()) + 1));
+  ChooseYear(GetReturnYear());
   return true;
+}
+
+// A year asked for (or a number, which names the year of its return) gives
+// the return in that year; a moment gives the return in force at it; a
+// chart read from a file, which keeps neither, is taken by its year.
+void THorSolar::TakeOverEvent(THorErgBasis& other) {
+  auto* solar = dynamic_cast<THorSolar*>(&other);
+  if (solar && solar->chosenMoment_) {
+    const double moment = *solar->chosenMoment_;
+    SetEventMoment(moment);
+    chosenMoment_ = moment;
+    chosenYear_.reset();
+    return;
+  }
+  SetSolarYear(solar && solar->chosenYear_ ? *solar->chosenYear_ : other.GetTime().GetYear());
+}
+
+void THorSolar::ChooseYear(int year) {
+  chosenYear_ = year;
+  chosenMoment_.reset();
 }
 
 int THorSolar::GetSolarNumber() {
@@ -164,9 +185,15 @@ int THorSolar::GetSolarNumber() {
   return solarNumber_;
 }
 
-void THorSolar::SetSolarNumber(int n) { SearchReturn(ToSolarNumber(1, n)); }
+void THorSolar::SetSolarNumber(int n) {
+  SearchReturn(ToSolarNumber(1, n));
+  ChooseYear(GetReturnYear());
+}
 
-void THorSolar::SetSolarYear(int year) { SearchReturn(ToSolarNumber(2, year - GetBirthTime().GetYear())); }
+void THorSolar::SetSolarYear(int year) {
+  SearchReturn(ToSolarNumber(2, year - GetBirthTime().GetYear()));
+  ChooseYear(year);
+}
 
 int THorSolar::GetReturnYear() const { return GetTime().GetYear(); }
 
@@ -175,6 +202,8 @@ void THorSolar::RecomputeReturn() {
   const double event = GetTime().GetJulianDay();
   if (std::fabs(NormRange(SunLongitudeAt(event) - SunLongitudeAt(birth), -180.0, 180.0)) < 1e-5) return;
   SearchReturn(ToSolarNumber(3, std::nearbyint(event - birth)));
+  chosenMoment_ = event;
+  chosenYear_.reset();
 }
 
 void THorSolar::SyncSolarNumber() {
@@ -238,13 +267,19 @@ bool THorLunar::StepNext() {
   return true;
 }
 
+void THorLunar::TakeOverEvent(THorErgBasis& other) {
+  SetEventMoment(other.ChosenMoment().value_or(other.GetTime().GetJulianDay()));
+}
+
 void THorLunar::SearchReturn() {
   CEphTime& time = GetTime();
+  const double from = time.GetJulianDay();
   GuardedSearch(time, [&] {
     const double target = MoonLongitudeAt(GetBirthTime().GetJulianDay());
     time.SetJulianDay(time.GetJulianDay() + kReturnLeadDays);
     FindMoonLongitude(kMoonAbsoluteTarget | kMoonPrevious, time, target, 0.0);
   });
+  chosenMoment_ = from;
 }
 
 // --- lunation return ---------------------------------------------------------
@@ -273,8 +308,13 @@ bool THorLunation::StepNext() {
   return true;
 }
 
+void THorLunation::TakeOverEvent(THorErgBasis& other) {
+  SetEventMoment(other.ChosenMoment().value_or(other.GetTime().GetJulianDay()));
+}
+
 void THorLunation::SearchReturn() {
   CEphTime& time = GetTime();
+  const double from = time.GetJulianDay();
   GuardedSearch(time, [&] {
     const double birth = GetBirthTime().GetJulianDay();
     const double sun = SunLongitudeAt(birth);
@@ -282,6 +322,7 @@ void THorLunation::SearchReturn() {
     time.SetJulianDay(time.GetJulianDay() + kReturnLeadDays);
     FindMoonLongitude(kMoonElongation | kMoonPrevious, time, moon, sun);
   });
+  chosenMoment_ = from;
 }
 
 // --- Personar ----------------------------------------------------------------
@@ -333,6 +374,13 @@ bool THorPersonar::StepNext() {
   planet_ = planet_ == 11 ? 14 : static_cast<PointCode>(planet_ + 1);
   SearchReturn();
   return true;
+}
+
+void THorPersonar::TakeOverEvent(THorErgBasis& other) {
+  auto* personar = dynamic_cast<THorPersonar*>(&other);
+  if (!personar) return;
+  planet_ = personar->planet_;
+  SetPersonarYear(personar->GetBirthTime().GetYear() + YearsOfNumber(personar->number_));
 }
 
 void THorPersonar::SetPersonarYear(int year) {

@@ -33,6 +33,7 @@ class THorSolar : public THorErgBasis {
   void StoreToArec(TARec& rec) override;
   // The return of the next year.
   bool StepNext() override;
+  void TakeOverEvent(THorErgBasis& other) override;
 
   // 1 is the return of the birth year, 2 the next one, -2 the one before the
   // birth; -1 (only from exchange files) means the same as 1.
@@ -58,6 +59,7 @@ class THorSolar : public THorErgBasis {
   void ReadAafKindValues(TChunkHead& head) override;
 
  private:
+  void ChooseYear(int year);
   std::int32_t solarNumber_ = 0;
 };
 
@@ -68,6 +70,8 @@ class THorLunar : public THorErgBasis {
   void TakeOverBase(THorBasis0& base) override;
   // The return of the next month.
   bool StepNext() override;
+  // The return searched from the moment the other's was searched from.
+  void TakeOverEvent(THorErgBasis& other) override;
   // The last return at or before 15 minutes after the event time.
   void SearchReturn();
 };
@@ -78,6 +82,7 @@ class THorLunation : public THorErgBasis {
   void SetTime(const CTime& time) override;
   void TakeOverBase(THorBasis0& base) override;
   bool StepNext() override;
+  void TakeOverEvent(THorErgBasis& other) override;
   // The last moment at or before 15 minutes after the event time at which
   // the Moon stands as far from the Sun as at the birth.
   void SearchReturn();
@@ -96,6 +101,8 @@ class THorPersonar : public THorErgBasis {
   void StoreToArec(TARec& rec) override;
   // The next planet: 2, 3, ..., 11, 14, then the series ends.
   bool StepNext() override;
+  // The other's planet, and its number's year.
+  void TakeOverEvent(THorErgBasis& other) override;
 
   void SetPersonarYear(int year);
   void SearchReturn();

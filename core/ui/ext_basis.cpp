@@ -202,7 +202,12 @@ QMargins ShownFrame(const QWidget* w)
   return h ? h->frameMargins() : QMargins();
 }
 
-// Where the corner of the window's frame stands.
+// Where the corner of the window's frame stands, as Qt knows it now: its
+// window's place from the last event of the window system, less the frame
+// margins, which Qt asks the window system for anew after an event. Right
+// while the window is shown in its frame; as the window hides, the window
+// manager takes the frame away while the events that tell of it are yet to
+// come, and the client area's corner would be taken for the frame's.
 QPoint FrameCorner(const QWidget* w)
 {
   const QWindow* h = w->windowHandle();
@@ -283,7 +288,7 @@ void PutFrame(QWidget* w, const QPoint& corner)
 }  // namespace
 
 TWindowPlacement::TWindowPlacement(QWidget* window, QPoint corner, bool stored)
-    : Window_(window), Corner_(corner), Placed_(corner), Stored_(stored)
+    : Window_(window), Corner_(corner), Placed_(corner), Seen_(corner), Hidden_(window->pos()), Stored_(stored)
 {
   window->installEventFilter(this);
 }
@@ -292,7 +297,7 @@ TWindowPlacement::~TWindowPlacement() = default;
 
 QPoint TWindowPlacement::Corner() const
 {
-  return Window_ && Window_->isVisible() ? FrameCorner(Window_) : Corner_;
+  return Window_ && Window_->isVisible() ? Seen_ : Corner_;
 }
 
 bool TWindowPlacement::Untouched() const { return Window_ && Window_->pos() == Placed_; }
@@ -332,24 +337,29 @@ bool TWindowPlacement::eventFilter(QObject* o, QEvent* e)
     if (w->isVisible() && !e->spontaneous()) Place(false);
     break;
   case QEvent::Hide:
-    if (!ShownFrame(w).isNull()) g_LastFrame[FixedSize(w)] = Frame_ = ShownFrame(w);
-    Corner_ = FrameCorner(w);
+    // Where it was seen last: what Qt says as it hides depends on how far
+    // the window manager has got with taking the frame away.
+    Corner_ = Seen_;
+    Hidden_ = w->pos();
     break;
   case QEvent::Move:
     if (!e->spontaneous()) {
       // The program put it elsewhere: a hidden window's move arrives as it
-      // shows, before it is placed.
+      // shows, before it is placed. Where the window manager left it as it
+      // took the frame away is no place the program chose.
       if (!w->isVisible()) {
-        if (w->pos() != Placed_) Corner_ = w->pos();
+        if (w->pos() != Placed_ && w->pos() != Hidden_) Seen(w->pos());
       } else {
-        Corner_ = FrameCorner(w);
+        Seen(FrameCorner(w));
       }
-    } else if (w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed() &&
+    } else if (!w->isVisible()) {
+      Hidden_ = w->pos();
+    } else if (w->windowHandle() && w->windowHandle()->isExposed() &&
                (!ShownFrame(w).isNull() || ExpectedFrame(w, Frame_).isNull())) {
       // The user dragged it, or the window manager moved it in its frame; a
-      // window being framed or taken out of its frame tells nothing of
-      // where it stands.
-      Corner_ = FrameCorner(w);
+      // window being framed tells nothing of where it stands.
+      Seen(FrameCorner(w));
+      if (!ShownFrame(w).isNull()) g_LastFrame[FixedSize(w)] = Frame_ = ShownFrame(w);
     }
     break;
   default: break;
@@ -382,7 +392,7 @@ void TWindowPlacement::Place(bool showing)
   // Without a place of its own it is centred, or stands beside its owner,
   // until the program or the user moves it: a dialog that fills its fields
   // as it shows grows a moment after.
-  Default_ = !Stored_ && Corner_ == Placed_;
+  Default_ = !Stored_ && !Moved_;
   if (Default_) corner = Owner_ ? Beside(frame, area) : Centred(area, frame);
   // The whole frame on the screen; a frame larger than the screen keeps its
   // caption reachable. A window that shows larger than it will be keeps the
@@ -401,7 +411,13 @@ void TWindowPlacement::Place(bool showing)
   Placing_ = true;
   PutFrame(w, corner);
   Placing_ = false;
-  Placed_ = corner;
+  Placed_ = Seen_ = corner;
+}
+
+void TWindowPlacement::Seen(QPoint corner)
+{
+  Corner_ = Seen_ = corner;
+  if (corner != Placed_) Moved_ = true;
 }
 
 namespace {

@@ -171,6 +171,8 @@ public:
 
 private:
   void Place(bool showing);
+  // The program or the user put the frame's corner there.
+  void Seen(QPoint corner);
   QPoint Beside(const QSize& frame, const QRect& area) const;
 
   QPointer<QWidget> Window_;
@@ -179,11 +181,17 @@ private:
   QPointer<QWidget> KeepFree_;
   QPoint Corner_;
   QPoint Placed_;
+  // The frame's corner as last seen while the window was shown.
+  QPoint Seen_;
+  // Where the window's own corner stood once hidden.
+  QPoint Hidden_;
   QMargins Frame_;
   bool Stored_;
   bool Shown_ = false;
   bool Placing_ = false;
   bool Default_ = false;
+  // Moved by the program or the user since it was made.
+  bool Moved_ = false;
   bool Checked_ = false;
 };
 

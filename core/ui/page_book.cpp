@@ -1,5 +1,7 @@
 #include "core/ui/page_book.h"
 
+#include "core/ui/dialog_helpers.h"
+
 #include <QEvent>
 #include <QLayout>
 #include <QTabWidget>
@@ -12,9 +14,11 @@ namespace {
 // the window is sized here, from the page shown.
 class TBookFitter : public QObject {
 public:
-  explicit TBookFitter(QTabWidget* book) : QObject(book), Book_(book)
+  TBookFitter(QTabWidget* book, bool fixedSize) : QObject(book), Book_(book), FixedSize_(fixedSize)
   {
     book->window()->installEventFilter(this);
+    // The layout would set its own least size whenever it is laid out.
+    if (fixedSize && book->window()->layout()) book->window()->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     connect(book, &QTabWidget::currentChanged, this, [this] {
       if (Book_->window()->isVisible()) Fit(false);
     });
@@ -46,16 +50,21 @@ private:
     const int book = current->sizeHint().height() + frame;
     const int height = window->sizeHint().height() - Book_->sizeHint().height() + book;
     const int width = window->sizeHint().width();
-    window->resize(showing ? width : std::max(window->width(), width),
-                   std::max(height, window->minimumSizeHint().height()));
+    const QSize size(showing ? width : std::max(window->width(), width),
+                     std::max(height, window->minimumSizeHint().height()));
+    if (FixedSize_)
+      window->setFixedSize(std::max(size.width(), CaptionWidth(*window)), size.height());
+    else
+      window->resize(size);
   }
 
   QTabWidget* Book_;
+  bool FixedSize_;
 };
 
 }  // namespace
 
-void FitBookToPage(QTabWidget* book)
+void FitBookToPage(QTabWidget* book, bool fixedSize)
 {
-  if (book && book->window() != book) new TBookFitter(book);
+  if (book && book->window() != book) new TBookFitter(book, fixedSize);
 }

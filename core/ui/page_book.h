@@ -7,4 +7,7 @@
 
 class QTabWidget;
 
-void FitBookToPage(QTabWidget* book);
+// With fixedSize the window takes the size of each page as its one size,
+// which the user cannot change (a window manager then draws no resize bar
+// under it); it is never narrower than its caption needs.
+void FitBookToPage(QTabWidget* book, bool fixedSize = false);

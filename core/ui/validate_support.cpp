@@ -148,17 +148,34 @@ void CValidName::SetPartner(CValidBasis* partner, int role)
 
 std::string CValidName::HintPart()
 {
-  int limit = 40;
+  int limit = kLetters;
   if (Partner) {
-    limit = 40 - static_cast<int>(Utf8Length(Partner->Text()));
-    if (limit < 40) --limit;
-    // The field never gets a limit below the text it holds: Qt would cut it.
-    if (auto* edit = qobject_cast<QLineEdit*>(Control))
-      edit->setMaxLength(std::max({limit, static_cast<int>(edit->text().size()), 0}));
+    limit = kLetters - static_cast<int>(Utf8Length(Partner->Text()));
+    if (limit < kLetters) --limit;
+    TakeLetters(limit);
   }
   std::string hint = " - maximal " + std::to_string(limit) + " Buchstaben";
-  if (limit < 40) hint += " (Vorname und Nachname zusammen maximal 39 Zeichen)";
+  if (limit < kLetters) hint += " (Vorname und Nachname zusammen maximal 39 Zeichen)";
   return hint;
+}
+
+void CValidName::TakeLetters(int letters)
+{
+  auto* edit = qobject_cast<QLineEdit*>(Control);
+  if (!edit) return;
+  // The field never gets a limit below the text it holds: Qt would cut it.
+  const int length = std::max({letters, static_cast<int>(edit->text().size()), 0});
+  if (edit->maxLength() == length) return;
+  // A new limit makes the edit set its text again, which drops the
+  // selection: the text stays selected for the next key to replace it.
+  const int start = edit->selectionStart();
+  const int selected = static_cast<int>(edit->selectedText().size());
+  const int cursor = edit->cursorPosition();
+  edit->setMaxLength(length);
+  if (start >= 0)
+    edit->setSelection(start, selected);
+  else
+    edit->setCursorPosition(cursor);
 }
 
 // --- Layout records ---------------------------------------------------------
@@ -316,7 +333,15 @@ void CValidateSupport::Activate()
   FirstFocus = nullptr;
   first->setFocus();
   ShowHint(first);
-  if (IsEditControl(first)) SelectControlText(first);
+  // The window gets the focus only once it is active, after it shows (a
+  // window manager activates it later still), and an edit that gets the
+  // focus that way keeps what was selected: selected now, the text is
+  // replaced by the first key typed, as after Tab.
+  if (IsEditControl(first)) {
+    QLineEdit* edit = qobject_cast<QLineEdit*>(first);
+    if (auto* combo = qobject_cast<QComboBox*>(first)) edit = combo->lineEdit();
+    if (edit) edit->selectAll();
+  }
 }
 
 void CValidateSupport::ShowHint(const QWidget* control)

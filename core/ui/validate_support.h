@@ -123,8 +123,14 @@ public:
   void SetPartner(CValidBasis* partner, int role) override;
   CValidBasis* Partner = nullptr;
 
+  // The letters of a name alone.
+  static constexpr int kLetters = 40;
+
 protected:
   std::string HintPart();
+  // The field takes this many letters, or the text it holds when that is
+  // longer; what was selected stays selected.
+  void TakeLetters(int letters);
 };
 
 class CValidateSupport : public QObject {

@@ -56,7 +56,14 @@ std::string YearOrNumberRefusal(const std::string& text, const std::string& numb
 
 // --- Names and source ----------------------------------------------------------
 
-std::string CValidNachname::GetHint() { return "Nachname" + HintPart(); }
+// Alone, without a first name to share with (the kinds that show no first
+// name), a name field takes the 40 letters its hint names, whatever length
+// the entry before left it.
+std::string CValidNachname::GetHint()
+{
+  if (!Partner) TakeLetters(kLetters);
+  return "Nachname" + HintPart();
+}
 
 void CValidNachname::Load()
 {
@@ -74,6 +81,7 @@ bool CValidNachname::Store()
 
 std::string CValidVorname::GetHint()
 {
+  if (!Partner) TakeLetters(kLetters);
   const std::string hint = "Vorname" + HintPart();
   if (Entry() && Entry()->GetKind() == hkRadix) return "#S#~Falle Felder löschen#L##T#" + hint;
   return hint;
@@ -236,7 +244,10 @@ bool CValidEreignisDatum::Store()
 bool CValidLunarDatum::Store()
 {
   if (!CValidEreignisDatum::Store()) return false;
+  // The lunation return too is searched from the date: without the search
+  // the chart would stand at the date typed, no return at all.
   if (auto* lunar = dynamic_cast<THorLunar*>(Entry())) lunar->SearchReturn();
+  if (auto* lunation = dynamic_cast<THorLunation*>(Entry())) lunation->SearchReturn();
   Load();
   return true;
 }

@@ -396,6 +396,26 @@ void TdlgEingabe::SetupForKind(THorBasis* base, int kind)
     HideRow(ckEgm2);
   }
   if (kind != 0) HideRow(pnButton);
+
+  // What the entry started from: a zone that came with it stays with it
+  // while its moment and place stay.
+  SetupState_.FromBase = base != nullptr;
+  SetupState_.DateCode = h->GetTime().GetDateCode();
+  SetupState_.LocalHour = h->GetTime().GetLocalHour();
+  SetupState_.Longitude = h->GetOrt().GetLongitude();
+  SetupState_.Latitude = h->GetOrt().GetLatitude();
+}
+
+bool TdlgEingabe::MomentOrPlaceNew() const
+{
+  if (!EntryHoroscope || !SetupState_.FromBase) return true;
+  const CEphTime& time = EntryHoroscope->GetTime();
+  const COrt& place = EntryHoroscope->GetOrt();
+  constexpr double kSameHour = 0.5 / 3600.0;
+  constexpr double kSameDegree = 1e-6;
+  return time.GetDateCode() != SetupState_.DateCode || std::abs(time.GetLocalHour() - SetupState_.LocalHour) > kSameHour ||
+         std::abs(place.GetLongitude() - SetupState_.Longitude) > kSameDegree ||
+         std::abs(place.GetLatitude() - SetupState_.Latitude) > kSameDegree;
 }
 
 void TdlgEingabe::Names(int t)
@@ -868,6 +888,17 @@ bool TdlgEingabe::KeyDown(QKeyEvent* event)
       OnOkModalStateClick();
       return true;
     }
+    // In the place list Enter is its Ok for the place of the name typed or
+    // one the user stepped to; a similar name that the atlas shows for a
+    // name it lacks is taken only with a click on Ok.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && InputHelp_ == ihPlaceList) {
+      auto* place = dynamic_cast<CValidSpinOrt*>(Validator(edOrt));
+      if (place && (place->ShowsTypedName() || place->SteppedByUser))
+        OnOkModalStateClick();
+      else
+        QApplication::beep();
+      return true;
+    }
     return key == Qt::Key_F9 || (key == Qt::Key_F2 && mods == Qt::AltModifier);
   }
   if (key == Qt::Key_F9 && mods == 0) {
@@ -1004,16 +1035,17 @@ std::string ReadingLine(const std::string& clock, const TZoneReading& r, const T
 
 }  // namespace
 
-// A clock time taken in the atlas's zone that the clocks skipped or showed
-// twice at the place names two moments an hour or so apart: the user says
-// which one he means before the horoscope is made. A zone he typed or picked
-// himself is taken as it is.
+// The atlas's zone is the one in force when the clocks at the place showed
+// the date and time entered, whichever way the zone came into the field. A
+// clock time that the clocks skipped or showed twice there names two
+// moments an hour or so apart: the user says which one he means before the
+// horoscope is made. A zone he typed or picked himself is taken as it is.
 bool TdlgEingabe::SettleClockTime()
 {
   auto* zone = dynamic_cast<CValidZeitzone*>(Validator(edZeitzone));
   if (!zone || !dynamic_cast<CValidEreignisZeit*>(Validator(edZeit)) || !EntryHoroscope) return true;
   const CEphTime& time = EntryHoroscope->GetTime();
-  if (time.GetTimeUnknown() || !zone->TakenFromAtlas()) return true;
+  if (time.GetTimeUnknown() || !zone->AtlasChoosesZone(MomentOrPlaceNew())) return true;
   const TClockReadings readings = zone->Readings();
   if (readings.kind == TClockTimeKind::Single) {
     // The atlas zone follows a date or time changed after it was looked up.

@@ -151,6 +151,9 @@ private:
   // A clock time that the atlas's zone makes skipped or doubled: the user
   // chooses the reading; false keeps the dialog open on the time.
   bool SettleClockTime();
+  // The date, time or place differ from those the entry started with, or it
+  // started from no horoscope at all.
+  bool MomentOrPlaceNew() const;
   void PostNextControl();
   void FocusAndPostNext(QWidget* control);
   bool KeyDown(QKeyEvent* event);
@@ -171,4 +174,11 @@ private:
   int MinHintRows_ = 6;
   int Kind_ = -1;
   bool AppFilter_ = false;
+  struct TSetupState {
+    bool FromBase = false;
+    int32_t DateCode = 0;
+    double LocalHour = 0;
+    double Longitude = 0;
+    double Latitude = 0;
+  } SetupState_;
 };

@@ -220,7 +220,19 @@ void TdlgEingabe::EnterInputHelp(int n)
     AddHelpControl(hcLabel, hrNone, 16, false, "", "ESC für Eingabe", 32, wide, 150);
     AddHelpControl(hcLabel, hrNone, 16, false, "", "eines neuen Ortes", 32, wide, 166);
     InputHelp_ = ihPlaceList;
-    if (auto* place = dynamic_cast<CValidSpinOrt*>(Validator(edOrt))) PlaceListMessage(place->IsUserPlace);
+    if (auto* place = dynamic_cast<CValidSpinOrt*>(Validator(edOrt))) {
+      PlaceListMessage(place->IsUserPlace);
+      // The atlas lacks the name typed and shows the entry nearest to it in
+      // key order: a place of another name, which Enter must not take. The
+      // note stands below the text of the line above it, which is centred
+      // in its label.
+      if (!place->ShowsTypedName()) {
+        auto* note = static_cast<QLabel*>(AddHelpControl(hcLabel, hrText, 16, false, "",
+                                                         "\"" + place->Typed.GetName() + "\" nicht gefunden", 0,
+                                                         Label12->width() - 16, 190));
+        note->resize(note->width(), note->heightForWidth(note->width()));
+      }
+    }
     setFocus();
     return;
   }

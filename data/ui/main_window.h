@@ -178,6 +178,11 @@ public:
   virtual void ShowAspectOrbDialog(const std::string& /*setName*/, int /*group*/, int /*type*/) {}
   // The chart print command for a chart window.
   virtual void PrintChartWindow(IChildWindow* /*window*/) {}
+  // After a window's own button changed a setting that other windows draw
+  // (chart function, aspect lines, layouts, orbs, point selections): every
+  // open window shows it as a window opened afresh does, the way the
+  // settings commands of the main menu end. `done` has shown it already.
+  virtual void RefreshOpenWindows(IChildWindow* /*done*/ = nullptr) {}
   // The metafile dialog for "what"; the chosen name, or false when cancelled.
   // While an export preset name is set it answers with that name at once.
   virtual bool AskMetafileName(const std::string& /*what*/, std::string& /*fileName*/) { return false; }

@@ -13,8 +13,10 @@
 #include "data/ui/entry_family.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +90,49 @@ TZoneQuery ZoneQueryOf(THorBasis& h)
   return q;
 }
 
+// An editable list box completes by itself to the first entry that begins
+// with the letters typed, and leaving the field keeps it: "N" (Norwegen)
+// became "NA" (Namibia), the zone "-1" became "-12". This completion lists
+// every entry and every beginning that several entries share, sorted, so
+// that such letters complete to themselves: only the beginning of one entry
+// alone is completed, the letters added selected for the next key.
+QCompleter* CompleteOneEntryAlone(QComboBox* box)
+{
+  if (!box || !box->lineEdit()) return nullptr;
+  QStringList entries;
+  for (int i = 0; i < box->count(); ++i) entries << box->itemText(i);
+  auto listed = [&entries](const QString& text) { return entries.contains(text, Qt::CaseInsensitive); };
+  QStringList list = entries;
+  for (const QString& entry : entries)
+    for (qsizetype n = 1; n < entry.size(); ++n) {
+      const QString begun = entry.left(n);
+      if (listed(begun) || list.contains(begun, Qt::CaseInsensitive)) continue;
+      if (std::count_if(entries.begin(), entries.end(),
+                        [&begun](const QString& e) { return e.startsWith(begun, Qt::CaseInsensitive); }) > 1)
+        list << begun;
+    }
+  list.sort(Qt::CaseInsensitive);
+  auto* completer = new QCompleter(list, box);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
+  completer->setCompletionMode(QCompleter::InlineCompletion);
+  // The edit deletes the box's own completion, which it owns, on the way.
+  box->setCompleter(completer);
+  return completer;
+}
+
+// The box's own completion again, for the other lists the box shows; owned
+// by the edit, as the box's own.
+void RestoreBoxCompletion(QComboBox* box, QCompleter* ours)
+{
+  delete ours;
+  if (!box || !box->lineEdit() || box->completer()) return;
+  auto* completer = new QCompleter(box->model(), box->lineEdit());
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setCompletionMode(QCompleter::InlineCompletion);
+  box->setCompleter(completer);
+}
+
 }  // namespace
 
 // --- Zone ---------------------------------------------------------------------------
@@ -109,16 +154,21 @@ CValidZeitzone::CValidZeitzone(QWidget* comboBox) : CValidBasis(comboBox)
       }
     }
   }
+  Completer_ = CompleteOneEntryAlone(qobject_cast<QComboBox*>(Control));
   AcquirePlaceSet();
   // Typing a zone or picking another one than the atlas's makes it the
   // user's own; the texts the program puts into the field do not, nor the
   // entry that the box selects for such a text when the field is left.
   if (auto* box = qobject_cast<QComboBox*>(Control)) {
     if (box->lineEdit())
-      UserEdits_.push_back(
-          QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] { AtlasZone_.clear(); }));
+      UserEdits_.push_back(QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] {
+        AtlasZone_.clear();
+        UserZone_ = true;
+      }));
     UserEdits_.push_back(QObject::connect(box, &QComboBox::activated, box, [this, box](int index) {
-      if (box->itemText(index).toStdString() != AtlasZone_) AtlasZone_.clear();
+      const std::string picked = box->itemText(index).toStdString();
+      if (picked != AtlasZone_) AtlasZone_.clear();
+      if (!Entry() || picked != Entry()->GetTime().GetZoneName()) UserZone_ = true;
     }));
   }
 }
@@ -126,6 +176,7 @@ CValidZeitzone::CValidZeitzone(QWidget* comboBox) : CValidBasis(comboBox)
 CValidZeitzone::~CValidZeitzone()
 {
   for (const QMetaObject::Connection& c : UserEdits_) QObject::disconnect(c);
+  RestoreBoxCompletion(qobject_cast<QComboBox*>(Control), Completer_);
   ReleasePlaceSet();
 }
 
@@ -140,6 +191,9 @@ void CValidZeitzone::ShowDelta(double x)
     DeltaLabel->clear();
   else
     DeltaLabel->setText(QString::fromStdString(FormatAngle(1, 0x2446, x)));
+  // The label is as wide as the text it was shown with first; a longer one
+  // ("Ortszeit" after "+1h") would be cut.
+  if (DeltaLabel->property("autoSize").toBool()) DeltaLabel->adjustSize();
 }
 
 void CValidZeitzone::TextChanged(bool& advance)
@@ -227,7 +281,9 @@ std::string CValidZeitzone::GetHint()
       CEphTime& time = Entry()->GetTime();
       time.SetZoneName(zone);
       if (!IsLocalTimeZoneName(zone)) time.SetZoneOffset(offset);
+      // The zone in the field is the atlas's now, one typed before included.
       AtlasZone_ = zone;
+      UserZone_ = false;
       Load();
     }
   } else if (!text.empty()) {
@@ -243,6 +299,7 @@ void CValidZeitzone::Command(int id, int)
   if (id != kCommandSuggestion || Suggestion.empty()) return;
   SetText(Suggestion);
   AtlasZone_ = Suggestion;
+  UserZone_ = false;
   bool advance = false;
   TextChanged(advance);
 }
@@ -250,6 +307,19 @@ void CValidZeitzone::Command(int id, int)
 bool CValidZeitzone::TakenFromAtlas() const
 {
   return Entry() && !AtlasZone_.empty() && AtlasZone_ == Entry()->GetTime().GetZoneName();
+}
+
+bool CValidZeitzone::AtlasChoosesZone(bool momentOrPlaceNew) const
+{
+  if (!Entry() || UserZone_) return false;
+  if (TakenFromAtlas()) return true;
+  COrtSet* places = SharedPlaceSet();
+  if (!momentOrPlaceNew || !places) return false;
+  // The place as it now stands in the fields, co-ordinates typed by hand
+  // included.
+  places->ZoneRef = 0;
+  const CEphTime& time = Entry()->GetTime();
+  return places->IsAtlasZoneOfPlace(ZoneQueryOf(*Entry()), time.GetZoneName(), time.GetZoneOffset());
 }
 
 TClockReadings CValidZeitzone::Readings() const
@@ -266,6 +336,7 @@ void CValidZeitzone::TakeReading(const TZoneReading& reading, bool chosenByUser)
   SetText(reading.zoneName);
   Store();
   AtlasZone_ = chosenByUser ? std::string() : reading.zoneName;
+  UserZone_ = chosenByUser;
 }
 
 // --- Longitude and latitude ----------------------------------------------------------
@@ -415,13 +486,16 @@ CValidLand::CValidLand(QWidget* comboBox) : CValidBasis(comboBox)
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
   box->lineEdit()->setMaxLength(4);
-  if (!Countries_.Load(DataFilePath(kFileCountries))) return;
-  for (int64_t n = 0; n < Countries_.RecordCount(kCountryRecordSize); ++n) {
-    const char* p = reinterpret_cast<const char*>(Countries_.At(n * kCountryRecordSize, kCountryRecordSize));
-    const std::string code(p, 4);
-    box->addItem(QString::fromStdString(OemToAnsiStr(code.substr(0, code.find(' ')))));
-  }
+  if (Countries_.Load(DataFilePath(kFileCountries)))
+    for (int64_t n = 0; n < Countries_.RecordCount(kCountryRecordSize); ++n) {
+      const char* p = reinterpret_cast<const char*>(Countries_.At(n * kCountryRecordSize, kCountryRecordSize));
+      const std::string code(p, 4);
+      box->addItem(QString::fromStdString(OemToAnsiStr(code.substr(0, code.find(' ')))));
+    }
+  Completer_ = CompleteOneEntryAlone(box);
 }
+
+CValidLand::~CValidLand() { RestoreBoxCompletion(qobject_cast<QComboBox*>(Control), Completer_); }
 
 std::string CValidLand::Key() const { return FieldKey(Text()); }
 
@@ -561,8 +635,15 @@ void CValidSpinOrt::Spin(bool up)
   // entries, whose co-ordinates then stand in the fields.
   if (!Stepping) ForgetNewPlace();
   Step(up ? '<' : '>');
+  SteppedByUser = true;
   TakeNameIntoPlace();
   Load();
+}
+
+bool CValidSpinOrt::ShowsTypedName() const
+{
+  auto nameKey = [](const std::string& name) { return MakePlaceKey(name, "").substr(0, 20); };
+  return nameKey(Typed.GetName()) == nameKey(Text());
 }
 
 void CValidSpinOrt::Step(char mode)
@@ -577,6 +658,7 @@ void CValidSpinOrt::Step(char mode)
     if (SizePartner) Typed.SetSizeText(SizePartner->Text());
     places->PlaceRecord.name.clear();
     Stepping = true;
+    SteppedByUser = false;
   }
   places->LookupPlace(Utf8Left(Text(), 20), mode);
   COrt& found = places->FoundPlace;

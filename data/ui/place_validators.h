@@ -16,10 +16,13 @@
 #include "data/atlas_files.h"
 #include "data/time_zones.h"
 
+#include <QPointer>
+
 #include <array>
 #include <string>
 #include <vector>
 
+class QCompleter;
 class QLabel;
 
 // Zone abbreviations of the atlas, on an editable combo box (5 characters).
@@ -39,6 +42,11 @@ public:
   // The zone of the entry horoscope is the one the atlas suggested, not one
   // the user typed or picked in the field.
   bool TakenFromAtlas() const;
+  // The atlas chooses the zone for the date and time entered: the user has
+  // neither typed nor picked one in this dialog, and the zone in the field
+  // is the atlas's suggestion taken here or, when the moment or the place is
+  // new (momentOrPlaceNew), a zone the atlas has for the place at any date.
+  bool AtlasChoosesZone(bool momentOrPlaceNew) const;
   // The readings of the entry horoscope's clock time at its place.
   TClockReadings Readings() const;
   // Puts a reading's zone into the field and the horoscope's time; a zone
@@ -60,6 +68,9 @@ private:
   // The zone last taken over from the atlas; empty once the user typed or
   // picked one himself.
   std::string AtlasZone_;
+  QPointer<QCompleter> Completer_;
+  // The user typed or picked a zone in this dialog.
+  bool UserZone_ = false;
   std::vector<QMetaObject::Connection> UserEdits_;
 };
 
@@ -120,6 +131,7 @@ public:
 class CValidLand : public CValidBasis {
 public:
   explicit CValidLand(QWidget* comboBox);
+  ~CValidLand() override;
   std::string GetHint() override;
   void Load() override;
   bool Store() override;
@@ -129,6 +141,7 @@ public:
 private:
   std::string Key() const;
   TAtlasFile Countries_;
+  QPointer<QCompleter> Completer_;
 };
 
 class CValidGroesse : public CValidBasis {
@@ -161,6 +174,10 @@ public:
   // The Delete key in the place list: removes the shown user place.
   void Delete();
 
+  // The place list shows the place of the name typed (by place key, so
+  // "muenchen" is München), not a similar name the atlas offered for it.
+  bool ShowsTypedName() const;
+
   CValidBasis* LongitudePartner = nullptr;
   CValidBasis* LatitudePartner = nullptr;
   CValidBasis* CountryPartner = nullptr;
@@ -168,6 +185,8 @@ public:
   bool Stepping = false;
   COrt Typed;
   bool IsUserPlace = false;
+  // The user stepped through the list to the entry shown.
+  bool SteppedByUser = false;
 
 private:
   // mode '<' previous, '=' the entry of that name or the next, '>' next.

@@ -2,9 +2,9 @@
 // map (cuts, flipped bytes, counts of 0 and 65535, names of 255 bytes) are
 // read and drawn small on the globe and the flat map. Nothing may crash,
 // hang or read past the data; the bounds of the run are fixed.
+#include "fuzz_budget.h"
 #include "globe_fixture.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <random>
@@ -99,21 +99,19 @@ void ReadAndDraw(const std::string& bytes, bool draw, int round)
 TEST(GlobeFuzz, DamagedMapFilesReadAndDrawSafely)
 {
   std::mt19937 rng(39);
-  QElapsedTimer clock;
-  clock.start();
   const std::string fixture = Fixture();
   int rounds = 0;
-  // The first rounds always run; the time limit only cuts a slow run short.
-  for (; rounds < 3000 && (rounds < 2000 || clock.elapsed() < 3000); ++rounds)
-    ReadAndDraw(Mutate(fixture, rng), true, rounds);
+  {
+    dalvos_test::TFuzzBudget budget("damaged small maps", 2000, 3000, std::chrono::seconds(3), 0.5);
+    for (; budget.More(rounds); ++rounds) ReadAndDraw(Mutate(fixture, rng), true, rounds);
+  }
 
   QFile f(QString::fromStdString(ShippedMapFile()));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray shipped = f.readAll();
   const std::string map(shipped.constData(), static_cast<size_t>(shipped.size()));
-  clock.restart();
-  int mapRounds = 0;
-  for (; mapRounds < 400 && (mapRounds < 150 || clock.elapsed() < 3000); ++mapRounds)
+  dalvos_test::TFuzzBudget budget("damaged shipped maps", 150, 400, std::chrono::seconds(3), 0.5);
+  for (int mapRounds = 0; budget.More(mapRounds); ++mapRounds)
     ReadAndDraw(Mutate(map, rng), mapRounds % 20 == 0, mapRounds);
 }
 

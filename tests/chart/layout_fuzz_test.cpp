@@ -4,6 +4,7 @@
 // chart radius. Random layout files are also painted as charts.
 #include "chart/chart_layouts.h"
 #include "tests/chart/chart_painter_fixture.h"
+#include "tests/fuzz_budget.h"
 
 #include "core/layout_cache.h"
 
@@ -100,9 +101,9 @@ TEST(LayoutFuzzTest, RandomLayoutFilesReadScaleAndAnswerEveryQuery)
   ASSERT_TRUE(dir.isValid());
   const std::string folder = dir.path().toStdString() + "/";
   LayoutFuzz fuzz(20240522);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  dalvos_test::TFuzzBudget budget("layout files", 51, 1500, std::chrono::seconds(3));
   int done = 0;
-  for (; done < 1500 && (done <= 50 || std::chrono::steady_clock::now() < deadline); ++done) {
+  for (; budget.More(done); ++done) {
     const std::string text = fuzz.File();
     SCOPED_TRACE(::testing::Message() << "round " << done << "\n" << text);
     { std::ofstream(folder + "fuzz.gdf", std::ios::binary) << text; }
@@ -178,9 +179,9 @@ TEST_F(LayoutPaintFuzzTest, RandomLayoutsPaint)
   WriteChartStars({"Aldebaran", "Regulus", "Spica", "Antares"}, {{"Nah\\ Eins", 100}, {"Nah\\-Zwei", 101}});
   Settings_->Main.Midpoints.AxisOrb = 4;
   Settings_->Main.Midpoints.FormulaValue = 123;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  dalvos_test::TFuzzBudget budget("layouts painted", 30, 400, std::chrono::seconds(3));
   int done = 0;
-  for (; done < 400 && (done < 30 || std::chrono::steady_clock::now() < deadline); ++done) {
+  for (; budget.More(done); ++done) {
     const std::string text = fuzz.File();
     SCOPED_TRACE(::testing::Message() << "round " << done << "\n" << text);
     const int number = 1 + fuzz.Pick(14);

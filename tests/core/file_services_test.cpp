@@ -1,5 +1,6 @@
 #include "core/file_services.h"
 
+#include "tests/file_permissions.h"
 #include "core/exceptions.h"
 #include "disk_full.h"
 
@@ -333,7 +334,7 @@ TEST_F(FileServicesTest, ReasonsOfFileErrorsAreGerman) {
   QFile folder(QString::fromStdString(P("ordner")));
   EXPECT_FALSE(folder.open(QIODevice::ReadOnly));
   EXPECT_EQ(FileErrorText(folder), "Der Name bezeichnet einen Ordner, keine Datei");
-  if (geteuid() != 0) {
+  if (dalvos_test::HoldFilePermissions(P(""))) {
     Write("geschuetzt.txt", "x");
     QFile::setPermissions(QString::fromStdString(P("geschuetzt.txt")), QFileDevice::ReadOwner);
     QFile locked(QString::fromStdString(P("geschuetzt.txt")));

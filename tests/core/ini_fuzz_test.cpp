@@ -8,6 +8,7 @@
 // hundred inputs; DALVOS_FUZZ_SECONDS=<n> runs the same code for n seconds.
 #include "core/ini_file.h"
 
+#include "fuzz_budget.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -223,30 +224,20 @@ std::string CheckOne(const std::string& path, const std::string& bytes, TInputs&
   return {};
 }
 
-int FuzzSeconds()
-{
-  const char* s = std::getenv("DALVOS_FUZZ_SECONDS");
-  return s ? std::max(0, std::atoi(s)) : 0;
-}
-
 TEST(IniFuzz, SavedSettingsReadBackAndASecondSaveChangesNothing)
 {
   TempHome home;
   const std::string path = home.File("fuzz.ini");
-  const int seconds = FuzzSeconds();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   const uint32_t seed = 4711;
   TInputs in(seed);
-  size_t count = 0;
-  for (;; ++count) {
-    if (seconds > 0 ? std::chrono::steady_clock::now() >= end : count >= 300) break;
+  dalvos_test::TFuzzBudget budget("INI fuzz", 300, 300, std::chrono::seconds(0));
+  for (size_t count = 0; budget.More(static_cast<long>(count)); ++count) {
     // Every seed as it stands first, then mutations.
     const std::string bytes = count < kSeeds.size() ? kSeeds[count] : in.File();
     const std::string failure = CheckOne(path, bytes, in);
     ASSERT_TRUE(failure.empty()) << failure << "\n  input " << count << " (seed " << seed << "): \""
                                  << Escaped(bytes) << "\"";
   }
-  if (seconds > 0) std::cout << "INI fuzz: " << count << " inputs in " << seconds << " s\n";
 }
 
 }  // namespace

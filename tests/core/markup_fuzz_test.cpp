@@ -3,6 +3,7 @@
 // inside the width their measured columns give.
 #include "core/string_lists.h"
 #include "core/tab_list.h"
+#include "fuzz_budget.h"
 #include "markup_fixture.h"
 
 #include <chrono>
@@ -70,9 +71,9 @@ TEST_F(MarkupFuzz, RandomMarkupMeasuresWhatItDraws)
 {
   QImage image = MakeImage(1400, 90);
   const int x0 = 200, y0 = 20;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  dalvos_test::TFuzzBudget budget("markup drawn", 51, 400, std::chrono::seconds(3));
   int done = 0;
-  for (; done < 400 && (done <= 50 || std::chrono::steady_clock::now() < deadline); ++done) {
+  for (; budget.More(done); ++done) {
     MarkupDrawFlags = static_cast<uint8_t>(Pick(16));
     StartupScreenActive = Pick(10) == 0;
     const std::string text = Text();
@@ -109,9 +110,9 @@ TEST_F(MarkupFuzz, RandomMarkupMeasuresWhatItDraws)
 TEST_F(MarkupFuzz, RandomTabbedLinesFitTheirMeasuredColumns)
 {
   QImage image = MakeImage(10, 10);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  dalvos_test::TFuzzBudget budget("tabbed lines", 51, 400, std::chrono::seconds(2));
   int done = 0;
-  for (; done < 400 && (done <= 50 || std::chrono::steady_clock::now() < deadline); ++done) {
+  for (; budget.More(done); ++done) {
     std::string line = Text();
     for (int k = Pick(4); k > 0; --k) line += "\t" + Text();
     SCOPED_TRACE(::testing::PrintToString(line));

@@ -5,7 +5,8 @@
 #include "core/rtf_reader.h"
 #include "core/ui/high_edit.h"
 
-#include <QElapsedTimer>
+#include "fuzz_budget.h"
+
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -82,10 +83,9 @@ TEST(RtfReaderFuzz, DamagedTextEndsInADocumentOrAReportedError)
 {
   std::mt19937 rng(20240518);
   THighEditPro edit;
-  QElapsedTimer timer;
-  timer.start();
+  dalvos_test::TFuzzBudget budget("damaged RTF", 2000, 20000, std::chrono::seconds(3));
   int read = 0, refused = 0;
-  for (int i = 0; i < 20000 && (read + refused < 2000 || timer.elapsed() < 3000); ++i) {
+  for (int i = 0; budget.More(i); ++i) {
     const std::string text = Mutate(rng, kSeeds[static_cast<size_t>(i) % kSeeds.size()]);
     try {
       auto doc = ReadRtfDocument(text);

@@ -1,5 +1,6 @@
 #include "core/section_file.h"
 
+#include "tests/file_permissions.h"
 #include "core/exceptions.h"
 #include "disk_full.h"
 
@@ -173,7 +174,7 @@ TEST_F(SectionFileTest, RangeTextLongerThanWindowComesBackWhole)
 
 TEST_F(SectionFileTest, FailedRewriteLeavesFileWhole)
 {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  if (!dalvos_test::HoldFilePermissions(P(""))) GTEST_SKIP() << "file permissions do not hold for this process";
   const std::string dir = P("ro");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
   const std::string path = dir + "/f.txt";

@@ -1,5 +1,6 @@
 #include "data/dat_file.h"
 
+#include "tests/file_permissions.h"
 #include "calc/horoscope.h"
 #include "calc/kinds/kind_factory.h"
 #include "core/astro_math.h"
@@ -121,7 +122,7 @@ TEST_F(DatFileTest, UnreadableFileIsNotCreatedAnew)
   const Case cases[] = {{"folder", false}, {"no rights", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.needsNonRoot && IsRoot()) continue;
+    if (c.needsNonRoot && !dalvos_test::HoldFilePermissions(P(""))) continue;
     const std::string path = P(std::string(c.what) + ".DAT");
     std::string before;
     if (c.needsNonRoot) {

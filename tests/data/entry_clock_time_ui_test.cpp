@@ -34,13 +34,7 @@ double MomentOf(int64_t clock, int offset) { return JulianDayOfUnixSeconds(clock
 // one both, earliest moment first.
 std::vector<int> ExpectedOffsets(const Place& p, int64_t clock)
 {
-  const TZoneHistoryReference reference(p.ianaId, p.longitude);
-  std::vector<int> offsets;
-  for (const TZoneHistoryReference::Reading& r : reference.Readings(clock)) offsets.push_back(r.offset);
-  if (!offsets.empty()) return offsets;
-  for (const TZoneHistoryReference::Change& c : reference.Changes)
-    if (c.at + c.before <= clock && clock < c.at + c.after) return {c.before, c.after};
-  return offsets;
+  return TZoneHistoryReference(p.ianaId, p.longitude).Offsets(clock);
 }
 
 void KeepPicture(QPixmap picture, const QString& name)

@@ -69,7 +69,17 @@ protected:
     if (auto* combo = qobject_cast<QComboBox*>(f)) edit = combo->lineEdit();
     ASSERT_NE(edit, nullptr) << f->metaObject()->className();
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    TypeKeys(edit, text);
+  }
+
+  // Key by key; a letter beyond ASCII ("München") as a key of its own text.
+  static void TypeKeys(QWidget* widget, const QString& text)
+  {
+    for (const QChar c : text)
+      if (c.unicode() < 0x80)
+        QTest::keyClick(widget, c.toLatin1());
+      else
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
 
   static void Type(QWidget* field, const QString& text)

@@ -10,6 +10,7 @@
 #include "calc/kinds/returns.h"
 #include "calc/kinds/transits.h"
 #include "core/data_dirs.h"
+#include "core/format.h"
 #include "core/parameter.h"
 #include "core/ui/validate_support.h"
 #include "data/place_db.h"
@@ -48,6 +49,23 @@ void KeepPicture(TdlgEingabe& d, const QString& name)
 {
   if (const QByteArray dir = qgetenv("DALVOS_RENDER_DIR"); !dir.isEmpty())
     d.grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
+
+// The zone names of the atlas's zone file in its order, up to the first
+// variant (a record of a day or more).
+QStringList ZonesOfTheZoneFile()
+{
+  QFile file(QString::fromStdString(DataFilePath(kFileZones)));
+  QStringList zones;
+  if (!file.open(QIODevice::ReadOnly)) return zones;
+  const QByteArray bytes = file.readAll();
+  for (qsizetype at = 0; at + 49 <= bytes.size(); at += 49) {
+    const auto* r = reinterpret_cast<const uint8_t*>(bytes.constData() + at);
+    const int offset = static_cast<int16_t>(r[47] | (r[48] << 8));
+    if (std::abs(offset) >= 1440) break;
+    zones << QString::fromLatin1(reinterpret_cast<const char*>(r + 1), std::min<int>(r[0], 5));
+  }
+  return zones;
 }
 
 // Everything the hint box shows, line by line.
@@ -158,16 +176,7 @@ TEST_F(EntryDialogTest, PlaceFieldsStandInRows)
 TEST_F(EntryDialogTest, TheZoneBoxOffersTheZonesOfTheZoneFile)
 {
   Open(0);
-  QFile file(QString::fromStdString(DataFilePath(kFileZones)));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray bytes = file.readAll();
-  QStringList zones;
-  for (qsizetype at = 0; at + 49 <= bytes.size(); at += 49) {
-    const auto* r = reinterpret_cast<const uint8_t*>(bytes.constData() + at);
-    const int offset = static_cast<int16_t>(r[47] | (r[48] << 8));
-    if (std::abs(offset) >= 1440) break;
-    zones << QString::fromLatin1(reinterpret_cast<const char*>(r + 1), std::min<int>(r[0], 5));
-  }
+  const QStringList zones = ZonesOfTheZoneFile();
   ASSERT_GT(zones.size(), 100);
   QStringList offered;
   for (int i = 0; i < D().edZeitzone->count(); ++i) offered << D().edZeitzone->itemText(i);
@@ -197,6 +206,92 @@ TEST_F(EntryDialogTest, ZoneAndCountryShowWhatWasTypedAsTheProgramReadsIt)
   Type(D().cbLand, "d");
   Key(Qt::Key_Tab);
   EXPECT_EQ(D().cbLand->currentText(), "D");
+}
+
+// The zone's difference to UT stands whole beside the field at the font of
+// the dialog, whichever text came first.
+TEST_F(EntryDialogTest, TheZoneDifferenceStandsWholeBesideTheField)
+{
+  Open(0);
+  for (const char* zone : {"MEZ", "LMT", "EST", "LMT", "NZDT"}) {
+    SCOPED_TRACE(zone);
+    Type(D().edZeitzone, zone);
+    Deliver();
+    const QLabel* delta = D().ZonenDelta;
+    ASSERT_FALSE(delta->text().isEmpty());
+    EXPECT_GE(delta->width(), delta->fontMetrics().horizontalAdvance(delta->text()));
+    EXPECT_LE(delta->geometry().right(), D().Bevel1->geometry().right());
+  }
+  EXPECT_EQ(D().ZonenDelta->text(), QString::fromStdString(FormatAngle(1, 0x2446, -13)));
+  Type(D().edZeitzone, "LMT");
+  Deliver();
+  KeepPicture(D(), "entry_zone_local_time");
+}
+
+// A zone typed stays as typed, and is completed only where the letters
+// typed begin one zone of the list alone: "-1" is the zone of one hour, not
+// "-12", twelve hours west. Every zone of the zone file and every beginning
+// of one, typed and left with Tab.
+TEST_F(EntryDialogTest, TheZoneFieldCompletesOnlyTheLettersOfOneZone)
+{
+  const QStringList zones = ZonesOfTheZoneFile();
+  ASSERT_TRUE(zones.contains("-1") && zones.contains("-12") && zones.contains("MESZ"));
+  QStringList typings = zones;
+  for (const QString& z : zones)
+    for (qsizetype n = 1; n < z.size(); ++n)
+      if (!typings.contains(z.left(n))) typings << z.left(n);
+  Open(0);
+  QStringList wrong;
+  for (const QString& typed : typings) {
+    QStringList begun;
+    for (const QString& z : zones)
+      if (z.startsWith(typed, Qt::CaseInsensitive)) begun << z;
+    const QString expected = zones.contains(typed) ? typed : begun.size() == 1 ? begun.front() : typed;
+    Type(D().edZeitzone, typed);
+    Key(Qt::Key_Tab);
+    const QString left = D().edZeitzone->currentText();
+    // A name no zone has asks for its offset; Escape leaves the help.
+    const bool asked = D().CurrentInputHelp() == ihZoneOffset;
+    if (asked) Key(Qt::Key_Escape);
+    if (left.compare(expected, Qt::CaseInsensitive) != 0 || asked != !zones.contains(expected))
+      wrong << typed + " -> " + left + (asked ? " (gefragt)" : "");
+  }
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << typings.size() << ": "
+                               << wrong.mid(0, 20).join(", ").toStdString();
+}
+
+// A name field says in its hint how many letters it takes, and takes them:
+// the surname alone 40, beside a first name of four letters 35, whatever
+// kind of entry the dialog showed before.
+TEST_F(EntryDialogTest, ANameFieldTakesTheLettersItsHintSays)
+{
+  struct Case {
+    int Kind;
+    QLineEdit* TabbedFrom;  // the surname is reached with Tab from here
+    const char* FirstName;
+    int Letters;
+  };
+  const Case cases[] = {
+      {0, D().edVorname, "Lena", 35}, {15, nullptr, "", 40}, {0, D().edVorname, "", 40},
+      {0, D().edVorname, "Lena", 35}, {16, nullptr, "", 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Kind) + " " + c.FirstName);
+    Open(c.Kind);
+    if (c.TabbedFrom) {
+      Type(c.TabbedFrom, c.FirstName);
+      Key(Qt::Key_Tab);
+    } else {
+      D().edNachname->setFocus();
+      Deliver();
+    }
+    ASSERT_EQ(Focus(), D().edNachname);
+    const std::string hint = ShownHint(D());
+    EXPECT_NE(hint.find("Nachname - maximal " + std::to_string(c.Letters) + " Buchstaben"), std::string::npos) << hint;
+    TypeHere(QString(50, QChar('x')));
+    EXPECT_EQ(D().edNachname->text().size(), c.Letters);
+    Key(Qt::Key_Escape);
+  }
 }
 
 TEST_F(EntryDialogTest, OkWaitsForTheInputHelpsItsOwnStorePassAskedFor)

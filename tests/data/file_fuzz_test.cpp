@@ -10,6 +10,7 @@
 #include "core/codepage.h"
 #include "core/exceptions.h"
 #include "data/dat_file.h"
+#include "fuzz_budget.h"
 #include "hor_file_fixture.h"
 
 #include <cstdint>
@@ -283,7 +284,8 @@ TEST_F(FileFuzzTest, MalformedAafInputsAreReadWithoutChange)
 TEST_F(FileFuzzTest, RandomMutationsOfAafFilesNeverCrashOrChangeTheFile)
 {
   std::mt19937 rng(20261214);
-  for (int i = 0; i < 400; ++i) {
+  dalvos_test::TFuzzBudget budget("mutated exchange files", 400, 400, std::chrono::seconds(0));
+  for (int i = 0; budget.More(i); ++i) {
     std::string s = kSeedAaf;
     const int rounds = 1 + static_cast<int>(rng() % 4);
     for (int k = 0; k < rounds; ++k) s = Mutate(rng, s);
@@ -305,7 +307,8 @@ TEST_F(FileFuzzTest, MalformedAndMutatedDataFilesNeverCrashOrChangeTheirRecords)
   };
   for (const auto& c : cases) CheckDatBytes(c.Bytes, c.Name);
   std::mt19937 rng(1214);
-  for (int i = 0; i < 300; ++i) {
+  dalvos_test::TFuzzBudget budget("mutated data files", 300, 300, std::chrono::seconds(0));
+  for (int i = 0; budget.More(i); ++i) {
     std::string s = seed;
     const int rounds = 1 + static_cast<int>(rng() % 3);
     for (int k = 0; k < rounds; ++k) s = MutateDat(rng, s);

@@ -2,6 +2,7 @@
 // lock; the second is told who has it and gets it write-protected, so that
 // neither overwrites the other's records, notes or deletions.
 #include "calc/horoscope_list.h"
+#include "tests/file_permissions.h"
 #include "core/data_dirs.h"
 #include "core/parameter.h"
 #include "data/aaf_file.h"
@@ -478,8 +479,8 @@ TEST_F(HorFileLockTest, WhereNoLockCanBeMadeTheFileOpensWriteProtectedWithTheRea
        [&] { ASSERT_TRUE(QDir().rmdir(QString::fromStdString(P("geteilt.DAT.lock")))); },
        "geteilt.DAT.lock: Der Name bezeichnet einen Ordner, keine Datei"},
   };
-  if (IsRoot()) {
-    std::cerr << "[ NOTE     ] a folder without write access is left out: root writes into it\n";
+  if (!dalvos_test::HoldFilePermissions(P(""))) {
+    std::cerr << "[ NOTE     ] a folder without write access is left out: permissions do not hold for this process\n";
   } else {
     cases.push_back({"a folder without write access", P("ro/geteilt.DAT"),
                      [&] { ASSERT_EQ(::chmod(P("ro").c_str(), 0555), 0); },

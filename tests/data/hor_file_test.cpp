@@ -1,5 +1,6 @@
 #include "data/hor_file.h"
 
+#include "tests/file_permissions.h"
 #include "calc/horoscope.h"
 #include "calc/horoscope_services.h"
 
@@ -289,7 +290,7 @@ TEST_F(HorFileSaveTest, AbortedSaveLeavesTheFileAndErasesTheTemporaryFile)
 // A folder that refuses writes: nothing can be saved, and the file stays.
 TEST_F(HorFileSaveTest, ReadOnlyFolderReportsAndKeepsTheFile)
 {
-  if (IsRoot()) GTEST_SKIP() << "root writes into read-only folders";
+  if (!dalvos_test::HoldFilePermissions(P(""))) GTEST_SKIP() << "file permissions do not hold for this process";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("ro"))));
   const std::string path = P("ro/r.DAT");
   const std::vector<TARec> recs = People(3);

@@ -27,6 +27,7 @@
 #include "calc/horoscope_services.h"
 #include "core/codepage.h"
 #include "core/exceptions.h"
+#include "fuzz_budget.h"
 #include "hor_file_fixture.h"
 
 #include <QFile>
@@ -48,26 +49,16 @@
 
 namespace {
 
-int FuzzSeconds()
-{
-  const char* s = std::getenv("DALVOS_FUZZ_SECONDS");
-  return s ? std::max(0, std::atoi(s)) : 0;
-}
-
 // Runs one input after the other: a fixed number in CTest; in the long mode
 // at least as many and then more until its time is up. check answers an
 // empty text when the input passed.
 void RunInputs(const char* target, int bounded, const std::function<std::string(int)>& check)
 {
-  const int seconds = FuzzSeconds();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  int count = 0;
-  for (;; ++count) {
-    if (count >= bounded && (seconds == 0 || std::chrono::steady_clock::now() >= end)) break;
+  dalvos_test::TFuzzBudget budget(target, bounded, bounded, std::chrono::seconds(0));
+  for (int count = 0; budget.More(count); ++count) {
     const std::string failure = check(count);
     ASSERT_TRUE(failure.empty()) << target << ", input " << count << ": " << failure;
   }
-  if (seconds > 0) std::cout << target << ": " << count << " inputs in " << seconds << " s\n";
 }
 
 class TPick {

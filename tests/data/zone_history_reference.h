@@ -68,6 +68,19 @@ public:
     return readings;
   }
 
+  // The offsets a clock reading can be meant in: its one reading's, or for
+  // a doubled time both, earliest moment first; for a skipped time the
+  // offset before the change and the one after it.
+  std::vector<int> Offsets(int64_t clock) const
+  {
+    std::vector<int> offsets;
+    for (const Reading& r : Readings(clock)) offsets.push_back(r.offset);
+    if (!offsets.empty()) return offsets;
+    for (const Change& c : Changes)
+      if (c.at + c.before <= clock && clock < c.at + c.after) return {c.before, c.after};
+    return offsets;
+  }
+
   std::vector<Change> Changes;
 };
 

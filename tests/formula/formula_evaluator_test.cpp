@@ -7,6 +7,7 @@
 #include "calc/horoscope_exchange.h"
 #include "data/aaf_place_lookup.h"
 #include "calc/horoscope.h"
+#include "calc/kinds/kind_factory.h"
 #include "core/dialogs.h"
 #include "core/parameter.h"
 #include "tests/program_settings_scope.h"
@@ -19,6 +20,7 @@
 #include "formula/formula_evaluator_support.h"
 #include "formula/formula_scanner.h"
 #include "formula_fixture.h"
+#include "tests/calc/astro/house_reference.h"
 
 namespace {
 
@@ -638,6 +640,59 @@ TEST_F(FormulaEvaluatorTest, PairMemoryTakesACopyOfTheMainHoroscope)
   EXPECT_NE(global.Get(gsPairB), &main);
   EXPECT_EQ(global.Get(gsPairB)->GetNachname(), "Muster");
   global.Get(gsPairB)->SetStored(1);
+}
+
+
+// Tromsø (69°39' N, 18°57' E) on 15.12.1990 at 12:00 UT: Placidus has no
+// cusps beyond the polar circle (tan φ · tan ε > 1), only its axes. A formula
+// that reads another of its cusps, or the house of a point, meets a missing
+// value, as it does a place that is not known; the axes read as they are.
+// Porphyry's cusps, built on the axes alone, are there.
+TEST_F(FormulaEvaluatorTest, CuspsOfASystemUndefinedAtThePlaceAreMissingValues)
+{
+  const double jd = 2448240.5 + 0.5;
+  const double lat = 69 + 39.0 / 60, lon = 18 + 57.0 / 60;
+  ASSERT_FALSE(house_reference::EveryDegreeRisesAndSets(lat, sphere::TrueObliquity(jd)));
+  std::unique_ptr<THorBasis> tromso = MakeHoroscope(0);
+  tromso->GetOrt().SetLatitude(lat);
+  tromso->GetOrt().SetLongitude(lon);
+  tromso->GetTime().SetJulianDay(jd);
+  tromso->SetHouseSystem(hsPlacidus);
+  tromso->SetStored(1);
+  // The number the evaluation raises, -1 for none; the value otherwise.
+  double value = 0;
+  auto errorOf = [&](const char* text) {
+    EXPECT_TRUE(Compile(text)) << text << ": " << F.ErrorMessage();
+    F.SetHoroscopes(tromso.get());
+    try {
+      value = F.EvalNumber();
+    } catch (const EFunkError& e) {
+      return e.Position();
+    }
+    return -1;
+  };
+  const house_reference::Sky sky = house_reference::SkyAtBirth(jd, lat, lon);
+  const double ac = sphere::Ascendant(sky.ramc, lat, sky.eps), mc = sphere::Mc(sky.ramc, sky.eps);
+  struct TCase {
+    const char* Text;
+    int Error;  // -1: none
+  };
+  const TCase cases[] = {{"H2", 12},       {"H3", 12},      {"H5", 12},          {"H6", 12},   {"H8", 12},
+                         {"H9", 12},       {"H11", 12},     {"H12", 12},         {"HAUS(SO)", 12},
+                         {"HAUS(SO, 3)", 12}, {"HERR(SO)", 12}, {"NEBENHERR(SO)", 12}, {"H1", -1}, {"H4", -1},
+                         {"H7", -1},       {"H10", -1},     {"IC", -1}};
+  for (const TCase& c : cases) EXPECT_EQ(errorOf(c.Text), c.Error) << c.Text;
+  ASSERT_EQ(errorOf("H1"), -1);
+  EXPECT_LT(sphere::Separation(value, ac), 1.0 / 60);
+  ASSERT_EQ(errorOf("H10"), -1);
+  EXPECT_LT(sphere::Separation(value, mc), 1.0 / 60);
+  ASSERT_EQ(errorOf("H7"), -1);
+  EXPECT_LT(sphere::Separation(value, ac + 180), 1.0 / 60);
+
+  tromso->SetHouseSystem(hsPorphyrios);
+  for (const TCase& c : cases) EXPECT_EQ(errorOf(c.Text), -1) << c.Text;
+  ASSERT_EQ(errorOf("H2"), -1);
+  EXPECT_LT(sphere::Separation(value, ac + sphere::Fold(mc + 180 - ac) / 3), 1.0 / 60);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/exceptions.h"
+#include "fuzz_budget.h"
 #include "formula/formula_entry.h"
 #include "formula/placeholders.h"
 #include "formula/sensitive_points.h"
@@ -56,7 +57,6 @@ class FormulaFilesFuzzTest : public FormulaTest {
     }
     return s;
   }
-  bool InTime() const { return std::chrono::steady_clock::now() < Until; }
   void WriteFile(const std::string& name, const std::string& bytes)
   {
     QFile f(Dir.filePath(QString::fromStdString(name)));
@@ -160,7 +160,6 @@ class FormulaFilesFuzzTest : public FormulaTest {
   }
 
   std::mt19937 Rng{20250101};
-  std::chrono::steady_clock::time_point Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   TFakeChart ChartA;
 };
 
@@ -174,7 +173,8 @@ TEST_F(FormulaFilesFuzzTest, MutatedCompiledAndIndexFilesAreRefusedOrReadSafely)
   ChartA.Set(3, 20);
   int rounds = 0;
   int accepted = 0;
-  for (; rounds < 1000 && InTime(); ++rounds) {
+  dalvos_test::TFuzzBudget files("compiled text files", 100, 1000, std::chrono::milliseconds(1500), 0.75);
+  for (; files.More(rounds); ++rounds) {
     const std::string bytes = Mutate(good, pieces);
     WriteFile("M.XRC", bytes);
     const bool ok = CheckCompiledTextFile(Path("M.XRC"));
@@ -221,7 +221,8 @@ TEST_F(FormulaFilesFuzzTest, MutatedCompiledAndIndexFilesAreRefusedOrReadSafely)
     }
   }
   EXPECT_GT(accepted, 0);
-  for (int r = 0; r < 800 && InTime(); ++r, ++rounds) {
+  dalvos_test::TFuzzBudget indexes("event index files", 50, 800, std::chrono::milliseconds(500), 0.25);
+  for (int r = 0; indexes.More(r); ++r, ++rounds) {
     WriteFile("M.EVX", Mutate(index, pieces));
     CheckEventIndexFile(Path("M.EVX"));
   }
@@ -242,7 +243,8 @@ TEST_F(FormulaFilesFuzzTest, MutatedCacheRecordsAndDefinitionsNeverBreakThePoint
   const std::vector<std::string> pieces = {std::string{1, 0, 0, 0}, std::string{0, 1, 0, 0}, std::string(44, '\0'),
                                            std::string{28, 12, 1, 0, 32}, "\xFF\xFF\x01\x00\x00"};
   int rounds = 0;
-  for (; rounds < 3000 && InTime(); ++rounds) {
+  dalvos_test::TFuzzBudget records("sensitive-point cache records", 100, 3000, std::chrono::milliseconds(1500), 0.75);
+  for (; records.More(rounds); ++rounds) {
     const std::string bytes = Mutate(cache, pieces);
     size_t pos = 0;
     int read = 0;
@@ -260,7 +262,8 @@ TEST_F(FormulaFilesFuzzTest, MutatedCacheRecordsAndDefinitionsNeverBreakThePoint
   }
   const std::vector<std::string> lines = {"Glück = *,SO+MO,SO-MO", "A=,,SO", "B=SO\\,MO,MA", "C=SO,SO", "D=*,"};
   const std::vector<std::string> linePieces = {",", "\\,", "*,", "=", " ", "SO", "(", ")", "\"", "\x01", "\xc3\xa4"};
-  for (int r = 0; r < 1500 && InTime(); ++r, ++rounds) {
+  dalvos_test::TFuzzBudget definitions("sensitive-point definitions", 50, 1500, std::chrono::milliseconds(500), 0.25);
+  for (int r = 0; definitions.More(r); ++r, ++rounds) {
     TSensitiverPunkt p;
     if (!p.ParseDefinition(Mutate(lines[Pick(lines.size())], linePieces))) continue;
     p.CompileFormulas();
@@ -285,7 +288,8 @@ TEST_F(FormulaFilesFuzzTest, MutatedPlaceholderTextsExpandInEveryMode)
                                            "Pl{xyz}", "{SO MO}", "::", "\x01", "\xc3\xa4", "DATUM", "<<>>"};
   SharedFormel().Memory().SetValue(3, 1e300);
   int rounds = 0;
-  for (; rounds < 4000 && InTime(); ++rounds) {
+  dalvos_test::TFuzzBudget budget("placeholder texts", 100, 4000, std::chrono::seconds(2));
+  for (; budget.More(rounds); ++rounds) {
     const std::string text = Mutate(texts[Pick(texts.size())], pieces);
     ExpandHoroscopePlaceholders(text, &Chart, &ChartA);
     ExpandInterpretationPlaceholders(text, &Chart);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_budget.h"
 #include "calc/astro/fixed_stars.h"
 #include "core/codepage.h"
 #include "core/dialogs.h"
@@ -110,9 +111,9 @@ class FormulaFuzzTest : public FormulaTest {
 
 TEST_F(FormulaFuzzTest, MutatedFormulasCompileOrReportAColumnInsideTheText)
 {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  dalvos_test::TFuzzBudget budget("mutated formulas", 101, 3000, std::chrono::seconds(4));
   int rounds = 0;
-  for (; rounds < 3000 && (rounds <= 100 || std::chrono::steady_clock::now() < until); ++rounds) {
+  for (; budget.More(rounds); ++rounds) {
     const std::string text = Mutate(kSeeds[Pick(kSeeds.size())]);
     const long length = static_cast<long>(Utf8Length(text));
     try {
@@ -147,8 +148,8 @@ TEST_F(FormulaFuzzTest, RandomAndDamagedListsEndInAValueOrAFormulaError)
     references.push_back(F.ReferenceTable());
   }
   ASSERT_GT(lists.size(), 15u);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  for (int round = 0; round < 20000 && std::chrono::steady_clock::now() < until; ++round) {
+  dalvos_test::TFuzzBudget budget("damaged compiled lists", 500, 20000, std::chrono::seconds(3));
+  for (int round = 0; budget.More(round); ++round) {
     std::string list;
     std::string refs;
     if (round % 3 == 0) {
@@ -183,7 +184,8 @@ TEST_F(FormulaFuzzTest, PromptParsersTakeAnyText)
 {
   const std::vector<std::string> pieces = {"~", "@", "\x16", "\xe2\x94\x82", "ä", "x", " ", std::string(1, '\0'),
                                            "\x01", "\x02", "\xff"};
-  for (int round = 0; round < 3000; ++round) {
+  dalvos_test::TFuzzBudget budget("prompt lines", 3000, 3000, std::chrono::seconds(0));
+  for (int round = 0; budget.More(round); ++round) {
     std::string text;
     const size_t n = Pick(120);
     for (size_t i = 0; i < n; ++i) text += Pick(3) == 0 ? std::string(1, static_cast<char>(Pick(256))) : pieces[Pick(pieces.size())];

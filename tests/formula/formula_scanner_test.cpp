@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "calc/points.h"
+#include "core/texts.h"
 #include "core/values.h"
 #include "formula_fixture.h"
 
@@ -142,6 +144,54 @@ TEST_F(FormulaScannerTest, NamesThatMatchNothingAreTheParseError)
   }
   // A derived point may name its horoscope.
   EXPECT_EQ(Tokens("F1.A")[0].Kind, fkPoint);
+}
+
+// Every point of the point table reads as itself in a formula, by its
+// short name and by its long name (one that holds "-" or ".", which cut a
+// name, by its part before them), also with a horoscope and a coordinate:
+// the values read are that point's own of the chart and of horoscope A.
+// A point's short name may begin the long name of a point before it
+// (KeT and Ketu, JuP and Jupiter, RaP and RaPl).
+TEST_F(FormulaScannerTest, EveryPointReadsAsItselfByItsShortAndItsLongName)
+{
+  TFakeChart other;
+  const std::array<double, 6> cusps{3.5, 33.25, 61.75, 94.5, 122.25, 151.5};
+  Chart.SetCusps(cusps);
+  other.SetCusps({7.5, 37.25, 65.75, 98.5, 126.25, 155.5});
+  const auto longitude = [](int code) { return 0.5 + 2.6 * code; };
+  const auto declination = [](int code) { return -60.25 + 0.8 * code; };
+  for (int code = 1; code <= 137; ++code) {
+    Chart.Set(code, longitude(code));
+    Chart.Set(code, declination(code), 4);
+    other.Set(code, longitude(code) + 0.125);
+  }
+  // DC and IC name the cusps 7 and 4, on which these points stand in every
+  // chart of quadrant houses.
+  for (auto [code, house] : {std::pair{40, 7}, std::pair{41, 4}}) {
+    Chart.Set(code, Chart.HouseCusp(house));
+    other.Set(code, other.HouseCusp(house));
+  }
+  const auto nameOf = [](std::string name) {
+    const size_t cut = name.find_first_of("-.");
+    return cut == std::string::npos ? name : name.substr(0, cut);
+  };
+  int checked = 0;
+  for (int code = 1; code <= 137; ++code) {
+    const bool cusp = code >= 58 && code <= 69;
+    const int house = cusp ? code - 57 : code == 40 ? 7 : code == 41 ? 4 : 0;
+    const double own = house != 0 ? Chart.HouseCusp(house) : longitude(code);
+    const double ownInA = house != 0 ? other.HouseCusp(house) : longitude(code) + 0.125;
+    for (const std::string& name : {PlanetShort(static_cast<PointCode>(code)), nameOf(PlanetName(static_cast<PointCode>(code)))}) {
+      SCOPED_TRACE(std::to_string(code) + " " + name);
+      EXPECT_DOUBLE_EQ(Eval(name, &other), own);
+      EXPECT_DOUBLE_EQ(Eval(name + ".A", &other), ownInA);
+      if (house == 0 && (PointCodeFlags(code) & pfDerived) == 0) {
+        EXPECT_DOUBLE_EQ(Eval(name + ".DECL", &other), declination(code));
+      }
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 2 * 137);
 }
 
 TEST_F(FormulaScannerTest, DefinedNamesAreNamedVariables)

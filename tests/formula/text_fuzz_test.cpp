@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_budget.h"
 #include "core/exceptions.h"
 #include "formula/text_compiler.h"
 #include "formula/text_evaluator.h"
@@ -56,10 +57,9 @@ class TextFuzzTest : public TextTest {
     }
     return s;
   }
-  bool InTime() const { return std::chrono::steady_clock::now() < Until; }
-
   std::mt19937 Rng{20281};
-  std::chrono::steady_clock::time_point Until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  dalvos_test::TFuzzBudget Budget{::testing::UnitTest::GetInstance()->current_test_info()->name(), 150, 1500,
+                                  std::chrono::seconds(3)};
 };
 
 TEST_F(TextFuzzTest, MutatedSourcesCompileIntoSoundFilesOrNameTheirError)
@@ -68,7 +68,7 @@ TEST_F(TextFuzzTest, MutatedSourcesCompileIntoSoundFilesOrNameTheirError)
                                         "@WEITER\r\n", "@.W:", "*", "<Pl{So}>", "SO KON", "\"", "(", "@.S:9,9\r\n"};
   Write(P("SUB.XRC"), kSub);
   int rounds = 0;
-  for (; rounds < 150 || (rounds < 1500 && InTime()); ++rounds) {
+  for (; Budget.More(rounds); ++rounds) {
     const std::string source = Mutate(kSource, pieces);
     Write(P("FUZZ.SRC"), source);
     QFile::remove(QString::fromStdString(P("FUZZ.XRC")));
@@ -124,7 +124,7 @@ TEST_F(TextFuzzTest, MutatedCompiledAndIndexFilesEndTheirEvaluation)
   const std::vector<std::string> pieces{std::string(6, '\0'), "F", "S", "T", "E", "L", "R", "f", "s",
                                         std::string("\x1C\x0C\x05\x00\x20", 5), std::string("\xFF\x7F", 2)};
   int rounds = 0;
-  for (; rounds < 150 || (rounds < 1500 && InTime()); ++rounds) {
+  for (; Budget.More(rounds); ++rounds) {
     const size_t which = Pick(3);
     Write(compiled, which == 0 ? Mutate(goodCompiled, pieces) : goodCompiled);
     Write(P("GOOD.EVX"), which == 1 ? Mutate(goodIndex, pieces) : goodIndex);

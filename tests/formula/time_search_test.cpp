@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -16,6 +17,7 @@
 #include "calc/horoscope.h"
 #include "calc/kinds/kind_factory.h"
 #include "calc/kinds/radix.h"
+#include "calc/points.h"
 #include "core/astro_math.h"
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -41,6 +43,20 @@ double JulianDay(int year, int month, int day, double hours)
 }
 
 class TimeSearchTest : public TTempFolderTest {
+ public:
+  // A radix at Greenwich for a moment in UT.
+  static std::unique_ptr<THorBasis> Greenwich(double jd)
+  {
+    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+    h->GetOrt().SetLongitude(0);
+    h->GetOrt().SetLatitude(51.48);
+    h->GetTime().SetZoneName("GMT");
+    h->GetTime().SetZoneOffset(0);
+    h->GetTime().SetJulianDay(jd);
+    h->SetStored(1);
+    return h;
+  }
+
  protected:
   void SetUp() override
   {
@@ -55,19 +71,6 @@ class TimeSearchTest : public TTempFolderTest {
     SetGlobalAspectSet(nullptr);
     SetHoroscopeSettings(nullptr);
   }
-  // A radix at Greenwich for a moment in UT.
-  static std::unique_ptr<THorBasis> Greenwich(double jd)
-  {
-    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
-    h->GetOrt().SetLongitude(0);
-    h->GetOrt().SetLatitude(51.48);
-    h->GetTime().SetZoneName("GMT");
-    h->GetTime().SetZoneOffset(0);
-    h->GetTime().SetJulianDay(jd);
-    h->SetStored(1);
-    return h;
-  }
-
   TDefaultHoroscopeSettings Settings;
   CAspekte Aspects;
 };
@@ -173,6 +176,7 @@ TEST_F(TimeSearchTest, SearchesThatEndAtOnceOrGiveUp)
   const TCase cases[] = {
       {"SO - SO", true, 2},      // already 0
       {"90", false, 200},        // never 0: the step passes a century
+      {"VE - SO + 100", false, 2000},  // swings from 53 to 147 and back, ten turns each way
       {"SO +", false, 1},        // does not compile
       {"SO.A + 1", false, 1},    // cannot be evaluated: no horoscope A
       {"SO KON MO", false, 1},   // a condition is no number
@@ -291,23 +295,75 @@ TEST_F(TimeSearchTest, TshChartStandsOnItsDegree)
 
 namespace {
 
-// The greatest daily motion of each body seen from the Earth, degrees a day,
-// a little above what any almanac gives (Moon 15.4, Mercury 2.2, Venus 1.26,
-// Mars 0.8, Jupiter 0.24, Saturn 0.13, Uranus 0.07, Neptune and Pluto 0.04).
-const double kFastest[] = {0, 1.05, 16.0, 2.5, 1.35, 0.85, 0.26, 0.14, 0.08, 0.05, 0.05};
-const char* const kShort[] = {"", "So", "Mo", "Me", "Ve", "Ma", "Ju", "Sa", "Ur", "Ne", "Pl"};
-
-// Uniform in [a, b) from the generator (the same numbers on every library).
-double Uniform(std::mt19937& random, double a, double b)
-{
-  return a + (b - a) * (static_cast<double>(random()) / 4294967296.0);
-}
-
 double LongitudeAt(int planet, double jd)
 {
   double longitude = 0, speed = 0, latitude = 0, distance = 0;
   CalcPlanet(planet, kMoonMotion, jd, longitude, speed, latitude, distance);
   return longitude;
+}
+
+// The bodies seen from the Earth: a bound of the daily motion, degrees a
+// day, a little above the greatest from 1500 to 2450 (Moon 15.4, Mercury
+// 2.2, Venus 1.26, Mars 0.79, Jupiter 0.24, Saturn 0.13, Uranus 0.063,
+// Neptune 0.038, Pluto 0.041, the true node 0.26, Chiron 0.15, the
+// asteroids up to 0.62, Vulcan 3.3, the hypothetical bodies 0.013 to
+// 0.028), which the scan checks as it goes; and a time, days, a little
+// above the longest the body takes to come back to a degree.
+struct TBody {
+  int Code;
+  const char* Short;
+  double Fastest;
+  double Return;
+  bool Slow = false;  // centuries to come round
+};
+const TBody kBodies[] = {
+    {1, "So", 1.05, 370},       {2, "Mo", 16.0, 30},         {3, "Me", 2.5, 500},        {4, "Ve", 1.35, 650},
+    {5, "Ma", 0.85, 870},       {6, "Ju", 0.26, 4800},       {7, "Sa", 0.14, 11200},     {8, "Ur", 0.08, 31200},
+    {9, "Ne", 0.05, 60700},     {10, "Pl", 0.05, 91200},     {11, "Ra", 0.06, 6900},     {15, "RaT", 0.3, 6900},
+    {19, "Ch", 0.16, 19200},    {20, "Ce", 0.7, 2000},       {21, "Pa", 0.7, 2000},      {22, "Jn", 0.7, 2000},
+    {23, "Vs", 0.7, 2000},      {24, "Li", 0.12, 3300},      {26, "Vc", 3.5, 400},
+    // The hypothetical bodies far out, whose loops come from the Earth's
+    // motion: at most about 1/(distance - 1) radians a day besides their own.
+    {25, "Is", 0.022, 252000, true},  {29, "Cu", 0.03, 97000, true},    {30, "Ha", 0.025, 133000, true},
+    {31, "Ze", 0.021, 168000, true},  {32, "Kr", 0.019, 193000, true},  {33, "Ap", 0.018, 213000, true},
+    {34, "Ad", 0.017, 228000, true},  {35, "Vu", 0.016, 245000, true},  {36, "Po", 0.015, 274000, true},
+};
+
+// The body's longitude at a moment (UT): the Sun to Pluto, the lunar nodes
+// and Chiron straight from the ephemeris; the others (the asteroids, Lilith,
+// the hypothetical bodies, which the horoscope turns from the Sun's view to
+// the Earth's) as the horoscope's point computes its place.
+class TBodyLongitude {
+ public:
+  explicit TBodyLongitude(int code) : Code_(code), Point_(CreatePoint(static_cast<PointCode>(code), nullptr)) {}
+  double operator()(double jd)
+  {
+    if (Code_ <= 11 || Code_ == 15 || Code_ == 19) return LongitudeAt(Code_, jd);
+    CTime time;
+    time.SetJulianDay(jd);
+    ComputePosition(*Point_, time);
+    return Point_->GetLongitude();
+  }
+
+ private:
+  int Code_;
+  std::unique_ptr<CPlanBasis> Point_;
+};
+
+const TBody& Body(int code)
+{
+  for (const TBody& b : kBodies)
+    if (b.Code == code) return b;
+  ADD_FAILURE() << "no body " << code;
+  return kBodies[0];
+}
+const char* ShortName(int code) { return Body(code).Short; }
+double Fastest(int code) { return Body(code).Fastest; }
+
+// Uniform in [a, b) from the generator (the same numbers on every library).
+double Uniform(std::mt19937& random, double a, double b)
+{
+  return a + (b - a) * (static_cast<double>(random()) / 4294967296.0);
 }
 
 // The moment the planet turns (its longitude stops and goes back) after
@@ -338,7 +394,7 @@ struct TSweepCase {
 std::string Describe(const TSweepCase& c)
 {
   char text[160];
-  std::snprintf(text, sizeof text, "%s %s-%.6f from %.6f (%s)", c.Kind.c_str(), kShort[c.Planet], c.Target, c.Start,
+  std::snprintf(text, sizeof text, "%s %s-%.6f from %.6f (%s)", c.Kind.c_str(), ShortName(c.Planet), c.Target, c.Start,
                 DatumStr(4, c.Start).c_str());
   return text;
 }
@@ -419,29 +475,24 @@ std::vector<TSweepCase> SweepCases(unsigned seed)
   return cases;
 }
 
-}  // namespace
-
-// A seeded sweep of planets, degrees and starts: the search lands on the
-// pass of the degree nearest to the start, as an own scan of the ephemeris
-// finds it either way (where the passes on the two sides lie at nearly the
-// same distance, on either), also where the planet passes the degree three
-// times over a loop or twice within hours at a station.
-TEST_F(TimeSearchTest, SweepLandsOnTheNearestPassOfTheDegree)
+// Searches each case from its start in birth-time mode and counts those
+// that do not land on a pass of the degree nearest to the start, as an own
+// scan of the ephemeris over the horizon finds it either way (where the
+// passes on the two sides lie at nearly the same distance, on either).
+int MissedSearches(const std::vector<TSweepCase>& cases, const std::function<double(int)>& horizon)
 {
   int failures = 0;
-  const std::vector<TSweepCase> cases = SweepCases(75031);
   for (const TSweepCase& c : cases) {
     SCOPED_TRACE(Describe(c));
     char formula[64];
-    std::snprintf(formula, sizeof formula, "%s-%.6f", kShort[c.Planet], c.Target);
-    const TPassScan scan([&c](double jd) { return Miss(c.Planet, jd, c.Target); }, kFastest[c.Planet]);
-    // Far enough for every case of the sweep (the outer planets need years
-    // for a few degrees over their loops).
-    const double horizon = c.Planet >= 6 ? 9000 : c.Planet == 1 ? 400 : 1500;
-    const std::vector<TPassWindow> right = scan.Expected(c.Start, horizon);
-    ASSERT_FALSE(right.empty());
+    std::snprintf(formula, sizeof formula, "%s-%.6f", ShortName(c.Planet), c.Target);
+    TBodyLongitude longitude(c.Planet);
+    const auto miss = [&](double jd) { return NormRange(longitude(jd) - c.Target, -180, 180); };
+    const TPassScan scan(miss, Fastest(c.Planet));
+    const std::vector<TPassWindow> right = scan.Expected(c.Start, horizon(c.Planet));
+    EXPECT_FALSE(right.empty()) << "no pass within the horizon";
 
-    auto h = Greenwich(c.Start);
+    auto h = TimeSearchTest::Greenwich(c.Start);
     const bool found = SearchFormelTime(h.get(), nullptr, formula, 1);
     const double jd = h->GetBirthTime().GetJulianDay();
     const TPassWindow* pass = nullptr;
@@ -450,17 +501,83 @@ TEST_F(TimeSearchTest, SweepLandsOnTheNearestPassOfTheDegree)
     // On a pass the planet makes, the moment is found to an arc second (the
     // Moon's to two seconds of time); on a touch it stands within the
     // acceptance.
-    const double miss = std::fabs(Miss(c.Planet, jd, c.Target));
-    if (!found || !pass || miss >= (pass->Real ? 1.0 / 3600 : kOnDegree)) {
+    const double missed = miss(jd);
+    if (!found || !pass || std::fabs(missed) >= (pass->Real ? 1.0 / 3600 : kOnDegree)) {
       ++failures;
       std::string expected;
       for (const TPassWindow& w : right)
         expected += std::to_string(w.From - c.Start) + ".." + std::to_string(w.To - c.Start) + (w.Real ? " " : " (touch) ");
       ADD_FAILURE() << "found " << found << " at " << DatumStr(4, jd) << " (" << jd - c.Start << " days), miss "
-                    << Miss(c.Planet, jd, c.Target) << "; expected " << expected;
+                    << missed << "; expected " << expected;
     }
   }
-  EXPECT_EQ(failures, 0) << "of " << cases.size() << " searches";
+  return failures;
+}
+
+}  // namespace
+
+// A seeded sweep of planets, degrees and starts: the search lands on the
+// pass of the degree nearest to the start, also where the planet passes the
+// degree three times over a loop or twice within hours at a station.
+TEST_F(TimeSearchTest, SweepLandsOnTheNearestPassOfTheDegree)
+{
+  const std::vector<TSweepCase> cases = SweepCases(75031);
+  // Far enough for every case of the sweep (the outer planets need years
+  // for a few degrees over their loops).
+  const auto horizon = [](int planet) { return planet >= 6 ? 9000.0 : planet == 1 ? 400.0 : 1500.0; };
+  EXPECT_EQ(MissedSearches(cases, horizon), 0) << "of " << cases.size() << " searches";
+}
+
+// Degrees anywhere up to half a turn from where each body of the ephemeris
+// stands at a seeded start: the search reaches the pass nearest to the
+// start however far within the body's return it lies, also where the value
+// turns at a station on the way or the first bracket it finds is the jump
+// half a turn away. Among them three that once ended as not found: Venus
+// passes 262.322648° 187 days before 1.7.1914 and 212 days after, 136.898614°
+// 201 days either side of 8.3.1860, and Mars 163.467827° 339 days before
+// 29.10.1997 and 365 after.
+TEST_F(TimeSearchTest, FarDegreesAreFoundWithinTheBodysReturn)
+{
+  std::vector<TSweepCase> cases = {
+      {4, 262.322648, JulianDay(1914, 7, 1, 7 + 47.0 / 60), "reported"},
+      {4, 136.898614, JulianDay(1860, 3, 8, 13 + 33.0 / 60), "reported"},
+      {5, 163.467827, JulianDay(1997, 10, 29, 22 + 11.0 / 60), "reported"},
+  };
+  std::mt19937 random(81203);
+  const double from = JulianDay(1850, 1, 1, 0);
+  // The asteroids' table ends early in 2101.
+  const double to = JulianDay(2090, 1, 1, 0);
+  // The slow bodies, whose searches walk for centuries, every third round.
+  for (int round = 0; cases.size() < 1000; ++round) {
+    for (const TBody& body : kBodies) {
+      if (body.Slow && round % 3 != 0) continue;
+      const double start = Uniform(random, from, to);
+      TBodyLongitude longitude(body.Code);
+      cases.push_back({body.Code, Norm360(longitude(start) + Uniform(random, -180, 180)), start, "far"});
+    }
+  }
+  const auto horizon = [](int code) { return Body(code).Return; };
+  EXPECT_EQ(MissedSearches(cases, horizon), 0) << "of " << cases.size() << " searches";
+}
+
+// Four years before the ephemeris of the outer planets ends (14 January
+// 2954): Saturn's degree a third of a turn behind it, passed some years
+// before. The walk towards the end cannot go on beyond it; the search still
+// lands on the pass before the start, as an own scan finds it.
+TEST_F(TimeSearchTest, NearTheEndOfTheEphemerisThePassBeforeTheStartIsFound)
+{
+  const double start = JulianDay(2950, 1, 1, 0);
+  const double target = Norm360(LongitudeAt(7, start) - 120);
+  const TPassScan scan([target](double jd) { return Miss(7, jd, target); }, Fastest(7));
+  const std::optional<TPassWindow> before = scan.FirstPass(start, -1, Body(7).Return, true);
+  ASSERT_TRUE(before);
+  char formula[64];
+  std::snprintf(formula, sizeof formula, "Sa-%.6f", target);
+  auto h = Greenwich(start);
+  ASSERT_TRUE(SearchFormelTime(h.get(), nullptr, formula, 1));
+  const double jd = h->GetBirthTime().GetJulianDay();
+  EXPECT_TRUE(before->Contains(jd)) << DatumStr(4, jd) << ", the pass " << DatumStr(4, before->From);
+  EXPECT_LT(std::fabs(Miss(7, jd, target)), 1.0 / 3600);
 }
 
 // The shared formula keeps the horoscopes of the last search after it; one

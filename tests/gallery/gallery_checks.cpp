@@ -274,6 +274,14 @@ QStringList CaptionFaults(QWidget& window)
   return {QStringLiteral("the caption \"%1\" needs %2 pixels, the window is %3 wide").arg(caption).arg(needed).arg(window.width())};
 }
 
+QStringList BlankCaptionFaults(QWidget& window)
+{
+  const QString caption = window.windowTitle().trimmed();
+  if (caption.isEmpty()) return {QStringLiteral("has no caption")};
+  if (caption == QLatin1String("Dialog")) return {QStringLiteral("is captioned \"Dialog\"")};
+  return {};
+}
+
 QStringList EnglishButtons(QWidget& window)
 {
   static const QStringList english = {"Cancel", "Yes", "No", "Apply", "Close", "Help", "Open", "Save", "Print",

@@ -20,6 +20,10 @@ QStringList LayoutFaults(QWidget& window);
 // in proportion for larger fonts). Empty when the window is wide enough.
 QStringList CaptionFaults(QWidget& window);
 
+// A caption that names nothing: none at all, or the "Dialog" a form
+// designer gives a new dialog.
+QStringList BlankCaptionFaults(QWidget& window);
+
 // The buttons of the window that speak English (Qt's own captions where
 // the program or Qt's German texts should stand).
 QStringList EnglishButtons(QWidget& window);

@@ -3,6 +3,7 @@
 #include "gallery_checks.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -163,6 +164,20 @@ TEST(GalleryChecks, ACaptionWiderThanItsTitleBarIsReported)
   window.setWindowTitle("");
   window.resize(10, 100);
   EXPECT_TRUE(CaptionFaults(window).isEmpty()) << "no caption, nothing to cut";
+}
+
+TEST(GalleryChecks, ADialogWithoutACaptionOfItsOwnIsReported)
+{
+  const struct {
+    const char* Caption;
+    bool Fault;
+  } cases[] = {{"", true}, {"  ", true}, {"Dialog", true}, {"Einstellung für Transitliste", false},
+               {"Dialoge", false}, {"Edit : a.plt", false}};
+  for (const auto& c : cases) {
+    QDialog dialog;
+    dialog.setWindowTitle(QString::fromUtf8(c.Caption));
+    EXPECT_EQ(BlankCaptionFaults(dialog).size(), c.Fault ? 1 : 0) << "\"" << c.Caption << "\"";
+  }
 }
 
 TEST(GalleryChecks, ButtonsInEnglishAreReported)

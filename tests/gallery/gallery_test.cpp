@@ -119,9 +119,12 @@ protected:
       for (const QString& f : LayoutFaults(w)) Faults << what + ": " + f;
     }
     for (const QString& f : EnglishButtons(w)) Faults << what + ": " + f;
-    // A dialog shows all its tabs; a window's may scroll.
-    if (qobject_cast<QDialog*>(&w))
+    // A dialog shows all its tabs (a window's may scroll), under a caption
+    // of its own.
+    if (qobject_cast<QDialog*>(&w)) {
       for (const QString& f : HiddenTabs(w)) Faults << what + ": " + f;
+      for (const QString& f : BlankCaptionFaults(w)) Faults << what + " " + f;
+    }
     // A child window's caption is the main window's to show.
     if (!child)
       for (const QString& f : CaptionFaults(w)) Faults << what + ": " + f;

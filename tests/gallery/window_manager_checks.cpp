@@ -15,9 +15,15 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +113,22 @@ QRect ServerFrame(QWidget& window)
   return QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
 }
 
+namespace {
+
+// Where the window's client area stands on the screen as the X server has it.
+QPoint ServerClientCorner(QWidget& window)
+{
+  xcb_connection_t* c = Connection();
+  if (!c || !window.windowHandle()) return {};
+  const xcb_window_t w = static_cast<xcb_window_t>(window.winId());
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  Reply<xcb_translate_coordinates_reply_t> at(
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr), &std::free);
+  return at ? QPoint(at->dst_x, at->dst_y) : QPoint(-1, -1);
+}
+
+}  // namespace
+
 bool WaitFramed(QWidget& window)
 {
   // Generous limits: a loaded machine running many window managers at once
@@ -123,8 +145,11 @@ bool WaitFramed(QWidget& window)
   while (t.elapsed() < kLimit) {
     Pump(10);
     const QRect now = ServerFrame(window);
+    // Asked of the X server, not of Qt: Qt's frame margins are read anew
+    // when asked for, and a test that asks would hide from the program a
+    // margin it does not know yet.
     const bool framed = now.isValid() && now != window.geometry() &&
-                        window.windowHandle()->framePosition() == now.topLeft();
+                        ServerClientCorner(window) == window.windowHandle()->geometry().topLeft();
     still = framed && now == last ? still + 1 : 0;
     last = now;
     if (still >= 5) return true;
@@ -178,6 +203,32 @@ bool DragCorner(QWidget& window, QPoint by)
   return Drag(window, frame.bottomRight() - QPoint(2, 1), by);
 }
 
+bool ClickOnScreen(QPoint at)
+{
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()),
+                                            "click", "1", "sleep", "0.05", "mousemove", QString::number(screen.right()),
+                                            QString::number(screen.bottom())});
+  if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0) {
+    ADD_FAILURE() << "xdotool could not click (is the package xdotool installed?) "
+                  << xdotool.readAllStandardError().toStdString();
+    return false;
+  }
+  Pump(100);
+  return true;
+}
+
+bool ServerViewable(QWidget& window)
+{
+  xcb_connection_t* c = Connection();
+  if (!c || !window.windowHandle() || !window.testAttribute(Qt::WA_WState_Created)) return false;
+  Reply<xcb_get_window_attributes_reply_t> a(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(window.winId())), nullptr),
+      &std::free);
+  return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 QImage ScreenShot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 
 QRect OnScreen(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }
@@ -194,4 +245,25 @@ double ShownShare(QWidget& widget)
   for (int y = 0; y < own.height(); ++y)
     for (int x = 0; x < own.width(); ++x) same += own.pixel(x, y) == shown.pixel(x, y);
   return double(same) / (double(own.width()) * own.height());
+}
+
+TBusyMachine::TBusyMachine()
+{
+  const long spinners = 2 * std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+  for (long i = 0; i < spinners; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // Spins until killed, and dies with the test should it end first.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      volatile unsigned long n = 0;
+      for (;;) n = n + 1;
+    }
+    if (pid > 0) Children_.push_back(pid);
+  }
+}
+
+TBusyMachine::~TBusyMachine()
+{
+  for (const pid_t pid : Children_) kill(pid, SIGKILL);
+  for (const pid_t pid : Children_) waitpid(pid, nullptr, 0);
 }

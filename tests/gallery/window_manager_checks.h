@@ -9,6 +9,10 @@
 #include <QPoint>
 #include <QRect>
 
+#include <sys/types.h>
+
+#include <vector>
+
 class QWidget;
 
 // True when the calling test runs under its window manager. Otherwise the
@@ -34,6 +38,14 @@ bool DragByCaption(QWidget& window, QPoint by);
 // size) and waits until it stands still.
 bool DragCorner(QWidget& window, QPoint by);
 
+// Clicks the left mouse button at the point of the screen as a hand does
+// (the window manager sees the click and activates the window under it),
+// then moves the pointer out of the way.
+bool ClickOnScreen(QPoint at);
+
+// Whether the X server maps the window (with its frame) on the screen.
+bool ServerViewable(QWidget& window);
+
 // What the screen shows.
 QImage ScreenShot();
 
@@ -43,3 +55,16 @@ double ShownShare(QWidget& widget);
 
 // The widget's rectangle on the screen.
 QRect OnScreen(const QWidget& widget);
+
+// Every core of the machine kept busy while it lives, as other programs keep
+// a loaded machine: two spinning child processes a core, ended with it.
+class TBusyMachine {
+public:
+  TBusyMachine();
+  ~TBusyMachine();
+  TBusyMachine(const TBusyMachine&) = delete;
+  TBusyMachine& operator=(const TBusyMachine&) = delete;
+
+private:
+  std::vector<pid_t> Children_;
+};

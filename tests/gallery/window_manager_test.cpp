@@ -20,6 +20,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -182,6 +184,60 @@ TEST(UnderWindowManager, DialogMovedByTheUserOpensWhereItWasPut)
       program.Settle();
       EXPECT_EQ(Describe(reopened).toStdString(), Describe(put).toStdString()) << c.Dialog << " opening " << again + 2;
     }
+  }
+  dialogs.OnShown = nullptr;
+}
+
+// On a machine whose every core is busy with other work, the window manager
+// frames a dialog late: it opens where it stood all the same, each time,
+// whether the user left it alone or dragged it, and the entry dialog of the
+// next kind of horoscope opens where the user put the last one.
+TEST(UnderWindowManager, DialogsKeepTheirPlaceOnABusyMachine)
+{
+  if (!UnderOwnWindowManager()) return;
+  TGalleryProgram program(0, nullptr, kNoSplash);
+  ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
+  TGalleryDialogs& dialogs = program.Dialogs();
+  dialogs.ShowModal = true;
+  const TBusyMachine busy;
+  struct TCase {
+    const char* Dialog;
+    std::vector<const char*> Items;  // opened one after the other
+    QPoint By;                       // the drag at the first opening, none when 0,0
+  };
+  const TCase cases[] = {
+      {"TdlgVerzeichnisse", std::vector<const char*>(10, "menVerzeichnisse"), {}},
+      {"TdlgPlanetenmenu", std::vector<const char*>(5, "menPlanetenAuswahl"), {}},
+      {"TdlgFarbeinstellung", std::vector<const char*>(5, "menFarbeinstellung"), {-90, 60}},
+      {"TdlgEingabe", {"menRadix", "menSolar", "menLunar", "menTransit", "menRadix"}, {120, -50}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<QRect> frames;
+    bool waited = true;
+    dialogs.OnShown = [&](const std::string& name, QWidget& dialog) {
+      if (name != c.Dialog) return;
+      waited = WaitFramed(dialog);
+      if (!waited) return;
+      if (frames.empty() && !c.By.isNull()) {
+        const QRect before = ServerFrame(dialog);
+        if (!DragByCaption(dialog, c.By)) ADD_FAILURE() << c.Dialog << ": could not be dragged";
+        EXPECT_EQ(ServerFrame(dialog).topLeft(), before.topLeft() + c.By) << c.Dialog << ": the drag did not move it";
+      }
+      frames.push_back(ServerFrame(dialog));
+    };
+    QStringList faults;
+    PrepareGalleryRow(program, frFile, faults);
+    for (const QString& f : faults) ADD_FAILURE() << f.toStdString();
+    for (const char* item : c.Items) {
+      program.Main().Action(item)->trigger();
+      program.Settle();
+      ASSERT_TRUE(waited) << c.Dialog << " does not stand still in its frame";
+    }
+    ASSERT_EQ(frames.size(), c.Items.size()) << c.Dialog << " did not open each time";
+    // The entry dialog's size follows the kind; its corner stays.
+    for (size_t i = 1; i < frames.size(); ++i)
+      EXPECT_EQ(Describe(QRect(frames[i].topLeft(), frames[0].size())).toStdString(), Describe(frames[0]).toStdString())
+          << c.Dialog << " opening " << i + 1 << " (" << c.Items[i] << ") at " << Describe(frames[i]).toStdString();
   }
   dialogs.OnShown = nullptr;
 }
@@ -355,6 +411,60 @@ TEST_P(UnderWindowManagerSide, NeverCoversADialogOrAMessage)
   program.Settle();
   dialogs.OnShown = nullptr;
   EXPECT_EQ(seen.size(), 2u) << "not both the settings and the message showed";
+}
+
+// The middle of a button of an MDI window's title bar on the screen.
+QPoint TitleBarButton(QMdiSubWindow& window, QStyle::SubControl button)
+{
+  QStyleOptionTitleBar option;
+  option.initFrom(&window);
+  option.subControls = QStyle::SC_All;
+  option.titleBarFlags = window.windowFlags();
+  option.titleBarState = static_cast<int>(window.windowState());
+  option.text = window.windowTitle();
+  option.rect = QRect(0, 0, window.width(), window.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &window));
+  return window.mapToGlobal(window.style()->subControlRect(QStyle::CC_TitleBar, &option, button, &window).center());
+}
+
+// Minimised with the button of its title bar, the map takes its side window
+// off the screen, where it would stand over the other windows; restored
+// with the title bar's button, it shows it again where it stood.
+TEST(UnderWindowManager, MapSideWindowGoesAndComesBackWithTheMap)
+{
+  if (!UnderOwnWindowManager()) return;
+  TGalleryProgram program(0, nullptr, kNoSplash);
+  ASSERT_TRUE(program.Started()) << program.StartFault().toStdString();
+  QStringList faults;
+  // The chart with its list of positions, and the map with its side window beside it.
+  PrepareGalleryRow(program, frChart, faults);
+  ClickGalleryItem(program, "menAkg", false, faults);
+  program.Settle();
+  QMdiSubWindow* map = program.Main().MdiArea()->activeSubWindow();
+  ASSERT_NE(map, nullptr);
+  ClickGalleryItem(program, "button:sbMethode", false, faults);
+  program.Settle();
+  QWidget* side = ShownWindow("dlgAkgZusatz");
+  ASSERT_NE(side, nullptr) << "no side window";
+  ASSERT_TRUE(WaitFramed(*side));
+  const QRect stood = ServerFrame(*side);
+  SaveScreen("Kartografie--before-minimised");
+
+  ASSERT_TRUE(ClickOnScreen(TitleBarButton(*map, QStyle::SC_TitleBarMinButton)));
+  program.Settle();
+  ASSERT_TRUE(map->isMinimized()) << "the title bar's button did not minimise the map";
+  SaveScreen("Kartografie--minimised");
+  EXPECT_FALSE(side->isVisible()) << "the side window stays with the map minimised";
+  EXPECT_FALSE(ServerViewable(*side)) << "the side window stays on the screen with the map minimised";
+
+  ASSERT_TRUE(ClickOnScreen(TitleBarButton(*map, QStyle::SC_TitleBarNormalButton)));
+  program.Settle();
+  ASSERT_FALSE(map->isMinimized()) << "the title bar's button did not restore the map";
+  ASSERT_TRUE(side->isVisible()) << "the side window did not come back with the map";
+  ASSERT_TRUE(WaitFramed(*side));
+  SaveScreen("Kartografie--restored");
+  EXPECT_TRUE(ServerViewable(*side));
+  EXPECT_EQ(Describe(ServerFrame(*side)).toStdString(), Describe(stood).toStdString()) << "not back where it stood";
+  for (const QString& f : faults) ADD_FAILURE() << f.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, UnderWindowManagerSide, ::testing::ValuesIn(kSides),

@@ -13,6 +13,7 @@
 #include "core/codepage.h"
 #include "core/display_settings.h"
 #include "core/format.h"
+#include "core/markup.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
 #include "core/ui/period_box.h"
@@ -26,13 +27,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -322,4 +326,114 @@ TEST_F(ListDialogsTest, RhythmDialogKindCaptionLeadsToItsBox)
     return static_cast<int>(mrCancel);
   });
   EXPECT_TRUE(seen);
+}
+
+namespace {
+
+// A number as a user reads it: digits with at most one decimal comma or
+// point, and nothing else.
+std::optional<double> PlainDecimal(const QString& text)
+{
+  static const QRegularExpression plain(QStringLiteral("^[0-9]+([.,][0-9]+)?$"));
+  if (!plain.match(text).hasMatch()) return std::nullopt;
+  bool ok = false;
+  const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+  return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// The ages the rhythm list gives its house lines ("7.5J"), in list order.
+std::vector<double> HouseLineAges(TAuslForm& form)
+{
+  std::vector<double> ages;
+  for (const std::string& line : form.Model(ltRhythm)->Items()) {
+    if (line.find("Haus:\t") == std::string::npos) continue;
+    TMarkupPiece date, age;
+    const size_t first = line.find(static_cast<char>(kMarkupPiece));
+    if (first == std::string::npos || !ReadMarkupPiece(line, first, date)) continue;
+    const size_t second = line.find(static_cast<char>(kMarkupPiece), date.End);
+    if (second == std::string::npos || !ReadMarkupPiece(line, second, age)) continue;
+    const std::string text = line.substr(age.TextStart, age.TextLength);
+    if (!text.empty() && text.back() == 'J') ages.push_back(std::stod(text.substr(0, text.size() - 1)));
+  }
+  return ages;
+}
+
+}  // namespace
+
+// "Intervall" counts years, months or days: a decimal number with a comma or
+// a point, up to ten thousand, typed into the field of the dialog as it is
+// shown. The field shows the number back so that it reads as the same value
+// again, after OK and when the dialog is opened anew, and the list runs
+// with it.
+TEST_F(ListDialogsTest, RhythmIntervalIsADecimalNumberThatReadsBackAsShown)
+{
+  Parameter()->Main.Events.RhythmDaysBefore = 400;
+  Parameter()->Main.Events.RhythmDaysAfter = 365 * 32;
+  struct TTyped {
+    const char* Text;
+    std::optional<double> Value;  // none: refused, the value before stays
+  };
+  const TTyped typed[] = {
+      {"7,5", 7.5},        {"7.5", 7.5},          {"3600", 3600},     {"1000", 1000},     {" 2,25 ", 2.25},
+      {"12,3456789", 12.3456789}, {"10000", 10000}, {"0,5", 0.5},     {"1E3", 1000},      {"10000,5", {}},
+      {"0,1", {}},         {"0", {}},             {"-7", {}},         {"7,5,1", {}},      {"sieben", {}},
+      {"1.000,5", {}},     {"", {}},              {"7,5", 7.5},
+  };
+  int shown = 0;
+  Open("menRhythmusliste", "dlgRhythmusParameter", [&](QObject* o) {
+    auto* d = static_cast<TdlgRhythmusParameter*>(o);
+    ++shown;
+    d->FormShow();
+    EXPECT_TRUE(ShowActive(d));
+    d->tabBook->setCurrentIndex(1);
+    QApplication::processEvents();
+    double before = 7;
+    for (const TTyped& t : typed) {
+      SCOPED_TRACE(std::string("typed \"") + t.Text + "\"");
+      EXPECT_TRUE(TypeIntoField(d->edWert, QString::fromUtf8(t.Text)));
+      const std::optional<double> read = PlainDecimal(d->edWert->text());
+      EXPECT_EQ(read, std::optional<double>(t.Value.value_or(before))) << "the field shows " << d->edWert->text().toStdString();
+      before = t.Value.value_or(before);
+    }
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+      d->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("rhythm_interval_field.png"));
+    QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    return static_cast<int>(d->result() == QDialog::Accepted ? mrOk : mrCancel);
+  });
+  ASSERT_EQ(shown, 1);
+  TDisplaySettings& display = DisplayStateOf(*Parameter())->Display;
+  EXPECT_EQ(display.RhythmNumber, 7.5);
+  TAuslForm* form = TAuslForm::Instance();
+  ASSERT_NE(form, nullptr);
+  for (int i = 0; i < 100000 && (i < 50 || form->Engine.Running()); ++i) QApplication::processEvents();
+  // A house every seven and a half years from the birth (20.3.2024), the
+  // first entered at the birth: the entries of ages 0, 7.5, 15, 22.5 and 30
+  // in the period from 400 days before today on for 32 years.
+  EXPECT_EQ(HouseLineAges(*form), (std::vector<double>{0, 7.5, 15, 22.5, 30}));
+
+  // Stored intervals shown and taken again as they are, the field left as
+  // the user tabs through it.
+  for (const double stored : {7.5, 1000.0, 3600.0, 1234.5678, 7.123456789, 0.2, 10000.0}) {
+    SCOPED_TRACE(stored);
+    display.RhythmNumber = stored;
+    QString text;
+    Dialogs->DialogHandlers["dlgRhythmusParameter"] = [&](QObject* o) {
+      auto* d = static_cast<TdlgRhythmusParameter*>(o);
+      d->FormShow();
+      EXPECT_TRUE(ShowActive(d));
+      d->tabBook->setCurrentIndex(1);
+      QApplication::processEvents();
+      text = d->edWert->text();
+      EXPECT_TRUE(TypeIntoField(d->edWert, text));
+      QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+      return static_cast<int>(d->result() == QDialog::Accepted ? mrOk : mrCancel);
+    };
+    QToolButton* options =
+        form->findChild<QToolButton*>(QStringLiteral("sbOptionen%1").arg(TAuslForm::PageOfType(ltRhythm)));
+    ASSERT_NE(options, nullptr);
+    options->click();
+    for (int i = 0; i < 100000 && (i < 50 || form->Engine.Running()); ++i) QApplication::processEvents();
+    EXPECT_EQ(PlainDecimal(text), std::optional<double>(stored)) << "shown as " << text.toStdString();
+    EXPECT_EQ(display.RhythmNumber, stored);
+  }
 }

@@ -5,6 +5,7 @@
 #include "tests/core/rtf_desktop.h"
 #include "tests/data/replace_steps.h"
 #include "tests/data/second_program.h"
+#include "tests/output/office_fixture.h"
 
 #include "core/shell_services.h"
 #include "core/ui/dialog_helpers.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QImage>
 #include <QUrl>
 #include <QKeyEvent>
 #include <QPrintDialog>
@@ -30,13 +33,14 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
 struct TWord {
   int Page = 0;
   QString Text;
-  double X = 0, Y = 0;
+  double X = 0, Y = 0, Width = 0, Height = 0;
 };
 
 class ListOutputTest : public AuslFormTest {
@@ -76,7 +80,7 @@ protected:
   {
     const QString html = QString::fromUtf8(Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), Pdf, QStringLiteral("-")}));
     static const QRegularExpression re(
-        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
     std::vector<TWord> words;
     int page = 0;
     for (auto it = re.globalMatch(html); it.hasNext();) {
@@ -85,7 +89,8 @@ protected:
         ++page;
         continue;
       }
-      words.push_back({page, m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+      const double x = m.captured(1).toDouble(), y = m.captured(2).toDouble();
+      words.push_back({page, m.captured(5), x, y, m.captured(3).toDouble() - x, m.captured(4).toDouble() - y});
     }
     return words;
   }
@@ -106,6 +111,75 @@ protected:
     Settle(form);
     EXPECT_EQ(form->ListType(), ltCalendar);
     return form;
+  }
+
+  // The rhythm's settings dialog, as it shows, set to two and a half months
+  // a house, clockwise.
+  void ChooseRhythmOfTwoAndAHalfMonths()
+  {
+    Dialogs->DialogHandlers["dlgRhythmusParameter"] = [](QObject* o) {
+      auto* d = static_cast<TdlgRhythmusParameter*>(o);
+      d->FormShow();
+      d->edWert->setText(QStringLiteral("2.5"));
+      d->edWertExit();
+      d->cbEinheit->setCurrentIndex(d->cbEinheit->findText(QStringLiteral("Monat")));
+      d->cbRichtung->setCurrentIndex(d->cbRichtung->findText(QStringLiteral("R - im Uhrzeigersinn")));
+      d->OKBtn->click();
+      return static_cast<int>(mrOk);
+    };
+  }
+
+  // Short periods for every page, whose settings dialogs are confirmed as
+  // they show.
+  void ConfirmEveryPagesSettings()
+  {
+    TEventSettings& ev = Parameter()->Main.Events;
+    ev.TransitDaysAfter = 10;
+    ev.DirectionDaysBefore = 0, ev.DirectionDaysAfter = 10;
+    ev.RhythmDaysBefore = 5, ev.RhythmDaysAfter = 180;
+    TCalendarListSettings& c = Parameter()->Main.Calendar;
+    c.DaysBefore = 0, c.DaysAfter = 20;
+    c.Ingresses = c.Stations = true;
+    c.Aspects = "Konj,Opp";
+    Parameter()->Main.Dasa.DaysBefore = 3, Parameter()->Main.Dasa.DaysAfter = 365;
+    for (const char* name : {"dlgDirektionsParameter", "dlgMundan", "dlgDasaParameter"})
+      Dialogs->DialogHandlers[name] = [](QObject*) { return static_cast<int>(mrOk); };
+    ChooseRhythmOfTwoAndAHalfMonths();
+  }
+
+  // The lists' font set to the size with the page's Font button, in the
+  // font dialog it shows.
+  void SetListFont(TAuslForm& form, int page, int points)
+  {
+    for (const char* name : {"FontDialog", "FontDialog1"})
+      Dialogs->DialogHandlers[name] = [points](QObject* o) {
+        auto& d = *qobject_cast<QFontDialog*>(o);
+        QFont f = d.currentFont();
+        f.setPointSize(points);
+        d.setCurrentFont(f);
+        return static_cast<int>(QDialog::Accepted);
+      };
+    form.findChild<QToolButton*>(QStringLiteral("sbFont%1").arg(page))->click();
+    Settle(&form);
+    ASSERT_EQ(form.CurrentListBox->font().pointSize(), points);
+  }
+
+  // Every page of the window in turn, with the lists' font set from 8 to
+  // 12 pt on each.
+  void ForEveryPageAndSize(const std::function<void(int type, int page, int points)>& body)
+  {
+    TAuslForm* form = OpenList();
+    Settle(form);
+    for (const int type : {ltTransit, ltDirection, ltCalendar, ltRhythm, ltDasa}) {
+      const int n = TAuslForm::PageOfType(type);
+      form->ShowPage(n);
+      Settle(form);
+      ASSERT_EQ(form->ListType(), type);
+      for (int points = 8; points <= 12; ++points) {
+        SetListFont(*form, n, points);
+        body(type, n, points);
+      }
+    }
   }
 
   static std::vector<const TEvent*> CalendarEvents(TAuslForm& form)
@@ -213,17 +287,7 @@ TEST_F(ListOutputTest, PrintedHeadingNamesTheListItsPeriodAndItsSettings)
   Parameter()->Main.Dasa.DaysBefore = 3, Parameter()->Main.Dasa.DaysAfter = 365;
   for (const char* name : {"dlgDirektionsParameter", "dlgMundan", "dlgDasaParameter"})
     Dialogs->DialogHandlers[name] = [](QObject*) { return static_cast<int>(mrOk); };
-  // Two and a half months a house, clockwise.
-  Dialogs->DialogHandlers["dlgRhythmusParameter"] = [](QObject* o) {
-    auto* d = static_cast<TdlgRhythmusParameter*>(o);
-    d->FormShow();
-    d->edWert->setText(QStringLiteral("2.5"));
-    d->edWertExit();
-    d->cbEinheit->setCurrentIndex(d->cbEinheit->findText(QStringLiteral("Monat")));
-    d->cbRichtung->setCurrentIndex(d->cbRichtung->findText(QStringLiteral("R - im Uhrzeigersinn")));
-    d->OKBtn->click();
-    return static_cast<int>(mrOk);
-  };
+  ChooseRhythmOfTwoAndAHalfMonths();
   struct TCase {
     int Type;
     std::vector<QString> Heading;  // each found in the heading box, blanks aside
@@ -255,6 +319,95 @@ TEST_F(ListOutputTest, PrintedHeadingNamesTheListItsPeriodAndItsSettings)
     const QString box = squeeze(lines.join(QString()));
     for (const QString& wanted : c.Heading) EXPECT_TRUE(box.contains(squeeze(wanted))) << wanted.toStdString() << " in\n" << lines.join(QLatin1Char('\n')).toStdString();
   }
+}
+
+// The heading box of every list, printed through its Druck button with the
+// list's font set from 8 to 12 pt with its Font button, upright and
+// "2-Spaltig": read from the printed sheet (pdftoppm), the box's rule and
+// every word in it (pdftotext -bbox) stand inside the frame of the page, in
+// "2-Spaltig" inside the sheet's left half, as the listing below it does.
+TEST_F(ListOutputTest, PrintedHeadingBoxStaysInsideItsFrameAtEverySize)
+{
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) << "poppler-utils missing";
+  ConfirmEveryPagesSettings();
+  // The page as the test measures it: margins in centimetres, no frame, no
+  // header and footer, on A4 with 4 mm the printer cannot reach.
+  TPageSettings& page = Parameter()->Main.Page;
+  page.Margins = {1.5, 2, 2.5, 2.5, 1.25, 1.25, 2};
+  page.Header.clear();
+  page.Footer.clear();
+  page.Frame = 0;
+  page.FontName = "Arial";
+  page.FontSize = 10;
+  auto printer = Dialogs->DialogHandlers["QPrintDialog"];
+  Dialogs->DialogHandlers["QPrintDialog"] = [printer](QObject* o) {
+    const int answer = printer(o);
+    static_cast<QPrintDialog*>(o)->printer()->setPageMargins(QMarginsF(4, 4, 4, 4), QPageLayout::Millimeter);
+    return answer;
+  };
+
+  constexpr double kCm = 72 / 2.54, kA4Short = 210 / 25.4 * 72, kA4Long = 297 / 25.4 * 72;
+  constexpr int kDpi = 150;
+  constexpr double kPixel = 72.0 / kDpi;
+  ForEveryPageAndSize([&](int type, int n, int points) {
+    for (const int mode : {1, 3}) {
+      const QString name = QStringLiteral("%1_%2pt_%3").arg(type).arg(points).arg(mode == 3 ? "2spaltig" : "hoch");
+      SCOPED_TRACE(EventListTitleOf(type) + " " + name.toStdString());
+      page.Orientation = mode;
+      QFile::remove(Pdf);
+      TAuslForm::Instance()->findChild<QToolButton*>(QStringLiteral("sbDruck%1").arg(n))->click();
+      ASSERT_TRUE(QFile::exists(Pdf));
+      // The frame of the first page in points from the sheet's top left; in
+      // "2-Spaltig" the halves keep 2 cm between them.
+      const double width = mode == 1 ? kA4Short : kA4Long;
+      const double left = 2.5 * kCm, top = 1.5 * kCm;
+      const double right = mode == 1 ? width - 2.5 * kCm : left + (width - 5 * kCm - 2 * kCm) / 2;
+      const QString base = QString::fromStdString(Home.File("sheet"));
+      Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                        QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"),
+                                        QStringLiteral("-singlefile"), Pdf, base});
+      const QImage sheet(base + QStringLiteral(".png"));
+      ASSERT_FALSE(sheet.isNull());
+      if (const QByteArray keep = qgetenv("DALVOS_PRINT_PNG"); !keep.isEmpty())
+        sheet.save(QString::fromLocal8Bit(keep) + QStringLiteral("/heading_") + name + QStringLiteral(".png"));
+      auto inked = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < sheet.width() && y < sheet.height() && qGray(sheet.pixel(x, y)) < 235;
+      };
+      // The box's top rule: the longest inked run from the frame's left
+      // edge near the frame's top.
+      const int x0 = static_cast<int>(std::lround(left / kPixel)), y0 = static_cast<int>(std::lround(top / kPixel));
+      int ruleY = -1, ruleEnd = -1;
+      for (int y = y0 - 4; y <= y0 + 4; ++y) {
+        int x = x0 - 3;
+        while (x <= x0 + 3 && !inked(x, y)) ++x;
+        if (x > x0 + 3) continue;
+        while (inked(x + 1, y) || inked(x + 2, y)) ++x;
+        if (x > ruleEnd) ruleEnd = x, ruleY = y;
+      }
+      ASSERT_GE(ruleY, 0) << "no heading box at the frame's top left";
+      // Its left rule down to the box's bottom.
+      int bottom = ruleY;
+      for (int x = x0 - 3; x <= x0 + 3; ++x) {
+        int y = ruleY;
+        while (inked(x, y + 1) || inked(x, y + 2)) ++y;
+        bottom = std::max(bottom, y);
+      }
+      const double boxRight = (ruleEnd + 1) * kPixel, boxBottom = (bottom + 1) * kPixel;
+      EXPECT_GT(boxBottom - ruleY * kPixel, points) << "the box holds no line";
+      EXPECT_LE(boxRight, right + 1) << "the heading box ends at " << boxRight << " pt, the frame at " << right << " pt";
+      int inBox = 0;
+      for (const TWord& w : Words()) {
+        // The right half's own lines begin 2 cm right of the left half.
+        if (w.Page != 1 || w.Y > boxBottom || w.X > right + kCm) continue;
+        ++inBox;
+        // A word's box is its advance: its right end lies inside the box.
+        const double end = w.X + w.Width;
+        EXPECT_LE(end, boxRight + 1) << "\"" << w.Text.toStdString() << "\" runs out of the heading box";
+        EXPECT_LE(end, right + 1) << "\"" << w.Text.toStdString() << "\" runs out of the frame";
+      }
+      EXPECT_GT(inBox, 1) << "no words in the heading box";
+    }
+  });
 }
 
 // A refused print dialog prints nothing and the interrupted run goes on.
@@ -698,6 +851,131 @@ TEST_F(ListOutputTest, CalendarAsRtfAndAsPicture)
   const QByteArray before = wmf;
   form->sbSaveAsClick();
   EXPECT_EQ(Read(SaveAs), before);
+}
+
+// The paragraphs of a direct RTF export's list: the last tab stop each
+// defines (twips) and whether it holds text to show.
+struct TRtfParagraph {
+  int LastStop = 0;
+  bool Shown = false;
+};
+
+std::vector<TRtfParagraph> RtfListParagraphs(const QString& rtf)
+{
+  static const QRegularExpression paragraph(
+      QStringLiteral("\\\\pard \\\\widctlpar((?:\\\\tx\\d+ )*)\\\\adjustright \\r\\n(.*)\\\\par\\r\\n"));
+  static const QRegularExpression stop(QStringLiteral("\\\\tx(\\d+)"));
+  // Characters written as codes count as text; control words and braces do not.
+  static const QRegularExpression character(QStringLiteral("\\\\u-?\\d+\\?|\\\\'[0-9a-fA-F]{2}"));
+  static const QRegularExpression control(QStringLiteral("\\\\[a-z]+-?\\d* ?|[{}]"));
+  std::vector<TRtfParagraph> result;
+  for (auto it = paragraph.globalMatch(rtf); it.hasNext();) {
+    const auto m = it.next();
+    TRtfParagraph p;
+    for (auto s = stop.globalMatch(m.captured(1)); s.hasNext();) p.LastStop = std::max(p.LastStop, s.next().captured(1).toInt());
+    QString text = m.captured(2);
+    text.replace(character, QStringLiteral("x"));
+    text.remove(control);
+    p.Shown = !text.trimmed().isEmpty();
+    result.push_back(p);
+  }
+  return result;
+}
+
+// Every list saved as RTF with its save button (the calendar with its own,
+// as ".RTF"), with the lists' font set from 8 to 12 pt: every tab stop of the
+// document stands inside the text width its page gives, and LibreOffice
+// shows each paragraph of the list on one line of the page, its cells in
+// their columns: the line ends before the last tab stop its paragraph
+// defines, which follows its last cell.
+TEST_F(ListOutputTest, EveryListsRtfShowsEachLineOnOneLine)
+{
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) << "poppler-utils missing";
+  ConfirmEveryPagesSettings();
+  // The calendar as a first start sets it, over half a year, and with the
+  // eclipses too.
+  TCalendarListSettings& calendar = Parameter()->Main.Calendar;
+  calendar.DaysBefore = 5, calendar.DaysAfter = 180;
+  calendar.Aspects = "Konj,Opp,Quad,Trig,Sext";
+  calendar.Eclipses = true;
+  std::string chosen;
+  EventListDialogHooks().SaveRtfFileName = [&chosen](QWidget*, std::string& name) {
+    name = chosen;
+    return true;
+  };
+  static const QRegularExpression number(QStringLiteral("\\\\(paperw|margl|margr|tx)(\\d+)"));
+  QStringList documents;
+  std::vector<int> margins;
+  std::vector<std::vector<TRtfParagraph>> paragraphs;
+  ForEveryPageAndSize([&](int type, int n, int points) {
+    chosen = Home.File(std::to_string(type) + "_" + std::to_string(points) + "pt.rtf");
+    SCOPED_TRACE(chosen);
+    if (type == ltCalendar) {
+      SaveAs = chosen;
+      TAuslForm::Instance()->findChild<QToolButton*>(QStringLiteral("sbSaveAs"))->click();
+    } else {
+      TAuslForm::Instance()->findChild<QToolButton*>(QStringLiteral("sbSaveAs%1").arg(n))->click();
+    }
+    const QString rtf = QString::fromLatin1(Read(chosen));
+    ASSERT_TRUE(rtf.startsWith(QStringLiteral("{\\rtf1")));
+    // The text width: the paper less its left and right margins.
+    int paper = 0, left = 0, right = 0, widest = 0;
+    for (auto it = number.globalMatch(rtf); it.hasNext();) {
+      const auto m = it.next();
+      const int value = m.captured(2).toInt();
+      if (m.captured(1) == QLatin1String("paperw")) paper = value;
+      else if (m.captured(1) == QLatin1String("margl")) left = value;
+      else if (m.captured(1) == QLatin1String("margr")) right = value;
+      else widest = std::max(widest, value);
+    }
+    ASSERT_GT(paper, 0);
+    EXPECT_GT(widest, 0) << "no tab stops";
+    EXPECT_LE(widest, paper - left - right) << "a tab stop beyond the text width";
+    documents << QString::fromStdString(chosen);
+    margins.push_back(left);
+    paragraphs.push_back(RtfListParagraphs(rtf));
+    EXPECT_GT(paragraphs.back().size(), 2u);
+  });
+  const QStringList pdfs = ConvertAllWithOffice(documents, QStringLiteral("pdf"), QString::fromStdString(Home.File("office")));
+  for (qsizetype i = 0; i < documents.size(); ++i) {
+    SCOPED_TRACE(documents[i].toStdString());
+    ASSERT_FALSE(pdfs[i].isEmpty());
+    if (const QByteArray keep = qgetenv("DALVOS_PRINT_PNG"); !keep.isEmpty())
+      Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                        QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-png"),
+                                        QStringLiteral("-singlefile"), pdfs[i],
+                                        QString::fromLocal8Bit(keep) + QStringLiteral("/rtf_") + QFileInfo(pdfs[i]).completeBaseName()});
+    // The lines of the pages from the top down: words of a page whose
+    // middles lie within a few points (a lowered piece sits a little
+    // lower), each line with its right end.
+    Pdf = pdfs[i];
+    std::vector<TWord> words = Words();
+    auto middle = [](const TWord& w) { return w.Y + w.Height / 2; };
+    std::stable_sort(words.begin(), words.end(), [&](const TWord& a, const TWord& b) {
+      return a.Page != b.Page ? a.Page < b.Page : middle(a) < middle(b);
+    });
+    std::vector<double> ends;
+    int page = -1;
+    double top = -100;
+    for (const TWord& w : words) {
+      if (w.Page != page || middle(w) - top > 4) {
+        ends.push_back(0);
+        page = w.Page, top = middle(w);
+      }
+      ends.back() = std::max(ends.back(), w.X + w.Width);
+    }
+    // The title, then one line for each paragraph with text.
+    std::vector<int> lastStops;
+    for (const TRtfParagraph& p : paragraphs[static_cast<size_t>(i)])
+      if (p.Shown) lastStops.push_back(p.LastStop);
+    EXPECT_EQ(ends.size(), lastStops.size() + 1) << "lines shown against paragraphs with text";
+    for (size_t k = 0; k < lastStops.size() && k + 1 < ends.size(); ++k) {
+      // A line whose one cell spans every column has no stop to end before.
+      if (lastStops[k] == 0) continue;
+      const double stop = (margins[static_cast<size_t>(i)] + lastStops[k]) / 20.0;
+      EXPECT_LE(ends[k + 1], stop + 0.5) << "line " << k + 1 << " runs past its last tab stop, its cells out of their columns";
+    }
+  }
 }
 
 #include "list_output_test.moc"

@@ -11,6 +11,7 @@
 #include "core/settings_display.h"
 #include "data/ui/chart_window.h"
 #include "lists/rhythm_dialog.h"
+#include "tests/calc/astro/house_reference.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <map>
+#include <optional>
 #include <random>
 
 namespace {
@@ -59,8 +61,8 @@ protected:
   ~RhythmPassagesTest() override { Display().Chart1Points = Kept; }
   static TDisplaySettings& Display() { return DisplayStateOf(*Parameter())->Display; }
 
-  // The settings dialog as the user fills it: 84 years from the first day
-  // asked for, every phase listed, seven years a house in the direction
+  // The settings dialog as the user fills it: 84 years (or those asked for)
+  // from the first day asked for, every phase listed, seven years a house in the direction
   // asked for.
   int Answer(TdlgRhythmusParameter& d)
   {
@@ -78,7 +80,7 @@ protected:
     };
     // The start first: an end before it would be refused.
     type(period->edAnfDatum, date(From));
-    type(period->edEndDatum, date(From + 84 * 365.25));
+    type(period->edEndDatum, date(From + Years * 365.25));
     d.cklbRadixPunkte->item(3)->setCheckState(Qt::Checked);  // "alle Phasen-Auslösungen"
     d.edWert->setText(QStringLiteral("7"));
     d.edWertExit();
@@ -104,9 +106,11 @@ protected:
     h->GetOrt().SetLongitude(longitude);
     h->GetOrt().SetLatitude(latitude);
     h->GetTime().SetJulianDay(jdUt);
+    if (HouseSystem != 0) h->SetHouseSystem(HouseSystem);
     h->SetStored(1);
     Main->ShowChartWindow(std::move(h), nullptr);
     QApplication::processEvents();
+    MessagesBeforeList = Dialogs->Messages.size();
     Chart = nullptr;
     for (QMdiSubWindow* w : Area().subWindowList())
       if (auto* child = ChildWindowOf(w); child && child->ChildKind() == ckChart) {
@@ -175,6 +179,9 @@ protected:
   }
 
   double From = 0;
+  double Years = 84;
+  int HouseSystem = 0;  // 0: the default
+  size_t MessagesBeforeList = 0;
   bool Clockwise = false;
   int DialogsShown = 0;
   IChartWindow* Chart = nullptr;
@@ -278,4 +285,91 @@ TEST_F(RhythmPassagesTest, EveryPointOncePerHouseInBothDirections)
       faulty += !ok;
     }
   }
+}
+
+namespace {
+
+std::string UndefinedText(int system)
+{
+  return "Das Häusersystem \"" + HouseSystemName(system) +
+         "\" ist für diese Breite und Zeit nicht definiert; das Horoskop zeigt nur die Achsen.";
+}
+
+int SaidSince(const std::vector<TMessageLayout>& messages, size_t from, const std::string& text)
+{
+  int n = 0;
+  for (size_t i = from; i < messages.size(); ++i) n += messages[i].Message == text;
+  return n;
+}
+
+}  // namespace
+
+// 24.10.1993 22:42:51 UT at 67.9887° N 98.7665° E: Placidus has no cusps
+// there (tan φ · tan ε > 1). Listed from 8.12.2029 for 84 years, the rhythm
+// list shows no line at all, in either direction, and the list window says
+// once that the system is not defined there.
+TEST_F(RhythmPassagesTest, PolarBirthWithoutCuspsListsNothingAndSaysSo)
+{
+  const double jd = Jd(24, 10, 1993) + (22 + 42 / 60.0 + 51 / 3600.0) / 24;
+  ASSERT_FALSE(house_reference::EveryDegreeRisesAndSets(67.9887, sphere::TrueObliquity(jd)));
+  HouseSystem = hsPlacidus;
+  From = Jd(8, 12, 2029);
+  TAuslForm* form = ListFor(jd, 67.9887, 98.7665);
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(form->ListType(), ltRhythm);
+  ASSERT_EQ(Chart->GetChartHoroscope(0)->GetHouseSystem(), hsPlacidus);
+  for (const TShownLine& s : Shown(*form)) ADD_FAILURE() << "a line without a cusp to stand on: " << StripInfoPieces(s.Text);
+  EXPECT_EQ(SaidSince(Dialogs->Messages, MessagesBeforeList, UndefinedText(hsPlacidus)), 1);
+
+  // Clockwise, set again through "Optionen": nothing, and no second word.
+  Clockwise = true;
+  QToolButton* options = form->findChild<QToolButton*>(QStringLiteral("sbOptionen%1").arg(TAuslForm::PageOfType(ltRhythm)));
+  ASSERT_NE(options, nullptr);
+  options->click();
+  Settle(form);
+  EXPECT_TRUE(Shown(*form).empty());
+  EXPECT_EQ(SaidSince(Dialogs->Messages, MessagesBeforeList, UndefinedText(hsPlacidus)), 1);
+  Save(*form, "rhythm_polar_placidus.png");
+}
+
+// Births between 60 and 89 degrees north and south, each in every house
+// system, listed over fifteen years: the list runs through the houses where
+// the system's construction gives cusps, and shows nothing and says so once
+// where it gives none.
+TEST_F(RhythmPassagesTest, PolarBirthsListHousesOnlyWhereTheSystemHasCusps)
+{
+  std::mt19937 random(1226);
+  std::uniform_real_distribution<double> moment(Jd(1, 1, 1900), Jd(31, 12, 2020));
+  std::uniform_real_distribution<double> north(60, 89), longitude(-180, 180);
+  Years = 15;
+  int checked = 0, undefined = 0;
+  for (int b = 0; b < 4; ++b) {
+    const double jd = moment(random);
+    const double lat = (b % 2 ? -1 : 1) * north(random);
+    const double lon = longitude(random);
+    From = std::floor(jd - 0.5) + 0.5 + 365;
+    for (const int code : house_reference::kComputedSystems) {
+      SCOPED_TRACE("birth " + std::to_string(b) + " JD " + std::to_string(jd) + " at " + std::to_string(lat) + "° " +
+                   std::to_string(lon) + "°, system " + std::to_string(code));
+      const std::optional<bool> defined = house_reference::CuspsDefinedAtBirth(code, jd, lat, lon);
+      HouseSystem = code;
+      TAuslForm* form = ListFor(jd, lat, lon);
+      ASSERT_NE(form, nullptr);
+      ASSERT_EQ(form->ListType(), ltRhythm);
+      if (!defined) continue;
+      ++checked;
+      undefined += !*defined;
+      int houses = 0, planets = 0;
+      for (const TShownLine& s : Shown(*form)) (s.Code == 0 ? houses : planets) += 1;
+      if (*defined) {
+        EXPECT_GE(houses, 2) << "fifteen years cross two cusps";
+        EXPECT_GT(planets, 0);
+      } else {
+        EXPECT_EQ(houses + planets, 0);
+      }
+      EXPECT_EQ(SaidSince(Dialogs->Messages, MessagesBeforeList, UndefinedText(code)), *defined ? 0 : 1);
+    }
+  }
+  EXPECT_GT(checked, 4 * 20 * 3 / 4);
+  EXPECT_GT(undefined, 4);
 }

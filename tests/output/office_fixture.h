@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,14 @@ inline QString SharedOfficeProfile()
   return dir + QStringLiteral("/profile");
 }
 
-// Converts the file into outDir with the filter ("pdf", "png",
-// "txt:Text (encoded):UTF8"); answers the converted file's path, empty when
-// nothing came out.
-inline QString ConvertWithOffice(const QString& input, const QString& filter, const QString& outDir)
+// Converts the files into outDir with the filter ("pdf", "png",
+// "txt:Text (encoded):UTF8") in one run of LibreOffice; answers the converted
+// files' paths in the order of the inputs, each empty when nothing came out.
+inline QStringList ConvertAllWithOffice(const QStringList& inputs, const QString& filter, const QString& outDir)
 {
   const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
   EXPECT_FALSE(soffice.isEmpty()) << "soffice is not installed (libreoffice-writer-nogui, libreoffice-draw-nogui)";
-  if (soffice.isEmpty()) return {};
+  if (soffice.isEmpty() || inputs.isEmpty()) return QStringList(inputs.size(), QString());
   QLockFile lock(QDir::tempPath() + QStringLiteral("/dalvos-office-tests.lock"));
   lock.setStaleLockTime(0);
   lock.lock();
@@ -54,22 +55,36 @@ inline QString ConvertWithOffice(const QString& input, const QString& filter, co
   const QString profile = shared.isEmpty() ? outDir + QStringLiteral("/lo-profile") : shared;
   QProcess p;
   p.setWorkingDirectory(outDir);
-  p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),
-                    QStringLiteral("--norestore"), QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
-                    outDir, input});
+  p.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),
+                               QStringLiteral("--norestore"), QStringLiteral("--convert-to"), filter,
+                               QStringLiteral("--outdir"), outDir} +
+                       inputs);
   if (!p.waitForFinished(180000)) {
     p.kill();
     p.waitForFinished(5000);
     ADD_FAILURE() << "soffice did not finish";
-    return {};
+    return QStringList(inputs.size(), QString());
   }
   const QString ext = filter.section(QLatin1Char(':'), 0, 0);
-  const QString out = outDir + QLatin1Char('/') + QFileInfo(input).completeBaseName() + QLatin1Char('.') + ext;
-  if (!QFileInfo::exists(out)) {
-    ADD_FAILURE() << "no " << ext.toStdString() << " from soffice: " << p.readAllStandardError().toStdString();
-    return {};
+  QStringList outputs;
+  for (const QString& input : inputs) {
+    const QString out = outDir + QLatin1Char('/') + QFileInfo(input).completeBaseName() + QLatin1Char('.') + ext;
+    if (!QFileInfo::exists(out)) {
+      ADD_FAILURE() << "no " << ext.toStdString() << " of " << input.toStdString()
+                    << " from soffice: " << p.readAllStandardError().toStdString();
+      outputs << QString();
+    } else {
+      outputs << out;
+    }
   }
-  return out;
+  return outputs;
+}
+
+// Converts the file into outDir with the filter; answers the converted
+// file's path, empty when nothing came out.
+inline QString ConvertWithOffice(const QString& input, const QString& filter, const QString& outDir)
+{
+  return ConvertAllWithOffice({input}, filter, outDir).value(0);
 }
 
 // Braces of an RTF text balance (escaped ones not counted) and never close

@@ -9,6 +9,7 @@
 #include "data/rtf_file.h"
 #include "data/rtf_styles.h"
 #include "output/rtf_export.h"
+#include "tests/fuzz_budget.h"
 #include "tests/output/office_fixture.h"
 #include "tests/temp_folder_fixture.h"
 
@@ -66,11 +67,11 @@ protected:
   template <typename Round>
   void Rounds(int minimum, Round round)
   {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < minimum * 10; ++i) {
+    dalvos_test::TFuzzBudget budget(::testing::UnitTest::GetInstance()->current_test_info()->name(), minimum + 1,
+                                    minimum * 10, std::chrono::seconds(3));
+    for (int i = 0; budget.More(i); ++i) {
       round(i);
       if (HasFatalFailure()) return;
-      if (i >= minimum && std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) return;
     }
   }
 };

@@ -8,11 +8,15 @@
 #include "formula/ui/script_prompts.h"
 #include "shell/aspect_orb_dialog.h"
 #include "chart/graf_form.h"
+#include "chart/chart_small_dialogs.h"
 #include "tests/shell/main_form_fixture.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QStackedWidget>
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -403,6 +407,147 @@ TEST_F(AspectOrbDialogTest, TheMenuShowsAndSavesTheFilesOwnValuesAfterTheSetWasU
     for (size_t i = 0; i < expected.size(); ++i)
       EXPECT_EQ(shownOrbs[i], expected[i].second) << c.File << " " << expected[i].first;
     EXPECT_FALSE(secondWeights) << c.File;
+  }
+}
+
+// A two-sided set ("Standard-2") whose second weights differ from the first,
+// assigned to each group in turn: the dialog as shown lists the file's own
+// pairs, also in the groups of one person (1 to 4), whose working weights
+// are made equal, and after an orb is changed the file differs from before
+// in that orb's line alone.
+TEST_F(AspectOrbDialogTest, ATwoSidedSetShowsAndKeepsItsOwnSecondWeightsInEveryGroup)
+{
+  // The set: the shipped partner set serving every group, its second
+  // weights Sonne 50 %, Mond 40 % and others at random.
+  QByteArray text = Bytes(OrbFile("PAAR_ASP"));
+  ASSERT_TRUE(text.contains("Anwendungsgruppen=[Partner]"));
+  text.replace("Anwendungsgruppen=[Partner]", "Anwendungsgruppen=[Radix,Horary,Rhythmus,Punkt-Aspekt,Partner,Ereignis,Deutung]");
+  std::mt19937 random(4083);
+  QList<QByteArray> lines = text.split('\n');
+  bool weights = false;
+  for (QByteArray& line : lines) {
+    if (line.startsWith('[')) weights = line.startsWith("[Planetengewichtung]");
+    const qsizetype comma = line.indexOf(',');
+    if (!weights || line.indexOf('=') < 0 || comma < 0) continue;
+    int second = 10 * static_cast<int>(1 + random() % 20);
+    if (line.startsWith("Sonne=")) second = 50;
+    if (line.startsWith("Mond=")) second = 40;
+    const QByteArray end = line.endsWith('\r') ? "\r" : "";
+    line = line.left(comma + 1) + QByteArray::number(second) + "%" + end;
+  }
+  const QByteArray original = lines.join('\n');
+  const QString path = OrbFile("ZWEI");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(original);
+  }
+  const auto pairs = SectionOf(original, "Planetengewichtung");
+  ASSERT_EQ(pairs.size(), 39u);
+  ASSERT_EQ(pairs[0], std::make_pair(std::string("Sonne"), std::string("100%,50%")));
+  ASSERT_EQ(pairs[1], std::make_pair(std::string("Mond"), std::string("100%,40%")));
+  const auto orbs = SectionOf(original, "AspektOrben");
+  ASSERT_EQ(orbs.size(), 19u);
+
+  // A chart drawing its aspects with the set of group 1, and its method page
+  // with the orb button of the point aspect (group 4).
+  Main->ShowChartWindow(Person("Anna", "Muster"), nullptr);
+  QApplication::processEvents();
+  auto* chart = dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart));
+  ASSERT_NE(chart, nullptr);
+  if (!chart->ToolButton("sbAspekte")->isChecked()) chart->ToolButton("sbAspekte")->click();
+
+  // What the dialog showed, and the step of the round: choose the set, or
+  // change an orb.
+  std::vector<std::pair<std::string, std::string>> shown;
+  int layout = 0;
+  bool secondGrid = false;
+  std::function<void(TdlgAspektOrben&)> step;
+  Dialogs->DialogHandlers["TdlgAspektOrben"] = [&](QObject* o) {
+    auto& d = *qobject_cast<TdlgAspektOrben*>(o);
+    Show(d);
+    shown.clear();
+    layout = d.LayoutType();
+    secondGrid = d.gbGewicht2->isVisibleTo(&d) && d.rect().contains(d.gbGewicht2->geometry());
+    for (int r = 0; r < 39 && d.sgGewicht2->rowCount() == 40; ++r)
+      shown.emplace_back(d.sgGewicht1->item(r, 0)->text().chopped(1).toStdString(),
+                         d.sgGewicht1->item(r, 1)->text().toStdString() + "%," + d.sgGewicht2->item(r, 1)->text().toStdString() + "%");
+    if (const char* dir = getenv("DALVOS_PICTURES"))
+      d.grab().save(QDir(dir).filePath(QString("aspect_orbs_two_sided_group%1.png").arg(d.Group())));
+    step(d);
+    d.btOk->click();
+    return d.result();
+  };
+  // The dialog for a group, as a user reaches it: the menu's choice of
+  // group, or for the point aspect the chart's point-aspect dialog.
+  const auto open = [&](uint8_t group) {
+    chart->RefreshViews();
+    QApplication::processEvents();
+    if (group == agPunktAspekt) {
+      Dialogs->DialogHandlers["TdlgPunktAspekt"] = [](QObject* object) {
+        auto* d = qobject_cast<TdlgPunktAspekt*>(object);
+        d->show();
+        QApplication::processEvents();
+        QTest::mouseClick(d->rbDatei, Qt::LeftButton, {}, QPoint(6, d->rbDatei->height() / 2));
+        d->btAspFileP->click();
+        d->btCancel->click();
+        d->hide();
+        return d->result();
+      };
+      chart->MethodNotebook()->findChild<QAbstractButton*>("btAspFileP")->click();
+    } else {
+      static constexpr uint8_t kOffered[] = {agRadix, agHorary, agRhythmus, agPartner, agEreignis, agDeutung};
+      const int choice = static_cast<int>(std::find(std::begin(kOffered), std::end(kOffered), group) - std::begin(kOffered)) + 1;
+      int round = 0;
+      Dialogs->DialogHandlers["TdlgAuswahl"] = [&round, choice](QObject* d) {
+        if (round++ > 0) return static_cast<int>(mrCancel);
+        qobject_cast<TdlgAuswahl*>(d)->Select(choice);
+        return static_cast<int>(mrOk);
+      };
+      Main->Action("menAspektOrben")->trigger();
+    }
+    QApplication::processEvents();
+  };
+
+  QByteArray expected = original;
+  for (uint8_t group = agRadix; group <= agDeutung; ++group) {
+    const std::string what = "group " + std::to_string(group);
+    // The set chosen from the group's list and taken over.
+    step = [](TdlgAspektOrben& d) {
+      d.cbOrbDatei->setFocus();
+      d.cbOrbDatei->lineEdit()->selectAll();
+      QTest::keyClicks(d.cbOrbDatei->lineEdit(), "ZWEI");
+      QTest::keyClick(d.cbOrbDatei->lineEdit(), Qt::Key_Return);
+      QApplication::processEvents();
+    };
+    open(group);
+    ASSERT_EQ(Main->Settings()->Main.AspectOrbs.Names[group - 1u], "ZWEI") << what;
+    EXPECT_EQ(Bytes(path), expected) << what << ": taken over unchanged, the file stays as it is";
+
+    // Used, opened again: the file's pairs; one orb changed.
+    const int row = static_cast<int>(random() % orbs.size());
+    const QString typed = QString::number(1 + random() % 20) + (random() % 2 ? ".5" : "");
+    step = [&](TdlgAspektOrben& d) { Enter(d.sgAspektOrben, row, typed); };
+    open(group);
+    EXPECT_EQ(layout, 2) << what;
+    EXPECT_TRUE(secondGrid) << what << ": the second weights show";
+    EXPECT_EQ(shown, pairs) << what << ": the weights as the file holds them";
+    // The file as before, with the orb's line alone changed.
+    const QByteArray key = QByteArray::fromStdString(orbs[static_cast<size_t>(row)].first) + "=";
+    const qsizetype section = expected.indexOf("[AspektOrben]");
+    const qsizetype at = expected.indexOf("\n" + key, section) + 1;
+    ASSERT_GT(at, 0) << what;
+    const qsizetype end = expected.indexOf('\n', at);
+    const bool cr = expected[end - 1] == '\r';
+    expected.replace(at, end - at, key + typed.toUtf8() + (cr ? "\r" : ""));
+    EXPECT_EQ(Bytes(path), expected) << what << ": the orb of " << key.toStdString() << " set to " << typed.toStdString();
+
+    // Once more: the pairs again, nothing written.
+    step = [](TdlgAspektOrben&) {};
+    open(group);
+    EXPECT_EQ(shown, pairs) << what << ": after the save";
+    EXPECT_EQ(Bytes(path), expected) << what;
+    if (HasFailure()) break;
   }
 }
 

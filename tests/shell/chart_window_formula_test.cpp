@@ -390,6 +390,27 @@ std::optional<double> ShownLongitude(const std::string& cell)
   return (static_cast<uint8_t>(cell[sign + 1]) - 1) * 30.0 + std::stoi(degrees) + std::stoi(minutes) / 60.0;
 }
 
+// The longitude the position list shows in the transit's column for the
+// point of a code, none when no line lists it.
+std::optional<double> ShownTransitLongitude(TGrafForm* chart, int code)
+{
+  for (const std::string& line : chart->PositionLines()) {
+    if (line.size() < 2 || line[0] != '\x1a' || line[1] != static_cast<char>(code)) continue;
+    // The last column is the transit's (a sign's code may be a tab).
+    size_t from = 0;
+    for (;;) {
+      bool complete = true;
+      const size_t end = ScanMarkupCell(line, from, complete);
+      if (end >= line.size()) break;
+      from = end + 1;
+    }
+    const std::optional<double> shown = ShownLongitude(line.substr(from));
+    EXPECT_TRUE(shown) << line.substr(from);
+    return shown;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 // Dragging a planet of the transit and typing where it is to stand: a
@@ -449,25 +470,52 @@ TEST_F(ChartFormulaTest, ADragToAPositionOrAFormulaMovesToTheNearestMomentThePla
         << "moved " << jd - start << " days, the nearest pass lies " << passes[0].From - start << " days away";
     EXPECT_LT(std::fabs(scan.Miss(jd)), 1.0 / 3600);
     // The list shows the transit's planet there, to the minute it shows.
-    bool listed = false;
-    for (const std::string& line : chart->PositionLines()) {
-      if (line.size() < 2 || line[0] != '\x1a' || line[1] != static_cast<char>(planet)) continue;
-      // The last column is the transit's (a sign's code may be a tab).
-      size_t from = 0;
-      for (;;) {
-        bool complete = true;
-        const size_t end = ScanMarkupCell(line, from, complete);
-        if (end >= line.size()) break;
-        from = end + 1;
-      }
-      const std::string cell = line.substr(from);
-      const std::optional<double> shown = ShownLongitude(cell);
-      ASSERT_TRUE(shown) << cell;
-      EXPECT_LE(std::fabs(NormRange(*shown - target, -180, 180)), 1.0 / 60 + 1.0 / 3600) << cell;
-      listed = true;
-    }
-    EXPECT_TRUE(listed);
+    const std::optional<double> shown = ShownTransitLongitude(chart, planet);
+    ASSERT_TRUE(shown);
+    EXPECT_LE(std::fabs(NormRange(*shown - target, -180, 180)), 1.0 / 60 + 1.0 / 3600);
     EXPECT_EQ(Edit(chart, "edDatum0")->text().toStdString(),
               CalendarDate(jd - Parameter()->ClockTime.GetZoneOffset() / 24));
+  }
+}
+
+// The true south node of the transit dragged and set on a degree some days
+// or months of its motion away: the search reads the node by its own short
+// name, so the chart and its list show it on that degree, not where the
+// mean south node would stand on it (half a degree to more than one away).
+TEST_F(ChartFormulaTest, TheTrueSouthNodeDraggedStandsOnTheDegreeTyped)
+{
+  constexpr int kTrueSouthNode = 16;
+  TGrafForm* chart = PairWithTransit();
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  const int position = Parameter()->PlanetListPosition(kTrueSouthNode);
+  ASSERT_EQ(position, 16) << "the planet table of a fresh home lists the true south node";
+  // Switched on for the transit on the second page of the point selection.
+  Dialogs->DialogHandlers["TdlgPlanetenAuswahl"] = [position](QObject* o) {
+    auto& d = *qobject_cast<TdlgPlanetenAuswahl*>(o);
+    d.TabbedNotebook1->setCurrentIndex(1);
+    if (!d.Toggle(position)->isChecked()) d.Toggle(position)->click();
+    d.btOkClick();
+    return d.result();
+  };
+  chart->findChild<QToolButton*>("sbPlaneten")->click();
+  QApplication::processEvents();
+  ASSERT_GE(SymbolPoint(chart, position, 2).x(), 0) << "the transit shows it";
+  THorBasis* transit = chart->GetChartHoroscope(1);
+  std::mt19937 random(1681);
+  for (int i = 0; i < 6; ++i) {
+    const double now = transit->PlanetLongitude(position);
+    const double offset = (i % 2 == 0 ? -1 : 1) * (0.5 + 10.0 * (random() / 4294967296.0));
+    const double target = std::round(Norm360(now + offset) * 3600) / 3600;
+    const std::string answer = FormatZodiacPos(2, 0, target);
+    SCOPED_TRACE("KeT to " + answer + " from " + DatumStr(4, transit->GetTime().GetJulianDay()));
+    std::string prompt;
+    AnswerPrompt(answer, &prompt);
+    Drag(chart, position, 2);
+    ASSERT_EQ(prompt, "Methode \"Ereignis\"; setze KeT.C auf :");
+    EXPECT_TRUE(NewMessages().empty());
+    EXPECT_LT(std::fabs(NormRange(transit->PlanetLongitude(position) - target, -180, 180)), 1.0 / 3600);
+    const std::optional<double> shown = ShownTransitLongitude(chart, kTrueSouthNode);
+    ASSERT_TRUE(shown);
+    EXPECT_LE(std::fabs(NormRange(*shown - target, -180, 180)), 1.0 / 60 + 1.0 / 3600);
   }
 }

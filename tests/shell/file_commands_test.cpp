@@ -2,6 +2,7 @@
 // script, with stand-ins of the file window.
 #include "main_form_fixture.h"
 
+#include "tests/file_permissions.h"
 #include "disk_full.h"
 #include "tests/data/second_program.h"
 
@@ -187,7 +188,8 @@ TEST_F(FileCommandsTest, SavingAnUnnamedOrWriteProtectedFileGoesToSaveAs)
   Answer("HorSaveDialog", {});
   Main->Speichern1Click();
   EXPECT_EQ(Dialogs->Dialogs.back(), "HorSaveDialog");
-  if (geteuid() == 0) GTEST_SKIP() << "root writes every file";
+  if (!dalvos_test::HoldFilePermissions(QFileInfo(QString::fromStdString(w->File->GetFileName())).path().toStdString()))
+    GTEST_SKIP() << "file permissions do not hold for this process";
   w->File->SetNamed(true);
   QFile::setPermissions(QString::fromStdString(w->File->GetFileName()), QFileDevice::ReadOwner);
   const size_t dialogs = Dialogs->Dialogs.size();

@@ -21,6 +21,7 @@ struct TViews {
   std::vector<std::string> List;
   QImage Picture;
   QStringList Method;
+  bool AspectButton = false;  // the tool button "Aspekte" down
 };
 
 // The method page shown: its number, its box's title and what its fields show.
@@ -72,7 +73,8 @@ protected:
   static TViews Views(TGrafForm& chart)
   {
     QApplication::processEvents();
-    return {chart.windowTitle(), chart.PositionLines(), chart.Picture(), MethodPage(chart)};
+    return {chart.windowTitle(), chart.PositionLines(), chart.Picture(), MethodPage(chart),
+            chart.ToolButton("sbAspekte")->isChecked()};
   }
   // A window opened afresh for the horoscopes, as large as the one compared.
   TViews FreshViews(TGrafForm& like, std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer = nullptr)

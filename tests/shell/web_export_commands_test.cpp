@@ -11,6 +11,7 @@
 #include "tests/shell/main_form_fixture.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,6 +103,36 @@ TEST_F(WebExportTest, ItemsAreHiddenAndNeedAFileWindow)
     Configure(nullptr);
     Main->Action(item)->trigger();
     EXPECT_EQ(ConfigShown, 0) << item << ": no file window, no dialog";
+  }
+}
+
+// The web page's settings dialog, as the (hidden) items show it, is of the
+// one size its fields ask for: a window the user cannot resize, under which
+// a window manager draws no resize bar; the paths fit their fields.
+TEST_F(WebExportTest, TheSettingsDialogIsOfFixedSize)
+{
+  std::vector<std::unique_ptr<THorBasis>> people;
+  people.push_back(At("Eva", "Eins", 2451545.25));
+  FileWith(Home.File("daten/KUNDEN.DAT"), std::move(people));
+  for (const char* item : {"MakeHtm1", "WebListe1"}) {
+    Configure(
+        [item](TdlgHtmlKonfig& d) {
+          d.show();
+          QApplication::processEvents();
+          if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+            d.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString("web_settings_%1.png").arg(item)));
+          EXPECT_EQ(d.minimumSize(), d.maximumSize()) << item << ": the user can resize it";
+          EXPECT_EQ(d.size(), d.minimumSize()) << item;
+          for (QLineEdit* e : {d.edDatei, d.edCsvGer, d.edCsvEng, d.edCsvPath})
+            EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(e->text()) + 8)
+                << item << ": " << e->objectName().toStdString() << " shows all of " << e->text().toStdString();
+          EXPECT_TRUE(d.rect().contains(d.findChild<QDialogButtonBox*>()->geometry())) << item;
+          d.hide();
+        },
+        mrCancel);
+    Main->Action(item)->trigger();
+    EXPECT_EQ(ConfigShown, 1) << item;
+    ConfigShown = 0;
   }
 }
 

@@ -58,34 +58,43 @@ bool HasInk(const QIcon& icon)
 
 TEST_F(GraphSideToolsTest, AspectButtonsShowTheModeAndSetOnlyItsTwoBits)
 {
-  // Inner aspects (1) and a bit of another page (64) on, mixed aspects off.
+  // Inner aspects (1) and the aspects of a single chart (64) on, mixed
+  // aspects off; the chart windows draw no function.
   Display().AspectFlags = 1 | 2 | 64;
   Display().Function = 0;
+  Display().Layout = 1;
   TdlgLingrfZusatz* side = OpenSide();
   ASSERT_NE(side, nullptr);
   EXPECT_FALSE(side->sbAspekteM->isChecked());
   EXPECT_TRUE(side->sbAspekteA->isChecked());
-  EXPECT_EQ(Display().Function, 1) << "the side window shows aspects";
   ASSERT_TRUE(side->WheelDrawn);
+  EXPECT_EQ(Display().Function, 0) << "the side window's aspects are its own drawing's";
+  EXPECT_EQ(Display().Layout, 1) << "the side window's wheel of two is its own drawing's";
 
+  // Each button sets or clears its own bit, 8 mixed, 2 outer; the bits of
+  // the chart windows stay.
   struct TStep {
     QToolButton* Button;
     int Mode;
   };
-  const TStep steps[] = {{side->sbAspekteM, 10}, {side->sbAspekteA, 8}, {side->sbAspekteM, 0}, {side->sbAspekteA, 2}};
+  const TStep steps[] = {{side->sbAspekteM, 1 | 2 | 8 | 64}, {side->sbAspekteA, 1 | 8 | 64}, {side->sbAspekteM, 1 | 64},
+                         {side->sbAspekteA, 1 | 2 | 64}};
   for (const TStep& step : steps) {
-    Display().Function = 0;
     step.Button->click();
     EXPECT_EQ(Display().AspectFlags, step.Mode) << step.Button->objectName().toStdString();
-    EXPECT_EQ(Display().Function, 1);
+    EXPECT_EQ(Display().Function, 0);
   }
 
   // The mixed aspects are lines that the chart shows.
   side->sbAspekteA->click();
-  ASSERT_EQ(Display().AspectFlags, 0);
+  ASSERT_EQ(Display().AspectFlags, 1 | 64);
   const QImage without = Chart(*side);
+  // The wheel shows the lines of its buttons alone.
+  Display().AspectFlags = 0;
+  EXPECT_EQ(Chart(*side), without) << "lines of the chart windows' bits drawn";
+  Display().AspectFlags = 1 | 64;
   side->sbAspekteM->click();
-  ASSERT_EQ(Display().AspectFlags, 8);
+  ASSERT_EQ(Display().AspectFlags, 1 | 8 | 64);
   const QImage mixed = Chart(*side);
   EXPECT_NE(without, mixed) << "mixed aspect lines drawn";
   SaveGraphPicture(side->grab().toImage(), "lingrf_side_tools.png");
@@ -156,11 +165,13 @@ TEST_F(GraphSideToolsTest, PlanetButtonAndAltF2SelectTheInnerAndOuterPoints)
 
 TEST_F(GraphSideToolsTest, LayoutButtonStoresTheChosenFileOfThePictureTypeOnOk)
 {
+  // The chart windows draw "Klassik"; the side window its wheel of two,
+  // "Doppel" (9).
+  Display().Layout = 1;
   TdlgLingrfZusatz* side = OpenSide();
   ASSERT_NE(side, nullptr);
   Chart(*side);
-  const int type = Display().Layout;
-  ASSERT_GE(type, 1);
+  const int type = 9;
   // Two layout files that serve every picture type.
   const QString folder = QString::fromStdString(Parameter()->Folders[dfGrafikdefinitionen]);
   QDir().mkpath(folder);
@@ -193,7 +204,8 @@ TEST_F(GraphSideToolsTest, LayoutButtonStoresTheChosenFileOfThePictureTypeOnOk)
     const int paints = side->Paints;
     side->sbOptionen->click();
     QApplication::processEvents();
-    EXPECT_EQ(shownType, type) << "the current picture type";
+    EXPECT_EQ(shownType, type) << "the picture type the side window draws";
+    EXPECT_EQ(Display().Layout, 1) << "the chart windows' picture type";
     ASSERT_FALSE(picked.empty());
     EXPECT_NE(picked, kept);
     EXPECT_EQ(file, answer == mrOk ? picked : kept);

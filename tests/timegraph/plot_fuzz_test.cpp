@@ -1,6 +1,7 @@
 #include "formula/formel.h"
 #include "timegraph/lgf_strings.h"
 #include "timegraph/plot_file.h"
+#include "tests/fuzz_budget.h"
 #include "tests/timegraph/plot_series_recorder.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,8 @@ std::string Mutate(std::string s, std::mt19937& rng)
 TEST(PlotFileFuzz, MutatedInputsGiveFinitePointsOnly)
 {
   std::mt19937 rng(41);
-  const auto start = std::chrono::steady_clock::now();
-  for (int round = 0; round < 3000; ++round) {
-    // A fixed number of rounds; the time cap only shortens a slow machine's run.
-    if (round >= 1000 && std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) break;
+  dalvos_test::TFuzzBudget budget("plot files", 1000, 3000, std::chrono::seconds(5));
+  for (int round = 0; budget.More(round); ++round) {
     const std::string text = Mutate(kSeeds[rng() % std::size(kSeeds)], rng);
     TPlotRecorder series;
     const TPlotRange range = ReadPlotText(text, series, 1, 0, {});

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calc/astro/house_formula_hook.h"
+#include "house_reference.h"
 #include "sphere_reference.h"
 
 namespace {
@@ -21,13 +22,7 @@ using sphere::Fold;
 using sphere::Separation;
 using sphere::Vec;
 
-struct FakeHoroscope : CHausOwner {
-  double phi = 48;
-  double ramc = 30;
-  double eps = 23.44;
-  double sun = 0;
-  double moon = 0;
-  double node = 0;
+struct FakeHoroscope : CHausOwner, house_reference::Sky {
   double GetGeoLatitude() override { return phi; }
   double GetRamc() override { return ramc; }
   double GetObliquity() override { return eps; }
@@ -37,168 +32,17 @@ struct FakeHoroscope : CHausOwner {
   double LunarNodeLongitude() override { return node; }
 };
 
-using Cusps = std::array<double, 13>;  // index 1..12
+using house_reference::Cusps;
+using house_reference::Order;
+using house_reference::OrderOf;
 
-// Cusps 10, 11, 12, 1, 2, 3 given, the rest opposite.
-Cusps Complete(double c10, double c11, double c12, double c1, double c2, double c3) {
-  Cusps c{};
-  c[10] = c10;
-  c[11] = c11;
-  c[12] = c12;
-  c[1] = c1;
-  c[2] = c2;
-  c[3] = c3;
-  for (int n : {4, 5, 6}) c[n] = Fold(c[n + 6] + 180);
-  for (int n : {7, 8, 9}) c[n] = Fold(c[n - 6] + 180);
-  return c;
-}
-
-Cusps Equal(double start) {
-  Cusps c{};
-  for (int n = 1; n <= 12; ++n) c[n] = Fold(start + 30.0 * (n - 1));
-  return c;
-}
-
-// Placidus: a cusp's meridian distance is its share of its own semi-arc.
-double PlacidusReference(double ramc, double phi, double eps, double share, bool below) {
-  const double mc = sphere::Mc(ramc, eps);
-  const double ac = sphere::Ascendant(ramc, phi, eps);
-  auto f = [&](double lon) {
-    const Vec v = sphere::Ecliptic(lon, eps);
-    const double dsa = sphere::Deg(
-        std::acos(-std::tan(sphere::Rad(phi)) * std::tan(sphere::Rad(sphere::Declination(v)))));
-    const double md = Fold(sphere::RightAscension(v) - ramc);
-    return below ? md - (dsa + share * (180 - dsa)) : md - share * dsa;
-  };
-  if (below) return sphere::Root(f, ac + 0.01, ac + Fold(mc + 180 - ac) - 0.01);
-  return sphere::Root(f, mc + 0.01, mc + Fold(ac - mc) - 0.01);
-}
-
-Cusps Reference(std::uint8_t code, const FakeHoroscope& h) {
-  const double ramc = h.ramc;
-  const double phi = h.phi;
-  const double eps = h.eps;
-  const double mc = sphere::Mc(ramc, eps);
-  const double ac = sphere::Ascendant(ramc, phi, eps);
-  const sphere::Sky sky(ramc, phi);
-  switch (code) {
-    case hsPlacidus:
-      return Complete(mc, PlacidusReference(ramc, phi, eps, 1.0 / 3, false),
-                      PlacidusReference(ramc, phi, eps, 2.0 / 3, false), ac,
-                      PlacidusReference(ramc, phi, eps, 1.0 / 3, true),
-                      PlacidusReference(ramc, phi, eps, 2.0 / 3, true));
-    case hsGOH: {
-      // Ascendants of the moments that trisect the MC degree's semi-arc.
-      const double decl = sphere::Declination(sphere::Ecliptic(mc, eps));
-      const double dsa =
-          sphere::Deg(std::acos(-std::tan(sphere::Rad(phi)) * std::tan(sphere::Rad(decl))));
-      auto asc = [&](double part) { return sphere::Ascendant(ramc + part * dsa, phi, eps); };
-      return Complete(mc, asc(-2.0 / 3), asc(-1.0 / 3), ac, asc(1.0 / 3), asc(2.0 / 3));
-    }
-    case hsRegiomontan: {
-      // Circles through the north and south points and the equator's
-      // thirty-degree divisions.
-      auto cusp = [&](int k) {
-        return sphere::EastOfMc(sphere::Cross(sky.north, sphere::EquatorPoint(ramc + 30.0 * k)), ramc, eps);
-      };
-      return Complete(mc, cusp(1), cusp(2), ac, cusp(4), cusp(5));
-    }
-    case hsCampanus: {
-      // Circles through the north and south points and the prime vertical's
-      // divisions.
-      auto cusp = [&](int k) {
-        const double t = sphere::Rad(30.0 * k);
-        const Vec p = std::cos(t) * sky.zenith + std::sin(t) * sky.east;
-        return sphere::EastOfMc(sphere::Cross(sky.north, p), ramc, eps);
-      };
-      return Complete(mc, cusp(1), cusp(2), ac, cusp(4), cusp(5));
-    }
-    case hsAzimuth: {
-      // Vertical circles through the horizon's divisions, counted from the
-      // horizon point below the MC towards the east. Within the obliquity of
-      // the equator the MC may culminate on the far side of the zenith, and
-      // that point is then the north point north of the equator, the south
-      // point south of it.
-      const Vec m = sphere::Ecliptic(mc, eps);
-      const Vec below = sphere::Unit(m + (-sphere::Dot(m, sky.zenith)) * sky.zenith);
-      auto cusp = [&](int k) {
-        const double t = sphere::Rad(30.0 * k);
-        const Vec p = std::cos(t) * below + std::sin(t) * sky.east;
-        return sphere::EastOfMc(sphere::Cross(sky.zenith, p), ramc, eps);
-      };
-      return Complete(mc, cusp(1), cusp(2), sphere::Vertex(ramc, phi, eps, false), cusp(4), cusp(5));
-    }
-    case hsTopozentrisch: {
-      // Ascendants under the topocentric poles.
-      const double t = std::tan(sphere::Rad(phi));
-      const double p1 = sphere::Deg(std::atan(t / 3));
-      const double p2 = sphere::Deg(std::atan(2 * t / 3));
-      auto cusp = [&](int k, double pole) { return sphere::Ascendant(ramc + 30.0 * k - 90, pole, eps); };
-      return Complete(mc, cusp(1, p1), cusp(2, p2), ac, cusp(4, p2), cusp(5, p1));
-    }
-    case hsAlcabitius: {
-      // The AC's semi-arcs in right ascension trisected on hour circles.
-      const double ra = sphere::RightAscension(sphere::Ecliptic(ac, eps));
-      const double day = Fold(ra - ramc);
-      const double night = 180 - day;
-      auto lon = [&](double r) { return sphere::LongitudeOfRa(r, eps); };
-      return Complete(mc, lon(ramc + day / 3), lon(ramc + 2 * day / 3), ac, lon(ra + night / 3),
-                      lon(ra + 2 * night / 3));
-    }
-    case hsPorphyrios: {
-      const double upper = Fold(ac - mc);
-      const double lower = Fold(mc + 180 - ac);
-      return Complete(mc, mc + upper / 3, mc + 2 * upper / 3, ac, ac + lower / 3, ac + 2 * lower / 3);
-    }
-    case hsMorinus: {
-      // The equator's divisions carried along circles of longitude: the
-      // ecliptic longitude of the equator point itself.
-      auto cusp = [&](int k) {
-        const Vec p = sphere::EquatorPoint(ramc + 30.0 * k);
-        const double e = sphere::Rad(eps);
-        return Fold(sphere::Deg(std::atan2(p.y * std::cos(e) + p.z * std::sin(e), p.x)));
-      };
-      return Complete(cusp(0), cusp(1), cusp(2), cusp(3), cusp(4), cusp(5));
-    }
-    case hsMeridian: {
-      auto cusp = [&](int k) { return sphere::LongitudeOfRa(ramc + 30.0 * k, eps); };
-      return Complete(mc, cusp(1), cusp(2), cusp(3), cusp(4), cusp(5));
-    }
-    case hsZodiakal: return Equal(0);
-    case hsEqualDefiniert: return Equal(mc);
-    case hsACHaeuser: return Equal(ac);
-    case hsMCHaeuser: return Equal(mc + 90);
-    case hsSonnenHaeuser: return Equal(h.sun);
-    case hsMondHaeuser: return Equal(h.moon);
-    case hsKnotenHaeuser: return Equal(h.node);
-    case hsErdhaeuser: return Equal(180);
-    case hsVehlowAC: return Equal(ac - 15);
-    case hsVehlowSo: return Equal(h.sun - 15);
-    default: return Cusps{};
-  }
-}
+using house_reference::Reference;
 
 // The twelve cusps of a computed set, or of the reference.
 Cusps CuspsOf(const CHaus& houses) {
   Cusps c{};
   for (int n = 1; n <= 12; ++n) c[n] = houses.GetCusp(n);
   return c;
-}
-
-// A set is in zodiac order when the twelve steps from each cusp to the next,
-// counter-clockwise, go round the circle exactly once. Steps closer to zero
-// than the margin (two cusps nearly on one point) leave the order open.
-enum class Order { InOrder, OutOfOrder, Open };
-Order OrderOf(const Cusps& c) {
-  constexpr double kMargin = 1e-4;
-  double round = 0;
-  for (int n = 1; n <= 12; ++n) {
-    if (!std::isfinite(c[n])) return Order::OutOfOrder;
-    const double step = Fold(c[n % 12 + 1] - c[n]);
-    if (step < kMargin || step > 360 - kMargin) return Order::Open;
-    round += step;
-  }
-  return std::fabs(round - 360) < 1e-6 ? Order::InOrder : Order::OutOfOrder;
 }
 
 struct Moment {
@@ -219,12 +63,7 @@ constexpr Moment kMoments[] = {
     {"66N_ramc240", 66, 240, 23.45},   {"66N_ramc75", 66, 75, 23.45},
 };
 
-// int, not the code's byte type, so that a case prints as a number.
-constexpr int kComputedSystems[] = {
-    hsPlacidus, hsGOH, hsZodiakal, hsEqualDefiniert, hsRegiomontan, hsACHaeuser, hsMCHaeuser,
-    hsSonnenHaeuser, hsMondHaeuser, hsKnotenHaeuser, hsCampanus, hsTopozentrisch, hsMorinus,
-    hsMeridian, hsErdhaeuser, hsVehlowAC, hsVehlowSo, hsAlcabitius, hsPorphyrios, hsAzimuth,
-};
+using house_reference::kComputedSystems;
 
 class EveryHouseSystem : public ::testing::TestWithParam<std::tuple<int, Moment>> {};
 
@@ -712,12 +551,7 @@ TEST(HouseSystems, FailedVertexLeavesAzimuthHousesWithoutCusps) {
 
 // ---------------------------------------------------------------- every latitude, every moment
 
-// Placidus divides the semi-arc of every degree between the angles; beyond
-// the polar circles some degrees of each half of the ecliptic never rise or
-// never set and have none.
-bool EveryDegreeRisesAndSets(double phi, double eps) {
-  return std::tan(sphere::Rad(std::fabs(phi))) * std::tan(sphere::Rad(eps)) < 1;
-}
+using house_reference::EveryDegreeRisesAndSets;
 
 // Systems whose cusp 1 is the AC and whose cusp 10 is the MC.
 bool AcOnCusp1(int code) {

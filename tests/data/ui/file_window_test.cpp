@@ -2,6 +2,7 @@
 // copying, deleting, sorting, closing and the details window's notes.
 #include "data/ui/file_window_fixture.h"
 
+#include "tests/file_permissions.h"
 #include "core/codepage.h"
 #include "core/markup.h"
 #include "shell/file_dialog.h"
@@ -699,7 +700,7 @@ TEST_F(FileWindowTest, AppendingToACopyTargetOnAFullDiskAddsEveryCopyOnceOrNone)
 
 TEST_F(FileWindowTest, AMoveIntoAReadOnlyFolderKeepsTheOriginals)
 {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  if (!dalvos_test::HoldFilePermissions(Home.Path())) GTEST_SKIP() << "file permissions do not hold for this process";
   TEditForm* w = OpenWindow(MakeDat("test.DAT", Numbered(3)));
   w->Datei()->SetState(1, hsMarked, ssSet);
   QDir().mkdir(QString::fromStdString(Home.File("nurlesen")));
