@@ -269,8 +269,18 @@ void AppendPositionChunks(TChunkHead& head, THorBasis& h, bool timeUsable) {
     // A point the chart cannot give (a place chart whose reference file
     // lacks it) is left out rather than written as 0° Aries. The longitude is
     // asked for first: it runs the computation that decides availability.
-    const double longitude = IsAafPositionCode(code) ? h.PlanetLongitude(p) : 0.0;
     CPlanBasis* point = IsAafPositionCode(code) ? h.PlanetObject(p) : nullptr;
+    double longitude = 0.0;
+    if (point != nullptr) {
+      // A point made only now is computed on its own, so that one the
+      // ephemeris cannot give stays out without stopping the others.
+      if (point->IsDirty()) h.ComputeForRecord();
+      try {
+        longitude = h.PlanetLongitude(p);
+      } catch (const EEphemerisError&) {
+        point = nullptr;
+      }
+    }
     if (point != nullptr && point->IsAvailable()) {
       const std::string abbrev = GetAafPointAbbrev(code);
       if (!abbrev.empty()) {

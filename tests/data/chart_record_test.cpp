@@ -201,6 +201,52 @@ TEST_F(ChartRecordTest, ADroppedDeletionGivesTheChartItsRecordBack)
   EXPECT_EQ(Notices(), std::vector<std::string>{});
 }
 
+// A one-record exchange file, the chart opened with F9, a new note typed
+// for the record; "Speichern unter" a data file, then "Speichern unter" an
+// existing data file, sorted, and the chart stored with another time over
+// its record: the record keeps the note the user typed, in the window and,
+// once saved, on the disk.
+TEST_F(ChartRecordTest, ANoteTypedAfterTheChartOpenedSurvivesAChainOfSaveAs)
+{
+  const std::string name = Home.File("A.AAF");
+  WriteRecords(name, {{1, "Name03", 600, "Alte Notiz 3"}});
+  const std::string existing = Home.File("B.DAT");
+  WriteRecords(existing, {{2, "Andere", 700, "Notiz der anderen"}});
+  OpenName = name;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Window(), nullptr);
+  TGrafForm* chart = F9(0);
+  ASSERT_NE(chart, nullptr);
+  const std::string typed = "Neue Notiz von Name03";
+  TypeNotes(0, typed);
+  for (const char* target : {"D.DAT", "B.DAT"}) {
+    SaveAsName = Home.File(target);
+    Activate(Window());
+    Main->Action("menSpeichernunter")->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : ") + target);
+  }
+  Activate(Window());
+  SortBy(Window(), 2, false);
+  EXPECT_EQ(NotesShown(0), typed);
+
+  Activate(chart);
+  TOffer offer;
+  RadixSpeichern(11 * 60 + 20, AltF2(offer));
+  EXPECT_TRUE(offer.Asked);
+  EXPECT_FALSE(offer.Gone);
+  EXPECT_EQ(offer.Position, "0");
+  const std::vector<TRecord> now = {{1, "Name03", 11 * 60 + 20, typed}};
+  EXPECT_EQ(Diff(*Window()->Datei(), now), "");
+  EXPECT_EQ(NotesShown(0), typed);
+  Activate(Window());
+  Main->Action("menSpeichern")->trigger();
+  EXPECT_EQ(DiffOnDisk(existing, now), "");
+  EXPECT_EQ(DiffOnDisk(Home.File("D.DAT"), {{1, "Name03", 600, typed}}), "");
+  EXPECT_EQ(Notices(), std::vector<std::string>{});
+}
+
 // A chart whose record went brings no note of its own along when it is
 // stored as new: in an exchange file, not the note it had when it opened
 // (the user had written another one since, and deleted the record); in a
@@ -326,32 +372,57 @@ TEST_F(ChartRecordTest, AFailedSameFormatSaveAsSaysWhereTheChangesAre)
   EXPECT_EQ(DiffOnDisk(name, {{2, "Zweite", 120, ""}}), "");
 }
 
-// A record of 1 January 200 BC, whose outer planets the shipped ephemeris
-// files do not reach, stored with another time through "Horoskop ->
-// Radix..." and saved: the record is there with its new time, the values
-// that cannot be computed left out.
+// Records whose outer planets the shipped ephemeris files do not reach (1
+// January 200 BC, 1 January 1500, 14 April 1452), each stored with another
+// time through "Horoskop -> Radix..." and saved, then saved as an exchange
+// file and stored and saved there once more: the record is there with its
+// new time every time, the values that cannot be computed left out.
 TEST_F(ChartRecordTest, ARecordBeyondTheEphemerisFilesIsStoredAndSaved)
 {
-  std::vector<TPerson> people = {{"Anna", "Frueh"}, {"Bert", "Spaet"}};
-  people[0].Year = -200;
-  const std::string name = MakeDat("frueh.DAT", people);
-  TEditForm* w = OpenWindow(name);
-  ASSERT_NE(w, nullptr);
-  Activate(w);
-  w->SetItemIndex(0);
-  TOffer offer;
-  RadixSpeichern(9 * 60 + 15, AltF2(offer));
-  EXPECT_TRUE(offer.Asked);
-  EXPECT_EQ(offer.Position, "0");
-  EXPECT_EQ(Notices(), std::vector<std::string>{});
-  EXPECT_EQ(LocalMinutes(*Window()->Datei(), 0), 9 * 60 + 15);
-  Activate(Window());
-  Main->Action("menSpeichern")->trigger();
-  std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omReadOnly);
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(Names(*f), (std::vector<std::string>{"Anna Frueh", "Bert Spaet"}));
-  EXPECT_EQ(LocalMinutes(*f, 0), 9 * 60 + 15);
-  EXPECT_EQ(Notices(), std::vector<std::string>{});
+  struct TCase {
+    int Year, Month, Day;
+  } cases[] = {{-200, 1, 1}, {1500, 1, 1}, {1452, 4, 14}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Day) + "." + std::to_string(c.Month) + "." + std::to_string(c.Year));
+    std::vector<TPerson> people = {{"Anna", "Frueh"}, {"Bert", "Spaet"}};
+    people[0].Year = c.Year;
+    people[0].Month = c.Month;
+    people[0].Day = c.Day;
+    const std::string name = MakeDat("frueh.DAT", people);
+    const std::string exchange = Home.File("frueh.AAF");
+    QFile::remove(QString::fromStdString(exchange));
+    TEditForm* w = OpenWindow(name);
+    ASSERT_NE(w, nullptr);
+    int minutes = 9 * 60 + 15;
+    for (const std::string& file : {name, exchange}) {
+      SCOPED_TRACE(file);
+      Activate(Window());
+      Window()->SetItemIndex(0);
+      TOffer offer;
+      RadixSpeichern(minutes, AltF2(offer));
+      EXPECT_TRUE(offer.Asked);
+      EXPECT_EQ(offer.Position, "0");
+      EXPECT_EQ(Notices(), std::vector<std::string>{});
+      EXPECT_EQ(LocalMinutes(*Window()->Datei(), 0), minutes);
+      Activate(Window());
+      Main->Action("menSpeichern")->trigger();
+      std::unique_ptr<CHorDatei> f = OpenHorDatei(file, omReadOnly);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(Names(*f), (std::vector<std::string>{"Anna Frueh", "Bert Spaet"}));
+      EXPECT_EQ(LocalMinutes(*f, 0), minutes);
+      EXPECT_EQ(Notices(), std::vector<std::string>{});
+      if (file == exchange) break;
+      // "Speichern unter" the exchange file.
+      SaveAsName = exchange;
+      Activate(Window());
+      Main->Action("menSpeichernunter")->trigger();
+      QApplication::processEvents();
+      EXPECT_EQ(Notices(), std::vector<std::string>{});
+      ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : frueh.AAF"));
+      minutes = 17 * 60 + 40;
+    }
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+  }
 }
 
 }  // namespace
