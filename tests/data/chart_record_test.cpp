@@ -208,43 +208,64 @@ TEST_F(ChartRecordTest, ADroppedDeletionGivesTheChartItsRecordBack)
 // once saved, on the disk.
 TEST_F(ChartRecordTest, ANoteTypedAfterTheChartOpenedSurvivesAChainOfSaveAs)
 {
-  const std::string name = Home.File("A.AAF");
-  WriteRecords(name, {{1, "Name03", 600, "Alte Notiz 3"}});
-  const std::string existing = Home.File("B.DAT");
-  WriteRecords(existing, {{2, "Andere", 700, "Notiz der anderen"}});
-  OpenName = name;
-  Main->Action("menOpen")->trigger();
-  QApplication::processEvents();
-  ASSERT_NE(Window(), nullptr);
-  TGrafForm* chart = F9(0);
-  ASSERT_NE(chart, nullptr);
-  const std::string typed = "Neue Notiz von Name03";
-  TypeNotes(0, typed);
-  for (const char* target : {"D.DAT", "B.DAT"}) {
-    SaveAsName = Home.File(target);
-    Activate(Window());
-    Main->Action("menSpeichernunter")->trigger();
+  // The note typed in the details window of the file window's entry, or
+  // of the chart (Texte -> Notizen with the chart in front).
+  for (const bool inChart : {false, true}) {
+    SCOPED_TRACE(inChart ? "typed for the chart" : "typed for the entry");
+    for (const char* f : {"A.AAF", "B.DAT", "B.NTZ", "D.DAT", "D.NTZ"}) QFile::remove(QString::fromStdString(Home.File(f)));
+    const std::string name = Home.File("A.AAF");
+    WriteRecords(name, {{1, "Name03", 600, "Alte Notiz 3"}});
+    const std::string existing = Home.File("B.DAT");
+    WriteRecords(existing, {{2, "Andere", 700, "Notiz der anderen"}});
+    OpenName = name;
+    Main->Action("menOpen")->trigger();
     QApplication::processEvents();
-    ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : ") + target);
-  }
-  Activate(Window());
-  SortBy(Window(), 2, false);
-  EXPECT_EQ(NotesShown(0), typed);
+    ASSERT_NE(Window(), nullptr);
+    TGrafForm* chart = F9(0);
+    ASSERT_NE(chart, nullptr);
+    const std::string typed = "Neue Notiz von Name03";
+    if (inChart) {
+      Activate(chart);
+      Main->Action("menNotizen")->trigger();
+      QApplication::processEvents();
+      TTextForm* d = Details();
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(NoteText(d->NotesMemo()->toPlainText().toStdString()), "Alte Notiz 3");
+      Activate(d);
+      d->NotesMemo()->setFocus();
+      d->NotesMemo()->selectAll();
+      TypeText(d->NotesMemo(), QString::fromStdString(typed));
+      Activate(Window());
+    } else {
+      TypeNotes(0, typed);
+    }
+    for (const char* target : {"D.DAT", "B.DAT"}) {
+      SaveAsName = Home.File(target);
+      Activate(Window());
+      Main->Action("menSpeichernunter")->trigger();
+      QApplication::processEvents();
+      ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : ") + target);
+    }
+    Activate(Window());
+    SortBy(Window(), 2, false);
+    EXPECT_EQ(NotesShown(0), typed);
 
-  Activate(chart);
-  TOffer offer;
-  RadixSpeichern(11 * 60 + 20, AltF2(offer));
-  EXPECT_TRUE(offer.Asked);
-  EXPECT_FALSE(offer.Gone);
-  EXPECT_EQ(offer.Position, "0");
-  const std::vector<TRecord> now = {{1, "Name03", 11 * 60 + 20, typed}};
-  EXPECT_EQ(Diff(*Window()->Datei(), now), "");
-  EXPECT_EQ(NotesShown(0), typed);
-  Activate(Window());
-  Main->Action("menSpeichern")->trigger();
-  EXPECT_EQ(DiffOnDisk(existing, now), "");
-  EXPECT_EQ(DiffOnDisk(Home.File("D.DAT"), {{1, "Name03", 600, typed}}), "");
-  EXPECT_EQ(Notices(), std::vector<std::string>{});
+    Activate(chart);
+    TOffer offer;
+    RadixSpeichern(11 * 60 + 20, AltF2(offer));
+    EXPECT_TRUE(offer.Asked);
+    EXPECT_FALSE(offer.Gone);
+    EXPECT_EQ(offer.Position, "0");
+    const std::vector<TRecord> now = {{1, "Name03", 11 * 60 + 20, typed}};
+    EXPECT_EQ(Diff(*Window()->Datei(), now), "");
+    EXPECT_EQ(NotesShown(0), typed);
+    Activate(Window());
+    Main->Action("menSpeichern")->trigger();
+    EXPECT_EQ(DiffOnDisk(existing, now), "");
+    EXPECT_EQ(DiffOnDisk(Home.File("D.DAT"), {{1, "Name03", 600, typed}}), "");
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+  }
 }
 
 // A chart whose record went brings no note of its own along when it is
