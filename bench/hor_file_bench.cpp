@@ -1,13 +1,17 @@
 // A data file of 16,000 horoscopes: opening it, finding a person by surname
 // as the file window's text search does, and saving it in full. Copying
 // 8,000 horoscopes into a new exchange file, and appending to a journal of
-// 6 MB: both must cost what is written, not the size of the file.
+// 6 MB: both must cost what is written, not the size of the file. The check
+// of an exchange file of 16,000 records after opening it, with some records
+// whose place is looked up in the atlas.
 #include <benchmark/benchmark.h>
 
 #include "calc/horoscope_record.h"
 #include "core/julian.h"
 #include "core/section_file.h"
 #include "data/aaf_file.h"
+#include "data/aaf_import_check.h"
+#include "data/aaf_place_lookup.h"
 #include "data/dat_file.h"
 
 #include <QFile>
@@ -127,5 +131,45 @@ void BM_AppendToLargeJournal(benchmark::State& state)
   }
 }
 BENCHMARK(BM_AppendToLargeJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An exchange file of 16,000 records with coordinates and the given number
+// without, whose places the atlas is asked for: the records that opening the
+// file cannot settle.
+void BM_FindUnsettledExchangeRecords(benchmark::State& state)
+{
+  InstallAafFileClass();
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/fremd.AAF";
+  std::string text;
+  for (int i = 0; i < kRecords; ++i)
+    text += "#A93:Name" + std::to_string(i) + ",Vorname,*,1.1.1990,12:00,Wien,A\r\n#B93:*,48n12,16e22,1hE00,0\r\n\r\n";
+  for (int i = 0; i < state.range(0); ++i)
+    text += "#A93:Ohne" + std::to_string(i) + ",Ort,*,1.1.1990,12:00," + (i % 2 ? "Wien,AT" : "Nirgendwo,DE") +
+            "\r\n#B93:*,*,*,*,*\r\n\r\n";
+  {
+    QFile f(QString::fromStdString(path));
+    if (f.open(QIODevice::WriteOnly)) f.write(text.data(), static_cast<qint64>(text.size()));
+  }
+  const std::string atlas = std::string(DALVOS_RESOURCE_DIR) + "/atlas/";
+  TAafPlaceLookup places([atlas](int id) -> std::string {
+    switch (id) {
+      case kFileCountries: return atlas + "CNT_QD.55";
+      case kFileZones: return atlas + "ZON_QD.55";
+      case kFileZoneRefs: return atlas + "TTX_QD.55";
+      case kFileAtlas: return atlas + "ORT_QD.55";
+      case kFileZoneChanges: return atlas + "TTA_QD.55";
+      default: return {};
+    }
+  });
+  SetAafPlaceLookup(&places);
+  CAafDatei f;
+  f.Open(path, 0);
+  for (auto _ : state) {
+    const TAafImportFindings findings = FindUnsettledRecords(f);
+    if (findings.NoPlace.size() != static_cast<size_t>(state.range(0) / 2)) state.SkipWithError("wrong findings");
+  }
+  SetAafPlaceLookup(nullptr);
+}
+BENCHMARK(BM_FindUnsettledExchangeRecords)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -225,6 +225,7 @@ void THorBasis::Clear() {
   SetHousesDirty(true);
   Entered = 0;
   RunningClock = 0;
+  PlaceNotFound = 0;
   HelioAllowed = 1;
   SpeedsMeaningful = 1;
   BirthPlaceComparable = 1;
@@ -272,6 +273,7 @@ void THorBasis::Assign(THorBasis0& source0) {
   SetStored(source->IsStored());
   Entered = source->Entered;
   RunningClock = source->RunningClock;
+  PlaceNotFound = source->PlaceNotFound;
   HelioAllowed = source->HelioAllowed;
   SpeedsMeaningful = source->SpeedsMeaningful;
   BirthPlaceComparable = source->BirthPlaceComparable;
@@ -655,7 +657,7 @@ void THorBasis::SetHeliocentric(bool on) {
     rememberedHouseSystem_ = GetHouseSystem();
     SetHouseSystem(hsOhneHaeuser);
   } else {
-    placeKnown_ = true;
+    placeKnown_ = PlaceNotFound == 0;
     SetHouseSystem(rememberedHouseSystem_);
   }
   for (int p = 0; p < kTablePositions; ++p)

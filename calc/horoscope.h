@@ -138,6 +138,12 @@ class THorBasis : public THorBasis0 {
   // The horoscope of the present moment: a chart window showing it keeps it
   // running as the live clock.
   std::uint8_t RunningClock = 0;
+  // Read from an exchange record that has no coordinates and names a place
+  // the place database does not know: the horoscope has no place (its name
+  // and country are kept for writing the record back). 1 when the record
+  // still gives the moment (a Julian day or a zone), 2 when its clock time
+  // stands for Universal Time for want of a zone.
+  std::uint8_t PlaceNotFound = 0;
   std::uint8_t HelioAllowed = 1;
   std::uint8_t SpeedsMeaningful = 1;
   std::uint8_t BirthPlaceComparable = 1;
@@ -148,6 +154,8 @@ class THorBasis : public THorBasis0 {
   std::uint8_t ProgressedOrDirected = 0;
   std::uint8_t HelioDefault = 0;
   std::uint8_t DivisionalNumber = 0;
+
+  bool HasHousePlace() override { return PlaceNotFound == 0; }
 
  protected:
   bool IsDerivedKind() const override { return DerivedKind != 0; }

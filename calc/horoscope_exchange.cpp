@@ -12,6 +12,7 @@
 #include "core/astro_math.h"
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "core/julian.h"
 #include "core/parse.h"
 #include "core/text_services.h"
 
@@ -309,15 +310,31 @@ void SetAafValueOrStar(TChunk& chunk, int n, const std::string& text) {
 namespace {
 
 // The date of a data line. Years 10 to 99 are written with four digits
-// ("0050"): the reader takes a two-digit year for one of the 1900s.
+// ("0050"): the reader takes a two-digit year for one of the 1900s. A date
+// of the calendar that its day would not be read in carries the calendar's
+// letter (" 1. 1.1900j" in Russia before 1918), since a reader that goes by
+// the date would otherwise be days off.
 std::string AafDateText(const CEphTime& time) {
   std::string text = time.GetDateText(4);
-  const int year = DecodeDateCode(time.GetDateCode()).Year;
+  const TCivilDate date = DecodeDateCode(time.GetDateCode());
+  const int year = date.Year;
   if (year >= 10 && year <= 99 && text.size() >= 4) text.replace(text.size() - 4, 4, "00" + std::to_string(year));
+  const std::uint8_t calendar = time.GetCalendar();
+  if ((calendar == kCalendarJulian || calendar == kCalendarGregorian) &&
+      calendar != CalendarOfDate(date.Day, date.Month, date.Year))
+    text += calendar == kCalendarJulian ? "j" : "g";
   return text;
 }
 
 }  // namespace
+
+bool AafZoneOffset(TChunkHead& head, double& offset) {
+  const TAafValue zone = GetAafB93Value(&head, 5);
+  if (!zone.Ok()) return false;
+  const TAafValue summer = GetAafB93Value(&head, 6);
+  offset = -(zone.Value + (summer.Ok() ? summer.Value : 0.0));
+  return true;
+}
 
 void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int mode,
                              std::unique_ptr<TChunkHead>& chunk, THorBasis& h) {
@@ -327,9 +344,14 @@ void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int
     place = &h.GetBirthOrt();
     time = &h.GetBirthTime();
   } else {
-    place = mode == acmOwn || h.IsPlaceKnown() ? &h.GetOrt() : nullptr;
+    place = (mode == acmOwn || h.IsPlaceKnown()) && h.PlaceNotFound == 0 ? &h.GetOrt() : nullptr;
     time = mode == acmOwn || h.IsTimeKnown() ? &h.GetTime() : nullptr;
   }
+  // A place that was not found keeps the name and country that the record
+  // gave, and its coordinates stay unknown; a moment that rests on no zone
+  // is written without Julian day and zone, as it was read.
+  const COrt* named = mode != acmBirth && h.PlaceNotFound != 0 ? &h.GetOrt() : place;
+  const bool moment = time != nullptr && (mode == acmBirth || h.PlaceNotFound != 2);
 
   if (chunk)
     chunk->Clear();
@@ -344,12 +366,12 @@ void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int
   head.SetValue(3, kind == 26 || kind == 29 ? GetAafKindAbbrev(kind) : std::string("*"));
   head.SetValue(4, time ? AafDateText(*time) : std::string("1.1.1900"));
   head.SetValue(5, time ? time->GetTimeText(2) : std::string("*"));
-  SetAafValueOrStar(head, 6, place ? place->GetName() : std::string());
-  SetAafValueOrStar(head, 7, place ? place->CountryCode : std::string());
+  SetAafValueOrStar(head, 6, named ? named->GetName() : std::string());
+  SetAafValueOrStar(head, 7, named ? named->CountryCode : std::string());
 
   TChunk* coordinates = head.AppendChunk(kAafB93);
   coordinates->SetText("*,*,*,*,*");
-  if (time) {
+  if (moment) {
     coordinates->SetValue(1, TrimBlanks(FormatFloatDot(13, 5, time->GetJulianDay())));
     if (time->IsLocalMeanTime())
       coordinates->SetValue(5, "L");
@@ -427,6 +449,7 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
     time.SetTimeUnknown(true);
   }
 
+  bool placeFound = true;
   if (IsPlaceKnown()) {
     COrt& place = GetOrt();
     place.SetName(AafValueOrEmpty(head.GetAafPlace()));
@@ -443,6 +466,7 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
       TAafPlaceAnswer answer;
       if (IAafPlaceLookup* lookup = AafPlaceLookup())
         answer = lookup->LookUpPlace(CutChars(place.GetName(), 20), place.CountryCode, time);
+      placeFound = answer.PlaceFound;
       if (answer.PlaceFound) {
         place.SetName(answer.Name);
         place.SetLongitude(answer.Longitude);
@@ -457,9 +481,25 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
     }
   }
 
+  const TAafValue jd = GetAafB93Value(&head, 2);
+  double offset = 0.0;
+  const bool zoneGiven = AafZoneOffset(head, offset);
   if (kind_ != hkSekundaer) {
-    const TAafValue jd = GetAafB93Value(&head, 2);
-    if (jd.Ok()) time.SetJulianDayKeepLocal(jd.Value);
+    if (jd.Ok()) {
+      time.SetJulianDayKeepLocal(jd.Value);
+    } else if (zoneGiven) {
+      // Many programs write the moment only as clock time and zone. The
+      // zone's name goes with it where it names this offset.
+      if (std::fabs(time.GetZoneOffset() - offset) > 1e-9 || time.IsLocalMeanTime())
+        time.SetZoneName(AafValueOrEmpty(head.GetZoneText()));
+      time.SetZoneOffset(offset);
+    }
+  }
+  // A place that neither the record nor the place database knows is no
+  // place at 0° 0°: the horoscope goes without one.
+  if (!placeFound) {
+    PlaceNotFound = jd.Ok() || zoneGiven ? 1 : 2;
+    SetPlaceKnown(false);
   }
   CEphTime& birth = GetBirthTime();
   if (&birth != &time) {

@@ -31,6 +31,13 @@ void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int
 // nothing is left.
 void SetAafValueOrStar(TChunk& chunk, int n, const std::string& text);
 
+// The offset (UT = local time + offset) that the coordinate line after the
+// record's effective head gives by its zone and daylight-saving values;
+// false when it gives no zone. The zone is written east of Greenwich
+// positive ("5W" is -5, "5:30E" 5.5), and the flag adds the hour of summer
+// time to it.
+bool AafZoneOffset(TChunkHead& head, double& offset);
+
 // The place and zone of a record that carries a place name but no
 // coordinates.
 struct TAafPlaceAnswer {

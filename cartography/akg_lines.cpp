@@ -222,8 +222,12 @@ std::vector<TTraceRun> TraceRuns(const std::array<TTraceSample, kTraceSampleCoun
     } else if (n > 2) {
       const uint8_t cs = OutCode(buffer[n - 2], drawRect), cn = OutCode(buffer[n - 1], drawRect);
       if (cs != 0 && (cs & cn) != 0) {
+        // Both beyond the same edge: the run ends at the last point, and the
+        // next one may start from the new one, toward the view again.
+        const QPoint last = buffer.back();
         buffer.pop_back();
         close();
+        buffer.push_back(last);
       }
     }
   }

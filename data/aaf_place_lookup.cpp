@@ -1,6 +1,7 @@
 #include "data/aaf_place_lookup.h"
 
 #include "calc/horoscope_services.h"
+#include "data/country_codes.h"
 #include "core/text_services.h"
 
 namespace {
@@ -23,11 +24,12 @@ TAafPlaceAnswer TAafPlaceLookup::LookUpPlace(const std::string& name, const std:
   // The database object lives only for this one look-up.
   COrtSet places(m_paths);
   std::string searched = name;
-  places.LookupPlaceInCountry(searched, country, '=');
+  const std::string wanted = AtlasCountryCode(country);
+  places.LookupPlaceInCountry(searched, wanted, '=');
   const COrt& found = places.FoundPlace;
   const std::string asked = TrimBlanksRight(MakePlaceKey(name, {}));
   const bool sameName = !asked.empty() && MakePlaceKey(found.GetName(), {}).rfind(asked, 0) == 0;
-  const bool sameCountry = country.empty() || CountryOf(found.CountryCode) == CountryOf(country);
+  const bool sameCountry = wanted.empty() || CountryOf(found.CountryCode) == CountryOf(wanted);
   if (!sameName || !sameCountry)
     return answer;
 

@@ -18,7 +18,8 @@ public:
   // "New York" finds "New York City") and, when a country is given, the
   // country agrees: the browse of the database always ends on some place,
   // and a neighbour of another name must not lend its coordinates to the
-  // record.
+  // record. The country may be written in the conventions of other
+  // programs (AtlasCountryCode).
   TAafPlaceAnswer LookUpPlace(const std::string& name, const std::string& country,
                               const CTime& time) override;
 

@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -88,10 +89,37 @@ void TMainForm::OpenHoroscopeFile(const std::string& fileName, int position)
     fileWindow = factory(*MdiArea_);
     if (!fileWindow) return;
     fileWindow->Open(fileName);
+    // A file that could not be opened leaves the window with a new one.
+    CHorDatei* opened = fileWindow->Datei();
+    if (opened && opened->IsOpen() && SameHoroscopeFile(opened->GetFileName(), fileName))
+      KeepLastFile(opened->GetFileName(), position);
   }
   if (position != 0)
     if (auto* active = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOnly, ckFile)))
       active->SetItemIndex(position);
+}
+
+void TMainForm::KeepRecentFile(const std::string& fileName)
+{
+  menListFiles->AddFile(fileName);
+  if (menListFiles->AutoSave) menListFiles->SaveToRegistry();
+}
+
+void TMainForm::KeepLastFile(const std::string& fileName, int position)
+{
+  if (!Settings_ || !Settings_->IniFile || Settings_->IniFile->ReadOnly) return;
+  TWindowSettings& windows = Settings_->Main.Windows;
+  if (!windows.ReopenLastFile) return;
+  windows.LastFile = fileName;
+  windows.LastFilePosition = std::max(0, position);
+  // The block of the window settings, as the normal end writes it; a file
+  // that cannot be written now is tried again then.
+  TMyIniFile& ini = *Settings_->IniFile;
+  const uint8_t mode = ini.Mode;
+  ini.Mode = kIniWrite;
+  ExchangeWindowSettings(ini, windows, Settings_->Services);
+  ini.Mode = mode;
+  ini.UpdateFile();
 }
 
 void TMainForm::menDateiNeuClick()
@@ -112,7 +140,7 @@ void TMainForm::Open1Click()
   if (!HorOpenDialog->Execute()) return;
   const std::string name = HorOpenDialog->FileName.toStdString();
   OpenHoroscopeFile(name, 0);
-  menListFiles->AddFile(name);
+  KeepRecentFile(name);
 }
 
 void TMainForm::MRUFileClick(const std::string& fileName)
@@ -122,7 +150,7 @@ void TMainForm::MRUFileClick(const std::string& fileName)
   FileCloseQuery(canClose);
   if (!canClose) return;
   OpenHoroscopeFile(fileName, 0);
-  menListFiles->AddFile(fileName);
+  KeepRecentFile(fileName);
 }
 
 void TMainForm::EditToFrontClick()
@@ -148,7 +176,8 @@ bool TMainForm::Speichern1Click()
     return true;
   }
   file->QuerySave(true);
-  menListFiles->AddFile(file->GetFileName());
+  KeepRecentFile(file->GetFileName());
+  KeepLastFile(file->GetFileName(), fileWindow->GetItemIndex());
   return true;
 }
 
@@ -187,7 +216,8 @@ void TMainForm::Speichernunter1Click()
   }
   if (QMdiSubWindow* w = fileWindow->MdiWindow())
     w->setWindowTitle(QString::fromStdString(FileWindowCaption(file)));
-  menListFiles->AddFile(file->GetFileName());
+  KeepRecentFile(file->GetFileName());
+  KeepLastFile(file->GetFileName(), fileWindow->GetItemIndex());
 }
 
 // --- deleting -----------------------------------------------------------------

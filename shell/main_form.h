@@ -121,6 +121,9 @@ public:
   bool AskSaveRtfFileName(std::string& fileName) override;
   void ShowAspectOrbDialog(const std::string& setName, int group, int type) override;
   void AskSaveHoroscope(THorBasis& horoscope, bool cancelAllowed) override;
+  // The save question of AskSaveHoroscope; false when the user chose to
+  // store the horoscope and it could not be stored.
+  bool QuerySaveHoroscope(THorBasis& horoscope, bool cancelAllowed);
   void ShowChartWindow(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer) override;
   IDetailsWindow* ShowDetailsWindow() override;
   IDetailsWindow* ShowDetailsPage(int page) override;
@@ -201,6 +204,12 @@ public:
   bool DeleteHoroscopeFile(const std::string& fileName);
   virtual void EditToFrontClick();
   virtual void MRUFileClick(const std::string& fileName);
+  // A file opened or saved is kept on the disk at once, not only at a
+  // normal end, so that after a crash the next start still finds the file
+  // that was in use: at the top of the recent list, and as the last file
+  // (when the reopen option is on).
+  void KeepRecentFile(const std::string& fileName);
+  void KeepLastFile(const std::string& fileName, int position);
   virtual void menDateiNeuClick();
   // "&Text-Tabelle": the open file's horoscopes as a comma-separated table.
   void menExportDataClick();

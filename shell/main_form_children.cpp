@@ -303,6 +303,12 @@ void TMainForm::PaarspeicherB1Click()
 
 void TMainForm::AskSaveHoroscope(THorBasis& horoscope, bool cancelAllowed)
 {
+  QuerySaveHoroscope(horoscope, cancelAllowed);
+}
+
+bool TMainForm::QuerySaveHoroscope(THorBasis& horoscope, bool cancelAllowed)
+{
+  bool stored = true;
   const TSaveHoroscopeDialogFactory& factory = SaveHoroscopeDialogFactory();
   std::unique_ptr<ISaveHoroscopeDialog> dialog = factory ? factory(this) : nullptr;
   if (dialog) {
@@ -314,8 +320,8 @@ void TMainForm::AskSaveHoroscope(THorBasis& horoscope, bool cancelAllowed)
     if (answer == mrCancel && cancelAllowed) throw ESaveHorCancel("Horoskop sichern abgebrochen");
     if (answer == mrYes) {
       std::string fileName = dialog->FileName();
-      SaveHoroscopeToFile(horoscope, fileName, dialog->Position(), fileWindow ? fileWindow->Datei() : nullptr,
-                          dialog->KeepNotes());
+      stored = SaveHoroscopeToFile(horoscope, fileName, dialog->Position(), fileWindow ? fileWindow->Datei() : nullptr,
+                                   dialog->KeepNotes());
       if (fileWindow) {
         fileWindow->ResetCurrent();
       } else {
@@ -326,6 +332,7 @@ void TMainForm::AskSaveHoroscope(THorBasis& horoscope, bool cancelAllowed)
     }
   }
   THorBasis0::SetStoredSafe(&horoscope, 1);
+  return stored;
 }
 
 void TMainForm::ShowChartWindow(std::unique_ptr<THorBasis> inner, std::unique_ptr<THorBasis> outer)

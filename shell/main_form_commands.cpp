@@ -105,22 +105,35 @@ void TMainForm::NewHoroscopeCommand(int kind, int mode)
     THorBasis* base = GlobalData_->Get(gsWork);
     const bool detailsFollow = mode == 1 && details && base && details->Horoscope() &&
                                details->Horoscope()->IsSameHoroscope(base);
-    const int result = dialog->Execute();
-    if (result == erGrafik) {
-      if (mode == 1) GlobalData_->Store(gsWork, GlobalData_->Take(gsNew));
-      if (mode == 1 || mode == 2) ShowChartWindow(GlobalData_->Take(gsWork), GlobalData_->Take(gsNew));
-      auto* chart = dynamic_cast<IChartWindow*>(FindChildWindow(fcActiveOrLast, ckChart));
-      if (detailsFollow && chart && chart->GetChartHoroscope(0) &&
-          FindChildWindow(fcActiveOrLast, ckDetails) == details)
-        HandToDetails(*details, CopyHoroscope(*chart->GetChartHoroscope(0)));
-    } else if (result == erSpeichern) {
-      if (THorBasis* h = GlobalData_->Get(gsNew)) {
-        h->RecomputePlanets(255);
-        QPointer<QMdiSubWindow> from = active ? active->MdiWindow() : nullptr;
-        AskSaveHoroscope(*h, false);
-        if (from && !dynamic_cast<IFileWindow*>(active)) FollowStoredRecord(*active, *h);
+    for (;;) {
+      const int result = dialog->Execute();
+      if (result == erGrafik) {
+        if (mode == 1) GlobalData_->Store(gsWork, GlobalData_->Take(gsNew));
+        if (mode == 1 || mode == 2) ShowChartWindow(GlobalData_->Take(gsWork), GlobalData_->Take(gsNew));
+        auto* chart = dynamic_cast<IChartWindow*>(FindChildWindow(fcActiveOrLast, ckChart));
+        if (detailsFollow && chart && chart->GetChartHoroscope(0) &&
+            FindChildWindow(fcActiveOrLast, ckDetails) == details)
+          HandToDetails(*details, CopyHoroscope(*chart->GetChartHoroscope(0)));
       }
+      if (result != erSpeichern) break;
+      THorBasis* h = GlobalData_->Get(gsNew);
+      if (!h) break;
+      // The save question may take the notes off the horoscope before the
+      // file refuses it: the entry comes back as it was typed.
+      std::unique_ptr<THorBasis> typed = CopyHoroscope(*h);
+      h->RecomputePlanets(255);
+      QPointer<QMdiSubWindow> from = active ? active->MdiWindow() : nullptr;
+      const bool stored = QuerySaveHoroscope(*h, false);
+      if (stored && from && !dynamic_cast<IFileWindow*>(active)) FollowStoredRecord(*active, *h);
       GlobalData_->Store(gsNew, nullptr);
+      if (stored || !typed) {
+        if (typed) typed->SetStored(1);
+        break;
+      }
+      // A file that refused the horoscope (write-protected, held by another
+      // program, full): the dialog shows the entry again with everything
+      // typed, to be stored elsewhere, shown or let go.
+      dialog->ResumeEntry(kind, std::move(typed));
     }
   } catch (const ESaveHorCancel&) {
     // A window kept its horoscope after the save question was cancelled.

@@ -200,6 +200,15 @@ int CHaus::HouseOf(double longitude) const {
 std::string CHaus::GetSystemName() const { return HouseSystemName(system_); }
 
 bool CHaus::CalcAxes(double& ramc, double& phi, double& e) {
+  if (!owner_->HasHousePlace()) {
+    cuspsComputed_ = false;
+    axesComputed_ = false;
+    undefinedHere_ = false;
+    ac_ = 0;
+    mc_ = 270;
+    for (int i = 0; i < 6; ++i) cusps_[i] = 30.0 * i;
+    return false;
+  }
   phi = owner_->GetGeoLatitude();
   ramc = owner_->GetRamc();
   e = owner_->GetObliquity();

@@ -55,6 +55,9 @@ class CHausOwner {
   virtual double PlanetLongitude(int listPosition) = 0;
   // Longitude of the lunar node that the settings choose.
   virtual double LunarNodeLongitude() = 0;
+  // False for an owner that has no place at all (nothing on which to erect
+  // houses): it gets neither axes nor cusps.
+  virtual bool HasHousePlace() { return true; }
 };
 
 class CHaus;

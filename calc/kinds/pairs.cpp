@@ -388,6 +388,9 @@ void THorCompoBasis::InitFromArec(const TARec& rec) {
     CPlanBasis* point = PointAt(p);
     if (point != nullptr && point->BelongsTo(this)) point->ChangeFlags(pfDirty, pfAvailabilityTested);
   }
+  // The selection was restricted while the points still knew the members
+  // before: a point the old pair lacked is shown again when the new one has it.
+  ApplyPointSelection(SettingsPointSelection());
 }
 
 void THorCompoBasis::StoreToArec(TARec& rec) {

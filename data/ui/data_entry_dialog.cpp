@@ -318,20 +318,30 @@ void TdlgEingabe::ClockButtonLayout()
 
 // --- Set-up ---------------------------------------------------------------------------------
 
-void TdlgEingabe::SetupForKind(THorBasis* base, int kind)
+void TdlgEingabe::SetupForKind(THorBasis* base, int kind) { Setup(base, kind, nullptr); }
+
+void TdlgEingabe::ResumeEntry(int kind, std::unique_ptr<THorBasis> entry) { Setup(nullptr, kind, std::move(entry)); }
+
+void TdlgEingabe::Setup(THorBasis* base, int kind, std::unique_ptr<THorBasis> entry)
 {
   // A request may come while the dialog is still hidden from the last one.
   Support_->Deactivate();
   if (EntryHoroscope) EntryHoroscope->SetStored(1);
-  CreateHoroscope(EntryHoroscope, kind);
-  if (!EntryHoroscope) CreateHoroscope(EntryHoroscope, 0);
+  // A resumed entry keeps its members too.
+  const bool resumed = entry != nullptr;
+  if (resumed) {
+    EntryHoroscope = std::move(entry);
+  } else {
+    CreateHoroscope(EntryHoroscope, kind);
+    if (!EntryHoroscope) CreateHoroscope(EntryHoroscope, 0);
+    if (base)
+      EntryHoroscope->TakeOverBase(*base);
+    else
+      EntryHoroscope->SetToNow();
+  }
   THorBasis* h = EntryHoroscope.get();
-  if (base)
-    h->TakeOverBase(*base);
-  else
-    h->SetToNow();
 
-  if (auto* pair = dynamic_cast<THorPaarBasis*>(h)) {
+  if (auto* pair = dynamic_cast<THorPaarBasis*>(h); pair && !resumed) {
     if (kind == 15 || kind == 16) {
       auto* files = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
       if (CHorDatei* file = files ? files->Datei() : nullptr)

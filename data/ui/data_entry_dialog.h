@@ -42,6 +42,7 @@ public:
 
   // IEntryDialog
   void SetupForKind(THorBasis* base, int kind) override;
+  void ResumeEntry(int kind, std::unique_ptr<THorBasis> entry) override;
   int Execute() override;
   void MakeNowHoroscope() override;
   QWidget* Widget() override { return this; }
@@ -141,6 +142,8 @@ protected:
 
 private:
   void BuildControls();
+  // SetupForKind; with an entry, that horoscope is the entry as it stands.
+  void Setup(THorBasis* base, int kind, std::unique_ptr<THorBasis> entry);
   void OnHint(CValidBasis& validator);
   void OnHelpItemClick(QWidget* item);
   // Stores every field and hands the horoscope over with the result.

@@ -23,6 +23,10 @@ public:
   // Prepares the dialog and its entry horoscope for one request; the base is
   // copied from, never kept.
   virtual void SetupForKind(THorBasis* base, int kind) = 0;
+  // Prepares the dialog for the kind with the given horoscope itself as the
+  // entry, every field as it holds it: an entry that could not be stored
+  // comes back as it was typed.
+  virtual void ResumeEntry(int kind, std::unique_ptr<THorBasis> entry) = 0;
   // Shows the dialog modally (through the dialog service, "TdlgEingabe"):
   // 1 Grafik, 6 Speichern, 2 Abbruch.
   virtual int Execute() = 0;

@@ -15,6 +15,8 @@
 #include "core/ui/ext_basis.h"
 #include "core/ui/hot_keys.h"
 #include "core/ui/tool_button_row.h"
+#include "data/aaf_file.h"
+#include "data/aaf_import_check.h"
 #include "data/ui/detail_windows.h"
 #include "data/ui/file_commands.h"
 #include "data/ui/file_dialogs.h"
@@ -410,7 +412,11 @@ void TEditForm::Open(const std::string& fileName)
     file.reset();
   }
   if (!file) file = OpenHorDatei(std::string(), 0);
+  auto* exchange = dynamic_cast<CAafDatei*>(file.get());
   SetFile(std::move(file));
+  // The list stands behind the message about the records the file could
+  // not settle.
+  if (exchange) ReportUnsettledRecords(*exchange);
 }
 
 void TEditForm::SetDatei(std::unique_ptr<CHorDatei> file)

@@ -3,6 +3,8 @@
 #include "calc/horoscope_exchange.h"
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -561,3 +563,155 @@ TEST_F(ExchangeTest, AafRecordOfAnImpossibleDayOrSixtyMinutesIsReadAsBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Julian day of a Gregorian date at an hour of Universal Time, after the
+// integer formula of Fliegel and Van Flandern.
+double GregorianJulianDay(int year, int month, int day, double hours) {
+  const int a = (14 - month) / 12;
+  const int y = year + 4800 - a;
+  const int m = month + 12 * a - 3;
+  const long dayNumber = day + (153 * m + 2) / 5 + 365L * y + y / 4 - y / 100 + y / 400 - 32045;
+  return static_cast<double>(dayNumber) - 0.5 + hours / 24.0;
+}
+
+// An offset east of Greenwich (hours, whole minutes) in one of the spellings
+// other programs write: "5W", "5hw00", "05hw00", "5:30E", "0h40e".
+std::string ZoneSpelling(double east, int form) {
+  const char big = east < 0 ? 'W' : 'E';
+  const char small = east < 0 ? 'w' : 'e';
+  const int minutes = static_cast<int>(std::lround(std::fabs(east) * 60));
+  const int h = minutes / 60, m = minutes % 60;
+  char mm[3];
+  std::snprintf(mm, sizeof mm, "%02d", m);
+  char hh[3];
+  std::snprintf(hh, sizeof hh, "%02d", h);
+  switch (form % 5) {
+    case 0: return m == 0 ? std::to_string(h) + big : std::to_string(h) + ":" + mm + big;
+    case 1: return std::to_string(h) + "h" + small + mm;
+    case 2: return std::string(hh) + "h" + small + mm;
+    case 3: return std::to_string(h) + ":" + mm + big;
+    default: return std::to_string(h) + "h" + mm + small;
+  }
+}
+
+}  // namespace
+
+// Records without a Julian day: the moment is the clock time less the zone
+// and the summer hour of the coordinate line, over seeded random dates,
+// clock times, zones of whole quarter hours from 12 west to 14 east, every
+// spelling and both daylight-saving flags.
+TEST_F(ExchangeTest, AafRecordWithoutJulianDayTakesTheZoneAndSummerHourOfItsLine) {
+  std::mt19937 random(80);
+  for (int n = 0; n < 400; ++n) {
+    const int year = std::uniform_int_distribution<int>(1700, 2099)(random);
+    const int month = std::uniform_int_distribution<int>(1, 12)(random);
+    const int day = std::uniform_int_distribution<int>(1, 28)(random);
+    const int minute = std::uniform_int_distribution<int>(0, 24 * 60 - 1)(random);
+    const double east = std::uniform_int_distribution<int>(-48, 56)(random) / 4.0;
+    const int summer = std::uniform_int_distribution<int>(0, 1)(random);
+    const std::string zone = ZoneSpelling(east, n);
+    char clock[8];
+    std::snprintf(clock, sizeof clock, "%d:%02d", minute / 60, minute % 60);
+    const std::string a93 = "#A93:Zufall,Nr" + std::to_string(n) + ",*," + std::to_string(day) + "." +
+                            std::to_string(month) + "." + std::to_string(year) + "," + clock + ",Ort,X";
+    const std::string b93 = "#B93:*,40n43,74w00," + zone + "," + std::to_string(summer);
+    SCOPED_TRACE(a93 + " " + b93);
+    auto head = ParseAafRecord({a93, b93});
+    ASSERT_TRUE(head->PassesStructureCheck());
+    auto h = std::make_unique<THorBasis>(0);
+    h->Clear();
+    h->InitFromAaf(*head);
+    const double ut = minute / 60.0 - east - summer;
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), GregorianJulianDay(year, month, day, ut), 1e-8);
+    EXPECT_NEAR(h->GetTime().GetZoneOffset(), -(east + summer), 1e-9);
+    EXPECT_NEAR(h->GetTime().GetLocalHour(), minute / 60.0, 1e-9);
+  }
+}
+
+// A record without coordinates whose place the database does not know: the
+// horoscope has no place (not 0° 0°), also after a turn to heliocentric and
+// back and in a copy, and is written back with the record's place name and
+// country and without coordinates; without a zone the record had, also
+// without Julian day and zone. Read again, it is the same horoscope.
+TEST_F(ExchangeTest, AafRecordOfAPlaceNotFoundHasNoPlaceAndWritesBackWhatItSaid) {
+  struct TCase {
+    const char* a93;
+    const char* b93;
+    int notFound;
+    double julianDay;
+    const char* writtenB93;
+  };
+  const TCase cases[] = {
+      {"#A93:Meier,Anna,*,15.1.2024,13:00,Qxyzzyhausen,D", "#B93:*,*,*,*,*", 2, 2460325.041667, "*,*,*,*,*"},
+      {"#A93:Doe,John,*,17.4.2024,8:00,New York,ZZ", "#B93:*,*,*,5W,1", 1, 2460418.0, "2460418.00000,*,*, 4hW00:00,*"},
+      {"#A93:Doe,Jane,*,17.4.2024,8:00,*,*", "#B93:2460418.00000,*,*,*,*", 1, 2460418.0,
+       "2460418.00000,*,*, 4hW00:00,*"},
+  };
+  TFakePlaces places;  // finds nothing
+  SetAafPlaceLookup(&places);
+  // The record read into a fresh radix, which has no place.
+  const auto readWithoutPlace = [](TChunkHead& record, const TCase& c) {
+    auto h = std::make_unique<THorBasis>(0);
+    h->Clear();
+    h->InitFromAaf(record);
+    EXPECT_EQ(h->PlaceNotFound, c.notFound);
+    EXPECT_FALSE(h->IsPlaceKnown());
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), c.julianDay, 1e-6);
+    return h;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.a93);
+    auto head = ParseAafRecord({c.a93, c.b93});
+    auto h = readWithoutPlace(*head, c);
+    h->SetHeliocentric(true);
+    h->SetHeliocentric(false);
+    EXPECT_FALSE(h->IsPlaceKnown());
+    auto copy = std::make_unique<THorBasis>(0);
+    copy->Assign(*h);
+    EXPECT_FALSE(copy->IsPlaceKnown());
+
+    auto written = ThroughAafText(*copy);
+    EXPECT_EQ(written->GetValue(6), head->GetValue(6));
+    EXPECT_EQ(written->GetValue(7), head->GetValue(7));
+    TChunk* b93 = written->Next();
+    ASSERT_NE(b93, nullptr);
+    EXPECT_EQ(b93->Text(), c.writtenB93);
+    auto again = readWithoutPlace(*written, c);
+    for (THorBasis* x : {h.get(), copy.get(), again.get()}) x->SetStored(1);
+  }
+  SetAafPlaceLookup(nullptr);
+}
+
+// A written record says the same moment by its date, clock time and zone as
+// by its Julian day, in either calendar on either side of the reform: read
+// without the Julian day, it gives the moment back. Seeded random dates from
+// 1000 to 2099, each kept in the Julian or the Gregorian calendar.
+TEST_F(ExchangeTest, AafDateOfEitherCalendarReadsBackWithoutTheJulianDay) {
+  std::mt19937 random(1918);
+  for (int n = 0; n < 300; ++n) {
+    auto h = Make(BirthCases()[0]);
+    CEphTime& t = h->GetTime();
+    const int year = std::uniform_int_distribution<int>(1000, 2099)(random);
+    const int month = std::uniform_int_distribution<int>(1, 12)(random);
+    const int day = std::uniform_int_distribution<int>(1, 28)(random);
+    const std::uint8_t calendar = std::uniform_int_distribution<int>(1, 2)(random);
+    t.SetDate(day, month, year);
+    t.SetCalendar(calendar);
+    t.SetLocalHour(std::uniform_int_distribution<int>(0, 24 * 60 - 1)(random) / 60.0);
+    const double julianDay = t.GetJulianDay();
+    auto head = ThroughAafText(*h);
+    SCOPED_TRACE(head->GetValue(4) + " calendar " + std::to_string(calendar));
+    TChunk* b93 = head->Next();
+    ASSERT_NE(b93, nullptr);
+    b93->SetValue(1, "*");
+    auto back = std::make_unique<THorBasis>(0);
+    back->Clear();
+    back->InitFromAaf(*head);
+    EXPECT_NEAR(back->GetTime().GetJulianDay(), julianDay, 1e-6);
+    EXPECT_EQ(back->GetTime().GetCalendar(), calendar);
+    h->SetStored(1);
+    back->SetStored(1);
+  }
+}

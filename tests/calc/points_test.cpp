@@ -10,6 +10,7 @@
 #include "calc/points.h"
 #include "core/astro_math.h"
 #include "horoscope_fixture.h"
+#include "tests/calc/astro/speculum_reference.h"
 #include "tests/calc/astro/station_moments.h"
 
 namespace {
@@ -189,6 +190,15 @@ TEST(PointValues, MultiShift) {
       {4, 0, 1, 1, 15.0, 135.0},     // the Sun from Leo
       {5, 0, 1, 3, 15.0, 165.0},     // Mercury from Virgo
       {4, 0, 1, 19, 15.0, 165.0},    // Chiron from 150
+      // The other sign starts of variants 4 and 5: Isis from Libra, the
+      // Earth from Taurus, DC and cusps 1 and 7 from Aries, IC and cusps 4
+      // and 10 from Capricorn, any other point from Aries; a copy of a point
+      // of the progressed link starts where its own point does.
+      {4, 0, 1, 25, 15.0, 195.0},   {5, 0, 1, 25, 15.0, 195.0},   {4, 0, 1, 70, 15.0, 45.0},
+      {5, 0, 2, 70, 15.0, 60.0},    {4, 0, 1, 40, 15.0, 15.0},    {5, 0, 1, 58, 15.0, 15.0},
+      {4, 0, 1, 64, 15.0, 15.0},    {5, 0, 1, 41, 15.0, 285.0},   {4, 0, 1, 61, 15.0, 285.0},
+      {5, 0, 1, 67, 15.0, 285.0},   {4, 0, 1, 24, 15.0, 15.0},    {5, 0, 1, 12, 15.0, 15.0},
+      {4, 0, 1, 13, 15.0, 285.0},   {4, 0, 1, 11, 15.0, 105.0},   {5, 0, 1, 100, 15.0, 195.0},
   };
   for (const auto& c : cases) {
     double lon = c.longitude, speed = -9;
@@ -257,6 +267,40 @@ TEST_F(MeanLunarApogee, LiesHalfATurnFromTheMeanPerigeeOfTheLunarOrbit) {
 
 using PointReads = HoroscopeTest;
 
+// The speculum of the Sun in May, 60 degrees north, with the RAMC
+// put on either side of it by the longitude of the place: half a degree
+// before and after its culmination, and far from the meridian above and
+// below the horizon. Every value is the textbook's; the oblique ascension
+// (negative, before the culmination) or descension is taken under the
+// Sun's own pole, on its own side of the meridian.
+TEST_F(PointReads, SpeculumOfTheSunOnBothSidesOfTheMeridian) {
+  const double jd = 2446566.0;  // 1986 May 15, 12h UT
+  for (const double hour : {-0.5, 0.5, -40.0, 40.0, -120.0, 120.0, -175.0, 175.0}) {
+    SCOPED_TRACE(testing::Message() << "hour angle " << hour);
+    auto h = Radix(jd, 0, 60);
+    const double ra = h->PlanetObject(1)->GetRightAscension();
+    const double longitude = std::remainder(ra + hour - sphere::MeanSiderealTime(jd), 360.0);
+    h->GetOrt().SetLongitude(longitude);
+    h->RecomputePlanets(cwOwnPlace);
+    CPlanBasis& sun = *h->PlanetObject(1);
+    const double decl = sun.GetDeclination();
+    const sphere::TSpeculum want =
+        sphere::Textbook(sun.GetRightAscension(), decl, sphere::MeanSiderealTime(jd) + longitude, 60);
+    ASSERT_NEAR(want.Hour, hour, 0.01);
+    const std::array<double, 8> s = sun.GetSpeculum();
+    const double minute = 1.0 / 60;
+    EXPECT_NEAR(s[0], want.Md, minute) << "MD.MC";
+    EXPECT_NEAR(s[1], want.MdIc, minute) << "MD.IC";
+    EXPECT_NEAR(s[2], want.Ad, minute) << "AD";
+    EXPECT_NEAR(s[3], want.Sda, minute) << "SDA";
+    EXPECT_NEAR(s[4], want.Sna, minute) << "SNA";
+    EXPECT_NEAR(s[5], want.AdPole, minute) << "AD under the pole";
+    EXPECT_EQ(s[6] < 0, hour < 0) << "ascension or descension";
+    EXPECT_LE(sphere::Separation(std::fabs(s[6]), want.Oblique), minute) << "AO/DO";
+    EXPECT_NEAR(s[7], want.Pole, minute) << "pole";
+  }
+}
+
 TEST_F(PointReads, UnselectedDerivedPointsAreComputedToo) {
   auto h = Radix(kJd1986, 11.5755, 48.1372);
   h->SetPointSelected(38, false);
@@ -266,6 +310,28 @@ TEST_F(PointReads, UnselectedDerivedPointsAreComputedToo) {
   const double b = Norm360(sun - ac) >= 180 ? 1 : -1;
   EXPECT_NE(h->PlanetLongitude(38), first);
   EXPECT_NEAR(h->PlanetLongitude(38), Norm360(ac - (sun - moon) * b), 1e-9);
+}
+
+// A chart whose house system is none (17) has no axes: the AC, the MC and
+// the two lots taken from the AC are not shown, rather than shown from an
+// AC at 0 Aries; with houses again they are, the lots from the Sun, Moon
+// and AC.
+TEST_F(PointReads, AxesAndLotsNeedHousesWithAxes) {
+  auto h = Radix(kJd1986, 11.5755, 48.1372, 17);
+  ASSERT_EQ(h->PlanetObject(38)->GetCode(), 18);
+  ASSERT_EQ(h->PlanetObject(39)->GetCode(), 17);
+  for (int p : {12, 13, 38, 39}) {
+    h->PlanetLongitude(p);
+    EXPECT_FALSE(h->PlanetObject(p)->IsAvailable()) << "position " << p;
+    EXPECT_FALSE(h->IsPointSelected(p)) << "position " << p;
+  }
+  EXPECT_TRUE(h->IsPointSelected(1));
+  h->SetHouseSystem(1);
+  const double sun = h->PlanetLongitude(1), moon = h->PlanetLongitude(2), ac = h->PlanetLongitude(12);
+  const double b = Norm360(sun - ac) >= 180 ? 1 : -1;
+  EXPECT_TRUE(h->PlanetObject(38)->IsAvailable());
+  EXPECT_NEAR(h->PlanetLongitude(38), Norm360(ac - (sun - moon) * b), 1e-9);
+  EXPECT_NEAR(h->PlanetLongitude(39), Norm360(ac + (sun - moon) * b), 1e-9);
 }
 
 // The retrograde mark follows the sign of the motion right up to a station:

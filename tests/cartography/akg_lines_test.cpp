@@ -10,6 +10,13 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <array>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace {
 
 constexpr double kJ2000 = 2451545.0;
@@ -209,6 +216,190 @@ TEST_F(GlobeTest, FlatMapRunsNeverCrossTheMap)
     EXPECT_NE(line.StartParameter, -1.0);
     EXPECT_EQ(line.StartParameter, FlatStartParameter(line.GetPoleLatitude(), line.GetPoleLongitude()));
   }
+}
+
+// Whether the segment from a to b meets the rectangle (edges included):
+// clipped by its parameter against each of the four sides.
+bool SegmentMeetsRect(QPoint a, QPoint b, const TGlobeRect& r)
+{
+  double t0 = 0, t1 = 1;
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {double(a.x() - r.Left), double(r.Right - a.x()), double(a.y() - r.Top), double(r.Bottom - a.y())};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+bool Inside(QPoint p, const TGlobeRect& r) { return p.x() >= r.Left && p.x() <= r.Right && p.y() >= r.Top && p.y() <= r.Bottom; }
+
+// Whether both ends lie beyond the same edge of the rectangle.
+bool BeyondOneEdge(QPoint a, QPoint b, const TGlobeRect& r)
+{
+  return (a.x() < r.Left && b.x() < r.Left) || (a.x() > r.Right && b.x() > r.Right) ||
+         (a.y() < r.Top && b.y() < r.Top) || (a.y() > r.Bottom && b.y() > r.Bottom);
+}
+
+struct TPieceCounts {
+  int Inside = 0, Exits = 0, Returns = 0;
+};
+
+// The runs TraceRuns makes of a line's samples for a view: every piece
+// between two samples of which one lies in the view is drawn, and nothing
+// is drawn wholly beyond one edge.
+TPieceCounts CheckDrawnPieces(const std::array<TTraceSample, kTraceSampleCount>& samples, const TGlobeProjector& projector,
+                              const TGlobeRect& view)
+{
+  TPieceCounts counts;
+  const bool flat = !projector.Spherical();
+  std::set<std::pair<std::pair<int, int>, std::pair<int, int>>> drawn;
+  for (const TTraceRun& run : TraceRuns(samples, projector, view))
+    for (size_t k = 1; k < run.Points.size(); ++k) {
+      const QPoint a = run.Points[k - 1], b = run.Points[k];
+      drawn.insert({{a.x(), a.y()}, {b.x(), b.y()}});
+      EXPECT_FALSE(BeyondOneEdge(a, b, view))
+          << "drawn beyond the view: (" << a.x() << "," << a.y() << ")-(" << b.x() << "," << b.y() << ")";
+    }
+  for (size_t k = 1; k < samples.size(); ++k) {
+    const TTraceSample &s0 = samples[k - 1], &s1 = samples[k];
+    // Where the flat map's date line cuts the circle nothing joins.
+    if (flat && std::abs(NormRange(s0.Longitude - s1.Longitude, -180, 180)) > 179) continue;
+    const TProjected p0 = projector.ProjectGeo({RoundInt(s0.Longitude * 60), RoundInt(s0.Latitude * 60)});
+    const TProjected p1 = projector.ProjectGeo({RoundInt(s1.Longitude * 60), RoundInt(s1.Latitude * 60)});
+    if (!p0.Facing || !p1.Facing || p0.Pos == p1.Pos || !SegmentMeetsRect(p0.Pos, p1.Pos, view)) continue;
+    const bool in0 = Inside(p0.Pos, view), in1 = Inside(p1.Pos, view);
+    counts.Inside += in0 && in1;
+    counts.Exits += in0 && !in1;
+    counts.Returns += !in0 && in1;
+    if (!in0 && !in1) continue;
+    EXPECT_EQ(drawn.count({{p0.Pos.x(), p0.Pos.y()}, {p1.Pos.x(), p1.Pos.y()}}), 1u)
+        << (in0 && in1 ? "within" : in0 ? "leaving" : "coming back") << ": sample " << k << " (" << p0.Pos.x()
+        << "," << p0.Pos.y() << ")-(" << p1.Pos.x() << "," << p1.Pos.y() << ")";
+  }
+  return counts;
+}
+
+std::array<TTraceSample, kTraceSampleCount> SamplesAsDrawn(const TGlobeAkgObject& line, const TGlobeProjector& projector)
+{
+  return TraceSamples(line, projector.Spherical() ? -1 : FlatStartParameter(line.GetPoleLatitude(), line.GetPoleLongitude()));
+}
+
+// Sections of the map through which the lines of a Berlin radix pass, leave
+// and come back (the globe turned, a zoomed box of Europe, the flat map
+// whose lines run beyond its top and bottom, and boxes drawn at random on
+// both maps): every piece of a line between two samples in the view is
+// drawn, and so is the piece on which it leaves the view for the edge and
+// the one on which it comes back from it.
+TEST_F(GlobeTest, LineThatLeavesTheViewAndComesBackIsDrawnToTheEdgeAndOnFromIt)
+{
+  auto h = BerlinRadix();
+  struct TCase {
+    std::string Name;
+    TGlobeProjection Projection;
+    int Width, Height;
+    TGlobeRect Box;  // arc minutes; empty for the whole map
+  };
+  std::vector<TCase> cases = {{"europe", TGlobeProjection::gpSpherical, 800, 600, {-10 * 60, 35 * 60, 45 * 60, 62 * 60}},
+                              {"europe-flat", TGlobeProjection::gpMercator, 800, 600, {-10 * 60, 35 * 60, 45 * 60, 62 * 60}},
+                              {"tropics", TGlobeProjection::gpSpherical, 600, 600, {60 * 60, -30 * 60, 130 * 60, 20 * 60}},
+                              {"flat", TGlobeProjection::gpMercator, 1000, 500, {}}};
+  std::mt19937 random(8424);
+  std::uniform_int_distribution<int> west(-170, 150), south(-70, 55), size(6, 40);
+  for (int i = 0; i < 12; ++i) {
+    const int w = west(random), s = south(random), wide = size(random), high = size(random);
+    cases.push_back({"random " + std::to_string(i), i % 2 ? TGlobeProjection::gpMercator : TGlobeProjection::gpSpherical,
+                     600, 500, {w * 60, s * 60, std::min(w + wide, 179) * 60, std::min(s + high, 80) * 60}});
+  }
+  TPieceCounts total;
+  for (const TCase& c : cases) {
+    auto g = ShippedGlobe(c.Width, c.Height, c.Projection);
+    g->SetBirthPlace(52.52, 13.41);
+    if (c.Box.Right != c.Box.Left) g->SetViewRect(c.Box);
+    for (int method = kAkgSchwickert; method <= kAkgLocalSpace; ++method) AddPlanetLines(*g, *h, method);
+    g->RedrawMap();
+    const TGlobeOverlay& lines = *g->Overlay(kLineOverlay);
+    for (int i = 0; i < lines.ObjectCount(); ++i) {
+      auto& line = *static_cast<TGlobeAkgObject*>(lines.Object(i));
+      SCOPED_TRACE(testing::Message() << c.Name << ", line " << i << " " << LabelText(line, kLabelListLine));
+      const TPieceCounts n = CheckDrawnPieces(SamplesAsDrawn(line, g->View), g->View, g->DrawRect);
+      total.Inside += n.Inside;
+      total.Exits += n.Exits;
+      total.Returns += n.Returns;
+    }
+  }
+  EXPECT_GT(total.Inside, 500);
+  EXPECT_GT(total.Exits, 40);
+  EXPECT_GT(total.Returns, 40);
+}
+
+// On the flat map each line of a Berlin radix, with the top of the view put
+// just below its northernmost sample or two: the line leaves the view over
+// the top for one sample or for two and comes back; both pieces beside the
+// excursion are drawn, the one out to the edge and the one back from it.
+TEST_F(GlobeTest, LineThatPeeksOverTheTopForASampleOrTwoIsDrawnOnBothSides)
+{
+  auto h = BerlinRadix();
+  auto g = ShippedGlobe(1000, 500, TGlobeProjection::gpMercator);
+  g->SetBirthPlace(52.52, 13.41);
+  for (int method = kAkgSchwickert; method <= kAkgLocalSpace; ++method) AddPlanetLines(*g, *h, method);
+  g->RedrawMap();
+  const TGlobeOverlay& lines = *g->Overlay(kLineOverlay);
+  int peeks[3] = {0, 0, 0};
+  for (int i = 0; i < lines.ObjectCount(); ++i) {
+    auto& line = *static_cast<TGlobeAkgObject*>(lines.Object(i));
+    const auto samples = SamplesAsDrawn(line, g->View);
+    std::vector<int> y;
+    for (const TTraceSample& s : samples) y.push_back(g->View.ProjectGeo({RoundInt(s.Longitude * 60), RoundInt(s.Latitude * 60)}).Pos.y());
+    const size_t top = static_cast<size_t>(std::min_element(y.begin() + 3, y.end() - 3) - y.begin());
+    if (y[top] > y[top - 1] || y[top] > y[top + 1]) continue;
+    for (const int out : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "line " << i << " " << LabelText(line, kLabelListLine) << ", " << out
+                                      << " sample(s) over the top");
+      // The view's top at the y of the first sample that is to stay in.
+      std::vector<int> near(y.begin() + static_cast<long>(top) - 3, y.begin() + static_cast<long>(top) + 4);
+      std::sort(near.begin(), near.end());
+      if (near[static_cast<size_t>(out) - 1] == near[static_cast<size_t>(out)]) continue;
+      TGlobeRect view = g->DrawRect;
+      view.Top = near[static_cast<size_t>(out)];
+      const TPieceCounts n = CheckDrawnPieces(samples, g->View, view);
+      EXPECT_GE(n.Returns, 1);
+      if (n.Returns >= 1) ++peeks[out];
+    }
+  }
+  EXPECT_GE(peeks[1], 4);
+  EXPECT_GE(peeks[2], 4);
+}
+
+// A local-space line of a point whose zenith is the birthplace itself, or
+// the place opposite it, has no circle through both: it is drawn as the
+// birthplace meridian.
+TEST_F(GlobeTest, LocalSpaceLineOfAPointAboveTheBirthplaceIsItsMeridian)
+{
+  auto host = ShippedGlobe(200, 200, TGlobeProjection::gpSpherical);
+  for (const double lat : {52.5, -33.9, 0.0})
+    for (const double lon : {13.4, -122.5, 180.0}) {
+      for (const bool opposite : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "birthplace " << lat << "/" << lon << (opposite ? ", opposite" : ""));
+        host->SetBirthPlace(lat, lon);
+        ClearLines(*host);
+        TGlobeAkgObject* line =
+            AddLocalSpaceLine(*host, 1, "So", opposite ? lon + 180 : lon, opposite ? -lat : lat, 0);
+        ASSERT_NE(line, nullptr);
+        EXPECT_NEAR(line->GetPoleLatitude(), 0, 1e-9);
+        EXPECT_NEAR(Apart(line->GetPoleLongitude(), lon), 90, 1e-9);
+        for (const TTraceSample& s : TraceSamples(*line, -1))
+          EXPECT_TRUE(Apart(s.Longitude, lon) < 0.01 || Apart(s.Longitude, lon + 180) < 0.01 || std::abs(s.Latitude) > 89.99)
+              << s.Longitude << "/" << s.Latitude;
+      }
+    }
 }
 
 TEST(GlobeLines, StartSearchEndsForEveryPole)

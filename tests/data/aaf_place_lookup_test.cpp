@@ -1,10 +1,13 @@
 // AAF records without coordinates take their place and zone from the atlas.
 #include "data/aaf_place_lookup.h"
+#include "data/country_codes.h"
+#include "core/text_services.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,3 +84,18 @@ INSTANTIATE_TEST_SUITE_P(Shipped, AafPlaceLookUp, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TLookUpCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+// Every country code of the atlas is read as itself: none of them is taken
+// for the ISO code of another country.
+TEST(AtlasCountryCode, EveryCodeOfTheAtlasNamesItsOwnCountry)
+{
+  // The zone-reference records (15 bytes) hold the country code at byte 10.
+  const std::vector<uint8_t> refs = ReadAll(std::string(DALVOS_RESOURCE_DIR) + "/atlas/TTX_QD.55");
+  std::set<std::string> codes;
+  for (size_t at = 0; at + 15 <= refs.size(); at += 15) {
+    const std::string code = TrimBlanksRight(std::string(refs.begin() + at + 10, refs.begin() + at + 14));
+    if (!code.empty()) codes.insert(code);
+  }
+  ASSERT_GT(codes.size(), 200u);
+  for (const std::string& code : codes) EXPECT_EQ(AtlasCountryCode(code), code);
+}

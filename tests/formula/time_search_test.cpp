@@ -28,6 +28,7 @@
 #include "formula/formula_services.h"
 #include "pass_scan.h"
 #include "program_settings_scope.h"
+#include "tests/calc/astro/reference_positions.h"
 #include "temp_folder_fixture.h"
 
 namespace {
@@ -162,6 +163,39 @@ TEST_F(TimeSearchTest, ClockModeMovesTheRadixPointsThatFollowTheClock)
   EXPECT_NEAR(FormelClock().GetJulianDay(), expected, 0.04);
   EXPECT_NEAR(NormRange(lifeTimePoint(FormelClock().GetJulianDay()) - lifeTimePoint(expected), -180, 180), 0,
               1.0 / 3600);
+  EXPECT_NEAR(radix->GetBirthTime().GetJulianDay(), birth, 1e-9);
+}
+
+// In clock mode the charts linked to a searched radix follow the clock too:
+// its progressed Sun ("SoP") stands where the Sun stood one day after the
+// birth for each year from the birth to the clock's moment. A birth forty
+// days before the reference moment of 5 May 1985 puts that Sun there when
+// the clock reaches the fortieth birthday; the search from twenty days
+// before ends on it.
+TEST_F(TimeSearchTest, ClockModeMovesTheChartsLinkedToTheRadix)
+{
+  // The program's settings and kinds: the link is a chart of the kind
+  // factory the program installs at start.
+  TProgramSettingsScope program;
+  InstallHoroscopeKinds();
+  double sun = -1, progressed = 0;
+  for (const TReferencePosition& row : LoadReferencePositions())
+    if (row.frame == 'G' && row.code == 1 && std::fabs(row.jdTT - 2446184.5852) < 1e-6) {
+      sun = row.longitude;
+      progressed = EtToUt(row.jdTT - kEphemerisDayZero);
+    }
+  ASSERT_GE(sun, 0);
+  const double birth = progressed - 40, expected = birth + 40 * 365.25;
+  auto radix = Greenwich(birth);
+  FormelClock().SetJulianDay(expected - 20);
+  radix->RecomputePlanets(cwAuxiliaryTime);
+  char formula[64];
+  std::snprintf(formula, sizeof formula, "SOP - %.7f", sun);
+  ASSERT_TRUE(SearchFormelTime(radix.get(), nullptr, formula, 2));
+  // The progressed Sun moves a degree a year: the reference's arc seconds
+  // are a few hours of the clock.
+  EXPECT_NEAR(FormelClock().GetJulianDay(), expected, 0.5);
+  EXPECT_NEAR(NormRange(radix->GetPointValue(97, 0) - sun, -180, 180), 0, 4.0 / 3600);
   EXPECT_NEAR(radix->GetBirthTime().GetJulianDay(), birth, 1e-9);
 }
 

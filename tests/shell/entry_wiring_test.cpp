@@ -9,8 +9,10 @@
 #include "core/parameter.h"
 #include "shell/file_dialog.h"
 #include "tests/shell/main_form_fixture.h"
+#include "tests/data/second_program.h"
 
 #include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -259,6 +261,111 @@ TEST_F(EntryWiringTest, AfterTheChartClosesTheChosenEntryOffersTheDerivedKindsAg
   ASSERT_EQ(Main->FindChildWindow(fcActiveOnly, ckFile), fileWindow);
   EXPECT_EQ(fileWindow->GetItemIndex(), 1);
   for (const char* item : {"menSolar", "menTransit", "menSekundr"}) EXPECT_TRUE(Main->Action(item)->isEnabled()) << item;
+}
+
+}  // namespace
+
+namespace {
+
+// A whole entry saved into a file that another program holds (opened
+// write-protected): the refusal "... ist schreibgeschützt!" brings the entry
+// dialog back with everything typed, and the entry is saved into another
+// file through "Durchsuchen" of the save question. Nothing typed is lost.
+TEST_F(EntryWiringTest, AnEntryThatCannotBeSavedComesBackWithEverythingTyped)
+{
+  const std::string held = Home.File("kunden.DAT");
+  {
+    auto file = OpenHorDatei(held, omCreate);
+    ASSERT_NE(file, nullptr);
+    auto h = Person("Anna", "Bestand");
+    ASSERT_TRUE(file->Append(*h));
+    ASSERT_EQ(file->QuerySave(true), 1);
+  }
+  const std::string before = ReadBytes(held);
+  TSecondProgram other;
+  ASSERT_EQ(other.Hold(held), 'o');
+  Dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
+    Main->OpenDialog()->FileName = QString::fromStdString(held);
+    return 1;
+  };
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  auto* fileWindow = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_TRUE(fileWindow && fileWindow->Datei() && fileWindow->Datei()->IsWriteProtected());
+  Dialogs->Messages.clear();
+
+  SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
+    return std::make_unique<TdlgHoroskopSpeichern>(owner);
+  };
+  const std::string other_file = Home.File("anders.DAT");
+  std::vector<std::string> saveTargets;
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* object) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(object);
+    // The first time into the open file, then into another one.
+    if (!saveTargets.empty()) {
+      Dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
+        Main->OpenDialog()->FileName = QString::fromStdString(other_file);
+        return 1;
+      };
+      d->btBrowse->click();
+    }
+    saveTargets.push_back(d->edFn->text().toStdString());
+    d->btYes->click();
+    return d->result();
+  };
+  struct TTyped {
+    QString first, surname, date, time, place, source;
+  };
+  std::vector<TTyped> shown;
+  Dialogs->DialogHandlers["TdlgEingabe"] = [&](QObject* object) {
+    auto* d = qobject_cast<TdlgEingabe*>(object);
+    if (!d) return int(erCancel);
+    shown.push_back({d->edVorname->text(), d->edNachname->text(), d->edDatum->text(), d->edZeit->text(),
+                     d->edOrt->text(), d->edQuelle->text()});
+    if (shown.size() == 1) {
+      d->edVorname->setText("Clara");
+      d->edNachname->setText("Kundin");
+      d->edDatum->setText("3.2.1985");
+      d->edZeit->setText("14:30");
+      d->edQuelle->setText("Geburtsurkunde");
+    }
+    if (shown.size() > 2) return int(erCancel);
+    if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty() && shown.size() == 2) {
+      d->show();
+      QApplication::processEvents();
+      d->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("entry_back_after_refused_save.png"));
+    }
+    d->btSpeichernClick();
+    return d->result();
+  };
+  Main->Action("menRadix")->trigger();
+  QApplication::processEvents();
+
+  ASSERT_EQ(shown.size(), 2u) << "the dialog comes back after the refusal";
+  EXPECT_EQ(shown[1].first, "Clara");
+  EXPECT_EQ(shown[1].surname, "Kundin");
+  EXPECT_EQ(shown[1].time.left(5), "14:30");
+  EXPECT_EQ(QDate::fromString(shown[1].date.simplified().remove(' '), "d.M.yyyy"), QDate(1985, 2, 3))
+      << shown[1].date.toStdString();
+  EXPECT_EQ(shown[1].place, shown[0].place);
+  EXPECT_EQ(shown[1].source, "Geburtsurkunde");
+  EXPECT_EQ(saveTargets, (std::vector<std::string>{held, other_file}));
+  ASSERT_FALSE(Dialogs->Messages.empty());
+  EXPECT_EQ(Dialogs->Messages[0].Message, "kunden.DAT ist schreibgeschützt!");
+  EXPECT_EQ(ReadBytes(held), before) << "the other program's file keeps its bytes";
+
+  auto saved = OpenHorDatei(other_file, omOpen);
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->Count(), 1);
+  std::unique_ptr<THorBasis> h;
+  saved->LoadHoroscope(0, h);
+  ASSERT_NE(h, nullptr);
+  h->SetStored(1);
+  EXPECT_EQ(h->DisplayName(), "Clara Kundin");
+  EXPECT_NEAR(h->GetTime().GetLocalHour(), 14.5, 1e-9);
+  // 3.2.1985 14:30 at the zone stored with it (universal time = clock time + offset).
+  EXPECT_NEAR(h->GetTime().GetJulianDay(), 2446099.5 + (14.5 + h->GetTime().GetZoneOffset()) / 24, 1e-6);
+  EXPECT_EQ(h->GetSource(), "Geburtsurkunde");
 }
 
 }  // namespace

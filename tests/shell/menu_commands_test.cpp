@@ -46,6 +46,11 @@ public:
     }
     return Log_.Result;
   }
+  void ResumeEntry(int kind, std::unique_ptr<THorBasis> entry) override
+  {
+    entry->SetStored(1);
+    SetupForKind(entry.get(), kind);
+  }
   void MakeNowHoroscope() override
   {
     auto h = MakeHoroscope(0);

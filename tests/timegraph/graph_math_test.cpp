@@ -120,6 +120,49 @@ TEST(DateTicks, MonthlyTicksFallOnTheFirstAndAreLabelled)
   EXPECT_EQ(FormatTickDate(hours[1], "h:nn"), "0:30");
 }
 
+// Ticks of every month and year type over ranges that start inside a
+// period: each falls on the first of its month, on the months (or years)
+// that its step divides from January (or year 0), and none before the start.
+TEST(DateTicks, MonthAndYearTicksFallOnTheFirstOfTheirPeriods)
+{
+  const auto jd = [](int d, int m, int y) { return DateToJD(d, m, y, CalendarOfDate(d, m, y)); };
+  struct Case {
+    int type;
+    double from, to;
+    std::vector<std::string> labels;
+  } const cases[] = {
+      {12, jd(10, 11, 2023), jd(20, 2, 2024), {"1.12.23", "1.1.24", "1.2.24"}},
+      {13, jd(10, 3, 2024), jd(10, 3, 2025), {"1.5.24", "1.7.24", "1.9.24", "1.11.24", "1.1.25", "1.3.25"}},
+      {13, jd(2, 12, 2023), jd(1, 6, 2024), {"1.1.24", "1.3.24", "1.5.24"}},
+      {14, jd(10, 3, 2024), jd(10, 3, 2025), {"1.4.24", "1.7.24", "1.10.24", "1.1.25"}},
+      {15, jd(2, 1, 2020), jd(1, 1, 2023), {"1.1.21", "1.1.22", "1.1.23"}},
+      {16, jd(5, 5, 2019), jd(1, 1, 2026), {"1.1.20", "1.1.22", "1.1.24", "1.1.26"}},
+      {17, jd(5, 5, 1993), jd(1, 1, 2011), {"1.1.95", "1.1.00", "1.1.05", "1.1.10"}},
+      {18, jd(5, 5, 1975), jd(1, 1, 2011), {"1.1.80", "1.1.90", "1.1.00", "1.1.10"}},
+      {19, jd(1, 6, 1930), jd(1, 1, 2030), {"1.1.50", "1.1.75", "1.1.00", "1.1.25"}},
+      {20, jd(1, 6, 1750), jd(1, 1, 2030), {"1.1.00", "1.1.00", "1.1.00"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> labels;
+    for (double t : DateTicks(c.from, c.to, c.type)) labels.push_back(FormatTickDate(t, "d.m.yy"));
+    EXPECT_EQ(labels, c.labels) << "type " << c.type;
+  }
+}
+
+// An hour tick that the sum of its steps puts a hair before midnight is
+// labelled 0:00, not 24:00; one a hair after is 0:00 too.
+TEST(DateTicks, HourLabelNextToMidnightIsZeroHours)
+{
+  const double midnight = 2460000.5;
+  for (double off : {-1e-9, -0.2 / 86400, 0.0, 0.2 / 86400}) EXPECT_EQ(FormatTickDate(midnight + off, "h:nn"), "0:00") << off;
+  EXPECT_EQ(FormatTickDate(midnight - 40.0 / 86400, "h:nn"), "23:59");
+  EXPECT_EQ(FormatTickDate(midnight + 0.75, "h:nn"), "18:00");
+  // The ticks of a day in hours end on the next midnight, labelled 0:00.
+  const std::vector<double> hours = DateTicks(midnight + 0.1, midnight + 1.02, 5);
+  ASSERT_FALSE(hours.empty());
+  EXPECT_EQ(FormatTickDate(hours.back(), "h:nn"), "0:00");
+}
+
 TEST(YSteps, NiceStepsDivideTheRange)
 {
   EXPECT_DOUBLE_EQ(NiceStep(360, 10), 30);

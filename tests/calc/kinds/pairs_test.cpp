@@ -453,6 +453,94 @@ TEST_F(PairKindsTest, CompositeKindsKeepTheirMembersMomentsInTheRecord) {
   }
 }
 
+// A composite read from its record shows the stored chart: its points, axes
+// and cusps as stored, and every point beyond the record's own the midpoint
+// of the members the record gives. Read into a composite that showed
+// another pair, it shows the same, nothing left from the members it had
+// before. With the DC and the IC in the table too.
+TEST_F(PairKindsTest, CompositeThatReadsAnotherRecordShowsThatCompositeWhole) {
+  settings_.PointTable[36] = 40;  // DC
+  settings_.PointTable[37] = 41;  // IC
+  auto a = Person("Meier", 2446636.0497, 11.5755, 48.1372), b = Person("Huber", 2448000.25, -74.0, 40.7);
+  auto c = Person("Kurz", 2440123.6, 13.4, 52.5), d = Person("Lang", 2452345.1, 2.35, 48.85);
+  THorComposit stored;
+  stored.SetPair(c.get(), d.get());
+  std::vector<double> shown(40);
+  for (int p = 0; p < 40; ++p) shown[static_cast<std::size_t>(p)] = stored.PlanetLongitude(p);
+  TARec rec;
+  stored.StoreToArec(rec);
+
+  THorComposit composite;
+  composite.SetPair(a.get(), b.get());
+  for (int p = 0; p < 40; ++p) composite.PlanetLongitude(p);
+  composite.InitFromArec(rec);
+  ASSERT_EQ(composite.MemberListCount(), 2);
+  THorComposit fresh;
+  fresh.InitFromArec(rec);
+  for (int p = 0; p < 40; ++p) {
+    const int code = composite.PlanetObject(p)->GetCode();
+    EXPECT_EQ(composite.PlanetLongitude(p), fresh.PlanetLongitude(p)) << "position " << p << ", code " << code;
+    EXPECT_TRUE(composite.PlanetObject(p)->IsAvailable()) << "position " << p << ", code " << code;
+    // The record keeps angles to a ten-thousandth of a degree. The members
+    // it rebuilds stand where the composite MC culminates, not at their
+    // own places: the points of the place beside the axes (vertex,
+    // codescendent, the parts) are not the stored chart's.
+    if (code != 17 && code != 18 && code != 27 && code != 28) {
+      EXPECT_LT(AngleDiff(composite.PlanetLongitude(p), shown[static_cast<std::size_t>(p)]), 1e-3)
+          << "position " << p << ", code " << code;
+    }
+    if (p >= 14 && code != 40 && code != 41 && (code < 58 || code > 69)) {
+      const double m0 = composite.Member(0)->PlanetLongitude(p), m1 = composite.Member(1)->PlanetLongitude(p);
+      EXPECT_LT(AngleDiff(composite.PlanetLongitude(p), m0 + std::remainder(m1 - m0, 360.0) / 2), 1e-6)
+          << "position " << p << ", code " << code;
+    }
+  }
+  EXPECT_LT(AngleDiff(composite.PlanetLongitude(36), composite.HouseCusp(1) + 180), 1e-9);
+  EXPECT_LT(AngleDiff(composite.PlanetLongitude(37), composite.HouseCusp(10) + 180), 1e-9);
+  stored.SetStored(1);
+  composite.SetStored(1);
+  fresh.SetStored(1);
+}
+
+// A composite that showed a pair with a member beyond the asteroid files
+// (no Ceres and the like there), read from a record of another pair, shows
+// those points again as a composite read afresh does: available, selected
+// and at the midpoints of the members the record gives, asked in any order.
+TEST_F(PairKindsTest, CompositeReadOverAPairThatLackedPointsShowsThemAgain) {
+  auto a = Person("Meier", 2446636.0497, 11.5755, 48.1372), far = Person("Fern", 2600000.5, 13.4, 52.5);
+  auto c = Person("Kurz", 2440123.6, 13.4, 52.5), d = Person("Lang", 2452345.1, 2.35, 48.85);
+  THorComposit stored;
+  stored.SetPair(c.get(), d.get());
+  for (int p = 0; p < 40; ++p) stored.PlanetLongitude(p);
+  TARec rec;
+  stored.StoreToArec(rec);
+
+  THorComposit composite;
+  composite.SetPair(a.get(), far.get());
+  std::vector<int> lacking;
+  for (int p = 0; p < 40; ++p) {
+    composite.PlanetLongitude(p);
+    if (!composite.PlanetObject(p)->IsAvailable()) lacking.push_back(p);
+  }
+  ASSERT_FALSE(lacking.empty());
+  composite.InitFromArec(rec);
+  THorComposit fresh;
+  fresh.InitFromArec(rec);
+  for (int p = 0; p < 40; ++p) {
+    SCOPED_TRACE(testing::Message() << "position " << p << ", code " << composite.PlanetObject(p)->GetCode());
+    EXPECT_EQ(composite.IsPointSelected(p), fresh.IsPointSelected(p));
+    EXPECT_EQ(composite.PlanetObject(p)->IsAvailable(), fresh.PlanetObject(p)->IsAvailable());
+    EXPECT_EQ(composite.PlanetLongitude(p), fresh.PlanetLongitude(p));
+  }
+  for (int p : lacking) {
+    EXPECT_TRUE(composite.IsPointSelected(p)) << "position " << p;
+    EXPECT_TRUE(composite.PlanetObject(p)->IsAvailable()) << "position " << p;
+  }
+  stored.SetStored(1);
+  composite.SetStored(1);
+  fresh.SetStored(1);
+}
+
 TEST_F(PairKindsTest, SvhRecordKeepsItsOrientationAndItsCusps) {
   auto a = Person("Meier", 2446636.0497, 11.5755, 48.1372);
   auto b = Person("Huber", 2448000.25, 13.4, 52.5);

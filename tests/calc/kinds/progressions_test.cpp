@@ -21,6 +21,7 @@
 #include "calc/kinds/progressions.h"
 #include "calc/points.h"
 #include "core/astro_math.h"
+#include "core/julian.h"
 #include "tests/calc/horoscope_fixture.h"
 #include "tests/calc/astro/reference_positions.h"
 
@@ -182,6 +183,101 @@ TEST_F(ProgressionTest, TakingOverARadixStartsAtTheClockDateWithTheBirthHourInGm
   EXPECT_NEAR(h.GetTime().GetUTHour(), 7.25, 1e-6);
   EXPECT_NEAR(h.GetBirthTime().GetJulianDay(), radix->GetTime().GetJulianDay(), 1e-9);
   h.SetStored(1);
+}
+
+// The Sun of the reference positions at 1985 May 5, and a birth forty days
+// before: a secondary progression of it shows that Sun for the event forty
+// years after the birth.
+struct TProgressedReference {
+  double Sun = 0;      // longitude, degrees
+  double Birth = 0;    // UT
+  double Event = 0;    // UT, the event whose progressed moment is the reference
+};
+
+TProgressedReference SunForty() {
+  TProgressedReference r;
+  for (const TReferencePosition& row : LoadReferencePositions())
+    if (row.frame == 'G' && row.code == 1 && std::fabs(row.jdTT - 2446184.5852) < 1e-6) {
+      r.Sun = row.longitude;
+      r.Birth = EtToUt(row.jdTT - kEphemerisDayZero) - 40;
+      r.Event = r.Birth + 40 * 365.25;
+    }
+  return r;
+}
+
+// A copy, made as every window makes one (a new object of the kind with the
+// original assigned to it), shows what the original shows, houses included,
+// and follows a new event of its own as the event list sets it; the
+// original stays where it was.
+TEST_F(ProgressionTest, CopyShowsTheOriginalAndFollowsANewEventOfItsOwn) {
+  const TProgressedReference ref = SunForty();
+  ASSERT_NE(ref.Birth, 0.0);
+  for (const std::uint32_t key : {1u, 2u}) {
+    SCOPED_TRACE(testing::Message() << "key " << key);
+    auto original = Make<THorSekundaer>(ref.Birth, ref.Event - 800, 1, key);
+    // A chart on the screen has been read before anyone copies it.
+    original->PlanetLongitude(1);
+    original->HouseCusp(1);
+    std::unique_ptr<THorBasis> copy = CreateProgressionKind(6);
+    copy->Assign(*original);
+    for (int cusp = 1; cusp <= 12; ++cusp)
+      EXPECT_NEAR(NormRange(copy->HouseCusp(cusp) - original->HouseCusp(cusp), -180, 180), 0, 1e-9) << "cusp " << cusp;
+    for (int p = 1; p <= 13; ++p)
+      EXPECT_NEAR(NormRange(copy->PlanetLongitude(p) - original->PlanetLongitude(p), -180, 180), 0, 1e-9)
+          << "position " << p;
+    // Stored, the copy gives the original's record: the event, the
+    // progressed day and the hour of the house time.
+    TARec stored, storedCopy;
+    original->StoreToArec(stored);
+    copy->StoreToArec(storedCopy);
+    EXPECT_EQ(storedCopy, stored);
+    const double before = original->PlanetLongitude(1);
+    copy->GetTime().SetJulianDay(ref.Event);
+    EXPECT_LE(ArcSecBetween(copy->PlanetLongitude(1), ref.Sun), 4.0);
+    EXPECT_EQ(original->PlanetLongitude(1), before);
+    copy->SetStored(1);
+  }
+}
+
+// A progression stored with a zone name that names no zone reads its event
+// back with the offset 0; the UT hour the record keeps settles it, also
+// where the UT date is the day after the local date (23:30 five hours west
+// of Greenwich is 4:30 UT the next day) or the day before (1:30 nine hours
+// east is 16:30 UT the day before). The chart read so follows a new event
+// like any other.
+TEST_F(ProgressionTest, RecordWithAnUnknownZoneSettlesItsEventAndFollowsANewOne) {
+  const TProgressedReference ref = SunForty();
+  ASSERT_NE(ref.Birth, 0.0);
+  int day = 0, month = 0, year = 0;
+  ASSERT_TRUE(JDToDateAuto(ref.Event - 800, day, month, year));
+  const struct {
+    double LocalHour, ZoneOffset;  // the offset: UT minus local time, hours
+  } cases[] = {{23.5, 5.0}, {1.5, -9.0}, {12.0, 5.0}, {12.0, -9.0}};
+  for (const auto& c : cases) {
+    const double localHour = c.LocalHour;
+    SCOPED_TRACE(testing::Message() << "local hour " << localHour << ", offset " << c.ZoneOffset);
+    auto h = Make<THorSekundaer>(ref.Birth, ref.Event);
+    CEphTime& event = h->GetTime();
+    event.SetDate(day, month, year);
+    event.SetLocalHour(localHour);
+    event.SetZoneName("XYZ");
+    event.SetZoneOffset(c.ZoneOffset);
+    const double entered =
+        DateToJD(day, month, year, CalendarOfDate(day, month, year)) + (localHour + c.ZoneOffset) / 24;
+    ASSERT_NEAR(event.GetJulianDay(), entered, 1e-9);
+    TARec rec;
+    h->StoreToArec(rec);
+    h->SetStored(1);
+
+    std::unique_ptr<THorBasis> back = CreateProgressionKind(6);
+    back->InitFromArec(rec);
+    EXPECT_NEAR(back->GetTime().GetJulianDay(), entered, 1e-6);
+    EXPECT_NEAR(back->GetTime().GetLocalHour(), localHour, 1e-6);
+    EXPECT_NEAR(back->GetCalcTime().GetJulianDay(), ref.Birth + (entered - ref.Birth) / 365.25, 1e-6);
+    back->GetTime().SetJulianDay(ref.Event);
+    EXPECT_LE(ArcSecBetween(back->PlanetLongitude(1), ref.Sun), 4.0);
+    back->SetStored(1);
+  }
 }
 
 // --- tertiary progression and day horoscope ---------------------------------------

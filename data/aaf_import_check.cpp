@@ -1,0 +1,111 @@
+#include "data/aaf_import_check.h"
+
+#include "calc/horoscope.h"
+#include "calc/horoscope_exchange.h"
+#include "calc/kinds/kind_factory.h"
+#include "core/dialogs.h"
+#include "core/parse.h"
+#include "core/time_value.h"
+#include "data/aaf_file.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// How many entries a section of the message names before it only counts.
+constexpr size_t kNamesShown = 20;
+
+// Whether the Julian day of the record lies more than a day from the moment
+// that its own date, clock time and zone give. What the record leaves open
+// widens the day: noon stands for an unknown clock time (half a day either
+// way), and without a zone the clock may be up to 14 hours from Universal
+// Time.
+bool JulianDayContradicts(TChunkHead& record)
+{
+  // The own time of a secondary progression does not come from its day.
+  if (record.GetHorKind() == 6) return false;
+  const TAafValue julianDay = GetAafB93Value(&record, 2);
+  if (!julianDay.Ok()) return false;
+  int day = 0, month = 0, year = 0;
+  uint8_t calendar = 0;
+  int32_t error = 0;
+  bool twoDigitYear = false, gregorianChosen = false;
+  ParseDateText(record.EffectiveHead()->GetValue(4), day, month, year, calendar, error, twoDigitYear,
+                gregorianChosen, kStoredText);
+  if (error != 0) return false;
+  CTime local;
+  local.SetDate(day, month, year);
+  local.SetCalendar(calendar);
+  double allowance = 1.0;
+  const TAafValue hour = GetAafB93Value(&record, 1);
+  local.SetLocalHour(hour.Ok() ? hour.Value : 12.0);
+  if (!hour.Ok()) allowance += 0.5;
+  double offset = 0.0;
+  if (!AafZoneOffset(record, offset)) allowance += 14.0 / 24.0;
+  local.SetZoneOffset(offset);
+  return std::fabs(julianDay.Value - local.GetJulianDay()) > allowance;
+}
+
+// Whether the horoscope of the record has no place: the record gives no
+// coordinates and the place database does not know the place it names.
+bool PlaceNotFound(TChunkHead& record)
+{
+  if (GetAafB93Value(&record, 3).Ok() && GetAafB93Value(&record, 4).Ok()) return false;
+  std::unique_ptr<THorBasis> h;
+  SetHorFromAaf(h, record);
+  if (!h) return false;
+  h->SetStored(1);
+  return h->PlaceNotFound != 0;
+}
+
+std::string Section(const std::string& head, const std::vector<std::pair<int, std::string>>& entries)
+{
+  std::string text = head;
+  for (size_t i = 0; i < entries.size() && i < kNamesShown; ++i)
+    text += "\n" + std::to_string(entries[i].first) + ": " + entries[i].second;
+  if (entries.size() > kNamesShown) text += "\n... und " + std::to_string(entries.size() - kNamesShown) + " weitere";
+  return text;
+}
+
+}  // namespace
+
+TAafImportFindings FindUnsettledRecords(CAafDatei& file)
+{
+  TAafImportFindings findings;
+  TAafFile* aaf = file.File();
+  if (!aaf) return findings;
+  for (int n = 0; n <= file.LastPosition(); ++n) {
+    std::unique_ptr<TChunkHead> record = aaf->ReadRecord(file.GetRecordId(n));
+    if (!record || CheckAafRecordContent(*record) != TAafRecordCheck::Sound) continue;
+    const std::string first = record->GetAafVorname();
+    const std::string surname = record->GetAafName();
+    const std::string name = first.empty() ? surname : first + " " + surname;
+    if (PlaceNotFound(*record)) findings.NoPlace.emplace_back(n, name);
+    if (JulianDayContradicts(*record)) findings.DayContradicts.emplace_back(n, name);
+  }
+  return findings;
+}
+
+std::string UnsettledRecordsMessage(const TAafImportFindings& findings, const std::string& fileTitle)
+{
+  std::string text;
+  if (!findings.NoPlace.empty())
+    text = Section("Für diese Horoskope der Datei " + fileTitle +
+                       " ist kein Ort bekannt (keine Koordinaten, Ort nicht im Atlas); sie werden ohne Ort und "
+                       "Häuser berechnet:",
+                   findings.NoPlace);
+  if (!findings.DayContradicts.empty()) {
+    if (!text.empty()) text += "\n\n";
+    text += Section("Bei diesen Horoskopen der Datei " + fileTitle +
+                        " passt der julianische Tag nicht zu Datum, Zeit und Zone; es gilt der julianische Tag:",
+                    findings.DayContradicts);
+  }
+  return text;
+}
+
+void ReportUnsettledRecords(CAafDatei& file)
+{
+  const std::string message = UnsettledRecordsMessage(FindUnsettledRecords(file), file.GetFileTitle());
+  if (!message.empty()) ConfirmBox(message, mtWarning, mbOK);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What opening an exchange file could not settle for its records, told to
+// the user once the file is open: records whose place neither the record
+// nor the place database gives (their horoscopes have no place), and records
+// whose Julian day contradicts their own date, clock time and zone by more
+// than a day (the Julian day holds).
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class CAafDatei;
+
+struct TAafImportFindings {
+  // Position in the list and name as the file window shows them.
+  std::vector<std::pair<int, std::string>> NoPlace;
+  std::vector<std::pair<int, std::string>> DayContradicts;
+};
+
+// Reads every record of the file once, past the record cache; deleted and
+// faulty records are left out.
+TAafImportFindings FindUnsettledRecords(CAafDatei& file);
+
+// The message about the findings; empty when there is nothing to tell.
+std::string UnsettledRecordsMessage(const TAafImportFindings& findings, const std::string& fileTitle);
+
+// Finds the unsettled records of the file and tells the user about them.
+void ReportUnsettledRecords(CAafDatei& file);

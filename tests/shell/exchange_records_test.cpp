@@ -1,0 +1,269 @@
+// Exchange files that other programs wrote, opened as the user opens a file:
+// each entry's chart stands at the moment and the place its record names,
+// and the records that the program cannot place or whose day contradicts
+// itself are named after the opening.
+#include "chart/graf_form.h"
+#include "shell/file_dialog.h"
+#include "tests/shell/main_form_fixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+struct TMomentCase {
+  const char* a93;
+  const char* b93;
+  double julianDay;  // Universal Time, from the record's clock time and zone by hand
+  double longitude, latitude;
+  double tolerance;  // of the coordinates: the atlas keeps arc minutes
+};
+
+class ExchangeRecordsTest : public MainFormTest {
+protected:
+  TGrafForm* Chart() { return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart)); }
+
+  // Writes the records as another program does (code page 850, one empty
+  // line after each) and opens the file through "Öffnen".
+  IFileWindow* OpenExchangeFile(const std::string& name, const std::vector<std::string>& records)
+  {
+    std::string text;
+    for (const std::string& r : records) text += r + "\r\n\r\n";
+    const std::string path = Home.File(name);
+    WriteBytes(path, text);
+    Dialogs->DialogHandlers["HorOpenDialog"] = [this, path](QObject*) {
+      Main->OpenDialog()->FileName = QString::fromStdString(path);
+      return 1;
+    };
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == static_cast<int>(records.size()));
+    return file;
+  }
+
+  // The chart of entry n as the user opens it: the entry chosen in the list,
+  // then "Horoskop" of the chart menu. A copy of the chart's horoscope; the
+  // chart is closed again.
+  std::unique_ptr<THorBasis> ChartOfEntry(IFileWindow* file, int n)
+  {
+    ClickRow(file, n);
+    Main->Action("menHoroskop")->trigger();
+    QApplication::processEvents();
+    TGrafForm* chart = Chart();
+    if (!chart || !chart->GetChartHoroscope(0)) return nullptr;
+    std::unique_ptr<THorBasis> copy = MakeHoroscope(chart->GetChartHoroscope(0)->GetKind());
+    copy->Assign(*chart->GetChartHoroscope(0));
+    copy->SetStored(1);
+    chart->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    return copy;
+  }
+
+  // Each record of the table in one file, opened; each entry's chart at the
+  // record's moment and place.
+  void ExpectChartsAtTheirMoments(const std::string& name, const TMomentCase* cases, int count)
+  {
+    std::vector<std::string> records;
+    for (int n = 0; n < count; ++n) records.push_back(std::string(cases[n].a93) + "\r\n" + cases[n].b93);
+    IFileWindow* file = OpenExchangeFile(name, records);
+    ASSERT_NE(file, nullptr);
+    for (int n = 0; n < count; ++n) {
+      const TMomentCase& c = cases[n];
+      SCOPED_TRACE(std::string(c.a93) + " " + c.b93);
+      std::unique_ptr<THorBasis> h = ChartOfEntry(file, n);
+      ASSERT_NE(h, nullptr);
+      // Half a second: the Julian day of a record has five decimals.
+      EXPECT_NEAR(h->GetTime().GetJulianDay(), c.julianDay, 0.5 / 86400)
+          << "hours off: " << (h->GetTime().GetJulianDay() - c.julianDay) * 24;
+      EXPECT_TRUE(h->IsPlaceKnown());
+      EXPECT_NEAR(h->GetOrt().GetLongitude(), c.longitude, c.tolerance);
+      EXPECT_NEAR(h->GetOrt().GetLatitude(), c.latitude, c.tolerance);
+    }
+  }
+};
+
+
+// Coordinates given: every zone spelling that exports and public examples
+// use, west and east, with and without summer time, with and without the
+// Julian day (which holds where both are given).
+const TMomentCase kWithCoordinates[] = {
+    {"#A93:West,Sommer,*,17.4.2024,8:00,New York,USA", "#B93:*,40n43,74w00,5W,1", 2460418.0, -74.0,
+     40.0 + 43 / 60.0, 1e-9},
+    {"#A93:Ost,Indien,*,1.1.2000,12:00,New Delhi,IND", "#B93:*,28N36:50,77E12:30,5:30E,0", 2451544.770833,
+     77 + 12.5 / 60, 28 + 36 / 60.0 + 50 / 3600.0, 1e-9},
+    {"#A93:West,Winter,*,15.1.1990,9:15,Boston,USA", "#B93:*,42N21:00,071W03:00,05hw00,0", 2447907.09375,
+     -(71 + 3 / 60.0), 42.35, 1e-9},
+    {"#A93:West,Stunden,*,4.7.1976,10:00,New York,USA", "#B93:*,40n43,74w00,5hw00,1", 2442964.083333, -74.0,
+     40.0 + 43 / 60.0, 1e-9},
+    {"#A93:Ost,Ortszeit,*,14.3.1879,11:30,Ulm,D", "#B93:*,48n24,10e00,0h40e,0", 2407422.951389, 10.0, 48.4, 1e-9},
+    {"#A93:Ost,Sommer,*,15.7.1980,14:00,Berlin,D", "#B93:*,52n31,13e24,1hE00,1", 2444436.0, 13.4,
+     52 + 31 / 60.0, 1e-9},
+    {"#A93:West,Normal,*,15.1.2024,7:00,New York,USA", "#B93:*,40n43,74w00,5W,0", 2460325.0, -74.0,
+     40.0 + 43 / 60.0, 1e-9},
+    {"#A93:Tag,Gegeben,*,17.4.2024,8:00,New York,USA", "#B93:2460418.00000,40n43,74w00,5W,1", 2460418.0, -74.0,
+     40.0 + 43 / 60.0, 1e-9},
+    {"#A93:Tag,Vorrang,*,17.4.2024,8:00,New York,USA", "#B93:2460418.04167,40n43,74w00,5W,1", 2460418.04167, -74.0,
+     40.0 + 43 / 60.0, 1e-9},
+};
+
+// No coordinates: the place comes from the atlas, whichever way the record
+// writes its country (the atlas's own code, a two- or three-letter code, a
+// code in brackets after the state, a state code with its name), and the
+// zone in force there; a zone the record gives holds over the atlas's.
+const TMomentCase kFromTheAtlas[] = {
+    {"#A93:Test,NY,*,17.4.2024,8:00,New York,NY (US)", "#B93:*,*,*,*,*", 2460418.0, -74.006, 40.714, 1.0 / 60},
+    {"#A93:Test,US,*,1.1.2000,6:00,Chicago,US", "#B93:*,*,*,*,*", 2451545.0, -87.650, 41.850, 1.0 / 60},
+    {"#A93:Test,DE,*,15.7.1980,14:00,Berlin,DE", "#B93:*,*,*,*,*", 2444436.0, 13.411, 52.524, 1.0 / 60},
+    {"#A93:Test,DEU,*,1.2.2000,10:00,M\x81nchen,DEU", "#B93:*,*,*,*,*", 2451575.875, 11.575, 48.137, 1.0 / 60},
+    {"#A93:Test,AT,*,1.7.2010,12:00,Wien,AT", "#B93:*,*,*,*,*", 2455378.916667, 16.372, 48.208, 1.0 / 60},
+    {"#A93:Test,FR,*,1.1.2000,0:30,Paris,FR", "#B93:*,*,*,*,*", 2451544.479167, 2.349, 48.853, 1.0 / 60},
+    {"#A93:Test,UK,*,1.7.2000,12:00,London,UK", "#B93:*,*,*,*,*", 2451726.958333, -0.126, 51.509, 1.0 / 60},
+    {"#A93:Test,USMA,*,15.1.1990,9:15,Boston,USMA-Massachusetts", "#B93:*,*,*,*,*", 2447907.09375, -71.060,
+     42.358, 1.0 / 60},
+    {"#A93:Test,Zone,*,17.4.2024,8:00,New York,USA", "#B93:*,*,*,5W,0", 2460418.041667, -74.006, 40.714, 1.0 / 60},
+};
+
+}  // namespace
+
+// Records with coordinates: every zone spelling read as the offset it names,
+// with the hour of summer time where the record says so.
+TEST_F(ExchangeRecordsTest, ChartsOfForeignRecordsStandAtTheMomentTheRecordNames)
+{
+  ExpectChartsAtTheirMoments("mit_koordinaten.aaf", kWithCoordinates, int(std::size(kWithCoordinates)));
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
+
+// Records without coordinates take place and zone from the atlas, whichever
+// country convention the program that wrote them follows.
+TEST_F(ExchangeRecordsTest, RecordsWithoutCoordinatesFindTheirPlaceInEveryCountryConvention)
+{
+  ExpectChartsAtTheirMoments("ohne_koordinaten.aaf", kFromTheAtlas, int(std::size(kFromTheAtlas)));
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
+
+// Records that the program cannot settle are named once the file is open:
+// those whose place neither the record nor the atlas gives (their charts
+// have no place and so no houses, not 0° 0°), and those whose Julian day
+// contradicts their own date, clock time and zone by days (it holds). A
+// Julian day within a day of the record's date is no contradiction, nor is
+// one whose record leaves the clock time and the zone open.
+TEST_F(ExchangeRecordsTest, RecordsTheProgramCannotSettleAreNamedAfterOpening)
+{
+  IFileWindow* file = OpenExchangeFile(
+      "fremd.aaf", {"#A93:Meier,Gut,*,15.1.2024,13:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,0",
+                    "#A93:Ort,Unbekannt,*,15.1.2024,13:00,Qxyzzyhausen,D\r\n#B93:*,*,*,*,*",
+                    "#A93:Land,Falsch,*,17.4.2024,8:00,New York,ZZ\r\n#B93:*,*,*,5W,1",
+                    "#A93:Tag,Widerspruch,*,17.4.2024,8:00,New York,USA\r\n#B93:2460428.00000,40n43,74w00,5W,1",
+                    "#A93:Tag,Knapp,*,17.4.2024,8:00,New York,USA\r\n#B93:2460418.50000,40n43,74w00,5W,1",
+                    "#A93:Zeit,Offen,*,17.4.2024,*,New York,USA\r\n#B93:2460418.90000,40n43,74w00,*,*"});
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Für diese Horoskope der Datei fremd.aaf ist kein Ort bekannt (keine Koordinaten, Ort nicht im "
+            "Atlas); sie werden ohne Ort und Häuser berechnet:\n"
+            "1: Unbekannt Ort\n"
+            "2: Falsch Land\n\n"
+            "Bei diesen Horoskopen der Datei fremd.aaf passt der julianische Tag nicht zu Datum, Zeit und "
+            "Zone; es gilt der julianische Tag:\n"
+            "3: Widerspruch Tag");
+  EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  Dialogs->Messages.clear();
+
+  struct TShown {
+    int entry;
+    bool placeKnown;
+    double julianDay;
+  };
+  const TShown shown[] = {
+      {0, true, 2460325.0},
+      // No zone either: the clock time is all there is.
+      {1, false, 2460325.041667},
+      {2, false, 2460418.0},
+      {3, true, 2460428.0},
+  };
+  for (const TShown& s : shown) {
+    SCOPED_TRACE(s.entry);
+    std::unique_ptr<THorBasis> h = ChartOfEntry(file, s.entry);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->IsPlaceKnown(), s.placeKnown);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), s.julianDay, 0.5 / 86400);
+    THorBasis::ComputeIfDirty(h.get());
+    EXPECT_EQ(h->Houses().HasCusps(), s.placeKnown);
+  }
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
+    ClickRow(file, 1);
+    Main->Action("menHoroskop")->trigger();
+    QApplication::processEvents();
+    Main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("exchange_record_without_place.png"));
+  }
+}
+
+// Dates of the Julian calendar after the Gregorian reform (Russia before
+// 1918) go through a copy into another exchange file with their calendar
+// letter: a program that reads the date alone would be twelve days off.
+// The copy opens at the same moments, computed by hand from the Gregorian
+// dates they are (18 May 1868, 13 January 1900).
+TEST_F(ExchangeRecordsTest, JulianDatesKeepTheirCalendarLetterThroughACopy)
+{
+  IFileWindow* source =
+      OpenExchangeFile("russland.aaf", {"#A93:Romanow,Nikolai,*,6.5.1868j,12:00,Sankt-Peterburg,RUS\r\n"
+                                        "#B93:*,59n56,30e18,2:01E,0",
+                                        "#A93:Test,Julianisch,*,1.1.1900j,10:00,Moskau,RUS\r\n"
+                                        "#B93:*,55n45,37e35,2:30E,0"});
+  ASSERT_NE(source, nullptr);
+  const double moments[] = {2403470.915972, 2415032.8125};
+  const std::string target = Home.File("kopie.aaf");
+  Dialogs->DialogHandlers["HorOpenDialog"] = [this, target](QObject*) {
+    Main->OpenDialog()->FileName = QString::fromStdString(target);
+    return 1;
+  };
+  // "Markierte kopieren" of each entry: a new file, then appended to it;
+  // the originals stay, and the copy is opened after the second.
+  for (int n = 0; n < 2; ++n) {
+    ClickRow(source, n);
+    Dialogs->Answers = {mrYes, mrNo, n == 1 ? mrYes : mrNo};
+    auto* list = source->MdiWindow()->findChild<QListView*>("lbDaten");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F4, Qt::ShiftModifier);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+  Dialogs->Messages.clear();
+  const std::string copied = ReadBytes(target);
+  EXPECT_NE(copied.find(" 6. 5.1868j,"), std::string::npos) << copied;
+  EXPECT_NE(copied.find(" 1. 1.1900j,"), std::string::npos) << copied;
+
+  auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_TRUE(file && file->Datei());
+  EXPECT_EQ(file->Datei()->GetFileName(), target);
+  const auto expectMoments = [&](IFileWindow* opened) {
+    ASSERT_EQ(opened->Datei()->Count(), 2);
+    for (int n = 0; n < 2; ++n) {
+      SCOPED_TRACE(n);
+      std::unique_ptr<THorBasis> h = ChartOfEntry(opened, n);
+      ASSERT_NE(h, nullptr);
+      EXPECT_NEAR(h->GetTime().GetJulianDay(), moments[n], 0.5 / 86400)
+          << "days off: " << h->GetTime().GetJulianDay() - moments[n];
+    }
+  };
+  expectMoments(file);
+
+  // The copy as a program reads it that goes by date, clock time and zone
+  // alone: without the Julian days.
+  std::string byDate = copied;
+  for (size_t at = byDate.find("#B93:"); at != std::string::npos; at = byDate.find("#B93:", at + 1))
+    byDate.replace(at + 5, byDate.find(',', at) - at - 5, "*");
+  std::vector<std::string> records;
+  for (size_t at = 0, end; (end = byDate.find("\r\n\r\n", at)) != std::string::npos; at = end + 4)
+    records.push_back(byDate.substr(at, end - at));
+  IFileWindow* dated = OpenExchangeFile("nach_datum.aaf", records);
+  ASSERT_NE(dated, nullptr);
+  expectMoments(dated);
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
