@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/astro_math.h"
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/text_services.h"
@@ -612,6 +613,35 @@ void THorBasis::MarkHousePointsDirty() {
     if (point->IsCuspPoint() || point->IsAxisPoint() || point->IsDerived() || InRange(code, 37, 39) || code == 92)
       point->SetDirty(true);
   }
+}
+
+std::vector<int> THorBasis::ComputeForRecord() {
+  try {
+    ComputeAll(0, true);
+    return {};
+  } catch (const EEphemerisError&) {
+    // One point stopped the pass: each of the others is computed on its own.
+  }
+  std::vector<int> failed;
+  if (housesDirty_) {
+    try {
+      RunHouseComputation();
+      MarkHousePointsDirty();
+    } catch (const EEphemerisError&) {
+      // The cusps are left out with the points that need them.
+    }
+  }
+  for (const bool derived : {false, true})
+    for (int p = 0; p < static_cast<int>(points_.size()); ++p) {
+      CPlanBasis* point = derived ? PointAt(p) : PlanetObject(p);
+      if (point == nullptr || !point->IsDirty() || point->IsDerived() != derived || !point->BelongsTo(this)) continue;
+      try {
+        ComputePoint(*point);
+      } catch (const EEphemerisError&) {
+        failed.push_back(p);
+      }
+    }
+  return failed;
 }
 
 void THorBasis::ComputeIfDirty(THorBasis* horoscope) {

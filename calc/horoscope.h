@@ -102,6 +102,11 @@ class THorBasis : public THorBasis0 {
   void SetLatitude(int listPosition, double latitude);
   bool ApplyPointSetChanges(std::uint32_t changeMask);
   static void ComputeIfDirty(THorBasis* horoscope);
+  // For a record of the horoscope: computes every point the ephemeris can
+  // give. When one cannot be computed (a date beyond the ephemeris files)
+  // the points are computed one by one; the list positions of those that
+  // failed come back, still dirty, for the record to leave them out.
+  std::vector<int> ComputeForRecord();
 
   // Settings and comparisons.
   void SetHeliocentric(bool on);

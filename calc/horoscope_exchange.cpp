@@ -2,6 +2,7 @@
 
 #include "calc/horoscope_exchange.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "calc/horoscope.h"
 #include "calc/horoscope_record.h"
 #include "core/astro_math.h"
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/julian.h"
 #include "core/parse.h"
@@ -113,23 +115,43 @@ void THorBasis::StoreToArec(TARec& rec) {
   d.BirthUtHour = GetBirthUtHour();
   d.Longitude = place.GetLongitude();
   d.Latitude = place.GetLatitude();
-  for (int i = 1; i <= kRecordPoints; ++i) {
-    CPlanBasis* point = PlanetObject(i);
-    const auto k = static_cast<std::size_t>(i - 1);
-    d.Longitudes[k] = point->GetLongitude();
-    d.Speeds[k] = point->GetSpeed();
-    if (i >= 2 && i <= 10) d.Latitudes[k - 1] = point->GetLatitude();
+  // The positions, cusps and the Sun's distance. A value that the ephemeris
+  // cannot give (a date beyond its files) is left out, 0 in its place: the
+  // record itself is stored all the same.
+  const auto positions = [&](const std::vector<int>* leftOut) {
+    const auto value = [&](int i, auto read) -> double {
+      if (!leftOut) return read();
+      if (std::find(leftOut->begin(), leftOut->end(), i) != leftOut->end()) return 0.0;
+      try {
+        return read();
+      } catch (const EEphemerisError&) {
+        return 0.0;
+      }
+    };
+    for (int i = 1; i <= kRecordPoints; ++i) {
+      CPlanBasis* point = PlanetObject(i);
+      const auto k = static_cast<std::size_t>(i - 1);
+      d.Longitudes[k] = value(i, [&] { return point->GetLongitude(); });
+      d.Speeds[k] = value(i, [&] { return point->GetSpeed(); });
+      if (i >= 2 && i <= 10) d.Latitudes[k - 1] = value(i, [&] { return point->GetLatitude(); });
+    }
+    if (!leftOut || !HousesDirty()) ComputeIfDirty(this);
+    for (int i = 1; i <= 6; ++i) d.Cusps[static_cast<std::size_t>(i - 1)] = Houses().GetCusp(i);
+    // A Sun read from a record has its distance from there as well; asking
+    // for it must not compute the whole chart afresh (a record may lie
+    // outside the ephemeris files and still be stored again).
+    CPlanBasis* sun = PlanetObject(1);
+    const std::uint32_t fromRecord = sun->Flags() & pfFromRecord;
+    sun->ChangeFlags(0, fromRecord);
+    d.SunDistance = value(1, [&] { return sun->GetDistance(); });
+    sun->ChangeFlags(fromRecord, 0);
+  };
+  try {
+    positions(nullptr);
+  } catch (const EEphemerisError&) {
+    const std::vector<int> leftOut = ComputeForRecord();
+    positions(&leftOut);
   }
-  ComputeIfDirty(this);
-  for (int i = 1; i <= 6; ++i) d.Cusps[static_cast<std::size_t>(i - 1)] = Houses().GetCusp(i);
-  // A Sun read from a record has its distance from there as well; asking for
-  // it must not compute the whole chart afresh (a record may lie outside
-  // the ephemeris files and still be stored again).
-  CPlanBasis* sun = PlanetObject(1);
-  const std::uint32_t fromRecord = sun->Flags() & pfFromRecord;
-  sun->ChangeFlags(0, fromRecord);
-  d.SunDistance = sun->GetDistance();
-  sun->ChangeFlags(fromRecord, 0);
   d.Flag = RecordFlag != 0;
   d.NoteNumber = NoteNumber;
   StoreArecData(d, rec);
@@ -236,16 +258,30 @@ void AppendPositionChunks(TChunkHead& head, THorBasis& h, bool timeUsable) {
   const IHoroscopeSettings& settings = HoroscopeSettings();
   const int scope = settings.AafPositions();
   const int limit = settings.AafPositionsPerChunk();
+  // A position that the ephemeris cannot give (a date beyond its files) is
+  // left out like one the chart does not have.
+  const std::vector<int> leftOut = h.ComputeForRecord();
   TChunk* current = nullptr;
   int held = 0;
   for (int p = 1; p < 40; ++p) {
     const int code = settings.PointAtPosition(p);
     if (NeedsClockTime(code) && !timeUsable) continue;
+    if (std::find(leftOut.begin(), leftOut.end(), p) != leftOut.end()) continue;
     // A point the chart cannot give (a place chart whose reference file
     // lacks it) is left out rather than written as 0° Aries. The longitude is
     // asked for first: it runs the computation that decides availability.
-    const double longitude = IsAafPositionCode(code) ? h.PlanetLongitude(p) : 0.0;
     CPlanBasis* point = IsAafPositionCode(code) ? h.PlanetObject(p) : nullptr;
+    double longitude = 0.0;
+    if (point != nullptr) {
+      // A point made only now is computed on its own, so that one the
+      // ephemeris cannot give stays out without stopping the others.
+      if (point->IsDirty()) h.ComputeForRecord();
+      try {
+        longitude = h.PlanetLongitude(p);
+      } catch (const EEphemerisError&) {
+        point = nullptr;
+      }
+    }
     if (point != nullptr && point->IsAvailable()) {
       const std::string abbrev = GetAafPointAbbrev(code);
       if (!abbrev.empty()) {
@@ -370,8 +406,9 @@ void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int
   if (HoroscopeSettings().AafPositions() != 0) AppendPositionChunks(head, h, timeUsable);
 
   const std::string houseAbbrev = GetAafHouseAbbrev(h.GetHouseSystem());
-  if (time && !houseAbbrev.empty()) {
-    THorBasis::ComputeIfDirty(&h);
+  // Cusps that cannot be computed are left out with their chunk.
+  if (time && !houseAbbrev.empty() && h.HousesDirty()) h.ComputeForRecord();
+  if (time && !houseAbbrev.empty() && !h.HousesDirty()) {
     TChunk* houses = head.AppendChunk(kAafHpos);
     houses->SetValue(1, houseAbbrev);
     const int cusps[6] = {1, 2, 3, 10, 11, 12};

@@ -75,8 +75,11 @@ void THoroskope::SetFilePosition(const THorBasis* horoscope, const std::string* 
   if (!fileName || fileName->empty()) {
     entry->NameIndex = -1;
     entry->Position = -1;
+    entry->Saved = -1;
     return;
   }
+  const std::string* before = NameOf(*entry);
+  if (!before || !SameNameNoCase(*before, *fileName)) entry->Saved = -1;
   entry->Position = position;
   for (std::size_t i = 0; i < names_.size(); ++i) {
     if (!names_[i].empty() && SameNameNoCase(names_[i], *fileName)) {
@@ -95,6 +98,25 @@ void THoroskope::SetFilePosition(const THorBasis* horoscope, const std::string* 
   entry->NameIndex = static_cast<std::int32_t>(names_.size() - 1);
 }
 
+void THoroskope::SetSavedPosition(const THorBasis* horoscope, std::int32_t saved) {
+  if (THoroskop* entry = FindEntry(horoscope); entry && NameOf(*entry)) entry->Saved = saved < 0 ? -1 : saved;
+}
+
+void THoroskope::CopyFilePosition(const THorBasis* target, const THorBasis* source) {
+  if (!target || target == source) return;
+  const THoroskop* from = Find(source);
+  const std::string* name = from ? NameOf(*from) : nullptr;
+  if (!name) {
+    SetFilePosition(target, nullptr, -1);
+    return;
+  }
+  const std::string fileName = *name;
+  const std::int32_t position = from->Position;
+  const std::int32_t saved = from->Saved;
+  SetFilePosition(target, &fileName, position);
+  FindEntry(target)->Saved = saved;
+}
+
 void THoroskope::PruneFileNames() {
   for (std::size_t i = 0; i < names_.size(); ++i) {
     const bool used = std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) {
@@ -105,11 +127,9 @@ void THoroskope::PruneFileNames() {
 }
 
 void THoroskope::MovePositions(const std::string& fileName, const std::function<std::int32_t(std::int32_t)>& change) {
-  if (fileName.empty()) return;
-  for (const auto& e : entries_) {
-    const std::string* name = NameOf(*e);
-    if (e->Position >= 0 && name && SameNameNoCase(*name, fileName)) e->Position = change(e->Position);
-  }
+  ForEntriesOf(fileName, [&](THoroskop& e) {
+    if (e.Position >= 0) e.Position = change(e.Position);
+  });
 }
 
 void THoroskope::RecordDeleted(const std::string& fileName, std::int32_t n) {
@@ -126,15 +146,39 @@ void THoroskope::RecordsMoved(const std::string& fileName, const std::vector<std
 
 void THoroskope::RecordsGone(const std::string& fileName) {
   MovePositions(fileName, [](std::int32_t) { return kRecordGone; });
+  ForEntriesOf(fileName, [](THoroskop& e) { e.Saved = -1; });
+}
+
+void THoroskope::FileSaved(const std::string& fileName) {
+  ForEntriesOf(fileName, [](THoroskop& e) {
+    if (e.Position != -1) e.Saved = e.Position >= 0 ? e.Position : -1;
+  });
+}
+
+void THoroskope::ChangesDropped(const std::string& fileName) {
+  ForEntriesOf(fileName, [](THoroskop& e) {
+    if (e.Position != -1) e.Position = e.Saved >= 0 ? e.Saved : kRecordGone;
+  });
 }
 
 void THoroskope::FileRenamed(const std::string& oldName, const std::string& newName) {
   if (oldName.empty() || newName.empty()) return;
   for (const auto& e : entries_) {
     const std::string* name = NameOf(*e);
-    if (name && SameNameNoCase(*name, oldName)) SetFilePosition(e->Horoscope, &newName, e->Position);
+    if (name && SameNameNoCase(*name, oldName)) {
+      SetFilePosition(e->Horoscope, &newName, e->Position);
+      if (e->Position != -1) e->Saved = e->Position >= 0 ? e->Position : -1;
+    }
   }
   PruneFileNames();
+}
+
+void THoroskope::ForEntriesOf(const std::string& fileName, const std::function<void(THoroskop&)>& change) {
+  if (fileName.empty()) return;
+  for (const auto& e : entries_) {
+    const std::string* name = NameOf(*e);
+    if (name && SameNameNoCase(*name, fileName)) change(*e);
+  }
 }
 
 void THoroskope::RecordReplaced(const std::string& fileName, std::int32_t n, const THorBasis& by) {

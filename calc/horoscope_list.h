@@ -20,6 +20,10 @@ struct THoroskop {
   const THorBasis* Horoscope = nullptr;
   std::int32_t Position = -1;   // record position, -1 unknown, kRecordGone
   std::int32_t NameIndex = -1;  // index into the name list, -1 none
+  // The position of its record in the file as it stands on the disk (last
+  // saved), where the horoscope finds its person again when the unsaved
+  // changes of the file are dropped; -1 when the file there holds none.
+  std::int32_t Saved = -1;
 };
 
 class THoroskope {
@@ -28,8 +32,14 @@ class THoroskope {
   void Unregister(const THorBasis* horoscope);
   THoroskop* FindEntry(const THorBasis* horoscope);
   void GetFilePosition(const THorBasis* horoscope, std::int32_t& position, std::string& fileName) const;
-  // A null file name makes both the name and the position unknown.
+  // A null file name makes both the name and the position unknown. The
+  // record on the disk stays the horoscope's while the file stays the same.
   void SetFilePosition(const THorBasis* horoscope, const std::string* fileName, std::int32_t position);
+  // Where the horoscope's record stands in the file on the disk (-1: there
+  // is none there), as the file tells.
+  void SetSavedPosition(const THorBasis* horoscope, std::int32_t saved);
+  // The target takes the file, position and record on the disk of the source.
+  void CopyFilePosition(const THorBasis* target, const THorBasis* source);
   bool HasFile(const THorBasis* horoscope) const;
   void PruneFileNames();
 
@@ -37,18 +47,24 @@ class THoroskope {
   // file keeps to its own record: record n was deleted (the ones after it
   // move up by one); the records moved, the one at position i to newPosition[i]
   // (a sort; a negative entry: that record went); every record of the file
-  // may now hold another person (the file was made anew, or its unsaved
-  // order was dropped). A horoscope whose record went keeps its file with
-  // the position kRecordGone.
+  // may now hold another person (the file was made anew). A horoscope
+  // whose record went keeps its file with the position kRecordGone.
   void RecordDeleted(const std::string& fileName, std::int32_t n);
   void RecordsMoved(const std::string& fileName, const std::vector<std::int32_t>& newPosition);
   void RecordsGone(const std::string& fileName);
+  // The file was saved: each horoscope's record stands on the disk where
+  // the list has it.
+  void FileSaved(const std::string& fileName);
+  // The unsaved changes of the file were dropped: each horoscope of it has
+  // the record it has on the disk again, or none.
+  void ChangesDropped(const std::string& fileName);
   // A horoscope was stored over record n: the horoscopes of another person
   // taken from that record no longer have it (those of the same name are
   // that person, changed).
   void RecordReplaced(const std::string& fileName, std::int32_t n, const THorBasis& by);
   // The file was saved under another name and is worked on there: its
-  // horoscopes are of the new name, with the records they had.
+  // horoscopes are of the new name, with the records they had, which stand
+  // on the disk there.
   void FileRenamed(const std::string& oldName, const std::string& newName);
 
   std::size_t Count() const { return entries_.size(); }
@@ -60,6 +76,7 @@ class THoroskope {
   // Runs the change on the position of every horoscope of the file that
   // knows its record.
   void MovePositions(const std::string& fileName, const std::function<std::int32_t(std::int32_t)>& change);
+  void ForEntriesOf(const std::string& fileName, const std::function<void(THoroskop&)>& change);
 
   std::vector<std::unique_ptr<THoroskop>> entries_;
   std::vector<std::string> names_;

@@ -255,12 +255,15 @@ TChunkHead* CAafDatei::AccessRecord(int n, bool put, std::unique_ptr<TChunkHead>
                  mtError, mbOK);
       return nullptr;
     }
-    if (id > file_->RecordCount() && !writeProtected_) return nullptr;
-    // The caller of the put reports the failure.
-    if (!WriteToFile(id, *record, false)) return nullptr;
+    if (!keepChanges_) {
+      if (id > file_->RecordCount() && !writeProtected_) return nullptr;
+      // The caller of the put reports the failure.
+      if (!WriteToFile(id, *record, false)) return nullptr;
+    }
     rec = std::move(record);
     StateAt(slot) &= static_cast<uint8_t>(~hsFaulty);
-    if (StateAt(slot) & hsChanged) SetState(n, hsChanged, ssClear);
+    // Kept in memory until the save, or written through.
+    if (keepChanges_ != ((StateAt(slot) & hsChanged) != 0)) SetState(n, hsChanged, keepChanges_ ? ssSet : ssClear);
   } else {
     try {
       rec = file_->ReadRecord(id);
@@ -278,10 +281,10 @@ TChunkHead* CAafDatei::AccessRecord(int n, bool put, std::unique_ptr<TChunkHead>
   CheckAafRecord(*rec, n);
 
   if (cache_.Count() >= TRamList::kMaxEntries) {
-    const int last = cache_.Count() - 1;
-    TaRAM& entry = *cache_.Items[last];
-    const int eslot = SlotOfId(entry.Id);
-    bool evict = true;
+    const int last = ReusableCacheEntry();
+    bool evict = last >= 0;
+    const int eslot = evict ? SlotOfId(cache_.Items[last]->Id) : -1;
+    TaRAM& entry = *cache_.Items[evict ? last : 0];
     if (eslot >= 0) {
       uint8_t& estate = StateAt(eslot);
       if (!(estate & hsDeleted) && (estate & hsChanged)) {
@@ -390,6 +393,7 @@ void CAafDatei::LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable)
   variable = GetHoroscope(n);
   if (!variable) return;
   Horoskope().SetFilePosition(variable.get(), &fileName_, n);
+  Horoskope().SetSavedPosition(variable.get(), SavedPlaceOf(n));
   if (Bulk && variable->HasNotes()) {
     TChunkHead* rec = AccessRecord(n, false);
     variable->LongNote = rec && rec->HasComment() ? rec->GetComment() : std::string();
@@ -418,6 +422,20 @@ void CAafDatei::SetFullName(int n, const std::string& text)
   const TRecordName parts = SplitFullName(text);
   SetName(n, parts.Surname);
   SetVorname(n, parts.First);
+}
+
+std::string CAafDatei::StoredFullName(int32_t id)
+{
+  if (!file_ || id < 0 || id >= file_->RecordCount()) return {};
+  try {
+    std::unique_ptr<TChunkHead> rec = file_->ReadRecord(id);
+    if (!rec) return {};
+    const std::string first = rec->GetAafVorname();
+    const std::string last = rec->GetAafName();
+    return first.empty() ? last : first + " " + last;
+  } catch (const EInOutError&) {
+    return {};
+  }
 }
 
 std::string CAafDatei::GetName(int n)

@@ -116,8 +116,9 @@ public:
 
   // The one road to the records. A get answers the record of position n,
   // which stays in the cache (the caller may change it in place, never frees
-  // it). A put hands the record over to the cache and, when n is not cached,
-  // writes it to the file at once. nullptr when the list is empty, n lies
+  // it). A put hands the record over to the cache and, when n is not cached
+  // and the file keeps no changes until its save, writes it to the file at
+  // once. nullptr when the list is empty, n lies
   // outside it, another access is running (busy), or the record could not
   // be read or written.
   TChunkHead* AccessRecord(int n, bool put, std::unique_ptr<TChunkHead> record = nullptr);
@@ -129,6 +130,7 @@ protected:
   // which belong to no record and so are kept as they stand.
   bool WriteLeadTo(QFile& target) override;
   bool WriteTailTo(QFile& target) override;
+  std::string StoredFullName(int32_t id) override;
 
 private:
   void CloseFile(bool deleteIfUnnamed);

@@ -42,7 +42,7 @@ void ReportNotesJournalFailure(const ENotesJournalError& e)
 }
 
 // A single-text name as the record's short string at byte 0.
-std::string StoredFullName(const TARec& rec) { return ArecGetString(rec, kArecName1, 20); }
+std::string SingleTextName(const TARec& rec) { return ArecGetString(rec, kArecName1, 20); }
 
 }  // namespace
 
@@ -94,6 +94,7 @@ bool CDatDatei::Open(const std::string& name, int mode)
   if (open_) Close(true);
   notes_.reset();
   if (!saving_) pendingNoteDeletions_.clear();
+  unsavedSections_.clear();
   if (!OpenBase(name, mode) || fileName_.empty()) return false;
   if (mode == omCreate && !name.empty() && !IsLockedByOther()) QFile::remove(Q(ChangeExtension(name, ".NTZ")));
 
@@ -154,6 +155,13 @@ bool CDatDatei::Open(const std::string& name, int mode)
 
 void CDatDatei::Close(bool deleteIfUnnamed)
 {
+  // Notes written for changes that are dropped belong to no record on the
+  // disk.
+  if (open_ && !saving_ && keepChanges_) {
+    std::vector<int32_t> unsaved(unsavedSections_.begin(), unsavedSections_.end());
+    unsavedSections_.clear();
+    DeleteSections(unsaved);
+  }
   CHorDatei::Close(false);
   file_.close();
   if (deleteIfUnnamed) DeleteIfUnnamed();
@@ -181,6 +189,14 @@ bool CDatDatei::ReadStoredRecord(int32_t id, TARec& rec)
   rec = stored[kArecRotation] >= 2 ? UnrotateRecordFromFile(stored) : stored;
   if (ArecGetInt16(rec, kArecKind) == 0) rec[kArecKindByte] = 0;
   return true;
+}
+
+std::string CDatDatei::StoredFullName(int32_t id)
+{
+  TARec rec;
+  if (!ReadStoredRecord(id, rec)) return {};
+  const TRecordName name = SplitRecordName(rec);
+  return name.First.empty() ? name.Surname : name.First + " " + name.Surname;
 }
 
 bool CDatDatei::WriteStoredRecord(int32_t id, const TARec& rec)
@@ -239,20 +255,27 @@ bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
     // A cached mark without its entry: the record is read from the file again.
     StateAt(slot) &= static_cast<uint8_t>(~hsCached);
   }
-  if (put) {
+  const bool writeThrough = put && !keepChanges_;
+  if (writeThrough) {
     if (!WriteStoredRecord(id, record)) return false;
     StateAt(slot) &= static_cast<uint8_t>(~hsFaulty);
     if (StateAt(slot) & hsChanged) SetState(n, hsChanged, ssClear);
+  } else if (put) {
+    // Kept in memory until the save.
+    StateAt(slot) &= static_cast<uint8_t>(~hsFaulty);
+    if (!(StateAt(slot) & hsChanged)) SetState(n, hsChanged, ssSet);
   } else {
     if (!ReadStoredRecord(id, record)) return false;
     StateAt(slot) &= static_cast<uint8_t>(~hsChecked);
   }
   if (!(StateAt(slot) & hsChecked)) CheckRecord(record, n);
 
-  if (cache_.Count() >= TRamList::kMaxEntries || put) {
-    if (cache_.Count() == 0) return true;
-    const int last = cache_.Count() - 1;
-    TaRAM& entry = *cache_.Items[last];
+  // A record written through takes the place of the entry used least
+  // recently; so does any record while the cache is full.
+  const int reuse = cache_.Count() >= TRamList::kMaxEntries || writeThrough ? ReusableCacheEntry() : -1;
+  if (writeThrough && reuse < 0) return true;
+  if (reuse >= 0) {
+    TaRAM& entry = *cache_.Items[reuse];
     const int eslot = SlotOfId(entry.Id);
     if (eslot >= 0) {
       uint8_t& estate = StateAt(eslot);
@@ -264,7 +287,7 @@ bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
       }
       estate &= static_cast<uint8_t>(~(hsCached | hsChanged));
     }
-    cache_.MoveToFront(last);
+    cache_.MoveToFront(reuse);
   } else {
     cache_.Items.insert(cache_.Items.begin(), std::make_unique<TaRAM>());
   }
@@ -355,34 +378,48 @@ void CDatDatei::FileNotesOf(THorBasis& horoscope, int32_t ownNote)
   } catch (const ENotesJournalError&) {
     // The note is filed; only its journal block is missing.
     horoscope.NoteNumber = static_cast<uint16_t>(number);
+    if (number > 0 && keepChanges_) unsavedSections_.insert(number);
     throw;
   }
   horoscope.NoteNumber = static_cast<uint16_t>(number);
+  if (number > 0 && keepChanges_) unsavedSections_.insert(number);
 }
 
 void CDatDatei::DropNote(int32_t number, bool afterSave)
 {
   if (number <= 0 || !notes_) return;
+  // A section that the file on the disk refers to stays until the save.
+  if (keepChanges_ && !unsavedSections_.count(number)) afterSave = true;
   if (afterSave) {
     pendingNoteDeletions_.push_back(number);
   } else {
     notes_->DeleteSection(number);
+    unsavedSections_.erase(number);
+  }
+}
+
+void CDatDatei::DeleteSections(std::vector<int32_t> numbers)
+{
+  for (int32_t number : numbers) {
+    if (!notes_) return;
+    try {
+      notes_->DeleteSection(number);
+    } catch (const EInOutError& e) {
+      // No record names the note: it stays behind as a section of its own,
+      // and the notes file itself is whole.
+      LogMsg(1, e.what());
+    }
   }
 }
 
 void CDatDatei::AfterSave()
 {
+  // The saved file names neither the notes of its deleted records nor the
+  // old notes of changed ones; the notes written since are its own now.
   std::vector<int32_t> pending;
   pending.swap(pendingNoteDeletions_);
-  for (int32_t number : pending) {
-    try {
-      DropNote(number, false);
-    } catch (const EInOutError& e) {
-      // The saved file names the note no longer: it stays behind as a
-      // section no record names, and the notes file itself is whole.
-      LogMsg(1, e.what());
-    }
-  }
+  unsavedSections_.clear();
+  DeleteSections(pending);
 }
 
 bool CDatDatei::Append(THorBasis& horoscope)
@@ -390,7 +427,15 @@ bool CDatDatei::Append(THorBasis& horoscope)
   if (RefuseIfWriteProtected()) return false;
   const uint16_t before = horoscope.NoteNumber;
   if (!FileNotesOrReport(horoscope, 0)) return false;
-  if (CHorDatei::Append(horoscope)) return true;
+  bool appended = false;
+  try {
+    appended = CHorDatei::Append(horoscope);
+  } catch (...) {
+    // The note filed for it goes with the record that did not come.
+    TakeBackFiledNote(horoscope, before);
+    throw;
+  }
+  if (appended) return true;
   // A write that broke off must not leave part of a record at the end.
   const qint64 whole = static_cast<qint64>(lastRecordId_ + 1) * static_cast<qint64>(kARecSize);
   if (file_.isOpen() && !writeProtected_ && file_.size() > whole) file_.resize(whole);
@@ -411,7 +456,7 @@ bool CDatDatei::FileNotesOrReport(THorBasis& horoscope, int32_t ownNote)
     // The notes file rolled its change back: neither the note nor the
     // record is written.
     horoscope.NoteNumber = before;
-    putProblem_ = e.what();
+    putProblem_ = CauseForUser(e.what());
     writeFailure_ = putProblem_;
     ReportWriteFailure(horoscope);
     return false;
@@ -422,6 +467,7 @@ void CDatDatei::TakeBackFiledNote(THorBasis& horoscope, uint16_t before)
 {
   if (horoscope.NoteNumber != before && horoscope.NoteNumber != 0 && notes_) {
     int32_t filed = horoscope.NoteNumber;
+    unsavedSections_.erase(filed);
     try {
       notes_->DeleteSection(filed);
     } catch (const EInOutError& e) {
@@ -446,7 +492,14 @@ bool CDatDatei::Replace(THorBasis& horoscope, int n)
   }
   const uint16_t before = horoscope.NoteNumber;
   if (!FileNotesOrReport(horoscope, oldNote)) return false;
-  if (!CHorDatei::Replace(horoscope, n)) {
+  bool replaced = false;
+  try {
+    replaced = CHorDatei::Replace(horoscope, n);
+  } catch (...) {
+    TakeBackFiledNote(horoscope, before);
+    throw;
+  }
+  if (!replaced) {
     TakeBackFiledNote(horoscope, before);
     return false;
   }
@@ -492,6 +545,7 @@ void CDatDatei::LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable)
   }
   variable = HoroscopeFromArec(buffer_);
   Horoskope().SetFilePosition(variable.get(), &fileName_, n);
+  Horoskope().SetSavedPosition(variable.get(), SavedPlaceOf(n));
   // The note number as the record holds it, whatever the kind makes of it.
   if (Bulk && ArecGetUInt16(buffer_, kArecNoteNumber) != 0 && notes_) {
     int32_t number = ArecGetUInt16(buffer_, kArecNoteNumber);
@@ -546,6 +600,10 @@ void CDatDatei::StoreNotes(int n, const std::string& memo, const std::vector<std
     if (!SplitMemoLines(memo).empty()) RefuseFaultyEdit(n);
     return;
   }
+  // A section that the record on the disk refers to stays as it is until
+  // the save: the notes go into a new one.
+  const bool fresh = keepChanges_ && before > 0 && !unsavedSections_.count(before);
+  if (fresh) number = 0;
   try {
     notes_->StoreFromMemo(number, memo, shortNote, lines);
   } catch (const ENotesJournalError& e) {
@@ -553,8 +611,13 @@ void CDatDatei::StoreNotes(int n, const std::string& memo, const std::vector<std
     ReportNotesJournalFailure(e);
   } catch (const EInOutError& e) {
     // The notes file rolled its change back; the record keeps its note.
-    ConfirmBox("Die Notizen konnten nicht gespeichert werden.\n" + std::string(e.what()), mtError, mbOK);
+    ConfirmBox("Die Notizen konnten nicht gespeichert werden.\n" + CauseForUser(e.what()), mtError, mbOK);
     return;
+  }
+  if (number > 0 && keepChanges_) unsavedSections_.insert(number);
+  if (number != before) {
+    if (fresh) pendingNoteDeletions_.push_back(before);
+    else unsavedSections_.erase(before);
   }
   if (number == before && shortNote == shortBefore) return;
   ArecSetUInt16(rec, kArecNoteNumber, static_cast<uint16_t>(number));
@@ -580,7 +643,7 @@ void CDatDatei::SetFullName(int n, const std::string& text)
 {
   if (!AccessRecord(n, false, buffer_)) return;
   const bool singleText = buffer_[kArecName1] >= 1 && buffer_[kArecName1] <= 20;
-  if (singleText && StoredFullName(buffer_) == text) return;
+  if (singleText && SingleTextName(buffer_) == text) return;
   if (!singleText && GetFullName(n) == text) return;
   if (RefuseFaultyEdit(n)) return;
   // The single-text form as the record keeps a first name without surname:

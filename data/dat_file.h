@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ public:
 
 protected:
   void AfterSave() override;
+  std::string StoredFullName(int32_t id) override;
 
 private:
   bool ReadStoredRecord(int32_t id, TARec& rec);
@@ -82,6 +84,7 @@ private:
   // The record's note section is to go: at once when nothing refers to it
   // any more, else after the next save.
   void DropNote(int32_t number, bool afterSave);
+  void DeleteSections(std::vector<int32_t> numbers);
   // Files the horoscope's notes text as a new note of this file; ownNote is
   // the note of the record that the horoscope replaces (0 for none).
   void FileNotesOf(THorBasis& horoscope, int32_t ownNote);
@@ -101,4 +104,7 @@ private:
   // Note sections of deleted records, deleted once the save has dropped the
   // records from the file.
   std::vector<int32_t> pendingNoteDeletions_;
+  // Note sections written since the file was last saved (or opened): no
+  // record on the disk refers to them.
+  std::set<int32_t> unsavedSections_;
 };

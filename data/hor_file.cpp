@@ -263,6 +263,7 @@ bool CHorDatei::RegisterAll(int32_t count)
   }
   slotOfId_.reserve(count);
   for (int32_t id = 0; id < count; ++id) RegisterId(id);
+  savedCount_ = count;
   lastRecordId_ = count - 1;
   lastPosition_ = lastRecordId_;
   markedCount_ = 0;
@@ -273,6 +274,7 @@ void CHorDatei::ClearIndex()
 {
   for (auto& b : buckets_) b.reset();
   slotOfId_.clear();
+  savedCount_ = 0;
   lastPosition_ = -1;
   lastRecordId_ = -1;
   markedCount_ = 0;
@@ -324,6 +326,30 @@ int32_t CHorDatei::GetRecordId(int n, bool compact) const
     if (k < id && slot >= 0 && (StateAt(slot) & hsDeleted)) ++smaller;
   }
   return id - smaller;
+}
+
+int32_t CHorDatei::SavedPlaceOf(int n)
+{
+  if (n < 0 || n > lastPosition_) return -1;
+  const int32_t id = GetRecordId(n);
+  if (id < 0 || id >= savedCount_) return -1;
+  // A record changed in memory may hold another person than the one the
+  // disk has in its place.
+  if (!TestState(n, hsChanged)) return id;
+  const std::string stored = StoredFullName(id);
+  return !stored.empty() && stored == GetFullName(n) ? id : -1;
+}
+
+int CHorDatei::ReusableCacheEntry() const
+{
+  for (int i = cache_.Count() - 1; i >= 0; --i) {
+    if (!keepChanges_) return i;
+    const int slot = SlotOfId(cache_.Items[i]->Id);
+    if (slot < 0) return i;
+    const uint8_t state = StateAt(slot);
+    if (!(state & hsChanged) || (state & hsDeleted)) return i;
+  }
+  return -1;
 }
 
 int CHorDatei::PositionOfId(int32_t id) const
@@ -398,6 +424,8 @@ bool CHorDatei::Append(THorBasis& horoscope)
     return false;
   }
   horoscope.SetStored(1);
+  // Written through, the record stands on the disk at once.
+  if (!keepChanges_) savedCount_ = std::max(savedCount_, id + 1);
   if (FileWindow) FileWindow->AddEntry(position);
   return true;
 }
@@ -465,14 +493,11 @@ bool CHorDatei::ReleaseMemory(int amount)
 
 void CHorDatei::Close(bool deleteIfUnnamed)
 {
-  // Deletions and a new order that go unsaved never reach the file: opened
-  // again, it numbers its records by their places in it, and the horoscopes
-  // of it go back to those numbers.
-  if (open_ && structureChanged_ && !saving_) {
-    std::vector<int32_t> place(static_cast<size_t>(lastPosition_ + 1));
-    for (int n = 0; n <= lastPosition_; ++n) place[static_cast<size_t>(n)] = GetRecordId(n);
-    Horoskope().RecordsMoved(fileName_, place);
-  }
+  // Changes that go unsaved never reach the file: opened again, it numbers
+  // its records by their places on the disk, and the horoscopes of it go
+  // back to the records they have there (those whose record is not there
+  // have none).
+  if (open_ && !saving_ && !readOnly_) Horoskope().ChangesDropped(fileName_);
   ReleaseMemory(-1);
   ClearIndex();
   cache_.Clear();
@@ -582,8 +607,15 @@ int CHorDatei::QuerySave(bool now)
     if (answer != mrYes) return answer;
   }
   bool ok = true;
-  if (changedCount_ > 0) ok = FlushModified();
-  if (structureChanged_ || !ok) ok = Save();
+  if (keepChanges_) {
+    // Every change since the last save stands in memory: the save writes
+    // them all through its scratch file, or none.
+    if (structureChanged_ || changedCount_ > 0) ok = Save();
+  } else {
+    if (changedCount_ > 0) ok = FlushModified();
+    if (structureChanged_ || !ok) ok = Save();
+    else Horoskope().FileSaved(fileName_);
+  }
   if (!ok) return mrCancel;
   return now ? 1 : mrYes;
 }
@@ -681,7 +713,8 @@ bool CHorDatei::Save()
   out.close();
   // An aborted save leaves the file as it was, without a word.
   if (aborted) return false;
-  if (!written) return replace.Fail("die temporäre Datei " + temp + " kann nicht geschrieben werden: " + writeWhy);
+  // The cause names the user's file only; the scratch file is the program's own.
+  if (!written) return replace.Fail(writeWhy.empty() ? "Schreibfehler" : writeWhy);
   // The open file keeps reading the old version until the new one has the
   // name, so a failure leaves this object as it was.
   if (!replace.Commit()) return false;
@@ -694,6 +727,7 @@ bool CHorDatei::Save()
   named_ = keepNamed;
   saving_ = false;
   AfterSave();
+  if (reopened) Horoskope().FileSaved(fileName_);
   if (FileWindow) FileWindow->RepaintList();
   return reopened;
 }
@@ -734,7 +768,10 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
   const bool sameFile = IsSameFile(fileName_, name);
   THorFileReplace replace(name, cache_.Kind, THorFileReplace::rmWhole);
   if (!sameFile && !replace.Begin()) return false;
+  const bool changed = structureChanged_ || changedCount_ > 0;
   if (QuerySave(true) != 1) return false;
+  // The changes are saved where they were made, whatever becomes of the copy.
+  if (changed) replace.AlsoDone = "Die Änderungen sind in " + GetFileTitle() + " gespeichert; sie bleibt geöffnet.";
   // Under its own name the save was all there was to do.
   if (sameFile) {
     named_ = true;
@@ -841,7 +878,7 @@ std::string CHorDatei::SortKey(int kind, int n, int pointCode, double factor)
 bool CHorDatei::Sort(int kind, bool foldCase, bool descending, int pointCode, double factor)
 {
   structureChanged_ = true;
-  FlushModified();
+  if (!keepChanges_) FlushModified();
   const int count = lastPosition_ + 1;
   if (count > kMaxSortRecords) {
     ConfirmBox("Zu viele Horoskope (Max=101462217) Das Sortieren wird abgebrochen.", mtConfirmation, mbOK);
@@ -986,29 +1023,56 @@ bool StoreInto(CHorDatei& file, THorBasis& horoscope, int position)
     while (ok && horoscope.StepNext()) ok = file.Append(horoscope);
   }
   // From now on the horoscope is the person of the record it was stored
-  // into (an appended one is the last).
-  if (ok)
-    Horoskope().SetFilePosition(&horoscope, &file.GetFileName(),
-                                position >= 0 ? std::min(position, file.LastPosition()) : file.LastPosition());
+  // into (an appended one is the last). Its record on the disk stays the
+  // one it had, unless the disk holds this one already.
+  if (ok) {
+    const int stored = position >= 0 ? std::min(position, file.LastPosition()) : file.LastPosition();
+    Horoskope().SetFilePosition(&horoscope, &file.GetFileName(), stored);
+    if (const int32_t saved = file.SavedPlaceOf(stored); saved >= 0) Horoskope().SetSavedPosition(&horoscope, saved);
+  }
   return ok;
 }
 
-// A horoscope of the open file takes the notes its record holds now: they
-// may have been written since it was taken (in its chart's details window,
-// or the file window's), and only the open file knows which record it is
-// while deletions or a new order are unsaved. True when it took them.
-bool TakeNotesOfItsRecord(THorBasis& horoscope, CHorDatei& openFile)
+// The horoscope takes the notes that record n of the file holds now. A
+// note of a data file's notes file comes as its text when the horoscope is
+// to go into another file.
+bool TakeNotesOfRecord(THorBasis& horoscope, CHorDatei& file, int n, bool asText)
 {
-  int32_t own = -1;
-  std::string from;
-  Horoskope().GetFilePosition(&horoscope, own, from);
-  if (own < 0 || own > openFile.LastPosition() || from != openFile.GetFileName()) return false;
-  std::unique_ptr<THorBasis> now = openFile.GetHoroscope(own);
+  std::unique_ptr<THorBasis> now = file.GetHoroscope(n);
   if (!now) return false;
   horoscope.SetNotiz(now->GetNotiz());
   horoscope.NoteNumber = now->NoteNumber;
   horoscope.LongNoteFlag = now->LongNoteFlag;
   horoscope.LongNote = now->LongNote;
+  auto* dat = dynamic_cast<CDatDatei*>(&file);
+  if (asText && dat && dat->Notes() && now->NoteNumber != 0) {
+    int32_t number = now->NoteNumber;
+    std::string text;
+    dat->Notes()->ReadNote(number, text);
+    horoscope.LongNote = text;
+    horoscope.NoteNumber = 0;
+  }
+  THorBasis0::SetStoredSafe(now.get(), 1);
+  return true;
+}
+
+// A horoscope of the open file takes the notes its record holds now: they
+// may have been written since it was taken (in its chart's details window,
+// or the file window's), and only the open file knows which record it is
+// while deletions or a new order are unsaved. True when it is a horoscope
+// of the open file (one whose record went takes no notes).
+bool TakeNotesOfItsRecord(THorBasis& horoscope, CHorDatei* openFile, bool intoOpenFile)
+{
+  int32_t own = -1;
+  std::string from;
+  Horoskope().GetFilePosition(&horoscope, own, from);
+  if (!openFile || !openFile->IsOpen() || from.empty() || !IsSameFile(from, openFile->GetFileName())) return false;
+  if (own < 0 || own > openFile->LastPosition() || !TakeNotesOfRecord(horoscope, *openFile, own, !intoOpenFile)) {
+    horoscope.SetNotiz({});
+    horoscope.NoteNumber = 0;
+    horoscope.LongNoteFlag = 0;
+    horoscope.LongNote.clear();
+  }
   return true;
 }
 
@@ -1022,9 +1086,7 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
   const bool intoOpenFile = openFile && (openFile->GetFileName() == fileName ||
                                          (openFile->IsOpen() && IsSameFile(openFile->GetFileName(), fileName)));
   if (keepNotes) {
-    if (!(intoOpenFile && TakeNotesOfItsRecord(horoscope, *openFile)) &&
-        (horoscope.NoteNumber != 0 || horoscope.LongNoteFlag != 0))
-      LoadNotesOf(horoscope);
+    if (!TakeNotesOfItsRecord(horoscope, openFile, intoOpenFile)) LoadNotesOf(horoscope);
   } else {
     horoscope.SetNotiz({});
     for (int i = 1; i <= 6; ++i) horoscope.SetCode(i, {});
@@ -1033,14 +1095,32 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
     horoscope.LongNoteFlag = 0;
     horoscope.LongNote.clear();
   }
-  if (intoOpenFile) return StoreInto(*openFile, horoscope, position);
+  // A store that a computation stops (a value the ephemeris cannot give
+  // that the record could not do without) says so and changes nothing.
+  const auto refused = [&](CHorDatei& file, const Exception& e) {
+    ConfirmBox("Das Horoskop kann nicht in " + file.GetFileTitle() + " gespeichert werden. " + e.what(), mtError,
+               mbOK);
+    return false;
+  };
+  if (intoOpenFile) {
+    try {
+      return StoreInto(*openFile, horoscope, position);
+    } catch (const Exception& e) {
+      return refused(*openFile, e);
+    }
+  }
   std::unique_ptr<CHorDatei> file = OpenHorDatei(fileName, 0);
   if (!file) {
     if (!OpenRefusalShown()) ConfirmBox("Die Datei " + fileName + " kann nicht geöffnet werden.", mtError, mbOK);
     return false;
   }
-  bool ok = StoreInto(*file, horoscope, position);
-  if (ok) ok = file->QuerySave(true) == 1;
+  bool ok = false;
+  try {
+    ok = StoreInto(*file, horoscope, position);
+    if (ok) ok = file->QuerySave(true) == 1;
+  } catch (const Exception& e) {
+    ok = refused(*file, e);
+  }
   fileName = file->GetFileName();
   file->SetNamed(true);
   if (!ok) horoscope.SetStored(0);
@@ -1107,28 +1187,28 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
 
 void LoadNotesOf(THorBasis& horoscope)
 {
-  std::string text;
   int32_t position = -1;
   std::string fileName;
   Horoskope().GetFilePosition(&horoscope, position, fileName);
-  if (horoscope.NoteNumber != 0) {
-    const std::string notes = ChangeExtension(fileName, ".NTZ");
-    if (!fileName.empty() && QFileInfo::exists(Q(notes))) {
-      int32_t number = horoscope.NoteNumber;
-      TNotizFile(notes).ReadNote(number, text);
-    }
-  } else if (horoscope.LongNoteFlag != 0 && !fileName.empty() && QFileInfo::exists(Q(fileName))) {
-    if (g_aafMaker) {
-      std::unique_ptr<CHorDatei> aaf = g_aafMaker();
-      if (aaf->Open(fileName, omReadOnly) && position >= 0 && position <= aaf->LastPosition()) {
-        aaf->LoadNotes(position, text);
-      }
+  // A horoscope of no file (entered anew) has no notes but its own.
+  if (fileName.empty()) return;
+  // The notes of its record as the file holds them now, read by the record
+  // rather than by the note number the horoscope took with it, which may
+  // name another person's note by now. A horoscope whose record went (or
+  // its file) brings no notes: those it took with it are nobody's any more.
+  bool found = false;
+  if (position >= 0 && QFileInfo::exists(Q(fileName))) {
+    try {
+      std::unique_ptr<CHorDatei> file = OpenHorDatei(fileName, omReadOnly);
+      found = file && position <= file->LastPosition() && TakeNotesOfRecord(horoscope, *file, position, true);
+    } catch (const Exception& e) {
+      LogMsg(1, e.what());
     }
   }
-  if (text.empty()) {
+  if (!found) {
+    horoscope.SetNotiz({});
     horoscope.NoteNumber = 0;
     horoscope.LongNoteFlag = 0;
-  } else {
-    horoscope.LongNote = text;
+    horoscope.LongNote.clear();
   }
 }

@@ -182,6 +182,15 @@ public:
   // when it was given (the change is then refused).
   bool RefuseIfWriteProtected() const;
   bool IsOpen() const { return open_; }
+  // The file the user works on (the file window's) keeps every change in
+  // memory until it is saved: appends, stores and edits of records, and a
+  // data file's notes go into new sections whose old ones go with the save.
+  // So the file on the disk always stands as the user saved it last, and
+  // changes that are dropped leave nothing behind. Other file objects (the
+  // scratch files of a replace, a file a horoscope is stored into and saved
+  // at once) write their records through as they are put.
+  void KeepChangesUntilSave(bool keep) { keepChanges_ = keep; }
+  bool KeepsChangesUntilSave() const { return keepChanges_; }
   bool IsNamed() const { return named_; }
   void SetNamed(bool named) { named_ = named; }
   const std::string& ClassExtension() const { return classExtension_; }
@@ -197,6 +206,9 @@ public:
   void SetState(int n, uint8_t bits, int mode);
   int32_t GetRecordId(int n, bool compact = false) const;
   int PositionOfId(int32_t id) const;
+  // The place of record n in the file on the disk: its record id while the
+  // disk holds the record there with the same person, else -1.
+  int32_t SavedPlaceOf(int n);
   std::unique_ptr<THorBasis> GetMarkedHoroscope(int k);
 
   // --- saving, sorting, journal ---
@@ -271,6 +283,13 @@ protected:
   // A record that failed its checks keeps its bytes: a change of one of its
   // fields is refused with a message. True when refused.
   bool RefuseFaultyEdit(int n);
+  // The full name of the record with the id as it stands on the disk
+  // (empty when it cannot be read).
+  virtual std::string StoredFullName(int32_t /*id*/) { return {}; }
+  // The cache entry that may give its place to another record: the one used
+  // least recently, but while changes are kept until the save, only one
+  // that holds none (a deleted record's may go); -1 when none may.
+  int ReusableCacheEntry() const;
 
   // Why the last put refused its horoscope or failed to write it.
   std::string putProblem_;
@@ -294,6 +313,9 @@ protected:
   bool structureChanged_ = false;
   // Set while Save closes and reopens the file.
   bool saving_ = false;
+  bool keepChanges_ = false;
+  // The number of records the file on the disk holds (ids below it stand there).
+  int32_t savedCount_ = 0;
   // The lock of the open file (none for a file read only or where no lock
   // can be made), and whether another program holds it instead.
   std::shared_ptr<THorFileLock> lock_;
@@ -353,7 +375,9 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
 bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append,
                    std::string* failure = nullptr);
 
-// Loads the notes text of a horoscope from the file it came from.
+// Gives a horoscope the notes that its record in the file it came from
+// holds now (a data file's notes as their text); one whose record is no
+// longer there loses the notes it carried. A horoscope of no file keeps its own.
 void LoadNotesOf(THorBasis& horoscope);
 
 // Fault injection for tests: called before each step of a save or of any

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -125,6 +126,17 @@ bool CopyInto(const std::string& source, const std::string& target, std::string*
 
 }  // namespace
 
+std::string CauseForUser(const std::string& why)
+{
+  // "Schreiben <file>: <cause>", as the file routines raise it.
+  static const QRegularExpression named(QStringLiteral("^(?:Schreiben|Lesen) (.+?): (.+)$"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression own(QStringLiteral("(^|/)\\.[^/]*\\.~[A-Za-z0-9]{6}[^/]*$|~undo$"));
+  const QRegularExpressionMatch m = named.match(Q(why));
+  if (!m.hasMatch() || !own.match(m.captured(1)).hasMatch()) return why;
+  return m.captured(2).toStdString();
+}
+
 void ReportHoroscopesLeftOut(const std::vector<std::string>& names, const std::string& target)
 {
   if (names.empty()) return;
@@ -200,7 +212,8 @@ THorFileReplace::THorFileReplace(std::string name, int kind, TMode mode)
 {
   Report = [this](const std::string& why) {
     ConfirmBox("Die Datei " + name_ + " konnte nicht geschrieben werden (" + why + "). " +
-                   (existed_ ? "Die vorhandene Datei bleibt, wie sie war." : "Sie wurde nicht angelegt."),
+                   (existed_ ? "Die vorhandene Datei bleibt, wie sie war." : "Sie wurde nicht angelegt.") +
+                   (AlsoDone.empty() ? std::string() : " " + AlsoDone),
                mtError, mbOK);
   };
 }
@@ -301,7 +314,7 @@ bool THorFileReplace::CommitFile(CHorDatei& file, bool reopen)
 bool THorFileReplace::Commit()
 {
   if (scratch_.empty()) return false;
-  if (SaveStepFaulted(svWriteTemp)) return Fail("die temporäre Datei " + scratch_ + " kann nicht geschrieben werden");
+  if (SaveStepFaulted(svWriteTemp)) return Fail("die neue Fassung kann nicht geschrieben werden");
   const std::string notes = NotesNameOf(name_);
   std::string why;
   // The backup is a copy (or a link) of the file: the file keeps its name
@@ -333,7 +346,7 @@ bool THorFileReplace::Commit()
     // Step 1: the new notes are marked ready for the scratch file, which is
     // written to the end now.
     const std::string stamp = FileStamp(scratch_);
-    if (stamp.empty()) return Fail("die temporäre Datei " + scratch_ + " fehlt");
+    if (stamp.empty()) return Fail("die neue Fassung fehlt");
     if (SaveStepFaulted(svNotesReady)) return Fail("die neuen Notizen können nicht bereitgelegt werden");
     ready_ = notes + kReadyTag + stamp;
     const std::string scratchNotes = ScratchNotes();
@@ -367,7 +380,7 @@ bool THorFileReplace::Commit()
 bool THorFileReplace::Fail(const std::string& why)
 {
   Drop();
-  if (Report) Report(why);
+  if (Report) Report(CauseForUser(why));
   return false;
 }
 

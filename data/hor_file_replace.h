@@ -51,6 +51,12 @@ void ReportHorFileInUse(const std::string& title, const TLockOwner& owner, bool 
 // else it opens write-protected.
 void ReportHorFileNoLock(const std::string& title, const std::string& reason, bool overwrite, bool exists);
 
+// The cause of a failed write as the user is told it: one that names a file
+// of the program's own (the scratch file of a replace or its notes, the undo
+// file of an edit in place) keeps only what befell it, for the message names
+// the user's file.
+std::string CauseForUser(const std::string& why);
+
 // One message for every horoscope that a copy into another file left out.
 void ReportHoroscopesLeftOut(const std::vector<std::string>& names, const std::string& target);
 
@@ -115,6 +121,9 @@ public:
   // konnte nicht geschrieben werden (...)". A caller that tells the user in
   // its own words replaces it.
   std::function<void(const std::string& why)> Report;
+  // What the command did before the replace, told after its failure by the
+  // default message (a sentence; empty: nothing).
+  std::string AlsoDone;
   // The horoscopes that the file object could not take, with the reason.
   std::vector<std::string> LeftOut;
 

@@ -161,23 +161,24 @@ void TMainForm::EditToFrontClick()
 
 // --- saving -------------------------------------------------------------------
 
-void TMainForm::Speichern1Click()
+bool TMainForm::Speichern1Click()
 {
   auto* fileWindow = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile));
   CHorDatei* file = fileWindow ? fileWindow->Datei() : nullptr;
-  if (!file) return;
+  if (!file) return false;
   if (!file->IsNamed()) {
     Speichernunter1Click();
-    return;
+    return true;
   }
   if (file->IsWriteProtected()) {
     ConfirmBox(Format("%s kann nur gelesen werden", file->GetFileTitle()), mtWarning, mbOK);
     Speichernunter1Click();
-    return;
+    return true;
   }
   file->QuerySave(true);
   KeepRecentFile(file->GetFileName());
   KeepLastFile(file->GetFileName(), fileWindow->GetItemIndex());
+  return true;
 }
 
 void TMainForm::Speichernunter1Click()

@@ -419,10 +419,7 @@ void TMainForm::ResetFilePosition(THorBasis& horoscope) { Horoskope().SetFilePos
 
 void TMainForm::CopyFilePosition(THorBasis& target, const THorBasis& source)
 {
-  int32_t position = -1;
-  std::string fileName;
-  Horoskope().GetFilePosition(&source, position, fileName);
-  Horoskope().SetFilePosition(&target, fileName.empty() ? nullptr : &fileName, position);
+  Horoskope().CopyFilePosition(&target, &source);
 }
 
 bool TMainForm::DailyPosition(int code, double julianDay, double& longitude)

@@ -198,7 +198,7 @@ public:
   virtual void OpenHoroscopeFile(const std::string& fileName, int position);
   virtual void Open1Click();
   virtual void Open2Click();
-  void Speichern1Click() override;
+  bool Speichern1Click() override;
   void Speichernunter1Click() override;
   void DelFile1Click();
   bool DeleteHoroscopeFile(const std::string& fileName);
@@ -287,6 +287,10 @@ private:
   void EndJobText();
   // The pair commands need two marked entries of the file window; else they say so.
   bool FileWindowHasTwoMarked();
+  // After "Speichern" of the entry dialog: the horoscope of the window the
+  // entry started from takes the record that was written for its person,
+  // unless it has one of its own in that file.
+  void FollowStoredRecord(IChildWindow& window, const THorBasis& stored);
   void BuildFrame();
   void BuildMainMenu();
   void BuildSettingsMenus();

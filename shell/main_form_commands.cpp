@@ -29,6 +29,7 @@
 #include <QScopeGuard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <map>
 
@@ -121,7 +122,9 @@ void TMainForm::NewHoroscopeCommand(int kind, int mode)
       // file refuses it: the entry comes back as it was typed.
       std::unique_ptr<THorBasis> typed = CopyHoroscope(*h);
       h->RecomputePlanets(255);
+      QPointer<QMdiSubWindow> from = active ? active->MdiWindow() : nullptr;
       const bool stored = QuerySaveHoroscope(*h, false);
+      if (stored && from && !dynamic_cast<IFileWindow*>(active)) FollowStoredRecord(*active, *h);
       GlobalData_->Store(gsNew, nullptr);
       if (stored || !typed) {
         if (typed) typed->SetStored(1);
@@ -135,6 +138,26 @@ void TMainForm::NewHoroscopeCommand(int kind, int mode)
   } catch (const ESaveHorCancel&) {
     // A window kept its horoscope after the save question was cancelled.
   }
+}
+
+void TMainForm::FollowStoredRecord(IChildWindow& window, const THorBasis& stored)
+{
+  THorBasis* own = window.WindowHoroscope();
+  int32_t position = -1;
+  std::string fileName;
+  Horoskope().GetFilePosition(&stored, position, fileName);
+  if (!own || position < 0 || own->GetVorname() != stored.GetVorname() ||
+      own->GetNachname() != stored.GetNachname())
+    return;
+  // The window's horoscope is the person just stored. Without a record of
+  // its own in that file (its record went, or it came from another file)
+  // the record written is its record from now on: a later store goes over
+  // it instead of adding the person once more.
+  int32_t ownPosition = -1;
+  std::string ownFile;
+  Horoskope().GetFilePosition(own, ownPosition, ownFile);
+  if (ownPosition >= 0 && SameHoroscopeFile(ownFile, fileName)) return;
+  Horoskope().CopyFilePosition(own, &stored);
 }
 
 bool TMainForm::FileWindowHasTwoMarked()

@@ -380,6 +380,8 @@ void TEditForm::SetFile(std::unique_ptr<CHorDatei> file)
   Current_ = -1;
   if (File_) File_->FileWindow = nullptr;
   File_ = std::move(file);
+  // The user's file stands on the disk as saved last until the user saves it.
+  if (File_) File_->KeepChangesUntilSave(true);
   UpdateCaption();
   Refreshing_ = true;
   Model_->SetCount(File_ ? File_->Count() : 0);
@@ -1036,10 +1038,11 @@ int TEditForm::QuerySaveChanges()
   const int answer = ConfirmBox(FillText("Möchten Sie die Änderungen in %s speichern ?", File_->GetFileName()),
                                 mtConfirmation, mbYes | mbNo | mbCancel);
   if (answer == mrYes) {
-    MainWindow().Speichern1Click();
-    // Until the main window's command saves, the file saves itself.
+    // The main window's command saves and tells the user when it could not:
+    // the window then stays open. Without that command the file saves itself.
+    const bool commanded = MainWindow().Speichern1Click();
     if (File_->StructureChanged() || File_->ChangedCount() > 0) {
-      if (File_->QuerySave(true) != 1) return mrCancel;
+      if (commanded || File_->QuerySave(true) != 1) return mrCancel;
     }
   } else if (answer == mrNo) {
     for (int n = 0; n <= File_->LastPosition(); ++n)

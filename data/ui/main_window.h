@@ -160,7 +160,9 @@ public:
 
   // --- commands of the main window that windows call ---
   virtual void NewHoroscopeCommand(int /*kind*/, int /*mode*/) {}
-  virtual void Speichern1Click() {}
+  // True when the command ran: the file was saved, or the user learned why
+  // not (a stand-in main window saves nothing).
+  virtual bool Speichern1Click() { return false; }
   virtual void Speichernunter1Click() {}
   virtual void Transit1Click() {}
   virtual void PlanetMenuFormulaPage() {}

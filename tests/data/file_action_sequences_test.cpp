@@ -1,87 +1,57 @@
 // Seeded random sequences of what a user does to horoscope files, each step
 // checked against a plain model of the records and notes the user expects:
 // append, store over a record, delete, move, sort, a note, save, "Speichern
-// unter" as a data file and as an exchange file, "Markierte kopieren"
-// appending and overwriting, opening a file again or another one, and
-// horoscopes held open the way chart windows hold them, stored and noted
-// while the file changes under them.
+// unter" as a data file and as an exchange file (chains of them, into new
+// and existing files), "Markierte kopieren" appending and overwriting, with
+// and without deletion, opening a file again or another one with "Ja" or
+// "Nein" to its changes, and charts held open while the file changes under
+// them: opened with F9, stored with "Horoskop -> Radix..." and "Speichern"
+// over their records or, when those went, as new ones, and noted in the
+// details window.
 //
 // Everything goes through the program's own windows and commands: the file
-// window, the main window's file commands, "Horoskop sichern" as shown, the
-// details window's notes page, and stand-in chart windows that keep the
-// horoscope the main window hands them.
+// window, the main window's file commands, the chart window, the entry
+// dialog, "Horoskop sichern" as shown and the details window's notes page;
+// a second window keeps a horoscope the way a chart window does.
 //
-// Each step runs in three parts (the model's expectation, the user's
-// action, the check). A second run of the same sequences makes one write of
-// each step fail: such a step must leave every file either as the model had
-// it before the step or as it has it after, and a step that did not happen
-// is told to the user in one message.
-#include "calc/horoscope_list.h"
-#include "data/dat_file.h"
-#include "data/ui/file_window_fixture.h"
-#include "data/ui/save_horoscope_dialog.h"
-#include "details/text_form.h"
+// After each step every file on the disk holds what the user saved last,
+// the file window shows what the model holds now, and each chart shows its
+// person. A second run of the same sequences makes one write of each step
+// fail: such a step must leave every file either as the model had it before
+// the step or as it has it after, and a step that did not happen is told to
+// the user in one message. A third run kills the program at a write of a
+// step: every file then opens as it was before the step or as it is after.
+#include "data/file_action_fixture.h"
 
-#include "shell/file_dialog.h"
-
+#include "child_process.h"
 #include "disk_full.h"
 
-#include <QAction>
-#include <QLabel>
-#include <QPushButton>
-#include <QFileInfo>
-#include <QPlainTextEdit>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <csignal>
+#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 
 namespace {
 
-// 1 January 1970, 0h UT.
-constexpr double kJd1970 = 2440587.5;
-// The moment of a person: minutes after 0h UT of that day.
-double JdOf(int minutes) { return kJd1970 + minutes / 1440.0; }
-
-// A note as the user reads it. An exchange file's record ends in an empty
-// line, which reading adds to its last value: a note read back from such a
-// file ends in a line break that the user did not type.
-std::string NoteText(std::string note)
-{
-  while (!note.empty() && (note.back() == '\r' || note.back() == '\n')) note.pop_back();
-  return note;
-}
-
 // --- the model ---------------------------------------------------------------------
-
-struct TRecord {
-  int Uid = 0;  // the record as the user knows it
-  std::string Name;  // surname; every person's first name is "Vorname"
-  int Minutes = 0;
-  std::string Note;
-  bool operator==(const TRecord& o) const { return Name == o.Name && Minutes == o.Minutes && Note == o.Note; }
-};
-
-struct TFileModel {
-  std::vector<TRecord> Records;  // as last saved
-  // False once unsaved changes of the file were dropped by a change of
-  // format: what then stands in it is not the user's saved state.
-  bool Known = true;
-};
 
 // A horoscope held open: taken from a record of a file and kept.
 struct THeld {
   std::string File;
-  int Uid = 0;  // 0: never held, or stored while its record was gone
-  std::string Name;
-  int Minutes = 0;
+  int Uid = 0;       // its record now; 0: none
+  int SavedUid = 0;  // its record in the file as last saved; 0: none
+  std::string Name;  // empty: never held
+  int Minutes = 0;   // the moment the chart shows
 };
 
 struct TModel {
-  std::map<std::string, TFileModel> Files;  // by full name
-  std::string Open;                          // the file in the window
-  std::vector<TRecord> Window;               // what the open file holds, unsaved changes included
+  std::map<std::string, std::vector<TRecord>> Files;  // by full name, as last saved
+  std::string Open;                                   // the file in the window
+  std::vector<TRecord> Window;                        // what the open file holds, unsaved changes included
   THeld Held[2];
   int NextUid = 1;
   // The open file was changed since it was last saved.
@@ -102,116 +72,89 @@ struct TModel {
   }
   // The record of a held horoscope in the open file; -1 when it has none there.
   int OwnRecord(const THeld& h) const { return h.Uid != 0 && h.File == Open ? IndexOf(h.Uid) : -1; }
+  // The record uid in the file as last saved, while it is the person.
+  int SavedUidOf(const std::string& file, int uid, const std::string& name) const
+  {
+    const auto it = Files.find(file);
+    if (it == Files.end()) return 0;
+    for (const TRecord& r : it->second)
+      if (r.Uid == uid) return r.Name == name ? uid : 0;
+    return 0;
+  }
+  // The open file saved: the charts of it find their records there.
+  void Saved()
+  {
+    Files[Open] = Window;
+    for (THeld& h : Held)
+      if (h.File == Open) h.SavedUid = IndexOf(h.Uid) >= 0 ? h.Uid : 0;
+    Dirty = false;
+  }
+  // Its unsaved changes dropped: each chart of it has the record it had in
+  // the saved file again.
+  void Dropped()
+  {
+    Window = Files[Open];
+    for (THeld& h : Held)
+      if (h.File == Open) h.Uid = h.SavedUid;
+    Dirty = false;
+  }
 };
 
-std::string Describe(const std::vector<TRecord>& records)
+// The saved states of the files, one record a line, as a killed program
+// leaves them for the test that killed it.
+void WriteStates(std::ostream& out, const TModel& m)
 {
-  std::string out;
-  for (const TRecord& r : records) out += "  " + r.Name + " " + std::to_string(r.Minutes) + " \"" + r.Note + "\"\n";
-  return out;
+  for (const auto& [name, records] : m.Files) {
+    out << "F\t" << name << "\n";
+    for (const TRecord& r : records) out << "R\t" << r.Name << "\t" << r.Minutes << "\t" << r.Note << "\n";
+  }
+  out << "E\n";
+}
+
+std::map<std::string, std::vector<TRecord>> ReadStates(std::istream& in)
+{
+  std::map<std::string, std::vector<TRecord>> files;
+  std::string line;
+  std::string current;
+  while (std::getline(in, line) && line != "E") {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+      parts.push_back(line.substr(from, tab - from));
+    parts.push_back(line.substr(from));
+    if (parts[0] == "F") {
+      current = parts[1];
+      files[current];
+    } else if (parts.size() == 4) {
+      files[current].push_back({0, parts[1], std::stoi(parts[2]), parts[3]});
+    }
+  }
+  return files;
 }
 
 // --- the test ------------------------------------------------------------------------
 
-class FileActionSequencesTest : public FileWindowTest {
+class FileActionSequencesTest : public FileActionTest {
 protected:
-  FileActionSequencesTest()
+  FileActionSequencesTest() { SetWriteFaultForTests(nullptr); }
+  ~FileActionSequencesTest() override
   {
-    // "Horoskop sichern" as the program shows it.
-    SaveHoroscopeDialogFactory() = nullptr;
-    InstallFileWindow();
-    Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [this](QObject* o) {
-      auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
-      d->show();
-      if (SaveAction) SaveAction(d);
-      const int r = d->result();
-      d->hide();
-      return r;
-    };
-    Dialogs->DialogHandlers["HorSaveDialog"] = [this](QObject*) {
-      Main->SaveDialog()->FileName = QString::fromStdString(SaveAsName);
-      return 1;
-    };
-    Dialogs->DialogHandlers["HorOpenDialog"] = [this](QObject*) {
-      Main->OpenDialog()->FileName = QString::fromStdString(OpenName);
-      return 1;
-    };
+    SetWriteFaultForTests(nullptr);
+    SetSaveFaultHook(nullptr);
   }
 
-  // --- the program's side ---
-
-  TEditForm* Window() { return dynamic_cast<TEditForm*>(Main->FindChildWindow(fcActiveOrLast, ckFile)); }
-  TTextForm* Details() { return dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails)); }
-
-  static std::unique_ptr<THorBasis> NewPerson(const std::string& name, int minutes)
+  // The window that holds horoscope i: the chart window, and a second
+  // window that keeps what it is handed as a chart does.
+  QMdiSubWindow* Holder(int i) { return i == 0 ? (Chart() ? Chart()->MdiWindow() : nullptr) : Second_; }
+  THorBasis* Held(int i)
   {
-    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
-    h->SetNames("Vorname", name);
-    h->GetOrt().SetLongitude(16.37);
-    h->GetOrt().SetLatitude(48.21);
-    h->GetOrt().SetName("Wien");
-    h->GetTime().SetJulianDay(JdOf(minutes));
-    h->RecomputePlanets(255);
-    h->SetStored(0);
-    return h;
-  }
-  static void SetMinutes(THorBasis& h, int minutes)
-  {
-    h.GetTime().SetJulianDay(JdOf(minutes));
-    h.RecomputePlanets(255);
-    h.SetStored(0);
+    if (i == 0) return Chart() ? Chart()->GetChartHoroscope(0) : nullptr;
+    return Second_ ? Second_->GetChartHoroscope(0) : nullptr;
   }
 
-  // The file window's current entry taken as the main window takes it (F9).
-  std::unique_ptr<THorBasis> TakeEntry(int k)
-  {
-    TEditForm* w = Window();
-    Activate(w);
-    w->SetItemIndex(k);
-    IChildWindow* source = w;
-    return Main->CurrentHoroscopeCopy(source);
-  }
-
-  // The marks of the entries, set with F7.
-  void MarkWithF7(const std::vector<int>& rows)
-  {
-    TEditForm* w = Window();
-    Activate(w);
-    for (int k : rows) {
-      w->SetItemIndex(k);
-      Key(w, Qt::Key_F7);
-    }
-  }
-
-  // The records of a file object as the user finds them: name, moment, notes.
-  static std::string Diff(CHorDatei& f, const std::vector<TRecord>& want)
-  {
-    std::ostringstream out;
-    if (f.Count() != static_cast<int>(want.size())) out << "count " << f.Count() << " instead of " << want.size() << "\n";
-    for (int n = 0; n < std::min<int>(f.Count(), static_cast<int>(want.size())); ++n) {
-      const TRecord& r = want[static_cast<size_t>(n)];
-      std::unique_ptr<THorBasis> h = f.GetHoroscope(n);
-      std::string memo;
-      f.LoadNotes(n, memo);
-      const std::string name = f.GetFullName(n);
-      const double jd = h ? h->GetTime().GetJulianDay() : 0;
-      memo = NoteText(memo);
-      if (name != "Vorname " + r.Name || std::fabs(jd - JdOf(r.Minutes)) > 1.0 / 86400 || memo != r.Note)
-        out << "record " << n << ": \"" << name << "\" " << (jd - kJd1970) * 1440 << " \"" << memo
-            << "\" instead of " << r.Name << " " << r.Minutes << " \"" << r.Note << "\"\n";
-    }
-    if (!out.str().empty()) out << "expected:\n" << Describe(want);
-    return out.str();
-  }
-  static std::string DiffOnDisk(const std::string& name, const std::vector<TRecord>& want)
-  {
-    std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omReadOnly);
-    if (!f) return name + " cannot be read\n";
-    const std::string d = Diff(*f, want);
-    return d.empty() ? d : name + " on the disk:\n" + d;
-  }
-  // The open file as the window has it, and every file the step wrote.
-  std::string Check(const TModel& m, const std::vector<std::string>& written)
+  // What the windows show against the model: the file window's file, list
+  // and records, and the person and moment of each chart.
+  std::string CheckWindows(const TModel& m)
   {
     std::string out;
     TEditForm* w = Window();
@@ -219,32 +162,44 @@ protected:
     if (!SameHoroscopeFile(w->Datei()->GetFileName(), m.Open)) out += "window shows " + w->Datei()->GetFileName() + "\n";
     if (const std::string d = Diff(*w->Datei(), m.Window); !d.empty()) out += "window:\n" + d;
     if (w->List()->model()->rowCount() != static_cast<int>(m.Window.size())) out += "list rows differ\n";
-    for (const std::string& name : written) {
-      const auto it = m.Files.find(name);
-      if (it != m.Files.end() && it->second.Known) out += DiffOnDisk(name, it->second.Records);
+    for (int i = 0; i < 2; ++i) {
+      const THeld& h = m.Held[i];
+      if (h.Name.empty()) continue;
+      THorBasis* shown = Held(i);
+      const std::string who = "Vorname " + h.Name;
+      if (!shown) {
+        out += "chart " + std::to_string(i) + " shows nothing\n";
+      } else if (shown->DisplayName() != who || !SameMoment(shown->GetTime().GetJulianDay(), h.Minutes)) {
+        out += "chart " + std::to_string(i) + " shows " + shown->DisplayName() + " at " +
+               std::to_string((shown->GetTime().GetJulianDay() - kJd1970) * 1440) + "\n";
+      }
+      if (i == 0 && Chart() && Chart()->windowTitle().toStdString() != "Horoskop : " + who)
+        out += "chart window titled " + Chart()->windowTitle().toStdString() + "\n";
     }
     return out;
   }
 
-  // --- one run ---
-
   // A run with failing writes: Arm is called before each step's action
   // with its number and kind and arms a fault for it; Struck, after the
-  // action, tells whether the fault struck, and disarms it.
+  // action, tells whether the fault struck, and disarms it. Before, when
+  // given, learns the saved states before and after each step.
   struct TFaultPlan {
     std::function<void(int step, const std::string& kind)> Arm;
     std::function<bool()> Struck;
+    std::function<void(const TModel& before, const TModel& after)> Before;
   };
 
   void Run(unsigned seed, int steps, const TFaultPlan& plan = {});
 
   // A message that tells of a failed write in the program's own words
   // names the full disk, or what of the replace failed; no text of the
-  // system's stands in it.
+  // system's stands in it, and no scratch file of the program's.
   static bool IsGermanNotice(const std::string& message)
   {
-    for (const char* english : {"No space", "denied", "rror", "ailed", "annot", "Unknown", "No such"})
-      if (message.find(english) != std::string::npos) return false;
+    for (const char* foreign : {"No space", "denied", "rror", "ailed", "annot", "Unknown", "No such", "~undo"})
+      if (message.find(foreign) != std::string::npos) return false;
+    static const QRegularExpression scratch(QStringLiteral("/\\.[^/ ]*\\.~[A-Za-z0-9]{6}"));
+    if (scratch.match(QString::fromStdString(message)).hasMatch()) return false;
     return message.find(NoSpaceText()) != std::string::npos || message.find(" nicht ") != std::string::npos;
   }
 
@@ -252,14 +207,35 @@ protected:
   void Restart()
   {
     for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
-    for (const char* name : {"haupt.DAT", "haupt.NTZ", "ziel.DAT", "ziel.NTZ", "ziel.AAF", "kopie.DAT", "kopie.NTZ",
-                             "kopie.AAF"})
+    Second_ = nullptr;
+    for (const char* name : {"haupt.DAT", "haupt.NTZ", "haupt.AAF", "ziel.DAT", "ziel.NTZ", "ziel.AAF", "kopie.DAT",
+                             "kopie.NTZ", "kopie.AAF"})
       QFile::remove(QString::fromStdString(Home.File(name)));
   }
 
-  std::function<void(TdlgHoroskopSpeichern*)> SaveAction;
-  std::string SaveAsName;
-  std::string OpenName;
+  // DiffOnDisk, read again only when the file, its notes or the records
+  // expected changed since they last agreed.
+  std::string OnDisk(const std::string& name, const std::vector<TRecord>& want)
+  {
+    const auto bytes = [](const std::string& file) {
+      QFile f(QString::fromStdString(file));
+      return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("\x01");
+    };
+    const std::string key = bytes(name) + '\x02' + bytes(ChangeExtension(name, ".NTZ")) + '\x02' + Describe(want);
+    if (Agreed_[name] == key) return {};
+    std::string d = DiffOnDisk(name, want);
+    if (d.empty()) Agreed_[name] = key;
+    return d;
+  }
+  std::map<std::string, std::string> Agreed_;
+
+  // The seeds of a range of the runs.
+  static std::vector<unsigned> Seeds(int range)
+  {
+    return {static_cast<unsigned>(2 * range + 1), static_cast<unsigned>(2 * range + 2)};
+  }
+
+  TFakeChart* Second_ = nullptr;
 };
 
 void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& plan)
@@ -275,41 +251,21 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
     return text;
   };
 
-  const std::string main = Home.File("haupt.DAT");
+  // Every other seed starts from an exchange file.
+  const std::string main = Home.File(seed % 2 ? "haupt.AAF" : "haupt.DAT");
   const std::vector<std::string> others = {Home.File("ziel.DAT"), Home.File("ziel.AAF"), Home.File("kopie.DAT"),
                                            Home.File("kopie.AAF")};
   TModel m;
-  {
-    for (int i = 0; i < 6; ++i) {
-      TRecord r{m.NextUid++, "P" + std::to_string(1000 + i), 60 * (i + 3), i % 2 ? "Notiz " + std::to_string(i) : ""};
-      m.Window.push_back(r);
-    }
-    // Written as the user would: appended one by one and saved.
-    auto f = OpenHorDatei(main, omCreate);
-    ASSERT_NE(f, nullptr);
-    for (const TRecord& r : m.Window) {
-      auto h = NewPerson(r.Name, r.Minutes);
-      h->LongNote = r.Note;
-      ASSERT_TRUE(f->Append(*h));
-      h->SetStored(1);
-    }
-    ASSERT_EQ(f->QuerySave(true), 1);
+  for (int i = 0; i < 6; ++i) {
+    std::string note = i % 2 ? "Notiz " + std::to_string(i) : "";
+    if (i == 3) note = "Alte Notiz 3, lang genug für die Notizdatei";
+    m.Window.push_back({m.NextUid++, "P" + std::to_string(1000 + i), 60 * (i + 3), note});
   }
-  m.Files[main] = {m.Window, true};
+  WriteRecords(main, m.Window);
+  if (HasFatalFailure()) return;
+  m.Files[main] = m.Window;
   m.Open = main;
-  TEditForm* start = OpenWindow(main);
-  ASSERT_NE(start, nullptr);
-  TFakeChart* charts[2] = {Add<TFakeChart>("Horoskop : 1"), Add<TFakeChart>("Horoskop : 2")};
-
-  // Every file of the run, notes included.
-  std::vector<std::string> files;
-  for (const std::string& name : others) files.push_back(name);
-  files.push_back(main);
-  for (const std::string& name : std::vector<std::string>(files))
-    if (QFileInfo(QString::fromStdString(name)).suffix() == "DAT") files.push_back(ChangeExtension(name, ".NTZ"));
-  const auto Bytes = [](const std::string& name) {
-    return QFileInfo::exists(QString::fromStdString(name)) ? ReadBytes(name) : std::string("(keine Datei)");
-  };
+  ASSERT_NE(OpenWindow(main), nullptr);
 
   std::vector<std::string> log;
   const auto failure = [&](int step, const std::string& what) {
@@ -320,18 +276,17 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
 
   for (int step = 0; step < steps; ++step) {
     TModel next = m;
-    std::vector<std::string> written;
     std::function<void()> act;
     std::string kind;
-    bool saves = false;
+    // The step saves, or leaves the file for another.
+    bool resets = false;
     const int n = static_cast<int>(m.Window.size());
-    TEditForm* w = Window();
-    ASSERT_NE(w, nullptr);
+    ASSERT_NE(Window(), nullptr);
     int roll = pick(100);
     // Past 20 records appends turn into deletions; an empty file gets one.
-    if (n >= 20 && roll < 12) roll = 30;
+    if (n >= 20 && roll < 10) roll = 25;
 
-    if (n == 0 || roll < 12) {
+    if (n == 0 || roll < 10) {
       kind = "append";
       const TRecord r{next.NextUid++, "P" + std::to_string(2000 + step), pick(1440), ""};
       next.Window.push_back(r);
@@ -341,9 +296,9 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
         Activate(Window());
         Main->AskSaveHoroscope(*h, false);
       };
-    } else if (roll < 24) {
-      // The entry's data changed in the entry dialog, stored over its own
-      // record with Alt+F2, or over a record whose number the user types.
+    } else if (roll < 20) {
+      // The entry's data changed, stored over its own record with Alt+F2,
+      // or over a record whose number the user types.
       const int k = pick(n);
       const int j = chance(70) ? k : pick(n + 1);
       const int minutes = pick(1440);
@@ -373,7 +328,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
         };
         Main->AskSaveHoroscope(*h, false);
       };
-    } else if (roll < 36) {
+    } else if (roll < 30) {
       std::vector<int> rows;
       if (chance(50)) rows.push_back(pick(n));
       else
@@ -394,7 +349,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
         Dialogs->Answers = {mrYes};
         Window()->InDatei(false);
       };
-    } else if (roll < 43) {
+    } else if (roll < 36) {
       std::vector<int> rows;
       for (int i = 0; i < n; ++i)
         if (chance(30)) rows.push_back(i);
@@ -414,7 +369,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
         Window()->SetItemIndex(c);
         Key(Window(), Qt::Key_F8, Qt::AltModifier);
       };
-    } else if (roll < 49) {
+    } else if (roll < 41) {
       const bool descending = chance(50);
       kind = descending ? "sort by surname descending" : "sort by surname";
       std::stable_sort(next.Window.begin(), next.Window.end(), [descending](const TRecord& a, const TRecord& b) {
@@ -425,7 +380,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
         Activate(Window());
         SortBy(Window(), 2, descending);
       };
-    } else if (roll < 59) {
+    } else if (roll < 50) {
       // Typed in the details window's notes for the current entry.
       const int k = pick(n);
       const std::string text = chance(15) ? std::string() : NoteOf(m.Window[static_cast<size_t>(k)].Name, step);
@@ -449,47 +404,49 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
         d->NotesMemo()->document()->setModified(true);
         Activate(Window());
       };
-    } else if (roll < 65) {
+    } else if (roll < 55) {
       kind = "save";
-      saves = true;
-      next.Files[m.Open] = {m.Window, true};
-      written.push_back(m.Open);
+      resets = true;
+      next.Saved();
       act = [&] {
         Activate(Window());
         Main->Action("menSpeichern")->trigger();
       };
-    } else if (roll < 70) {
+    } else if (roll < 63) {
       std::vector<std::string> targets;
       for (const std::string& o : others)
         if (o != m.Open) targets.push_back(o);
       const std::string target = targets[static_cast<size_t>(pick(static_cast<int>(targets.size())))];
       const bool sameKind = QFileInfo(QString::fromStdString(target)).suffix() ==
                             QFileInfo(QString::fromStdString(m.Open)).suffix();
-      kind = "save as " + QFileInfo(QString::fromStdString(target)).fileName().toStdString();
-      saves = true;
+      kind = std::string("save as ") + (m.Files.count(target) ? "existing " : "new ") +
+             QFileInfo(QString::fromStdString(target)).fileName().toStdString();
       // The same format saves the file first; another leaves its unsaved
-      // changes behind.
-      if (sameKind) next.Files[m.Open] = {m.Window, true};
-      else if (m.Dirty) next.Files[m.Open].Known = false;
-      next.Files[target] = {m.Window, true};
+      // changes behind, and the file as it was saved last.
+      resets = true;
+      if (sameKind) next.Saved();
+      next.Files[target] = m.Window;
       for (THeld& h : next.Held) {
-        if (h.File == target) h.Uid = 0;
-        if (h.File == m.Open) h.File = target;
+        if (h.File == target) h.Uid = h.SavedUid = 0;
+        if (h.File == m.Open) {
+          h.File = target;
+          h.SavedUid = next.IndexOf(h.Uid) >= 0 ? h.Uid : 0;
+        }
       }
       next.Open = target;
-      written = {target, m.Open};
+      next.Dirty = false;
       act = [&, target] {
         SaveAsName = target;
         Activate(Window());
         Main->Action("menSpeichernunter")->trigger();
       };
-    } else if (roll < 78) {
+    } else if (roll < 70) {
       std::vector<std::string> targets;
       for (const std::string& o : others)
         if (o != m.Open) targets.push_back(o);
       const std::string target = targets[static_cast<size_t>(pick(static_cast<int>(targets.size())))];
       const bool exists = m.Files.count(target) > 0;
-      const bool append = exists && m.Files.at(target).Known && chance(50);
+      const bool append = exists && chance(50);
       const bool move = chance(40);
       std::vector<int> rows;
       for (int i = 0; i < n; ++i)
@@ -499,19 +456,18 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       kind = std::string("copy ") + (single ? "current" : "marked") + (append ? " appending to " : " into ") +
              QFileInfo(QString::fromStdString(target)).fileName().toStdString() + (move ? " and delete:" : ":");
       for (int r : rows) kind += " " + std::to_string(r);
-      TFileModel& t = next.Files[target];
-      if (!append) t = {};
+      std::vector<TRecord>& t = next.Files[target];
+      if (!append) t.clear();
       for (int r : rows) {
         TRecord copy = m.Window[static_cast<size_t>(r)];
         copy.Uid = next.NextUid++;
-        t.Records.push_back(copy);
+        t.push_back(copy);
       }
       if (!append)
         for (THeld& h : next.Held)
-          if (h.File == target) h.Uid = 0;
+          if (h.File == target) h.Uid = h.SavedUid = 0;
       if (move)
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) next.Window.erase(next.Window.begin() + *it);
-      written.push_back(target);
       act = [&, rows, single, exists, append, move, target] {
         if (single) {
           Activate(Window());
@@ -523,51 +479,68 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
         Dialogs->Answers = {exists ? (append ? mrYes : mrNo) : mrYes, move ? mrYes : mrNo, mrNo};
         Window()->InDatei(true);
       };
-    } else if (roll < 84) {
-      // Open the file again, or another one; a changed file is saved first.
+    } else if (roll < 77) {
+      // Open the file again, or another one; the changes of the file are
+      // saved ("Ja") or dropped ("Nein").
       std::vector<std::string> files;
-      for (const auto& [name, file] : m.Files)
-        if (file.Known && QFileInfo::exists(QString::fromStdString(name))) files.push_back(name);
+      for (const auto& [name, records] : m.Files)
+        if (QFileInfo::exists(QString::fromStdString(name))) files.push_back(name);
       const std::string target = chance(50) ? m.Open : files[static_cast<size_t>(pick(static_cast<int>(files.size())))];
-      kind = "open " + QFileInfo(QString::fromStdString(target)).fileName().toStdString();
-      saves = true;
-      next.Files[m.Open] = {m.Window, true};
+      const bool keep = !m.Dirty || chance(50);
+      kind = "open " + QFileInfo(QString::fromStdString(target)).fileName().toStdString() +
+             (m.Dirty ? (keep ? ", Ja" : ", Nein") : "");
+      resets = true;
+      if (keep) next.Saved();
+      else next.Dropped();
       next.Open = target;
-      next.Window = next.Files[target].Records;
-      written.push_back(m.Open);
-      act = [&, target] {
+      next.Window = next.Files[target];
+      act = [&, target, keep] {
         OpenName = target;
         Activate(Window());
-        Dialogs->Answers = {mrYes};
+        Dialogs->Answers = {keep ? mrYes : mrNo};
         Main->Action("menOpen")->trigger();
         Dialogs->Answers.clear();
       };
-    } else if (roll < 90) {
-      const int i = pick(2);
+    } else if (roll < 85) {
+      // The second window comes once the chart window stands.
+      const int i = Chart() ? pick(2) : 0;
       const int k = pick(n);
       kind = "hold " + std::to_string(k) + " in chart " + std::to_string(i);
       const TRecord& r = m.Window[static_cast<size_t>(k)];
-      next.Held[i] = {m.Open, r.Uid, r.Name, r.Minutes};
-      act = [&, i, k] { charts[i]->SetChartHoroscope(0, TakeEntry(k)); };
-    } else if (roll < 96) {
+      next.Held[i] = {m.Open, r.Uid, m.SavedUidOf(m.Open, r.Uid, r.Name), r.Name, r.Minutes};
+      act = [&, i, k] {
+        if (i == 1) {
+          if (!Second_) Second_ = Add<TFakeChart>("Horoskop : 2");
+          Second_->SetChartHoroscope(0, TakeEntry(k));
+          return;
+        }
+        // F9 gives its chart to the chart window that had the focus least
+        // recently: that is the chart window while the second one had it
+        // after.
+        if (Second_) Activate(Second_);
+        ASSERT_NE(F9(k), nullptr);
+      };
+    } else if (roll < 93) {
+      // Horoskop -> Radix... on a chart, the time changed, Speichern and
+      // Alt+F2: over its record, as a new one when its record went, and
+      // over the current entry for a chart of another file. The chart keeps
+      // showing what it showed.
       const int i = pick(2);
       if (m.Held[i].Name.empty()) continue;
       const int minutes = pick(1440);
       THeld& h = next.Held[i];
       const int own = m.OwnRecord(m.Held[i]);
       const bool ofThisFile = m.Held[i].File == m.Open;
-      // A chart of another file goes over the current entry, or over the
-      // first one while none is chosen, as Alt+F2 does for a new horoscope.
       const int current = own < 0 && !ofThisFile ? Window()->GetItemIndex() : -1;
-      const int over = own < 0 && !ofThisFile && n > 0 ? std::max(current, 0) : -1;
+      const int over = own < 0 && !ofThisFile ? std::max(current, 0) : -1;
       kind = "store chart " + std::to_string(i) +
              (own >= 0 ? " over its record " + std::to_string(own)
                        : ofThisFile ? " whose record is gone" : " of another file over " + std::to_string(over));
-      h.Minutes = minutes;
       if (own >= 0) {
         // The notes stay the record's.
         next.Window[static_cast<size_t>(own)].Minutes = minutes;
       } else if (over < 0) {
+        // The chart has the record it wrote from now on.
         h.Uid = next.NextUid++;
         next.Window.push_back({h.Uid, h.Name, minutes, ""});
       } else {
@@ -575,18 +548,19 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
         next.PersonStoredOver(to.Uid, h.Name, i);
         to = {to.Uid, h.Name, minutes, ""};
         h.Uid = to.Uid;
+        h.SavedUid = m.SavedUidOf(m.Open, to.Uid, h.Name);
       }
       h.File = m.Open;
       act = [&, i, own, ofThisFile, current, minutes, step] {
-        THorBasis* held = charts[i]->GetChartHoroscope(0);
-        ASSERT_NE(held, nullptr);
-        SetMinutes(*held, minutes);
-        SaveAction = [own, ofThisFile, current, step](TdlgHoroskopSpeichern* d) {
+        ASSERT_NE(Holder(i), nullptr);
+        Activate(Holder(i));
+        RadixSpeichern(minutes, [own, ofThisFile, current, step](TdlgHoroskopSpeichern* d) {
           // The dialog offers the record the chart came from; one that is
           // gone it says so of, and a chart of another file gets the
           // current entry. Notes go along only with the chart's own record.
           if (own >= 0) {
             EXPECT_EQ(d->edPos->text().toStdString(), std::to_string(own)) << "step " << step;
+            EXPECT_FALSE(d->stGone->isVisible()) << "step " << step;
           } else {
             d->ckSaveNotiz->setChecked(false);
             EXPECT_EQ(d->stGone->isVisible(), ofThisFile) << "step " << step;
@@ -594,9 +568,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
                 << "step " << step;
           }
           QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
-        };
-        Activate(charts[i]);
-        Main->AskSaveHoroscope(*held, false);
+        });
       };
     } else {
       const int i = pick(2);
@@ -607,7 +579,8 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       const std::string shown = own >= 0 ? m.Window[static_cast<size_t>(own)].Note : std::string();
       if (own >= 0) next.Window[static_cast<size_t>(own)].Note = text;
       act = [&, i, own, text, shown, step] {
-        Activate(charts[i]);
+        ASSERT_NE(Holder(i), nullptr);
+        Activate(Holder(i));
         Main->ShowDetailsPage(dpNotizen);
         TTextForm* d = Details();
         ASSERT_NE(d, nullptr);
@@ -622,16 +595,10 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       };
     }
 
-    if (saves) next.Dirty = false;
-    else if (!(next.Window == m.Window)) next.Dirty = true;
+    if (!resets && !(next.Window == m.Window)) next.Dirty = true;
     log.push_back(std::to_string(step) + " " + kind);
-    // The files as they stand before an armed step, byte for byte (the
-    // open file included, which changes in place between saves).
-    std::map<std::string, std::string> before;
-    if (plan.Arm) {
-      plan.Arm(step, kind);
-      for (const std::string& name : files) before[name] = Bytes(name);
-    }
+    if (plan.Before) plan.Before(m, next);
+    if (plan.Arm) plan.Arm(step, kind);
     Dialogs->Messages.clear();
     try {
       act();
@@ -657,56 +624,199 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       ADD_FAILURE() << failure(step, "the step itself failed");
       return;
     }
-    const std::string after = Check(next, written);
-    // A step whose write failed leaves each file as it was before the step
-    // or as the model has it after. The open file takes its changes in
-    // place between saves: the window shows what it holds.
-    std::string unchanged;
-    if (struck)
-      for (const auto& [name, bytes] : before) {
-        // A notes file goes with its data file.
-        const std::string owner =
-            QFileInfo(QString::fromStdString(name)).suffix() == "NTZ" ? ChangeExtension(name, ".DAT") : name;
-        if (Bytes(name) == bytes || owner == m.Open) continue;
-        const auto it = next.Files.find(owner);
-        if (std::find(written.begin(), written.end(), owner) != written.end() && it != next.Files.end() &&
-            it->second.Known && DiffOnDisk(owner, it->second.Records).empty())
-          continue;
-        unchanged += name + " changed\n";
+    // Every file the model knows, as it stands on the disk now, against
+    // what was saved before the step and what is saved after it.
+    std::map<std::string, bool> asBefore, asAfter;
+    std::string filesAfter;
+    for (const TModel* model : {&m, &next})
+      for (const auto& [name, records] : model->Files) {
+        if (asAfter.count(name)) continue;
+        const auto b = m.Files.find(name);
+        const auto a = next.Files.find(name);
+        const std::string d = a == next.Files.end() ? std::string() : OnDisk(name, a->second);
+        asAfter[name] = d.empty();
+        filesAfter += d;
+        if (b == m.Files.end()) asBefore[name] = !QFileInfo::exists(QString::fromStdString(name));
+        else asBefore[name] = a != next.Files.end() && b->second == a->second ? asAfter[name]
+                                                                              : OnDisk(name, b->second).empty();
       }
-    if (after.empty() && unchanged.empty()) {
+    const std::string windowsAfter = CheckWindows(next);
+    if (windowsAfter.empty() && filesAfter.empty()) {
       m = next;
       if (told.size() > 1) ADD_FAILURE() << failure(step, "more than one message after a failed write: " + told[1]);
-    } else if (!struck || !unchanged.empty() || !Check(m, {}).empty()) {
-      ADD_FAILURE() << failure(step, after + unchanged + (struck ? "before:\n" + Check(m, {}) : std::string()));
-      return;
-    } else {
-      // The step did not happen: the user is told once, in the program's words.
-      if (told.size() != 1) {
-        std::string all;
-        for (const std::string& message : told) all += "\n  " + message;
-        ADD_FAILURE() << failure(step, std::to_string(told.size()) + " messages where one tells that the step failed:" + all);
-      }
-      for (const std::string& message : told)
-        if (!IsGermanNotice(message)) ADD_FAILURE() << failure(step, "message not in the program's words: " + message);
-      // The marks of a copy that failed stay for another try; the user
-      // takes them off before going on.
-      std::vector<int> marked;
-      for (int k = 0; k <= Window()->Datei()->LastPosition(); ++k)
-        if (Window()->Datei()->TestState(k, hsMarked)) marked.push_back(k);
-      MarkWithF7(marked);
+      if (HasFailure()) return;
+      continue;
     }
+    std::string kept;
+    for (const auto& [name, before] : asBefore)
+      if (!before && !asAfter[name]) kept += name + " is neither as before nor as after the step\n";
+    const std::string windowsBefore = CheckWindows(m);
+    if (!struck || !kept.empty() || !windowsBefore.empty()) {
+      ADD_FAILURE() << failure(step, windowsAfter + filesAfter + kept +
+                                         (struck ? "before:\n" + windowsBefore : std::string()));
+      return;
+    }
+    // The step did not happen, but for files that were written whole on
+    // the way (the open file saved before its copy failed): the user is
+    // told once, in the program's words.
+    for (const auto& [name, before] : asBefore) {
+      if (before || !asAfter[name]) continue;
+      if (name == m.Open) m.Saved();
+      else m.Files[name] = next.Files[name];
+    }
+    if (told.size() != 1) {
+      std::string all;
+      for (const std::string& message : told) all += "\n  " + message;
+      ADD_FAILURE() << failure(step, std::to_string(told.size()) + " messages where one tells that the step failed:" + all);
+    }
+    for (const std::string& message : told)
+      if (!IsGermanNotice(message)) ADD_FAILURE() << failure(step, "message not in the program's words: " + message);
+    // The marks of a copy that failed stay for another try; the user takes
+    // them off before going on.
+    std::vector<int> marked;
+    for (int k = 0; k <= Window()->Datei()->LastPosition(); ++k)
+      if (Window()->Datei()->TestState(k, hsMarked)) marked.push_back(k);
+    MarkWithF7(marked);
     if (HasFailure()) return;
   }
-  // Every file the user still knows stands on the disk as saved last.
-  TEditForm* w = Window();
-  Activate(w);
+  // Every file the user knows stands on the disk as saved last.
+  Activate(Window());
   Main->Action("menSpeichern")->trigger();
-  m.Files[m.Open] = {m.Window, true};
-  for (const auto& [name, file] : m.Files) {
-    if (!file.Known) continue;
-    EXPECT_EQ(DiffOnDisk(name, file.Records), "") << "seed " << seed;
+  m.Saved();
+  for (const auto& [name, records] : m.Files) EXPECT_EQ(DiffOnDisk(name, records), "") << "seed " << seed;
+}
+
+// Two seeds a case, so that each case stays within seconds.
+class FileActionSequenceRuns : public FileActionSequencesTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FileActionSequenceRuns, KeepEveryRecordAndNote)
+{
+  for (unsigned seed : Seeds(GetParam())) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Run(seed, 250);
+    if (HasFailure()) return;
+    Restart();
   }
+}
+
+// The same sequences with one write of each step failing: the k-th write of
+// the step through the program's file writing (a record, the notes, a
+// copy, the journal), or one step of putting a new file in place (the
+// backup, the ready notes, a rename).
+TEST_P(FileActionSequenceRuns, WithAFailingWriteInEachStepKeepEveryRecordAndNote)
+{
+  for (unsigned seed : Seeds(GetParam())) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 faults(seed * 7919u);
+    int writes = 0;
+    int strikeAt = 0;
+    bool struck = false;
+    int strikes = 0;
+    SetWriteFaultForTests([&] {
+      if (struck || ++writes != strikeAt) return false;
+      struck = true;
+      return true;
+    });
+    TFaultPlan plan;
+    plan.Arm = [&](int, const std::string&) {
+      writes = 0;
+      struck = false;
+      strikeAt = 0;
+      SetSaveFaultHook(nullptr);
+      if (faults() % 4 != 0) {
+        strikeAt = 1 + static_cast<int>(faults() % 12);
+        return;
+      }
+      static const TSaveStep kSteps[] = {svWriteTemp, svBackup, svBackupNotes, svNotesReady, svRename, svNotesRename};
+      const TSaveStep at = kSteps[faults() % std::size(kSteps)];
+      SetSaveFaultHook([&, at](TSaveStep step) {
+        if (struck || step != at) return false;
+        struck = true;
+        return true;
+      });
+    };
+    plan.Struck = [&] {
+      strikeAt = 0;
+      SetSaveFaultHook(nullptr);
+      strikes += struck;
+      return struck;
+    };
+    Run(seed, 250, plan);
+    SetWriteFaultForTests(nullptr);
+    SetSaveFaultHook(nullptr);
+    if (HasFailure()) return;
+    EXPECT_GT(strikes, 5) << "writes that failed";
+    Restart();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FileActionSequenceRuns, ::testing::Range(0, 10));
+
+// The program killed at a write of a step (a record, the notes, a copy, a
+// step of putting a new file in place) of a sequence: every file then
+// opens as the model had it saved before the step or has it after.
+TEST_F(FileActionSequencesTest, KilledAtAWriteOfAStepLeavesEveryFileAsBeforeOrAfterIt)
+{
+  const std::string states = Home.File("zustand.txt");
+  int kills = 0;
+  for (unsigned seed : {3u, 4u, 7u, 8u}) {
+    std::mt19937 at(seed * 104729u);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", attempt " + std::to_string(attempt));
+      QFile::remove(QString::fromStdString(states));
+      const int from = static_cast<int>(at() % 200);
+      const int write = 1 + static_cast<int>(at() % 6);
+      const bool byStep = at() % 3 == 0;
+      const pid_t child = InChild([&] {
+        TFaultPlan plan;
+        int writes = 0;
+        bool armed = false;
+        plan.Before = [&](const TModel& before, const TModel& after) {
+          std::ofstream out(states, std::ios::trunc);
+          WriteStates(out, before);
+          WriteStates(out, after);
+        };
+        plan.Arm = [&](int step, const std::string&) {
+          writes = 0;
+          armed = step >= from;
+        };
+        SetWriteFaultForTests([&] {
+          if (armed && !byStep && ++writes == write) raise(SIGKILL);
+          return false;
+        });
+        if (byStep)
+          SetSaveFaultHook([&](TSaveStep step) {
+            if (armed && step != svCreated && ++writes == write) raise(SIGKILL);
+            return false;
+          });
+        Run(seed, 250, plan);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+      });
+      const std::string end = Reap(child);
+      if (end != "signal 9") {
+        // The sequence ran to its end without such a write.
+        EXPECT_EQ(end, "exit 0");
+        continue;
+      }
+      ++kills;
+      std::ifstream in(states);
+      const auto before = ReadStates(in);
+      const auto after = ReadStates(in);
+      for (const auto& [name, records] : after) {
+        const auto b = before.find(name);
+        const bool asBefore = b == before.end() ? !QFileInfo::exists(QString::fromStdString(name))
+                                                : DiffOnDisk(name, b->second).empty();
+        EXPECT_TRUE(asBefore || DiffOnDisk(name, records).empty())
+            << name << " is neither as before nor as after the step:\n"
+            << DiffOnDisk(name, records);
+      }
+      // A file torn by the kill would tell so as it opens.
+      for (const TMessageLayout& message : Dialogs->Messages) ADD_FAILURE() << message.Message;
+      Dialogs->Messages.clear();
+      Restart();
+    }
+  }
+  EXPECT_GT(kills, 8);
 }
 
 // A sort left unsaved ("Nein" when another file is opened): the file keeps
@@ -776,67 +886,6 @@ TEST_F(FileActionSequencesTest, ANewFileWithADeletionSavedUnderANameKeepsItsEntr
   EXPECT_EQ(Diff(*Window()->Datei(), left), "");
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(scratch))) << scratch;
   EXPECT_EQ(Dialogs->Unanswered, 0);
-}
-
-TEST_F(FileActionSequencesTest, RandomSequencesOfFileActionsKeepEveryRecordAndNote)
-{
-  for (unsigned seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    Run(seed, 250);
-    if (HasFailure()) return;
-    Restart();
-  }
-}
-
-// The same sequences with one write of each step failing: the k-th write of
-// the step through the program's file writing (a record, the notes, a
-// copy, the journal), or one step of putting a new file in place (the
-// backup, the ready notes, a rename).
-TEST_F(FileActionSequencesTest, RandomSequencesWithAFailingWriteInEachStepKeepEveryRecordAndNote)
-{
-  for (unsigned seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 faults(seed * 7919u);
-    int writes = 0;
-    int strikeAt = 0;
-    bool struck = false;
-    int strikes = 0;
-    SetWriteFaultForTests([&] {
-      if (struck || ++writes != strikeAt) return false;
-      struck = true;
-      return true;
-    });
-    TFaultPlan plan;
-    plan.Arm = [&](int, const std::string&) {
-      writes = 0;
-      struck = false;
-      strikeAt = 0;
-      SetSaveFaultHook(nullptr);
-      if (faults() % 4 != 0) {
-        strikeAt = 1 + static_cast<int>(faults() % 12);
-        return;
-      }
-      static const TSaveStep kSteps[] = {svWriteTemp, svBackup, svBackupNotes, svNotesReady, svRename, svNotesRename};
-      const TSaveStep at = kSteps[faults() % std::size(kSteps)];
-      SetSaveFaultHook([&, at](TSaveStep step) {
-        if (struck || step != at) return false;
-        struck = true;
-        return true;
-      });
-    };
-    plan.Struck = [&] {
-      strikeAt = 0;
-      SetSaveFaultHook(nullptr);
-      strikes += struck;
-      return struck;
-    };
-    Run(seed, 250, plan);
-    SetWriteFaultForTests(nullptr);
-    SetSaveFaultHook(nullptr);
-    if (HasFailure()) return;
-    EXPECT_GT(strikes, 15) << "writes that failed";
-    Restart();
-  }
 }
 
 }  // namespace

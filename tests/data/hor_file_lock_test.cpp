@@ -571,10 +571,9 @@ TEST_F(HorFileLockTest, OpeningAnotherFileOnTheSameObjectLetsGoOfTheFirst)
     ASSERT_TRUE(f.Open(first, omOpen));
     ASSERT_EQ(TSecondProgram::Probe(first), 'w');
     // "C Drei" held as a chart holds it, then "A Eins" deleted and not saved.
-    std::unique_ptr<THorBasis> held = f.GetHoroscope(2);
+    std::unique_ptr<THorBasis> held;
+    f.LoadHoroscope(2, held);
     ASSERT_TRUE(held);
-    Horoskope().Register(held.get());
-    Horoskope().SetFilePosition(held.get(), &first, 2);
     f.SetState(0, hsDeleted, ssSet);
     ASSERT_EQ(positionOf(held.get()), 1);
     ASSERT_TRUE(f.Open(other, omReadOnly));

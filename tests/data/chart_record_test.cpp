@@ -1,0 +1,449 @@
+// How a chart follows its record while the file changes under it, on the
+// program as it starts with the shipped sample file: the chart opened with
+// F9 and stored with "Horoskop -> Radix..." and "Speichern", the file
+// window's deletions and notes, "Öffnen" with "Nein" to the changes, and
+// what the user is told when a save or a store fails.
+#include "data/file_action_fixture.h"
+
+#include "disk_full.h"
+
+#include <QFile>
+
+namespace {
+
+// The persons of the shipped sample, in its order.
+const std::vector<std::string> kSample = {"Anna Beispiel",     "Bernd Muster",     "Clara Probe",
+                                          "David Vorlage",     "Elisabeth Entwurf", "Friedrich Schema",
+                                          "Gerda Muster",      "Heinrich Beispiel"};
+constexpr int kGerda = 6;
+constexpr int kHeinrich = 7;
+
+class ChartRecordTest : public FileActionTest {
+protected:
+  ~ChartRecordTest() override
+  {
+    SetWriteFaultForTests(nullptr);
+    SetSaveFaultHook(nullptr);
+  }
+
+  // The first start: the sample file opens in the file window.
+  TEditForm* Start()
+  {
+    SampleFile();
+    TEditForm* w = Window();
+    if (w) w->resize(700, 500);
+    return w;
+  }
+
+  // "&Löschen" of the file window's menu on an entry, answered Yes.
+  void Delete(int row)
+  {
+    Activate(Window());
+    Window()->SetItemIndex(row);
+    Dialogs->Answers.push_back(mrYes);
+    for (QAction* a : Window()->FileMenu()->actions())
+      if (a->text() == QStringLiteral("&Löschen")) a->trigger();
+    QApplication::processEvents();
+    Dialogs->Answers.clear();
+  }
+
+  // Texte -> Notizen on an entry of the file window, the text typed over
+  // what stands there, then back to the file window.
+  void TypeNotes(int row, const std::string& text)
+  {
+    Activate(Window());
+    Window()->SetItemIndex(row);
+    Main->Action("menNotizen")->trigger();
+    QApplication::processEvents();
+    TTextForm* d = Details();
+    ASSERT_NE(d, nullptr);
+    Activate(d);
+    d->NotesMemo()->setFocus();
+    d->NotesMemo()->selectAll();
+    TypeText(d->NotesMemo(), QString::fromStdString(text));
+    Activate(Window());
+  }
+
+  // The notes of an entry as Texte -> Notizen shows them.
+  std::string NotesShown(int row)
+  {
+    Activate(Window());
+    Window()->SetItemIndex(row);
+    Main->Action("menNotizen")->trigger();
+    QApplication::processEvents();
+    TTextForm* d = Details();
+    const std::string shown = d ? NoteText(d->NotesMemo()->toPlainText().toStdString()) : "<kein Detailfenster>";
+    Activate(Window());
+    return shown;
+  }
+
+  // The warnings and errors shown so far (no question), and forgets every message.
+  std::vector<std::string> Notices()
+  {
+    std::vector<std::string> out;
+    for (const TMessageLayout& m : Dialogs->Messages)
+      if (m.Type == mtError || m.Type == mtWarning) out.push_back(m.Message);
+    Dialogs->Messages.clear();
+    return out;
+  }
+
+  // Datei -> Öffnen of a file, with the answer to "Änderungen speichern?".
+  void OpenAnswering(const std::string& name, int answer)
+  {
+    OpenName = name;
+    Activate(Window());
+    Dialogs->Answers = {answer};
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    Dialogs->Answers.clear();
+  }
+
+  std::vector<std::string> Names(CHorDatei& f)
+  {
+    std::vector<std::string> out;
+    for (int n = 0; n <= f.LastPosition(); ++n) out.push_back(f.GetFullName(n));
+    return out;
+  }
+  std::vector<std::string> NamesOnDisk(const std::string& name)
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omReadOnly);
+    return f ? Names(*f) : std::vector<std::string>{"<nicht lesbar>"};
+  }
+  // The local time of an entry in minutes.
+  static int LocalMinutes(CHorDatei& f, int n)
+  {
+    std::unique_ptr<THorBasis> h = f.GetHoroscope(n);
+    return h ? static_cast<int>(std::lround(h->GetTime().GetLocalHour() * 60)) : -1;
+  }
+
+  // Alt+F2 in "Horoskop sichern", noting what it offered.
+  struct TOffer {
+    std::string Position;
+    bool Gone = false;
+    bool Asked = false;
+  };
+  std::function<void(TdlgHoroskopSpeichern*)> AltF2(TOffer& offer)
+  {
+    return [&offer](TdlgHoroskopSpeichern* d) {
+      QApplication::processEvents();
+      offer = {d->edPos->text().toStdString(), d->stGone->isVisible(), true};
+      QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
+    };
+  }
+};
+
+// F9 on Gerda, Gerda deleted, "Horoskop -> Radix..." with another time and
+// "Speichern": she is stored as new, but only in the window, for the
+// deletion is not saved either; the disk keeps the file as the user saved
+// it. Stored again, the chart goes over the record it wrote, and "Nein" at
+// the next "Öffnen" leaves the file as it was.
+TEST_F(ChartRecordTest, AChartStoredAsNewHasTheRecordItWroteWhichWaitsForTheSave)
+{
+  TEditForm* w = Start();
+  ASSERT_NE(w, nullptr);
+  const std::string name = w->Datei()->GetFileName();
+  const std::string saved = ReadBytes(name);
+  TGrafForm* chart = F9(kGerda);
+  ASSERT_NE(chart, nullptr);
+  Delete(kGerda);
+  ASSERT_EQ(w->Datei()->Count(), 7);
+
+  Activate(chart);
+  TOffer first;
+  RadixSpeichern(6 * 60 + 33, AltF2(first));
+  EXPECT_TRUE(first.Asked && first.Gone && first.Position.empty());
+  std::vector<std::string> expected = kSample;
+  expected.erase(expected.begin() + kGerda);
+  expected.push_back("Gerda Muster");
+  EXPECT_EQ(Names(*Window()->Datei()), expected);
+  EXPECT_EQ(ReadBytes(name), saved) << "the disk holds the file as it was saved";
+
+  Activate(chart);
+  TOffer second;
+  RadixSpeichern(7 * 60 + 45, AltF2(second));
+  EXPECT_TRUE(second.Asked);
+  EXPECT_FALSE(second.Gone);
+  EXPECT_EQ(second.Position, "7") << "the record the first store wrote";
+  EXPECT_EQ(Names(*Window()->Datei()), expected);
+  EXPECT_EQ(LocalMinutes(*Window()->Datei(), 7), 7 * 60 + 45);
+  EXPECT_EQ(ReadBytes(name), saved);
+
+  OpenAnswering(name, mrNo);
+  EXPECT_EQ(NamesOnDisk(name), kSample);
+  EXPECT_EQ(Names(*Window()->Datei()), kSample);
+  EXPECT_EQ(Notices(), std::vector<std::string>{});
+}
+
+// F9 on Gerda, Gerda deleted, "Öffnen" of the same file and "Nein": Gerda
+// is back, and her chart is stored over her record again.
+TEST_F(ChartRecordTest, ADroppedDeletionGivesTheChartItsRecordBack)
+{
+  TEditForm* w = Start();
+  ASSERT_NE(w, nullptr);
+  const std::string name = w->Datei()->GetFileName();
+  TGrafForm* chart = F9(kGerda);
+  ASSERT_NE(chart, nullptr);
+  Delete(kGerda);
+  OpenAnswering(name, mrNo);
+  ASSERT_EQ(Names(*Window()->Datei()), kSample);
+
+  Activate(chart);
+  TOffer offer;
+  RadixSpeichern(6 * 60 + 33, AltF2(offer));
+  EXPECT_TRUE(offer.Asked);
+  EXPECT_FALSE(offer.Gone);
+  EXPECT_EQ(offer.Position, std::to_string(kGerda));
+  EXPECT_EQ(Names(*Window()->Datei()), kSample);
+  EXPECT_EQ(LocalMinutes(*Window()->Datei(), kGerda), 6 * 60 + 33);
+  Activate(Window());
+  Main->Action("menSpeichern")->trigger();
+  EXPECT_EQ(NamesOnDisk(name), kSample);
+  EXPECT_EQ(Notices(), std::vector<std::string>{});
+}
+
+// A one-record exchange file, the chart opened with F9, a new note typed
+// for the record; "Speichern unter" a data file, then "Speichern unter" an
+// existing data file, sorted, and the chart stored with another time over
+// its record: the record keeps the note the user typed, in the window and,
+// once saved, on the disk.
+TEST_F(ChartRecordTest, ANoteTypedAfterTheChartOpenedSurvivesAChainOfSaveAs)
+{
+  // The note typed in the details window of the file window's entry, or
+  // of the chart (Texte -> Notizen with the chart in front).
+  for (const bool inChart : {false, true}) {
+    SCOPED_TRACE(inChart ? "typed for the chart" : "typed for the entry");
+    for (const char* f : {"A.AAF", "B.DAT", "B.NTZ", "D.DAT", "D.NTZ"}) QFile::remove(QString::fromStdString(Home.File(f)));
+    const std::string name = Home.File("A.AAF");
+    WriteRecords(name, {{1, "Name03", 600, "Alte Notiz 3"}});
+    const std::string existing = Home.File("B.DAT");
+    WriteRecords(existing, {{2, "Andere", 700, "Notiz der anderen"}});
+    OpenName = name;
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    ASSERT_NE(Window(), nullptr);
+    TGrafForm* chart = F9(0);
+    ASSERT_NE(chart, nullptr);
+    const std::string typed = "Neue Notiz von Name03";
+    if (inChart) {
+      Activate(chart);
+      Main->Action("menNotizen")->trigger();
+      QApplication::processEvents();
+      TTextForm* d = Details();
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(NoteText(d->NotesMemo()->toPlainText().toStdString()), "Alte Notiz 3");
+      Activate(d);
+      d->NotesMemo()->setFocus();
+      d->NotesMemo()->selectAll();
+      TypeText(d->NotesMemo(), QString::fromStdString(typed));
+      Activate(Window());
+    } else {
+      TypeNotes(0, typed);
+    }
+    for (const char* target : {"D.DAT", "B.DAT"}) {
+      SaveAsName = Home.File(target);
+      Activate(Window());
+      Main->Action("menSpeichernunter")->trigger();
+      QApplication::processEvents();
+      ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : ") + target);
+    }
+    Activate(Window());
+    SortBy(Window(), 2, false);
+    EXPECT_EQ(NotesShown(0), typed);
+
+    Activate(chart);
+    TOffer offer;
+    RadixSpeichern(11 * 60 + 20, AltF2(offer));
+    EXPECT_TRUE(offer.Asked);
+    EXPECT_FALSE(offer.Gone);
+    EXPECT_EQ(offer.Position, "0");
+    const std::vector<TRecord> now = {{1, "Name03", 11 * 60 + 20, typed}};
+    EXPECT_EQ(Diff(*Window()->Datei(), now), "");
+    EXPECT_EQ(NotesShown(0), typed);
+    Activate(Window());
+    Main->Action("menSpeichern")->trigger();
+    EXPECT_EQ(DiffOnDisk(existing, now), "");
+    EXPECT_EQ(DiffOnDisk(Home.File("D.DAT"), {{1, "Name03", 600, typed}}), "");
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+  }
+}
+
+// A chart whose record went brings no note of its own along when it is
+// stored as new: in an exchange file, not the note it had when it opened
+// (the user had written another one since, and deleted the record); in a
+// data file, not the note that another person's record has taken the
+// number of since the deletion was saved.
+TEST_F(ChartRecordTest, AChartWhoseRecordWentStoresNoNoteOfItsOwn)
+{
+  struct TCase {
+    const char* File;
+    bool SaveBetween;  // the deletion saved before Heinrich gets his note
+  } cases[] = {{"notizen.AAF", false}, {"notizen.DAT", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    std::vector<TRecord> records = {{1, "Muster", 600, "Alte Notiz von Gerda, lang genug für die Notizdatei"},
+                                    {2, "Beispiel", 700, ""}};
+    const std::string name = Home.File(c.File);
+    WriteRecords(name, records);
+    OpenName = name;
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    ASSERT_NE(Window(), nullptr);
+    TGrafForm* chart = F9(0);
+    ASSERT_NE(chart, nullptr);
+    TypeNotes(0, "Neue Notiz von Gerda, auch lang genug für die Notizdatei");
+    Delete(0);
+    if (c.SaveBetween) {
+      Activate(Window());
+      Main->Action("menSpeichern")->trigger();
+    }
+    TypeNotes(0, "Notiz von Heinrich, lang genug für die Notizdatei");
+
+    Activate(chart);
+    TOffer offer;
+    RadixSpeichern(9 * 60, [&](TdlgHoroskopSpeichern* d) {
+      EXPECT_TRUE(d->ckSaveNotiz->isChecked());
+      AltF2(offer)(d);
+    });
+    EXPECT_TRUE(offer.Gone);
+    const std::vector<TRecord> now = {{2, "Beispiel", 700, "Notiz von Heinrich, lang genug für die Notizdatei"},
+                                      {3, "Muster", 9 * 60, ""}};
+    EXPECT_EQ(Diff(*Window()->Datei(), now), "");
+    EXPECT_EQ(NotesShown(1), "");
+    Activate(Window());
+    Main->Action("menSpeichern")->trigger();
+    EXPECT_EQ(DiffOnDisk(name, now), "");
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+  }
+}
+
+// An exchange file saved on a full disk, and then "Öffnen" with "Ja" to its
+// changes: each time one message names the file and the cause, and no file
+// of the program's own; the window keeps the file and its changes.
+TEST_F(ChartRecordTest, AFailedSaveOfAnExchangeFileIsToldOnce)
+{
+  const std::string name = Home.File("E.AAF");
+  WriteRecords(name, {{1, "Erste", 60, "Notiz"}, {2, "Zweite", 120, ""}});
+  const std::string saved = ReadBytes(name);
+  OpenName = name;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Window(), nullptr);
+  TypeNotes(1, "Eine neue Notiz");
+  TakeMessages();
+  const auto toldOnce = [&](const char* what) {
+    const std::vector<std::string> told = TakeMessages();
+    ASSERT_EQ(told.size(), 1u) << what;
+    EXPECT_NE(told[0].find("E.AAF"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(NoSpaceText()), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find('~'), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("/."), std::string::npos) << told[0];
+  };
+  {
+    TDiskFull full(0);
+    Activate(Window());
+    Main->Action("menSpeichern")->trigger();
+    toldOnce("Speichern");
+    OpenName = Home.File("nichts.DAT");
+    Activate(Window());
+    Dialogs->Answers = {mrYes};
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    Dialogs->Answers.clear();
+    // The question, then the failure.
+    ASSERT_FALSE(Dialogs->Messages.empty());
+    Dialogs->Messages.erase(Dialogs->Messages.begin());
+    toldOnce("Öffnen, Ja");
+  }
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Window()->Datei()->GetFileName(), name);
+  EXPECT_EQ(Diff(*Window()->Datei(), {{1, "Erste", 60, "Notiz"}, {2, "Zweite", 120, "Eine neue Notiz"}}), "");
+  EXPECT_EQ(ReadBytes(name), saved);
+}
+
+// "Speichern unter" in the same format saves the file first; when the copy
+// then fails, the message says that the changes are saved in the file,
+// which stays open.
+TEST_F(ChartRecordTest, AFailedSameFormatSaveAsSaysWhereTheChangesAre)
+{
+  const std::string name = Home.File("quelle.DAT");
+  WriteRecords(name, {{1, "Erste", 60, ""}, {2, "Zweite", 120, ""}});
+  OpenName = name;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Window(), nullptr);
+  Delete(0);
+  TakeMessages();
+  // The second new version (the copy's) cannot be written.
+  int versions = 0;
+  SetSaveFaultHook([&](TSaveStep step) { return step == svWriteTemp && ++versions == 2; });
+  const std::string target = Home.File("ziel.DAT");
+  SaveAsName = target;
+  Activate(Window());
+  Main->Action("menSpeichernunter")->trigger();
+  QApplication::processEvents();
+  SetSaveFaultHook(nullptr);
+  const std::vector<std::string> told = TakeMessages();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("ziel.DAT"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("Die Änderungen sind in quelle.DAT gespeichert"), std::string::npos) << told[0];
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
+  EXPECT_EQ(Window()->windowTitle(), QStringLiteral("Datei : quelle.DAT"));
+  EXPECT_EQ(DiffOnDisk(name, {{2, "Zweite", 120, ""}}), "");
+}
+
+// Records whose outer planets the shipped ephemeris files do not reach (1
+// January 200 BC, 1 January 1500, 14 April 1452), each stored with another
+// time through "Horoskop -> Radix..." and saved, then saved as an exchange
+// file and stored and saved there once more: the record is there with its
+// new time every time, the values that cannot be computed left out.
+TEST_F(ChartRecordTest, ARecordBeyondTheEphemerisFilesIsStoredAndSaved)
+{
+  struct TCase {
+    int Year, Month, Day;
+  } cases[] = {{-200, 1, 1}, {1500, 1, 1}, {1452, 4, 14}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Day) + "." + std::to_string(c.Month) + "." + std::to_string(c.Year));
+    std::vector<TPerson> people = {{"Anna", "Frueh"}, {"Bert", "Spaet"}};
+    people[0].Year = c.Year;
+    people[0].Month = c.Month;
+    people[0].Day = c.Day;
+    const std::string name = MakeDat("frueh.DAT", people);
+    const std::string exchange = Home.File("frueh.AAF");
+    QFile::remove(QString::fromStdString(exchange));
+    TEditForm* w = OpenWindow(name);
+    ASSERT_NE(w, nullptr);
+    int minutes = 9 * 60 + 15;
+    for (const std::string& file : {name, exchange}) {
+      SCOPED_TRACE(file);
+      Activate(Window());
+      Window()->SetItemIndex(0);
+      TOffer offer;
+      RadixSpeichern(minutes, AltF2(offer));
+      EXPECT_TRUE(offer.Asked);
+      EXPECT_EQ(offer.Position, "0");
+      EXPECT_EQ(Notices(), std::vector<std::string>{});
+      EXPECT_EQ(LocalMinutes(*Window()->Datei(), 0), minutes);
+      Activate(Window());
+      Main->Action("menSpeichern")->trigger();
+      std::unique_ptr<CHorDatei> f = OpenHorDatei(file, omReadOnly);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(Names(*f), (std::vector<std::string>{"Anna Frueh", "Bert Spaet"}));
+      EXPECT_EQ(LocalMinutes(*f, 0), minutes);
+      EXPECT_EQ(Notices(), std::vector<std::string>{});
+      if (file == exchange) break;
+      // "Speichern unter" the exchange file.
+      SaveAsName = exchange;
+      Activate(Window());
+      Main->Action("menSpeichernunter")->trigger();
+      QApplication::processEvents();
+      EXPECT_EQ(Notices(), std::vector<std::string>{});
+      ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : frueh.AAF"));
+      minutes = 17 * 60 + 40;
+    }
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+  }
+}
+
+}  // namespace
