@@ -356,9 +356,10 @@ TEST_F(PrintListTest, ACancelledPrintDialogPrintsNothing)
 
 // "Speichern unter" turns the file in the window into the other format; the
 // window goes on with the new file. A horoscope stored into it with "Ja"
-// that it cannot take (the disk is full) is told in its own message, and
-// the file and the window stay as they were; once there is room again the
-// store goes through.
+// waits in the window for the save; a save the disk cannot take (it is
+// full) is told in its own message, the file stays as it was and the
+// window keeps the horoscope; once there is room again the save goes
+// through.
 TEST_F(SaveDialogTest, AStoreThatFailsInAFileSavedInTheOtherFormatIsTold)
 {
   TEditForm* w = OpenWindow(ExchangeFile({"Erste", "Zweite"}));
@@ -377,21 +378,33 @@ TEST_F(SaveDialogTest, AStoreThatFailsInAFileSavedInTheOtherFormatIsTold)
   const std::string notes = ReadBytes(ChangeExtension(dat, ".NTZ"));
   ASSERT_EQ(records.size(), 2 * kARecSize);
 
+  // The store goes into the window's file, which keeps it until the file is
+  // saved: the disk still holds the converted file as it was saved.
   auto h = Person("Anna", "Dritte", false);
+  Store(*h, [](TdlgHoroskopSpeichern* d) { d->btYes->click(); });
+  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_EQ(w->List()->model()->rowCount(), 3);
+  EXPECT_EQ(ReadBytes(dat), records);
+  EXPECT_EQ(ReadBytes(ChangeExtension(dat, ".NTZ")), notes);
   {
     TDiskFull disk(0);
-    Store(*h, [](TdlgHoroskopSpeichern* d) { d->btYes->click(); });
+    Activate(w);
+    Main->Action("menSpeichern")->trigger();
+    QApplication::processEvents();
   }
   const std::vector<std::string> told = TakeMessages();
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].rfind("Das Horoskop kann nicht in umgewandelt.DAT gespeichert werden.", 0), 0u) << told[0];
+  EXPECT_NE(told[0].find("umgewandelt.DAT"), std::string::npos) << told[0];
   EXPECT_NE(told[0].find(NoSpaceText()), std::string::npos) << told[0];
   EXPECT_EQ(ReadBytes(dat), records);
   EXPECT_EQ(ReadBytes(ChangeExtension(dat, ".NTZ")), notes);
-  EXPECT_EQ(w->List()->model()->rowCount(), 2);
-  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Erste", "Zweite"}));
+  EXPECT_EQ(w->List()->model()->rowCount(), 3);
+  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Erste", "Zweite", "Dritte"}));
 
-  Store(*h, [](TdlgHoroskopSpeichern* d) { d->btYes->click(); });
+  // Once there is room again the save goes through.
+  Activate(w);
+  Main->Action("menSpeichern")->trigger();
+  QApplication::processEvents();
   EXPECT_TRUE(TakeMessages().empty());
   EXPECT_EQ(w->List()->model()->rowCount(), 3);
   EXPECT_EQ(Surnames(*OpenHorDatei(dat, omReadOnly)), (std::vector<std::string>{"Erste", "Zweite", "Dritte"}));
