@@ -167,6 +167,8 @@ TAkgForm::TAkgForm(QWidget* parent) : QMdiSubWindow(parent)
 
 TAkgForm::~TAkgForm()
 {
+  // The sub-window's own end changes its state: this form is gone by then.
+  disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
   ReleaseExtBasis(this);
   if (Globe) {
     TCartographySettings& s = AkgSettings();

@@ -178,6 +178,8 @@ TLingrfForm::TLingrfForm(QWidget* parent) : QMdiSubWindow(parent)
 
 TLingrfForm::~TLingrfForm()
 {
+  // The sub-window's own end changes its state: this form is gone by then.
+  disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
   // The side window goes with the graph; the stored wish to see it stays.
   const int8_t keep = LgfSettings().ShowSideWindow;
   delete TdlgLingrfZusatz::Instance();
