@@ -35,13 +35,13 @@ inline pid_t InChild(const std::function<int()>& work)
 }
 
 // How the child ended: "exit N" or "signal N"; "hangs" when it still runs
-// after twenty seconds (it is killed then).
-inline std::string Reap(pid_t pid)
+// after the patience given (it is killed then).
+inline std::string Reap(pid_t pid, std::chrono::seconds patience = std::chrono::seconds(20))
 {
   using Clock = std::chrono::steady_clock;
   if (pid <= 0) return "no process";
   int status = 0;
-  const auto until = Clock::now() + std::chrono::seconds(20);
+  const auto until = Clock::now() + patience;
   pid_t ended = 0;
   while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -46,6 +46,11 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // Fonts measure the same on every machine, and in the program a test starts.
   ::setenv("QT_FONT_DPI", "96", 1);
+  // Tests fork children that go on as a program killed half-way. A thread
+  // starting or ending with GLib's event loop holds GLib's allocator lock
+  // for a moment; forked in that moment, a child would wait for it for
+  // ever as it starts a thread of its own. Qt's own event loop takes none.
+  ::setenv("QT_NO_GLIB", "1", 1);
 
   TGuardedApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

@@ -792,10 +792,13 @@ TEST_F(FileActionSequencesTest, KilledAtAWriteOfAStepLeavesEveryFileAsBeforeOrAf
         Run(seed, 250, plan);
         return ::testing::Test::HasFailure() ? 1 : 0;
       });
-      const std::string end = Reap(child);
+      // A whole run of the sequence takes its time on a busy machine or
+      // under the sanitizers; only a child that never ends hangs.
+      const std::string end = Reap(child, std::chrono::seconds(150));
       if (end != "signal 9") {
         // The sequence ran to its end without such a write.
         EXPECT_EQ(end, "exit 0");
+        if (end != "exit 0") Restart();
         continue;
       }
       ++kills;
