@@ -2,15 +2,17 @@
 
 #include "calc/horoscope.h"
 
-#include <algorithm>
+#include "core/file_services.h"
 
-#include <QString>
+#include <algorithm>
 
 namespace {
 
-bool SameNameNoCase(const std::string& a, const std::string& b) {
-  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
-}
+// Names of one file: the same spelling, or two spellings (a link, "..",
+// another case of the letters on a disk that ignores it) of one file on the
+// disk. Names that differ only in case are two files where the disk tells
+// them apart.
+bool SameFileName(const std::string& a, const std::string& b) { return a == b || IsSameFile(a, b); }
 
 }  // namespace
 
@@ -79,10 +81,10 @@ void THoroskope::SetFilePosition(const THorBasis* horoscope, const std::string* 
     return;
   }
   const std::string* before = NameOf(*entry);
-  if (!before || !SameNameNoCase(*before, *fileName)) entry->Saved = -1;
+  if (!before || !SameFileName(*before, *fileName)) entry->Saved = -1;
   entry->Position = position;
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (!names_[i].empty() && SameNameNoCase(names_[i], *fileName)) {
+    if (!names_[i].empty() && SameFileName(names_[i], *fileName)) {
       entry->NameIndex = static_cast<std::int32_t>(i);
       return;
     }
@@ -165,7 +167,7 @@ void THoroskope::FileRenamed(const std::string& oldName, const std::string& newN
   if (oldName.empty() || newName.empty()) return;
   for (const auto& e : entries_) {
     const std::string* name = NameOf(*e);
-    if (name && SameNameNoCase(*name, oldName)) {
+    if (name && SameFileName(*name, oldName)) {
       SetFilePosition(e->Horoscope, &newName, e->Position);
       if (e->Position != -1) e->Saved = e->Position >= 0 ? e->Position : -1;
     }
@@ -177,7 +179,7 @@ void THoroskope::ForEntriesOf(const std::string& fileName, const std::function<v
   if (fileName.empty()) return;
   for (const auto& e : entries_) {
     const std::string* name = NameOf(*e);
-    if (name && SameNameNoCase(*name, fileName)) change(*e);
+    if (name && SameFileName(*name, fileName)) change(*e);
   }
 }
 
@@ -185,7 +187,7 @@ void THoroskope::RecordReplaced(const std::string& fileName, std::int32_t n, con
   if (fileName.empty()) return;
   for (const auto& e : entries_) {
     const std::string* name = NameOf(*e);
-    if (e->Position != n || e->Horoscope == &by || !name || !SameNameNoCase(*name, fileName)) continue;
+    if (e->Position != n || e->Horoscope == &by || !name || !SameFileName(*name, fileName)) continue;
     if (e->Horoscope->GetVorname() != by.GetVorname() || e->Horoscope->GetNachname() != by.GetNachname())
       e->Position = kRecordGone;
   }

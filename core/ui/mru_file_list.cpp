@@ -1,5 +1,6 @@
 #include "core/ui/mru_file_list.h"
 
+#include "core/file_services.h"
 #include "core/ini_file.h"
 
 #include <QDir>
@@ -52,11 +53,11 @@ std::string TMRUFileList::Section() const { return AutoSaveName + "\\" + AutoSav
 
 void TMRUFileList::AddFile(const std::string& fileName)
 {
-  const QString name = Q(fileName);
+  // One file under two spellings (a link, another case of the letters on a
+  // disk that ignores it) is listed once; names that differ only in case
+  // are two files where the disk tells them apart.
   Entries_.erase(std::remove_if(Entries_.begin(), Entries_.end(),
-                                [&](const std::string& e) {
-                                  return Q(e).compare(name, Qt::CaseInsensitive) == 0;
-                                }),
+                                [&](const std::string& e) { return e == fileName || IsSameFile(e, fileName); }),
                  Entries_.end());
   Entries_.insert(Entries_.begin(), fileName);
   if (Entries_.size() > Maximum_) Entries_.resize(Maximum_);

@@ -39,8 +39,9 @@ public:
   // Stores the list when AutoSave is on.
   ~TMRUFileList() override;
 
-  // A name already in the list (without regard to case) moves to the top in
-  // its new spelling; a new name goes to the top, the oldest beyond Maximum go.
+  // A file already in the list (the same name, or another spelling of the
+  // same file on the disk) moves to the top in its new spelling; a new name
+  // goes to the top, the oldest beyond Maximum go.
   void AddFile(const std::string& fileName);
   void RebuildMenu();
   // False when AutoSaveName or AutoSaveKey is empty. A missing or unreadable

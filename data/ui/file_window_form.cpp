@@ -920,8 +920,6 @@ void TEditForm::Sortieren()
 
 namespace {
 
-std::string UpperTrim(const std::string& s) { return NormalizeText(TrimBlanks(s), kNormUpper); }
-
 // The extension with its dot; empty when the name has none.
 std::string ExtractFileExt(const std::string& name)
 {
@@ -937,10 +935,12 @@ std::string ChangeFileExt(const std::string& name, const std::string& ext)
   return name.substr(0, name.size() - old.size()) + ext;
 }
 
-// The same file, also under another spelling of its path.
+// The same file, also under another spelling of its path. Names that differ
+// only in the case of their letters are two files where the disk tells them
+// apart.
 bool SameFilePath(const std::string& a, const std::string& b)
 {
-  if (UpperTrim(a) == UpperTrim(b)) return true;
+  if (TrimBlanks(a) == TrimBlanks(b)) return true;
   const QFileInfo fa(QString::fromStdString(TrimBlanks(a))), fb(QString::fromStdString(TrimBlanks(b)));
   if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
   return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());

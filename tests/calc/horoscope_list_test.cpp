@@ -4,23 +4,45 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
 
 namespace {
 
 // The list only compares addresses; these stand in for live horoscopes.
 const THorBasis* Hor(int i) {
-  static char slots[8];
-  return reinterpret_cast<const THorBasis*>(&slots[i]);
+  static char places[8];
+  return reinterpret_cast<const THorBasis*>(&places[i]);
 }
 
-TEST(HoroscopeList, NamesDifferingInCaseShareOneSlotThatIsReusedWhenFree) {
+// A file on the disk and a second spelling of it through a link to its folder.
+struct TTwoSpellings {
+  QTemporaryDir dir;
+  std::string file;
+  std::string linked;
+  TTwoSpellings(const char* name) {
+    const QString d = dir.path();
+    QFile f(d + "/" + name);
+    if (f.open(QIODevice::WriteOnly)) f.write("x");
+    QFile::link(d, d + "/verweis");
+    file = (d + "/" + name).toStdString();
+    linked = (d + "/verweis/" + name).toStdString();
+  }
+};
+
+// Two spellings of one file share its slot; a name that differs in the
+// case of its letters is another file here and has a slot of its own.
+TEST(HoroscopeList, SpellingsOfOneFileShareOneSlotThatIsReusedWhenFree) {
   THoroskope list;
   list.Register(Hor(0));
   list.Register(Hor(0));
   EXPECT_EQ(list.Count(), 1u);
-  const std::string a = "/daten/Meier.dat";
-  const std::string b = "/DATEN/meier.DAT";
+  TTwoSpellings meier("Meier.dat");
+  const std::string& a = meier.file;
+  const std::string& b = meier.linked;
   list.SetFilePosition(Hor(0), &a, 3);
   list.SetFilePosition(Hor(1), &b, 5);  // registers on the way
   EXPECT_EQ(list.Count(), 2u);
@@ -30,6 +52,13 @@ TEST(HoroscopeList, NamesDifferingInCaseShareOneSlotThatIsReusedWhenFree) {
   list.GetFilePosition(Hor(1), pos, name);
   EXPECT_EQ(pos, 5);
   EXPECT_EQ(name, a);
+  const std::string upper = QString::fromStdString(a).toUpper().toStdString();
+  list.SetFilePosition(Hor(4), &upper, 1);
+  ASSERT_EQ(list.FileNames().size(), 2u);
+  list.GetFilePosition(Hor(4), pos, name);
+  EXPECT_EQ(name, upper);
+  list.Unregister(Hor(4));
+  list.PruneFileNames();
 
   const std::string other = "/daten/x.dat";
   list.SetFilePosition(Hor(2), &other, 0);
@@ -67,14 +96,16 @@ TEST(HoroscopeList, NoFileNameForgetsPositionAndUnknownHoroscopesHaveNoFile) {
 
 // --- how the horoscopes of a file follow its records ---------------------------------
 
-// Horoscopes held open from two files (one named in other case by the file
-// object that reports the change), each at a record or at none.
+// Horoscopes held open from two files (one named by the file object that
+// reports the change through a link to its folder), each at a record or at
+// none; beside them a third file whose name differs from the first only in
+// the case of its letters.
 class HoroscopeListRecordsTest : public HoroscopeTest {
  protected:
   struct Held {
     const char* first;
     const char* last;
-    const char* file;  // null: never taken from a file
+    const std::string* file;  // null: never taken from a file
     std::int32_t position;
   };
 
@@ -84,7 +115,7 @@ class HoroscopeListRecordsTest : public HoroscopeTest {
       horoscope->Clear();
       horoscope->SetNames(h.first, h.last);
       horoscope->SetStored(1);
-      const std::string file = h.file ? h.file : "";
+      const std::string file = h.file ? *h.file : "";
       list_.SetFilePosition(horoscope.get(), h.file ? &file : nullptr, h.position);
       horoscopes_.push_back(std::move(horoscope));
     }
@@ -115,8 +146,21 @@ class HoroscopeListRecordsTest : public HoroscopeTest {
 
   THorBasis& At(std::size_t i) { return *horoscopes_[i]; }
 
-  static constexpr const char* kKunden = "/daten/Kunden.DAT";
-  static constexpr const char* kAndere = "/daten/Andere.DAT";
+  TTwoSpellings kunden_{"Kunden.DAT"};
+  const std::string kKunden = kunden_.file;
+  const std::string kKundenLinked = kunden_.linked;
+  const std::string kAndere = [this] {
+    const std::string name = kunden_.dir.path().toStdString() + "/Andere.DAT";
+    QFile f(QString::fromStdString(name));
+    if (f.open(QIODevice::WriteOnly)) f.write("x");
+    return name;
+  }();
+  const std::string kKundenLower = [this] {
+    const std::string name = kunden_.dir.path().toStdString() + "/kunden.DAT";
+    QFile f(QString::fromStdString(name));
+    if (f.open(QIODevice::WriteOnly)) f.write("y");
+    return name;
+  }();
   THoroskope list_;
   std::vector<std::unique_ptr<THorBasis>> horoscopes_;
 };
@@ -126,17 +170,17 @@ class HoroscopeListRecordsTest : public HoroscopeTest {
 // and every other horoscope, of the records before it, of another file,
 // without a record or without a file, stays as it was.
 TEST_F(HoroscopeListRecordsTest, ADeletedRecordTakesItsHoroscopesRecordAndMovesTheLaterOnesUp) {
-  Hold({{"Anna", "Meier", kKunden, 3},
-        {"Anna", "Meier", kKunden, 3},  // a second chart of the same record
-        {"Bernd", "Kurz", kKunden, 4},
-        {"Clara", "Lang", kKunden, 5},
-        {"Dora", "Erst", kKunden, 0},
-        {"Emil", "Vor", kKunden, 2},
-        {"Fritz", "Fremd", kAndere, 3},
-        {"Gerda", "Fremd", kAndere, 5},
-        {"Hans", "Neu", kKunden, kRecordGone},
+  Hold({{"Anna", "Meier", &kKunden, 3},
+        {"Anna", "Meier", &kKunden, 3},  // a second chart of the same record
+        {"Bernd", "Kurz", &kKunden, 4},
+        {"Clara", "Lang", &kKunden, 5},
+        {"Dora", "Erst", &kKunden, 0},
+        {"Emil", "Vor", &kKunden, 2},
+        {"Fritz", "Fremd", &kAndere, 3},
+        {"Gerda", "Fremd", &kAndere, 5},
+        {"Hans", "Neu", &kKunden, kRecordGone},
         {"Ida", "Ohne", nullptr, -1}});
-  list_.RecordDeleted("/DATEN/kunden.dat", 3);
+  list_.RecordDeleted(kKundenLinked, 3);
   EXPECT_EQ(Positions(), (std::vector<std::int32_t>{kRecordGone, kRecordGone, 3, 4, 0, 2, 3, 5, kRecordGone, -1}));
   EXPECT_EQ(Files(), (std::vector<std::string>{kKunden, kKunden, kKunden, kKunden, kKunden, kKunden, kAndere, kAndere,
                                                kKunden, ""}));
@@ -148,8 +192,10 @@ TEST_F(HoroscopeListRecordsTest, ADeletedRecordTakesItsHoroscopesRecordAndMovesT
   list_.RecordDeleted(kKunden, 0);
   EXPECT_EQ(Positions(),
             (std::vector<std::int32_t>{kRecordGone, kRecordGone, kRecordGone, 2, kRecordGone, 1, 3, 5, kRecordGone, -1}));
-  // A deletion in a file none of them came from changes nothing.
+  // A deletion in a file none of them came from changes nothing, also in
+  // one whose name differs only in case.
   list_.RecordDeleted("/daten/Dritte.DAT", 0);
+  list_.RecordDeleted(kKundenLower, 1);
   list_.RecordDeleted("", 1);
   EXPECT_EQ(Positions(),
             (std::vector<std::int32_t>{kRecordGone, kRecordGone, kRecordGone, 2, kRecordGone, 1, 3, 5, kRecordGone, -1}));
@@ -161,16 +207,18 @@ TEST_F(HoroscopeListRecordsTest, ADeletedRecordTakesItsHoroscopesRecordAndMovesT
 // and so does the stored horoscope itself. Other records, the same record
 // of another file and a horoscope without a record stay.
 TEST_F(HoroscopeListRecordsTest, AHoroscopeStoredOverARecordTakesItFromTheHoroscopesOfAnotherPerson) {
-  Hold({{"Anna", "Meier", kKunden, 2},   // the one stored
-        {"Anna", "Meier", kKunden, 2},   // the same person, another chart of her
-        {"Anne", "Meier", kKunden, 2},   // another first name
-        {"Anna", "Maier", kKunden, 2},   // another surname
-        {"Otto", "Bauer", kKunden, 2},   // another person
-        {"Otto", "Bauer", kKunden, 1},   // another record
-        {"Otto", "Bauer", kAndere, 2},   // another file
-        {"Otto", "Bauer", kKunden, kRecordGone},
+  Hold({{"Anna", "Meier", &kKunden, 2},   // the one stored
+        {"Anna", "Meier", &kKunden, 2},   // the same person, another chart of her
+        {"Anne", "Meier", &kKunden, 2},   // another first name
+        {"Anna", "Maier", &kKunden, 2},   // another surname
+        {"Otto", "Bauer", &kKunden, 2},   // another person
+        {"Otto", "Bauer", &kKunden, 1},   // another record
+        {"Otto", "Bauer", &kAndere, 2},   // another file
+        {"Otto", "Bauer", &kKunden, kRecordGone},
         {"Otto", "Bauer", nullptr, -1}});
-  list_.RecordReplaced("/DATEN/KUNDEN.dat", 2, At(0));
+  list_.RecordReplaced(kKundenLower, 2, At(0));
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{2, 2, 2, 2, 2, 1, 2, kRecordGone, -1}));
+  list_.RecordReplaced(kKundenLinked, 2, At(0));
   EXPECT_EQ(Positions(), (std::vector<std::int32_t>{2, 2, kRecordGone, kRecordGone, kRecordGone, 1, 2, kRecordGone, -1}));
   EXPECT_EQ(Files(),
             (std::vector<std::string>{kKunden, kKunden, kKunden, kKunden, kKunden, kKunden, kAndere, kKunden, ""}));
@@ -189,41 +237,47 @@ TEST_F(HoroscopeListRecordsTest, AHoroscopeStoredOverARecordTakesItFromTheHorosc
 // 1 to 0, 2 is gone, 3 to 1; a horoscope of a record the order does not
 // know (4, beyond it) loses its record too. Horoscopes of another file,
 // without a record or without a file stay; then the file is made anew and
-// every horoscope of it loses its record, in whatever case it is named.
+// every horoscope of it loses its record, under whatever spelling it is
+// named; the file whose name differs only in case moves none of them.
 TEST_F(HoroscopeListRecordsTest, SortedRecordsTakeTheirHoroscopesAlongAndAFileMadeAnewTakesAll) {
-  Hold({{"Anna", "A", kKunden, 0},
-        {"Bernd", "B", kKunden, 1},
-        {"Clara", "C", kKunden, 2},
-        {"Dora", "D", kKunden, 3},
-        {"Emil", "E", kKunden, 4},
-        {"Fritz", "F", kAndere, 1},
-        {"Gerda", "G", kKunden, kRecordGone},
+  Hold({{"Anna", "A", &kKunden, 0},
+        {"Bernd", "B", &kKunden, 1},
+        {"Clara", "C", &kKunden, 2},
+        {"Dora", "D", &kKunden, 3},
+        {"Emil", "E", &kKunden, 4},
+        {"Fritz", "F", &kAndere, 1},
+        {"Gerda", "G", &kKunden, kRecordGone},
         {"Hans", "H", nullptr, -1}});
-  list_.RecordsMoved("/Daten/KUNDEN.dat", {2, 0, -1, 1});
+  list_.RecordsMoved(kKundenLower, {2, 0, -1, 1});
+  list_.RecordsGone(kKundenLower);
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 1, kRecordGone, -1}));
+  list_.RecordsMoved(kKundenLinked, {2, 0, -1, 1});
   EXPECT_EQ(Positions(), (std::vector<std::int32_t>{2, 0, kRecordGone, 1, kRecordGone, 1, kRecordGone, -1}));
   EXPECT_EQ(Files(), (std::vector<std::string>{kKunden, kKunden, kKunden, kKunden, kKunden, kAndere, kKunden, ""}));
   // A second sort starts from the new places.
   list_.RecordsMoved(kKunden, {1, 0, 2});
   EXPECT_EQ(Positions(), (std::vector<std::int32_t>{2, 1, kRecordGone, 0, kRecordGone, 1, kRecordGone, -1}));
 
-  list_.RecordsGone("/daten/kunden.DAT");
+  list_.RecordsGone(kKundenLinked);
   EXPECT_EQ(Positions(), (std::vector<std::int32_t>{kRecordGone, kRecordGone, kRecordGone, kRecordGone, kRecordGone,
                                                     1, kRecordGone, -1}));
   EXPECT_EQ(Files(), (std::vector<std::string>{kKunden, kKunden, kKunden, kKunden, kKunden, kAndere, kKunden, ""}));
 }
 
-// A file saved under another name: its horoscopes (named in any case) are
+// A file saved under another name: its horoscopes (under any spelling) are
 // of the new name with the records they had, and the old name is no longer
 // held; those of other files and without a file stay. Renamed onto the
 // name of a file whose horoscopes are held, both share the one name.
 TEST_F(HoroscopeListRecordsTest, AFileSavedUnderAnotherNameTakesItsHoroscopesAlong) {
-  Hold({{"Anna", "A", kKunden, 0},
-        {"Bernd", "B", "/DATEN/kunden.dat", 3},
-        {"Clara", "C", kKunden, kRecordGone},
-        {"Fritz", "F", kAndere, 1},
+  Hold({{"Anna", "A", &kKunden, 0},
+        {"Bernd", "B", &kKundenLinked, 3},
+        {"Clara", "C", &kKunden, kRecordGone},
+        {"Fritz", "F", &kAndere, 1},
         {"Hans", "H", nullptr, -1}});
-  const std::string neu = "/daten/Neu.DAT";
-  list_.FileRenamed("/daten/KUNDEN.DAT", neu);
+  const std::string neu = kunden_.dir.path().toStdString() + "/Neu.DAT";
+  list_.FileRenamed(kKundenLower, neu);
+  EXPECT_EQ(Files(), (std::vector<std::string>{kKunden, kKunden, kKunden, kAndere, ""}));
+  list_.FileRenamed(kKundenLinked, neu);
   EXPECT_EQ(Files(), (std::vector<std::string>{neu, neu, neu, kAndere, ""}));
   EXPECT_EQ(Positions(), (std::vector<std::int32_t>{0, 3, kRecordGone, 1, -1}));
   for (const std::string& name : list_.FileNames()) EXPECT_NE(name, kKunden);
@@ -233,7 +287,7 @@ TEST_F(HoroscopeListRecordsTest, AFileSavedUnderAnotherNameTakesItsHoroscopesAlo
   list_.RecordDeleted(neu, 0);
   EXPECT_EQ(Positions(), (std::vector<std::int32_t>{kRecordGone, 2, kRecordGone, 1, -1}));
 
-  list_.FileRenamed(kAndere, "/DATEN/NEU.dat");
+  list_.FileRenamed(kAndere, neu);
   EXPECT_EQ(Files(), (std::vector<std::string>{neu, neu, neu, neu, ""}));
   EXPECT_EQ(Positions(), (std::vector<std::int32_t>{kRecordGone, 2, kRecordGone, 1, -1}));
   EXPECT_EQ(std::count_if(list_.FileNames().begin(), list_.FileNames().end(),

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,33 @@ std::vector<std::string> Captions(const QMenu& menu)
 
 using Names = std::vector<std::string>;
 
-TEST(MRUFileList, KnownNameInAnotherCaseMovesToTheTop)
+// A file known under another spelling (through a link to its folder) moves
+// to the top under the new one; a name that differs only in the case of its
+// letters is another file here, on the disk or not, and both stay listed.
+TEST(MRUFileList, KnownFileUnderAnotherSpellingMovesToTheTop)
 {
+  QTemporaryDir dir;
+  const QString d = dir.path();
+  for (const char* f : {"A.DAT", "a.dat", "B.DAT", "C.DAT"}) {
+    QFile file(d + "/" + f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QFile::link(d, d + "/verweis"));
+  const auto at = [&](const char* f) { return (d + "/" + f).toStdString(); };
   TMRUFileList list;
   list.AutoSave = false;
-  for (const char* f : {"/d/A.DAT", "/d/B.DAT", "/d/C.DAT"}) list.AddFile(f);
-  list.AddFile("/d/a.dat");
-  EXPECT_EQ(list.Entries(), (Names{"/d/a.dat", "/d/C.DAT", "/d/B.DAT"}));
+  list.SetMaximum(9);
+  for (const char* f : {"A.DAT", "B.DAT", "C.DAT"}) list.AddFile(at(f));
+  list.AddFile(at("verweis/B.DAT"));
+  EXPECT_EQ(list.Entries(), (Names{at("verweis/B.DAT"), at("C.DAT"), at("A.DAT")}));
+  list.AddFile(at("a.dat"));
+  list.AddFile("/nirgends/x.DAT");
+  list.AddFile("/nirgends/X.dat");
+  EXPECT_EQ(list.Entries(), (Names{"/nirgends/X.dat", "/nirgends/x.DAT", at("a.dat"), at("verweis/B.DAT"),
+                                   at("C.DAT"), at("A.DAT")}));
+  list.AddFile("/nirgends/x.DAT");
+  EXPECT_EQ(list.Entries()[0], "/nirgends/x.DAT");
+  EXPECT_EQ(list.Entries().size(), 6u);
 }
 
 TEST(MRUFileList, MaximumDropsTheOldest)

@@ -8,6 +8,7 @@
 #include "disk_full.h"
 
 #include <QFile>
+#include <QMenu>
 
 namespace {
 
@@ -116,6 +117,21 @@ protected:
     return h ? static_cast<int>(std::lround(h->GetTime().GetLocalHour() * 60)) : -1;
   }
 
+  // "paar.DAT" and "PAAR.DAT" written anew beside each other, the first
+  // opened and the chart of its third person held.
+  static inline const std::vector<TRecord> kMine = {
+      {1, "Erste", 60, ""}, {2, "Zweite", 120, ""}, {3, "Dritte", 180, ""}};
+  static inline const std::vector<TRecord> kOther = {
+      {4, "Anders", 240, ""}, {5, "Berta", 300, ""}, {6, "Zora", 360, ""}};
+  TGrafForm* ChartOfPaar()
+  {
+    for (const char* f : {"paar.NTZ", "PAAR.NTZ"}) QFile::remove(QString::fromStdString(Home.File(f)));
+    WriteRecords(Home.File("paar.DAT"), kMine);
+    WriteRecords(Home.File("PAAR.DAT"), kOther);
+    OpenAnswering(Home.File("paar.DAT"), mrYes);
+    return Window() && Window()->windowTitle() == QStringLiteral("Datei : paar.DAT") ? F9(2) : nullptr;
+  }
+
   // Alt+F2 in "Horoskop sichern", noting what it offered.
   struct TOffer {
     std::string Position;
@@ -198,6 +214,129 @@ TEST_F(ChartRecordTest, ADroppedDeletionGivesTheChartItsRecordBack)
   Activate(Window());
   Main->Action("menSpeichern")->trigger();
   EXPECT_EQ(NamesOnDisk(name), kSample);
+  EXPECT_EQ(Notices(), std::vector<std::string>{});
+}
+
+// Two files whose names differ only in the case of their letters are two
+// files here. F9 on the third person of "paar.DAT"; in "PAAR.DAT" a record
+// deleted, the records sorted or the file saved under another name; back in
+// "paar.DAT", the chart is stored over its own record, which none of this
+// moved, and no other person's.
+TEST_F(ChartRecordTest, AFileWhoseNameDiffersOnlyInCaseLeavesTheChartsRecordAlone)
+{
+  enum TChange { kDelete, kSort, kSaveAs };
+  for (const TChange change : {kDelete, kSort, kSaveAs}) {
+    SCOPED_TRACE(change == kDelete ? "record deleted" : change == kSort ? "sorted" : "saved under another name");
+    const std::string name = Home.File("paar.DAT");
+    const std::string upper = Home.File("PAAR.DAT");
+    TGrafForm* chart = ChartOfPaar();
+    ASSERT_NE(chart, nullptr);
+
+    OpenAnswering(upper, mrYes);
+    ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : PAAR.DAT"));
+    if (change == kDelete) {
+      Delete(0);
+    } else if (change == kSort) {
+      Activate(Window());
+      SortBy(Window(), 2, true);
+    } else {
+      SaveAsName = Home.File("anders.DAT");
+      Activate(Window());
+      Main->Action("menSpeichernunter")->trigger();
+      QApplication::processEvents();
+      ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : anders.DAT"));
+    }
+    Activate(Window());
+    Main->Action("menSpeichern")->trigger();
+
+    OpenAnswering(name, mrYes);
+    ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : paar.DAT"));
+    Activate(chart);
+    TOffer offer;
+    RadixSpeichern(3 * 60 + 30, AltF2(offer));
+    EXPECT_TRUE(offer.Asked);
+    EXPECT_FALSE(offer.Gone);
+    EXPECT_EQ(offer.Position, "2");
+    std::vector<TRecord> now = kMine;
+    now[2].Minutes = 3 * 60 + 30;
+    EXPECT_EQ(Diff(*Window()->Datei(), now), "");
+    Activate(Window());
+    Main->Action("menSpeichern")->trigger();
+    EXPECT_EQ(DiffOnDisk(name, now), "");
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+    QFile::remove(QString::fromStdString(Home.File("anders.DAT")));
+  }
+}
+
+// The same two files, "PAAR.DAT" open while the chart of the third person
+// of "paar.DAT" is held: a record copied from one into the other is copied,
+// the chart's notes, shown in the details window, cannot be typed into the
+// other file's record of its number, and "Horoskop sichern" offers the
+// file window's entry, as for any other file, not the chart's record number.
+TEST_F(ChartRecordTest, AFileWhoseNameDiffersOnlyInCaseIsAnotherFile)
+{
+  const std::string name = Home.File("paar.DAT");
+  const std::string upper = Home.File("PAAR.DAT");
+  TGrafForm* chart = ChartOfPaar();
+  ASSERT_NE(chart, nullptr);
+
+  Activate(Window());
+  Window()->SetItemIndex(0);
+  Commands.CopyTarget = upper;
+  Dialogs->Answers = {mrYes, mrNo, mrNo};  // "Anhängen", not deleted
+  Window()->InDatei(true);
+  Dialogs->Answers.clear();
+  std::vector<TRecord> now = kOther;
+  now.push_back(kMine[0]);
+  EXPECT_EQ(DiffOnDisk(upper, now), "");
+  EXPECT_EQ(Notices(), std::vector<std::string>{});
+
+  OpenAnswering(upper, mrYes);
+  ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : PAAR.DAT"));
+  // Both files stand in the list of recent files of the "Datei" menu.
+  auto* menu = Main->findChild<QMenu*>(QStringLiteral("menDatei"));
+  ASSERT_NE(menu, nullptr);
+  int listed = 0;
+  for (QAction* a : menu->actions())
+    if (a->text().endsWith(QStringLiteral("paar.DAT")) || a->text().endsWith(QStringLiteral("PAAR.DAT"))) ++listed;
+  EXPECT_EQ(listed, 2);
+  // The chart's details ("Gesamtliste" with the chart in front), turned to
+  // the notes page.
+  Activate(chart);
+  Main->Action("menGesamtliste")->trigger();
+  QApplication::processEvents();
+  TTextForm* d = Details();
+  ASSERT_NE(d, nullptr);
+  d->ShowPage(1);
+  QApplication::processEvents();
+  ASSERT_NE(d->Horoscope(), nullptr);
+  ASSERT_EQ(d->Horoscope()->GetNachname(), "Dritte");
+  EXPECT_TRUE(d->NotesMemo()->isReadOnly());
+  Activate(d);
+  d->NotesMemo()->setFocus();
+  TypeText(d->NotesMemo(), QStringLiteral("Notiz für Dritte"));
+  Activate(Window());
+  EXPECT_EQ(Diff(*Window()->Datei(), now), "");
+
+  Window()->SetItemIndex(1);
+  Activate(chart);
+  TOffer offer;
+  RadixSpeichern(3 * 60 + 30, [&offer](TdlgHoroskopSpeichern* dialog) {
+    QApplication::processEvents();
+    offer = {dialog->edPos->text().toStdString(), dialog->stGone->isVisible(), true};
+    dialog->rbAppend->setChecked(true);
+    dialog->btYes->click();
+  });
+  EXPECT_TRUE(offer.Asked);
+  EXPECT_FALSE(offer.Gone);
+  EXPECT_EQ(offer.Position, "1");
+  now.push_back({3, "Dritte", 3 * 60 + 30, ""});
+  EXPECT_EQ(Diff(*Window()->Datei(), now), "");
+  Activate(Window());
+  Main->Action("menSpeichern")->trigger();
+  EXPECT_EQ(DiffOnDisk(upper, now), "");
+  EXPECT_EQ(DiffOnDisk(name, kMine), "");
   EXPECT_EQ(Notices(), std::vector<std::string>{});
 }
 
