@@ -737,6 +737,7 @@ void TGrafForm::ReloadPlanetSelection()
   if (!display || !Slots_[0]) return;
   Slots_[0]->ApplyPointSelection(display->Chart1Points);
   if (Slots_[1]) Slots_[1]->ApplyPointSelection(display->Chart2Points);
+  ShowClockInMethodPage();
   RefreshViews();
 }
 

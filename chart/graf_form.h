@@ -180,6 +180,9 @@ public:
   void MethodeClick(int method);
   void SetMethodeItems();
   void SetupMethodPage();
+  // The method page's date and age fields show the settings' clock time,
+  // which another window or a settings command may have set.
+  void ShowClockInMethodPage();
   QStackedWidget* MethodNotebook() const { return nbMethode_; }
   // Shares the panel below the tool bars between the list and the method
   // page: the page's group box keeps its needed height where it fits.

@@ -551,6 +551,30 @@ int TGrafForm::GetAspectGroup(int i, int j)
   return AspectGroupFor(GetChartHoroscope(i), i == j ? nullptr : GetChartHoroscope(j), false);
 }
 
+void TGrafForm::ShowClockInMethodPage()
+{
+  TDisplaySettings* display = MethodDisplay();
+  if (!display || !nbMethode_) return;
+  const bool derived = FirstDerived() != nullptr;
+  switch (display->Method) {
+    case 1:
+    case 2:
+      ctrlMethodeInit("edDatum0");
+      if (derived) ctrlMethodeInit("edAlter0");
+      break;
+    case 4:
+      for (const char* name : {"edDatum4", "edAlter4", "edPunktRh"}) ctrlMethodeInit(name);
+      break;
+    case 6:
+      if (HoroscopeCount() == 1) {
+        ctrlMethodeInit("edDatum6");
+        ctrlMethodeInit("edAlter6");
+      }
+      break;
+    default: break;
+  }
+}
+
 void TGrafForm::ctrlMethodeInit(const char* name)
 {
   const std::string field = name;

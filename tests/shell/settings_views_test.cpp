@@ -256,6 +256,17 @@ struct TCommand {
 TEST_F(SettingsViewsTest, EverySettingsCommandReachesEveryOpenWindow)
 {
   OpenAll();
+  // The event's date typed into the chart's method page: the clock time
+  // stands on another day than today, which "Uhrparameter" sets it to.
+  Activate(Chart);
+  auto* date = qobject_cast<QLineEdit*>(Chart->MethodField("edDatum0"));
+  ASSERT_NE(date, nullptr);
+  date->setFocus();
+  date->selectAll();
+  QTest::keyClicks(date, QStringLiteral("1.3.2000"));
+  QTest::keyClick(date, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(date->text(), QStringLiteral(" 1. 3.2000"));
   ExpectAllFresh("before");
 
   QTemporaryDir empty;
