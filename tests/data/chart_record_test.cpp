@@ -132,6 +132,18 @@ protected:
     return Window() && Window()->windowTitle() == QStringLiteral("Datei : paar.DAT") ? F9(2) : nullptr;
   }
 
+  // "Horoskop -> Radix..." on the chart with another time, and Alt+F2 in
+  // "Horoskop sichern", which offers the chart's record at `position`.
+  void StoreOverItsRecord(TGrafForm* chart, int minutes, const std::string& position)
+  {
+    Activate(chart);
+    TOffer offer;
+    RadixSpeichern(minutes, AltF2(offer));
+    EXPECT_TRUE(offer.Asked);
+    EXPECT_FALSE(offer.Gone);
+    EXPECT_EQ(offer.Position, position);
+  }
+
   // Alt+F2 in "Horoskop sichern", noting what it offered.
   struct TOffer {
     std::string Position;
@@ -203,12 +215,7 @@ TEST_F(ChartRecordTest, ADroppedDeletionGivesTheChartItsRecordBack)
   OpenAnswering(name, mrNo);
   ASSERT_EQ(Names(*Window()->Datei()), kSample);
 
-  Activate(chart);
-  TOffer offer;
-  RadixSpeichern(6 * 60 + 33, AltF2(offer));
-  EXPECT_TRUE(offer.Asked);
-  EXPECT_FALSE(offer.Gone);
-  EXPECT_EQ(offer.Position, std::to_string(kGerda));
+  StoreOverItsRecord(chart, 6 * 60 + 33, std::to_string(kGerda));
   EXPECT_EQ(Names(*Window()->Datei()), kSample);
   EXPECT_EQ(LocalMinutes(*Window()->Datei(), kGerda), 6 * 60 + 33);
   Activate(Window());
@@ -251,12 +258,7 @@ TEST_F(ChartRecordTest, AFileWhoseNameDiffersOnlyInCaseLeavesTheChartsRecordAlon
 
     OpenAnswering(name, mrYes);
     ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : paar.DAT"));
-    Activate(chart);
-    TOffer offer;
-    RadixSpeichern(3 * 60 + 30, AltF2(offer));
-    EXPECT_TRUE(offer.Asked);
-    EXPECT_FALSE(offer.Gone);
-    EXPECT_EQ(offer.Position, "2");
+    StoreOverItsRecord(chart, 3 * 60 + 30, "2");
     std::vector<TRecord> now = kMine;
     now[2].Minutes = 3 * 60 + 30;
     EXPECT_EQ(Diff(*Window()->Datei(), now), "");
@@ -389,12 +391,7 @@ TEST_F(ChartRecordTest, ANoteTypedAfterTheChartOpenedSurvivesAChainOfSaveAs)
     SortBy(Window(), 2, false);
     EXPECT_EQ(NotesShown(0), typed);
 
-    Activate(chart);
-    TOffer offer;
-    RadixSpeichern(11 * 60 + 20, AltF2(offer));
-    EXPECT_TRUE(offer.Asked);
-    EXPECT_FALSE(offer.Gone);
-    EXPECT_EQ(offer.Position, "0");
+    StoreOverItsRecord(chart, 11 * 60 + 20, "0");
     const std::vector<TRecord> now = {{1, "Name03", 11 * 60 + 20, typed}};
     EXPECT_EQ(Diff(*Window()->Datei(), now), "");
     EXPECT_EQ(NotesShown(0), typed);
