@@ -89,6 +89,20 @@ protected:
     for (int p : positions) set[static_cast<size_t>(p)] = 1;
     return set;
   }
+  // The direction list with the settings as they stand: opened with
+  // "&Direktionsliste" the first time, computed anew with "Optionen" after.
+  TAuslForm* RunDirections(TAuslForm* form)
+  {
+    if (!form) {
+      Main->Action("menDirektionsliste")->trigger();
+      form = TAuslForm::Instance();
+      if (!form) return nullptr;
+    } else {
+      form->sbOptionenClick();
+    }
+    Settle(form);
+    return form;
+  }
 };
 
 }  // namespace
@@ -151,14 +165,8 @@ TEST_F(DirectionPageTest, EveryPassOfTheDirectedPointsWithItsColumns)
       for (const TShippedOrb& o : orbs)
         if (set->Aspect(k)->Angle == o.Angle && set->Aspect(k)->Kind == akNormal) set->SetAspectOrb(k, o.Orb);
     ASSERT_TRUE(set->SaveSetByName(set->CurrentSetName));
-    if (!form) {
-      Main->Action("menDirektionsliste")->trigger();
-      form = TAuslForm::Instance();
-      ASSERT_NE(form, nullptr);
-    } else {
-      form->sbOptionenClick();
-    }
-    Settle(form);
+    form = RunDirections(form);
+    ASSERT_NE(form, nullptr);
     ASSERT_FALSE(form->Engine.Running());
     THorBasis& radix = *form->Engine.Radix;
     const double birth = radix.GetBirthTime().GetJulianDay();
@@ -275,14 +283,8 @@ TEST_F(DirectionPageTest, ASensitivePointOnTheBodyMovesWithItsArc)
     settings.Direction = c.Stored;
     settings.DirectionDaysAfter = c.DaysAfter;
     settings.DirectionRunning = Positions({c.Body});
-    if (!form) {
-      Main->Action("menDirektionsliste")->trigger();
-      form = TAuslForm::Instance();
-      ASSERT_NE(form, nullptr);
-    } else {
-      form->sbOptionenClick();
-    }
-    Settle(form);
+    form = RunDirections(form);
+    ASSERT_NE(form, nullptr);
     ASSERT_FALSE(form->Engine.Running());
     // Day, aspect, radix point and place of each pass, by the directed point.
     std::vector<std::vector<std::string>> body, copy;

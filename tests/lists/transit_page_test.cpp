@@ -23,6 +23,22 @@ int SymbolNumber(const std::string& cell, const char* kind)
   return at == std::string::npos ? -1 : std::stoi(cell.substr(at + 3));
 }
 
+// "&Transitliste" over a chart of the period's first day in Berlin, 0h UT:
+// 05.03.2025, today (10.03.2025) less five days.
+TAuslForm* OpenTransitsOfThePeriodsFirstDay(TMainForm& main)
+{
+  std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+  h->SetNames("Anfang", "Periode");
+  h->GetOrt().SetLongitude(13.4);
+  h->GetOrt().SetLatitude(52.5);
+  h->GetTime().SetJulianDay(2460739.5);
+  h->SetStored(1);
+  main.ShowChartWindow(std::move(h), nullptr);
+  QApplication::processEvents();
+  main.Action("menTransitliste")->trigger();
+  return TAuslForm::Instance();
+}
+
 }  // namespace
 
 // A chart of the period's first day, 0h UT: every running point starts the
@@ -37,16 +53,7 @@ TEST_F(AuslFormTest, TransitsOfOneMomentByRadixPointRunningPointAndAspect)
   Dialogs->DialogHandlers[kDialog] = [](QObject*) { return static_cast<int>(mrOk); };
   Parameter()->Main.Events.TransitDaysBefore = 5;
   Parameter()->Main.Events.TransitDaysAfter = 3;
-  std::unique_ptr<THorBasis> h = MakeHoroscope(0);
-  h->SetNames("Anfang", "Periode");
-  h->GetOrt().SetLongitude(13.4);
-  h->GetOrt().SetLatitude(52.5);
-  h->GetTime().SetJulianDay(2460739.5);  // 05.03.2025 0h UT, today (10.03.2025) less five days
-  h->SetStored(1);
-  Main->ShowChartWindow(std::move(h), nullptr);
-  QApplication::processEvents();
-  Main->Action("menTransitliste")->trigger();
-  TAuslForm* form = TAuslForm::Instance();
+  TAuslForm* form = OpenTransitsOfThePeriodsFirstDay(*Main);
   ASSERT_NE(form, nullptr);
   Settle(form);
   ASSERT_FALSE(form->Engine.Running());
@@ -93,16 +100,7 @@ TEST_F(AuslFormTest, TransitsOfOnePairInOneMomentByAspect)
   for (int k = 1; k <= set->Count(); ++k)
     if (set->Aspect(k)->Kind == akMirror) set->SetAspectOrb(k, 1);
   ASSERT_TRUE(set->SaveSetByName(set->CurrentSetName));
-  std::unique_ptr<THorBasis> h = MakeHoroscope(0);
-  h->SetNames("Anfang", "Periode");
-  h->GetOrt().SetLongitude(13.4);
-  h->GetOrt().SetLatitude(52.5);
-  h->GetTime().SetJulianDay(2460739.5);  // 05.03.2025 0h UT, today (10.03.2025) less five days
-  h->SetStored(1);
-  Main->ShowChartWindow(std::move(h), nullptr);
-  QApplication::processEvents();
-  Main->Action("menTransitliste")->trigger();
-  TAuslForm* form = TAuslForm::Instance();
+  TAuslForm* form = OpenTransitsOfThePeriodsFirstDay(*Main);
   ASSERT_NE(form, nullptr);
   Settle(form);
   ASSERT_FALSE(form->Engine.Running());

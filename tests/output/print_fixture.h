@@ -10,6 +10,7 @@
 #include "core/settings_main.h"
 #include "output/print_server.h"
 #include "tests/chart/chart_painter_fixture.h"
+#include "tests/output/rtf_lines.h"
 
 #include <QFile>
 #include <QImage>
@@ -85,35 +86,9 @@ protected:
   // The words of the PDF with their boxes.
   std::vector<TPdfWord> Words(const QString& pdf = QString())
   {
-    EXPECT_TRUE(HaveTool("pdftotext")) << "poppler-utils missing";
-    const QString out = Dir.filePath(QStringLiteral("words.html"));
-    QFile::remove(out);
-    Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf.isEmpty() ? Pdf : pdf, out});
-    QFile f(out);
     std::vector<TPdfWord> words;
-    if (!f.open(QIODevice::ReadOnly)) return words;
-    const QString html = QString::fromUtf8(f.readAll());
-    static const QRegularExpression re(
-        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    int page = 0;
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-      const auto m = it.next();
-      if (m.captured(0).startsWith(QStringLiteral("<page"))) {
-        ++page;
-        continue;
-      }
-      TPdfWord w;
-      w.Page = page;
-      w.XMin = m.captured(1).toDouble();
-      w.YMin = m.captured(2).toDouble();
-      w.XMax = m.captured(3).toDouble();
-      w.YMax = m.captured(4).toDouble();
-      w.Text = m.captured(5);
-      w.Text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-      w.Text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-      w.Text.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
-      words.push_back(w);
-    }
+    for (const TWord& w : PdfWords(pdf.isEmpty() ? Pdf : pdf))
+      words.push_back({w.Page, w.Text, w.X, w.Y, w.X + w.Width, w.Y + w.Height});
     return words;
   }
 

@@ -41,7 +41,11 @@ inline std::vector<TWord> PdfWords(const QString& pdf)
       continue;
     }
     const double x = m.captured(1).toDouble(), y = m.captured(2).toDouble();
-    words.push_back({page, m.captured(5), x, y, m.captured(3).toDouble() - x, m.captured(4).toDouble() - y});
+    QString text = m.captured(5);
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    text.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+    words.push_back({page, text, x, y, m.captured(3).toDouble() - x, m.captured(4).toDouble() - y});
   }
   return words;
 }

@@ -805,7 +805,6 @@ TEST_F(ChartCommandsTest, TheInstalledRtfExportWritesADocumentWithThePictureAndT
   EXPECT_TRUE(rtf.contains("Anna Muster"));
   // The picture lives on inside the document; its file is not left behind.
   EXPECT_EQ(temp.entryList({"*.wmf", "*.WMF"}, QDir::Files), picturesBefore);
-
 }
 
 // The chart's list in a document: at the start and with every column the
