@@ -30,6 +30,7 @@
 namespace {
 
 constexpr int kTablePoints = 13;  // Sun to node, AC and MC
+constexpr int kFirstAxis = 12;    // AC and MC close the row
 
 // A field as a CSV reader expects it: in double quotes, with quotes doubled,
 // when a comma or quote in it would otherwise shift the columns; other fields
@@ -50,8 +51,13 @@ std::string TextTableLine(THorBasis& horoscope)
   std::string line = CsvField(horoscope.DisplayName(), true) + "," + CsvField(horoscope.GetDateText()) + "," +
                      CsvField(horoscope.GetTimeText() + " " + horoscope.GetZoneText()) + "," +
                      CsvField(horoscope.GetPlaceText());
-  for (int n = 1; n <= kTablePoints; ++n)
-    line += "," + CsvField(FormatZodiacPos(1, 0, horoscope.PlanetLongitude(n)));
+  // A birth of unknown time has no AC and no MC: the noon the time stands
+  // for would give a rising sign the person need not have.
+  const bool axes = !horoscope.GetTime().GetTimeUnknown();
+  for (int n = 1; n <= kTablePoints; ++n) {
+    line += ",";
+    if (n < kFirstAxis || axes) line += CsvField(FormatZodiacPos(1, 0, horoscope.PlanetLongitude(n)));
+  }
   return line;
 }
 

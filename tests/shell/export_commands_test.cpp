@@ -1,7 +1,13 @@
 // The horoscope file's RTF export with and without charts, driven through the
 // real main window and chart window with scripted dialogs.
+#include "core/codepage.h"
 #include "core/file_services.h"
+#include "data/ui/data_entry_dialog.h"
+#include "data/ui/date_edit.h"
+#include "data/ui/file_window_form.h"
+#include "data/ui/save_horoscope_dialog.h"
 #include "shell/file_dialog.h"
+#include "tests/calc/astro/sphere_reference.h"
 #include "tests/disk_full.h"
 #include "tests/output/office_fixture.h"
 #include "tests/shell/main_form_fixture.h"
@@ -11,9 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -316,4 +327,146 @@ TEST_F(ExportCommandsTest, WordProcessorShowsTheNamesAndTheCharts)
     for (int x = 0; x < page.width(); ++x)
       if (qGray(page.pixel(x, y)) < 128) ++dark;
   EXPECT_GT(dark, 300) << "the wheel above the name";
+}
+
+namespace {
+
+// The sample file in the program's own file window, a birth of unknown time
+// entered into it as a user does, and the text table written of it.
+class TextTableTest : public MainFormTest {
+protected:
+  TextTableTest()
+  {
+    SaveHoroscopeDialogFactory() = nullptr;
+    InstallFileWindow();
+  }
+
+  // Horoskop -> Radix... on the file window: a new person with the date and
+  // time typed ("*": unknown), Speichern, and "Sichern" in "Horoskop
+  // sichern", which appends the horoscope to the open file.
+  void EnterAndStore(IFileWindow* file, const char* surname, const char* date, const char* time)
+  {
+    Activate(file->MdiWindow());
+    Dialogs->DialogHandlers["TdlgEingabe"] = [=](QObject* o) {
+      auto* d = qobject_cast<TdlgEingabe*>(o);
+      if (!d) return int(erCancel);
+      d->edVorname->setText("Ohne");
+      d->edNachname->setText(surname);
+      d->edDatum->setText(date);
+      d->edZeit->setFocus();
+      d->edZeit->selectAll();
+      QTest::keyClicks(d->edZeit, time);
+      d->btSpeichernClick();
+      return d->result();
+    };
+    Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
+      auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+      d->show();
+      EXPECT_TRUE(d->rbAppend->isChecked());
+      QTest::mouseClick(d->btYes, Qt::LeftButton);
+      const int r = d->result();
+      d->hide();
+      return r;
+    };
+    Main->Action("menRadix")->trigger();
+    QApplication::processEvents();
+  }
+
+  // Datei -> Export -> Text-Tabelle into the home folder; its lines.
+  std::vector<std::string> WriteTable(IFileWindow* file)
+  {
+    const std::string target = Home.File("tabelle.txt");
+    Dialogs->DialogHandlers["HorSaveDialog"] = [target](QObject* d) {
+      auto* fd = qobject_cast<TFileDialog*>(d);
+      fd->Files = {QString::fromStdString(target)};
+      fd->FileName = fd->Files[0];
+      return int(mrOk);
+    };
+    Activate(file->MdiWindow());
+    Main->Action("menExportData")->trigger();
+    QApplication::processEvents();
+    QFile f(QString::fromStdString(target));
+    std::vector<std::string> lines;
+    if (!f.open(QIODevice::ReadOnly)) return lines;
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (!line.isEmpty()) lines.push_back(Win1252ToUtf8(line.chopped(line.endsWith('\r') ? 1 : 0).toStdString()));
+    return lines;
+  }
+};
+
+// A table field of a longitude ("12°34' Sti"), in degrees.
+double TableLongitude(const std::string& field)
+{
+  static const std::vector<std::string> signs = {"Wid", "Sti", "Zwi", "Kre", "Löw", "Jun",
+                                                 "Waa", "Sko", "Sch", "Ste", "Was", "Fis"};
+  const size_t degree = field.find("°");
+  const size_t minute = field.find('\'');
+  if (degree == std::string::npos || minute == std::string::npos) return -1;
+  const std::string sign = field.substr(field.find_first_not_of(' ', minute + 1));
+  const auto at = std::find(signs.begin(), signs.end(), sign);
+  if (at == signs.end()) return -1;
+  return (at - signs.begin()) * 30.0 + std::stoi(field.substr(0, degree)) +
+         std::stoi(field.substr(degree + 2, minute - degree - 2)) / 60.0;
+}
+
+// Splits a table line at its commas, the name's quotes taken off.
+std::vector<std::string> TableFields(const std::string& line)
+{
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == ',' && !quoted)
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  }
+  return fields;
+}
+
+}  // namespace
+
+// Births of unknown time entered into the sample file have neither AC nor MC
+// in the table: their fields stay empty, as their time and zone do. Every
+// other birth's AC and MC are those of its moment and place, by the textbook
+// sidereal time and the sphere.
+TEST_F(TextTableTest, UnknownTimeLeavesAscendantAndMidheavenEmpty)
+{
+  IFileWindow* file = SampleFile();
+  ASSERT_NE(file, nullptr);
+  const struct {
+    const char* Surname;
+    const char* Date;
+  } unknown[] = {{"Zeit", "12.05.1961"}, {"Uhr", "03.11.1922"}, {"Stunde", "29.02.2000"}};
+  for (const auto& u : unknown) EnterAndStore(file, u.Surname, u.Date, "*");
+  CHorDatei& dat = *file->Datei();
+  ASSERT_EQ(dat.Count(), 11);
+
+  const std::vector<std::string> lines = WriteTable(file);
+  ASSERT_EQ(lines.size(), 12u) << "header and eleven births";
+  for (int n = 0; n < 11; ++n) {
+    const std::vector<std::string> fields = TableFields(lines[n + 1]);
+    ASSERT_EQ(fields.size(), 17u) << lines[n + 1];
+    std::unique_ptr<THorBasis> h = dat.GetHoroscope(n);
+    ASSERT_NE(h, nullptr);
+    SCOPED_TRACE(h->DisplayName());
+    EXPECT_EQ(fields[0], h->DisplayName());
+    if (n >= 8) {
+      EXPECT_TRUE(h->GetTime().GetTimeUnknown()) << "the entry dialog took \"*\"";
+      EXPECT_EQ(fields[2].substr(0, 1), "*") << "the time unknown";
+      EXPECT_EQ(fields[15], "") << "no AC";
+      EXPECT_EQ(fields[16], "") << "no MC";
+      EXPECT_GE(TableLongitude(fields[4]), 0.0) << "the Sun is known: " << fields[4];
+    } else {
+      const double jd = h->GetTime().GetJulianDay();
+      const double ramc = sphere::Fold(sphere::MeanSiderealTime(jd) + h->GetOrt().GetLongitude());
+      const double eps = sphere::TrueObliquity(jd);
+      EXPECT_LT(sphere::Separation(TableLongitude(fields[15]), sphere::Ascendant(ramc, h->GetOrt().GetLatitude(), eps)),
+                2.0 / 60)
+          << "AC " << fields[15];
+      EXPECT_LT(sphere::Separation(TableLongitude(fields[16]), sphere::Mc(ramc, eps)), 2.0 / 60) << "MC " << fields[16];
+    }
+    THorBasis0::SetStoredSafe(h.get(), 1);
+  }
 }
