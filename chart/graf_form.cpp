@@ -6,6 +6,7 @@
 #include "calc/kinds/derived.h"
 #include "calc/kinds/directions.h"
 #include "calc/kinds/returns.h"
+#include "calc/points.h"
 #include "chart/chart_functions.h"
 #include "chart/chart_layouts.h"
 #include "chart/chart_painter.h"
@@ -22,6 +23,7 @@
 #include "core/parameter.h"
 #include "core/settings_display.h"
 #include "core/shell_services.h"
+#include "core/texts.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/values.h"
 #include "formula/formula_entry.h"
@@ -40,6 +42,7 @@
 #include <QScopedValueRollback>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -360,6 +363,7 @@ void TGrafForm::InstallHoroscope(int n, std::unique_ptr<THorBasis> horoscope)
       AskSave(slot.get());
       if (slot) slot->SetStored(1);
       slot = std::move(horoscope);
+      LeftOutSaid_[static_cast<size_t>(n)].clear();
       if (n < 2) MainWindow().UpdateMenuState(n == 0 ? meCurrentHoroscope : meSecondHoroscope, slot.get());
     }
   } catch (const ESaveHorCancel&) {
@@ -607,64 +611,76 @@ void TGrafForm::DrawChart()
   const int w = PaintBox_->width();
   const int s = std::max(kMinimumChart, w - 2 * m);
   ChartSize_ = s;
-  QImage picture(std::max(w, s + 2 * m), std::max(w, s + 2 * m), QImage::Format_RGB32);
-  picture.fill(Rgb(background));
-  // Signs, points and aspects in their colours, whatever drew last (a list
-  // may have switched the colours off).
-  MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
-  {
-    TChartTypeHook hook([this](TUebergabe& kind) { ChartTypeReported(kind.Value); });
-    TCanvas canvas(picture);
-    canvas.SetBrush({background, TBrushStyle::Solid});
-    TMyCanvas my(canvas);
-    my.BackgroundColour = background;
-    my.HitList = &HitList_;
-    HitList_.Canvas = &my;
-    HitList_.ClearObjects();
-    HitList_.Radius = 2400;
-    TimeBoxes_ = {};
-    TitleBoxes_ = {};
-    HouseBoxes_ = {};
-    TitleBoxActive_ = {};
-    RulerBox_ = QRect();
-    THorBasis* h0 = Slots_[0].get();
-    THorBasis* h1 = Slots_[1].get();
-    THorBasis* h2 = Slots_[2].get();
-    auto paintOne = [&](THorBasis* a, THorBasis* b, THorBasis* c) {
+  QImage picture;
+  const auto paint = [&] {
+    picture = QImage(std::max(w, s + 2 * m), std::max(w, s + 2 * m), QImage::Format_RGB32);
+    picture.fill(Rgb(background));
+    // Signs, points and aspects in their colours, whatever drew last (a list
+    // may have switched the colours off).
+    MarkupDrawFlags = kDrawAspectColours | kDrawSignColours | kDrawPointColours;
+    {
+      TChartTypeHook hook([this](TUebergabe& kind) { ChartTypeReported(kind.Value); });
+      TCanvas canvas(picture);
       canvas.SetBrush({background, TBrushStyle::Solid});
-      PaintChartWheel(my, a, b ? b : a, layout, c ? c : b ? b : a);
-      canvas.SetBrush({background, TBrushStyle::Solid});
-      PaintAspectLines(my, a, b, false, layout, c);
-      canvas.SetBrush({background, TBrushStyle::Solid});
-      PaintRhythmRing(my, a, b, false, layout, c);
-    };
-    if (SideBySide_ && h1) {
-      const int k = SideBySideWheelSize(m, s);
-      my.SetMapping(m, m, m + k, m + k, 0, 0, 4800, 4800);
-      paintOne(h0, nullptr, nullptr);
-      WheelStates_[0] = PainterState();
-      my.SetMapping(m + s - k, m + s - k, m + s, m + s, 0, 0, 4800, 4800);
-      paintOne(h1, nullptr, nullptr);
-      WheelStates_[1] = PainterState();
-      my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
-      Wheels_ = {QRect(QPoint(m, m), QPoint(m + k, m + k)), QRect(QPoint(m + s - k, m + s - k), QPoint(m + s, m + s))};
-      SetBoxFont(canvas);
-      DrawBoxes(canvas, *h0, 0, 1, m + k, 0, 3, 0);
-      DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, m + s - k, 3, 0, 1);
+      TMyCanvas my(canvas);
+      my.BackgroundColour = background;
+      my.HitList = &HitList_;
+      HitList_.Canvas = &my;
       HitList_.ClearObjects();
-    } else {
-      my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
-      paintOne(h0, h1, h2);
-      WheelStates_[0] = PainterState();
-      Wheels_ = {QRect(QPoint(m, m), QPoint(m + s, m + s)), QRect()};
-      SetBoxFont(canvas);
-      DrawBoxes(canvas, *h0, 0, 1, 1, 0, 2, 0);
-      // The outer horoscope's boxes hang down from the top edge: its houses
-      // box goes below its time box, where it stays inside the picture.
-      if (h1) DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, 1, 2, 0, 2);
-      if (display->HourRuler) DrawRulerBox(canvas, *h0, 1, 2 * m + s - 1);
+      HitList_.Radius = 2400;
+      TimeBoxes_ = {};
+      TitleBoxes_ = {};
+      HouseBoxes_ = {};
+      TitleBoxActive_ = {};
+      RulerBox_ = QRect();
+      THorBasis* h0 = Slots_[0].get();
+      THorBasis* h1 = Slots_[1].get();
+      THorBasis* h2 = Slots_[2].get();
+      auto paintOne = [&](THorBasis* a, THorBasis* b, THorBasis* c) {
+        canvas.SetBrush({background, TBrushStyle::Solid});
+        PaintChartWheel(my, a, b ? b : a, layout, c ? c : b ? b : a);
+        canvas.SetBrush({background, TBrushStyle::Solid});
+        PaintAspectLines(my, a, b, false, layout, c);
+        canvas.SetBrush({background, TBrushStyle::Solid});
+        PaintRhythmRing(my, a, b, false, layout, c);
+      };
+      if (SideBySide_ && h1) {
+        const int k = SideBySideWheelSize(m, s);
+        my.SetMapping(m, m, m + k, m + k, 0, 0, 4800, 4800);
+        paintOne(h0, nullptr, nullptr);
+        WheelStates_[0] = PainterState();
+        my.SetMapping(m + s - k, m + s - k, m + s, m + s, 0, 0, 4800, 4800);
+        paintOne(h1, nullptr, nullptr);
+        WheelStates_[1] = PainterState();
+        my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
+        Wheels_ = {QRect(QPoint(m, m), QPoint(m + k, m + k)), QRect(QPoint(m + s - k, m + s - k), QPoint(m + s, m + s))};
+        SetBoxFont(canvas);
+        DrawBoxes(canvas, *h0, 0, 1, m + k, 0, 3, 0);
+        DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, m + s - k, 3, 0, 1);
+        HitList_.ClearObjects();
+      } else {
+        my.SetMapping(m, m, m + s, m + s, 0, 0, 4800, 4800);
+        paintOne(h0, h1, h2);
+        WheelStates_[0] = PainterState();
+        Wheels_ = {QRect(QPoint(m, m), QPoint(m + s, m + s)), QRect()};
+        SetBoxFont(canvas);
+        DrawBoxes(canvas, *h0, 0, 1, 1, 0, 2, 0);
+        // The outer horoscope's boxes hang down from the top edge: its houses
+        // box goes below its time box, where it stays inside the picture.
+        if (h1) DrawBoxes(canvas, *h1, 1, 2 * m + s - 1, 1, 2, 0, 2);
+        if (display->HourRuler) DrawRulerBox(canvas, *h0, 1, 2 * m + s - 1);
+      }
+      HitList_.Canvas = nullptr;
     }
+  };
+  try {
+    paint();
+  } catch (const EEphemerisError& e) {
+    // A moment beyond the ephemeris files: the chart shows what can be
+    // computed and says what it leaves out.
     HitList_.Canvas = nullptr;
+    LeaveOutUncomputablePoints(e.what());
+    paint();
   }
   Picture_ = picture;
   PaintBox_->update();
@@ -680,6 +696,37 @@ void TGrafForm::DrawChart()
   }
   if (HasRunningClock()) MainWindow().SetTimerJob(tjClockChart, true);
   ReportUndefinedHouses();
+}
+
+void TGrafForm::LeaveOutUncomputablePoints(const std::string& why)
+{
+  for (size_t n = 0; n < Slots_.size(); ++n) {
+    THorBasis* h = Slots_[n].get();
+    if (!h) continue;
+    // What can be computed is; the points that failed are unselected and
+    // marked unavailable and computed, so that reading the others does not
+    // try them again until the moment changes.
+    std::vector<std::string> names;
+    for (const int p : h->ComputeForRecord()) {
+      h->SetPointSelected(p, false);
+      CPlanBasis* point = h->PointAt(p);
+      if (!point) continue;
+      point->ChangeFlags(pfAvailabilityTested, pfAvailable | pfDirty);
+      const std::string name = PlanetName(static_cast<PointCode>(point->GetCode()));
+      if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    if (names.empty()) continue;
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? " und " : ", ") + names[i];
+    const bool one = names.size() == 1;
+    const std::string message = list + (one ? " kann" : " können") +
+                                " für den Zeitpunkt dieses Horoskops nicht berechnet werden; die Grafik zeigt " +
+                                (one ? "ihn" : "sie") + " nicht.\n" + why;
+    // Said once for a horoscope; the records an export shows ask nothing.
+    if (ShowingForExport_ || LeftOutSaid_[n] == message) continue;
+    LeftOutSaid_[n] = message;
+    QMetaObject::invokeMethod(this, [message] { ConfirmBox(message, mtWarning, mbOK); }, Qt::QueuedConnection);
+  }
 }
 
 void TGrafForm::ReportUndefinedHouses()

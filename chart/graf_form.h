@@ -271,6 +271,10 @@ private:
   // Says once for each house system that it has no cusps at the place and
   // time of a horoscope shown, which the chart shows with its axes only.
   void ReportUndefinedHouses();
+  // Leaves out of the horoscopes shown the points that cannot be computed
+  // at their moments, and says once for each horoscope which they are and
+  // why (the ephemeris's word).
+  void LeaveOutUncomputablePoints(const std::string& why);
   void BringToFrontOverActiveChild();
 
   std::array<std::unique_ptr<THorBasis>, 3> Slots_;
@@ -332,6 +336,8 @@ private:
   // The house systems this window has said are not defined where its
   // horoscopes stand.
   TUndefinedHousesNotice UndefinedHouses_;
+  // By slot: what was said of the points left out of its horoscope.
+  std::array<std::string, 3> LeftOutSaid_;
   bool FullScreen_ = false;
   bool FullScreenBusy_ = false;
   Qt::WindowStates SavedMainState_{};

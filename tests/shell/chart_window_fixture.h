@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,23 @@ inline std::vector<int> ListedPoints(TGrafForm& chart)
     if (line.size() >= 2 && static_cast<uint8_t>(line[0]) == kMarkupPoint) codes.push_back(static_cast<uint8_t>(line[1]));
   }
   return codes;
+}
+
+// The longitude a position-list cell shows ("0°08'" and the sign), to the
+// minute; none when the line has no longitude cell.
+inline std::optional<double> ListedLongitude(const std::string& line)
+{
+  const size_t piece = line.find("\t:\x16\x03");
+  if (piece == std::string::npos) return std::nullopt;
+  const std::string text = line.substr(piece + 5, static_cast<unsigned char>(line[piece + 4]));
+  const size_t degree = text.find("\xC2\xB0");
+  const size_t minute = text.find('\'');
+  const size_t sign = text.find('\x18');
+  if (degree == std::string::npos || minute == std::string::npos || sign == std::string::npos ||
+      sign + 1 >= text.size())
+    return std::nullopt;
+  return (static_cast<unsigned char>(text[sign + 1]) - 1) * 30.0 + std::stoi(text.substr(0, degree)) +
+         std::stoi(text.substr(degree + 2, minute - degree - 2)) / 60.0;
 }
 
 class ChartCommandsTest : public MainFormTest {
