@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calc/horoscope_list.h"
 #include "core/astro_math.h"
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -301,7 +302,13 @@ void THorBasis::TakeOverBase(THorBasis0& source0) {
   note_ = source->note_;
   codes_ = source->codes_;
   DataPresent = source->DataPresent;
-  if (source->kind_ == kind_) HoroscopeEnvironment().CopyFilePosition(*this, *source);
+  // A horoscope of the same kind is the person of the source's record; one
+  // of another kind (a transit, a return) is a record of its own to be, which
+  // carries the person's notes.
+  if (source->kind_ == kind_)
+    HoroscopeEnvironment().CopyFilePosition(*this, *source);
+  else
+    Horoskope().CopyNotesOrigin(this, source);
   NoteNumber = source->NoteNumber;
   LongNoteFlag = source->LongNoteFlag;
 }

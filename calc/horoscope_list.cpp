@@ -45,10 +45,33 @@ void THoroskope::Unregister(const THorBasis* horoscope) {
   PruneFileNames();
 }
 
-const std::string* THoroskope::NameOf(const THoroskop& entry) const {
-  if (entry.NameIndex < 0 || static_cast<std::size_t>(entry.NameIndex) >= names_.size()) return nullptr;
-  const std::string& name = names_[static_cast<std::size_t>(entry.NameIndex)];
+namespace {
+
+const std::string* NameAt(const std::vector<std::string>& names, std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= names.size()) return nullptr;
+  const std::string& name = names[static_cast<std::size_t>(index)];
   return name.empty() ? nullptr : &name;
+}
+
+}  // namespace
+
+const std::string* THoroskope::NameOf(const THoroskop& entry) const { return NameAt(names_, entry.NameIndex); }
+
+const std::string* THoroskope::NotesNameOf(const THoroskop& entry) const {
+  return NameAt(names_, entry.NotesNameIndex);
+}
+
+std::int32_t THoroskope::NameIndexOf(const std::string& fileName) {
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (!names_[i].empty() && SameFileName(names_[i], fileName)) return static_cast<std::int32_t>(i);
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i].empty()) {
+      names_[i] = fileName;
+      return static_cast<std::int32_t>(i);
+    }
+  }
+  names_.push_back(fileName);
+  return static_cast<std::int32_t>(names_.size() - 1);
 }
 
 void THoroskope::GetFilePosition(const THorBasis* horoscope, std::int32_t& position, std::string& fileName) const {
@@ -78,26 +101,14 @@ void THoroskope::SetFilePosition(const THorBasis* horoscope, const std::string* 
     entry->NameIndex = -1;
     entry->Position = -1;
     entry->Saved = -1;
+    entry->NotesNameIndex = -1;
+    entry->NotesPosition = -1;
     return;
   }
   const std::string* before = NameOf(*entry);
   if (!before || !SameFileName(*before, *fileName)) entry->Saved = -1;
   entry->Position = position;
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (!names_[i].empty() && SameFileName(names_[i], *fileName)) {
-      entry->NameIndex = static_cast<std::int32_t>(i);
-      return;
-    }
-  }
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (names_[i].empty()) {
-      names_[i] = *fileName;
-      entry->NameIndex = static_cast<std::int32_t>(i);
-      return;
-    }
-  }
-  names_.push_back(*fileName);
-  entry->NameIndex = static_cast<std::int32_t>(names_.size() - 1);
+  entry->NameIndex = NameIndexOf(*fileName);
 }
 
 void THoroskope::SetSavedPosition(const THorBasis* horoscope, std::int32_t saved) {
@@ -110,19 +121,63 @@ void THoroskope::CopyFilePosition(const THorBasis* target, const THorBasis* sour
   const std::string* name = from ? NameOf(*from) : nullptr;
   if (!name) {
     SetFilePosition(target, nullptr, -1);
+    if (from && NotesNameOf(*from)) {
+      THoroskop* entry = FindEntry(target);
+      entry->NotesNameIndex = from->NotesNameIndex;
+      entry->NotesPosition = from->NotesPosition;
+    }
     return;
   }
   const std::string fileName = *name;
   const std::int32_t position = from->Position;
   const std::int32_t saved = from->Saved;
+  const std::int32_t notesIndex = from->NotesNameIndex;
+  const std::int32_t notesPosition = from->NotesPosition;
   SetFilePosition(target, &fileName, position);
-  FindEntry(target)->Saved = saved;
+  THoroskop* entry = FindEntry(target);
+  entry->Saved = saved;
+  entry->NotesNameIndex = notesIndex;
+  entry->NotesPosition = notesPosition;
+}
+
+void THoroskope::CopyNotesOrigin(const THorBasis* target, const THorBasis* source) {
+  if (!target || target == source) return;
+  const THoroskop* from = Find(source);
+  std::int32_t index = -1;
+  std::int32_t position = -1;
+  if (from && NameOf(*from) && from->Position >= 0) {
+    index = from->NameIndex;
+    position = from->Position;
+  } else if (from && NotesNameOf(*from)) {
+    index = from->NotesNameIndex;
+    position = from->NotesPosition;
+  }
+  THoroskop* entry = FindEntry(target);
+  if (!entry) {
+    if (index < 0) return;
+    Register(target);
+    entry = FindEntry(target);
+  }
+  entry->NotesNameIndex = index;
+  entry->NotesPosition = index < 0 ? -1 : position;
+  PruneFileNames();
+}
+
+void THoroskope::GetNotesOrigin(const THorBasis* horoscope, std::int32_t& position, std::string& fileName) const {
+  position = -1;
+  fileName.clear();
+  const THoroskop* entry = Find(horoscope);
+  if (!entry) return;
+  if (const std::string* name = NotesNameOf(*entry)) {
+    fileName = *name;
+    position = entry->NotesPosition;
+  }
 }
 
 void THoroskope::PruneFileNames() {
   for (std::size_t i = 0; i < names_.size(); ++i) {
     const bool used = std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) {
-      return e->NameIndex == static_cast<std::int32_t>(i);
+      return e->NameIndex == static_cast<std::int32_t>(i) || e->NotesNameIndex == static_cast<std::int32_t>(i);
     });
     if (!used) names_[i].clear();
   }
@@ -131,6 +186,9 @@ void THoroskope::PruneFileNames() {
 void THoroskope::MovePositions(const std::string& fileName, const std::function<std::int32_t(std::int32_t)>& change) {
   ForEntriesOf(fileName, [&](THoroskop& e) {
     if (e.Position >= 0) e.Position = change(e.Position);
+  });
+  ForNotesOf(fileName, [&](THoroskop& e) {
+    if (e.NotesPosition >= 0) e.NotesPosition = change(e.NotesPosition);
   });
 }
 
@@ -161,10 +219,14 @@ void THoroskope::ChangesDropped(const std::string& fileName) {
   ForEntriesOf(fileName, [](THoroskop& e) {
     if (e.Position != -1) e.Position = e.Saved >= 0 ? e.Saved : kRecordGone;
   });
+  // Where the person stands in the file on the disk is not known here: the
+  // notes of another person must not take the place of theirs.
+  ForNotesOf(fileName, [](THoroskop& e) { e.NotesPosition = kRecordGone; });
 }
 
 void THoroskope::FileRenamed(const std::string& oldName, const std::string& newName) {
   if (oldName.empty() || newName.empty()) return;
+  ForNotesOf(oldName, [&](THoroskop& e) { e.NotesNameIndex = NameIndexOf(newName); });
   for (const auto& e : entries_) {
     const std::string* name = NameOf(*e);
     if (name && SameFileName(*name, oldName)) {
@@ -183,8 +245,21 @@ void THoroskope::ForEntriesOf(const std::string& fileName, const std::function<v
   }
 }
 
+void THoroskope::ForNotesOf(const std::string& fileName, const std::function<void(THoroskop&)>& change) {
+  if (fileName.empty()) return;
+  for (const auto& e : entries_) {
+    const std::string* name = NotesNameOf(*e);
+    if (name && SameFileName(*name, fileName)) change(*e);
+  }
+}
+
 void THoroskope::RecordReplaced(const std::string& fileName, std::int32_t n, const THorBasis& by) {
   if (fileName.empty()) return;
+  ForNotesOf(fileName, [&](THoroskop& e) {
+    if (e.NotesPosition == n && e.Horoscope != &by &&
+        (e.Horoscope->GetVorname() != by.GetVorname() || e.Horoscope->GetNachname() != by.GetNachname()))
+      e.NotesPosition = kRecordGone;
+  });
   for (const auto& e : entries_) {
     const std::string* name = NameOf(*e);
     if (e->Position != n || e->Horoscope == &by || !name || !SameFileName(*name, fileName)) continue;

@@ -24,6 +24,11 @@ struct THoroskop {
   // saved), where the horoscope finds its person again when the unsaved
   // changes of the file are dropped; -1 when the file there holds none.
   std::int32_t Saved = -1;
+  // The record whose notes the horoscope carries while it has no record of
+  // its own: a horoscope of another kind made from a person's record (a
+  // transit, a return) carries that person's notes. Kept like the position.
+  std::int32_t NotesPosition = -1;
+  std::int32_t NotesNameIndex = -1;
 };
 
 class THoroskope {
@@ -38,8 +43,16 @@ class THoroskope {
   // Where the horoscope's record stands in the file on the disk (-1: there
   // is none there), as the file tells.
   void SetSavedPosition(const THorBasis* horoscope, std::int32_t saved);
-  // The target takes the file, position and record on the disk of the source.
+  // The target takes the file, position and record on the disk of the
+  // source, and the record whose notes it carries.
   void CopyFilePosition(const THorBasis* target, const THorBasis* source);
+  // The target, made from the source as a horoscope of another kind, carries
+  // the notes of the source's record (or of the record whose notes the
+  // source carries); a source of no record gives it none.
+  void CopyNotesOrigin(const THorBasis* target, const THorBasis* source);
+  // The record whose notes the horoscope carries: -1 and no name when none,
+  // kRecordGone when that record went.
+  void GetNotesOrigin(const THorBasis* horoscope, std::int32_t& position, std::string& fileName) const;
   bool HasFile(const THorBasis* horoscope) const;
   void PruneFileNames();
 
@@ -73,10 +86,13 @@ class THoroskope {
  private:
   const THoroskop* Find(const THorBasis* horoscope) const;
   const std::string* NameOf(const THoroskop& entry) const;
+  const std::string* NotesNameOf(const THoroskop& entry) const;
+  std::int32_t NameIndexOf(const std::string& fileName);
   // Runs the change on the position of every horoscope of the file that
   // knows its record.
   void MovePositions(const std::string& fileName, const std::function<std::int32_t(std::int32_t)>& change);
   void ForEntriesOf(const std::string& fileName, const std::function<void(THoroskop&)>& change);
+  void ForNotesOf(const std::string& fileName, const std::function<void(THoroskop&)>& change);
 
   std::vector<std::unique_ptr<THoroskop>> entries_;
   std::vector<std::string> names_;

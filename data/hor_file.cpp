@@ -1051,6 +1051,9 @@ bool TakeNotesOfRecord(THorBasis& horoscope, CHorDatei& file, int n, bool asText
     dat->Notes()->ReadNote(number, text);
     horoscope.LongNote = text;
     horoscope.NoteNumber = 0;
+  } else if (asText && !dat && now->LongNoteFlag != 0 && now->LongNote.empty()) {
+    // The comment of an exchange record whole, not only its first line.
+    file.LoadNotes(n, horoscope.LongNote);
   }
   THorBasis0::SetStoredSafe(now.get(), 1);
   return true;
@@ -1076,6 +1079,40 @@ bool TakeNotesOfItsRecord(THorBasis& horoscope, CHorDatei* openFile, bool intoOp
   return true;
 }
 
+// A horoscope made from a person's record as another kind (a transit, a
+// return) takes the whole notes of that record as a text of its own: the
+// record it becomes gets a copy, which goes its own way from then on. The
+// open file knows where the record stands while its changes are unsaved,
+// the disk otherwise. True when it carries a person's notes at all (one
+// whose record went takes none).
+bool TakeNotesOfItsPerson(THorBasis& horoscope, CHorDatei* openFile)
+{
+  int32_t position = -1;
+  std::string from;
+  Horoskope().GetNotesOrigin(&horoscope, position, from);
+  if (from.empty()) return false;
+  bool found = false;
+  if (position >= 0) {
+    if (openFile && openFile->IsOpen() && IsSameFile(from, openFile->GetFileName())) {
+      found = position <= openFile->LastPosition() && TakeNotesOfRecord(horoscope, *openFile, position, true);
+    } else if (QFileInfo::exists(Q(from))) {
+      try {
+        std::unique_ptr<CHorDatei> file = OpenHorDatei(from, omReadOnly);
+        found = file && position <= file->LastPosition() && TakeNotesOfRecord(horoscope, *file, position, true);
+      } catch (const Exception& e) {
+        LogMsg(1, e.what());
+      }
+    }
+  }
+  if (!found) {
+    horoscope.SetNotiz({});
+    horoscope.NoteNumber = 0;
+    horoscope.LongNoteFlag = 0;
+    horoscope.LongNote.clear();
+  }
+  return true;
+}
+
 }  // namespace
 
 bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int position, CHorDatei* openFile,
@@ -1086,7 +1123,8 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
   const bool intoOpenFile = openFile && (openFile->GetFileName() == fileName ||
                                          (openFile->IsOpen() && IsSameFile(openFile->GetFileName(), fileName)));
   if (keepNotes) {
-    if (!TakeNotesOfItsRecord(horoscope, openFile, intoOpenFile)) LoadNotesOf(horoscope);
+    if (!TakeNotesOfItsRecord(horoscope, openFile, intoOpenFile) && !TakeNotesOfItsPerson(horoscope, openFile))
+      LoadNotesOf(horoscope);
   } else {
     horoscope.SetNotiz({});
     for (int i = 1; i <= 6; ++i) horoscope.SetCode(i, {});

@@ -294,3 +294,62 @@ TEST_F(HoroscopeListRecordsTest, AFileSavedUnderAnotherNameTakesItsHoroscopesAlo
                           [](const std::string& n) { return !n.empty(); }),
             1);
 }
+
+// A transit made from Anna's record carries her notes while it has no record
+// of its own, and so does a copy of it and a horoscope made from it. The
+// notes' record follows deletions, sorts and a new file name like a
+// horoscope's own record; it goes when Anna's record goes, when another
+// person is stored over it, or when the file's unsaved changes are dropped
+// (where she stands then is not known). A horoscope of no record carries
+// no one's notes.
+TEST_F(HoroscopeListRecordsTest, AHoroscopeOfAnotherKindCarriesTheNotesOfItsPersonsRecord) {
+  Hold({{"Anna", "Meier", &kKunden, 3},  // her record
+        {"Anna", "Meier", nullptr, -1},  // a transit made from it
+        {"Anna", "Meier", nullptr, -1},  // its copy
+        {"Anna", "Meier", nullptr, -1},  // a return made from the transit
+        {"Hans", "Neu", nullptr, -1},    // made from a horoscope of no record
+        {"Otto", "Ohne", nullptr, -1}});
+  list_.CopyNotesOrigin(&At(1), &At(0));
+  list_.CopyFilePosition(&At(2), &At(1));
+  list_.CopyNotesOrigin(&At(3), &At(1));
+  list_.CopyNotesOrigin(&At(4), &At(5));
+  const auto origins = [&] {
+    std::vector<std::int32_t> out;
+    for (std::size_t i = 1; i < 5; ++i) {
+      std::int32_t position = 99;
+      std::string name;
+      list_.GetNotesOrigin(&At(i), position, name);
+      out.push_back(name.empty() ? -1 : position);
+      if (!name.empty()) EXPECT_TRUE(name == kKunden || name == kAndere) << name;
+    }
+    return out;
+  };
+  EXPECT_EQ(origins(), (std::vector<std::int32_t>{3, 3, 3, -1}));
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{3, -1, -1, -1, -1, -1})) << "records of their own they have not";
+
+  list_.RecordDeleted(kKundenLinked, 1);
+  EXPECT_EQ(origins(), (std::vector<std::int32_t>{2, 2, 2, -1}));
+  list_.RecordsMoved(kKunden, {1, 2, 0});
+  EXPECT_EQ(origins(), (std::vector<std::int32_t>{0, 0, 0, -1}));
+  list_.FileRenamed(kKunden, kAndere);
+  std::int32_t position = 99;
+  std::string name;
+  list_.GetNotesOrigin(&At(1), position, name);
+  EXPECT_EQ(name, kAndere);
+  // The same person stored over it keeps it hers; another takes it.
+  list_.RecordReplaced(kAndere, 0, At(0));
+  EXPECT_EQ(origins(), (std::vector<std::int32_t>{0, 0, 0, -1}));
+  list_.RecordReplaced(kAndere, 0, At(5));
+  EXPECT_EQ(origins(), (std::vector<std::int32_t>{kRecordGone, kRecordGone, kRecordGone, -1}));
+
+  // Made again from her record at 4: a deletion of it, and a drop of the changes.
+  list_.SetFilePosition(&At(0), &kAndere, 4);
+  for (std::size_t i = 1; i < 4; ++i) list_.CopyNotesOrigin(&At(i), &At(0));
+  EXPECT_EQ(origins(), (std::vector<std::int32_t>{4, 4, 4, -1}));
+  list_.RecordDeleted(kAndere, 4);
+  EXPECT_EQ(origins(), (std::vector<std::int32_t>{kRecordGone, kRecordGone, kRecordGone, -1}));
+  list_.SetFilePosition(&At(0), &kAndere, 1);
+  list_.CopyNotesOrigin(&At(1), &At(0));
+  list_.ChangesDropped(kAndere);
+  EXPECT_EQ(origins()[0], kRecordGone);
+}

@@ -7,8 +7,10 @@
 
 #include "disk_full.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QMenu>
+#include <QRadioButton>
 
 namespace {
 
@@ -527,6 +529,102 @@ TEST_F(ChartRecordTest, AFailedSameFormatSaveAsSaysWhereTheChangesAre)
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
   EXPECT_EQ(Window()->windowTitle(), QStringLiteral("Datei : quelle.DAT"));
   EXPECT_EQ(DiffOnDisk(name, {{2, "Zweite", 120, ""}}), "");
+}
+
+// A transit and a solar return made from a person whose notes run over two
+// lines (the first longer than a record's short note), stored with
+// "Speichern" and "Sichern" into the open file: with "angehängte Notiz
+// mitsichern" the new record carries the person's whole notes, in the window
+// and on the disk after "Speichern" (in a data file as a note of its own,
+// which the person's record does not share); without it, none at all.
+TEST_F(ChartRecordTest, ADerivedChartStoredFromAPersonCarriesHerWholeNotesOrNone)
+{
+  const std::string note = "Geburt nach langer Wehenzeit im Krankenhaus, laut Angabe der Mutter\n"
+                           "zweite Zeile: Zwilling, der Bruder kam zehn Minuten später";
+  // The notes as the user reads them, whatever line ends the file keeps.
+  const auto lines = [](std::string text) {
+    text = NoteText(text);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  };
+  struct TCase {
+    const char* File;
+    const char* Command;
+    int Kind;
+    bool KeepNotes;
+  } cases[] = {{"abgeleitet.DAT", "menTransit", hkTransit, true},
+               {"abgeleitet.AAF", "menTransit", hkTransit, true},
+               {"solar.DAT", "menSolar", hkSolar, true},
+               {"solar.AAF", "menSolar", hkSolar, true},
+               {"ohne.DAT", "menTransit", hkTransit, false},
+               {"ohne.AAF", "menSolar", hkSolar, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " " + c.Command);
+    const std::string name = Home.File(c.File);
+    WriteRecords(name, {{1, "Muster", 600, ""}, {2, "Beispiel", 700, ""}});
+    OpenName = name;
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_EQ(Window()->Datei()->GetFileName(), name);
+    TypeNotes(0, note);
+    ASSERT_EQ(lines(NotesShown(0)), note);
+
+    Activate(Window());
+    Window()->SetItemIndex(0);
+    Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
+      auto* d = qobject_cast<TdlgEingabe*>(o);
+      if (!d) return int(erCancel);
+      d->btSpeichernClick();
+      return d->result();
+    };
+    bool asked = false;
+    SaveAction = [&](TdlgHoroskopSpeichern* d) {
+      asked = true;
+      EXPECT_TRUE(d->ckSaveNotiz->isEnabled());
+      if (d->ckSaveNotiz->isChecked() != c.KeepNotes) QTest::mouseClick(d->ckSaveNotiz, Qt::LeftButton);
+      EXPECT_TRUE(d->rbAppend->isChecked());
+      QTest::mouseClick(d->btYes, Qt::LeftButton);
+    };
+    Main->Action(c.Command)->trigger();
+    QApplication::processEvents();
+    SaveAction = nullptr;
+    EXPECT_TRUE(asked);
+
+    const std::string expected = c.KeepNotes ? note : "";
+    const auto check = [&](CHorDatei& f, const char* where) {
+      SCOPED_TRACE(where);
+      ASSERT_EQ(f.Count(), 3);
+      EXPECT_EQ(f.GetFullName(2), "Vorname Muster");
+      std::unique_ptr<THorBasis> derived = f.GetHoroscope(2);
+      ASSERT_NE(derived, nullptr);
+      EXPECT_EQ(derived->GetKind(), c.Kind);
+      std::string memo;
+      f.LoadNotes(2, memo);
+      EXPECT_EQ(lines(memo), expected);
+      f.LoadNotes(0, memo);
+      EXPECT_EQ(lines(memo), note) << "the person's own notes";
+      std::unique_ptr<THorBasis> person = f.GetHoroscope(0);
+      if (c.KeepNotes && dynamic_cast<CDatDatei*>(&f)) {
+        EXPECT_NE(derived->NoteNumber, 0);
+        EXPECT_NE(derived->NoteNumber, person->NoteNumber) << "a note of its own";
+      }
+      THorBasis0::SetStoredSafe(derived.get(), 1);
+      THorBasis0::SetStoredSafe(person.get(), 1);
+    };
+    check(*Window()->Datei(), "in the window");
+    EXPECT_EQ(lines(NotesShown(2)), expected) << "Texte -> Notizen";
+    Activate(Window());
+    Main->Action("menSpeichern")->trigger();
+    QApplication::processEvents();
+    std::unique_ptr<CHorDatei> disk = OpenHorDatei(name, omReadOnly);
+    ASSERT_NE(disk, nullptr);
+    check(*disk, "on the disk");
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
+    disk.reset();
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+    QApplication::processEvents();
+  }
 }
 
 // Records whose outer planets the shipped ephemeris files do not reach (1

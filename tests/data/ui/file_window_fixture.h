@@ -295,11 +295,12 @@ protected:
     return d.result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
   }
   // Typed key by key; a letter beyond ASCII (an umlaut) as the key event
-  // that carries it.
+  // that carries it, a line break as Enter.
   static void TypeText(QWidget* w, const QString& text)
   {
     for (const QChar c : text) {
-      if (c.unicode() < 128) QTest::keyClick(w, c.toLatin1());
+      if (c == QLatin1Char('\n')) QTest::keyClick(w, Qt::Key_Return);
+      else if (c.unicode() < 128) QTest::keyClick(w, c.toLatin1());
       else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
   }
