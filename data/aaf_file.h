@@ -153,4 +153,6 @@ private:
   std::string textBuffer_;
   bool writeProtected_ = false;
   bool saveRunning_ = false;
+  // Set while a horoscope is stored over a record of the file (not appended).
+  bool replacing_ = false;
 };

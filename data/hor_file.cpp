@@ -1013,8 +1013,29 @@ int FindStartOfEqualRun(CHorDatei& file, int n, THorBasis& horoscope)
 
 namespace {
 
+// The chart of a record that could not be read shows the stand-in that the
+// file class put in its place, under the stand-in's name.
+bool IsFaultyStandIn(CHorDatei& file, THorBasis& horoscope, int position)
+{
+  if (position < 0 || position > file.LastPosition()) return false;
+  // Read, the record is checked (a file opened for the store has not read it yet).
+  (void)file.GetFullName(position);
+  return file.TestState(position, hsFaulty) && horoscope.DisplayName().rfind("FEHLERHAFTER DATENSA", 0) == 0;
+}
+
 bool StoreInto(CHorDatei& file, THorBasis& horoscope, int position)
 {
+  // Stored over its record, the stand-in would replace the person the
+  // record still holds in the file by its own 1.1.1990: the record stays
+  // as it stands, and the chart (with whatever the user typed into it)
+  // becomes a record of its own.
+  if (IsFaultyStandIn(file, horoscope, position)) {
+    ConfirmBox("Der Datensatz " + std::to_string(position + 1) +
+                   " ist fehlerhaft und bleibt, wie er in der Datei steht. Das Horoskop wird als neuer "
+                   "Datensatz gespeichert.",
+               mtInformation, mbOK);
+    position = -1;
+  }
   bool ok;
   if (position >= 0) {
     ok = file.Replace(horoscope, position);
