@@ -229,8 +229,9 @@ void THorBasis::InitFromArec(const TARec& rec) {
     // circles) leaves 0 in cusps 2, 3, 5 and 6 of the record, which no
     // division of the zodiac has: its houses are computed again, and show
     // the axes only, as they did before they were stored.
-    if (d.Cusps[1] == 0.0 && d.Cusps[2] == 0.0 && d.Cusps[4] == 0.0 && d.Cusps[5] == 0.0 &&
-        d.HouseSystem != hsOhneHaeuser)
+    const bool cuspsOfItsOwn =
+        d.HouseSystem != hsHauptachsen && d.HouseSystem != hsOhneHaeuser && d.HouseSystem != hsSVH;
+    if (cuspsOfItsOwn && d.Cusps[1] == 0.0 && d.Cusps[2] == 0.0 && d.Cusps[4] == 0.0 && d.Cusps[5] == 0.0)
       SetHousesDirty(true);
   }
 

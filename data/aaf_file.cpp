@@ -424,8 +424,21 @@ bool CAafDatei::PutHoroscope(int n, THorBasis& horoscope)
   horoscope.StoreToAaf(chain);
   if (!chain) return false;
   if (replacing_) {
-    TChunkHead* old = AccessRecord(n, false);
-    if (old && !TestState(n, hsFaulty)) KeepWhatTheRecordSaid(*old, *chain);
+    // The record as it stands, without taking it into the cache: a record
+    // that is not there is written through, as before.
+    std::unique_ptr<TChunkHead> stored;
+    TChunkHead* old = nullptr;
+    if (TestState(n, hsCached)) {
+      old = TestState(n, hsFaulty) ? nullptr : AccessRecord(n, false);
+    } else if (file_) {
+      try {
+        stored = file_->ReadRecord(GetRecordId(n, 0));
+      } catch (const EInOutError&) {
+        stored.reset();
+      }
+      if (stored && CheckAafRecordContent(*stored) == TAafRecordCheck::Sound) old = stored.get();
+    }
+    if (old) KeepWhatTheRecordSaid(*old, *chain);
   }
   // A record that the reader would reject, or that would be cut, is not
   // written: the horoscope could never come back from it.
