@@ -230,6 +230,8 @@ protected:
     return h;
   }
 
+  void ChartsAreTheSame(const TRoundTripCase* cases, const std::vector<TChartView>& want);
+
   // A horoscope of the kind, its birth and event drawn from the seed.
   static std::unique_ptr<THorBasis> Make(const TRoundTripCase& c, std::mt19937& rng)
   {
@@ -357,6 +359,25 @@ TEST_F(ExchangeRoundTripTest, EveryKindComesBackFromTheExchangeFileDrawingTheSam
   }
 }
 
+// F9 on each entry of the file window: the chart window draws the chart.
+void ExchangeRoundTripTest::ChartsAreTheSame(const TRoundTripCase* cases, const std::vector<TChartView>& want)
+{
+  SCOPED_TRACE(Window()->windowTitle().toStdString());
+  ASSERT_EQ(Window()->Datei()->Count(), static_cast<int>(want.size()));
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    TGrafForm* chart = F9(static_cast<int>(i));
+    ASSERT_NE(chart, nullptr);
+    THorBasis* shown = chart->GetChartHoroscope(0);
+    ASSERT_NE(shown, nullptr);
+    TChartView got = View(*shown);
+    // The notes are the details window's; the chart shows the short note.
+    got.Note = want[i].Note;
+    const std::string diff = Differences(want[i], got);
+    EXPECT_TRUE(diff.empty()) << diff;
+  }
+}
+
 // The same through the menus, as a user does it: a composite, a birth
 // without its time and a Julian birth in KUNDEN.DAT; Datei -> Speichern
 // unter KUNDEN.AAF, Datei -> Öffnen of it, Speichern unter KUNDEN2.DAT;
@@ -394,6 +415,7 @@ TEST_F(ExchangeRoundTripTest, ChartsDrawnFromTheFileSavedThroughTheMenusAreTheSa
   Main->Action("menOpen")->trigger();
   QApplication::processEvents();
   ASSERT_EQ(Window()->windowTitle().toStdString(), "Datei : KUNDEN.AAF");
+  ChartsAreTheSame(cases, want);
   SaveAsName = Home.File("KUNDEN2.DAT");
   Activate(Window());
   Main->Action("menSpeichernunter")->trigger();
@@ -405,19 +427,7 @@ TEST_F(ExchangeRoundTripTest, ChartsDrawnFromTheFileSavedThroughTheMenusAreTheSa
   std::vector<std::string> told;
   for (const TMessageLayout& m : Dialogs->Messages) told.push_back(m.Message);
   EXPECT_TRUE(told.empty()) << told.front();
-  ASSERT_EQ(Window()->Datei()->Count(), static_cast<int>(want.size()));
-  for (size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE(cases[i].Name);
-    TGrafForm* chart = F9(static_cast<int>(i));
-    ASSERT_NE(chart, nullptr);
-    THorBasis* shown = chart->GetChartHoroscope(0);
-    ASSERT_NE(shown, nullptr);
-    TChartView got = View(*shown);
-    // The notes are the details window's; the chart shows the short note.
-    got.Note = want[i].Note;
-    const std::string diff = Differences(want[i], got);
-    EXPECT_TRUE(diff.empty()) << diff;
-  }
+  ChartsAreTheSame(cases, want);
 }
 
 // Charts of an exchange file stored back over their records through the
