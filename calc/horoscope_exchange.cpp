@@ -78,12 +78,15 @@ void THorBasis::StoreToArec(TARec& rec) {
   // a zone of its own (read from an exchange file) takes that form first, so
   // that the record reads back as "time unknown" and not as a noon birth.
   // A horoscope read from a record already has that form and keeps its
-  // stored positions.
+  // stored positions; one read from an exchange file is set to it again,
+  // for the file rounds its day number.
   // A kind without a moment of its own (a composite) has no time to be
   // unknown: its houses stand whatever the mark of its time says.
   CEphTime& own = GetTime();
+  const bool readFromRecord = (PlanetObject(1)->Flags() & pfFromRecord) != 0;
   if (IsTimeKnown() && own.GetTimeUnknown() &&
-      (!own.IsLocalMeanTime() || own.GetLocalHour() != 12.0 || GetHouseSystem() != hsOhneHaeuser)) {
+      (!own.IsLocalMeanTime() || own.GetLocalHour() != 12.0 || GetHouseSystem() != hsOhneHaeuser ||
+       !readFromRecord)) {
     if (!own.IsLocalMeanTime()) own.SetZoneName("LMT");
     // Exactly noon at the place (an exchange file's day number is rounded).
     own.SetLMTLongitude(GetOrt().GetLongitude());

@@ -473,6 +473,21 @@ void CAafDatei::LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable)
   }
 }
 
+bool CAafDatei::HoldsForeignLines(int n)
+{
+  if (n < 0 || n > lastPosition_ || TestState(n, hsFaulty)) return false;
+  TChunkHead* rec = AccessRecord(n, false);
+  if (!rec || TestState(n, hsFaulty)) return false;
+  rec->Analyse();
+  std::vector<TChunkHead*> heads = {rec};
+  for (size_t i = 0; i < heads.size(); ++i) {
+    for (TChunk* c = heads[i]; c; c = c->Next())
+      if (IsForeignLine(*c)) return true;
+    for (TChunkHead* k = heads[i]->FirstChild(); k; k = k->NextSibling()) heads.push_back(k);
+  }
+  return false;
+}
+
 // --- fields -------------------------------------------------------------------------------
 
 std::string CAafDatei::GetFullName(int n)

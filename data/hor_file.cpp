@@ -751,17 +751,28 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     Bulk = true;
     // A horoscope that the other format cannot hold is left out; the others
     // are copied all the same. A failing disk stops the copy.
+    std::vector<std::string> foreign;
     for (int n = 0; n <= lastPosition_ && target->WriteFailure().empty(); ++n) {
       std::unique_ptr<THorBasis> h;
       LoadHoroscope(n, h);
       if (h) {
-        AppendOrLeaveOut(*target, *h, replace.LeftOut);
+        if (AppendOrLeaveOut(*target, *h, replace.LeftOut) && HoldsForeignLines(n))
+          foreign.push_back(h->DisplayName());
         h->SetStored(1);
       }
     }
     target->Bulk = false;
     Bulk = wasBulk;
     if (!replace.CommitFile(*target, true)) return false;
+    // What the copies cannot keep stays where it was, and the user hears which.
+    if (!foreign.empty()) {
+      std::string list;
+      for (size_t i = 0; i < foreign.size() && i < 20; ++i) list += "\n" + foreign[i];
+      if (foreign.size() > 20) list += "\n...";
+      ConfirmBox("Diese Horoskope enthalten Zeilen anderer Programme, die " + target->GetFileTitle() +
+                     " nicht aufnehmen kann; sie stehen weiter nur in " + GetFileTitle() + ":" + list,
+                 mtInformation, mbOK);
+    }
     created = std::move(target);
     return replace.LeftOut.empty();
   }

@@ -488,6 +488,24 @@ TEST_F(ExchangeRoundTripTest, ChartsStoredBackKeepWhatTheirRecordsSaid)
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->GetTime().GetLocalHour(), 7.0);
   stored->SetStored(1);
+  f.reset();
+
+  // Saved as a data file, the record cannot keep the other programs' lines:
+  // the save says so, and the comment lines are its notes.
+  Dialogs->Messages.clear();
+  SaveAsName = Home.File("fremd.DAT");
+  Activate(Window());
+  Main->Action("menSpeichernunter")->trigger();
+  QApplication::processEvents();
+  told.clear();
+  for (const TMessageLayout& m : Dialogs->Messages) told.push_back(m.Message);
+  EXPECT_EQ(told, std::vector<std::string>{"Diese Horoskope enthalten Zeilen anderer Programme, die fremd.DAT nicht "
+                                           "aufnehmen kann; sie stehen weiter nur in fremd.AAF:\nAnna Meier"});
+  std::unique_ptr<CHorDatei> data = OpenHorDatei(Home.File("fremd.DAT"), omReadOnly);
+  ASSERT_NE(data, nullptr);
+  std::string memo;
+  data->LoadNotes(0, memo);
+  EXPECT_EQ(NoteText(memo), "erste Notiz\r\nzweite Notiz\r\nmit Fortsetzung");
 }
 
 }  // namespace
