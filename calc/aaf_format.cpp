@@ -576,7 +576,8 @@ void TChunkHead::Analyse()
   }
   m_com = m_src = m_ix = nullptr;
   for (TChunk* c = m_effective; c; c = c->Next()) {
-    if (c->Type() == kAafCom) m_com = c;
+    // The first comment line; others that follow it belong to the same note.
+    if (c->Type() == kAafCom && !m_com) m_com = c;
     if (c->Type() == kAafSrc) m_src = c;
     if (c->Type() == kAafIndex) m_ix = c;
   }
@@ -679,7 +680,15 @@ std::string TChunkHead::GetCommentLine()
 std::string TChunkHead::GetComment()
 {
   Analyse();
-  return m_com ? m_com->Text() : std::string();
+  // A record of another program may carry several comment lines: the note
+  // is all of them, one after the other.
+  std::string text;
+  for (TChunk* c = m_com; c; c = c->Next()) {
+    if (c->Type() != kAafCom) continue;
+    if (c != m_com) text += "\r\n";
+    text += c->Text();
+  }
+  return text;
 }
 
 void TChunkHead::SetComment(std::string_view text)
@@ -689,6 +698,17 @@ void TChunkHead::SetComment(std::string_view text)
   if (!m_com) m_com = m_effective->AppendChunk(kAafCom);
   m_com->SetText(std::string(text));
   m_com->SetChanged(true);
+  // The note as a whole now stands in the first comment line.
+  for (TChunk* c = m_com->Next(); c;) {
+    TChunk* next = c->Next();
+    if (c->Type() == kAafCom) {
+      TChunk* before = c->Prev();
+      std::unique_ptr<TChunk> cut = before->CutAfter();
+      std::unique_ptr<TChunk> rest = cut->CutAfter();
+      if (rest) before->InsertAfter(std::move(rest));
+    }
+    c = next;
+  }
 }
 
 std::string TChunkHead::GetZoneText()

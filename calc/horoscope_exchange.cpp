@@ -78,10 +78,15 @@ void THorBasis::StoreToArec(TARec& rec) {
   // a zone of its own (read from an exchange file) takes that form first, so
   // that the record reads back as "time unknown" and not as a noon birth.
   // A horoscope read from a record already has that form and keeps its
-  // stored positions.
+  // stored positions; one read from an exchange file is set to it again,
+  // for the file rounds its day number.
+  // A kind without a moment of its own (a composite) has no time to be
+  // unknown: its houses stand whatever the mark of its time says.
   CEphTime& own = GetTime();
-  if (own.GetTimeUnknown() &&
-      (!own.IsLocalMeanTime() || own.GetLocalHour() != 12.0 || GetHouseSystem() != hsOhneHaeuser)) {
+  const bool readFromRecord = (PlanetObject(1)->Flags() & pfFromRecord) != 0;
+  if (IsTimeKnown() && own.GetTimeUnknown() &&
+      (!own.IsLocalMeanTime() || own.GetLocalHour() != 12.0 || GetHouseSystem() != hsOhneHaeuser ||
+       !readFromRecord)) {
     if (!own.IsLocalMeanTime()) own.SetZoneName("LMT");
     // Exactly noon at the place (an exchange file's day number is rounded).
     own.SetLMTLongitude(GetOrt().GetLongitude());
@@ -223,6 +228,14 @@ void THorBasis::InitFromArec(const TARec& rec) {
     PlanetObject(12)->SetLongitude(ac);
     PlanetObject(13)->SetLongitude(mc);
     for (int i = 0; i <= 13; ++i) PlanetObject(i)->ChangeFlags(pfFromRecord, pfDirty);
+    // A system without cusps at the place and moment (beyond the polar
+    // circles) leaves 0 in cusps 2, 3, 5 and 6 of the record, which no
+    // division of the zodiac has: its houses are computed again, and show
+    // the axes only, as they did before they were stored.
+    const bool cuspsOfItsOwn =
+        d.HouseSystem != hsHauptachsen && d.HouseSystem != hsOhneHaeuser && d.HouseSystem != hsSVH;
+    if (cuspsOfItsOwn && d.Cusps[1] == 0.0 && d.Cusps[2] == 0.0 && d.Cusps[4] == 0.0 && d.Cusps[5] == 0.0)
+      SetHousesDirty(true);
   }
 
   RecordFlag = d.Flag ? 1 : 0;
@@ -406,9 +419,11 @@ void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int
   if (HoroscopeSettings().AafPositions() != 0) AppendPositionChunks(head, h, timeUsable);
 
   const std::string houseAbbrev = GetAafHouseAbbrev(h.GetHouseSystem());
+  // A kind without a moment of its own (a composite) has houses all the same.
+  const bool houses = (time != nullptr || !h.IsTimeKnown()) && !houseAbbrev.empty();
   // Cusps that cannot be computed are left out with their chunk.
-  if (time && !houseAbbrev.empty() && h.HousesDirty()) h.ComputeForRecord();
-  if (time && !houseAbbrev.empty() && !h.HousesDirty()) {
+  if (houses && h.HousesDirty()) h.ComputeForRecord();
+  if (houses && !h.HousesDirty()) {
     TChunk* houses = head.AppendChunk(kAafHpos);
     houses->SetValue(1, houseAbbrev);
     const int cusps[6] = {1, 2, 3, 10, 11, 12};
@@ -507,7 +522,9 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
     if (jd.Ok()) birth.SetJulianDayKeepLocal(jd.Value);
   }
 
-  const int system = head.GetHouseSystem();
+  // A birth without its time has no houses, whatever line the record has
+  // or lacks for them.
+  const int system = IsTimeKnown() && time.GetTimeUnknown() ? hsOhneHaeuser : head.GetHouseSystem();
   SetHouseSystem(system);
   if (system == hsEqualdef) {
     if (auto* equal = dynamic_cast<CHausEqual*>(haus_.get()))

@@ -46,6 +46,60 @@ std::string KindLabel(int kind)
   return name.empty() ? std::to_string(kind) : name;
 }
 
+// A note compared as the user reads it: the reading of a record adds the
+// line end of its last line to its last value.
+std::string NoteOf(TChunkHead& record)
+{
+  std::string text = record.GetComment();
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// The lines of a record that the program writes from no horoscope field:
+// the keys of other programs, their position lines among them.
+bool IsForeignLine(const TChunk& chunk)
+{
+  return chunk.Type() == kAafOther || chunk.Type() == kAafForeignHpos;
+}
+
+std::unique_ptr<TChunk> CopyOfLine(const TChunk& chunk)
+{
+  auto copy = std::make_unique<TChunk>(chunk.Type(), chunk.Key());
+  copy->SetText(chunk.Text());
+  return copy;
+}
+
+// A horoscope stored over its record writes only what it knows: the lines
+// of other programs go with the record into its new form, behind the
+// program's own lines of the same head, and a note that was not changed
+// keeps its comment lines as they stood (several of them, in another
+// program's record).
+void KeepWhatTheRecordSaid(TChunkHead& old, TChunkHead& fresh)
+{
+  old.Analyse();
+  fresh.Analyse();
+  const bool sameNote = NoteOf(old) == NoteOf(fresh);
+  std::vector<std::pair<TChunkHead*, TChunkHead*>> heads = {{&old, &fresh}};
+  if (old.EffectiveHead() != &old && fresh.EffectiveHead() != &fresh)
+    heads.emplace_back(old.EffectiveHead(), fresh.EffectiveHead());
+  for (const auto& [from, to] : heads) {
+    for (TChunk* c = from; c; c = c->Next())
+      if (IsForeignLine(*c)) to->Last()->InsertAfter(CopyOfLine(*c));
+  }
+  if (!sameNote) return;
+  TChunk* freshCom = nullptr;
+  for (TChunk* c = fresh.EffectiveHead(); c && !freshCom; c = c->Next())
+    if (c->Type() == kAafCom) freshCom = c;
+  TChunk* oldCom = nullptr;
+  for (TChunk* c = old.EffectiveHead(); c && !oldCom; c = c->Next())
+    if (c->Type() == kAafCom) oldCom = c;
+  if (!freshCom || !oldCom) return;
+  freshCom->SetText(oldCom->Text());
+  TChunk* at = freshCom;
+  for (TChunk* c = oldCom->Next(); c; c = c->Next())
+    if (c->Type() == kAafCom) at = at->InsertAfter(CopyOfLine(*c));
+}
+
 }  // namespace
 
 bool AafRecordReadsBack(TChunkHead& record, std::string& why, int kind)
@@ -369,6 +423,23 @@ bool CAafDatei::PutHoroscope(int n, THorBasis& horoscope)
   std::unique_ptr<TChunkHead> chain;
   horoscope.StoreToAaf(chain);
   if (!chain) return false;
+  if (replacing_) {
+    // The record as it stands, without taking it into the cache: a record
+    // that is not there is written through, as before.
+    std::unique_ptr<TChunkHead> stored;
+    TChunkHead* old = nullptr;
+    if (TestState(n, hsCached)) {
+      old = TestState(n, hsFaulty) ? nullptr : AccessRecord(n, false);
+    } else if (file_) {
+      try {
+        stored = file_->ReadRecord(GetRecordId(n, 0));
+      } catch (const EInOutError&) {
+        stored.reset();
+      }
+      if (stored && CheckAafRecordContent(*stored) == TAafRecordCheck::Sound) old = stored.get();
+    }
+    if (old) KeepWhatTheRecordSaid(*old, *chain);
+  }
   // A record that the reader would reject, or that would be cut, is not
   // written: the horoscope could never come back from it.
   if (!AafRecordReadsBack(*chain, putProblem_, horoscope.GetKind())) return false;
@@ -380,6 +451,8 @@ bool CAafDatei::Replace(THorBasis& horoscope, int n)
   const bool within = n >= 0 && n <= lastPosition_;
   const bool wasChanged = within && TestState(n, hsChanged);
   if (within) MarkChanged(n);
+  replacing_ = within;
+  const auto done = qScopeGuard([this] { replacing_ = false; });
   const bool ok = CHorDatei::Replace(horoscope, n);
   // A refused put leaves the record as it was, placeholder or not.
   if (within && !ok && !wasChanged && TestState(n, hsChanged)) SetState(n, hsChanged, ssClear);
@@ -398,6 +471,21 @@ void CAafDatei::LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable)
     TChunkHead* rec = AccessRecord(n, false);
     variable->LongNote = rec && rec->HasComment() ? rec->GetComment() : std::string();
   }
+}
+
+bool CAafDatei::HoldsForeignLines(int n)
+{
+  if (n < 0 || n > lastPosition_ || TestState(n, hsFaulty)) return false;
+  TChunkHead* rec = AccessRecord(n, false);
+  if (!rec || TestState(n, hsFaulty)) return false;
+  rec->Analyse();
+  std::vector<TChunkHead*> heads = {rec};
+  for (size_t i = 0; i < heads.size(); ++i) {
+    for (TChunk* c = heads[i]; c; c = c->Next())
+      if (IsForeignLine(*c)) return true;
+    for (TChunkHead* k = heads[i]->FirstChild(); k; k = k->NextSibling()) heads.push_back(k);
+  }
+  return false;
 }
 
 // --- fields -------------------------------------------------------------------------------

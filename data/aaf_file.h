@@ -113,6 +113,7 @@ public:
   void LoadNotes(int n, std::string& memo) override;
   void StoreNotes(int n, const std::string& memo, const std::vector<std::string>* infoLines) override;
   void LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable) override;
+  bool HoldsForeignLines(int n) override;
 
   // The one road to the records. A get answers the record of position n,
   // which stays in the cache (the caller may change it in place, never frees
@@ -153,4 +154,6 @@ private:
   std::string textBuffer_;
   bool writeProtected_ = false;
   bool saveRunning_ = false;
+  // Set while a horoscope is stored over a record of the file (not appended).
+  bool replacing_ = false;
 };

@@ -1,5 +1,7 @@
 #include "data/dat_file.h"
 
+#include "core/codepage.h"
+
 #include "calc/horoscope.h"
 #include "calc/horoscope_list.h"
 #include "calc/horoscope_services.h"
@@ -16,6 +18,9 @@
 #include <algorithm>
 
 namespace {
+
+// Characters of the short note that a record holds.
+constexpr std::size_t kShortNoteChars = 38;
 
 TRecordWriteFaultHook g_writeFault;
 
@@ -354,6 +359,10 @@ void CDatDatei::FileNotesOf(THorBasis& horoscope, int32_t ownNote)
 {
   if (!notes_) return;
   std::string text = horoscope.LongNote;
+  // A short note longer than the record's field (the members of a multiple
+  // pair) is kept whole in the notes file, not cut by the record.
+  if (text.empty() && horoscope.NoteNumber == 0 && Utf8Length(horoscope.GetNotiz()) > kShortNoteChars)
+    text = horoscope.GetNotiz();
   if (text.empty() && horoscope.NoteNumber != 0) {
     int32_t position = -1;
     std::string from;

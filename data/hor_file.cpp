@@ -751,17 +751,28 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     Bulk = true;
     // A horoscope that the other format cannot hold is left out; the others
     // are copied all the same. A failing disk stops the copy.
+    std::vector<std::string> foreign;
     for (int n = 0; n <= lastPosition_ && target->WriteFailure().empty(); ++n) {
       std::unique_ptr<THorBasis> h;
       LoadHoroscope(n, h);
       if (h) {
-        AppendOrLeaveOut(*target, *h, replace.LeftOut);
+        if (AppendOrLeaveOut(*target, *h, replace.LeftOut) && HoldsForeignLines(n))
+          foreign.push_back(h->DisplayName());
         h->SetStored(1);
       }
     }
     target->Bulk = false;
     Bulk = wasBulk;
     if (!replace.CommitFile(*target, true)) return false;
+    // What the copies cannot keep stays where it was, and the user hears which.
+    if (!foreign.empty()) {
+      std::string list;
+      for (size_t i = 0; i < foreign.size() && i < 20; ++i) list += "\n" + foreign[i];
+      if (foreign.size() > 20) list += "\n...";
+      ConfirmBox("Diese Horoskope enthalten Zeilen anderer Programme, die " + target->GetFileTitle() +
+                     " nicht aufnehmen kann; sie stehen weiter nur in " + GetFileTitle() + ":" + list,
+                 mtInformation, mbOK);
+    }
     created = std::move(target);
     return replace.LeftOut.empty();
   }
@@ -1013,8 +1024,29 @@ int FindStartOfEqualRun(CHorDatei& file, int n, THorBasis& horoscope)
 
 namespace {
 
+// The chart of a record that could not be read shows the stand-in that the
+// file class put in its place, under the stand-in's name.
+bool IsFaultyStandIn(CHorDatei& file, THorBasis& horoscope, int position)
+{
+  if (position < 0 || position > file.LastPosition()) return false;
+  // Read, the record is checked (a file opened for the store has not read it yet).
+  (void)file.GetFullName(position);
+  return file.TestState(position, hsFaulty) && horoscope.DisplayName().rfind("FEHLERHAFTER DATENSA", 0) == 0;
+}
+
 bool StoreInto(CHorDatei& file, THorBasis& horoscope, int position)
 {
+  // Stored over its record, the stand-in would replace the person the
+  // record still holds in the file by its own 1.1.1990: the record stays
+  // as it stands, and the chart (with whatever the user typed into it)
+  // becomes a record of its own.
+  if (IsFaultyStandIn(file, horoscope, position)) {
+    ConfirmBox("Der Datensatz " + std::to_string(position + 1) +
+                   " ist fehlerhaft und bleibt, wie er in der Datei steht. Das Horoskop wird als neuer "
+                   "Datensatz gespeichert.",
+               mtInformation, mbOK);
+    position = -1;
+  }
   bool ok;
   if (position >= 0) {
     ok = file.Replace(horoscope, position);

@@ -165,6 +165,10 @@ public:
   virtual void LoadNotes(int n, std::string& memo) = 0;
   virtual void StoreNotes(int n, const std::string& memo, const std::vector<std::string>* infoLines) = 0;
   virtual void LoadHoroscope(int n, std::unique_ptr<THorBasis>& variable);
+  // Whether record n holds lines that its horoscope does not carry (those
+  // of other programs in an exchange file), which a copy into the other
+  // format cannot keep.
+  virtual bool HoldsForeignLines(int /*n*/) { return false; }
 
   // --- naming ---
   const std::string& GetFileName() const { return fileName_; }

@@ -11,7 +11,9 @@
 #include "calc/points.h"
 #include "core/astro_math.h"
 #include "core/dialogs.h"
+#include "core/format.h"
 #include "core/log.h"
+#include "core/parse.h"
 #include "core/text_services.h"
 #include "core/texts.h"
 
@@ -21,6 +23,8 @@ constexpr int kTablePositions = 40;
 constexpr int kZoneNameGmt = 28;  // numbered text "GMT"
 constexpr std::size_t kCusp4 = kArecCusps + 9;
 constexpr std::size_t kMoonLongitude = kArecLongitudes + 3;
+// The word of the SVH houses in the house line of an exchange record.
+constexpr const char* kSvhHouseWord = "SVH";
 
 // Where a composite record keeps member m: the whole day number of its
 // moment and its UT hour. Member 0's hour sits behind the nine others.
@@ -156,7 +160,11 @@ void THorPaarBasis::InitFromAaf(TChunkHead& head) {
   head.Analyse();
   // A pair written without a place (an SVH before its members came) reads
   // back without one, not at 0°N 0°E.
-  if (GetAafB93Value(&head, 3).Unknown && GetAafB93Value(&head, 4).Unknown) SetPlaceKnown(false);
+  if (GetAafB93Value(&head, 3).Unknown && GetAafB93Value(&head, 4).Unknown) {
+    SetPlaceKnown(false);
+    // Such a pair names no place either: there was none to be found.
+    if (AafValueOrEmpty(head.GetAafPlace()).empty()) PlaceNotFound = 0;
+  }
   for (TChunkHead* sub = head.FirstChild(); sub != nullptr; sub = sub->NextSibling()) {
     if (!IsMemberSubRecord(*sub)) continue;
     std::unique_ptr<THorBasis> member = HoroscopeEnvironment().CreateHoroscope(hkRadix);
@@ -548,6 +556,44 @@ void THorSVH::InitFromArec(const TARec& rec) {
   recompute_ = 0;
   THorCompoBasis::InitFromArec(rec);
   orientation_ = rec[kArecKindByte];
+}
+
+void THorSVH::InitFromAaf(TChunkHead& head) {
+  THorCompoBasis::InitFromAaf(head);
+  // The record's cusps stand, as they do in a data file: members that came
+  // from a data file stand in for the partners with their moments only, and
+  // their own houses would give other ones.
+  TChunk* line = head.FindChunk(kAafHpos);
+  if (line == nullptr || line->GetValue(1) != kSvhHouseWord) return;
+  constexpr int kWritten[6] = {1, 2, 3, 10, 11, 12};
+  double cusps[6] = {};
+  for (int i = 0; i < 6; ++i) {
+    std::int32_t error = 0;
+    ParseZodiacPosTextEn(line->GetValue(i + 2), cusps[i], error, kStoredText);
+    if (error != 0) return;
+  }
+  recompute_ = 0;
+  CHaus& houses = Houses();
+  for (int i = 0; i < 6; ++i) houses.SetCusp(kWritten[i], cusps[i]);
+  houses.SetAC(cusps[0]);
+  houses.SetMC(cusps[3]);
+  SetHousesDirty(false);
+}
+
+void THorSVH::StoreToAaf(std::unique_ptr<TChunkHead>& chunk) {
+  THorPaarBasis::StoreToAaf(chunk);
+  // The exchange format has no word for these houses; the record keeps its
+  // cusps under the word of the kind, among the pair's own lines, before
+  // the members' sub-records.
+  ComputeIfDirty(this);
+  if (!chunk || HousesDirty()) return;
+  TChunk* own = chunk.get();
+  while (own->Next() != nullptr && !own->Next()->IsHead()) own = own->Next();
+  auto line = std::make_unique<TChunk>(kAafHpos, GetAafChunkKey(kAafHpos));
+  line->SetValue(1, kSvhHouseWord);
+  constexpr int kWritten[6] = {1, 2, 3, 10, 11, 12};
+  for (int i = 0; i < 6; ++i) line->SetValue(i + 2, FormatZodiacPosEn(Houses().GetCusp(kWritten[i])));
+  own->InsertAfter(std::move(line));
 }
 
 void THorSVH::StoreToArec(TARec& rec) {

@@ -123,6 +123,8 @@ class THorSVH : public THorCompoBasis {
   void Assign(THorBasis0& source) override;
   void InitFromArec(const TARec& rec) override;
   void StoreToArec(TARec& rec) override;
+  void InitFromAaf(TChunkHead& head) override;
+  void StoreToAaf(std::unique_ptr<TChunkHead>& chunk) override;
   void SetToNow() override;
   void ComputeAll(int houseArgument, bool restrict) override;
 

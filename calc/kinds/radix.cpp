@@ -136,6 +136,11 @@ void THorOrt::Assign(THorBasis0& source) {
 void THorOrt::InitFromArec(const TARec& rec) {
   THorBasis::InitFromArec(rec);
   GeoName = ArecGetString(rec, kArecSource, kRecordSourceChars);
+  // The points come from the reference file, as they did when the chart was
+  // stored: a point the file does not give stands in the record at 0°, and
+  // read from there it would be drawn at 0° Aries.
+  for (int i = 0; i <= 13; ++i) PlanetObject(i)->ChangeFlags(pfDirty, pfFromRecord);
+  SetHousesDirty(true);
 }
 
 void THorOrt::StoreToArec(TARec& rec) {

@@ -543,7 +543,8 @@ TEST_F(ExchangeTest, AafRecordWithoutTimeReadsNoonWithTheUnknownMark) {
   EXPECT_DOUBLE_EQ(h->GetTime().GetLocalHour(), 12.0);
   EXPECT_NEAR(h->GetOrt().GetLatitude(), 52.5, 1e-9);
   EXPECT_NEAR(h->GetOrt().GetLongitude(), 13.4, 1e-9);
-  EXPECT_EQ(h->GetHouseSystem(), 1);
+  // Without its time the birth has no houses, as in a data file.
+  EXPECT_EQ(h->GetHouseSystem(), hsOhneHaeuser);
 }
 
 // A record keeps reading as it always did when its texts are beyond what the
