@@ -210,3 +210,38 @@ TEST_F(ExchangeSpellingsTest, EveryUnplacedRecordAndEveryTwofoldCountryIsNamed)
   form.close();
 }
 
+// Files that other programs write in UTF-8: with a byte-order mark, whose
+// first record is then no less a record, and without one, read as UTF-8
+// when the whole file is valid UTF-8; the names show as written, and the
+// place of a name with umlauts is found. OEM stays what a file is read as
+// otherwise.
+TEST_F(ExchangeSpellingsTest, Utf8FilesShowTheirNamesAndFindTheirPlaces)
+{
+  const double munich = JulianDayAt("Europe/Berlin", 1, 2, 2000, 10, 0);
+  struct TFileCase {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> rows;
+  };
+  const std::string muller = "#A93:M\xC3\xBCller,J\xC3\xBCrgen,*,1.2.2000,10:00,M\xC3\xBCnchen,Deutschland\r\n"
+                             "#B93:*,*,*,*,*\r\n\r\n";
+  const std::string second = "#A93:Zweiter,Zacharias,*,1.2.2000,10:00,M\xC3\xBCnchen,D\r\n#B93:*,*,*,*,*\r\n\r\n";
+  const TFileCase cases[] = {
+      {"mark", "\xEF\xBB\xBF" + muller + second, {"Jürgen Müller", "Zacharias Zweiter"}},
+      {"markBeforeAsciiOnly", "\xEF\xBB\xBF#A93:Erster,Anton,*,1.2.2000,10:00,Muenchen,D\r\n#B93:*,*,*,*,*\r\n\r\n",
+       {"Anton Erster"}},
+      {"noMark", muller + second, {"Jürgen Müller", "Zacharias Zweiter"}},
+      {"oem", "#A93:M\x81ller,J\x81rgen,*,1.2.2000,10:00,M\x81nchen,D\r\n#B93:*,*,*,*,*\r\n\r\n", {"Jürgen Müller"}},
+  };
+  for (const TFileCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    IFileWindow* file = OpenFile(std::string(c.label) + ".aaf", c.bytes, int(c.rows.size()));
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+    for (size_t n = 0; n < c.rows.size(); ++n) {
+      EXPECT_EQ(RowText(file, int(n)), c.rows[n]);
+      ExpectChartAt(file, int(n), 11.583, 48.133, munich);
+    }
+    Dialogs->Messages.clear();
+  }
+}
