@@ -63,18 +63,21 @@ TMessageForm::TMessageForm(const TMessageLayout& layout, QWidget* parent)
   // The label breaks its lines by its own layout, which may need a line
   // more at the measured width: the box takes the height the label needs.
   textRect.setHeight(std::max(textRect.height(), Message_->heightForWidth(textRect.width())));
-  // A text taller than half the screen scrolls in a box of that height, so
+  // A text too tall for the screen scrolls in a box as high as the screen
+  // leaves beside the buttons, the margins and the window's caption, so
   // that the buttons stay on the screen however many lines it has.
   const int screenHeight = screen ? screen->availableGeometry().height() : 768;
+  const int captionRoom = 2 * cy + 2 * vMargin;
+  const int maxTextHeight = std::max(4 * cy, screenHeight - buttonHeight - vSpacing - 2 * vMargin - captionRoom);
   QScrollArea* scroll = nullptr;
   QRect viewRect = textRect;
-  if (textRect.height() > screenHeight / 2) {
+  if (textRect.height() > maxTextHeight) {
     scroll = new QScrollArea(this);
     scroll->setObjectName("MessageScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    viewRect.setHeight(screenHeight / 2);
+    viewRect.setHeight(maxTextHeight);
     viewRect.setWidth(textRect.width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll));
   }
   const bool hasIcon = Layout_.Type <= mtConfirmation;

@@ -161,7 +161,7 @@ TEST_F(ExchangeSpellingsTest, EveryUnplacedRecordAndEveryTwofoldCountryIsNamed)
   std::string text = "#A93:Meier,Gut,*,15.1.2024,13:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,0\r\n\r\n";
   text += Record("Zweideutig", kSpellings[std::size(kSpellings) - 1]);
   text += "#A93:Zone,Bekannt,*,15.1.2024,13:00,Nirgendwo,D\r\n#B93:*,*,*,1hE00,0\r\n\r\n";
-  const int unplaced = 23;
+  const int unplaced = 60;
   std::string expectedUT;
   for (int n = 0; n < unplaced; ++n) {
     const std::string surname = "Ohne" + std::to_string(n);
@@ -205,8 +205,11 @@ TEST_F(ExchangeSpellingsTest, EveryUnplacedRecordAndEveryTwofoldCountryIsNamed)
   EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
   ASSERT_NE(form.Button("OK"), nullptr);
   EXPECT_LE(form.Button("OK")->geometry().bottom(), form.height());
-  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
     form.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("exchange_records_unsettled.png"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    form.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("exchange_records_unsettled_end.png"));
+  }
   form.close();
 }
 
