@@ -1091,6 +1091,40 @@ TAafFile::TAafFile(std::string fileName, TAafProgress progress)
 
 bool TAafFile::IsEmpty() const { return m_table.empty(); }
 
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Whether the bytes are valid UTF-8; beyondAscii is set when they hold a
+// character past ASCII.
+bool ValidUtf8(std::string_view bytes, bool& beyondAscii)
+{
+  for (size_t pos = 0; pos < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    beyondAscii = true;
+    const size_t at = pos;
+    // The decoder reads a malformed byte as U+FFFD, one byte long; the
+    // character itself is three.
+    if (Utf8Decode(bytes, pos) == kReplacementChar && pos - at != 3) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TAafFile::ToFileText(std::string_view text) const
+{
+  return m_utf8 ? std::string(text) : Utf8ToOem850(text);
+}
+
+std::string TAafFile::FromFileText(std::string_view bytes) const
+{
+  return m_utf8 ? std::string(bytes) : Oem850ToUtf8(bytes);
+}
+
 void TAafFile::BuildIndex()
 {
   m_table.clear();
@@ -1103,8 +1137,18 @@ void TAafFile::BuildIndex()
   int percent = 0;
   std::string line, key;
   int64_t start = 0, end = 0;
+  // The byte-order mark of a UTF-8 file belongs to no record: the first
+  // line begins behind it.
+  const bool marked = GetRangeText(0, static_cast<int64_t>(kUtf8Mark.size()) - 1) == kUtf8Mark;
+  bool validUtf8 = true, beyondAscii = false;
+  LoadWindow(0);
   while (!AtEnd()) {
     ReadLine(line, start, end);
+    if (start == 0 && marked) {
+      line.erase(0, kUtf8Mark.size());
+      start += static_cast<int64_t>(kUtf8Mark.size());
+    }
+    if (validUtf8) validUtf8 = ValidUtf8(line, beyondAscii);
     size_t colon = 0;
     if (LineKey(line, key, colon)) {
       if (Upper(key) == "A93") {
@@ -1127,6 +1171,7 @@ void TAafFile::BuildIndex()
       }
     }
   }
+  m_utf8 = validUtf8 && (marked || beyondAscii);
   if (m_progress) m_progress(0, {}, 100);
   if (overflow)
     throw EAafOverSizeError("Datei \"" + base + "\" enthält mehr als " + std::to_string(kAafMaxRecords - 1) +
@@ -1143,11 +1188,11 @@ std::unique_ptr<TChunkHead> TAafFile::ReadRecord(int n)
   int64_t s = 0, e = 0;
   while (ReadPosition() < r.Last && !AtEnd()) {
     ReadLine(line, s, e);
-    lines.push_back(Oem850ToUtf8(line));
+    lines.push_back(FromFileText(line));
   }
   if (ReadPosition() < r.Last && AtEnd() && lines.empty()) {
     ReadLine(line, s, e);
-    lines.push_back(Oem850ToUtf8(line));
+    lines.push_back(FromFileText(line));
   }
   return ParseAafRecord(lines);
 }
@@ -1176,7 +1221,7 @@ std::string TAafFile::GetGapText(int n)
 void TAafFile::WriteRecord(int n, TChunkHead& head)
 {
   if (n < 0 || n > RecordCount()) return;
-  const std::string text = Utf8ToOem850(AafRecordText(head));
+  const std::string text = ToFileText(AafRecordText(head));
   const int64_t len = static_cast<int64_t>(text.size());
   if (n == RecordCount()) {
     // The new record starts on a line of its own.

@@ -276,8 +276,18 @@ public:
   // Replaces record n, or appends it when n equals the record count.
   void WriteRecord(int n, TChunkHead& head);
 
+  // Whether the file is read and written in UTF-8: it begins with the UTF-8
+  // byte-order mark, or holds characters beyond ASCII and is valid UTF-8 as
+  // a whole. Otherwise it is in the OEM code page, as every file the
+  // program makes.
+  bool IsUtf8() const { return m_utf8; }
+  // Program text as the file stores it, and back.
+  std::string ToFileText(std::string_view text) const;
+  std::string FromFileText(std::string_view bytes) const;
+
 private:
   void BuildIndex();
+  bool m_utf8 = false;
   TAafProgress m_progress;
   std::vector<TAafIndex> m_table;
 };

@@ -50,6 +50,11 @@ struct TAafPlaceAnswer {
   // horoscope's time whatever the answer; empty and 0 when no zone is known.
   std::string ZoneName;
   double ZoneOffset = 0.0;
+  // A country field that reads two ways, with the place found both ways
+  // ("IN": India and Indiana): how it was read and the other reading, as the
+  // user is told ("Indien", "Indiana (USA)"); both empty otherwise.
+  std::string Reading;
+  std::string OtherReading;
 };
 
 class IAafPlaceLookup {

@@ -645,7 +645,8 @@ bool CAafDatei::WriteRecordTo(QFile& target, int n)
   if (i >= 0 && (StateAt(slot) & hsChanged) && !(StateAt(slot) & hsFaulty) && cache_.Items[i]->Chunk) {
     // Only the user's change rewrites a record from its chunks.
     cache_.Items[i]->Chunk->WriteTo(textBuffer_, 0);
-    textBuffer_ = Utf8ToOem850(textBuffer_);
+    // In the code page of the file: a UTF-8 file stays one.
+    textBuffer_ = file_->ToFileText(textBuffer_);
   } else {
     // Records never read, only looked at, or standing as placeholders go
     // into the new file as they stand in the old one.
@@ -673,8 +674,9 @@ bool CAafDatei::WriteLeadTo(QFile& target)
   if (!file_) return false;
   try {
     const std::string lead = file_->GetLeadText();
-    // A file without a record keeps even a missing final line break.
-    if (file_->RecordCount() == 0 && lastPosition_ < 0)
+    // A file without a record keeps even a missing final line break, and
+    // the byte-order mark of a UTF-8 file stands right before its first line.
+    if ((file_->RecordCount() == 0 && lastPosition_ < 0) || lead == "\xEF\xBB\xBF")
       return ::WriteToFile(target, lead);
     return WriteUnownedBytes(target, lead);
   } catch (const EInOutError&) {

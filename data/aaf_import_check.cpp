@@ -6,15 +6,17 @@
 #include "core/dialogs.h"
 #include "core/parse.h"
 #include "core/time_value.h"
+#include "core/codepage.h"
+#include "core/data_dirs.h"
+#include "core/text_services.h"
 #include "data/aaf_file.h"
+#include "data/country_codes.h"
+#include "data/place_db.h"
 
 #include <cmath>
 #include <memory>
 
 namespace {
-
-// How many entries a section of the message names before it only counts.
-constexpr size_t kNamesShown = 20;
 
 // Whether the Julian day of the record lies more than a day from the moment
 // that its own date, clock time and zone give. What the record leaves open
@@ -48,23 +50,34 @@ bool JulianDayContradicts(TChunkHead& record)
 }
 
 // Whether the horoscope of the record has no place: the record gives no
-// coordinates and the place database does not know the place it names.
-bool PlaceNotFound(TChunkHead& record)
+// coordinates and the place database does not know the place it names (1;
+// 2 when the record gives neither zone nor Julian day, so that its clock
+// time is read as Universal Time). ambiguity: for a place found through a
+// country field that reads two ways, the place, the field and both
+// readings.
+int PlaceNotFound(TChunkHead& record, std::string& ambiguity)
 {
-  if (GetAafB93Value(&record, 3).Ok() && GetAafB93Value(&record, 4).Ok()) return false;
+  if (GetAafB93Value(&record, 3).Ok() && GetAafB93Value(&record, 4).Ok()) return 0;
   std::unique_ptr<THorBasis> h;
   SetHorFromAaf(h, record);
-  if (!h) return false;
+  if (!h) return 0;
   h->SetStored(1);
-  return h->PlaceNotFound != 0;
+  const std::string place = AafValueOrEmpty(record.GetAafPlace());
+  const std::string country = AafValueOrEmpty(record.GetAafCountry());
+  IAafPlaceLookup* lookup = AafPlaceLookup();
+  if (h->PlaceNotFound == 0 && lookup &&
+      CountryReadings(country, TCountryNames::Of(DataFilePath(kFileCountries))).size() > 1) {
+    const TAafPlaceAnswer answer = lookup->LookUpPlace(Utf8Left(place, 20), country, h->GetTime());
+    if (!answer.OtherReading.empty())
+      ambiguity = place + ", " + country + " \u2013 " + answer.Reading + ", nicht " + answer.OtherReading;
+  }
+  return h->PlaceNotFound;
 }
 
 std::string Section(const std::string& head, const std::vector<std::pair<int, std::string>>& entries)
 {
   std::string text = head;
-  for (size_t i = 0; i < entries.size() && i < kNamesShown; ++i)
-    text += "\n" + std::to_string(entries[i].first) + ": " + entries[i].second;
-  if (entries.size() > kNamesShown) text += "\n... und " + std::to_string(entries.size() - kNamesShown) + " weitere";
+  for (const auto& [position, name] : entries) text += "\n" + std::to_string(position) + ": " + name;
   return text;
 }
 
@@ -81,7 +94,11 @@ TAafImportFindings FindUnsettledRecords(CAafDatei& file)
     const std::string first = record->GetAafVorname();
     const std::string surname = record->GetAafName();
     const std::string name = first.empty() ? surname : first + " " + surname;
-    if (PlaceNotFound(*record)) findings.NoPlace.emplace_back(n, name);
+    std::string ambiguity;
+    const int placeNotFound = PlaceNotFound(*record, ambiguity);
+    if (placeNotFound == 1) findings.NoPlace.emplace_back(n, name);
+    if (placeNotFound == 2) findings.NoPlaceClockAsUT.emplace_back(n, name);
+    if (!ambiguity.empty()) findings.AmbiguousCountry.emplace_back(n, name + ": " + ambiguity);
     if (JulianDayContradicts(*record)) findings.DayContradicts.emplace_back(n, name);
   }
   return findings;
@@ -90,16 +107,25 @@ TAafImportFindings FindUnsettledRecords(CAafDatei& file)
 std::string UnsettledRecordsMessage(const TAafImportFindings& findings, const std::string& fileTitle)
 {
   std::string text;
+  const auto add = [&text](const std::string& section) { text += (text.empty() ? "" : "\n\n") + section; };
+  if (!findings.NoPlaceClockAsUT.empty())
+    add(Section("Für diese Horoskope der Datei " + fileTitle +
+                    " ist weder ein Ort noch eine Zeitzone bekannt (keine Koordinaten, Ort nicht im Atlas, keine "
+                    "Zone); sie werden ohne Ort und Häuser berechnet, und ihre Uhrzeit gilt als Weltzeit (UT):",
+                findings.NoPlaceClockAsUT));
   if (!findings.NoPlace.empty())
-    text = Section("Für diese Horoskope der Datei " + fileTitle +
+    add(Section("Für diese Horoskope der Datei " + fileTitle +
                        " ist kein Ort bekannt (keine Koordinaten, Ort nicht im Atlas); sie werden ohne Ort und "
                        "Häuser berechnet:",
-                   findings.NoPlace);
+                   findings.NoPlace));
+  if (!findings.AmbiguousCountry.empty())
+    add(Section("Bei diesen Horoskopen der Datei " + fileTitle +
+                    " ist die Landesangabe mehrdeutig; sie werden mit dem Ort im zuerst genannten Land berechnet:",
+                findings.AmbiguousCountry));
   if (!findings.DayContradicts.empty()) {
-    if (!text.empty()) text += "\n\n";
-    text += Section("Bei diesen Horoskopen der Datei " + fileTitle +
+    add(Section("Bei diesen Horoskopen der Datei " + fileTitle +
                         " passt der julianische Tag nicht zu Datum, Zeit und Zone; es gilt der julianische Tag:",
-                    findings.DayContradicts);
+                    findings.DayContradicts));
   }
   return text;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // What opening an exchange file could not settle for its records, told to
 // the user once the file is open: records whose place neither the record
-// nor the place database gives (their horoscopes have no place), and records
+// nor the place database gives (their horoscopes have no place; without a
+// zone either, their clock time is read as Universal Time), records whose
+// country reads two ways with the place found both ways, and records
 // whose Julian day contradicts their own date, clock time and zone by more
 // than a day (the Julian day holds).
 
@@ -14,6 +16,11 @@ class CAafDatei;
 struct TAafImportFindings {
   // Position in the list and name as the file window shows them.
   std::vector<std::pair<int, std::string>> NoPlace;
+  // No place and no zone: the clock time stands for Universal Time.
+  std::vector<std::pair<int, std::string>> NoPlaceClockAsUT;
+  // The name followed by the place, the country as written and its two
+  // readings.
+  std::vector<std::pair<int, std::string>> AmbiguousCountry;
   std::vector<std::pair<int, std::string>> DayContradicts;
 };
 
@@ -21,7 +28,8 @@ struct TAafImportFindings {
 // faulty records are left out.
 TAafImportFindings FindUnsettledRecords(CAafDatei& file);
 
-// The message about the findings; empty when there is nothing to tell.
+// The message about the findings, naming every record; empty when there is
+// nothing to tell.
 std::string UnsettledRecordsMessage(const TAafImportFindings& findings, const std::string& fileTitle);
 
 // Finds the unsettled records of the file and tells the user about them.

@@ -2,7 +2,10 @@
 
 #include "calc/horoscope_services.h"
 #include "data/country_codes.h"
+#include "core/data_dirs.h"
 #include "core/text_services.h"
+
+#include <memory>
 
 namespace {
 
@@ -15,29 +18,83 @@ std::string CountryOf(const std::string& code)
 
 }  // namespace
 
+namespace {
+
+// The place of the name in the country (and state) of one reading, into
+// places.FoundPlace; false when the database has none. A place counts only
+// when its name begins with the name asked for and its country agrees. Of
+// the places of that name in the country the first of the state is taken;
+// a place of the user's own file, which names no state, passes.
+bool FindPlace(COrtSet& places, const std::string& name, const TCountryReading& reading,
+               const TCountryNames& names)
+{
+  std::string searched = name;
+  places.LookupPlaceInCountry(searched, reading.Country, '=');
+  const std::string asked = TrimBlanksRight(MakePlaceKey(name, {}));
+  if (asked.empty()) return false;
+  // The places of one name and country follow each other in the database.
+  for (int step = 0; step < 200; ++step) {
+    const COrt& found = places.FoundPlace;
+    if (MakePlaceKey(found.GetName(), {}).rfind(asked, 0) != 0) return false;
+    const bool sameCountry = reading.Country.empty() || CountryOf(found.CountryCode) == CountryOf(reading.Country);
+    if (!sameCountry && step == 0) return false;
+    if (sameCountry &&
+        (reading.State.empty() || places.PlaceSource == TPlaceSource::User ||
+         names.StateAt(CountryOf(found.CountryCode), found.GetLongitude(), found.GetLatitude()) == reading.State))
+      return true;
+    if (reading.State.empty()) return false;
+    searched = found.GetName();
+    if (!places.LookupPlace(searched, '>')) return false;
+  }
+  return false;
+}
+
+// How the message names a reading: "Indien", "Indiana (USA)".
+std::string ReadingText(const TCountryReading& reading, const TCountryNames& names)
+{
+  if (reading.State.empty()) return names.CountryName(reading.Country);
+  return names.StateName(reading.Country, reading.State) + " (" + reading.Country + ")";
+}
+
+}  // namespace
+
 TAafPlaceLookup::TAafPlaceLookup(TDataPathResolver paths) : m_paths(std::move(paths)) {}
 
 TAafPlaceAnswer TAafPlaceLookup::LookUpPlace(const std::string& name, const std::string& country,
                                              const CTime& time)
 {
   TAafPlaceAnswer answer;
-  // The database object lives only for this one look-up.
-  COrtSet places(m_paths);
-  std::string searched = name;
-  const std::string wanted = AtlasCountryCode(country);
-  places.LookupPlaceInCountry(searched, wanted, '=');
-  const COrt& found = places.FoundPlace;
-  const std::string asked = TrimBlanksRight(MakePlaceKey(name, {}));
-  const bool sameName = !asked.empty() && MakePlaceKey(found.GetName(), {}).rfind(asked, 0) == 0;
-  const bool sameCountry = wanted.empty() || CountryOf(found.CountryCode) == CountryOf(wanted);
-  if (!sameName || !sameCountry)
-    return answer;
+  const TCountryNames& names =
+      TCountryNames::Of(m_paths ? m_paths(kFileCountries) : DataFilePath(kFileCountries));
+  std::vector<TCountryReading> readings = CountryReadings(country, names);
+  if (readings.empty()) readings.push_back({});
+  // The database object lives only for this one look-up. A field read two
+  // ways ("IN": India or Indiana) is looked up both ways; where the place is
+  // found in only one, that one holds; where in both, the country, and the
+  // other reading is told.
+  std::unique_ptr<COrtSet> found;
+  size_t foundReading = 0;
+  for (size_t i = 0; i < readings.size(); ++i) {
+    auto places = std::make_unique<COrtSet>(m_paths);
+    if (!FindPlace(*places, name, readings[i], names)) continue;
+    if (!found) {
+      found = std::move(places);
+      foundReading = i;
+    } else {
+      answer.OtherReading = ReadingText(readings[i], names);
+      answer.Reading = ReadingText(readings[foundReading], names);
+      break;
+    }
+  }
+  if (!found) return answer;
+  COrtSet& places = *found;
+  const COrt& place = places.FoundPlace;
 
   answer.PlaceFound = true;
-  answer.Name = found.GetName();
-  answer.Country = TrimBlanksRight(found.CountryCode);
-  answer.Longitude = found.GetLongitude();
-  answer.Latitude = found.GetLatitude();
+  answer.Name = place.GetName();
+  answer.Country = TrimBlanksRight(place.CountryCode);
+  answer.Longitude = place.GetLongitude();
+  answer.Latitude = place.GetLatitude();
 
   TZoneQuery query;
   query.placeName = answer.Name;

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string_view>
+
+#include "core/data_dirs.h"
+#include "core/text_services.h"
 
 namespace {
 
@@ -100,27 +106,192 @@ std::string Trimmed(const std::string& text)
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-}  // namespace
+// The letters of a name, upper case, accents folded: "Österreich" and
+// "OESTERREICH", "U.S.A." and "USA" are one name.
+std::string FoldedName(const std::string& text)
+{
+  const std::string folded = FoldAccentsToAscii(text);
+  std::string out;
+  for (size_t i = 0; i < folded.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(folded[i]);
+    if (std::isalpha(c) && c < 128)
+      out += static_cast<char>(std::toupper(c));
+    else if (c == 0xC3 && i + 1 < folded.size() && static_cast<unsigned char>(folded[i + 1]) == 0x9F) {
+      out += "SS";
+      ++i;
+    }
+  }
+  return out;
+}
 
-std::string AtlasCountryCode(const std::string& text)
+std::string DirectoryOf(const std::string& path)
+{
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The lines of a text file beside the atlas, else of the shipped one.
+std::vector<std::string> AtlasTextLines(const std::string& folder, const std::string& name)
+{
+  std::ifstream in(folder + name, std::ios::binary);
+  if (!in) in.open(ResourceFolder() + "atlas/" + name, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line)
+{
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) out.push_back(line.substr(at, tab - at));
+  out.push_back(line.substr(at));
+  return out;
+}
+
+// The readings of a field written as a code. With names, a two-letter code
+// is also read as the code of a state of the United States or a province
+// of Canada, and a state before a bracketed country or after a country code
+// is kept.
+std::vector<TCountryReading> CodeReadings(const std::string& text, const TCountryNames* names)
 {
   std::string code = Upper(Trimmed(text));
+  // "U.S.A.", "U.K.": the letters without their dots.
+  if (code.find('.') != std::string::npos &&
+      std::all_of(code.begin(), code.end(), [](char c) { return c == '.' || (c >= 'A' && c <= 'Z'); }))
+    code.erase(std::remove(code.begin(), code.end(), '.'), code.end());
+  std::string state;
   // "NY (US)": the country stands in brackets after the state.
   const size_t open = code.rfind('(');
   const size_t close = open == std::string::npos ? std::string::npos : code.find(')', open);
-  if (close != std::string::npos) code = Trimmed(code.substr(open + 1, close - open - 1));
+  if (close != std::string::npos) {
+    state = Trimmed(code.substr(0, open));
+    code = Trimmed(code.substr(open + 1, close - open - 1));
+  }
   // "USMA-Massachusetts": the letters before the name.
   const size_t letters = std::find_if(code.begin(), code.end(), [](char c) { return c < 'A' || c > 'Z'; }) -
                          code.begin();
   code.resize(letters);
+  if (code.empty()) return {{text, {}}};
 
-  if (code.empty()) return text;
-  if (IsVehicleSign(code)) return code;
-  if (code == "UK") return "GB";
-  if (code.size() == 2 && IsAlpha2(code)) return OfAlpha2(code);
-  if (code.size() == 3)
-    if (const TCodePair* p = Find(std::begin(kAlpha3), std::end(kAlpha3), code)) return OfAlpha2(p->Value);
   // A country code followed by the code of a state or province.
-  if (code.size() == 4 && IsAlpha2(code.substr(0, 2))) return OfAlpha2(code.substr(0, 2));
-  return text;
+  if (code.size() == 4 && IsAlpha2(code.substr(0, 2))) {
+    state = code.substr(2);
+    code.resize(2);
+  }
+  std::string country;
+  if (IsVehicleSign(code))
+    country = code;
+  else if (code == "UK")
+    country = "GB";
+  else if (code.size() == 2 && IsAlpha2(code))
+    country = OfAlpha2(code);
+  else if (code.size() == 3)
+    if (const TCodePair* p = Find(std::begin(kAlpha3), std::end(kAlpha3), code)) country = OfAlpha2(p->Value);
+
+  std::vector<TCountryReading> readings;
+  if (!country.empty())
+    readings.push_back({country, names && names->HasState(country, state) ? state : std::string()});
+  if (names && code.size() == 2 && state.empty())
+    for (const char* withStates : {"USA", "CDN"})
+      if (names->HasState(withStates, code)) readings.push_back({withStates, code});
+  if (readings.empty()) readings.push_back({text, {}});
+  return readings;
+}
+
+}  // namespace
+
+std::string AtlasCountryCode(const std::string& text) { return CodeReadings(text, nullptr).front().Country; }
+
+void TCountryNames::Load(const std::string& countryFile)
+{
+  *this = TCountryNames();
+  // The atlas's own names: records of a code of four characters and a name
+  // of at most 108 (OEM code page).
+  constexpr size_t kRecord = 113;
+  std::ifstream in(countryFile, std::ios::binary);
+  for (char rec[kRecord]; in.read(rec, kRecord);) {
+    const std::string code = Trimmed(std::string(rec, 4));
+    const size_t length = std::min<size_t>(static_cast<unsigned char>(rec[4]), kRecord - 5);
+    const std::string name = TrimBlanksRight(OemToAnsiStr(std::string_view(rec + 5, length)));
+    if (code.empty()) continue;
+    m_nameOfCode.emplace(code, name.empty() ? code : name);
+    if (!name.empty()) m_codeOfName.emplace(FoldedName(name), code);
+  }
+  const std::string folder = DirectoryOf(countryFile);
+  for (const std::string& line : AtlasTextLines(folder, "country_names.txt")) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() < 2 || f[0].empty() || FoldedName(f[1]).empty()) continue;
+    m_codeOfName.emplace(FoldedName(f[1]), f[0]);
+    // The first name of a state is the one shown; a country keeps the
+    // atlas's.
+    m_nameOfCode.emplace(f[0], f[1]);
+  }
+  for (const std::string& line : AtlasTextLines(folder, "place_states.txt")) {
+    const std::vector<std::string> f = Fields(line);
+    const size_t dash = f[0].find('-');
+    if (f.size() < 3 || dash == std::string::npos) continue;
+    m_placeStates.emplace(f[0].substr(0, dash),
+                          std::make_pair(std::make_pair(std::atoi(f[1].c_str()), std::atoi(f[2].c_str())),
+                                         f[0].substr(dash + 1)));
+  }
+}
+
+const TCountryNames& TCountryNames::Of(const std::string& countryFile)
+{
+  static std::map<std::string, TCountryNames> loaded;
+  auto [it, added] = loaded.try_emplace(countryFile);
+  if (added) it->second.Load(countryFile);
+  return it->second;
+}
+
+std::string TCountryNames::CodeOfName(const std::string& name) const
+{
+  const auto it = m_codeOfName.find(FoldedName(name));
+  return it == m_codeOfName.end() ? std::string() : it->second;
+}
+
+bool TCountryNames::HasState(const std::string& country, const std::string& state) const
+{
+  return !state.empty() && m_nameOfCode.count(country + "-" + state) != 0;
+}
+
+std::string TCountryNames::CountryName(const std::string& country) const
+{
+  const auto it = m_nameOfCode.find(country);
+  return it == m_nameOfCode.end() ? country : it->second;
+}
+
+std::string TCountryNames::StateName(const std::string& country, const std::string& state) const
+{
+  const auto it = m_nameOfCode.find(country + "-" + state);
+  return it == m_nameOfCode.end() ? state : it->second;
+}
+
+std::string TCountryNames::StateAt(const std::string& country, double longitude, double latitude) const
+{
+  const int lon = static_cast<int>(std::lround(longitude * 60));
+  const int lat = static_cast<int>(std::lround(latitude * 60));
+  const auto [first, last] = m_placeStates.equal_range(country);
+  for (auto it = first; it != last; ++it)
+    if (std::abs(it->second.first.first - lon) <= 1 && std::abs(it->second.first.second - lat) <= 1)
+      return it->second.second;
+  return {};
+}
+
+std::vector<TCountryReading> CountryReadings(const std::string& text, const TCountryNames& names)
+{
+  if (Trimmed(text).empty()) return {};
+  // A name before any code: "Chad" is a country, not Switzerland with a
+  // state "AD".
+  const std::string code = names.CodeOfName(text);
+  if (!code.empty()) {
+    const size_t dash = code.find('-');
+    if (dash == std::string::npos) return {{code, {}}};
+    return {{code.substr(0, dash), code.substr(dash + 1)}};
+  }
+  return CodeReadings(text, &names);
 }

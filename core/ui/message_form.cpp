@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 
 #include <algorithm>
@@ -62,9 +63,26 @@ TMessageForm::TMessageForm(const TMessageLayout& layout, QWidget* parent)
   // The label breaks its lines by its own layout, which may need a line
   // more at the measured width: the box takes the height the label needs.
   textRect.setHeight(std::max(textRect.height(), Message_->heightForWidth(textRect.width())));
+  // A text too tall for the screen scrolls in a box as high as the screen
+  // leaves beside the buttons, the margins and the window's caption, so
+  // that the buttons stay on the screen however many lines it has.
+  const int screenHeight = screen ? screen->availableGeometry().height() : 768;
+  const int captionRoom = 2 * cy + 2 * vMargin;
+  const int maxTextHeight = std::max(4 * cy, screenHeight - buttonHeight - vSpacing - 2 * vMargin - captionRoom);
+  QScrollArea* scroll = nullptr;
+  QRect viewRect = textRect;
+  if (textRect.height() > maxTextHeight) {
+    scroll = new QScrollArea(this);
+    scroll->setObjectName("MessageScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewRect.setHeight(maxTextHeight);
+    viewRect.setWidth(textRect.width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll));
+  }
   const bool hasIcon = Layout_.Type <= mtConfirmation;
-  int iconTextWidth = textRect.width();
-  int textHeight = textRect.height();
+  int iconTextWidth = viewRect.width();
+  int textHeight = viewRect.height();
   int textLeft = hMargin;
   if (hasIcon) {
     iconTextWidth += 32 + hSpacing;
@@ -102,7 +120,13 @@ TMessageForm::TMessageForm(const TMessageLayout& layout, QWidget* parent)
   // Centred on the screen as it shows, frame and all (InstallDialogCentring).
   setFixedSize(clientWidth, clientHeight);
 
-  Message_->setGeometry(textLeft, vMargin, textRect.width(), textRect.height());
+  if (scroll) {
+    scroll->setGeometry(textLeft, vMargin, viewRect.width(), viewRect.height());
+    Message_->setFixedSize(textRect.width(), textRect.height());
+    scroll->setWidget(Message_);
+  } else {
+    Message_->setGeometry(textLeft, vMargin, textRect.width(), textRect.height());
+  }
 
   int x = (clientWidth - rowWidth) / 2;
   const int y = vMargin + textHeight + vSpacing;

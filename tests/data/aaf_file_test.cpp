@@ -4,6 +4,7 @@
 
 #include "calc/horoscope.h"
 #include "calc/kinds/kind_factory.h"
+#include "core/codepage.h"
 #include "core/exceptions.h"
 #include "disk_full.h"
 #include "hor_file_fixture.h"
@@ -713,3 +714,55 @@ TEST_F(AafFileTest, AccessDuringAnotherAccessIsRefused)
 }
 
 }  // namespace
+
+// A file is read in UTF-8 when it begins with the byte-order mark or is
+// valid UTF-8 as a whole with characters past ASCII, and stays so: saved
+// untouched it keeps every byte, its mark included, and a changed record is
+// written in UTF-8 beside the others. Every other file is OEM and is
+// written in OEM, a file of ASCII alone too.
+TEST_F(AafFileTest, Utf8FilesAreReadAndWrittenInUtf8AndOemFilesInOem)
+{
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string utf8 = "#A93:M\xC3\xBCller,J\xC3\xBCrgen,*,1.2.1960,12:30,K\xC3\xB6ln,D\r\n#B93:*,*,*,*,*\r\n\r\n";
+  const std::string oem = "#A93:M\x81ller,J\x81rgen,*,1.2.1960,12:30,K\x94ln,D\r\n#B93:*,*,*,*,*\r\n\r\n";
+  const std::string ascii = "#A93:Meier,Anna,*,1.2.1960,12:30,Ort,D\r\n#B93:*,*,*,*,*\r\n\r\n";
+  struct TCase {
+    const char* label;
+    std::string before;  // the file; its last record is changed
+    std::vector<std::string> names;
+    std::string after;   // the file once the last record's surname is "Öz"
+  };
+  const auto changed = [](const std::string& first, const std::string& place) {
+    return "#A93:\xC3\x96z," + first + ",*,1.2.1960,12:30," + place + ",D\r\n#B93:*,*,*,*,*\r\n\r\n";
+  };
+  const TCase cases[] = {
+      {"markAndUtf8", mark + utf8 + ascii, {"Jürgen Müller", "Anna Meier"}, mark + utf8 + changed("Anna", "Ort")},
+      {"markAndAscii", mark + ascii + ascii, {"Anna Meier", "Anna Meier"}, mark + ascii + changed("Anna", "Ort")},
+      {"utf8WithoutMark", ascii + utf8, {"Anna Meier", "Jürgen Müller"},
+       ascii + changed("J\xC3\xBCrgen", "K\xC3\xB6ln")},
+      {"oem", ascii + oem, {"Anna Meier", "Jürgen Müller"},
+       ascii + Win1252ToOem850("#A93:\xD6z,J\xFCrgen,*,1.2.1960,12:30,K\xF6ln,D\r\n") + "#B93:*,*,*,*,*\r\n\r\n"},
+      {"asciiOnly", ascii + ascii, {"Anna Meier", "Anna Meier"},
+       ascii + "#A93:\x99z,Anna,*,1.2.1960,12:30,Ort,D\r\n#B93:*,*,*,*,*\r\n\r\n"},
+      // One byte that is not UTF-8 makes the whole file OEM.
+      {"mixed", utf8 + oem, {"J\u251c\u255drgen M\u251c\u255dller", "Jürgen Müller"},
+       utf8 + Win1252ToOem850("#A93:\xD6z,J\xFCrgen,*,1.2.1960,12:30,K\xF6ln,D\r\n") + "#B93:*,*,*,*,*\r\n\r\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = P(std::string(c.label) + ".AAF");
+    Write(path, c.before);
+    auto f = OpenAaf(path);
+    const int last = f->Count() - 1;
+    ASSERT_EQ(last, 1);
+    for (int n = 0; n <= last; ++n) EXPECT_EQ(f->GetFullName(n), c.names[size_t(n)]);
+    ASSERT_TRUE(f->Save());
+    EXPECT_EQ(Read(path), c.before);
+    f->SetName(last, "Öz");
+    ASSERT_TRUE(f->Save());
+    EXPECT_EQ(Read(path), c.after);
+    auto back = OpenAaf(path);
+    ASSERT_EQ(back->Count(), 2);
+    EXPECT_EQ(back->GetName(1), "Öz");
+  }
+}

@@ -99,3 +99,60 @@ TEST(AtlasCountryCode, EveryCodeOfTheAtlasNamesItsOwnCountry)
   ASSERT_GT(codes.size(), 200u);
   for (const std::string& code : codes) EXPECT_EQ(AtlasCountryCode(code), code);
 }
+
+// Every country of the atlas is read by the name the atlas itself gives it
+// (German, OEM code page in the country file), and by its code, with the
+// names shipped beside the atlas loaded.
+TEST(CountryReadings, EveryCountryOfTheAtlasIsReadByItsNameAndItsCode)
+{
+  const std::string countryFile = std::string(DALVOS_RESOURCE_DIR) + "/atlas/CNT_QD.55";
+  const TCountryNames& names = TCountryNames::Of(countryFile);
+  // Records of 113 bytes: the code in four characters, then the name with
+  // its length byte.
+  const std::vector<uint8_t> cnt = ReadAll(countryFile);
+  ASSERT_GT(cnt.size(), 200u * 113);
+  for (size_t at = 0; at + 113 <= cnt.size(); at += 113) {
+    const std::string code = TrimBlanksRight(std::string(cnt.begin() + at, cnt.begin() + at + 4));
+    const std::string name = OemToAnsiStr(std::string(cnt.begin() + at + 5, cnt.begin() + at + 5 + cnt[at + 4]));
+    SCOPED_TRACE(code + " " + name);
+    const std::vector<TCountryReading> byName = CountryReadings(name, names);
+    ASSERT_EQ(byName.size(), 1u);
+    EXPECT_EQ(byName[0].Country, code);
+    EXPECT_EQ(byName[0].State, "");
+    const std::vector<TCountryReading> byCode = CountryReadings(code, names);
+    ASSERT_FALSE(byCode.empty());
+    EXPECT_EQ(byCode[0].Country, code);
+    EXPECT_EQ(names.CountryName(code), name);
+  }
+}
+
+// The shapes of a country field: names in either language and spelling,
+// states and provinces alone or with their country, four-letter names, and
+// the two-letter codes that are a country and a state at once.
+TEST(CountryReadings, FieldsReadAsTheCountryAndStateTheyName)
+{
+  const TCountryNames& names = TCountryNames::Of(std::string(DALVOS_RESOURCE_DIR) + "/atlas/CNT_QD.55");
+  struct TCase {
+    const char* field;
+    std::vector<std::pair<std::string, std::string>> readings;
+  };
+  const TCase cases[] = {
+      {"Deutschland", {{"D", ""}}},         {"  germany ", {{"D", ""}}},      {"Österreich", {{"A", ""}}},
+      {"Oesterreich", {{"A", ""}}},         {"Schweiz", {{"CH", ""}}},        {"England", {{"GB", ""}}},
+      {"U.S.A.", {{"USA", ""}}},            {"U.S.", {{"USA", ""}}},          {"United States", {{"USA", ""}}},
+      {"Vereinigte Staaten", {{"USA", ""}}}, {"U.K.", {{"GB", ""}}},          {"Chad", {{"TD", ""}}},
+      {"Mali", {{"ML", ""}}},               {"Togo", {{"TG", ""}}},           {"Fiji", {{"FJ", ""}}},
+      {"Iraq", {{"IQ", ""}}},               {"Peru", {{"PE", ""}}},           {"TX", {{"USA", "TX"}}},
+      {"QC", {{"CDN", "QC"}}},              {"Texas", {{"USA", "TX"}}},       {"Québec", {{"CDN", "QC"}}},
+      {"IN", {{"IND", ""}, {"USA", "IN"}}}, {"FL", {{"FL", ""}, {"USA", "FL"}}},
+      {"DE", {{"D", ""}, {"USA", "DE"}}},   {"NY (US)", {{"USA", "NY"}}},     {"USMA-Massachusetts", {{"USA", "MA"}}},
+      {"USMA", {{"USA", "MA"}}},            {"DEBY", {{"D", ""}}},            {"USA", {{"USA", ""}}},
+      {"ZZ", {{"ZZ", ""}}},                 {"", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const TCountryReading& r : CountryReadings(c.field, names)) got.emplace_back(r.Country, r.State);
+    EXPECT_EQ(got, c.readings);
+  }
+}

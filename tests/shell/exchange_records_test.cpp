@@ -164,9 +164,12 @@ TEST_F(ExchangeRecordsTest, RecordsTheProgramCannotSettleAreNamedAfterOpening)
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(Dialogs->Messages.size(), 1u);
   EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Für diese Horoskope der Datei fremd.aaf ist weder ein Ort noch eine Zeitzone bekannt (keine "
+            "Koordinaten, Ort nicht im Atlas, keine Zone); sie werden ohne Ort und Häuser berechnet, und ihre "
+            "Uhrzeit gilt als Weltzeit (UT):\n"
+            "1: Unbekannt Ort\n\n"
             "Für diese Horoskope der Datei fremd.aaf ist kein Ort bekannt (keine Koordinaten, Ort nicht im "
             "Atlas); sie werden ohne Ort und Häuser berechnet:\n"
-            "1: Unbekannt Ort\n"
             "2: Falsch Land\n\n"
             "Bei diesen Horoskopen der Datei fremd.aaf passt der julianische Tag nicht zu Datum, Zeit und "
             "Zone; es gilt der julianische Tag:\n"

@@ -1,0 +1,250 @@
+// Exchange records as other programs write their country (a country's name
+// in German or English, a lone state or province code, a code that is both
+// a country and a US state) and files in UTF-8, opened as the user opens a
+// file: each entry's chart stands at the place the record means, at the
+// moment that the system's zone database gives for its clock time there,
+// and what the program cannot settle is named after the opening, every
+// record of it.
+#include "chart/graf_form.h"
+#include "core/ui/message_form.h"
+#include "data/ui/file_window_form.h"
+#include "shell/file_dialog.h"
+#include "tests/shell/main_form_fixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace {
+
+// The Julian day (UT) of a clock reading at a zone of the system's database.
+double JulianDayAt(const char* zone, int day, int month, int year, int hour, int minute)
+{
+  const QDateTime local(QDate(year, month, day), QTime(hour, minute), QTimeZone(zone));
+  return local.toMSecsSinceEpoch() / 86400000.0 + 2440587.5;
+}
+
+struct TSpellingCase {
+  const char* place;    // OEM code page, as the file holds it
+  const char* country;
+  double longitude, latitude;  // of the place meant, to the arc minute
+  const char* zone;            // of the system's zone database
+  int day, month, year, hour, minute;
+};
+
+// Without coordinates and zone: the place and its zone from the atlas.
+const TSpellingCase kSpellings[] = {
+    {"Berlin", "Deutschland", 13.417, 52.517, "Europe/Berlin", 15, 7, 1980, 14, 0},
+    {"Wien", "\x99sterreich", 16.367, 48.217, "Europe/Vienna", 1, 2, 1975, 9, 30},
+    {"Z\x81rich", "Schweiz", 8.55, 47.367, "Europe/Zurich", 20, 8, 1990, 6, 15},
+    {"Hamburg", "Germany", 10.017, 53.583, "Europe/Berlin", 3, 3, 1950, 23, 40},
+    {"London", "England", -0.133, 51.517, "Europe/London", 1, 7, 2000, 12, 0},
+    {"Chicago", "U.S.A.", -87.65, 41.85, "America/Chicago", 1, 1, 2000, 6, 0},
+    {"Boston", "United States", -71.067, 42.367, "America/New_York", 15, 1, 1990, 9, 15},
+    {"Rom", "Italien", 12.483, 41.9, "Europe/Rome", 5, 5, 1985, 17, 0},
+    // A state or province alone: the place of that name in it, not the
+    // first of the country (Austin, Minnesota; Portland, Oregon; Miami,
+    // Oklahoma), nor a country of that code (FL: Liechtenstein).
+    {"Austin", "TX", -97.75, 30.267, "America/Chicago", 4, 7, 1976, 10, 0},
+    {"Montreal", "QC", -73.583, 45.517, "America/Toronto", 1, 6, 1985, 18, 0},
+    {"Portland", "ME", -70.25, 43.667, "America/New_York", 10, 10, 1960, 8, 0},
+    {"Miami", "FL", -80.2, 25.767, "America/New_York", 2, 2, 1970, 15, 0},
+    {"Portland", "Oregon", -122.683, 45.517, "America/Los_Angeles", 1, 8, 1995, 7, 45},
+    // IN is India and Indiana: where only one of them has the place, that
+    // one.
+    {"Indianapolis", "IN", -86.15, 39.767, "America/Indiana/Indianapolis", 1, 7, 1990, 12, 0},
+    {"Mumbai", "IN", 72.883, 19.067, "Asia/Kolkata", 1, 7, 1990, 12, 0},
+    // Four letters that are a country's name, not a code with a state.
+    {"N'Djamena", "Chad", 15.05, 12.1, "Africa/Ndjamena", 1, 1, 1980, 12, 0},
+    {"Bamako", "Mali", -8.0, 12.65, "Africa/Bamako", 3, 4, 1987, 8, 0},
+    {"Lom\x82", "Togo", 1.217, 6.133, "Africa/Lome", 9, 9, 1999, 21, 0},
+    {"Suva", "Fiji", 178.433, -18.133, "Pacific/Fiji", 24, 12, 2000, 23, 30},
+    {"Bagdad", "Iraq", 44.4, 33.333, "Asia/Baghdad", 1, 6, 1985, 12, 0},
+    // In both: the country holds, and the message says so (below).
+    {"Salem", "IN", 78.167, 11.65, "Asia/Kolkata", 1, 3, 1970, 6, 0},
+};
+
+class ExchangeSpellingsTest : public MainFormTest {
+protected:
+  // Writes the bytes as the file and opens it through "Öffnen".
+  IFileWindow* OpenFile(const std::string& name, const std::string& bytes, int count)
+  {
+    const std::string path = Home.File(name);
+    WriteBytes(path, bytes);
+    Dialogs->DialogHandlers["HorOpenDialog"] = [this, path](QObject*) {
+      Main->OpenDialog()->FileName = QString::fromStdString(path);
+      return 1;
+    };
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == count)
+        << (file && file->Datei() ? file->Datei()->Count() : -1);
+    return file;
+  }
+
+  // The name that the entry of the list shows.
+  static std::string RowText(IFileWindow* file, int row)
+  {
+    std::unique_ptr<THorBasis> h;
+    file->Datei()->LoadHoroscope(row, h);
+    return h ? FileColumnContent(ckName, *h, row + 1, false).Text : std::string();
+  }
+
+  // The chart of entry n as the user opens it: the entry chosen in the list,
+  // then "Horoskop" of the chart menu.
+  std::unique_ptr<THorBasis> ChartOfEntry(IFileWindow* file, int n)
+  {
+    ClickRow(file, n);
+    Main->Action("menHoroskop")->trigger();
+    QApplication::processEvents();
+    auto* chart = dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart));
+    if (!chart || !chart->GetChartHoroscope(0)) return nullptr;
+    std::unique_ptr<THorBasis> copy = MakeHoroscope(chart->GetChartHoroscope(0)->GetKind());
+    copy->Assign(*chart->GetChartHoroscope(0));
+    copy->SetStored(1);
+    chart->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    return copy;
+  }
+
+  void ExpectChartAt(IFileWindow* file, int n, double longitude, double latitude, double julianDay)
+  {
+    std::unique_ptr<THorBasis> h = ChartOfEntry(file, n);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->IsPlaceKnown());
+    EXPECT_NEAR(h->GetOrt().GetLongitude(), longitude, 1.0 / 60);
+    EXPECT_NEAR(h->GetOrt().GetLatitude(), latitude, 1.0 / 60);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), julianDay, 0.5 / 86400)
+        << "hours off: " << (h->GetTime().GetJulianDay() - julianDay) * 24;
+  }
+
+  static std::string Record(const std::string& surname, const TSpellingCase& c)
+  {
+    return "#A93:" + surname + ",Test,*," + std::to_string(c.day) + "." + std::to_string(c.month) + "." +
+           std::to_string(c.year) + "," + std::to_string(c.hour) + ":" + std::to_string(c.minute) + "," +
+           c.place + "," + c.country + "\r\n#B93:*,*,*,*,*\r\n\r\n";
+  }
+};
+
+}  // namespace
+
+TEST_F(ExchangeSpellingsTest, CountryNamesAndStateCodesFindThePlaceMeant)
+{
+  std::string text;
+  for (size_t n = 0; n < std::size(kSpellings); ++n) text += Record("Fall" + std::to_string(n), kSpellings[n]);
+  IFileWindow* file = OpenFile("laender.aaf", text, int(std::size(kSpellings)));
+  ASSERT_NE(file, nullptr);
+  for (size_t n = 0; n < std::size(kSpellings); ++n) {
+    const TSpellingCase& c = kSpellings[n];
+    SCOPED_TRACE(std::string(c.place) + "," + c.country);
+    ExpectChartAt(file, int(n), c.longitude, c.latitude,
+                  JulianDayAt(c.zone, c.day, c.month, c.year, c.hour, c.minute));
+  }
+}
+
+// After the opening the user learns which records have no place and that
+// their clock time is read as Universal Time, every one of them however many
+// there are, and which country field was read which way; the message fits
+// on the screen and scrolls.
+TEST_F(ExchangeSpellingsTest, EveryUnplacedRecordAndEveryTwofoldCountryIsNamed)
+{
+  std::string text = "#A93:Meier,Gut,*,15.1.2024,13:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,0\r\n\r\n";
+  text += Record("Zweideutig", kSpellings[std::size(kSpellings) - 1]);
+  text += "#A93:Zone,Bekannt,*,15.1.2024,13:00,Nirgendwo,D\r\n#B93:*,*,*,1hE00,0\r\n\r\n";
+  const int unplaced = 60;
+  std::string expectedUT;
+  for (int n = 0; n < unplaced; ++n) {
+    const std::string surname = "Ohne" + std::to_string(n);
+    text += "#A93:" + surname + ",Ort,*,15.1.2024,13:00,Qxyzzyhausen,D\r\n#B93:*,*,*,*,*\r\n\r\n";
+    expectedUT += "\n" + std::to_string(n + 3) + ": Ort " + surname;
+  }
+  IFileWindow* file = OpenFile("unklar.aaf", text, 3 + unplaced);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Für diese Horoskope der Datei unklar.aaf ist weder ein Ort noch eine Zeitzone bekannt (keine "
+            "Koordinaten, Ort nicht im Atlas, keine Zone); sie werden ohne Ort und Häuser berechnet, und ihre "
+            "Uhrzeit gilt als Weltzeit (UT):" +
+                expectedUT +
+                "\n\nFür diese Horoskope der Datei unklar.aaf ist kein Ort bekannt (keine Koordinaten, Ort nicht im "
+                "Atlas); sie werden ohne Ort und Häuser berechnet:\n"
+                "2: Bekannt Zone\n\n"
+                "Bei diesen Horoskopen der Datei unklar.aaf ist die Landesangabe mehrdeutig; sie werden mit dem "
+                "Ort im zuerst genannten Land berechnet:\n"
+                "1: Test Zweideutig: Salem, IN \u2013 Indien, nicht Indiana (USA)");
+  EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  const TMessageLayout shown = Dialogs->Messages[0];
+  Dialogs->Messages.clear();
+
+  // The clock time of an unplaced record without zone is Universal Time, as
+  // the message says.
+  std::unique_ptr<THorBasis> h = ChartOfEntry(file, 3 + unplaced - 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_FALSE(h->IsPlaceKnown());
+  EXPECT_NEAR(h->GetTime().GetJulianDay(), JulianDayAt("UTC", 15, 1, 2024, 13, 0), 0.5 / 86400);
+
+  // The box as shown: on the screen with its button, the text scrolling.
+  TMessageForm form(shown);
+  form.show();
+  QApplication::processEvents();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(form.frameGeometry().height(), screen.height());
+  auto* scroll = form.findChild<QScrollArea*>("MessageScroll");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->widget(), static_cast<QWidget*>(form.MessageLabel()));
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  ASSERT_NE(form.Button("OK"), nullptr);
+  EXPECT_LE(form.Button("OK")->geometry().bottom(), form.height());
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
+    form.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("exchange_records_unsettled.png"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    form.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("exchange_records_unsettled_end.png"));
+  }
+  form.close();
+}
+
+// Files that other programs write in UTF-8: with a byte-order mark, whose
+// first record is then no less a record, and without one, read as UTF-8
+// when the whole file is valid UTF-8; the names show as written, and the
+// place of a name with umlauts is found. OEM stays what a file is read as
+// otherwise.
+TEST_F(ExchangeSpellingsTest, Utf8FilesShowTheirNamesAndFindTheirPlaces)
+{
+  const double munich = JulianDayAt("Europe/Berlin", 1, 2, 2000, 10, 0);
+  struct TFileCase {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> rows;
+  };
+  const std::string muller = "#A93:M\xC3\xBCller,J\xC3\xBCrgen,*,1.2.2000,10:00,M\xC3\xBCnchen,Deutschland\r\n"
+                             "#B93:*,*,*,*,*\r\n\r\n";
+  const std::string second = "#A93:Zweiter,Zacharias,*,1.2.2000,10:00,M\xC3\xBCnchen,D\r\n#B93:*,*,*,*,*\r\n\r\n";
+  const TFileCase cases[] = {
+      {"mark", "\xEF\xBB\xBF" + muller + second, {"Jürgen Müller", "Zacharias Zweiter"}},
+      {"markBeforeAsciiOnly", "\xEF\xBB\xBF#A93:Erster,Anton,*,1.2.2000,10:00,Muenchen,D\r\n#B93:*,*,*,*,*\r\n\r\n",
+       {"Anton Erster"}},
+      {"noMark", muller + second, {"Jürgen Müller", "Zacharias Zweiter"}},
+      {"oem", "#A93:M\x81ller,J\x81rgen,*,1.2.2000,10:00,M\x81nchen,D\r\n#B93:*,*,*,*,*\r\n\r\n", {"Jürgen Müller"}},
+  };
+  for (const TFileCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    IFileWindow* file = OpenFile(std::string(c.label) + ".aaf", c.bytes, int(c.rows.size()));
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+    for (size_t n = 0; n < c.rows.size(); ++n) {
+      EXPECT_EQ(RowText(file, int(n)), c.rows[n]);
+      ExpectChartAt(file, int(n), 11.583, 48.133, munich);
+    }
+    Dialogs->Messages.clear();
+  }
+}
