@@ -875,9 +875,16 @@ void CHorDatei::FlushRecovery()
     if (RecordForRecovery(id, bytes)) entry.Puts[id] = std::move(bytes);
   }
   if (order) {
-    entry.HasOrder = true;
     entry.Order.resize(static_cast<size_t>(lastRecordId_ + 1));
-    for (int32_t s = 0; s <= lastRecordId_; ++s) entry.Order[static_cast<size_t>(s)] = IdAt(s);
+    bool moved = false;
+    for (int32_t s = 0; s <= lastRecordId_; ++s) {
+      entry.Order[static_cast<size_t>(s)] = IdAt(s);
+      moved = moved || IdAt(s) != s;
+    }
+    // The whole journal names an order only where there is one; an entry
+    // of a sort names it always (it may put the file's order back).
+    entry.HasOrder = moved || !whole;
+    if (!entry.HasOrder) entry.Order.clear();
   }
   NotesForRecovery(entry);
   entry.LastId = lastRecordId_;
@@ -932,10 +939,10 @@ bool CHorDatei::RecoveryFits(const TRecoveryState& state) const
     if (!state.Puts.count(id) && !state.Deleted.count(id)) return false;
   if (state.HasOrder) {
     if (state.Order.size() > static_cast<size_t>(last) + 1) return false;
-    std::vector<bool> seen(state.Order.size(), false);
+    std::vector<uint8_t> seen(state.Order.size(), 0);
     for (int32_t id : state.Order) {
       if (id < 0 || static_cast<size_t>(id) >= seen.size() || seen[static_cast<size_t>(id)]) return false;
-      seen[static_cast<size_t>(id)] = true;
+      seen[static_cast<size_t>(id)] = 1;
     }
   }
   return true;
@@ -954,11 +961,13 @@ std::string CHorDatei::RecoveryQuestion(const TRecoveryState& state)
     if (id < savedCount_) ++deleted;
   // A new order: the records that stay, by their places, no longer in the
   // order of the file.
+  std::vector<uint8_t> gone(static_cast<size_t>(state.LastId) + 1, 0);
+  for (int32_t id : state.Deleted) gone[static_cast<size_t>(id)] = 1;
   bool reordered = false;
   int32_t previous = -1;
-  for (int32_t s = 0; s <= state.LastId && !reordered; ++s) {
-    const int32_t id = static_cast<size_t>(s) < state.Order.size() ? state.Order[static_cast<size_t>(s)] : s;
-    if (state.Deleted.count(id)) continue;
+  for (size_t s = 0; s < state.Order.size() && !reordered; ++s) {
+    const int32_t id = state.Order[s];
+    if (gone[static_cast<size_t>(id)]) continue;
     reordered = id < previous;
     previous = id;
   }
@@ -1018,8 +1027,15 @@ void CHorDatei::ApplyRecovery(const TRecoveryState& state)
   RestoreNotes(state);
   if (state.LastId >= saved || !state.Deleted.empty() || state.HasOrder) structureChanged_ = true;
   // Horoscopes taken from the file before follow their records.
+  if (Horoskope().Count() == 0) return;
   std::vector<int32_t> newPosition(static_cast<size_t>(saved), -1);
-  for (int32_t id = 0; id < saved; ++id) newPosition[static_cast<size_t>(id)] = PositionOfId(id);
+  int32_t position = 0;
+  for (int32_t slot = 0; slot <= lastRecordId_; ++slot) {
+    if (StateAt(slot) & hsDeleted) continue;
+    const int32_t id = IdAt(slot);
+    if (id < saved) newPosition[static_cast<size_t>(id)] = position;
+    ++position;
+  }
   Horoskope().RecordsMoved(fileName_, newPosition);
 }
 

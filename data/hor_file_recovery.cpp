@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -22,20 +21,23 @@ constexpr size_t kHeadSize = sizeof(kMagic) + 1 + 8 + 8 + 8;
 constexpr uint32_t kMaxEntry = 256u * 1024u * 1024u;
 enum : uint8_t { kHasOrder = 1, kHasNotes = 2 };
 
-uint32_t Crc32(std::string_view bytes)
+// The checksum of an entry: it tells a torn or half-written entry from a
+// whole one (it guards against no one), eight bytes at a time, so that the
+// order of 16,000 records costs next to nothing.
+uint32_t Checksum(std::string_view bytes)
 {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  constexpr uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0xCBF29CE484222325ull ^ bytes.size();
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    h = (h ^ word) * kPrime;
+    h ^= h >> 29;
+  }
+  for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * kPrime;
+  h ^= h >> 32;
+  return static_cast<uint32_t>(h);
 }
 
 template <class T>
@@ -123,7 +125,7 @@ std::string Encode(const TRecoveryState& e)
   }
   std::string entry;
   Put<uint32_t>(entry, static_cast<uint32_t>(payload.size()));
-  Put<uint32_t>(entry, Crc32(payload));
+  Put<uint32_t>(entry, Checksum(payload));
   return entry + payload;
 }
 
@@ -161,20 +163,20 @@ std::string Cause(const QFile& f) { return CauseForUser(FileErrorText(f)); }
 
 }  // namespace
 
-void TRecoveryState::Merge(const TRecoveryState& later)
+void TRecoveryState::Merge(TRecoveryState&& later)
 {
   Time = later.Time;
   LastId = later.LastId;
-  for (const auto& [id, bytes] : later.Puts) Puts[id] = bytes;
-  Deleted.insert(later.Deleted.begin(), later.Deleted.end());
+  for (auto& [id, bytes] : later.Puts) Puts[id] = std::move(bytes);
+  Deleted.merge(later.Deleted);
   if (later.HasOrder) {
     HasOrder = true;
-    Order = later.Order;
+    Order = std::move(later.Order);
   }
   if (later.HasNotes) {
     HasNotes = true;
-    NewSections = later.NewSections;
-    DroppedSections = later.DroppedSections;
+    NewSections = std::move(later.NewSections);
+    DroppedSections = std::move(later.DroppedSections);
   }
 }
 
@@ -207,8 +209,8 @@ bool TRecoveryJournal::Read(const std::string& file, int kind, TRecoveryState& s
     if (n > kMaxEntry || bytes.size() - at - 8 < n) break;
     const std::string_view payload = bytes.substr(at + 8, n);
     TRecoveryState entry;
-    if (Crc32(payload) != crc || !Decode(payload, entry)) break;
-    state.Merge(entry);
+    if (Checksum(payload) != crc || !Decode(payload, entry)) break;
+    state.Merge(std::move(entry));
     at += 8 + n;
   }
   if (length) *length = static_cast<int64_t>(at);

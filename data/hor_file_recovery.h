@@ -41,7 +41,7 @@ struct TRecoveryState {
 
   bool Empty() const { return Puts.empty() && Deleted.empty() && !HasOrder && !HasNotes; }
   // Takes in a later entry.
-  void Merge(const TRecoveryState& later);
+  void Merge(TRecoveryState&& later);
 };
 
 // The state of the data file on the disk that a journal belongs to.
