@@ -5,6 +5,7 @@
 #include "data/file_action_fixture.h"
 
 #include "child_process.h"
+#include "disk_full.h"
 #include "data/ui/date_edit.h"
 
 #include <QFile>
@@ -289,6 +290,46 @@ TEST_F(HorFileRecoveryTest, ATornLastEntryIsPassedOverAndAJournalOfAnotherStateN
   EXPECT_TRUE(Dialogs->Messages.empty());
   EXPECT_FALSE(Exists(journal));
   EXPECT_EQ(Diff(*f, saved), "");
+}
+
+// A full disk: the stores stay in the window, and one message says that
+// they cannot be kept safe beside the file; once there is room again, the
+// next store writes the journal whole, and a kill after it loses nothing.
+TEST_F(HorFileRecoveryTest, AJournalThatCannotBeWrittenIsToldOnceAndTheNextChangeWritesItWhole)
+{
+  const std::string clients = Home.File("VOLL.DAT");
+  const std::vector<TRecord> saved = {{1, "Erster", 600, ""}};
+  WriteRecords(clients, saved);
+  ASSERT_FALSE(HasFatalFailure());
+  const pid_t child = InChild([&] {
+    OpenThroughMenu(clients);
+    if (!Window()) return 1;
+    Dialogs->Messages.clear();
+    SetDiskRoomForTests(0);
+    NewClient("Zweiter", "11:00");
+    NewClient("Dritter", "12:00");
+    SetDiskRoomForTests(-1);
+    if (Window()->Datei()->Count() != 3) return 2;
+    if (Dialogs->Messages.size() != 1) return 3;
+    const TMessageLayout told = Dialogs->Messages[0];
+    if (told.Message.find("Die Änderungen an VOLL.DAT seit dem letzten Speichern können nicht neben der Datei") != 0 ||
+        told.Message.find(NoSpaceText()) == std::string::npos || told.Type != mtWarning)
+      return 4;
+    NewClient("Vierter", "13:00");
+    if (Dialogs->Messages.size() != 1) return 5;
+    raise(SIGKILL);
+    return 6;
+  });
+  ASSERT_EQ(Reap(child, std::chrono::seconds(60)), "signal 9");
+  Dialogs->Answers = {mrYes};
+  OpenThroughMenu(clients);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_NE(Dialogs->Messages[0].Message.find(": 3 Horoskope gespeichert (3 neu). Sollen"), std::string::npos)
+      << Dialogs->Messages[0].Message;
+  const std::vector<TRecord> unsaved = {saved[0], {0, "Zweiter", 660, ""}, {0, "Dritter", 720, ""},
+                                        {0, "Vierter", 780, ""}};
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Diff(*Window()->Datei(), unsaved), "");
 }
 
 }  // namespace
