@@ -1,5 +1,7 @@
 // The horoscope-file window over a data file of 16,000 horoscopes with
-// notes: opening it and painting the first screen, and the search of the
+// notes: opening it and painting the first screen (also with the unsaved
+// changes a killed program left beside it, whose offer is taken), and the
+// search of the
 // open file by name, place, index code and notes text, whose only hit is the
 // last record.
 #include <benchmark/benchmark.h>
@@ -10,7 +12,9 @@
 #include "data/ui/file_search.h"
 #include "data/ui/file_search_formula.h"
 #include "data/ui/file_window_form.h"
+#include "core/dialogs.h"
 #include "core/parameter.h"
+#include "calc/horoscope.h"
 #include "shell/search_formula.h"
 
 #include <QApplication>
@@ -101,6 +105,59 @@ void BM_OpenAndPaintFirstScreen(benchmark::State& state)
   }
 }
 BENCHMARK(BM_OpenAndPaintFirstScreen)->Unit(benchmark::kMillisecond);
+
+// The same with the journal of 20 stores, 10 new horoscopes, 5 deletions and
+// a sort beside the file: the offer told and taken, the window shows them.
+void BM_OpenAndPaintFirstScreenWithRecoveryOffer(benchmark::State& state)
+{
+  App();
+  TScopedDialogService dialogs(std::make_unique<TScriptedDialogs>());
+  auto* script = static_cast<TScriptedDialogs*>(DialogService());
+  const std::string path = File().Path;
+  const std::string journalName = path + ".ungespeichert";
+  std::string journal;
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    f->KeepChangesUntilSave(true);
+    std::unique_ptr<THorBasis> h = f->GetHoroscope(0);
+    for (int i = 0; i < 20; ++i) {
+      h->SetNames("Geaendert", "Name" + std::to_string(i));
+      f->Replace(*h, i * 500);
+    }
+    for (int i = 0; i < 10; ++i) {
+      h->SetNames("Neu", "Name" + std::to_string(i));
+      f->Append(*h);
+    }
+    for (int i = 0; i < 5; ++i) f->SetState(i * 1000 + 7, hsDeleted, ssSet);
+    f->Sort(2, false, true, 0, 1.0);
+    h->SetStored(1);
+    QFile j(QString::fromStdString(journalName));
+    if (j.open(QIODevice::ReadOnly)) journal = j.readAll().toStdString();
+  }
+  if (journal.empty()) state.SkipWithError("no journal");
+  QMdiArea area;
+  area.resize(1000, 700);
+  area.show();
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      QFile j(QString::fromStdString(journalName));
+      if (j.open(QIODevice::WriteOnly | QIODevice::Truncate)) j.write(journal.data(), static_cast<qint64>(journal.size()));
+    }
+    script->Answers = {mrYes};
+    state.ResumeTiming();
+    auto* w = new TEditForm(area);
+    w->Open(path);
+    w->resize(900, 600);
+    const QImage image = w->grab().toImage();
+    benchmark::DoNotOptimize(image.constBits());
+    state.PauseTiming();
+    if (!w->Datei() || w->Datei()->Count() != kRecords + 5) state.SkipWithError("changes not taken");
+    delete w;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenAndPaintFirstScreenWithRecoveryOffer)->Unit(benchmark::kMillisecond);
 
 // The loop of the search over the open file from the current entry 0.
 void Search(benchmark::State& state, int field, const std::string& text)

@@ -3,16 +3,21 @@
 // 8,000 horoscopes into a new exchange file, and appending to a journal of
 // 6 MB: both must cost what is written, not the size of the file. The check
 // of an exchange file of 16,000 records after opening it, with some records
-// whose place is looked up in the atlas.
+// whose place is looked up in the atlas. A horoscope stored into the file
+// the user works on, with its entry in the journal of the unsaved changes,
+// and opening that file for the file window with the journal's offer taken,
+// against opening it without one.
 #include <benchmark/benchmark.h>
 
 #include "calc/horoscope_record.h"
+#include "core/dialogs.h"
 #include "core/julian.h"
 #include "core/section_file.h"
 #include "data/aaf_file.h"
 #include "data/aaf_import_check.h"
 #include "data/aaf_place_lookup.h"
 #include "data/dat_file.h"
+#include "calc/horoscope.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -171,5 +176,84 @@ void BM_FindUnsettledExchangeRecords(benchmark::State& state)
   SetAafPlaceLookup(nullptr);
 }
 BENCHMARK(BM_FindUnsettledExchangeRecords)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The file as the file window holds it: its changes wait for the save, and
+// each goes into the journal beside it.
+std::unique_ptr<CHorDatei> OpenForTheWindow(const std::string& path)
+{
+  std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+  if (!f) return nullptr;
+  f->KeepChangesUntilSave(true);
+  f->OfferRecovery();
+  return f;
+}
+
+// A horoscope stored over a record of the file (each time another one),
+// its journal entry written and flushed to the disk.
+void BM_StoreWithItsJournalEntry(benchmark::State& state)
+{
+  QTemporaryDir dir;
+  const std::string path = MakeFile(dir);
+  std::unique_ptr<CHorDatei> f = OpenForTheWindow(path);
+  if (!f) {
+    state.SkipWithError("not opened");
+    return;
+  }
+  std::unique_ptr<THorBasis> h = f->GetHoroscope(0);
+  int n = 0;
+  for (auto _ : state) {
+    h->SetNames("Geaendert", "Name" + std::to_string(n));
+    if (!f->Replace(*h, n)) state.SkipWithError("not stored");
+    n = (n + 37) % kRecords;
+  }
+  h->SetStored(1);
+}
+BENCHMARK(BM_StoreWithItsJournalEntry)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Opening the file for the file window: without a journal beside it, and
+// with one of 20 stores, 10 new horoscopes, 5 deletions and a sort, whose
+// offer is taken.
+void BM_OpenForTheWindow(benchmark::State& state)
+{
+  TScopedDialogService dialogs(std::make_unique<TScriptedDialogs>());
+  auto* script = static_cast<TScriptedDialogs*>(DialogService());
+  QTemporaryDir dir;
+  const std::string path = MakeFile(dir);
+  const bool withJournal = state.range(0) != 0;
+  std::string journal;
+  if (withJournal) {
+    std::unique_ptr<CHorDatei> f = OpenForTheWindow(path);
+    std::unique_ptr<THorBasis> h = f->GetHoroscope(0);
+    for (int i = 0; i < 20; ++i) {
+      h->SetNames("Geaendert", "Name" + std::to_string(i));
+      f->Replace(*h, i * 500);
+    }
+    for (int i = 0; i < 10; ++i) {
+      h->SetNames("Neu", "Name" + std::to_string(i));
+      f->Append(*h);
+    }
+    for (int i = 0; i < 5; ++i) f->SetState(i * 1000 + 7, hsDeleted, ssSet);
+    f->Sort(2, false, true, 0, 1.0);
+    h->SetStored(1);
+    QFile j(QString::fromStdString(path + ".ungespeichert"));
+    if (j.open(QIODevice::ReadOnly)) journal = j.readAll().toStdString();
+    if (journal.empty()) state.SkipWithError("no journal");
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (withJournal) {
+      QFile j(QString::fromStdString(path + ".ungespeichert"));
+      if (j.open(QIODevice::WriteOnly | QIODevice::Truncate)) j.write(journal.data(), static_cast<qint64>(journal.size()));
+      script->Answers = {mrYes};
+    }
+    state.ResumeTiming();
+    std::unique_ptr<CHorDatei> f = OpenForTheWindow(path);
+    if (!f || f->Count() != (withJournal ? kRecords + 10 - 5 : kRecords)) state.SkipWithError("wrong count");
+    state.PauseTiming();
+    f.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenForTheWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

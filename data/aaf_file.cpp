@@ -10,6 +10,7 @@
 #include "core/exceptions.h"
 #include "core/file_services.h"
 #include "core/parameter.h"
+#include "data/hor_file_recovery.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -277,6 +278,8 @@ bool CAafDatei::WriteToFile(int32_t id, TChunkHead& record, bool report)
 
 TChunkHead* CAafDatei::AccessRecord(int n, bool put, std::unique_ptr<TChunkHead> record)
 {
+  // A put reaches the journal once the record stands in the cache.
+  TChangeBatch batch(*this);
   if (lastPosition_ < 0 || n < 0 || n > lastPosition_ || !file_) return nullptr;
   if (put && !record) return nullptr;
   TBusyScope busy(busy_);
@@ -292,6 +295,7 @@ TChunkHead* CAafDatei::AccessRecord(int n, bool put, std::unique_ptr<TChunkHead>
       if (put) {
         entry.Chunk = std::move(record);
         StateAt(Locate(n)) &= static_cast<uint8_t>(~hsFaulty);
+        MarkRecoveryPut(id);
       }
       return entry.Chunk.get();
     }
@@ -318,6 +322,7 @@ TChunkHead* CAafDatei::AccessRecord(int n, bool put, std::unique_ptr<TChunkHead>
     StateAt(slot) &= static_cast<uint8_t>(~hsFaulty);
     // Kept in memory until the save, or written through.
     if (keepChanges_ != ((StateAt(slot) & hsChanged) != 0)) SetState(n, hsChanged, keepChanges_ ? ssSet : ssClear);
+    MarkRecoveryPut(id);
   } else {
     try {
       rec = file_->ReadRecord(id);
@@ -400,6 +405,7 @@ void CAafDatei::EditRecord(int n, TChange change)
 void CAafDatei::MarkChanged(int n)
 {
   if (!TestState(n, hsChanged)) SetState(n, hsChanged, ssSet);
+  MarkRecoveryPut(GetRecordId(n));
 }
 
 // --- horoscopes ---------------------------------------------------------------------
@@ -448,6 +454,7 @@ bool CAafDatei::PutHoroscope(int n, THorBasis& horoscope)
 
 bool CAafDatei::Replace(THorBasis& horoscope, int n)
 {
+  TChangeBatch batch(*this);
   const bool within = n >= 0 && n <= lastPosition_;
   const bool wasChanged = within && TestState(n, hsChanged);
   if (within) MarkChanged(n);
@@ -706,4 +713,74 @@ bool CAafDatei::WriteBackCached(int i)
   const int slot = SlotOfId(cache_.Items[i]->Id);
   if (slot >= 0 && (StateAt(slot) & hsFaulty)) return true;  // a placeholder never reaches the file
   return WriteToFile(cache_.Items[i]->Id, *cache_.Items[i]->Chunk);
+}
+
+// --- the journal of unsaved changes ------------------------------------------------------
+
+bool CAafDatei::RecordForRecovery(int32_t id, std::string& bytes)
+{
+  const int i = cache_.Find(id);
+  if (i < 0 || !cache_.Items[i]->Chunk) return false;
+  bytes = AafRecordText(*cache_.Items[i]->Chunk);
+  return true;
+}
+
+namespace {
+
+// A record from its text as the journal keeps it.
+std::unique_ptr<TChunkHead> RecordFromText(const std::string& text)
+{
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = i;
+    while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
+    lines.push_back(text.substr(i, j - i));
+    if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
+    i = j + 1;
+  }
+  std::unique_ptr<TChunkHead> record = ParseAafRecord(lines);
+  if (!record || CheckAafRecordContent(*record) != TAafRecordCheck::Sound) return nullptr;
+  return record;
+}
+
+std::string CommentOf(TChunkHead* record)
+{
+  return record && record->HasComment() ? record->GetComment() : std::string();
+}
+
+}  // namespace
+
+bool CAafDatei::RestoreRecord(int32_t id, const std::string& bytes)
+{
+  const int slot = SlotOfId(id);
+  std::unique_ptr<TChunkHead> record = RecordFromText(bytes);
+  if (slot < 0 || !record) return false;
+  int i = cache_.Find(id);
+  if (i < 0) {
+    cache_.Items.insert(cache_.Items.begin(), std::make_unique<TaRAM>());
+    i = 0;
+  }
+  cache_.Items[i]->Id = id;
+  cache_.Items[i]->Chunk = std::move(record);
+  StateAt(slot) = static_cast<uint8_t>((StateAt(slot) & ~hsFaulty) | hsChecked);
+  return true;
+}
+
+int CAafDatei::RecoveredNoteCount(const TRecoveryState& state)
+{
+  int count = 0;
+  for (const auto& [id, bytes] : state.Puts) {
+    if (state.Deleted.count(id)) continue;
+    std::unique_ptr<TChunkHead> now = RecordFromText(bytes);
+    std::unique_ptr<TChunkHead> before;
+    if (file_ && id < file_->RecordCount()) {
+      try {
+        before = file_->ReadRecord(id);
+      } catch (const EInOutError&) {
+      }
+    }
+    if (CommentOf(now.get()) != CommentOf(before.get())) ++count;
+  }
+  return count;
 }

@@ -132,6 +132,9 @@ protected:
   bool WriteLeadTo(QFile& target) override;
   bool WriteTailTo(QFile& target) override;
   std::string StoredFullName(int32_t id) override;
+  bool RecordForRecovery(int32_t id, std::string& bytes) override;
+  bool RestoreRecord(int32_t id, const std::string& bytes) override;
+  int RecoveredNoteCount(const TRecoveryState& state) override;
 
 private:
   void CloseFile(bool deleteIfUnnamed);

@@ -11,6 +11,7 @@
 #include "core/file_services.h"
 #include "core/log.h"
 #include "core/parameter.h"
+#include "data/hor_file_recovery.h"
 #include "data/hor_file_replace.h"
 
 #include <QFileInfo>
@@ -242,6 +243,8 @@ void CDatDatei::CheckRecord(TARec& rec, int n)
 
 bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
 {
+  // A put reaches the journal once the record stands in the cache.
+  TChangeBatch batch(*this);
   if (lastPosition_ < 0 || n < 0 || n > lastPosition_) return false;
   const int slot = Locate(n);
   const int32_t id = IdAt(slot);
@@ -252,6 +255,7 @@ bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
         cache_.Items[i]->Rec = record;
         StateAt(slot) &= static_cast<uint8_t>(~hsFaulty);
         if (!(StateAt(slot) & hsChanged)) SetState(n, hsChanged, ssSet);
+        MarkRecoveryPut(id);
       } else {
         record = cache_.Items[i]->Rec;
       }
@@ -269,6 +273,7 @@ bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
     // Kept in memory until the save.
     StateAt(slot) &= static_cast<uint8_t>(~hsFaulty);
     if (!(StateAt(slot) & hsChanged)) SetState(n, hsChanged, ssSet);
+    MarkRecoveryPut(id);
   } else {
     if (!ReadStoredRecord(id, record)) return false;
     StateAt(slot) &= static_cast<uint8_t>(~hsChecked);
@@ -397,8 +402,10 @@ void CDatDatei::FileNotesOf(THorBasis& horoscope, int32_t ownNote)
 void CDatDatei::DropNote(int32_t number, bool afterSave)
 {
   if (number <= 0 || !notes_) return;
-  // A section that the file on the disk refers to stays until the save.
-  if (keepChanges_ && !unsavedSections_.count(number)) afterSave = true;
+  // While changes are kept, no section goes before the save (or the drop
+  // of the changes): the file on the disk refers to some, and the journal
+  // of the unsaved changes to others until its next entry.
+  if (keepChanges_) afterSave = true;
   if (afterSave) {
     pendingNoteDeletions_.push_back(number);
   } else {
@@ -609,9 +616,11 @@ void CDatDatei::StoreNotes(int n, const std::string& memo, const std::vector<std
     if (!SplitMemoLines(memo).empty()) RefuseFaultyEdit(n);
     return;
   }
-  // A section that the record on the disk refers to stays as it is until
-  // the save: the notes go into a new one.
-  const bool fresh = keepChanges_ && before > 0 && !unsavedSections_.count(before);
+  // A section that the record on the disk or the journal of the unsaved
+  // changes refers to stays as it is until the save: the notes go into a
+  // new one.
+  TChangeBatch batch(*this);
+  const bool fresh = keepChanges_ && before > 0;
   if (fresh) number = 0;
   try {
     notes_->StoreFromMemo(number, memo, shortNote, lines);
@@ -650,6 +659,7 @@ std::string CDatDatei::GetFullName(int n)
 
 void CDatDatei::SetFullName(int n, const std::string& text)
 {
+  TChangeBatch batch(*this);
   if (!AccessRecord(n, false, buffer_)) return;
   const bool singleText = buffer_[kArecName1] >= 1 && buffer_[kArecName1] <= 20;
   if (singleText && SingleTextName(buffer_) == text) return;
@@ -678,6 +688,7 @@ std::string CDatDatei::GetVorname(int n)
 
 void CDatDatei::SetName(int n, const std::string& surname)
 {
+  TChangeBatch batch(*this);
   if (!AccessRecord(n, false, buffer_)) return;
   const TRecordName name = SplitRecordName(buffer_);
   if (name.Surname == surname) return;
@@ -690,6 +701,7 @@ void CDatDatei::SetName(int n, const std::string& surname)
 
 void CDatDatei::SetVorname(int n, const std::string& first)
 {
+  TChangeBatch batch(*this);
   if (!AccessRecord(n, false, buffer_)) return;
   const TRecordName name = SplitRecordName(buffer_);
   if (name.First == first) return;
@@ -708,6 +720,7 @@ std::string CDatDatei::GetQuelle(int n)
 
 void CDatDatei::SetQuelle(int n, const std::string& source)
 {
+  TChangeBatch batch(*this);
   if (!AccessRecord(n, false, buffer_)) return;
   if (ArecGetString(buffer_, kArecSource, 20) == source) return;
   if (RefuseFaultyEdit(n)) return;
@@ -737,6 +750,7 @@ std::string CDatDatei::GetIndexCode(int n, int i)
 
 void CDatDatei::SetIndexCode(int n, int i, const std::string& code)
 {
+  TChangeBatch batch(*this);
   if (i >= 1 && i <= 6) {
     if (!AccessRecord(n, false, buffer_)) return;
     const size_t offset = kArecCode1 + kCodeStride * (i - 1);
@@ -748,4 +762,84 @@ void CDatDatei::SetIndexCode(int n, int i, const std::string& code)
     return;  // a placeholder is never marked for writing
   }
   SetState(n, hsChanged, ssSet);
+}
+
+// --- the journal of unsaved changes --------------------------------------------------
+
+bool CDatDatei::RecordForRecovery(int32_t id, std::string& bytes)
+{
+  const int i = cache_.Find(id);
+  if (i < 0) return false;
+  const TARec& rec = cache_.Items[i]->Rec;
+  bytes.assign(reinterpret_cast<const char*>(rec.Bytes.data()), kARecSize);
+  return true;
+}
+
+bool CDatDatei::RestoreRecord(int32_t id, const std::string& bytes)
+{
+  const int slot = SlotOfId(id);
+  if (slot < 0 || bytes.size() != kARecSize) return false;
+  TARec rec;
+  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(rec.Bytes.data()));
+  if (!IsRecordWellFormed(rec)) return false;
+  int i = cache_.Find(id);
+  if (i < 0) {
+    cache_.Items.insert(cache_.Items.begin(), std::make_unique<TaRAM>());
+    i = 0;
+  }
+  cache_.Items[i]->Id = id;
+  cache_.Items[i]->Rec = rec;
+  StateAt(slot) = static_cast<uint8_t>((StateAt(slot) & ~hsFaulty) | hsChecked);
+  return true;
+}
+
+void CDatDatei::NotesForRecovery(TRecoveryState& entry)
+{
+  entry.HasNotes = true;
+  entry.NewSections.assign(unsavedSections_.begin(), unsavedSections_.end());
+  entry.DroppedSections = pendingNoteDeletions_;
+}
+
+void CDatDatei::RestoreNotes(const TRecoveryState& state)
+{
+  unsavedSections_ = std::set<int32_t>(state.NewSections.begin(), state.NewSections.end());
+  pendingNoteDeletions_ = state.DroppedSections;
+}
+
+void CDatDatei::DropRecoveredNotes(const TRecoveryState& state)
+{
+  // Only sections that no saved record names: a journal never deletes a
+  // note of the file as it was saved.
+  std::set<int32_t> saved;
+  TARec rec;
+  for (int32_t id = 0; id < savedCount_; ++id)
+    if (ReadStoredRecord(id, rec)) saved.insert(ArecGetUInt16(rec, kArecNoteNumber));
+  std::vector<int32_t> orphans;
+  for (int32_t number : state.NewSections)
+    if (number > 0 && !saved.count(number)) orphans.push_back(number);
+  DeleteSections(orphans);
+}
+
+std::string CDatDatei::NoteTextOf(const TARec& rec)
+{
+  int32_t number = ArecGetUInt16(rec, kArecNoteNumber);
+  if (number == 0 || !notes_) return ArecGetString(rec, kArecNote, 70);
+  std::string memo;
+  std::string shortNote = ArecGetString(rec, kArecNote, TNotizFile::kShortNoteLength);
+  notes_->LoadIntoMemo(number, memo, shortNote);
+  return memo;
+}
+
+int CDatDatei::RecoveredNoteCount(const TRecoveryState& state)
+{
+  int count = 0;
+  for (const auto& [id, bytes] : state.Puts) {
+    if (state.Deleted.count(id) || bytes.size() != kARecSize) continue;
+    TARec rec;
+    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(rec.Bytes.data()));
+    TARec old;
+    const std::string before = id < savedCount_ && ReadStoredRecord(id, old) ? NoteTextOf(old) : std::string();
+    if (NoteTextOf(rec) != before) ++count;
+  }
+  return count;
 }

@@ -76,6 +76,12 @@ public:
 protected:
   void AfterSave() override;
   std::string StoredFullName(int32_t id) override;
+  bool RecordForRecovery(int32_t id, std::string& bytes) override;
+  bool RestoreRecord(int32_t id, const std::string& bytes) override;
+  void NotesForRecovery(TRecoveryState& entry) override;
+  void RestoreNotes(const TRecoveryState& state) override;
+  void DropRecoveredNotes(const TRecoveryState& state) override;
+  int RecoveredNoteCount(const TRecoveryState& state) override;
 
 private:
   bool ReadStoredRecord(int32_t id, TARec& rec);
@@ -96,6 +102,8 @@ private:
   void TakeBackFiledNote(THorBasis& horoscope, uint16_t before);
   void MoveCutNote(int n, const std::string& cutNote);
   std::vector<std::string> InfoLinesOf(const TARec& rec);
+  // The notes of a record as the notes editor shows them.
+  std::string NoteTextOf(const TARec& rec);
 
   std::unique_ptr<TNotizFile> notes_;
   QFile file_;

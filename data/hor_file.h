@@ -19,11 +19,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class QFile;
 class TChunkHead;
+class TRecoveryJournal;
+struct TRecoveryState;
 class THorBasis;
 class THorFileLock;
 
@@ -195,6 +198,29 @@ public:
   // at once) write their records through as they are put.
   void KeepChangesUntilSave(bool keep) { keepChanges_ = keep; }
   bool KeepsChangesUntilSave() const { return keepChanges_; }
+  // Such a file keeps its changes safe beside it as well, in a journal
+  // that each change brings up to date (hor_file_recovery.h) and that the
+  // save or a drop of the changes removes. The changes of one command go
+  // into one entry: while a batch lives they wait, and the last batch to
+  // end writes them.
+  class TChangeBatch {
+  public:
+    explicit TChangeBatch(CHorDatei& file);
+    ~TChangeBatch();
+    TChangeBatch(const TChangeBatch&) = delete;
+    TChangeBatch& operator=(const TChangeBatch&) = delete;
+
+  private:
+    CHorDatei& file_;
+  };
+  // Looks for the journal that a program which ended without saving left
+  // for this file; when it holds changes, one message tells what they are
+  // and offers them back: "Ja" makes them this object's unsaved changes,
+  // "Nein" drops them, and the file stays as it was saved last. Only a file
+  // that keeps its changes until the save and holds its lock asks; a
+  // journal of another state of the file goes without a word. True when
+  // changes were taken.
+  bool OfferRecovery();
   bool IsNamed() const { return named_; }
   void SetNamed(bool named) { named_ = named; }
   const std::string& ClassExtension() const { return classExtension_; }
@@ -295,6 +321,36 @@ protected:
   // that holds none (a deleted record's may go); -1 when none may.
   int ReusableCacheEntry() const;
 
+  // --- the journal of unsaved changes ---
+  // What changed, for the journal's next entry.
+  void MarkRecoveryPut(int32_t id);
+  void MarkRecoveryDelete(int32_t id);
+  void MarkRecoveryOrder();
+  void MarkRecoveryNotes();
+  // Writes the entry of what changed; a journal that cannot be written is
+  // told once (the changes stay in memory and can still be saved), and the
+  // next entry writes the journal anew and whole.
+  void FlushRecovery();
+  // The changes are saved or dropped: the journal goes.
+  void DiscardRecovery();
+  bool RecoveryWanted() const;
+  // The stored form of a changed record for the journal, and the way back
+  // into the cache as a changed record; false when there is none, or the
+  // journal's bytes are no record of this class.
+  virtual bool RecordForRecovery(int32_t /*id*/, std::string& /*bytes*/) { return false; }
+  virtual bool RestoreRecord(int32_t /*id*/, const std::string& /*bytes*/) { return false; }
+  // A data file's note sections of its unsaved changes: into an entry, back
+  // from a journal taken, and removed with a journal that is refused.
+  virtual void NotesForRecovery(TRecoveryState& /*entry*/) {}
+  virtual void RestoreNotes(const TRecoveryState& /*state*/) {}
+  virtual void DropRecoveredNotes(const TRecoveryState& /*state*/) {}
+  // How many records of the journal carry notes other than the saved ones.
+  virtual int RecoveredNoteCount(const TRecoveryState& /*state*/) { return 0; }
+  bool RecoveryFits(const TRecoveryState& state) const;
+  void ApplyRecovery(const TRecoveryState& state);
+  // The question of OfferRecovery; empty when the journal changes nothing.
+  std::string RecoveryQuestion(const TRecoveryState& state);
+
   // Why the last put refused its horoscope or failed to write it.
   std::string putProblem_;
   // Set when a put failed on the disk itself (full, gone, refused) rather
@@ -330,6 +386,17 @@ protected:
   // Index slot of each record id (kept beside the buckets, so that cache
   // entries and ids find their state without a walk).
   std::vector<int32_t> slotOfId_;
+  // The journal of the unsaved changes and what waits for its next entry.
+  std::unique_ptr<TRecoveryJournal> recovery_;
+  int recoveryDepth_ = 0;
+  bool recoveryPending_ = false;
+  std::set<int32_t> recoveryPuts_;
+  std::set<int32_t> recoveryDeletes_;
+  bool recoveryOrder_ = false;
+  // The journal lacks changes (a write failed): the next entry writes it whole.
+  bool recoveryBroken_ = false;
+  // The user was told that the journal cannot be written.
+  bool recoveryTold_ = false;
 };
 
 // The file object for a name: "AAF" or "TXT" makes an AAF file (through the

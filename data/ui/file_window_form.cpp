@@ -380,8 +380,13 @@ void TEditForm::SetFile(std::unique_ptr<CHorDatei> file)
   Current_ = -1;
   if (File_) File_->FileWindow = nullptr;
   File_ = std::move(file);
-  // The user's file stands on the disk as saved last until the user saves it.
-  if (File_) File_->KeepChangesUntilSave(true);
+  // The user's file stands on the disk as saved last until the user saves
+  // it; changes that a program which ended without saving left for it are
+  // offered back.
+  if (File_) {
+    File_->KeepChangesUntilSave(true);
+    File_->OfferRecovery();
+  }
   UpdateCaption();
   Refreshing_ = true;
   Model_->SetCount(File_ ? File_->Count() : 0);
@@ -1006,6 +1011,7 @@ void TEditForm::InDatei(bool toFile, const std::string& givenTarget)
   if (answer == mrYes && !File_->RefuseIfWriteProtected()) {
     if (single) File_->SetState(current, hsMarked, ssSet);
     StoreDetailsNotes();
+    CHorDatei::TChangeBatch batch(*File_);
     for (int n = File_->LastPosition(); n >= 0; --n)
       if (File_->TestState(n, hsMarked)) {
         File_->SetState(n, hsMarked, ssClear);

@@ -1,6 +1,6 @@
 // A program killed while the user works in a file: the next start opens
 // that file and lists it first among the recent files, as after a normal
-// end.
+// end, and offers back what was stored into it since its last save.
 #include "shell/file_dialog.h"
 #include "shell/main_form.h"
 #include "shell/program_run.h"
@@ -11,6 +11,8 @@
 #include "core/dialogs.h"
 #include "core/ui/mru_file_list.h"
 #include "data/hor_file.h"
+#include "data/ui/data_entry_dialog.h"
+#include "data/ui/save_horoscope_dialog.h"
 #include "data/ui/file_window.h"
 #include "data/ui/main_window.h"
 #include "../core/temp_home.h"
@@ -18,6 +20,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTest>
@@ -111,5 +116,92 @@ TEST(KilledProgram, TheNextStartOpensTheFileInUseAndListsItFirst)
   EXPECT_EQ(main.RecentFiles()->Entries().front(), clients);
   EXPECT_EQ(RecentItems(main).value(0), "&1 KUNDEN2.DAT");
   EXPECT_TRUE(dialogs->Messages.empty()) << dialogs->Messages.front().Message;
+  SetProgramArguments({});
+}
+
+// A client stored through "Horoskop -> Radix..." and "Sichern" into the
+// file in use, and the program killed before the file is saved: the next
+// start opens the file, tells what the killed program left unsaved and,
+// with "Ja", shows it in the file window as a change that waits for the save.
+TEST(KilledProgram, TheNextStartOffersTheClientsStoredSinceTheLastSave)
+{
+  TempHome home;
+  TScriptedDialogScope dialogs;
+  SetProgramArguments({"--no-splash"});
+  const std::string clients = home.File("KUNDEN3.DAT");
+  {
+    std::unique_ptr<CHorDatei> file = OpenHorDatei(clients, omCreate);
+    ASSERT_NE(file, nullptr);
+    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+    h->SetNames("Clara", "Kundin");
+    h->GetTime().SetJulianDay(2451545.25);
+    ASSERT_TRUE(file->Append(*h));
+    ASSERT_EQ(file->QuerySave(true), 1);
+    h->SetStored(1);
+  }
+  const std::string saved = ReadBytes(clients);
+  const pid_t child = InChild([&] {
+    TProgramRun run(StartOptionsFrom(ProgramArguments()));
+    run.ShowMainWindow();
+    TMainForm& main = run.MainForm();
+    if (StartedFile(main).empty()) return 1;
+    dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
+      main.OpenDialog()->FileName = QString::fromStdString(clients);
+      return 1;
+    };
+    main.Action("menOpen")->trigger();
+    QApplication::processEvents();
+    if (FileInUse(main) != clients) return 2;
+    dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
+      auto* d = qobject_cast<TdlgEingabe*>(o);
+      if (!d) return int(erCancel);
+      d->edVorname->setText("Emil");
+      d->edNachname->setText("Neukunde");
+      d->edZeit->setText("10:00");
+      d->btSpeichernClick();
+      return d->result();
+    };
+    dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
+      auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+      d->show();
+      d->ckSaveNotiz->setChecked(false);
+      d->btYes->click();
+      const int r = d->result();
+      d->hide();
+      return r;
+    };
+    main.Action("menRadix")->trigger();
+    QApplication::processEvents();
+    auto* window = dynamic_cast<IFileWindow*>(main.FindChildWindow(fcActiveOrLast, ckFile));
+    if (!window || window->Datei()->Count() != 2) return 3;
+    ::kill(::getpid(), SIGKILL);
+    return 4;
+  });
+  ASSERT_EQ(Reap(child), "signal 9");
+  EXPECT_EQ(ReadBytes(clients), saved) << "the file changes only by a save";
+
+  dialogs->Messages.clear();
+  dialogs->Answers = {mrYes};
+  TProgramRun run(StartOptionsFrom(ProgramArguments()));
+  run.ShowMainWindow();
+  TMainForm& main = run.MainForm();
+  ASSERT_EQ(StartedFile(main), clients);
+  ASSERT_EQ(dialogs->Messages.size(), 1u);
+  const std::string& told = dialogs->Messages[0].Message;
+  EXPECT_EQ(told.rfind("Für KUNDEN3.DAT gibt es Änderungen vom ", 0), 0u) << told;
+  EXPECT_NE(told.find(", die nicht gespeichert wurden, weil das Programm nicht ordnungsgemäß beendet wurde: 1 "
+                      "Horoskop gespeichert (1 neu). Sollen sie wiederhergestellt werden? Mit \"Nein\" werden sie "
+                      "verworfen, und die Datei bleibt, wie sie zuletzt gespeichert wurde."),
+            std::string::npos)
+      << told;
+  auto* window = dynamic_cast<IFileWindow*>(main.FindChildWindow(fcActiveOrLast, ckFile));
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->Datei()->Count(), 2);
+  EXPECT_EQ(window->Datei()->GetFullName(0), "Clara Kundin");
+  EXPECT_EQ(window->Datei()->GetFullName(1), "Emil Neukunde");
+  EXPECT_TRUE(window->Datei()->StructureChanged()) << "the client waits for the save";
+  EXPECT_EQ(ReadBytes(clients), saved);
+  // The program ends with "Nein" to the save: the client goes for good.
+  dialogs->Answers = {mrNo};
   SetProgramArguments({});
 }

@@ -100,22 +100,36 @@ struct TModel {
   }
 };
 
-// The saved states of the files, one record a line, as a killed program
-// leaves them for the test that killed it.
+// The saved states of the files, one record a line, and the open file with
+// its changes, as a killed program leaves them for the test that killed it.
 void WriteStates(std::ostream& out, const TModel& m)
 {
-  for (const auto& [name, records] : m.Files) {
+  const auto records = [&out](const std::vector<TRecord>& list) {
+    for (const TRecord& r : list) out << "R\t" << r.Name << "\t" << r.Minutes << "\t" << r.Note << "\n";
+  };
+  for (const auto& [name, list] : m.Files) {
     out << "F\t" << name << "\n";
-    for (const TRecord& r : records) out << "R\t" << r.Name << "\t" << r.Minutes << "\t" << r.Note << "\n";
+    records(list);
   }
+  out << "W\t" << m.Open << "\t" << (m.Dirty ? 1 : 0) << "\n";
+  records(m.Window);
   out << "E\n";
 }
 
-std::map<std::string, std::vector<TRecord>> ReadStates(std::istream& in)
+// What WriteStates wrote: the files as saved, and the open file's name,
+// changes and state.
+struct TKilledState {
+  std::map<std::string, std::vector<TRecord>> Files;
+  std::string Open;
+  bool Dirty = false;
+  std::vector<TRecord> Window;
+};
+
+TKilledState ReadStates(std::istream& in)
 {
-  std::map<std::string, std::vector<TRecord>> files;
+  TKilledState state;
   std::string line;
-  std::string current;
+  std::vector<TRecord>* current = nullptr;
   while (std::getline(in, line) && line != "E") {
     std::vector<std::string> parts;
     size_t from = 0;
@@ -123,13 +137,16 @@ std::map<std::string, std::vector<TRecord>> ReadStates(std::istream& in)
       parts.push_back(line.substr(from, tab - from));
     parts.push_back(line.substr(from));
     if (parts[0] == "F") {
-      current = parts[1];
-      files[current];
-    } else if (parts.size() == 4) {
-      files[current].push_back({0, parts[1], std::stoi(parts[2]), parts[3]});
+      current = &state.Files[parts[1]];
+    } else if (parts[0] == "W" && parts.size() == 3) {
+      state.Open = parts[1];
+      state.Dirty = parts[2] == "1";
+      current = &state.Window;
+    } else if (parts.size() == 4 && current) {
+      current->push_back({0, parts[1], std::stoi(parts[2]), parts[3]});
     }
   }
-  return files;
+  return state;
 }
 
 // --- the test ------------------------------------------------------------------------
@@ -209,8 +226,11 @@ protected:
     for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
     Second_ = nullptr;
     for (const char* name : {"haupt.DAT", "haupt.NTZ", "haupt.AAF", "ziel.DAT", "ziel.NTZ", "ziel.AAF", "kopie.DAT",
-                             "kopie.NTZ", "kopie.AAF"})
+                             "kopie.NTZ", "kopie.AAF"}) {
       QFile::remove(QString::fromStdString(Home.File(name)));
+      // The changes a killed program left beside it.
+      QFile::remove(QString::fromStdString(Home.File(name) + ".ungespeichert"));
+    }
   }
 
   // DiffOnDisk, read again only when the file, its notes or the records
@@ -753,20 +773,69 @@ TEST_P(FileActionSequenceRuns, WithAFailingWriteInEachStepKeepEveryRecordAndNote
 INSTANTIATE_TEST_SUITE_P(Seeds, FileActionSequenceRuns, ::testing::Range(0, 10));
 
 // The program killed at a write of a step (a record, the notes, a copy, a
-// step of putting a new file in place) of a sequence: every file then
-// opens as the model had it saved before the step or has it after.
-TEST_F(FileActionSequencesTest, KilledAtAWriteOfAStepLeavesEveryFileAsBeforeOrAfterIt)
+// step of putting a new file in place, the journal of the unsaved changes)
+// of a sequence: every file then opens as the model had it saved before the
+// step or has it after. The next program that opens the file the window
+// had offers exactly the unsaved changes of the model before or after the
+// step (the order and the deletions included); taken, the window shows
+// them; refused, the file stays exactly as it was saved last.
+class FileActionKilledRuns : public FileActionSequencesTest, public ::testing::WithParamInterface<int> {
+protected:
+  // The file opened through the menu of a program that starts afresh after
+  // the kill, the offer of its unsaved changes answered with take; what
+  // does not agree with the states before and after the killed step.
+  std::string Reopen(const std::string& file, const TKilledState& before, const TKilledState& after, bool take)
+  {
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+    Second_ = nullptr;
+    Dialogs->Messages.clear();
+    Dialogs->Answers = {take ? mrYes : mrNo};
+    OpenName = file;
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    Dialogs->Answers.clear();
+    std::string out;
+    int offers = 0;
+    for (const TMessageLayout& message : Dialogs->Messages) {
+      if (message.Message.find(" gibt es Änderungen vom ") != std::string::npos) ++offers;
+      else out += "message: " + message.Message + "\n";
+    }
+    Dialogs->Messages.clear();
+    if (offers > 1) out += "more than one offer\n";
+    if (!Window() || !Window()->Datei()) return out + "no file window\n";
+    if (!take && QFileInfo::exists(QString::fromStdString(file + ".ungespeichert")))
+      out += "the refused changes stay beside the file\n";
+    const bool taken = offers == 1 && take;
+    std::string tried;
+    for (const TKilledState* state : {&before, &after}) {
+      const auto saved = state->Files.find(file);
+      if (saved == state->Files.end()) continue;
+      const bool waiting = state->Open == file && state->Dirty && !(state->Window == saved->second);
+      std::string d = DiffOnDisk(file, saved->second);
+      if (taken && state->Open != file) d += "changes offered for a file that was not open\n";
+      if (offers == 0 && waiting) d += "the unsaved changes are not offered\n";
+      d += Diff(*Window()->Datei(), taken ? state->Window : saved->second);
+      if (Window()->List()->model()->rowCount() != Window()->Datei()->Count()) d += "list rows differ\n";
+      if (d.empty()) return out;
+      tried += d;
+    }
+    return out + (offers ? "offered and " : "") + (take ? "taken" : "refused") + ":\n" + tried;
+  }
+};
+
+TEST_P(FileActionKilledRuns, KilledAtAWriteOfAStepLeavesEveryFileAsBeforeOrAfterIt)
 {
   const std::string states = Home.File("zustand.txt");
   int kills = 0;
-  for (unsigned seed : {3u, 4u, 7u, 8u}) {
+  for (unsigned seed : Seeds(GetParam())) {
     std::mt19937 at(seed * 104729u);
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", attempt " + std::to_string(attempt));
       QFile::remove(QString::fromStdString(states));
       const int from = static_cast<int>(at() % 200);
       const int write = 1 + static_cast<int>(at() % 6);
       const bool byStep = at() % 3 == 0;
+      const bool take = at() % 2 == 0;
       const pid_t child = InChild([&] {
         TFaultPlan plan;
         int writes = 0;
@@ -803,12 +872,12 @@ TEST_F(FileActionSequencesTest, KilledAtAWriteOfAStepLeavesEveryFileAsBeforeOrAf
       }
       ++kills;
       std::ifstream in(states);
-      const auto before = ReadStates(in);
-      const auto after = ReadStates(in);
-      for (const auto& [name, records] : after) {
-        const auto b = before.find(name);
-        const bool asBefore = b == before.end() ? !QFileInfo::exists(QString::fromStdString(name))
-                                                : DiffOnDisk(name, b->second).empty();
+      const TKilledState before = ReadStates(in);
+      const TKilledState after = ReadStates(in);
+      for (const auto& [name, records] : after.Files) {
+        const auto b = before.Files.find(name);
+        const bool asBefore = b == before.Files.end() ? !QFileInfo::exists(QString::fromStdString(name))
+                                                      : DiffOnDisk(name, b->second).empty();
         EXPECT_TRUE(asBefore || DiffOnDisk(name, records).empty())
             << name << " is neither as before nor as after the step:\n"
             << DiffOnDisk(name, records);
@@ -816,11 +885,18 @@ TEST_F(FileActionSequencesTest, KilledAtAWriteOfAStepLeavesEveryFileAsBeforeOrAf
       // A file torn by the kill would tell so as it opens.
       for (const TMessageLayout& message : Dialogs->Messages) ADD_FAILURE() << message.Message;
       Dialogs->Messages.clear();
+      std::vector<std::string> opened = {before.Open};
+      if (after.Open != before.Open) opened.push_back(after.Open);
+      for (const std::string& file : opened) {
+        if (QFileInfo::exists(QString::fromStdString(file))) EXPECT_EQ(Reopen(file, before, after, take), "") << file;
+      }
       Restart();
     }
   }
-  EXPECT_GT(kills, 8);
+  EXPECT_GT(kills, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FileActionKilledRuns, ::testing::Range(0, 10));
 
 // A sort left unsaved ("Nein" when another file is opened): the file keeps
 // its order, and a horoscope taken from it after the sort is stored over

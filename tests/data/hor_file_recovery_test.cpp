@@ -1,0 +1,335 @@
+// The changes of the file in the file window wait in memory for the save,
+// and beside the file in its journal of unsaved changes: a program killed
+// before the save (a power cut) loses nothing, and the next program that
+// opens the file offers the changes back.
+#include "data/file_action_fixture.h"
+
+#include "child_process.h"
+#include "disk_full.h"
+#include "data/ui/date_edit.h"
+
+#include <QFile>
+
+#include <csignal>
+
+namespace {
+
+std::string Bytes(const std::string& name)
+{
+  QFile f(QString::fromStdString(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(missing)");
+}
+
+void PutBytes(const std::string& name, const std::string& bytes)
+{
+  QFile f(QString::fromStdString(name));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+bool Exists(const std::string& name) { return QFileInfo::exists(QString::fromStdString(name)); }
+
+class HorFileRecoveryTest : public FileActionTest {
+protected:
+  // Horoskop -> Radix... with the file window in front: a new client typed
+  // in the entry dialog, Speichern, and "Sichern" in "Horoskop sichern";
+  // the file the dialog names comes back.
+  std::string NewClient(const std::string& surname, const QString& time)
+  {
+    Dialogs->DialogHandlers["TdlgEingabe"] = [&](QObject* o) {
+      auto* d = qobject_cast<TdlgEingabe*>(o);
+      if (!d) return int(erCancel);
+      d->edVorname->setText("Vorname");
+      d->edNachname->setText(QString::fromStdString(surname));
+      d->edDatum->setText("1.1.1970");
+      d->edZeit->setText(time);
+      d->btSpeichernClick();
+      return d->result();
+    };
+    std::string named;
+    SaveAction = [&](TdlgHoroskopSpeichern* d) {
+      named = d->edFn->text().toStdString();
+      // The entry began as the current one; its notes stay with it.
+      d->ckSaveNotiz->setChecked(false);
+      d->btYes->click();
+    };
+    Activate(Window());
+    Main->Action("menRadix")->trigger();
+    QApplication::processEvents();
+    SaveAction = nullptr;
+    return named;
+  }
+
+  // The notes of entry k as the details window's notes page shows them.
+  std::string NotesPage(int k)
+  {
+    Activate(Window());
+    Window()->SetItemIndex(k);
+    Main->ShowDetailsPage(dpNotizen);
+    QApplication::processEvents();
+    TTextForm* d = Details();
+    if (!d) return "(no details window)";
+    const std::string text = NoteText(d->NotesMemo()->toPlainText().toStdString());
+    Activate(Window());
+    return text;
+  }
+
+  void OpenThroughMenu(const std::string& name)
+  {
+    OpenName = name;
+    if (Window()) Activate(Window());
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+  }
+};
+
+// KUNDEN.DAT opened through the menu; three new clients stored through
+// "Horoskop -> Radix..." and "Sichern", a note typed for one of them, a
+// saved client deleted, the list sorted by surname; the program is killed
+// before any save. The next program that opens the file says what it found
+// and, with "Ja", shows exactly that as unsaved changes; with "Nein" the
+// file is exactly as it was saved, and the changes are gone for good.
+TEST_F(HorFileRecoveryTest, AProgramKilledBeforeTheSaveLeavesItsChangesToBeOfferedBack)
+{
+  const std::string clients = Home.File("KUNDEN.DAT");
+  const std::string notes = ChangeExtension(clients, ".NTZ");
+  const std::vector<TRecord> saved = {
+      {1, "Oberer", 600, "Alte Notiz von Oberer, lang genug für die Notizdatei"},
+      {2, "Mittlerer", 700, ""},
+      {3, "Anfang", 800, "kurz"},
+  };
+  WriteRecords(clients, saved);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string savedBytes = Bytes(clients);
+  const std::string note = "Neue Notiz für Zeta: Geburtszeit laut Urkunde, nicht laut Mutter";
+
+  // The user's work in a program that is killed before any save.
+  const auto work = [&] {
+    return InChild([&] {
+      OpenThroughMenu(clients);
+      if (!Window() || Window()->Datei()->Count() != 3) return 1;
+      for (const auto& [surname, time] : {std::pair<std::string, QString>{"Zeta", "10:00"}, {"Beta", "11:00"},
+                                          {"Kappa", "12:00"}})
+        if (NewClient(surname, time) != clients) return 2;
+      if (Window()->Datei()->Count() != 6) return 3;
+      // The note for Zeta (entry 3), typed in the details window's notes page.
+      Activate(Window());
+      Window()->SetItemIndex(3);
+      Main->ShowDetailsPage(dpNotizen);
+      TTextForm* d = Details();
+      if (!d) return 4;
+      Activate(d);
+      d->NotesMemo()->setPlainText(QString::fromStdString(note));
+      d->NotesMemo()->document()->setModified(true);
+      Activate(Window());
+      // "Mittlerer" deleted, then the list sorted by surname.
+      Window()->SetItemIndex(1);
+      Dialogs->Answers = {mrYes};
+      Window()->InDatei(false);
+      if (Dialogs->Messages.size() != 1) return 7;
+      Dialogs->Messages.clear();
+      SortBy(Window(), 2, false);
+      QApplication::processEvents();
+      if (Window()->Datei()->Count() != 5 || !Dialogs->Messages.empty()) {
+        for (const TMessageLayout& m : Dialogs->Messages) std::fprintf(stderr, "message: %s\n", m.Message.c_str());
+        std::fprintf(stderr, "%d entries\n", Window()->Datei()->Count());
+        return 5;
+      }
+      raise(SIGKILL);
+      return 6;
+    });
+  };
+  const std::string notesBytes = Bytes(notes);
+  ASSERT_EQ(Reap(work(), std::chrono::seconds(60)), "signal 9");
+  ASSERT_EQ(Bytes(clients), savedBytes) << "the file changes only by a save";
+  const std::string journal = clients + ".ungespeichert";
+  // The moment of the last change: when the changes were kept beside the file.
+  const QDateTime last = Exists(journal) ? QFileInfo(QString::fromStdString(journal)).lastModified()
+                                         : QDateTime::currentDateTime();
+  const QString when = last.toString("dd.MM.yyyy 'um' hh:mm");
+
+  // The next program opens the file: one question tells what waits.
+  const std::vector<TRecord> unsaved = {
+      {0, "Anfang", 800, "kurz"}, {0, "Beta", 660, ""},   {0, "Kappa", 720, ""},
+      {0, "Oberer", 600, saved[0].Note}, {0, "Zeta", 600, note},
+  };
+  Dialogs->Answers = {mrYes};
+  OpenThroughMenu(clients);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Für KUNDEN.DAT gibt es Änderungen vom " + when.toStdString() +
+                ", die nicht gespeichert wurden, weil das Programm nicht ordnungsgemäß beendet wurde: 3 Horoskope "
+                "gespeichert (3 neu), 1 Horoskop gelöscht, 1 Notiz und eine neue Reihenfolge. Sollen sie "
+                "wiederhergestellt werden? Mit \"Nein\" werden sie verworfen, und die Datei bleibt, wie sie zuletzt "
+                "gespeichert wurde.");
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Diff(*Window()->Datei(), unsaved), "");
+  EXPECT_EQ(Window()->List()->model()->rowCount(), 5);
+  EXPECT_EQ(NotesPage(4), note);
+  EXPECT_EQ(NotesPage(3), saved[0].Note);
+  EXPECT_TRUE(Window()->Datei()->StructureChanged()) << "the changes wait for the save";
+  EXPECT_EQ(Bytes(clients), savedBytes);
+
+  // Saved now, the file holds them, and the journal is gone.
+  Dialogs->Messages.clear();
+  Main->Action("menSpeichern")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(DiffOnDisk(clients, unsaved), "");
+  EXPECT_FALSE(Exists(journal));
+  EXPECT_TRUE(Dialogs->Messages.empty());
+
+  // The same work killed again, and its changes refused: the file is
+  // exactly as it was saved, and the notes of the refused changes are gone
+  // with them.
+  for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+  PutBytes(clients, savedBytes);
+  PutBytes(notes, notesBytes);
+  ASSERT_EQ(Reap(work(), std::chrono::seconds(60)), "signal 9");
+  Dialogs->Messages.clear();
+  Dialogs->Answers = {mrNo};
+  OpenThroughMenu(clients);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message.rfind("Für KUNDEN.DAT gibt es Änderungen vom ", 0), 0u);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Diff(*Window()->Datei(), saved), "");
+  EXPECT_FALSE(Window()->Datei()->StructureChanged());
+  EXPECT_EQ(Window()->Datei()->ChangedCount(), 0);
+  EXPECT_FALSE(Exists(journal));
+  EXPECT_EQ(Bytes(clients), savedBytes);
+  EXPECT_EQ(DiffOnDisk(clients, saved), "");
+  {
+    TNotizFile left(notes, true);
+    for (const TIndex& section : left.Sections()) {
+      int32_t number = section.Number;
+      std::string text;
+      left.ReadNote(number, text);
+      EXPECT_EQ(text.find("Neue Notiz"), std::string::npos) << "section " << section.Number;
+    }
+  }
+  // Opened again, nothing is offered.
+  Dialogs->Messages.clear();
+  OpenThroughMenu(clients);
+  EXPECT_TRUE(Dialogs->Messages.empty());
+}
+
+// The journal as a program killed in the middle of writing its last entry
+// (or its head) leaves it, cut at every place: what stands whole before
+// the cut is offered, the torn rest is passed over. A journal of another
+// state of the file (saved since by another road) is never applied and
+// goes without a word.
+TEST_F(HorFileRecoveryTest, ATornLastEntryIsPassedOverAndAJournalOfAnotherStateNeverApplies)
+{
+  const std::string name = Home.File("riss.DAT");
+  const std::string journal = name + ".ungespeichert";
+  const std::vector<TRecord> saved = {{1, "Anton", 100, ""}, {2, "Berta", 200, "Notiz von Berta"}};
+  WriteRecords(name, saved);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<TRecord> first = {saved[0], saved[1], {3, "Caesar", 300, ""}};
+  const std::vector<TRecord> second = {{1, "Dora", 400, ""}, saved[1], first[2]};
+  std::string afterFirst;
+  std::string afterSecond;
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
+    ASSERT_NE(f, nullptr);
+    f->KeepChangesUntilSave(true);
+    std::unique_ptr<THorBasis> h = NewPerson("Caesar", 300);
+    ASSERT_TRUE(f->Append(*h));
+    h->SetStored(1);
+    afterFirst = Bytes(journal);
+    std::unique_ptr<THorBasis> d = NewPerson("Dora", 400);
+    ASSERT_TRUE(f->Replace(*d, 0));
+    d->SetStored(1);
+    afterSecond = Bytes(journal);
+    ASSERT_EQ(Diff(*f, second), "");
+  }
+  EXPECT_FALSE(Exists(journal)) << "changes dropped, their journal goes";
+  ASSERT_GT(afterSecond.size(), afterFirst.size());
+  ASSERT_EQ(afterSecond.compare(0, afterFirst.size(), afterFirst), 0) << "entries are appended";
+
+  const std::string caesar = "1 Horoskop gespeichert (1 neu)";
+  const std::string both = "2 Horoskope gespeichert (1 neu, 1 geändert)";
+  struct TCut {
+    size_t Length;
+    const std::vector<TRecord>* Shown;
+    std::string Told;  // empty: nothing offered
+  };
+  std::vector<TCut> cuts;
+  for (size_t n = 0; n < 40; n += 3) cuts.push_back({n, &saved, ""});
+  for (size_t n = afterFirst.size(); n < afterSecond.size(); n += 7) cuts.push_back({n, &first, caesar});
+  cuts.push_back({afterSecond.size() - 1, &first, caesar});
+  cuts.push_back({afterSecond.size(), &second, both});
+  for (const TCut& cut : cuts) {
+    SCOPED_TRACE("journal cut after " + std::to_string(cut.Length) + " bytes");
+    PutBytes(journal, afterSecond.substr(0, cut.Length));
+    Dialogs->Messages.clear();
+    Dialogs->Answers = {mrYes};
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
+    ASSERT_NE(f, nullptr);
+    f->KeepChangesUntilSave(true);
+    f->OfferRecovery();
+    if (cut.Told.empty()) {
+      EXPECT_TRUE(Dialogs->Messages.empty());
+      EXPECT_FALSE(Exists(journal));
+    } else {
+      ASSERT_EQ(Dialogs->Messages.size(), 1u);
+      EXPECT_NE(Dialogs->Messages[0].Message.find(": " + cut.Told + ". Sollen"), std::string::npos)
+          << Dialogs->Messages[0].Message;
+    }
+    EXPECT_EQ(Diff(*f, *cut.Shown), "");
+  }
+
+  // Saved by another road since (a copy of the file put back), the file is
+  // another state: its journal is not offered, and goes.
+  PutBytes(journal, afterSecond);
+  PutBytes(name, Bytes(name));
+  Dialogs->Messages.clear();
+  std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
+  ASSERT_NE(f, nullptr);
+  f->KeepChangesUntilSave(true);
+  EXPECT_FALSE(f->OfferRecovery());
+  EXPECT_TRUE(Dialogs->Messages.empty());
+  EXPECT_FALSE(Exists(journal));
+  EXPECT_EQ(Diff(*f, saved), "");
+}
+
+// A full disk: the stores stay in the window, and one message says that
+// they cannot be kept safe beside the file; once there is room again, the
+// next store writes the journal whole, and a kill after it loses nothing.
+TEST_F(HorFileRecoveryTest, AJournalThatCannotBeWrittenIsToldOnceAndTheNextChangeWritesItWhole)
+{
+  const std::string clients = Home.File("VOLL.DAT");
+  const std::vector<TRecord> saved = {{1, "Erster", 600, ""}};
+  WriteRecords(clients, saved);
+  ASSERT_FALSE(HasFatalFailure());
+  const pid_t child = InChild([&] {
+    OpenThroughMenu(clients);
+    if (!Window()) return 1;
+    Dialogs->Messages.clear();
+    SetDiskRoomForTests(0);
+    NewClient("Zweiter", "11:00");
+    NewClient("Dritter", "12:00");
+    SetDiskRoomForTests(-1);
+    if (Window()->Datei()->Count() != 3) return 2;
+    if (Dialogs->Messages.size() != 1) return 3;
+    const TMessageLayout told = Dialogs->Messages[0];
+    if (told.Message.find("Die Änderungen an VOLL.DAT seit dem letzten Speichern können nicht neben der Datei") != 0 ||
+        told.Message.find(NoSpaceText()) == std::string::npos || told.Type != mtWarning)
+      return 4;
+    NewClient("Vierter", "13:00");
+    if (Dialogs->Messages.size() != 1) return 5;
+    raise(SIGKILL);
+    return 6;
+  });
+  ASSERT_EQ(Reap(child, std::chrono::seconds(60)), "signal 9");
+  Dialogs->Answers = {mrYes};
+  OpenThroughMenu(clients);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_NE(Dialogs->Messages[0].Message.find(": 3 Horoskope gespeichert (3 neu). Sollen"), std::string::npos)
+      << Dialogs->Messages[0].Message;
+  const std::vector<TRecord> unsaved = {saved[0], {0, "Zweiter", 660, ""}, {0, "Dritter", 720, ""},
+                                        {0, "Vierter", 780, ""}};
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Diff(*Window()->Datei(), unsaved), "");
+}
+
+}  // namespace
