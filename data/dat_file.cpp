@@ -234,6 +234,12 @@ void CDatDatei::CheckRecord(TARec& rec, int n)
       // record it pushes out).
       WriteStoredRecord(IdAt(Locate(n)), rec);
       SetState(n, hsChanged, ssSet);
+      // The file on the disk is another now: a journal of unsaved changes
+      // is written anew for it, else it would never be offered.
+      if (recovery_) {
+        recoveryBroken_ = true;
+        MarkRecoveryNotes();
+      }
       return;
     }
   }

@@ -1,7 +1,13 @@
 #include "data/hor_file_recovery.h"
 
+#include "calc/horoscope_list.h"
+#include "core/dialogs.h"
 #include "core/file_services.h"
+#include "data/hor_file.h"
+#include "data/hor_file_lock.h"
 #include "data/hor_file_replace.h"
+
+#include <QDateTime>
 
 #include <QFileInfo>
 
@@ -287,5 +293,278 @@ bool TRecoveryJournal::Rewrite(const TRecoveryState& whole, std::string& why)
     why = Cause(file_);
     return false;
   }
+  return true;
+}
+
+// --- the file's side: what goes into the journal, and what comes back ---------------------
+
+CHorDatei::TChangeBatch::TChangeBatch(CHorDatei& file) : file_(file) { ++file_.recoveryDepth_; }
+
+CHorDatei::TChangeBatch::~TChangeBatch()
+{
+  if (--file_.recoveryDepth_ == 0 && file_.recoveryPending_) file_.FlushRecovery();
+}
+
+bool CHorDatei::RecoveryWanted() const
+{
+  return keepChanges_ && named_ && open_ && !saving_ && !readOnly_ && !lockedByOther_ && !noLock_ && lock_ &&
+         !fileName_.empty();
+}
+
+void CHorDatei::MarkRecoveryPut(int32_t id)
+{
+  if (!keepChanges_) return;
+  recoveryPuts_.insert(id);
+  recoveryPending_ = true;
+  if (recoveryDepth_ == 0) FlushRecovery();
+}
+
+void CHorDatei::MarkRecoveryDelete(int32_t id)
+{
+  if (!keepChanges_) return;
+  recoveryDeletes_.insert(id);
+  recoveryPending_ = true;
+  if (recoveryDepth_ == 0) FlushRecovery();
+}
+
+void CHorDatei::MarkRecoveryOrder()
+{
+  if (!keepChanges_) return;
+  recoveryOrder_ = true;
+  recoveryPending_ = true;
+  if (recoveryDepth_ == 0) FlushRecovery();
+}
+
+void CHorDatei::MarkRecoveryNotes()
+{
+  if (!keepChanges_) return;
+  recoveryPending_ = true;
+  if (recoveryDepth_ == 0) FlushRecovery();
+}
+
+void CHorDatei::FlushRecovery()
+{
+  std::set<int32_t> puts;
+  std::set<int32_t> deletes;
+  puts.swap(recoveryPuts_);
+  deletes.swap(recoveryDeletes_);
+  bool order = recoveryOrder_;
+  recoveryOrder_ = false;
+  recoveryPending_ = false;
+  if (!RecoveryWanted()) return;
+  TRecoveryState entry;
+  // The first entry after a save, and the one after a failed write, hold
+  // every change there is.
+  const bool whole = !recovery_ || recoveryBroken_;
+  if (whole) {
+    for (int32_t id = 0; id <= lastRecordId_; ++id) {
+      const int slot = SlotOfId(id);
+      if (slot < 0) continue;
+      const uint8_t state = StateAt(slot);
+      if (state & hsDeleted) entry.Deleted.insert(id);
+      else if ((state & hsChanged) || id >= savedCount_) puts.insert(id);
+    }
+    order = true;
+  } else {
+    entry.Deleted = deletes;
+  }
+  for (int32_t id : puts) {
+    const int slot = SlotOfId(id);
+    if (slot < 0 || (StateAt(slot) & hsDeleted)) continue;
+    std::string bytes;
+    if (RecordForRecovery(id, bytes)) entry.Puts[id] = std::move(bytes);
+  }
+  if (order) {
+    entry.Order.resize(static_cast<size_t>(lastRecordId_ + 1));
+    bool moved = false;
+    for (int32_t s = 0; s <= lastRecordId_; ++s) {
+      entry.Order[static_cast<size_t>(s)] = IdAt(s);
+      moved = moved || IdAt(s) != s;
+    }
+    // The whole journal names an order only where there is one; an entry
+    // of a sort names it always (it may put the file's order back).
+    entry.HasOrder = moved || !whole;
+    if (!entry.HasOrder) entry.Order.clear();
+  }
+  NotesForRecovery(entry);
+  entry.LastId = lastRecordId_;
+  entry.Time = QDateTime::currentMSecsSinceEpoch();
+  std::string why;
+  bool written = false;
+  if (whole) {
+    if (!recovery_) recovery_ = std::make_unique<TRecoveryJournal>(fileName_, cache_.Kind);
+    written = recovery_->Rewrite(entry, why);
+  } else {
+    written = recovery_->Append(entry, why);
+  }
+  if (written) {
+    recoveryBroken_ = false;
+    recoveryTold_ = false;
+    return;
+  }
+  recoveryBroken_ = true;
+  if (recoveryTold_) return;
+  recoveryTold_ = true;
+  ConfirmBox("Die Änderungen an " + GetFileTitle() + " seit dem letzten Speichern können nicht neben der Datei (in " +
+                 TRecoveryJournal::NameOf(GetFileTitle()) + ") gesichert werden (" + why +
+                 "). Sie bleiben erhalten, solange das Programm läuft; speichern Sie die Datei, sobald es möglich "
+                 "ist.",
+             mtWarning, mbOK);
+}
+
+void CHorDatei::DiscardRecovery()
+{
+  recoveryPuts_.clear();
+  recoveryDeletes_.clear();
+  recoveryOrder_ = false;
+  recoveryPending_ = false;
+  recoveryBroken_ = false;
+  recoveryTold_ = false;
+  if (!recovery_) return;
+  recovery_.reset();
+  TRecoveryJournal::Remove(fileName_);
+}
+
+bool CHorDatei::RecoveryFits(const TRecoveryState& state) const
+{
+  const int32_t last = state.LastId;
+  if (last < savedCount_ - 1 || last >= kMaxRecords) return false;
+  const auto within = [last](int32_t id) { return id >= 0 && id <= last; };
+  for (const auto& [id, bytes] : state.Puts)
+    if (!within(id)) return false;
+  for (int32_t id : state.Deleted)
+    if (!within(id)) return false;
+  // Every record the disk does not hold comes from the journal.
+  for (int32_t id = savedCount_; id <= last; ++id)
+    if (!state.Puts.count(id) && !state.Deleted.count(id)) return false;
+  if (state.HasOrder) {
+    if (state.Order.size() > static_cast<size_t>(last) + 1) return false;
+    std::vector<uint8_t> seen(state.Order.size(), 0);
+    for (int32_t id : state.Order) {
+      if (id < 0 || static_cast<size_t>(id) >= seen.size() || seen[static_cast<size_t>(id)]) return false;
+      seen[static_cast<size_t>(id)] = 1;
+    }
+  }
+  return true;
+}
+
+std::string CHorDatei::RecoveryQuestion(const TRecoveryState& state)
+{
+  int fresh = 0;
+  int changed = 0;
+  int deleted = 0;
+  for (int32_t id = savedCount_; id <= state.LastId; ++id)
+    if (!state.Deleted.count(id)) ++fresh;
+  for (const auto& [id, bytes] : state.Puts)
+    if (id < savedCount_ && !state.Deleted.count(id)) ++changed;
+  for (int32_t id : state.Deleted)
+    if (id < savedCount_) ++deleted;
+  // A new order: the records that stay, by their places, no longer in the
+  // order of the file.
+  std::vector<uint8_t> gone(static_cast<size_t>(state.LastId) + 1, 0);
+  for (int32_t id : state.Deleted) gone[static_cast<size_t>(id)] = 1;
+  bool reordered = false;
+  int32_t previous = -1;
+  for (size_t s = 0; s < state.Order.size() && !reordered; ++s) {
+    const int32_t id = state.Order[s];
+    if (gone[static_cast<size_t>(id)]) continue;
+    reordered = id < previous;
+    previous = id;
+  }
+  const int notes = RecoveredNoteCount(state);
+  std::vector<std::string> parts;
+  const auto horoscopes = [](int k) { return std::to_string(k) + (k == 1 ? " Horoskop" : " Horoskope"); };
+  if (fresh + changed > 0) {
+    std::string detail;
+    if (fresh > 0) detail = std::to_string(fresh) + " neu";
+    if (changed > 0) detail += (detail.empty() ? "" : ", ") + std::to_string(changed) + " geändert";
+    parts.push_back(horoscopes(fresh + changed) + " gespeichert (" + detail + ")");
+  }
+  if (deleted > 0) parts.push_back(horoscopes(deleted) + " gelöscht");
+  if (notes > 0) parts.push_back(std::to_string(notes) + (notes == 1 ? " Notiz" : " Notizen"));
+  if (reordered) parts.push_back("eine neue Reihenfolge");
+  if (parts.empty()) return {};
+  std::string list;
+  for (size_t i = 0; i < parts.size(); ++i) list += (i == 0 ? "" : i + 1 == parts.size() ? " und " : ", ") + parts[i];
+  const std::string when = QDateTime::fromMSecsSinceEpoch(state.Time)
+                               .toString(QStringLiteral("dd.MM.yyyy 'um' hh:mm"))
+                               .toStdString();
+  return "Für " + GetFileTitle() + " gibt es Änderungen vom " + when +
+         ", die nicht gespeichert wurden, weil das Programm nicht ordnungsgemäß beendet wurde: " + list +
+         ". Sollen sie wiederhergestellt werden? Mit \"Nein\" werden sie verworfen, und die Datei bleibt, wie sie "
+         "zuletzt gespeichert wurde.";
+}
+
+void CHorDatei::ApplyRecovery(const TRecoveryState& state)
+{
+  const int32_t saved = savedCount_;
+  for (int32_t id = lastRecordId_ + 1; id <= state.LastId; ++id) {
+    RegisterId(id);
+    lastRecordId_ = id;
+    ++lastPosition_;
+  }
+  for (size_t s = 0; s < state.Order.size(); ++s) {
+    const int32_t id = state.Order[s];
+    const int slot = static_cast<int>(s);
+    buckets_[slot / kBucketSize]->Ids[slot % kBucketSize] = id;
+    slotOfId_[static_cast<size_t>(id)] = slot;
+  }
+  for (const auto& [id, bytes] : state.Puts) {
+    if (state.Deleted.count(id) || !RestoreRecord(id, bytes)) continue;
+    uint8_t& s = StateAt(SlotOfId(id));
+    if (!(s & hsChanged)) ++changedCount_;
+    s |= hsCached | hsChanged;
+  }
+  for (int32_t id : state.Deleted) {
+    const int slot = SlotOfId(id);
+    uint8_t& s = StateAt(slot);
+    if (s & hsDeleted) continue;
+    if (s & hsChanged) --changedCount_;
+    s = static_cast<uint8_t>((s & ~(hsMarked | hsChanged)) | hsDeleted);
+    ++buckets_[slot / kBucketSize]->Hidden;
+    --lastPosition_;
+  }
+  RestoreNotes(state);
+  if (state.LastId >= saved || !state.Deleted.empty() || state.HasOrder) structureChanged_ = true;
+  // Horoscopes taken from the file before follow their records.
+  if (Horoskope().Count() == 0) return;
+  std::vector<int32_t> newPosition(static_cast<size_t>(saved), -1);
+  int32_t position = 0;
+  for (int32_t slot = 0; slot <= lastRecordId_; ++slot) {
+    if (StateAt(slot) & hsDeleted) continue;
+    const int32_t id = IdAt(slot);
+    if (id < saved) newPosition[static_cast<size_t>(id)] = position;
+    ++position;
+  }
+  Horoskope().RecordsMoved(fileName_, newPosition);
+}
+
+bool CHorDatei::OfferRecovery()
+{
+  if (!RecoveryWanted() || recovery_) return false;
+  const std::string journal = TRecoveryJournal::NameOf(fileName_);
+  if (!QFileInfo::exists(Q(journal))) return false;
+  TRecoveryState state;
+  int64_t length = 0;
+  std::string question;
+  if (TRecoveryJournal::Read(fileName_, cache_.Kind, state, &length) && RecoveryFits(state))
+    question = RecoveryQuestion(state);
+  // A journal of another state of the file, or one that changes nothing,
+  // goes without a word.
+  if (question.empty()) {
+    TRecoveryJournal::Remove(fileName_);
+    return false;
+  }
+  if (ConfirmBox(question, mtConfirmation, mbYes | mbNo) != mrYes) {
+    DropRecoveredNotes(state);
+    TRecoveryJournal::Remove(fileName_);
+    return false;
+  }
+  ApplyRecovery(state);
+  recovery_ = std::make_unique<TRecoveryJournal>(fileName_, cache_.Kind);
+  std::string why;
+  // Where it cannot go on, the next change writes it anew.
+  if (!recovery_->Resume(length, why)) recoveryBroken_ = true;
+  if (FileWindow) FileWindow->RepaintList();
   return true;
 }

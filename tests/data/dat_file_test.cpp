@@ -340,6 +340,40 @@ TEST_F(DatFileTest, ReadingWritesNoRecordTheUserDidNotChange)
   EXPECT_EQ(memo, "neu\r\nund mehr");
 }
 
+// The repair of a rotated record is written to the file at once, also while
+// the changes wait for the save: the journal of those changes follows the
+// file, and a program killed after the repair still has them offered.
+TEST_F(DatFileTest, ARepairOnTheDiskKeepsTheJournalOfTheUnsavedChanges)
+{
+  TARec stray = Person("Stray", "Rotation");
+  stray[kArecRotation] = 5;
+  SetRecordSource(stray, "Quelle mit 20 Zeiche");
+  const std::string path = P("repair.DAT");
+  Write(path, Bytes(std::vector<TARec>{Person("Anna", "Meier"), stray}));
+  const std::string journal = path + ".ungespeichert";
+  std::string left;
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    ASSERT_NE(f, nullptr);
+    f->KeepChangesUntilSave(true);
+    std::unique_ptr<THorBasis> h = Radix("Neu", "Kunde");
+    ASSERT_TRUE(f->Append(*h));
+    h->SetStored(1);
+    EXPECT_EQ(f->GetFullName(1), "Stray Rotation");  // repaired on the disk
+    // What a program killed now leaves beside the file.
+    left = Read(journal);
+  }
+  ASSERT_FALSE(left.empty());
+  Write(journal, left);
+  dialogs_->Answers = {mrYes};
+  std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+  ASSERT_NE(f, nullptr);
+  f->KeepChangesUntilSave(true);
+  EXPECT_TRUE(f->OfferRecovery());
+  ASSERT_EQ(f->Count(), 3);
+  EXPECT_EQ(f->GetFullName(2), "Neu Kunde");
+}
+
 // A file write-protected for as long as the object lives. Root writes past
 // the permission bits, so for root the file is made immutable as well.
 class TWriteProtection {
