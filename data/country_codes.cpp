@@ -248,10 +248,16 @@ const TCountryNames& TCountryNames::Of(const std::string& countryFile)
   return it->second;
 }
 
-std::string TCountryNames::CodeOfName(const std::string& name) const
+std::vector<std::string> TCountryNames::CodesOfName(const std::string& name) const
 {
-  const auto it = m_codeOfName.find(FoldedName(name));
-  return it == m_codeOfName.end() ? std::string() : it->second;
+  std::vector<std::string> codes;
+  const auto [first, last] = m_codeOfName.equal_range(FoldedName(name));
+  for (auto it = first; it != last; ++it)
+    if (std::find(codes.begin(), codes.end(), it->second) == codes.end()) codes.push_back(it->second);
+  // The countries before the states.
+  std::stable_partition(codes.begin(), codes.end(),
+                        [](const std::string& code) { return code.find('-') == std::string::npos; });
+  return codes;
 }
 
 bool TCountryNames::HasState(const std::string& country, const std::string& state) const
@@ -287,11 +293,13 @@ std::vector<TCountryReading> CountryReadings(const std::string& text, const TCou
   if (Trimmed(text).empty()) return {};
   // A name before any code: "Chad" is a country, not Switzerland with a
   // state "AD".
-  const std::string code = names.CodeOfName(text);
-  if (!code.empty()) {
+  std::vector<TCountryReading> readings;
+  for (const std::string& code : names.CodesOfName(text)) {
     const size_t dash = code.find('-');
-    if (dash == std::string::npos) return {{code, {}}};
-    return {{code.substr(0, dash), code.substr(dash + 1)}};
+    if (dash == std::string::npos)
+      readings.push_back({code, {}});
+    else
+      readings.push_back({code.substr(0, dash), code.substr(dash + 1)});
   }
-  return CodeReadings(text, &names);
+  return readings.empty() ? CodeReadings(text, &names) : readings;
 }

@@ -27,10 +27,11 @@ public:
   // The names of the atlas folder of that country file, read once.
   static const TCountryNames& Of(const std::string& countryFile);
 
-  // The atlas's code of a country name, a state's code ("USA-TX") of a
-  // state's name; empty when the name is none of them. Case, accents, blanks
-  // and punctuation do not count.
-  std::string CodeOfName(const std::string& name) const;
+  // The atlas's codes of a country name, a state's code ("USA-TX") of a
+  // state's name, countries first ("Georgia": GE and USA-GA); none when the
+  // name is none of them. Case, accents, blanks and punctuation do not
+  // count.
+  std::vector<std::string> CodesOfName(const std::string& name) const;
   // Whether the country has a state of that code ("USA", "TX").
   bool HasState(const std::string& country, const std::string& state) const;
   // The country's name as the atlas gives it (German), else its code.
@@ -42,7 +43,7 @@ public:
   std::string StateAt(const std::string& country, double longitude, double latitude) const;
 
 private:
-  std::map<std::string, std::string> m_codeOfName;   // folded name -> code
+  std::multimap<std::string, std::string> m_codeOfName;   // folded name -> codes
   std::map<std::string, std::string> m_nameOfCode;   // code -> name shown
   std::multimap<std::string, std::pair<std::pair<int, int>, std::string>> m_placeStates;
 };

@@ -147,6 +147,7 @@ TEST(CountryReadings, FieldsReadAsTheCountryAndStateTheyName)
       {"IN", {{"IND", ""}, {"USA", "IN"}}}, {"FL", {{"FL", ""}, {"USA", "FL"}}},
       {"DE", {{"D", ""}, {"USA", "DE"}}},   {"NY (US)", {{"USA", "NY"}}},     {"USMA-Massachusetts", {{"USA", "MA"}}},
       {"USMA", {{"USA", "MA"}}},            {"DEBY", {{"D", ""}}},            {"USA", {{"USA", ""}}},
+      {"Georgia", {{"GE", ""}, {"USA", "GA"}}}, {"Georgien", {{"GE", ""}}},
       {"ZZ", {{"ZZ", ""}}},                 {"", {}},
   };
   for (const TCase& c : cases) {

@@ -58,6 +58,8 @@ const TSpellingCase kSpellings[] = {
     {"Portland", "ME", -70.25, 43.667, "America/New_York", 10, 10, 1960, 8, 0},
     {"Miami", "FL", -80.2, 25.767, "America/New_York", 2, 2, 1970, 15, 0},
     {"Portland", "Oregon", -122.683, 45.517, "America/Los_Angeles", 1, 8, 1995, 7, 45},
+    // Georgia is a country and a state: Atlanta lies only in the state.
+    {"Atlanta", "Georgia", -84.383, 33.75, "America/New_York", 12, 12, 1980, 20, 0},
     // IN is India and Indiana: where only one of them has the place, that
     // one.
     {"Indianapolis", "IN", -86.15, 39.767, "America/Indiana/Indianapolis", 1, 7, 1990, 12, 0},
