@@ -227,6 +227,7 @@ void THorBasis::Clear() {
   Entered = 0;
   RunningClock = 0;
   PlaceNotFound = 0;
+  ZoneNotFound = 0;
   HelioAllowed = 1;
   SpeedsMeaningful = 1;
   BirthPlaceComparable = 1;
@@ -275,6 +276,7 @@ void THorBasis::Assign(THorBasis0& source0) {
   Entered = source->Entered;
   RunningClock = source->RunningClock;
   PlaceNotFound = source->PlaceNotFound;
+  ZoneNotFound = source->ZoneNotFound;
   HelioAllowed = source->HelioAllowed;
   SpeedsMeaningful = source->SpeedsMeaningful;
   BirthPlaceComparable = source->BirthPlaceComparable;

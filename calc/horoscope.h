@@ -144,6 +144,11 @@ class THorBasis : public THorBasis0 {
   // still gives the moment (a Julian day or a zone), 2 when its clock time
   // stands for Universal Time for want of a zone.
   std::uint8_t PlaceNotFound = 0;
+  // Read from an exchange record that gives coordinates but neither a zone
+  // nor a Julian day, at a place where the place database knows no zone:
+  // the clock time stands for Universal Time, and the record is written
+  // back without a moment of its own.
+  std::uint8_t ZoneNotFound = 0;
   std::uint8_t HelioAllowed = 1;
   std::uint8_t SpeedsMeaningful = 1;
   std::uint8_t BirthPlaceComparable = 1;

@@ -364,7 +364,7 @@ void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int
   // gave, and its coordinates stay unknown; a moment that rests on no zone
   // is written without Julian day and zone, as it was read.
   const COrt* named = mode != acmBirth && h.PlaceNotFound != 0 ? &h.GetOrt() : place;
-  const bool moment = time != nullptr && (mode == acmBirth || h.PlaceNotFound != 2);
+  const bool moment = time != nullptr && (mode == acmBirth || (h.PlaceNotFound != 2 && h.ZoneNotFound == 0));
 
   if (chunk)
     chunk->Clear();
@@ -465,6 +465,7 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
   }
 
   bool placeFound = true;
+  bool coordinatesGiven = false;
   if (IsPlaceKnown()) {
     COrt& place = GetOrt();
     place.SetName(AafValueOrEmpty(head.GetAafPlace()));
@@ -474,7 +475,8 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
     const TAafValue latitude = GetAafB93Value(&head, 3);
     place.SetLongitude(longitude.Ok() ? longitude.Value : 0.0);
     place.SetLatitude(latitude.Ok() ? latitude.Value : 0.0);
-    if (longitude.Ok() && latitude.Ok()) {
+    coordinatesGiven = longitude.Ok() && latitude.Ok();
+    if (coordinatesGiven) {
       time.SetLMTLongitude(place.GetLongitude());
       time.SetZoneName(AafValueOrEmpty(head.GetZoneText()));
     } else {
@@ -508,6 +510,22 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
       if (std::fabs(time.GetZoneOffset() - offset) > 1e-9 || time.IsLocalMeanTime())
         time.SetZoneName(AafValueOrEmpty(head.GetZoneText()));
       time.SetZoneOffset(offset);
+    }
+  }
+  // Coordinates without a zone: the clock time was kept in the zone of the
+  // place on that date. Where nobody knows that zone, the clock time stands
+  // for Universal Time, and the record says no more when written back.
+  if (coordinatesGiven && !jd.Ok() && !zoneGiven && !time.IsLocalMeanTime()) {
+    TAafPlaceAnswer answer;
+    if (IAafPlaceLookup* lookup = AafPlaceLookup())
+      answer = lookup->ZoneAtCoordinates(CutChars(GetOrt().GetName(), 20), GetOrt().CountryCode,
+                                         GetOrt().GetLongitude(), GetOrt().GetLatitude(), time);
+    if (!answer.ZoneName.empty()) {
+      time.SetZoneName(answer.ZoneName);
+      if (!time.IsLocalMeanTime()) time.SetZoneOffset(answer.ZoneOffset);
+    } else {
+      time.SetZoneOffset(0.0);
+      ZoneNotFound = 1;
     }
   }
   // A place that neither the record nor the place database knows is no

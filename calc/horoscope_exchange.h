@@ -55,6 +55,9 @@ struct TAafPlaceAnswer {
   // user is told ("Indien", "Indiana (USA)"); both empty otherwise.
   std::string Reading;
   std::string OtherReading;
+  // The clocks at the place skipped the record's clock time or showed it
+  // twice: the zone is the one in force before the change.
+  bool ClockTimeAmbiguous = false;
 };
 
 class IAafPlaceLookup {
@@ -64,6 +67,15 @@ class IAafPlaceLookup {
   // country code (may be empty), time: the record's local date and hour.
   virtual TAafPlaceAnswer LookUpPlace(const std::string& name, const std::string& country,
                                       const CTime& time) = 0;
+  // The zone in force at a record's coordinates on its date, for a record
+  // that gives coordinates but no zone; the place is known by its name near
+  // the coordinates or by the coordinates alone. Only the zone fields of the
+  // answer are set; an empty zone name when the database knows no place
+  // there.
+  virtual TAafPlaceAnswer ZoneAtCoordinates(const std::string& /*name*/, const std::string& /*country*/,
+                                            double /*longitude*/, double /*latitude*/, const CTime& /*time*/) {
+    return {};
+  }
 };
 
 // The installed look-up; nullptr (no place found, no zone) until the program

@@ -5,6 +5,7 @@
 #include "calc/kinds/kind_factory.h"
 #include "core/dialogs.h"
 #include "core/parse.h"
+#include "core/text_services.h"
 #include "core/time_value.h"
 #include "core/codepage.h"
 #include "core/data_dirs.h"
@@ -74,6 +75,36 @@ int PlaceNotFound(TChunkHead& record, std::string& ambiguity)
   return h->PlaceNotFound;
 }
 
+// Whether the record leaves its zone to the place database: it gives
+// neither a Julian day nor a zone (local mean time counts as one).
+bool ZoneFromThePlace(TChunkHead& record)
+{
+  double offset = 0.0;
+  if (GetAafB93Value(&record, 2).Ok() || AafZoneOffset(record, offset)) return false;
+  return !IsLocalTimeZoneName(NormalizeText(record.GetZoneText(), kNormUpper | kNormTrimLeft | kNormTrimRight));
+}
+
+// A record whose zone the place database gives: named when nobody knows
+// the zone there, or when the clocks there skipped its clock time or showed
+// it twice.
+void FindZoneOfPlace(TChunkHead& record, int n, const std::string& name, TAafImportFindings& findings)
+{
+  std::unique_ptr<THorBasis> h;
+  SetHorFromAaf(h, record);
+  if (!h) return;
+  h->SetStored(1);
+  if (h->ZoneNotFound != 0) {
+    findings.NoZone.emplace_back(n, name);
+    return;
+  }
+  IAafPlaceLookup* lookup = AafPlaceLookup();
+  if (!lookup || !h->IsPlaceKnown() || h->GetTime().GetTimeUnknown()) return;
+  const COrt& place = h->GetOrt();
+  const TAafPlaceAnswer answer =
+      lookup->ZoneAtCoordinates(place.GetName(), place.CountryCode, place.GetLongitude(), place.GetLatitude(), h->GetTime());
+  if (answer.ClockTimeAmbiguous) findings.ClockTimeAmbiguous.emplace_back(n, name);
+}
+
 std::string Section(const std::string& head, const std::vector<std::pair<int, std::string>>& entries)
 {
   std::string text = head;
@@ -100,6 +131,7 @@ TAafImportFindings FindUnsettledRecords(CAafDatei& file)
     if (placeNotFound == 2) findings.NoPlaceClockAsUT.emplace_back(n, name);
     if (!ambiguity.empty()) findings.AmbiguousCountry.emplace_back(n, name + ": " + ambiguity);
     if (JulianDayContradicts(*record)) findings.DayContradicts.emplace_back(n, name);
+    if (ZoneFromThePlace(*record)) FindZoneOfPlace(*record, n, name, findings);
   }
   return findings;
 }
@@ -126,6 +158,20 @@ std::string UnsettledRecordsMessage(const TAafImportFindings& findings, const st
     add(Section("Bei diesen Horoskopen der Datei " + fileTitle +
                         " passt der julianische Tag nicht zu Datum, Zeit und Zone; es gilt der julianische Tag:",
                     findings.DayContradicts));
+  }
+  if (!findings.NoZone.empty()) {
+    if (!text.empty()) text += "\n\n";
+    text += Section("Für diese Horoskope der Datei " + fileTitle +
+                        " ist keine Zeitzone bekannt (Koordinaten ohne Zone, kein Ort des Atlas in der Nähe); ihre "
+                        "Uhrzeit wird als Weltzeit gelesen:",
+                    findings.NoZone);
+  }
+  if (!findings.ClockTimeAmbiguous.empty()) {
+    if (!text.empty()) text += "\n\n";
+    text += Section("Bei diesen Horoskopen der Datei " + fileTitle +
+                        " gab es die Uhrzeit am Ort wegen einer Zeitumstellung zweimal oder gar nicht; es gilt die "
+                        "Zeitzone vor der Umstellung:",
+                    findings.ClockTimeAmbiguous);
   }
   return text;
 }

@@ -5,7 +5,8 @@
 // zone either, their clock time is read as Universal Time), records whose
 // country reads two ways with the place found both ways, and records
 // whose Julian day contradicts their own date, clock time and zone by more
-// than a day (the Julian day holds).
+// than a day (the Julian day holds), records whose zone is not known, and
+// records whose clock time the place's clocks skipped or showed twice.
 
 #include <string>
 #include <utility>
@@ -22,6 +23,12 @@ struct TAafImportFindings {
   // readings.
   std::vector<std::pair<int, std::string>> AmbiguousCountry;
   std::vector<std::pair<int, std::string>> DayContradicts;
+  // Coordinates without a zone at a place whose zone nobody knows: the clock
+  // time is read as Universal Time.
+  std::vector<std::pair<int, std::string>> NoZone;
+  // A clock time without a zone that the clocks of the place skipped or
+  // showed twice: read in the zone in force before the change.
+  std::vector<std::pair<int, std::string>> ClockTimeAmbiguous;
 };
 
 // Reads every record of the file once, past the record cache; deleted and

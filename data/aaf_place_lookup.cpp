@@ -4,6 +4,7 @@
 #include "data/country_codes.h"
 #include "core/data_dirs.h"
 #include "core/text_services.h"
+#include "data/time_zones.h"
 
 #include <memory>
 
@@ -14,6 +15,30 @@ std::string CountryOf(const std::string& code)
 {
   std::string c = NormalizeText(code, kNormTrimLeft | kNormTrimRight | kNormUpper);
   return c.size() > 4 ? c.substr(0, 4) : c;
+}
+
+// How far from the coordinates of a record without a zone an atlas place
+// may lie to lend its zone: a village the atlas lacks takes the zone of the
+// town next to it, a point at sea none.
+constexpr double kNearbyMinutes = 30.0;
+
+// The zone of a record's clock time (its local date and hour) at the place
+// whose zone reference the database holds. Where the clocks skipped that
+// time or showed it twice, the zone in force before the change, on either
+// side of Greenwich: the clocks still showed that zone when they came to it.
+void TakeZoneOfClockTime(COrtSet& places, const TZoneQuery& query, const CTime& time, double longitude,
+                         TAafPlaceAnswer& answer)
+{
+  const double localJd = time.GetJulianDay() - time.GetZoneOffset() / 24.0;
+  // Before the first zone of the country the clocks kept the place's own
+  // mean time.
+  const TClockReadings readings = ReadClockTime(places, query, localJd, -longitude / 15.0);
+  if (readings.readings.empty())
+    return;
+  answer.ZoneName = readings.readings.front().zoneName;
+  answer.ZoneOffset = readings.readings.front().offset;
+  answer.ClockTimeAmbiguous =
+      readings.kind == TClockTimeKind::Skipped || readings.kind == TClockTimeKind::Twice;
 }
 
 }  // namespace
@@ -105,37 +130,31 @@ TAafPlaceAnswer TAafPlaceLookup::LookUpPlace(const std::string& name, const std:
   query.civilYear = DecodeDateCode(time.GetDateCode()).Year;
   query.clockCountry = HoroscopeSettings().ClockPlace().CountryCode;
 
-  // The record gives the local time; the zone table is kept in Universal
-  // Time. The zone is the one in force at the moment that the local time
-  // names in that very zone: found from the local time taken as UT, then
-  // checked at the moment it gives.
-  struct TZone
-  {
-    std::string name;
-    double offset = 0;
-  };
-  const double localJd = time.GetJulianDay() - time.GetZoneOffset() / 24.0;
-  auto zoneAt = [&](double jdUt) {
-    TZone z;
-    std::string text;
-    query.jdUT = jdUt;
-    places.ZoneAtPlaceAndDate(text, z.name, z.offset, query);
-    // Before the first zone of the country the clocks kept the place's own
-    // mean time.
-    if (IsLocalTimeZoneName(z.name))
-      z.offset = -answer.Longitude / 15.0;
-    return z;
-  };
-  const TZone guess = zoneAt(localJd);
-  TZone zone = zoneAt(localJd + guess.offset / 24.0);
-  if (zone.name != guess.name || zone.offset != guess.offset) {
-    const TZone check = zoneAt(localJd + zone.offset / 24.0);
-    // A local time that the change of zone skipped takes the zone in force
-    // before the change, as the clocks still showed it.
-    if (check.name != zone.name || check.offset != zone.offset)
-      zone = guess.offset < zone.offset ? zone : check;
-  }
-  answer.ZoneName = zone.name;
-  answer.ZoneOffset = zone.offset;
+  TakeZoneOfClockTime(places, query, time, answer.Longitude, answer);
   return answer;
 }
+
+TAafPlaceAnswer TAafPlaceLookup::ZoneAtCoordinates(const std::string& name, const std::string& country,
+                                                   double longitude, double latitude, const CTime& time)
+{
+  TAafPlaceAnswer answer;
+  COrtSet places(m_paths);
+  TZoneQuery query;
+  query.placeName = name;
+  query.country = country;
+  query.longitude = longitude;
+  query.latitude = latitude;
+  query.placeKnown = true;
+  query.civilYear = DecodeDateCode(time.GetDateCode()).Year;
+  query.clockCountry = HoroscopeSettings().ClockPlace().CountryCode;
+  // The place of that name near the coordinates, else the atlas's place
+  // nearest to them, in the record's country when it names one.
+  places.FindAtlasZoneRef(query);
+  if (places.ZoneRef <= 0)
+    places.ZoneRef = places.NearestAtlasZoneRef(longitude, latitude, kNearbyMinutes, AtlasCountryCode(country));
+  if (places.ZoneRef <= 0)
+    return answer;
+  TakeZoneOfClockTime(places, query, time, longitude, answer);
+  return answer;
+}
+

@@ -22,6 +22,8 @@ public:
   // programs (AtlasCountryCode).
   TAafPlaceAnswer LookUpPlace(const std::string& name, const std::string& country,
                               const CTime& time) override;
+  TAafPlaceAnswer ZoneAtCoordinates(const std::string& name, const std::string& country, double longitude,
+                                    double latitude, const CTime& time) override;
 
 private:
   TDataPathResolver m_paths;

@@ -115,6 +115,11 @@ public:
   // name by its name alone) in force at the query's place at some moment of
   // the place's history. The query's moment is not read.
   bool IsAtlasZoneOfPlace(const TZoneQuery& query, const std::string& zoneName, double offset);
+  // The zone reference of the atlas entry nearest to a point (degrees)
+  // within a radius in arc minutes, among the entries of an atlas country
+  // code when one is given; 0 when none lies within it.
+  int32_t NearestAtlasZoneRef(double longitude, double latitude, double radiusMinutes,
+                              const std::string& country);
 
   int32_t regAnzahl = 0;
   TPlaceRecord PlaceRecord;

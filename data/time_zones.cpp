@@ -384,6 +384,50 @@ bool COrtSet::IsAtlasZoneOfPlace(const TZoneQuery& query, const std::string& zon
   return false;
 }
 
+int32_t COrtSet::NearestAtlasZoneRef(double longitude, double latitude, double radiusMinutes,
+                                     const std::string& country)
+{
+  constexpr int kBlock = 512;
+  constexpr int kEntry = 7;
+  constexpr int kEntries = 29;
+  if (!LoadAtlas() || !std::isfinite(longitude) || !std::isfinite(latitude))
+    return 0;
+  const double lon = longitude * 60.0;
+  const double lat = latitude * 60.0;
+  // An arc minute of longitude is shorter away from the equator.
+  const double scale = std::cos(latitude * M_PI / 180.0);
+  double best = radiusMinutes * radiusMinutes;
+  int32_t found = 0;
+  std::vector<int8_t> inCountry;  // per zone reference: -1 not yet known
+  for (int64_t b = 0; b <= m_lastBlock; ++b)
+  {
+    const uint8_t* block = m_ort.At(b * kBlock, kBlock);
+    const int last = std::min<int>(block[kBlock - 1], kEntries - 1);
+    for (int i = 0; i <= last; ++i)
+    {
+      const uint8_t* p = block + i * kEntry;
+      const double dLon = std::remainder(lon - GetInt16(p), 360.0 * 60.0) * scale;
+      const double dLat = lat - GetInt16(p + 2);
+      const double d = dLon * dLon + dLat * dLat;
+      if (d >= best)
+        continue;
+      const int ref = static_cast<uint16_t>(GetInt16(p + 4)) & 0x0FFF;
+      if (!country.empty())
+      {
+        if (inCountry.size() <= static_cast<size_t>(ref))
+          inCountry.resize(static_cast<size_t>(ref) + 1, -1);
+        if (inCountry[static_cast<size_t>(ref)] < 0)
+          inCountry[static_cast<size_t>(ref)] = TrimBlanksRight(AtlasEntryCountry(ref)) == country ? 1 : 0;
+        if (inCountry[static_cast<size_t>(ref)] == 0)
+          continue;
+      }
+      best = d;
+      found = ref;
+    }
+  }
+  return found;
+}
+
 bool ZoneInForceAt(const COrt& place, double jdUT, std::string& zoneName, double& offset)
 {
   TZoneQuery query;

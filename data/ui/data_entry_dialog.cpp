@@ -414,6 +414,7 @@ void TdlgEingabe::Setup(THorBasis* base, int kind, std::unique_ptr<THorBasis> en
   SetupState_.LocalHour = h->GetTime().GetLocalHour();
   SetupState_.Longitude = h->GetOrt().GetLongitude();
   SetupState_.Latitude = h->GetOrt().GetLatitude();
+  if (auto* zone = dynamic_cast<CValidZeitzone*>(Validator(edZeitzone)); zone && base) zone->NoteEntryZone();
 }
 
 bool TdlgEingabe::MomentOrPlaceNew() const
@@ -857,6 +858,9 @@ void TdlgEingabe::hideEvent(QHideEvent* event)
 void TdlgEingabe::OnHint(CValidBasis& validator)
 {
   if (InputHelp_ != 0) return;
+  // The hint follows every store pass of a focus move: the zone field shows
+  // by then the zone of the date, time and place just taken.
+  FollowAtlasZone();
   try {
     RetireHintControls(HintControls_);
   } catch (const std::exception&) {
@@ -1091,6 +1095,22 @@ bool TdlgEingabe::SettleClockTime()
   edZeit->selectAll();
   Support_->ShowHint(edZeit);
   return false;
+}
+
+void TdlgEingabe::FollowAtlasZone()
+{
+  auto* zone = dynamic_cast<CValidZeitzone*>(Validator(edZeitzone));
+  if (!zone || !dynamic_cast<CValidEreignisZeit*>(Validator(edZeit)) || !EntryHoroscope) return;
+  const CEphTime& time = EntryHoroscope->GetTime();
+  if (time.GetTimeUnknown() || !zone->AtlasChoosesZone(MomentOrPlaceNew())) return;
+  const TClockReadings readings = zone->Readings();
+  if (readings.readings.empty()) return;
+  // A clock time shown twice or skipped keeps the reading it has until the
+  // store asks which one is meant; the one before the change stands for it
+  // until then.
+  for (const TZoneReading& r : readings.readings)
+    if (r.zoneName == time.GetZoneName() && std::abs(r.offset - time.GetZoneOffset()) < 1e-9) return;
+  zone->TakeReading(readings.readings.front(), false);
 }
 
 // The co-ordinates in the fields still belong to the place shown before the

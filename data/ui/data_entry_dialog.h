@@ -154,6 +154,9 @@ private:
   // A clock time that the atlas's zone makes skipped or doubled: the user
   // chooses the reading; false keeps the dialog open on the time.
   bool SettleClockTime();
+  // Where the atlas chooses the zone, the field takes the zone in force at
+  // the date, time and place as they now stand.
+  void FollowAtlasZone();
   // The date, time or place differ from those the entry started with, or it
   // started from no horoscope at all.
   bool MomentOrPlaceNew() const;

@@ -266,7 +266,7 @@ void TdlgEingabe::EnterInputHelp(int n)
     AddHelpControl(hcLabel, hrNone, 16, false, "", zone + ":", 16, 46, 92);
     AddHelpControl(hcBitmapButton, hrOk, 24, false, "", "Ok", 25, 65, 136);
     AddHelpControl(hcBitmapButton, hrCancel, 104, false, "", "Abbr.", 25, 65, 136);
-    AddHelpControl(hcEdit, hrInput, 80, false, "", "+1", 24, 97, 92);
+    AddHelpControl(hcEdit, hrInput, 80, false, "", "", 24, 97, 92);
     InputHelp_ = ihZoneOffset;
     return;
   }

@@ -20,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -133,6 +136,37 @@ void RestoreBoxCompletion(QComboBox* box, QCompleter* ours)
   box->setCompleter(completer);
 }
 
+// A zone field's text that is an offset of hours (and minutes) east (+)
+// or west (-) of Greenwich, as far as any zone lies from it; nothing for a
+// text of letters.
+std::optional<double> OffsetOfText(const std::string& text)
+{
+  constexpr double kFarthestZone = 14.0;
+  const std::string t = TrimBlanks(text);
+  if (t.empty() || std::none_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (std::any_of(t.begin(), t.end(), [](char c) { return !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != ':'; }))
+    return std::nullopt;
+  double hours = 0;
+  int32_t error = 0;
+  ParseZoneText(t, hours, error);
+  if (error != 0 || std::abs(hours) > kFarthestZone) return std::nullopt;
+  return hours;
+}
+
+// The name of a zone typed as an offset, as the atlas names such zones
+// ("+530", "-330", "+10"), where that fits the four letters a data file
+// keeps; the text as typed where it does not.
+std::string OffsetZoneName(double east, const std::string& typed)
+{
+  const long minutes = std::lround(std::abs(east) * 60.0);
+  char name[16];
+  if (minutes % 60 == 0)
+    std::snprintf(name, sizeof name, "%c%ld", east < 0 ? '-' : '+', minutes / 60);
+  else
+    std::snprintf(name, sizeof name, "%c%ld%02ld", east < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  return std::strlen(name) <= 4 ? std::string(name) : TrimBlanks(typed);
+}
+
 }  // namespace
 
 // --- Zone ---------------------------------------------------------------------------
@@ -237,11 +271,22 @@ bool CValidZeitzone::Store()
   TextChanged(advance);
   CEphTime& time = Entry()->GetTime();
   const int index = FindItem(qobject_cast<QComboBox*>(Control), Key());
-  if (!Description.empty() && index >= 0) {
+  if (!UserZone_ && !time.GetZoneName().empty() && Text() == time.GetZoneName() && !time.IsLocalMeanTime()) {
+    // The field shows the zone the horoscope came with, untouched: it keeps
+    // its offset. A record of another program may give it the name of a
+    // listed zone of another offset ("CST" for China, "IST" for Israel), a
+    // data file keeps four letters of a name ("+5:3").
+    Load();
+  } else if (!Description.empty() && index >= 0) {
     const uint8_t* p = Zones_.At(static_cast<int64_t>(index) * kZoneRecordSize, kZoneRecordSize);
     time.SetZoneName(RecordText(p, 5));
     time.SetZoneOffset(-GetInt16(p + 47) / 60.0);
     ShowDelta(time.GetZoneOffset());
+    Load();
+  } else if (const std::optional<double> east = OffsetOfText(Text())) {
+    // "+5:30", "-3", "10": hours east or west of Greenwich, no zone's name.
+    time.SetZoneName(OffsetZoneName(*east, Text()));
+    time.SetZoneOffset(-*east);
     Load();
   } else if (time.SetZoneByName(Text()) == 0) {
     // The offset of an unknown zone is asked for; the text stays as typed.
@@ -313,6 +358,7 @@ bool CValidZeitzone::AtlasChoosesZone(bool momentOrPlaceNew) const
 {
   if (!Entry() || UserZone_) return false;
   if (TakenFromAtlas()) return true;
+  if (EntryZoneIsAtlas_ && Entry()->GetTime().GetZoneName() == EntryZoneOfAtlas_) return momentOrPlaceNew;
   COrtSet* places = SharedPlaceSet();
   if (!momentOrPlaceNew || !places) return false;
   // The place as it now stands in the fields, co-ordinates typed by hand
@@ -331,10 +377,38 @@ TClockReadings CValidZeitzone::Readings() const
                        -time.GetLMTLongitude() / 15.0);
 }
 
+void CValidZeitzone::NoteEntryZone()
+{
+  EntryZoneIsAtlas_ = false;
+  EntryZoneOfAtlas_.clear();
+  if (!Entry() || !Entry()->IsPlaceKnown() || Entry()->GetTime().GetTimeUnknown()) return;
+  const CEphTime& time = Entry()->GetTime();
+  if (time.IsLocalMeanTime()) return;
+  // Offsets are written to the second.
+  constexpr double kSameOffset = 1.5 / 3600.0;
+  // A listed zone of its own offset is the atlas's by its name
+  // (AtlasChoosesZone).
+  const int index = FindItem(qobject_cast<QComboBox*>(Control), Key());
+  if (index >= 0 &&
+      std::abs(-GetInt16(Zones_.At(static_cast<int64_t>(index) * kZoneRecordSize, kZoneRecordSize) + 47) / 60.0 -
+               time.GetZoneOffset()) < kSameOffset)
+    return;
+  for (const TZoneReading& r : Readings().readings)
+    if (std::abs(r.offset - time.GetZoneOffset()) < kSameOffset) {
+      EntryZoneIsAtlas_ = true;
+      EntryZoneOfAtlas_ = time.GetZoneName();
+      return;
+    }
+}
+
 void CValidZeitzone::TakeReading(const TZoneReading& reading, bool chosenByUser)
 {
-  SetText(reading.zoneName);
-  Store();
+  // The reading is the atlas's zone with its own offset: a listed zone of
+  // the same name and another offset does not stand in for it.
+  CEphTime& time = Entry()->GetTime();
+  time.SetZoneName(reading.zoneName);
+  if (!time.IsLocalMeanTime()) time.SetZoneOffset(reading.offset);
+  Load();
   AtlasZone_ = chosenByUser ? std::string() : reading.zoneName;
   UserZone_ = chosenByUser;
 }

@@ -52,6 +52,12 @@ public:
   // Puts a reading's zone into the field and the horoscope's time; a zone
   // the user chose counts as his own from then on.
   void TakeReading(const TZoneReading& reading, bool chosenByUser);
+  // Notes, as the entry starts, whether the zone it starts with is the
+  // atlas's under another name or none (a record of another program gives
+  // the offset alone): the offset the atlas gives for the place at the
+  // entry's moment, under a name the atlas does not list. Such a zone
+  // follows a new moment or place like the atlas's own.
+  void NoteEntryZone();
 
   // The label beside the field that shows the zone offset; set by the form.
   QLabel* DeltaLabel = nullptr;
@@ -71,6 +77,10 @@ private:
   QPointer<QCompleter> Completer_;
   // The user typed or picked a zone in this dialog.
   bool UserZone_ = false;
+  // The zone the entry started with, when it is the atlas's by its offset
+  // (NoteEntryZone); empty otherwise.
+  std::string EntryZoneOfAtlas_;
+  bool EntryZoneIsAtlas_ = false;
   std::vector<QMetaObject::Connection> UserEdits_;
 };
 

@@ -43,6 +43,10 @@ const TLookUpCase kCases[] = {
     {"NewYorkAfterTheSpringChange", "#A93:Doe,John,*,13.3.2022,5:00,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EDT", 4, 2459651.5, 5},
     {"NewYorkOnTheRepeatedHour", "#A93:Doe,John,*,6.11.2022,1:30,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EDT", 4, 2459889.5, 1.5},
     {"NewYorkInTheSkippedHour", "#A93:Doe,John,*,13.3.2022,2:30,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EST", 5, 2459651.5, 2.5},
+    // East of Greenwich by the same rule: the hour shown twice in the zone
+    // of summer time, the one skipped in the zone of winter time.
+    {"MunichOnTheRepeatedHour", "#A93:Meier,Anna,*,28.10.2001,2:30,München,D", true, "München", "D", 11.575, 48.137, "MESZ", -2, 2452210.5, 2.5},
+    {"BerlinInTheSkippedHour", "#A93:Meier,Anna,*,25.3.2001,2:30,Berlin,D", true, "Berlin", "D", 13.41, 52.52, "MEZ", -1, 2451993.5, 2.5},
     // Before the first zone of the country: the mean time of the place.
     {"MunichBeforeTheFirstZone", "#A93:Meier,Anna,*,1.6.1850,12:00,München,D", true, "München", "D", 11.575, 48.137, "LMT", -11.575 / 15, 2396909.5, 12},
     // A name the atlas does not hold keeps its name: no neighbour lends its
@@ -155,5 +159,54 @@ TEST(CountryReadings, FieldsReadAsTheCountryAndStateTheyName)
     std::vector<std::pair<std::string, std::string>> got;
     for (const TCountryReading& r : CountryReadings(c.field, names)) got.emplace_back(r.Country, r.State);
     EXPECT_EQ(got, c.readings);
+  }
+}
+
+// A record with coordinates but neither a zone nor a Julian day was kept in
+// the zone of its place on its date: the place of its name near the
+// coordinates, else the atlas's place nearest to them. Where no atlas place
+// lies near (at sea) the zone stays unknown: the clock time stands for
+// Universal Time, and the record is written back without a moment of its
+// own rather than with Greenwich's zone.
+TEST(AafZoneAtCoordinates, CoordinatesWithoutAZoneAreReadInTheZoneOfThePlace)
+{
+  struct TCase {
+    const char* a93;
+    const char* b93;
+    const char* zone;
+    double offset;    // by hand
+    double dayJd;     // 0h UT of the record's date
+    double hour;
+    bool zoneKnown;
+  };
+  const TCase cases[] = {
+      {"#A93:Meier,Anna,*,15.7.1980,14:00,Berlin,D", "#B93:*,52n31,13e24,*,*", "MESZ", -2, 2444435.5, 14, true},
+      {"#A93:Meier,Anna,*,15.1.1980,14:00,Berlin,D", "#B93:*,52n31,13e24,*,*", "MEZ", -1, 2444253.5, 14, true},
+      {"#A93:Doe,John,*,4.7.1976,10:00,Somewhere,USA", "#B93:*,40n43,74w00,*,*", "EDT", 4, 2442963.5, 10, true},
+      {"#A93:Meier,Anna,*,15.7.1990,9:00,Hinterzwieselhofen,D", "#B93:*,48n10,11e32,*,*", "MESZ", -2, 2448087.5, 9, true},
+      {"#A93:See,Mitte,*,15.7.1980,14:00,Atlantik,", "#B93:*,30n00,40w00,*,*", "", 0, 2444435.5, 14, false},
+  };
+  AtlasFolders folders;
+  folders.CopyShipped("orte.dtx");
+  TAafPlaceLookup places(folders.Resolver());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.a93) + " " + c.b93);
+    SetAafPlaceLookup(&places);
+    auto head = ParseAafRecord({c.a93, c.b93});
+    auto h = std::make_unique<THorBasis>(0);
+    h->Clear();
+    h->InitFromAaf(*head);
+    SetAafPlaceLookup(nullptr);
+    EXPECT_EQ(h->GetTime().GetZoneName(), c.zone);
+    EXPECT_NEAR(h->GetTime().GetZoneOffset(), c.offset, 1e-9);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), c.dayJd + (c.hour + c.offset) / 24.0, 1e-9);
+    EXPECT_EQ(h->ZoneNotFound == 0, c.zoneKnown);
+    std::unique_ptr<TChunkHead> written;
+    h->StoreToAaf(written);
+    ASSERT_NE(written, nullptr);
+    ASSERT_NE(written->Next(), nullptr);
+    // The moment and zone as the record had them: given when known.
+    EXPECT_EQ(written->Next()->GetValue(4) == "*", !c.zoneKnown) << written->Next()->Text();
+    EXPECT_EQ(written->Next()->GetValue(1) == "*", !c.zoneKnown) << written->Next()->Text();
   }
 }

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -250,10 +251,23 @@ TEST_F(EntryDialogTest, TheZoneFieldCompletesOnlyTheLettersOfOneZone)
     Type(D().edZeitzone, typed);
     Key(Qt::Key_Tab);
     const QString left = D().edZeitzone->currentText();
-    // A name no zone has asks for its offset; Escape leaves the help.
+    // A name no zone has asks for its offset, unless it is an offset of
+    // hours (and minutes) that a zone can have; Escape leaves the help.
+    const QRegularExpressionMatch offset =
+        QRegularExpression("^[+-]?(\\d{1,2})(:(\\d\\d))?$").match(expected);
+    const bool isOffset = offset.hasMatch() && offset.captured(1).toInt() * 60 + offset.captured(3).toInt() <= 14 * 60;
+    // An offset then bears the name the atlas gives such zones ("10" is
+    // "+10", "-3:30" "-330", "-0" "+0").
+    QString shown = expected;
+    if (isOffset && !zones.contains(expected)) {
+      const int minutes = offset.captured(3).toInt();
+      const bool west = expected.startsWith(QChar('-')) && offset.captured(1).toInt() * 60 + minutes > 0;
+      shown = QString(west ? "-" : "+") + QString::number(offset.captured(1).toInt()) +
+              (minutes ? QString("%1").arg(minutes, 2, 10, QChar('0')) : QString());
+    }
     const bool asked = D().CurrentInputHelp() == ihZoneOffset;
     if (asked) Key(Qt::Key_Escape);
-    if (left.compare(expected, Qt::CaseInsensitive) != 0 || asked != !zones.contains(expected))
+    if (left.compare(shown, Qt::CaseInsensitive) != 0 || asked != (!zones.contains(expected) && !isOffset))
       wrong << typed + " -> " + left + (asked ? " (gefragt)" : "");
   }
   EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << typings.size() << ": "

@@ -336,7 +336,9 @@ TEST_F(EntryDialogTest, NewZoneGoesIntoTheUserZoneListInNameOrder)
   ASSERT_EQ(D().CurrentInputHelp(), ihZoneOffset);
   QLineEdit* edit = D().HelpEdit();
   ASSERT_NE(edit, nullptr);
-  EXPECT_EQ(edit->text(), "+1");
+  // The help does not offer an offset of its own: one Enter must not give
+  // the zone an hour that nobody typed.
+  EXPECT_EQ(edit->text(), "");
   edit->selectAll();
   QTest::keyClicks(edit, "+3");
   QTest::mouseClick(D().HelpControl("Ok"), Qt::LeftButton);
@@ -362,8 +364,7 @@ TEST_F(EntryDialogTest, NewZoneGoesIntoTheUserZoneListInNameOrder)
   Type(D().edZeitzone, "ZZZ");
   Key(Qt::Key_Return);
   ASSERT_EQ(D().CurrentInputHelp(), ihZoneOffset);
-  QTest::mouseClick(D().HelpControl("Ok"), Qt::LeftButton);
-  Deliver();
+  AnswerHelp("+1");
   ASSERT_EQ(ReadZoneList().size(), after.size() + 1);
   EXPECT_EQ(ReadZoneList().back().Name, "ZZZ");
   EXPECT_DOUBLE_EQ(ReadZoneList().back().Offset, -1);
@@ -399,8 +400,7 @@ TEST_F(EntryDialogTest, AZoneListThatCannotBeWrittenIsReportedAndKeptAsItWas)
     Key(Qt::Key_Return);
     ASSERT_EQ(D().CurrentInputHelp(), ihZoneOffset);
     Script->Answers.push_back(mrOk);
-    QTest::mouseClick(D().HelpControl("Ok"), Qt::LeftButton);
-    Deliver();
+    AnswerHelp("+1");
     c.mend();
     ASSERT_EQ(Script->Messages.size(), 1u);
     EXPECT_NE(Script->Messages[0].Message.find("zonen.dtx"), std::string::npos);

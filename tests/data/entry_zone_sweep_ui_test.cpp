@@ -1,7 +1,9 @@
-// Births entered as an astrologer enters them, each on the four ways its
+// Births entered as an astrologer enters them, each on the five ways its
 // place comes into the data-entry dialog: the default place of a new entry,
 // a place typed and taken from the place list, the place in the fields typed
-// again unchanged, and a stored record whose date and time are changed.
+// again unchanged, a stored record whose date and time are changed, and a
+// record imported from another program's exchange file (its zone an offset,
+// with or without a name) whose date and time are changed.
 // Whichever way, the stored moment is the clock time read in the zone in
 // force at the place then, by the system's zone database; where the clocks
 // there skipped the time or showed it twice, the dialog asks which reading is
@@ -9,8 +11,14 @@
 #include "entry_dialog_fixture.h"
 #include "zone_history_reference.h"
 
+#include "core/codepage.h"
+#include "core/format.h"
+#include "core/text_services.h"
 #include "data/aaf_place_lookup.h"
 #include "data/hor_file.h"
+
+#include <QFile>
+#include <QLabel>
 
 #include <algorithm>
 #include <cstdint>
@@ -43,8 +51,9 @@ const TSweepPlace kPlaces[] = {
     {"Accra", "GH", "Africa/Accra"},
 };
 
-enum TPath { pDefaultPlace, pPlaceTyped, pPlaceRetyped, pStoredRecord, kPaths };
-const char* const kPathNames[] = {"Vorgabeort", "Ort eingegeben", "Ort neu getippt", "gespeichertes Horoskop"};
+enum TPath { pDefaultPlace, pPlaceTyped, pPlaceRetyped, pStoredRecord, pImportedRecord, kPaths };
+const char* const kPathNames[] = {"Vorgabeort", "Ort eingegeben", "Ort neu getippt", "gespeichertes Horoskop",
+                                  "importiertes Horoskop"};
 
 struct TBirth {
   const TSweepPlace* Place = nullptr;
@@ -220,6 +229,52 @@ protected:
     return StoredAndReadBack(hs);
   }
 
+  // The same records as other programs export them: coordinates in degrees
+  // and minutes, the zone as an offset east or west of Greenwich (the one
+  // the zone database has in force then), every other one without its name,
+  // read from an exchange file as the file window reads it.
+  std::vector<std::unique_ptr<THorBasis>> ImportedRecords(const std::vector<TBirth>& births)
+  {
+    std::string text;
+    for (size_t i = 0; i < births.size(); ++i) {
+      const TBirth& b = births[i];
+      const TAafPlaceAnswer& at = AtlasPlace(*b.Place);
+      const int east = Offsets(*b.Place, b.StoredClock).at(0);
+      auto angle = [](double degrees, char plus, char minus) {
+        const long minutes = std::lround(std::fabs(degrees) * 60);
+        char out[24];
+        std::snprintf(out, sizeof out, "%ld%c%02ld", minutes / 60, degrees < 0 ? minus : plus, minutes % 60);
+        return std::string(out);
+      };
+      char zone[24];
+      std::snprintf(zone, sizeof zone, "%dh%c%02d:%02d", std::abs(east) / 3600, east < 0 ? 'W' : 'E',
+                    std::abs(east) / 60 % 60, std::abs(east) % 60);
+      // The name another program gives the zone: the zone database's
+      // abbreviation, where it is one of letters and no local mean time.
+      const QString abbreviation = QTimeZone(b.Place->IanaId)
+                                       .abbreviation(QDateTime::fromSecsSinceEpoch(b.StoredClock - east, Qt::UTC));
+      const bool named = i % 2 == 1 && !abbreviation.isEmpty() && abbreviation != "LMT" &&
+                         std::all_of(abbreviation.begin(), abbreviation.end(), [](QChar c) { return c.isLetter(); });
+      text += "#A93:Strom,Lena,*," + DateText(b.StoredClock).toStdString() + "," +
+              TimeText(b.StoredClock, false).toStdString() + "," + Utf8ToOem850(at.Name) + "," + at.Country +
+              "\r\n#B93:*," + angle(at.Latitude, 'n', 's') + "," + angle(at.Longitude, 'e', 'w') + "," + zone +
+              ",0\r\n";
+      if (named) text += "#ZNAM:" + abbreviation.toStdString() + "\r\n";
+      text += "\r\n";
+    }
+    const std::string name = Settings.Home.File("fremd.aaf");
+    QFile file(QString::fromStdString(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+    std::vector<std::unique_ptr<THorBasis>> records;
+    std::unique_ptr<CHorDatei> opened = OpenHorDatei(name, omReadOnly);
+    EXPECT_NE(opened, nullptr);
+    if (!opened) return records;
+    for (int n = 0; n <= opened->LastPosition(); ++n) records.push_back(opened->GetHoroscope(n));
+    return records;
+  }
+
   // One birth on one path, as a user enters it; what went wrong, or empty.
   std::string Enter(const TBirth& b, TPath path, THorBasis* stored)
   {
@@ -236,7 +291,8 @@ protected:
     // shipped one, or Berlin in place of it).
     const bool shippedDefault = ShippedClockPlace.GetName() != AtlasPlace(*b.Place).Name;
     SetDefaultPlace(path != pPlaceTyped ? b.Place : shippedDefault ? nullptr : &kPlaces[0]);
-    const bool fromRecord = path == pStoredRecord || (path == pPlaceRetyped && (b.Clock / 60) % 2 == 0);
+    const bool fromRecord = path == pStoredRecord || path == pImportedRecord ||
+                            (path == pPlaceRetyped && (b.Clock / 60) % 2 == 0);
     Open(0, fromRecord ? stored : nullptr);
     Type(D().edDatum, date);
     Type(D().edZeit, time);
@@ -254,6 +310,12 @@ protected:
       Type(D().edOrt, D().edOrt->text());
       Key(Qt::Key_Return);
     }
+    // The user goes on to the source: the zone field and its difference
+    // show by then the zone the horoscope will be computed in.
+    D().edQuelle->setFocus();
+    Deliver();
+    const std::string zoneShown = D().edZeitzone->currentText().toStdString();
+    const std::string deltaShown = D().ZonenDelta->text().toStdString();
     Key(Qt::Key_F2, Qt::AltModifier);
 
     const bool asks = offsets.size() == 2;
@@ -273,9 +335,13 @@ protected:
             << (got - expected) * 24 << " h neben " << offset / 3600.0 << " h Ost";
       return fault.str();
     }
-    // The zone field shows the zone stored.
+    // The zone field shows the zone stored, and showed it before the store
+    // where there was nothing to ask.
     if (D().edZeitzone->currentText().toStdString() != h->GetTime().GetZoneName())
       return fault.str() + ": Feld zeigt " + D().edZeitzone->currentText().toStdString();
+    if (!asks && (zoneShown != h->GetTime().GetZoneName() || deltaShown != D().ZonenDelta->text().toStdString()))
+      return fault.str() + ": vor dem Speichern " + zoneShown + " " + deltaShown + ", gespeichert " +
+             h->GetTime().GetZoneName() + " " + D().ZonenDelta->text().toStdString();
     if (path == pPlaceTyped && std::abs(h->GetOrt().GetLongitude() - AtlasPlace(*b.Place).Longitude) > 1e-6)
       return fault.str() + ": anderer Ort";
     return {};
@@ -294,13 +360,16 @@ TEST_F(EntryZoneSweep, TheStoredMomentIsTheClockTimeInTheZoneInForceOnEveryWayTh
   for (int i = 0; i < kBirths; ++i) births.push_back(RandomBirth(rng));
   const std::vector<std::unique_ptr<THorBasis>> records = StoredRecords(births);
   ASSERT_EQ(records.size(), births.size());
+  const std::vector<std::unique_ptr<THorBasis>> imported = ImportedRecords(births);
+  ASSERT_EQ(imported.size(), births.size());
 
   std::vector<std::string> faults;
   int asked = 0;
   std::vector<int> faultsPerPath(kPaths, 0);
   for (size_t i = 0; i < births.size(); ++i)
     for (int path = 0; path < kPaths; ++path) {
-      const std::string fault = Enter(births[i], static_cast<TPath>(path), records[i].get());
+      const std::string fault =
+          Enter(births[i], static_cast<TPath>(path), (path == pImportedRecord ? imported : records)[i].get());
       if (!fault.empty()) {
         faults.push_back(fault);
         ++faultsPerPath[static_cast<size_t>(path)];
@@ -313,7 +382,7 @@ TEST_F(EntryZoneSweep, TheStoredMomentIsTheClockTimeInTheZoneInForceOnEveryWayTh
   for (size_t i = 0; i < faults.size() && i < 20; ++i) shown += "\n" + faults[i];
   EXPECT_TRUE(faults.empty()) << faults.size() << " of " << births.size() * kPaths << " entries wrong (per way "
                               << faultsPerPath[0] << ", " << faultsPerPath[1] << ", " << faultsPerPath[2] << ", "
-                              << faultsPerPath[3] << "):" << shown;
+                              << faultsPerPath[3] << ", " << faultsPerPath[4] << "):" << shown;
 }
 
 // The atlas takes no zone from the user: one typed in this dialog stays,
@@ -399,4 +468,193 @@ TEST_F(EntryZoneSweep, AZoneTheAtlasPutOverATypedOneFollowsTheDateTypedAfter)
   const int64_t clock = ClockSeconds(1990, 1, 15, 10, 0);
   EXPECT_EQ(h->GetTime().GetZoneName(), "MEZ");
   EXPECT_NEAR(h->GetTime().GetJulianDay(), JulianDayOfUnixSeconds(clock - Offsets(hamburg, clock).at(0)), 1e-7);
+}
+
+// An entry made from a record imported with its zone as a bare offset (here
+// München's winter hour of 2000, without a name) is computed in the zone in
+// force at the place on the date typed; where the clocks showed the time
+// typed twice or skipped it, the dialog asks.
+TEST_F(EntryZoneSweep, AnEntryFromAnImportedRecordTakesTheZoneOfItsNewDate)
+{
+  const TSweepPlace& muenchen = kPlaces[2];
+  ASSERT_STREQ(muenchen.Name, "München");
+  const std::string text = "#A93:Saat,Start,*,1.1.2000,12:00,M\x81nchen,D\r\n#B93:*,48n08,11e35,1hE00,0\r\n\r\n";
+  const std::string name = Settings.Home.File("saat.aaf");
+  QFile file(QString::fromStdString(name));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text.data(), static_cast<qint64>(text.size()));
+  file.close();
+  std::unique_ptr<CHorDatei> opened = OpenHorDatei(name, omReadOnly);
+  ASSERT_NE(opened, nullptr);
+  std::unique_ptr<THorBasis> record = opened->GetHoroscope(0);
+  ASSERT_NE(record, nullptr);
+  ASSERT_NEAR(record->GetTime().GetZoneOffset(), -1.0, 1e-9);
+
+  struct Case {
+    const char* Date;
+    const char* Time;  // null: as the record has it
+    int64_t Clock;
+    int Answer;        // to the question, where one comes
+    int64_t Utc;       // the moment expected, from the issue where it gives it
+  };
+  const TZoneHistoryReference& reference = Reference(muenchen);
+  auto byReference = [&reference](int64_t clock, int answer) {
+    const std::vector<int> offsets = reference.Offsets(clock);
+    return clock - offsets.at(offsets.size() == 2 && answer == mrNo ? 1 : 0);
+  };
+  const Case cases[] = {
+      {"19.8.1943", "18:01", ClockSeconds(1943, 8, 19, 18, 1), mrYes, ClockSeconds(1943, 8, 19, 16, 1)},
+      {"19.8.1943", nullptr, ClockSeconds(1943, 8, 19, 12, 0), mrYes, 0},
+      {"15.7.1984", "9:30", ClockSeconds(1984, 7, 15, 9, 30), mrYes, 0},
+      {"15.1.1947", "9:30", ClockSeconds(1947, 1, 15, 9, 30), mrYes, 0},
+      {"28.9.1980", "2:30", ClockSeconds(1980, 9, 28, 2, 30), mrNo, 0},
+      {"6.4.1980", "2:30", ClockSeconds(1980, 4, 6, 2, 30), mrYes, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Date) + " " + (c.Time ? c.Time : ""));
+    Script->Messages.clear();
+    Script->Answers = {c.Answer};
+    Open(0, record.get());
+    Type(D().edVorname, "Neu");
+    Type(D().edDatum, c.Date);
+    if (c.Time) Type(D().edZeit, c.Time);
+    Key(Qt::Key_F2, Qt::AltModifier);
+    ASSERT_FALSE(D().isVisible());
+    EXPECT_EQ(Script->Messages.size(), reference.Offsets(c.Clock).size() == 2 ? 1u : 0u);
+    std::unique_ptr<THorBasis> h = Global.Take(gsNew);
+    ASSERT_NE(h, nullptr);
+    const int64_t expected = byReference(c.Clock, c.Answer);
+    if (c.Utc) ASSERT_EQ(expected, c.Utc);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), JulianDayOfUnixSeconds(expected), 1e-7)
+        << "hours off: " << (h->GetTime().GetJulianDay() - JulianDayOfUnixSeconds(expected)) * 24;
+  }
+}
+
+// The zone field and its difference show the zone the horoscope will be
+// computed in as soon as the date and time are taken, not first after
+// "Speichern": the default place München with a summer date shows MESZ.
+TEST_F(EntryZoneSweep, TheZoneFieldShowsTheZoneOfTheDateTypedAtOnce)
+{
+  struct Case {
+    const TSweepPlace* Place;
+    const char* Date;
+    const char* Time;
+    const char* Zone;
+    int East;  // seconds, by hand
+  };
+  const Case cases[] = {
+      {&kPlaces[2], "14.08.1984", "12:00", "MESZ", 7200},  {&kPlaces[2], "14.01.1984", "12:00", "MEZ", 3600},
+      {&kPlaces[9], "4.7.1976", "10:00", "EDT", -14400},    {&kPlaces[11], "15.1.2000", "12:00", "AEDT", 39600},
+      {&kPlaces[1], "15.7.1947", "12:00", "MESZ", 7200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Place->Name) + " " + c.Date);
+    SetDefaultPlace(c.Place);
+    Open(0);
+    Type(D().edDatum, c.Date);
+    Type(D().edZeit, c.Time);
+    D().edQuelle->setFocus();
+    Deliver();
+    EXPECT_EQ(D().edZeitzone->currentText().toStdString(), c.Zone);
+    EXPECT_EQ(D().ZonenDelta->text().toStdString(), FormatAngle(1, 0x2446, -c.East / 3600.0));
+    EXPECT_EQ(EntryHoroscope->GetTime().GetZoneName(), c.Zone);
+    if (const QByteArray dir = qgetenv("DALVOS_RENDER_DIR"); !dir.isEmpty() && &c == &cases[0])
+      D().grab().save(QString::fromLocal8Bit(dir) + "/entry_zone_of_the_date.png");
+    D().btCancelClick();
+  }
+}
+
+// A zone typed as an offset east (+) or west (-) of Greenwich is that
+// offset in every spelling the field takes: nothing asks for the offset of
+// a zone of that name, the user zone list stays as it was, and the
+// horoscope stands at the clock time less the offset typed, whatever the
+// atlas has in force at the place. The help that asks for the offset of a
+// new zone name starts empty.
+TEST_F(EntryZoneSweep, AZoneTypedAsAnOffsetIsThatOffset)
+{
+  const QString zonesPath = QString::fromStdString(DataFilePath(kFileZonen));
+  auto zoneList = [&zonesPath] {
+    QFile f(zonesPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray before = zoneList();
+
+  struct Spelled {
+    std::string Text;
+    int Minutes;       // east
+    std::string Name;  // the zone's name then: as the atlas names such zones
+  };
+  std::vector<Spelled> typed = {{"+5:30", 330, "+530"}, {"-3:30", -210, "-330"}, {"+5:45", 345, "+545"},
+                                {"10", 600, "+10"},      {"-5", -300, "-5"},      {"+9:30", 570, "+930"},
+                                {"-9:30", -570, "-930"}, {"+0", 0, "+0"},         {"+0:15", 15, "+015"}};
+  std::mt19937 rng(530);
+  auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int i = 0; i < 24; ++i) {
+    const int minutes = uniform(-9 * 4, 9 * 4) * 15;
+    const int hours = std::abs(minutes) / 60;
+    const char* sign = minutes < 0 ? "-" : uniform(0, 1) ? "+" : "";
+    char text[16], name[16];
+    if (minutes % 60 == 0) {
+      std::snprintf(text, sizeof text, "%s%d", sign, hours);
+      std::snprintf(name, sizeof name, "%s%d", minutes < 0 ? "-" : "+", hours);
+    } else {
+      std::snprintf(text, sizeof text, "%s%d:%02d", minutes < 0 ? "-" : "+", hours, std::abs(minutes) % 60);
+      std::snprintf(name, sizeof name, "%s%d%02d", minutes < 0 ? "-" : "+", hours, std::abs(minutes) % 60);
+    }
+    typed.push_back({text, minutes, name});
+  }
+  std::vector<std::unique_ptr<THorBasis>> offsetRecords;
+  for (const Spelled& s : typed) {
+    const TSweepPlace& place = kPlaces[static_cast<size_t>(uniform(0, static_cast<int>(std::size(kPlaces)) - 1))];
+    const int64_t clock = ClockSeconds(uniform(1950, 2030), uniform(1, 12), uniform(1, 28), uniform(0, 23),
+                                       uniform(0, 59));
+    SCOPED_TRACE(s.Text + " " + place.Name + " " + DateText(clock).toStdString() + " " +
+                 TimeText(clock, false).toStdString());
+    Script->Messages.clear();
+    SetDefaultPlace(&place);
+    Open(0);
+    Type(D().edDatum, DateText(clock));
+    Type(D().edZeit, TimeText(clock, false));
+    Type(D().edZeitzone, QString::fromStdString(s.Text));
+    D().edQuelle->setFocus();
+    Deliver();
+    ASSERT_EQ(D().CurrentInputHelp(), 0);
+    EXPECT_EQ(D().edZeitzone->currentText().toStdString(), s.Name);
+    EXPECT_EQ(D().ZonenDelta->text().toStdString(), FormatAngle(1, 0x2446, -s.Minutes / 60.0));
+    Key(Qt::Key_F2, Qt::AltModifier);
+    ASSERT_FALSE(D().isVisible());
+    EXPECT_TRUE(Script->Messages.empty());
+    std::unique_ptr<THorBasis> h = Global.Take(gsNew);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), JulianDayOfUnixSeconds(clock - s.Minutes * 60), 1e-7)
+        << "hours off: " << (h->GetTime().GetJulianDay() - JulianDayOfUnixSeconds(clock - s.Minutes * 60)) * 24;
+    EXPECT_EQ(h->GetTime().GetZoneName(), s.Name);
+    offsetRecords.push_back(std::move(h));
+  }
+  // Stored in a data file (which keeps four letters of a zone's name) and
+  // entered again unchanged, each stays at its moment.
+  const std::vector<std::unique_ptr<THorBasis>> stored = StoredAndReadBack(offsetRecords);
+  ASSERT_EQ(stored.size(), offsetRecords.size());
+  for (size_t i = 0; i < stored.size(); ++i) {
+    SCOPED_TRACE(typed[i].Text);
+    Script->Messages.clear();
+    Open(0, stored[i].get());
+    Key(Qt::Key_F2, Qt::AltModifier);
+    ASSERT_FALSE(D().isVisible());
+    std::unique_ptr<THorBasis> h = Global.Take(gsNew);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), offsetRecords[i]->GetTime().GetJulianDay(), 1e-7);
+    EXPECT_EQ(h->GetTime().GetZoneName(), typed[i].Name);
+  }
+  EXPECT_EQ(zoneList(), before);
+
+  // A name that is no offset still asks for its offset, from an empty field.
+  Open(0);
+  Type(D().edZeitzone, "QXT");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(D().CurrentInputHelp(), ihZoneOffset);
+  ASSERT_NE(D().HelpEdit(), nullptr);
+  EXPECT_EQ(D().HelpEdit()->text(), "");
+  Key(Qt::Key_Escape);
+  D().btCancelClick();
 }

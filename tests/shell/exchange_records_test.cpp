@@ -5,6 +5,8 @@
 #include "chart/graf_form.h"
 #include "shell/file_dialog.h"
 #include "tests/shell/main_form_fixture.h"
+#include "tests/data/zone_history_reference.h"
+#include "calc/horoscope_exchange.h"
 
 #include <QAction>
 #include <QDir>
@@ -268,5 +270,98 @@ TEST_F(ExchangeRecordsTest, JulianDatesKeepTheirCalendarLetterThroughACopy)
   IFileWindow* dated = OpenExchangeFile("nach_datum.aaf", records);
   ASSERT_NE(dated, nullptr);
   expectMoments(dated);
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
+
+namespace {
+
+// A record in the shape another program writes, and where its clock time was
+// kept: the zone database's zone of that place, or the offset the record
+// names itself (seconds east of Greenwich).
+struct TZoneCase {
+  const char* a93;
+  const char* more;  // the coordinate line and what follows it
+  const char* ianaId;
+  int givenEast;     // kNoZone: the record gives none
+  int year, month, day, hour, minute;
+};
+constexpr int kNoZone = -100000;
+
+// Coordinates without a zone (read in the zone of the place then, known by
+// its name near them or by the coordinates alone), no coordinates at all
+// (place and zone from the atlas), zones with and without a name; places east
+// and west of Greenwich, north and south, summer and winter, and the hours
+// that the clocks showed twice or skipped, which are read in the zone in
+// force before the change on either side of Greenwich.
+const TZoneCase kZoneCases[] = {
+    {"#A93:Berlin,Sommer,*,15.7.1980,14:00,Berlin,D", "#B93:*,52n31,13e24,*,*", "Europe/Berlin", kNoZone, 1980, 7, 15, 14, 0},
+    {"#A93:Berlin,Winter,*,15.1.1980,14:00,Berlin,D", "#B93:*,52n31,13e24,*,*", "Europe/Berlin", kNoZone, 1980, 1, 15, 14, 0},
+    {"#A93:NewYork,Sommer,*,4.7.1976,10:00,New York,USA", "#B93:*,40n43,74w00,*,*", "America/New_York", kNoZone, 1976, 7, 4, 10, 0},
+    {"#A93:Sydney,Sommer,*,15.1.2000,12:00,Sydney,AUS", "#B93:*,33s52,151e13,*,*", "Australia/Sydney", kNoZone, 2000, 1, 15, 12, 0},
+    {"#A93:Kalkutta,Neujahr,*,1.1.2000,12:00,Kolkata,IND", "#B93:*,22n34,88e22,*,*", "Asia/Kolkata", kNoZone, 2000, 1, 1, 12, 0},
+    {"#A93:Dorf,Unbekannt,*,15.7.1990,9:00,Hinterzwieselhofen,D", "#B93:*,48n10,11e32,*,*", "Europe/Berlin", kNoZone, 1990, 7, 15, 9, 0},
+    {"#A93:Zweimal,Ost,*,28.10.2001,2:30,M\x81nchen,D", "#B93:*,48n08,11e35,*,*", "Europe/Berlin", kNoZone, 2001, 10, 28, 2, 30},
+    {"#A93:Zweimal,West,*,28.10.2001,1:30,New York,USA", "#B93:*,40n43,74w00,*,*", "America/New_York", kNoZone, 2001, 10, 28, 1, 30},
+    {"#A93:Ausgelassen,Ost,*,25.3.2001,2:30,Berlin,D", "#B93:*,52n31,13e24,*,*", "Europe/Berlin", kNoZone, 2001, 3, 25, 2, 30},
+    {"#A93:Ausgelassen,West,*,1.4.2001,2:30,New York,USA", "#B93:*,40n43,74w00,*,*", "America/New_York", kNoZone, 2001, 4, 1, 2, 30},
+    {"#A93:Zweimal,Atlas,*,28.10.2001,2:30,M\x81nchen,D", "#B93:*,*,*,*,*", "Europe/Berlin", kNoZone, 2001, 10, 28, 2, 30},
+    {"#A93:Zone,Benannt,*,15.1.1990,8:00,Berlin,D", "#B93:*,52n31,13e24,1hE00,0\r\n#ZNAM:CET", nullptr, 3600, 1990, 1, 15, 8, 0},
+    {"#A93:Zone,Namenlos,*,15.7.1990,8:00,Berlin,D", "#B93:*,52n31,13e24,1hE00,1", nullptr, 7200, 1990, 7, 15, 8, 0},
+    {"#A93:Zone,Westlich,*,15.1.1990,8:00,Chicago,USA", "#B93:*,41n51,87w39,6hW00,0", nullptr, -21600, 1990, 1, 15, 8, 0},
+    {"#A93:Meer,Mitte,*,15.7.1980,14:00,Atlantik,", "#B93:*,30n00,40w00,*,*", nullptr, kNoZone, 1980, 7, 15, 14, 0},
+};
+
+}  // namespace
+
+// Each record opens at the moment its clock time names where it was kept,
+// by the system's zone database; a record whose clock time the clocks showed
+// twice or skipped, and one whose zone nobody knows (read as Universal Time),
+// is named after the opening, and that one is written back without a zone
+// instead of with Greenwich's.
+TEST_F(ExchangeRecordsTest, RecordsOfOtherProgramsOpenAtTheMomentTheirClockTimeNamesThere)
+{
+  std::vector<std::string> records;
+  for (const TZoneCase& c : kZoneCases) records.push_back(std::string(c.a93) + "\r\n" + c.more);
+  IFileWindow* file = OpenExchangeFile("zonen.aaf", records);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Für diese Horoskope der Datei zonen.aaf ist keine Zeitzone bekannt (Koordinaten ohne Zone, kein Ort "
+            "des Atlas in der Nähe); ihre Uhrzeit wird als Weltzeit gelesen:\n"
+            "14: Mitte Meer\n\n"
+            "Bei diesen Horoskopen der Datei zonen.aaf gab es die Uhrzeit am Ort wegen einer Zeitumstellung zweimal "
+            "oder gar nicht; es gilt die Zeitzone vor der Umstellung:\n"
+            "6: Ost Zweimal\n"
+            "7: West Zweimal\n"
+            "8: Ost Ausgelassen\n"
+            "9: West Ausgelassen\n"
+            "10: Atlas Zweimal");
+  Dialogs->Messages.clear();
+
+  for (size_t n = 0; n < std::size(kZoneCases); ++n) {
+    const TZoneCase& c = kZoneCases[n];
+    SCOPED_TRACE(std::string(c.a93) + " " + c.more);
+    std::unique_ptr<THorBasis> h = ChartOfEntry(file, static_cast<int>(n));
+    ASSERT_NE(h, nullptr);
+    const int64_t clock = ClockSeconds(c.year, c.month, c.day, c.hour, c.minute);
+    int east = c.givenEast == kNoZone ? 0 : c.givenEast;
+    if (c.ianaId) {
+      const std::vector<int> offsets = TZoneHistoryReference(c.ianaId, h->GetOrt().GetLongitude()).Offsets(clock);
+      ASSERT_FALSE(offsets.empty());
+      east = offsets.front();
+    }
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), JulianDayOfUnixSeconds(clock - east), 0.5 / 86400)
+        << "hours off: " << (h->GetTime().GetJulianDay() - JulianDayOfUnixSeconds(clock - east)) * 24;
+    EXPECT_TRUE(h->IsPlaceKnown());
+    if (c.ianaId == nullptr && c.givenEast == kNoZone) {
+      std::unique_ptr<TChunkHead> written;
+      h->StoreToAaf(written);
+      ASSERT_NE(written, nullptr);
+      const TChunk* b93 = written->Next();
+      ASSERT_NE(b93, nullptr);
+      EXPECT_EQ(b93->GetValue(1), "*");
+      EXPECT_EQ(b93->GetValue(4), "*");
+    }
+  }
   EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
 }
