@@ -41,6 +41,9 @@ class THoroskope {
   // The target takes the file, position and record on the disk of the source.
   void CopyFilePosition(const THorBasis* target, const THorBasis* source);
   bool HasFile(const THorBasis* horoscope) const;
+  // Taken from a record that the held horoscope does not have: another
+  // file, or another record of it. False for a horoscope of no file.
+  bool OfAnotherRecord(const THorBasis* taken, const THorBasis* held) const;
   void PruneFileNames();
 
   // What a file tells of its records, so that every live horoscope of the

@@ -75,6 +75,7 @@ public:
 
 protected:
   void AfterSave() override;
+  void DropNotesOnlySavedOf(const CHorDatei& source) override;
   std::string StoredFullName(int32_t id) override;
 
 private:
