@@ -90,6 +90,15 @@ bool THoroskope::HasFile(const THorBasis* horoscope) const {
   return entry && NameOf(*entry);
 }
 
+bool THoroskope::OfAnotherRecord(const THorBasis* taken, const THorBasis* held) const {
+  const THoroskop* t = Find(taken);
+  const std::string* file = t ? NameOf(*t) : nullptr;
+  if (!file) return false;
+  const THoroskop* h = Find(held);
+  const std::string* heldFile = h ? NameOf(*h) : nullptr;
+  return !heldFile || !SameFileName(*heldFile, *file) || h->Position != t->Position;
+}
+
 void THoroskope::SetFilePosition(const THorBasis* horoscope, const std::string* fileName, std::int32_t position) {
   if (!horoscope) return;
   THoroskop* entry = FindEntry(horoscope);

@@ -54,6 +54,9 @@ class THoroskope {
   // kRecordGone when that record went.
   void GetNotesOrigin(const THorBasis* horoscope, std::int32_t& position, std::string& fileName) const;
   bool HasFile(const THorBasis* horoscope) const;
+  // Taken from a record that the held horoscope does not have: another
+  // file, or another record of it. False for a horoscope of no file.
+  bool OfAnotherRecord(const THorBasis* taken, const THorBasis* held) const;
   void PruneFileNames();
 
   // What a file tells of its records, so that every live horoscope of the

@@ -2,6 +2,7 @@
 
 #include "calc/global_data.h"
 #include "calc/horoscope.h"
+#include "calc/horoscope_list.h"
 #include "calc/horoscope_services.h"
 #include "calc/kinds/derived.h"
 #include "calc/kinds/directions.h"
@@ -344,7 +345,10 @@ void TGrafForm::InstallHoroscope(int n, std::unique_ptr<THorBasis> horoscope)
   if (n > 0 && !slot && !horoscope) return;
   if (horoscope && slot.get() != horoscope.get()) PrepareHoroscope(*horoscope);
   try {
-    if (slot && horoscope && slot.get() != horoscope.get() && slot->IsSameHoroscope(horoscope.get())) {
+    // An equal horoscope of another record (F9 on the same person in another
+    // file) is that record's person, with its notes: it takes the held one's place.
+    const bool equal = slot && horoscope && slot.get() != horoscope.get() && slot->IsSameHoroscope(horoscope.get());
+    if (equal && !Horoskope().OfAnotherRecord(horoscope.get(), slot.get())) {
       // The held horoscope stands for an equal one: no save question for the copy.
       horoscope->SetStored(1);
       horoscope.reset();
@@ -359,7 +363,7 @@ void TGrafForm::InstallHoroscope(int n, std::unique_ptr<THorBasis> horoscope)
           horoscope->ApplyPointSelection(display->Chart2Points);
         }
       }
-      if (slot && horoscope && slot->SameBirthData(horoscope.get())) slot->SetStored(1);
+      if (equal || (slot && horoscope && slot->SameBirthData(horoscope.get()))) slot->SetStored(1);
       AskSave(slot.get());
       if (slot) slot->SetStored(1);
       slot = std::move(horoscope);

@@ -626,6 +626,8 @@ void CAafDatei::StoreNotes(int n, const std::string& memo, const std::vector<std
   // A placeholder has no note: only a typed one is refused.
   if (TestState(n, hsFaulty) && text.find_first_not_of(" \t\r\n") == std::string::npos) return;
   EditRecord(n, [&](TChunkHead& rec) {
+    // The note as it stands is no change of the record.
+    if (rec.GetComment() == text) return false;
     rec.SetComment(text);
     return true;
   });

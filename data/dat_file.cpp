@@ -444,6 +444,11 @@ void CDatDatei::AfterSave()
   DeleteSections(pending);
 }
 
+void CDatDatei::DropNotesOnlySavedOf(const CHorDatei& source)
+{
+  if (const auto* dat = dynamic_cast<const CDatDatei*>(&source)) DeleteSections(dat->pendingNoteDeletions_);
+}
+
 bool CDatDatei::Append(THorBasis& horoscope)
 {
   if (RefuseIfWriteProtected()) return false;

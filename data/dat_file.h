@@ -75,6 +75,7 @@ public:
 
 protected:
   void AfterSave() override;
+  void DropNotesOnlySavedOf(const CHorDatei& source) override;
   std::string StoredFullName(int32_t id) override;
   bool RecordForRecovery(int32_t id, std::string& bytes) override;
   bool RestoreRecord(int32_t id, const std::string& bytes) override;

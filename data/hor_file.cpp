@@ -317,6 +317,7 @@ void CHorDatei::SetState(int n, uint8_t bits, int mode)
     Horoskope().RecordDeleted(fileName_, n);
   }
   HorFileHost().SetStateFlag(4, markedCount_ > 1);
+  if (bits & (hsChanged | hsDeleted)) TellUnsaved();
 }
 
 int32_t CHorDatei::GetRecordId(int n, bool compact) const
@@ -424,6 +425,7 @@ bool CHorDatei::Append(THorBasis& horoscope)
   }
   if (!written) {
     rollBack();
+    TellUnsaved();
     ReportWriteFailure(horoscope);
     return false;
   }
@@ -431,6 +433,7 @@ bool CHorDatei::Append(THorBasis& horoscope)
   // Written through, the record stands on the disk at once.
   if (!keepChanges_) savedCount_ = std::max(savedCount_, id + 1);
   if (FileWindow) FileWindow->AddEntry(position);
+  TellUnsaved();
   return true;
 }
 
@@ -482,6 +485,7 @@ bool CHorDatei::FlushModified()
       --changedCount_;
     }
   }
+  TellUnsaved();
   return ok;
 }
 
@@ -656,6 +660,36 @@ void CHorDatei::ReportSaveFailure(const std::string& why)
              mtError, mbOK);
 }
 
+bool CHorDatei::WriteWholeTo(QFile& out, bool journal, bool& aborted)
+{
+  IHorFileHost& host = HorFileHost();
+  host.ShowProgress(1, "Speichern von " + GetFileTitle() + "|Speichern abbrechen?", 0.0);
+  std::string order;
+  aborted = false;
+  bool written = WriteLeadTo(out);
+  for (int n = 0; n <= lastPosition_ && written; ++n) {
+    host.ProcessMessages();
+    if (journal) order += std::to_string(n) + "\t" + std::to_string(GetRecordId(n)) + "\t" + GetFullName(n) + "\r\n";
+    if (host.AbortRequested()) {
+      aborted = true;
+      break;
+    }
+    if (!WriteRecordTo(out, n)) {
+      written = false;
+      break;
+    }
+    if (lastPosition_ > 0) host.ShowProgress(1, {}, 100.0 * n / lastPosition_);
+    if (order.size() > 10000) {
+      WriteJournal(jtText, nullptr, 0, order);
+      order.clear();
+    }
+  }
+  if (!order.empty()) WriteJournal(jtText, nullptr, 0, order);
+  host.ShowStatusText({});
+  if (written && !aborted) written = WriteTailTo(out);
+  return written && !aborted && FlushFile(out) && out.error() == QFileDevice::NoError;
+}
+
 bool CHorDatei::Save()
 {
   if (IsWriteProtected()) {
@@ -687,34 +721,9 @@ bool CHorDatei::Save()
     return false;
   }
 
-  IHorFileHost& host = HorFileHost();
-  host.ShowProgress(1, "Speichern von " + GetFileTitle() + "|Speichern abbrechen?", 0.0);
   WriteJournal(jtOrder, nullptr, 0, {});
-  std::string order;
   bool aborted = false;
-  bool written = WriteLeadTo(out);
-  for (int n = 0; n <= lastPosition_ && written; ++n) {
-    host.ProcessMessages();
-    order += std::to_string(n) + "\t" + std::to_string(GetRecordId(n)) + "\t" + GetFullName(n) + "\r\n";
-    if (host.AbortRequested()) {
-      aborted = true;
-      break;
-    }
-    if (!WriteRecordTo(out, n)) {
-      written = false;
-      break;
-    }
-    if (lastPosition_ > 0) host.ShowProgress(1, {}, 100.0 * n / lastPosition_);
-    if (order.size() > 10000) {
-      WriteJournal(jtText, nullptr, 0, order);
-      order.clear();
-    }
-  }
-  if (!order.empty()) WriteJournal(jtText, nullptr, 0, order);
-  host.ShowStatusText({});
-  if (written && !aborted) written = WriteTailTo(out);
-
-  if (written && !aborted) written = FlushFile(out) && out.error() == QFileDevice::NoError;
+  const bool written = WriteWholeTo(out, true, aborted);
   const std::string writeWhy = written ? std::string() : FileErrorText(out);
   out.close();
   // An aborted save leaves the file as it was, without a word.
@@ -737,6 +746,7 @@ bool CHorDatei::Save()
   AfterSave();
   if (reopened) Horoskope().FileSaved(fileName_);
   if (FileWindow) FileWindow->RepaintList();
+  TellUnsaved();
   return reopened;
 }
 
@@ -784,27 +794,36 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     created = std::move(target);
     return replace.LeftOut.empty();
   }
-  const bool sameFile = IsSameFile(fileName_, name);
-  THorFileReplace replace(name, cache_.Kind, THorFileReplace::rmWhole);
-  if (!sameFile && !replace.Begin()) return false;
-  const bool changed = structureChanged_ || changedCount_ > 0;
-  if (QuerySave(true) != 1) return false;
-  // The changes are saved where they were made, whatever becomes of the copy.
-  if (changed) replace.AlsoDone = "Die Änderungen sind in " + GetFileTitle() + " gespeichert; sie bleibt geöffnet.";
-  // Under its own name the save was all there was to do.
-  if (sameFile) {
+  // Under its own name "Speichern unter" is the save.
+  if (IsSameFile(fileName_, name)) {
+    if (QuerySave(true) != 1) return false;
     named_ = true;
     return true;
   }
-  // The file and its notes as the save left them are the new version.
-  if (!replace.CopyFrom(fileName_) || !replace.Commit()) return false;
-  const std::string old = fileName_;
-  const bool hadName = named_;
-  Close(false);
-  fileName_ = old;
-  named_ = hadName;
-  DeleteIfUnnamed();
-  return Open(name, 0);
+  // The new file is written from what this object holds, its unsaved
+  // changes with it, as a save writes it; the file itself stays as it was
+  // saved last. So a save that the file's disk or folder refuses does not
+  // keep the changes from going elsewhere. A data file's notes file holds
+  // the notes of the saved records and those written since: the new file
+  // takes a copy, without the notes that only the saved records name.
+  THorFileReplace replace(name, cache_.Kind, THorFileReplace::rmWhole);
+  if (!replace.Begin() || !replace.CopyFrom(fileName_)) return false;
+  {
+    QFile out(Q(replace.Scratch()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return replace.Fail(FileErrorText(out));
+    bool aborted = false;
+    const bool written = WriteWholeTo(out, false, aborted);
+    const std::string why = written ? std::string() : FileErrorText(out);
+    out.close();
+    if (aborted) return false;
+    if (!written) return replace.Fail(why.empty() ? "Schreibfehler" : why);
+  }
+  if (!replace.Commit()) return false;
+  std::unique_ptr<CHorDatei> target = NewHorDatei(cache_.Kind);
+  if (!target || !target->Open(name, omOpen)) return false;
+  target->DropNotesOnlySavedOf(*this);
+  created = std::move(target);
+  return true;
 }
 
 // --- journal --------------------------------------------------------------------------
@@ -897,7 +916,6 @@ std::string CHorDatei::SortKey(int kind, int n, int pointCode, double factor)
 bool CHorDatei::Sort(int kind, bool foldCase, bool descending, int pointCode, double factor)
 {
   TChangeBatch batch(*this);
-  structureChanged_ = true;
   if (!keepChanges_) FlushModified();
   const int count = lastPosition_ + 1;
   if (count > kMaxSortRecords) {
@@ -927,6 +945,8 @@ bool CHorDatei::Sort(int kind, bool foldCase, bool descending, int pointCode, do
   }
   host.ShowStatusText({});
   host.ProcessMessages();
+  // A sort that was refused or aborted changed nothing.
+  structureChanged_ = true;
 
   // A complete, stable order: records with equal keys keep their order.
   std::vector<int> order(count);
@@ -952,6 +972,7 @@ bool CHorDatei::Sort(int kind, bool foldCase, bool descending, int pointCode, do
   Horoskope().RecordsMoved(fileName_, newPosition);
   if (kind == 0 && lastPosition_ == lastRecordId_) structureChanged_ = false;
   MarkRecoveryOrder();
+  TellUnsaved();
   return true;
 }
 

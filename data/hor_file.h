@@ -82,6 +82,8 @@ public:
   virtual void AddEntry(int /*position*/) {}
   virtual void RepaintEntry(int /*position*/) {}
   virtual void RepaintList() {}
+  // The file's unsaved changes may have come or gone (HasUnsavedChanges).
+  virtual void UnsavedChanged() {}
 };
 
 // One cached record: a data-file record or a parsed AAF record.
@@ -153,15 +155,17 @@ public:
   virtual bool WriteBackCached(int i) = 0;
   // The full rewrite; false (after a message) when the file was not saved.
   virtual bool Save();
-  // Kind 1 data file, 2 AAF. For a change of class a new object holds the
-  // new file (created comes back with it, this object stays open); a
-  // horoscope that the new file cannot hold is left out, and all that were
-  // left out are reported together. The new file is written beside the
-  // name and replaces a file of that name only when whole; when the disk
-  // fails, one message says why, created stays empty and the file of that
-  // name stays as it was. Else this object is saved, copied to the name in
-  // the same way (its notes with it) and holds the copy. False when the
-  // copy could not be made or is not complete.
+  // Kind 1 data file, 2 AAF. A new object holds the new file (created comes
+  // back with it, this object stays open as it was): for a change of class
+  // a horoscope that the new file cannot hold is left out, and all that
+  // were left out are reported together; in the same class the records go
+  // as they stand, notes and all. Either way the new file holds what this
+  // object holds, unsaved changes included, while this file stays on the
+  // disk as it was saved last. The new file is written beside the name and
+  // replaces a file of that name only when whole; when the disk fails, one
+  // message says why, created stays empty and the file of that name stays
+  // as it was. Under this file's own name the file is saved. False when the
+  // new file could not be made or is not complete.
   virtual bool SaveAsKind(const std::string& name, int kind, std::unique_ptr<CHorDatei>& created);
   virtual bool FlushModified();
   // The notes editor's text of record n.
@@ -232,6 +236,8 @@ public:
   int MarkedCount() const { return markedCount_; }
   int ChangedCount() const { return changedCount_; }
   bool StructureChanged() const { return structureChanged_; }
+  // Something changed since the file was last saved (or opened).
+  bool HasUnsavedChanges() const { return structureChanged_ || changedCount_ > 0; }
   bool TestState(int n, uint8_t bits) const;
   void SetState(int n, uint8_t bits, int mode);
   int32_t GetRecordId(int n, bool compact = false) const;
@@ -296,11 +302,24 @@ protected:
   // The index slot holding an id; -1 when none.
   int SlotOfId(int32_t id) const;
   void ClearIndex();
+  // Tells the window that shows the file that its unsaved changes may have
+  // come or gone.
+  void TellUnsaved()
+  {
+    if (FileWindow) FileWindow->UnsavedChanged();
+  }
   // Journal entries of this file; a journal that cannot be written is logged.
   void WriteJournal(int type, THorBasis* horoscope, int position, const std::string& text);
   // Deletions of note sections wait until the records that refer to them
   // are gone from the file; the data files carry them out.
   virtual void AfterSave() {}
+  // This file was written from the other one of its class, notes file and
+  // all: the notes that only the other's saved records name go.
+  virtual void DropNotesOnlySavedOf(const CHorDatei& /*source*/) {}
+  // Writes the records in their order between what comes before and after
+  // them, and flushes; with journal the order goes into the journal. False
+  // when a write failed or the user stopped it (aborted).
+  bool WriteWholeTo(QFile& out, bool journal, bool& aborted);
   // What the save pass writes before the first record and after the last
   // one (an exchange file keeps the lines that belong to no record).
   virtual bool WriteLeadTo(QFile& /*target*/) { return true; }

@@ -36,7 +36,8 @@ public:
 };
 
 // The file window's caption: "Datei : " and the file's description, with
-// " (schreibgeschützt)" for a file the program may not write.
+// " (schreibgeschützt)" for a file the program may not write, and the place
+// "[*]" where the title bar marks unsaved changes with "*".
 std::string FileWindowCaption(const CHorDatei* file);
 
 // The same horoscope file, also under another spelling of its path.

@@ -444,10 +444,21 @@ std::string FileWindowCaption(const CHorDatei* file)
 {
   if (!file) return "Datei : ";
   const bool protectedFile = file->IsOpen() && file->IsWriteProtected();
-  return "Datei : " + file->GetDescription() + (protectedFile ? " (schreibgeschützt)" : "");
+  return "Datei : " + file->GetDescription() + (protectedFile ? " (schreibgeschützt)" : "") + "[*]";
 }
 
-void TEditForm::UpdateCaption() { setWindowTitle(QString::fromStdString(FileWindowCaption(File_.get()))); }
+void TEditForm::UpdateCaption()
+{
+  setWindowTitle(QString::fromStdString(FileWindowCaption(File_.get())));
+  UnsavedChanged();
+}
+
+void TEditForm::UnsavedChanged()
+{
+  // The changes wait in memory until the save: the title says so.
+  const bool unsaved = File_ && File_->HasUnsavedChanges();
+  if (unsaved != isWindowModified()) setWindowModified(unsaved);
+}
 
 // --- the current entry --------------------------------------------------------
 

@@ -122,6 +122,7 @@ public:
   void AddEntry(int position) override;
   void RepaintEntry(int position) override;
   void RepaintList() override;
+  void UnsavedChanged() override;
 
   // --- for the details window and the files ---
   void SetCurrentNames(const std::string& first, const std::string& surname);

@@ -6,8 +6,11 @@
 #include "data/file_action_fixture.h"
 
 #include "disk_full.h"
+#include "file_permissions.h"
+#include "small_disk.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QRadioButton>
@@ -131,7 +134,7 @@ protected:
     WriteRecords(Home.File("paar.DAT"), kMine);
     WriteRecords(Home.File("PAAR.DAT"), kOther);
     OpenAnswering(Home.File("paar.DAT"), mrYes);
-    return Window() && Window()->windowTitle() == QStringLiteral("Datei : paar.DAT") ? F9(2) : nullptr;
+    return Window() && Window()->windowTitle() == QStringLiteral("Datei : paar.DAT[*]") ? F9(2) : nullptr;
   }
 
   // "Horoskop -> Radix..." on the chart with another time, and Alt+F2 in
@@ -242,7 +245,7 @@ TEST_F(ChartRecordTest, AFileWhoseNameDiffersOnlyInCaseLeavesTheChartsRecordAlon
     ASSERT_NE(chart, nullptr);
 
     OpenAnswering(upper, mrYes);
-    ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : PAAR.DAT"));
+    ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : PAAR.DAT[*]"));
     if (change == kDelete) {
       Delete(0);
     } else if (change == kSort) {
@@ -253,13 +256,13 @@ TEST_F(ChartRecordTest, AFileWhoseNameDiffersOnlyInCaseLeavesTheChartsRecordAlon
       Activate(Window());
       Main->Action("menSpeichernunter")->trigger();
       QApplication::processEvents();
-      ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : anders.DAT"));
+      ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : anders.DAT[*]"));
     }
     Activate(Window());
     Main->Action("menSpeichern")->trigger();
 
     OpenAnswering(name, mrYes);
-    ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : paar.DAT"));
+    ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : paar.DAT[*]"));
     StoreOverItsRecord(chart, 3 * 60 + 30, "2");
     std::vector<TRecord> now = kMine;
     now[2].Minutes = 3 * 60 + 30;
@@ -297,7 +300,7 @@ TEST_F(ChartRecordTest, AFileWhoseNameDiffersOnlyInCaseIsAnotherFile)
   EXPECT_EQ(Notices(), std::vector<std::string>{});
 
   OpenAnswering(upper, mrYes);
-  ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : PAAR.DAT"));
+  ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : PAAR.DAT[*]"));
   // Both files stand in the list of recent files of the "Datei" menu.
   auto* menu = Main->findChild<QMenu*>(QStringLiteral("menDatei"));
   ASSERT_NE(menu, nullptr);
@@ -387,7 +390,7 @@ TEST_F(ChartRecordTest, ANoteTypedAfterTheChartOpenedSurvivesAChainOfSaveAs)
       Activate(Window());
       Main->Action("menSpeichernunter")->trigger();
       QApplication::processEvents();
-      ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : ") + target);
+      ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : ") + target + "[*]");
     }
     Activate(Window());
     SortBy(Window(), 2, false);
@@ -500,10 +503,11 @@ TEST_F(ChartRecordTest, AFailedSaveOfAnExchangeFileIsToldOnce)
   EXPECT_EQ(ReadBytes(name), saved);
 }
 
-// "Speichern unter" in the same format saves the file first; when the copy
-// then fails, the message says that the changes are saved in the file,
-// which stays open.
-TEST_F(ChartRecordTest, AFailedSameFormatSaveAsSaysWhereTheChangesAre)
+// "Speichern unter" in the same format writes the new file from what the
+// window holds; when that fails, one message names the new file, none is
+// made, and the window keeps its file with the change unsaved, which the
+// disk does not have either.
+TEST_F(ChartRecordTest, AFailedSameFormatSaveAsLeavesTheFileAndItsChangesAsTheyWere)
 {
   const std::string name = Home.File("quelle.DAT");
   WriteRecords(name, {{1, "Erste", 60, ""}, {2, "Zweite", 120, ""}});
@@ -513,9 +517,7 @@ TEST_F(ChartRecordTest, AFailedSameFormatSaveAsSaysWhereTheChangesAre)
   ASSERT_NE(Window(), nullptr);
   Delete(0);
   TakeMessages();
-  // The second new version (the copy's) cannot be written.
-  int versions = 0;
-  SetSaveFaultHook([&](TSaveStep step) { return step == svWriteTemp && ++versions == 2; });
+  SetSaveFaultHook([](TSaveStep step) { return step == svWriteTemp; });
   const std::string target = Home.File("ziel.DAT");
   SaveAsName = target;
   Activate(Window());
@@ -525,10 +527,146 @@ TEST_F(ChartRecordTest, AFailedSameFormatSaveAsSaysWhereTheChangesAre)
   const std::vector<std::string> told = TakeMessages();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find("ziel.DAT"), std::string::npos) << told[0];
-  EXPECT_NE(told[0].find("Die Änderungen sind in quelle.DAT gespeichert"), std::string::npos) << told[0];
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
-  EXPECT_EQ(Window()->windowTitle(), QStringLiteral("Datei : quelle.DAT"));
-  EXPECT_EQ(DiffOnDisk(name, {{2, "Zweite", 120, ""}}), "");
+  EXPECT_EQ(Window()->windowTitle(), QStringLiteral("Datei : quelle.DAT[*]"));
+  EXPECT_TRUE(Window()->isWindowModified());
+  EXPECT_EQ(Diff(*Window()->Datei(), {{2, "Zweite", 120, ""}}), "");
+  EXPECT_EQ(DiffOnDisk(name, {{1, "Erste", 60, ""}, {2, "Zweite", 120, ""}}), "");
+}
+
+// A save refused by the disk (the file's folder write-protected, the disk
+// full): the changes stay in the window, more are stored into it, and
+// "Speichern unter" elsewhere in the same format writes them all there. The
+// window goes on with the new file, with nothing unsaved, and the file
+// whose save was refused stays on the disk as it was saved.
+TEST_F(ChartRecordTest, AfterARefusedSaveSpeichernUnterElsewhereWritesWhatTheWindowHolds)
+{
+  int ran = 0;
+  for (const bool fullDisk : {false, true}) {
+    for (const char* format : {"DAT", "AAF"}) {
+      SCOPED_TRACE(std::string(fullDisk ? "full disk, " : "write-protected folder, ") + format);
+      std::unique_ptr<TSmallDisk> disk;
+      std::string folder = Home.File("stick");
+      if (fullDisk) {
+        disk = std::make_unique<TSmallDisk>(Home.Path());
+        if (!disk->Mounted()) continue;
+        folder = disk->Path();
+      } else {
+        QDir().mkpath(QString::fromStdString(folder));
+        if (!dalvos_test::HoldFilePermissions(folder)) continue;
+      }
+      ++ran;
+      const std::string source = folder + "/kunden." + format;
+      const std::string target = Home.File(std::string("rettung.") + format);
+      const std::vector<TRecord> saved = {
+          {1, "Erste", 60, "Notiz der Ersten"}, {2, "Zweite", 120, ""}, {3, "Dritte", 180, ""}, {4, "Vierte", 240, ""}};
+      WriteRecords(source, saved);
+      ASSERT_FALSE(HasFatalFailure());
+      OpenAnswering(source, mrNo);
+      ASSERT_NE(Window(), nullptr);
+      const auto storeOver = [&](int row, int minutes) {
+        std::unique_ptr<THorBasis> h = TakeEntry(row);
+        ASSERT_NE(h, nullptr);
+        SetMinutes(*h, minutes);
+        TOffer offer;
+        SaveAction = AltF2(offer);
+        Main->AskSaveHoroscope(*h, false);
+        SaveAction = nullptr;
+        EXPECT_EQ(offer.Position, std::to_string(row));
+      };
+      // Changes while the disk still takes them.
+      storeOver(0, 600);
+      Delete(2);
+      const std::string bytes = ReadBytes(source);
+      const std::string notes = ReadBytes(ChangeExtension(source, ".NTZ"));
+      TakeMessages();
+
+      if (fullDisk) ASSERT_TRUE(disk->Fill());
+      else QFile::setPermissions(QString::fromStdString(folder), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+      Activate(Window());
+      Main->Action("menSpeichern")->trigger();
+      QApplication::processEvents();
+      EXPECT_EQ(TakeMessages().size(), 1u) << "the refused save";
+      // And after the refusal.
+      storeOver(1, 700);
+      std::unique_ptr<THorBasis> added = NewPerson("Fuenfte", 800);
+      SaveAction = [](TdlgHoroskopSpeichern* d) { d->btYes->click(); };
+      Activate(Window());
+      Main->AskSaveHoroscope(*added, false);
+      SaveAction = nullptr;
+      const std::vector<TRecord> held = {
+          {1, "Erste", 600, "Notiz der Ersten"}, {2, "Zweite", 700, ""}, {4, "Vierte", 240, ""}, {5, "Fuenfte", 800, ""}};
+      ASSERT_EQ(Diff(*Window()->Datei(), held), "");
+
+      SaveAsName = target;
+      Activate(Window());
+      Main->Action("menSpeichernunter")->trigger();
+      QApplication::processEvents();
+      EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+      EXPECT_EQ(DiffOnDisk(target, held), "");
+      EXPECT_TRUE(SameHoroscopeFile(Window()->Datei()->GetFileName(), target)) << Window()->Datei()->GetFileName();
+      EXPECT_EQ(Diff(*Window()->Datei(), held), "");
+      EXPECT_FALSE(Window()->isWindowModified());
+      EXPECT_EQ(ReadBytes(source), bytes);
+      EXPECT_EQ(ReadBytes(ChangeExtension(source, ".NTZ")), notes);
+
+      for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+      if (fullDisk) disk->Unfill();
+      else QFile::setPermissions(QString::fromStdString(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      for (const char* name : {"rettung.DAT", "rettung.NTZ", "rettung.AAF"}) QFile::remove(QString::fromStdString(Home.File(name)));
+    }
+  }
+  if (ran == 0) GTEST_SKIP() << "neither file permissions nor a small file system of its own hold here";
+}
+
+// F9 on a person whom the chart already shows from another file, with the
+// same data to the minute: the chart is that file's person now. The notes
+// page shows that file's note, "Horoskop sichern" offers the person's
+// record there (not the current entry), and the store and a note typed for
+// the chart reach that file alone.
+TEST_F(ChartRecordTest, F9OnAnEqualPersonOfAnotherFileMakesTheChartThatFilesPerson)
+{
+  const std::string kunden = Home.File("kunden.DAT");
+  const std::string zweit = Home.File("zweit.DAT");
+  WriteRecords(kunden, {{1, "Berta", 300, ""}, {2, "Anna", 600, "Alte Notiz aus kunden"}, {3, "Carl", 900, ""}});
+  WriteRecords(zweit, {{4, "Xaver", 100, ""}, {5, "Carl", 900, ""}, {6, "Anna", 600, "Notiz in zweit"}});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string kundenBytes = ReadBytes(kunden) + ReadBytes(ChangeExtension(kunden, ".NTZ"));
+  OpenAnswering(kunden, mrNo);
+  ASSERT_NE(F9(1), nullptr);
+  ASSERT_EQ(Chart()->windowTitle(), QStringLiteral("Horoskop : Vorname Anna"));
+  OpenAnswering(zweit, mrNo);
+  ASSERT_NE(F9(2), nullptr);
+
+  Activate(Chart());
+  Main->ShowDetailsPage(dpNotizen);
+  TTextForm* d = Details();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(NoteText(d->NotesMemo()->toPlainText().toStdString()), "Notiz in zweit");
+  // Another entry is current now.
+  Activate(Window());
+  Window()->SetItemIndex(0);
+  TOffer offer;
+  Activate(Chart());
+  RadixSpeichern(700, AltF2(offer));
+  EXPECT_TRUE(offer.Asked);
+  EXPECT_EQ(offer.Position, "2");
+  EXPECT_FALSE(offer.Gone);
+
+  Activate(Chart());
+  Main->ShowDetailsPage(dpNotizen);
+  d = Details();
+  ASSERT_NE(d, nullptr);
+  Activate(d);
+  d->NotesMemo()->setPlainText(QStringLiteral("Neue Notiz für Anna"));
+  d->NotesMemo()->document()->setModified(true);
+  Activate(Window());
+  Main->Action("menSpeichern")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(DiffOnDisk(zweit, {{4, "Xaver", 100, ""}, {5, "Carl", 900, ""}, {6, "Anna", 700, "Neue Notiz für Anna"}}),
+            "");
+  EXPECT_EQ(ReadBytes(kunden) + ReadBytes(ChangeExtension(kunden, ".NTZ")), kundenBytes);
+  EXPECT_EQ(Notices(), std::vector<std::string>{});
 }
 
 // A transit and a solar return made from a person whose notes run over two
@@ -673,7 +811,7 @@ TEST_F(ChartRecordTest, ARecordBeyondTheEphemerisFilesIsStoredAndSaved)
       Main->Action("menSpeichernunter")->trigger();
       QApplication::processEvents();
       EXPECT_EQ(Notices(), std::vector<std::string>{});
-      ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : frueh.AAF"));
+      ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : frueh.AAF[*]"));
       minutes = 17 * 60 + 40;
     }
     for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;

@@ -150,7 +150,7 @@ TEST_F(FileCommandsTest, SaveAsChoosesTheKindByExtensionAndSetting)
     ASSERT_NE(w->Datei(), nullptr);
     EXPECT_EQ(w->Datei()->GetFileName(), written) << c.Typed;
     EXPECT_EQ(w->Datei()->ClassExtension(), c.Class) << c.Typed;
-    EXPECT_EQ(w->windowTitle().toStdString(), "Datei : " + w->Datei()->GetDescription());
+    EXPECT_EQ(w->windowTitle().toStdString(), "Datei : " + w->Datei()->GetDescription() + "[*]");
     EXPECT_EQ(Main->RecentFiles()->Entries().front(), written);
     auto reread = OpenHorDatei(written, 0);
     ASSERT_NE(reread, nullptr);
@@ -604,13 +604,13 @@ TEST_F(FileCommandsTest, SaveAsInTheSameFormatWithRoomForTheRecordsOnlyKeepsTheT
   EXPECT_EQ(w->Datei(), source);
   EXPECT_EQ(w->Datei()->GetFileName(), sourceName);
   EXPECT_EQ(w->Datei()->Count(), 12);
-  EXPECT_EQ(w->windowTitle().toStdString(), "Datei : test.DAT");
+  EXPECT_EQ(w->windowTitle().toStdString(), "Datei : test.DAT[*]");
 
   Dialogs->Messages.clear();
   Main->Action("menSpeichernunter")->trigger();
   EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
   EXPECT_EQ(w->Datei()->GetFileName(), target);
-  EXPECT_EQ(w->windowTitle().toStdString(), "Datei : Kunden.DAT");
+  EXPECT_EQ(w->windowTitle().toStdString(), "Datei : Kunden.DAT[*]");
   auto reread = OpenHorDatei(target, omReadOnly);
   ASSERT_NE(reread, nullptr);
   ASSERT_EQ(reread->Count(), 12);

@@ -156,7 +156,7 @@ TEST_F(FileWindowLockTest, AWriteProtectedFileSaysSoInItsTitleAndOpensAgainForWr
     const std::vector<std::string> messages = TakeMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].substr(0, c.message.size()), c.message);
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : geteilt.DAT (schreibgeschützt)"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : geteilt.DAT (schreibgeschützt)[*]"));
     EXPECT_EQ(w->MdiWindow()->windowTitle(), w->windowTitle());
     if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty()) {
       w->MdiWindow()->showNormal();
@@ -176,7 +176,7 @@ TEST_F(FileWindowLockTest, AWriteProtectedFileSaysSoInItsTitleAndOpensAgainForWr
     w = dynamic_cast<TEditForm*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(TakeMessages().empty());
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : geteilt.DAT"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : geteilt.DAT[*]"));
     EXPECT_EQ(TSecondProgram::Probe(path), 'w') << "this program holds the file now";
 
     // Deleting the current entry and saving go through.

@@ -20,7 +20,7 @@ TEST_F(FileWindowTest, OpensDataAndExchangeFilesWithOneEntryPerRecord)
 {
   const std::string dat = MakeDat("test.DAT", {{"Anna", "Berg"}, {"Carl", "Dorn"}, {"Eva", "Frey"}});
   TEditForm* w = OpenWindow(dat);
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : test.DAT"));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : test.DAT[*]"));
   EXPECT_EQ(w->List()->model()->rowCount(), 3);
   EXPECT_EQ(w->GetItemIndex(), 0);
   ASSERT_NE(w->CachedHoroscope(), nullptr);
@@ -64,7 +64,7 @@ TEST_F(FileWindowTest, AnUnopenableFileIsReportedAndAnEmptyUnnamedFileOpens)
   ASSERT_NE(w->Datei(), nullptr);
   EXPECT_FALSE(w->Datei()->IsNamed());
   EXPECT_EQ(w->Datei()->Count(), 0);
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : Horoskop-Daten"));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : Horoskop-Daten[*]"));
   EXPECT_EQ(w->GetItemIndex(), -1);
 }
 
@@ -85,7 +85,7 @@ TEST_F(FileWindowTest, AFileEndingInPartOfARecordShowsItsWholeRecords)
   EXPECT_TRUE(w->Datei()->IsNamed());
   EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Berg", "Dorn"}));
   EXPECT_EQ(w->List()->model()->rowCount(), 2);
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : abgerissen.DAT"));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : abgerissen.DAT[*]"));
   EXPECT_TRUE(ReadBytes(path) == bytes);
 }
 
@@ -105,7 +105,7 @@ TEST_F(FileWindowTest, AnExchangeFileOfTooManyRecordsIsReportedAndLeftUnchanged)
   ASSERT_NE(w->Datei(), nullptr);
   EXPECT_FALSE(w->Datei()->IsNamed());
   EXPECT_EQ(w->List()->model()->rowCount(), 0);
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : Horoskop-Daten"));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : Horoskop-Daten[*]"));
   EXPECT_EQ(ReadBytes(big), text);
 }
 
@@ -1012,7 +1012,7 @@ TEST_F(FileWindowTest, CloseQuestionsOfNamedAndNewFiles)
   TakeMessages();
 
   w->MakeUntitled();
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : Horoskop-Daten"));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Datei : Horoskop-Daten[*]"));
   Dialogs->Answers = {mrCancel, mrNo};
   w->FormCloseQuery(canClose);
   EXPECT_FALSE(canClose);
