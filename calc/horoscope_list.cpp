@@ -161,12 +161,10 @@ void THoroskope::CopyNotesOrigin(const THorBasis* target, const THorBasis* sourc
     index = from->NotesNameIndex;
     position = from->NotesPosition;
   }
+  // Only a horoscope the list holds: one it does not hold (made where no
+  // list is kept) would stay in it after its end.
   THoroskop* entry = FindEntry(target);
-  if (!entry) {
-    if (index < 0) return;
-    Register(target);
-    entry = FindEntry(target);
-  }
+  if (!entry) return;
   entry->NotesNameIndex = index;
   entry->NotesPosition = index < 0 ? -1 : position;
   PruneFileNames();

@@ -1,11 +1,10 @@
 #include "data/dat_file.h"
 
-#include "core/codepage.h"
-
 #include "calc/horoscope.h"
 #include "calc/horoscope_list.h"
 #include "calc/horoscope_services.h"
 #include "calc/kinds/kind_factory.h"
+#include "core/codepage.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
 #include "core/file_services.h"

@@ -86,6 +86,7 @@ const TRoundTripCase kCases[] = {
     {"MehrfachComposit", 15, bsKnown},
     {"MehrfachCombin", 16, bsKnown},
     {"SVH", 17, bsKnown},
+    {"Kepler", 21, bsKnown},  // the exchange format has no word for it: the save names it
     {"Tageshoroskop", 25, bsKnown},
     {"Ortshoroskop", 26, bsKnown},
     {"Lunar28", 28, bsKnown},
