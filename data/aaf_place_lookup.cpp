@@ -157,4 +157,3 @@ TAafPlaceAnswer TAafPlaceLookup::ZoneAtCoordinates(const std::string& name, cons
   TakeZoneOfClockTime(places, query, time, longitude, answer);
   return answer;
 }
-

@@ -655,6 +655,11 @@ TEST_F(EntryZoneSweep, AZoneTypedAsAnOffsetIsThatOffset)
   ASSERT_EQ(D().CurrentInputHelp(), ihZoneOffset);
   ASSERT_NE(D().HelpEdit(), nullptr);
   EXPECT_EQ(D().HelpEdit()->text(), "");
+  // "Ok" at once gives the zone no hour that nobody typed.
+  QTest::mouseClick(D().HelpControl("Ok"), Qt::LeftButton);
+  Deliver();
+  EXPECT_EQ(D().CurrentInputHelp(), ihZoneOffset);
+  EXPECT_EQ(zoneList(), before);
   Key(Qt::Key_Escape);
   D().btCancelClick();
 }
