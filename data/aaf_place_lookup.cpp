@@ -16,10 +16,6 @@ std::string CountryOf(const std::string& code)
   return c.size() > 4 ? c.substr(0, 4) : c;
 }
 
-}  // namespace
-
-namespace {
-
 // The place of the name in the country (and state) of one reading, into
 // places.FoundPlace; false when the database has none. A place counts only
 // when its name begins with the name asked for and its country agrees. Of
