@@ -41,10 +41,6 @@ void TakeZoneOfClockTime(COrtSet& places, const TZoneQuery& query, const CTime& 
       readings.kind == TClockTimeKind::Skipped || readings.kind == TClockTimeKind::Twice;
 }
 
-}  // namespace
-
-namespace {
-
 // The place of the name in the country (and state) of one reading, into
 // places.FoundPlace; false when the database has none. A place counts only
 // when its name begins with the name asked for and its country agrees. Of

@@ -19,7 +19,9 @@ public:
   // country agrees: the browse of the database always ends on some place,
   // and a neighbour of another name must not lend its coordinates to the
   // record. The country may be written in the conventions of other
-  // programs (AtlasCountryCode).
+  // programs, or named, in German or English, or given by a state or
+  // province (CountryReadings); a field that reads two ways is looked up
+  // both ways, and the answer tells both where both find the place.
   TAafPlaceAnswer LookUpPlace(const std::string& name, const std::string& country,
                               const CTime& time) override;
   TAafPlaceAnswer ZoneAtCoordinates(const std::string& name, const std::string& country, double longitude,
