@@ -429,6 +429,21 @@ TEST_F(ExchangeRoundTripTest, ChartsDrawnFromTheFileSavedThroughTheMenusAreTheSa
   for (const TMessageLayout& m : Dialogs->Messages) told.push_back(m.Message);
   EXPECT_TRUE(told.empty()) << told.front();
   ChartsAreTheSame(cases, want);
+
+  // A birth without its time written by hand, with a house line of another
+  // program's kind: its chart has no houses either.
+  WriteBytes(Home.File("hand.AAF"), "#A93:Meier,Anna,*,1.2.1960,*,Berlin,D\r\n#B93:*,52N31,13E24,-1:00,*\r\n"
+                                    "#HPOS:PL,01Ar00,02Ta00,03Ge00,04Cp00,05Aq00,06Pi00\r\n\r\n");
+  OpenName = Home.File("hand.AAF");
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  TGrafForm* chart = F9(0);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NE(chart->GetChartHoroscope(0), nullptr);
+  const TChartView hand = View(*chart->GetChartHoroscope(0));
+  EXPECT_FALSE(hand.Houses);
+  EXPECT_FALSE(hand.TimeKnown);
+  for (const auto& [p, longitude] : hand.Points) EXPECT_LT(p, 12) << "an angle at " << longitude;
 }
 
 // Charts of an exchange file stored back over their records through the
