@@ -113,6 +113,7 @@ struct TChartView {
   double Latitude = 0;
   std::string Note;
   std::string Name;
+  std::string Title;  // the kind as the chart names it
 };
 
 // Positions of the list that every kind draws from its moment and place.
@@ -122,6 +123,7 @@ TChartView View(THorBasis& h)
 {
   TChartView v;
   v.Name = h.DisplayName();
+  v.Title = h.GetKindTitle(0);
   for (int p = 1; p < kListPositions; ++p) {
     CPlanBasis* point = h.PlanetObject(p);
     if (point == nullptr) continue;
@@ -187,6 +189,7 @@ std::string Differences(const TChartView& want, const TChartView& got, double kA
     out << "  coordinates " << got.Longitude << "/" << got.Latitude << " instead of " << want.Longitude << "/"
         << want.Latitude << "\n";
   if (want.Note != got.Note) out << "  note \"" << got.Note << "\" instead of \"" << want.Note << "\"\n";
+  if (want.Title != got.Title) out << "  kind \"" << got.Title << "\" instead of \"" << want.Title << "\"\n";
   if (want.Name != got.Name) out << "  name \"" << got.Name << "\" instead of \"" << want.Name << "\"\n";
   return out.str();
 }
