@@ -188,6 +188,16 @@ void THorPaarBasis::StoreToAaf(std::unique_ptr<TChunkHead>& chunk) {
     WriteAafHoroscopeChunks(kAafSub, "SUB1_PA", acmOwn, sub, *member);
     chunk->Last()->InsertAfter(std::move(sub));
   }
+  // A multiple combin read from a data file knows its members only by
+  // number; a reader tells it by its members, so each stands in as the
+  // combin's own moment and place, the mean of them all.
+  if (GetKind() == 16 && members_.empty()) {
+    for (int m = 0; m < MemberCount; ++m) {
+      std::unique_ptr<TChunkHead> sub;
+      WriteAafHoroscopeChunks(kAafSub, "SUB1_PA", acmOwn, sub, *this);
+      chunk->Last()->InsertAfter(std::move(sub));
+    }
+  }
 }
 
 bool THorPaarBasis::CheckOldDayNumber(double& day) {

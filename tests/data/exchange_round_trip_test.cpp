@@ -113,6 +113,7 @@ struct TChartView {
   double Latitude = 0;
   std::string Note;
   std::string Name;
+  std::string Title;  // the kind as the chart names it
 };
 
 // Positions of the list that every kind draws from its moment and place.
@@ -122,6 +123,7 @@ TChartView View(THorBasis& h)
 {
   TChartView v;
   v.Name = h.DisplayName();
+  v.Title = h.GetKindTitle(0);
   for (int p = 1; p < kListPositions; ++p) {
     CPlanBasis* point = h.PlanetObject(p);
     if (point == nullptr) continue;
@@ -187,6 +189,7 @@ std::string Differences(const TChartView& want, const TChartView& got, double kA
     out << "  coordinates " << got.Longitude << "/" << got.Latitude << " instead of " << want.Longitude << "/"
         << want.Latitude << "\n";
   if (want.Note != got.Note) out << "  note \"" << got.Note << "\" instead of \"" << want.Note << "\"\n";
+  if (want.Title != got.Title) out << "  kind \"" << got.Title << "\" instead of \"" << want.Title << "\"\n";
   if (want.Name != got.Name) out << "  name \"" << got.Name << "\" instead of \"" << want.Name << "\"\n";
   return out.str();
 }
@@ -429,6 +432,21 @@ TEST_F(ExchangeRoundTripTest, ChartsDrawnFromTheFileSavedThroughTheMenusAreTheSa
   for (const TMessageLayout& m : Dialogs->Messages) told.push_back(m.Message);
   EXPECT_TRUE(told.empty()) << told.front();
   ChartsAreTheSame(cases, want);
+
+  // A birth without its time written by hand, with a house line of another
+  // program's kind: its chart has no houses either.
+  WriteBytes(Home.File("hand.AAF"), "#A93:Meier,Anna,*,1.2.1960,*,Berlin,D\r\n#B93:*,52N31,13E24,-1:00,*\r\n"
+                                    "#HPOS:PL,01Ar00,02Ta00,03Ge00,04Cp00,05Aq00,06Pi00\r\n\r\n");
+  OpenName = Home.File("hand.AAF");
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  TGrafForm* chart = F9(0);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NE(chart->GetChartHoroscope(0), nullptr);
+  const TChartView hand = View(*chart->GetChartHoroscope(0));
+  EXPECT_FALSE(hand.Houses);
+  EXPECT_FALSE(hand.TimeKnown);
+  for (const auto& [p, longitude] : hand.Points) EXPECT_LT(p, 12) << "an angle at " << longitude;
 }
 
 // Charts of an exchange file stored back over their records through the
