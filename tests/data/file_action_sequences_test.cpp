@@ -3,11 +3,13 @@
 // append, store over a record, delete, move, sort, a note, save, "Speichern
 // unter" as a data file and as an exchange file (chains of them, into new
 // and existing files), "Markierte kopieren" appending and overwriting, with
-// and without deletion, opening a file again or another one with "Ja" or
-// "Nein" to its changes, and charts held open while the file changes under
-// them: opened with F9, stored with "Horoskop -> Radix..." and "Speichern"
-// over their records or, when those went, as new ones, and noted in the
-// details window.
+// and without deletion, every road that may drop the file's changes
+// (opening a file again or another one, closing the file window, ending
+// the program) with "Ja", "Nein" or "Abbrechen" to them, and charts held
+// open while the file changes under them: opened with F9 (also on an equal
+// person of another file or record), stored with "Horoskop -> Radix..." and
+// "Speichern" over their records or, when those went, as new ones, and
+// noted in the details window.
 //
 // Everything goes through the program's own windows and commands: the file
 // window, the main window's file commands, the chart window, the entry
@@ -15,8 +17,8 @@
 // a second window keeps a horoscope the way a chart window does.
 //
 // After each step every file on the disk holds what the user saved last,
-// the file window shows what the model holds now, and each chart shows its
-// person. A second run of the same sequences makes one write of each step
+// the file window shows what the model holds now and marks its unsaved
+// changes in its title, and each chart shows its person. A second run of the same sequences makes one write of each step
 // fail: such a step must leave every file either as the model had it before
 // the step or as it has it after, and a step that did not happen is told to
 // the user in one message. A third run kills the program at a write of a
@@ -27,7 +29,9 @@
 #include "disk_full.h"
 
 #include <QFile>
+#include <QProxyStyle>
 #include <QRegularExpression>
+#include <QStyleOptionTitleBar>
 
 #include <algorithm>
 #include <csignal>
@@ -177,8 +181,12 @@ protected:
     TEditForm* w = Window();
     if (!w || !w->Datei()) return "no file window\n";
     if (!SameHoroscopeFile(w->Datei()->GetFileName(), m.Open)) out += "window shows " + w->Datei()->GetFileName() + "\n";
+    if (w->Datei()->IsWriteProtected()) out += "window's file write-protected\n";
     if (const std::string d = Diff(*w->Datei(), m.Window); !d.empty()) out += "window:\n" + d;
     if (w->List()->model()->rowCount() != static_cast<int>(m.Window.size())) out += "list rows differ\n";
+    if (w->isWindowModified() != m.Dirty || !w->windowTitle().endsWith(QStringLiteral("[*]")))
+      out += "window titled " + w->windowTitle().toStdString() + (w->isWindowModified() ? ", marked" : ", unmarked") +
+             "\n";
     for (int i = 0; i < 2; ++i) {
       const THeld& h = m.Held[i];
       if (h.Name.empty()) continue;
@@ -231,6 +239,20 @@ protected:
       // The changes a killed program left beside it.
       QFile::remove(QString::fromStdString(Home.File(name) + ".ungespeichert"));
     }
+  }
+
+  // The program ended: a new one starts, without a file.
+  void RestartProgram()
+  {
+    Second_ = nullptr;
+    Main.reset();
+    Main = std::make_unique<TMainForm>();
+    const int32_t word = StartJobWord;
+    Main->TimerJobs().SetJobWord(word < 0 ? -(-word & ~tjStartUp) : word & ~tjStartUp);
+    SetFileCommands(&Commands);
+    Main->show();
+    (void)QTest::qWaitForWindowActive(Main.get());
+    QApplication::processEvents();
   }
 
   // DiffOnDisk, read again only when the file, its notes or the records
@@ -300,6 +322,8 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
     std::string kind;
     // The step saves, or leaves the file for another.
     bool resets = false;
+    // The step changes the open file, whatever the records then hold.
+    bool changes = false;
     const int n = static_cast<int>(m.Window.size());
     ASSERT_NE(Window(), nullptr);
     int roll = pick(100);
@@ -308,6 +332,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
 
     if (n == 0 || roll < 10) {
       kind = "append";
+      changes = true;
       const TRecord r{next.NextUid++, "P" + std::to_string(2000 + step), pick(1440), ""};
       next.Window.push_back(r);
       act = [&, r] {
@@ -323,6 +348,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       const int j = chance(70) ? k : pick(n + 1);
       const int minutes = pick(1440);
       kind = "store " + std::to_string(k) + " over " + std::to_string(j);
+      changes = true;
       const TRecord from = m.Window[static_cast<size_t>(k)];
       if (j >= n) {
         next.Window.push_back({next.NextUid++, from.Name, minutes, from.Note});
@@ -357,6 +383,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       if (rows.empty()) rows.push_back(pick(n));
       const bool single = rows.size() == 1 && chance(50);
       kind = std::string(single ? "delete current" : "delete marked");
+      changes = true;
       for (int r : rows) kind += " " + std::to_string(r);
       for (auto it = rows.rbegin(); it != rows.rend(); ++it) next.Window.erase(next.Window.begin() + *it);
       act = [&, rows, single] {
@@ -376,6 +403,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       if (rows.empty()) rows.push_back(pick(n));
       const int c = pick(n);
       kind = "move to " + std::to_string(c) + ":";
+      changes = true;
       for (int r : rows) kind += " " + std::to_string(r);
       std::vector<TRecord> moved;
       for (int i = 0; i < c; ++i)
@@ -392,6 +420,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
     } else if (roll < 41) {
       const bool descending = chance(50);
       kind = descending ? "sort by surname descending" : "sort by surname";
+      changes = true;
       std::stable_sort(next.Window.begin(), next.Window.end(), [descending](const TRecord& a, const TRecord& b) {
         const auto ka = std::tie(a.Name, a.Minutes), kb = std::tie(b.Name, b.Minutes);
         return descending ? kb < ka : ka < kb;
@@ -437,14 +466,11 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       for (const std::string& o : others)
         if (o != m.Open) targets.push_back(o);
       const std::string target = targets[static_cast<size_t>(pick(static_cast<int>(targets.size())))];
-      const bool sameKind = QFileInfo(QString::fromStdString(target)).suffix() ==
-                            QFileInfo(QString::fromStdString(m.Open)).suffix();
       kind = std::string("save as ") + (m.Files.count(target) ? "existing " : "new ") +
              QFileInfo(QString::fromStdString(target)).fileName().toStdString();
-      // The same format saves the file first; another leaves its unsaved
-      // changes behind, and the file as it was saved last.
+      // Either format writes what the window holds and leaves the file as
+      // it was saved last (a save that the disk refuses is no bar).
       resets = true;
-      if (sameKind) next.Saved();
       next.Files[target] = m.Window;
       for (THeld& h : next.Held) {
         if (h.File == target) h.Uid = h.SavedUid = 0;
@@ -475,6 +501,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       if (single) rows.push_back(pick(n));
       kind = std::string("copy ") + (single ? "current" : "marked") + (append ? " appending to " : " into ") +
              QFileInfo(QString::fromStdString(target)).fileName().toStdString() + (move ? " and delete:" : ":");
+      changes = move;
       for (int r : rows) kind += " " + std::to_string(r);
       std::vector<TRecord>& t = next.Files[target];
       if (!append) t.clear();
@@ -500,32 +527,102 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
         Window()->InDatei(true);
       };
     } else if (roll < 77) {
-      // Open the file again, or another one; the changes of the file are
-      // saved ("Ja") or dropped ("Nein").
-      std::vector<std::string> files;
-      for (const auto& [name, records] : m.Files)
-        if (QFileInfo::exists(QString::fromStdString(name))) files.push_back(name);
-      const std::string target = chance(50) ? m.Open : files[static_cast<size_t>(pick(static_cast<int>(files.size())))];
-      const bool keep = !m.Dirty || chance(50);
-      kind = "open " + QFileInfo(QString::fromStdString(target)).fileName().toStdString() +
-             (m.Dirty ? (keep ? ", Ja" : ", Nein") : "");
-      resets = true;
-      if (keep) next.Saved();
-      else next.Dropped();
-      next.Open = target;
-      next.Window = next.Files[target];
-      act = [&, target, keep] {
-        OpenName = target;
+      // A road that leaves the file: open it again or another one, close
+      // the file window and open one, or end the program and start it
+      // again with the file. Its changes are saved ("Ja"), dropped
+      // ("Nein") or kept with the road not taken ("Abbrechen"); without
+      // changes nobody asks. Charts taken before a drop have the records
+      // of their persons as saved again. A file is chosen where the
+      // chart's person stands too, now and then.
+      std::vector<std::string> files, equal;
+      for (const auto& [name, records] : m.Files) {
+        if (!QFileInfo::exists(QString::fromStdString(name))) continue;
+        files.push_back(name);
+        const THeld& h = m.Held[0];
+        for (const TRecord& r : records)
+          if (!h.Name.empty() && name != h.File && r.Name == h.Name && r.Minutes == h.Minutes) {
+            equal.push_back(name);
+            break;
+          }
+      }
+      const std::vector<std::string>& from = !equal.empty() && chance(50) ? equal : files;
+      const std::string target = chance(40) ? m.Open : from[static_cast<size_t>(pick(static_cast<int>(from.size())))];
+      const int road = pick(10);  // 0..5 open, 6..8 close the window, 9 end the program
+      const int answer = !m.Dirty ? mrNone : chance(45) ? mrYes : chance(80) ? mrNo : mrCancel;
+      const char* roadName = road < 6 ? "open " : road < 9 ? "close window, open " : "end program, start with ";
+      kind = roadName + QFileInfo(QString::fromStdString(target)).fileName().toStdString() +
+             (answer == mrYes ? ", Ja" : answer == mrNo ? ", Nein" : answer == mrCancel ? ", Abbrechen" : "");
+      if (answer != mrCancel) {
+        resets = true;
+        if (answer == mrNo) next.Dropped();
+        else next.Saved();
+        next.Open = target;
+        next.Window = next.Files[target];
+        // The program's end takes the charts with it.
+        if (road == 9)
+          for (THeld& h : next.Held) h = {};
+      }
+      const bool dirty = m.Dirty;
+      act = [&, target, answer, road, dirty, step] {
         Activate(Window());
-        Dialogs->Answers = {keep ? mrYes : mrNo};
-        Main->Action("menOpen")->trigger();
-        Dialogs->Answers.clear();
+        const int unanswered = Dialogs->Unanswered;
+        const auto question = [&] {
+          Dialogs->Answers.clear();
+          if (dirty) Dialogs->Answers = {answer};
+        };
+        const auto asked = [&] {
+          const bool was = dirty ? Dialogs->Answers.empty() : Dialogs->Unanswered > unanswered;
+          Dialogs->Answers.clear();
+          return was;
+        };
+        bool wasAsked = false;
+        if (road < 6) {
+          question();
+          OpenName = target;
+          Main->Action("menOpen")->trigger();
+          QApplication::processEvents();
+          wasAsked = asked();
+        } else if (road < 9) {
+          question();
+          Window()->close();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          wasAsked = asked();
+          if (!Window()) {
+            OpenName = target;
+            Main->Action("menOpen")->trigger();
+          }
+        } else {
+          question();
+          Main->close();
+          QApplication::processEvents();
+          wasAsked = asked();
+          // A refused save or "Abbrechen" keeps the program; else it ends
+          // and starts anew.
+          if (!Main->isVisible()) {
+            RestartProgram();
+            OpenName = target;
+            Main->Action("menOpen")->trigger();
+          }
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(wasAsked, dirty) << "step " << step << ": the question about the changes";
       };
     } else if (roll < 85) {
       // The second window comes once the chart window stands.
       const int i = Chart() ? pick(2) : 0;
-      const int k = pick(n);
-      kind = "hold " + std::to_string(k) + " in chart " + std::to_string(i);
+      int k = pick(n);
+      // Now and then F9 on a person that the chart shows already, equal to
+      // the minute, from another file or record.
+      std::vector<int> equal;
+      for (int r = 0; r < n; ++r) {
+        const TRecord& e = m.Window[static_cast<size_t>(r)];
+        const THeld& h = m.Held[0];
+        if (!h.Name.empty() && e.Name == h.Name && e.Minutes == h.Minutes && (h.File != m.Open || h.Uid != e.Uid))
+          equal.push_back(r);
+      }
+      const bool onEqual = i == 0 && !equal.empty() && chance(70);
+      if (onEqual) k = equal[static_cast<size_t>(pick(static_cast<int>(equal.size())))];
+      kind = "hold " + std::to_string(k) + " in chart " + std::to_string(i) + (onEqual ? " (an equal person)" : "");
       const TRecord& r = m.Window[static_cast<size_t>(k)];
       next.Held[i] = {m.Open, r.Uid, m.SavedUidOf(m.Open, r.Uid, r.Name), r.Name, r.Minutes};
       act = [&, i, k] {
@@ -553,6 +650,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       const bool ofThisFile = m.Held[i].File == m.Open;
       const int current = own < 0 && !ofThisFile ? Window()->GetItemIndex() : -1;
       const int over = own < 0 && !ofThisFile ? std::max(current, 0) : -1;
+      changes = true;
       kind = "store chart " + std::to_string(i) +
              (own >= 0 ? " over its record " + std::to_string(own)
                        : ofThisFile ? " whose record is gone" : " of another file over " + std::to_string(over));
@@ -615,7 +713,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       };
     }
 
-    if (!resets && !(next.Window == m.Window)) next.Dirty = true;
+    if (!resets && (changes || !(next.Window == m.Window))) next.Dirty = true;
     log.push_back(std::to_string(step) + " " + kind);
     if (plan.Before) plan.Before(m, next);
     if (plan.Arm) plan.Arm(step, kind);
@@ -631,6 +729,15 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
     Dialogs->Answers.clear();
     const bool struck = plan.Struck && plan.Struck();
     if (struck) log.back() += " (a write failed)";
+    // A file whose notes could not be put in place as it opened opens
+    // write-protected, and says so: the user opens it again.
+    if (struck && Window() && Window()->Datei() && Window()->Datei()->IsWriteProtected()) {
+      const std::vector<TMessageLayout> messages = Dialogs->Messages;
+      OpenName = Window()->Datei()->GetFileName();
+      Main->Action("menOpen")->trigger();
+      QApplication::processEvents();
+      Dialogs->Messages = messages;
+    }
     // What told the user of a failure: the notices (a question has more
     // than one button).
     std::vector<std::string> told;
@@ -691,6 +798,14 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
     }
     for (const std::string& message : told)
       if (!IsGermanNotice(message)) ADD_FAILURE() << failure(step, "message not in the program's words: " + message);
+    // A note that could not be stored stays on the notes page as typed;
+    // the user takes it back before going on, and the page shows the
+    // record's note again.
+    if (TTextForm* d = Details()) {
+      d->NotesMemo()->document()->setModified(false);
+      d->SetNotesModified(false);
+      Window()->ResetCurrent();
+    }
     // The marks of a copy that failed stay for another try; the user takes
     // them off before going on.
     std::vector<int> marked;
@@ -930,6 +1045,253 @@ TEST_F(FileActionSequencesTest, AnOrderLeftUnsavedGivesHeldHoroscopesTheirRecord
   EXPECT_NEAR(stored->GetTime().GetJulianDay(), JdOf(600), 1.0 / 86400);
 }
 
+// What the title bar of a window draws as its title.
+class TTitleBarReader : public QProxyStyle {
+public:
+  mutable QString Text;
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override
+  {
+    if (control == CC_TitleBar)
+      if (const auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option)) Text = bar->text;
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+  }
+};
+
+std::string TitleBarText(QMdiSubWindow* w)
+{
+  TTitleBarReader reader;
+  w->setStyle(&reader);
+  (void)w->grab();
+  w->setStyle(nullptr);
+  return reader.Text.toStdString();
+}
+
+// The file window's title bar marks unsaved changes, "Datei : kunden.DAT*",
+// after each kind of change; the mark goes with "Speichern" and with
+// "Nein" to the changes as the window closes or another file is opened,
+// and stays while "Abbrechen" keeps the window and its changes.
+TEST_F(FileActionSequencesTest, TheTitleBarMarksUnsavedChangesUntilTheyAreSavedOrDropped)
+{
+  const std::string name = Home.File("kunden.DAT");
+  const std::string other = Home.File("zweit.DAT");
+  std::vector<TRecord> saved;
+  for (int i = 0; i < 5; ++i) saved.push_back({i + 1, "P" + std::to_string(i), 100 * (i + 1), ""});
+  WriteRecords(other, {{9, "Q", 50, ""}});
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"append",
+       [&] {
+         std::unique_ptr<THorBasis> h = NewPerson("Neu", 300);
+         SaveAction = [](TdlgHoroskopSpeichern* d) { d->btYes->click(); };
+         Activate(Window());
+         Main->AskSaveHoroscope(*h, false);
+       }},
+      {"store over its record",
+       [&] {
+         std::unique_ptr<THorBasis> h = TakeEntry(1);
+         SetMinutes(*h, 999);
+         SaveAction = [](TdlgHoroskopSpeichern* d) { QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier); };
+         Main->AskSaveHoroscope(*h, false);
+       }},
+      {"delete",
+       [&] {
+         Activate(Window());
+         Window()->SetItemIndex(2);
+         Dialogs->Answers = {mrYes};
+         Window()->InDatei(false);
+       }},
+      {"move",
+       [&] {
+         MarkWithF7({3});
+         Window()->SetItemIndex(0);
+         Key(Window(), Qt::Key_F8, Qt::AltModifier);
+       }},
+      {"sort", [&] { SortBy(Window(), 2, true); }},
+      {"note",
+       [&] {
+         Activate(Window());
+         Window()->SetItemIndex(1);
+         Main->ShowDetailsPage(dpNotizen);
+         TTextForm* d = Details();
+         ASSERT_NE(d, nullptr);
+         Activate(d);
+         d->NotesMemo()->setPlainText(QStringLiteral("Eine neue Notiz"));
+         d->NotesMemo()->document()->setModified(true);
+         Activate(Window());
+         Window()->SetItemIndex(0);
+       }},
+  };
+  // Each change with one of the ends, in turn.
+  enum TEnd { teSave, teOpenNo, teCloseNo, teOpenCancel, teCloseCancel };
+  const TEnd ends[] = {teSave, teOpenNo, teCloseNo, teOpenCancel, teCloseCancel};
+  for (size_t c = 0; c < changes.size(); ++c) {
+    const auto& [what, change] = changes[c];
+    {
+      const TEnd end = ends[c % std::size(ends)];
+      SCOPED_TRACE(std::string(what) + ", end " + std::to_string(end));
+      for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+      QFile::remove(QString::fromStdString(ChangeExtension(name, ".NTZ")));
+      WriteRecords(name, saved);
+      ASSERT_FALSE(HasFatalFailure());
+      OpenName = name;
+      Main->Action("menOpen")->trigger();
+      QApplication::processEvents();
+      ASSERT_NE(Window(), nullptr);
+      Window()->resize(700, 400);
+      EXPECT_EQ(TitleBarText(Window()), "Datei : kunden.DAT");
+      change();
+      SaveAction = nullptr;
+      Dialogs->Answers.clear();
+      QApplication::processEvents();
+      EXPECT_EQ(TitleBarText(Window()), "Datei : kunden.DAT*");
+      Activate(Window());
+      switch (end) {
+      case teSave: Main->Action("menSpeichern")->trigger(); break;
+      case teOpenNo:
+      case teOpenCancel:
+        Dialogs->Answers = {end == teOpenNo ? mrNo : mrCancel};
+        OpenName = other;
+        Main->Action("menOpen")->trigger();
+        break;
+      case teCloseNo:
+      case teCloseCancel:
+        Dialogs->Answers = {end == teCloseNo ? mrNo : mrCancel};
+        Window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        break;
+      }
+      QApplication::processEvents();
+      EXPECT_TRUE(Dialogs->Answers.empty() || end == teSave) << "the question about the changes was not asked";
+      Dialogs->Answers.clear();
+      if (end == teCloseNo) {
+        EXPECT_EQ(Window(), nullptr);
+        OpenName = name;
+        Main->Action("menOpen")->trigger();
+        QApplication::processEvents();
+      }
+      ASSERT_NE(Window(), nullptr);
+      Window()->resize(700, 400);
+      const std::string shown = end == teOpenNo ? "Datei : zweit.DAT" : "Datei : kunden.DAT";
+      EXPECT_EQ(TitleBarText(Window()), shown + (end == teOpenCancel || end == teCloseCancel ? "*" : ""));
+    }
+  }
+}
+
+// The roads that leave the changes of the open file unsaved ("Nein" to
+// "Änderungen speichern?"): the file window closed and the file opened
+// again, the same file opened again, and another file opened and then this
+// one again. A chart taken from the file before has the record of its
+// person in the file as saved again: "Horoskop sichern" offers that record,
+// Alt+F2 stores over it and a note typed for the chart goes with it, after
+// a sort as after a deletion of its record.
+enum TDropRoad { drCloseWindow, drOpenSame, drOpenOther };
+struct TDropCase {
+  const char* Name;
+  TDropRoad Road;
+  bool Deletion;  // else a sort
+};
+
+class DroppedChangesRoads : public FileActionSequencesTest, public ::testing::WithParamInterface<TDropCase> {};
+
+TEST_P(DroppedChangesRoads, GiveAHeldChartTheRecordOfItsPersonAsSaved)
+{
+  const TDropCase c = GetParam();
+  std::vector<TRecord> saved;
+  for (int i = 0; i < 5; ++i) saved.push_back({i + 1, "P" + std::to_string(i), 100 * (i + 1), ""});
+  saved[2].Note = "Alte Notiz von P2";
+  const std::string name = Home.File("kunden.DAT");
+  const std::string other = Home.File("zweit.DAT");
+  WriteRecords(name, saved);
+  WriteRecords(other, {{9, "Q", 50, ""}});
+  ASSERT_FALSE(HasFatalFailure());
+  OpenName = name;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Window(), nullptr);
+
+  // The held person's record in the file as saved.
+  int own = 0;
+  if (c.Deletion) {
+    // F9 on P2, then P0 and P2 deleted.
+    own = 2;
+    ASSERT_NE(F9(2), nullptr);
+    MarkWithF7({0, 2});
+    Dialogs->Answers = {mrYes};
+    Window()->InDatei(false);
+    ASSERT_EQ(Surnames(*Window()->Datei()), (std::vector<std::string>{"P1", "P3", "P4"}));
+  } else {
+    // Descending, and F9 on the last row: P0.
+    SortBy(Window(), 2, true);
+    ASSERT_EQ(Window()->Datei()->GetName(4), "P0");
+    ASSERT_NE(F9(4), nullptr);
+  }
+  ASSERT_EQ(Chart()->windowTitle().toStdString(), "Horoskop : Vorname P" + std::to_string(own));
+
+  Activate(Window());
+  Dialogs->Answers = {mrNo};
+  switch (c.Road) {
+  case drCloseWindow:
+    Window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Window(), nullptr);
+    break;
+  case drOpenSame: break;
+  case drOpenOther:
+    OpenName = other;
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    break;
+  }
+  OpenName = name;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(Dialogs->Answers.empty()) << "the question about the changes was not asked";
+  Dialogs->Answers.clear();
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_EQ(Diff(*Window()->Datei(), saved), "");
+
+  // Horoskop -> Radix..., another time, Speichern, Alt+F2.
+  QString offered;
+  bool gone = true;
+  Activate(Chart());
+  RadixSpeichern(777, [&](TdlgHoroskopSpeichern* d) {
+    offered = d->edPos->text();
+    gone = d->stGone->isVisible();
+    QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
+  });
+  EXPECT_EQ(offered.toStdString(), std::to_string(own));
+  EXPECT_FALSE(gone);
+  std::vector<TRecord> want = saved;
+  want[static_cast<size_t>(own)].Minutes = 777;
+  EXPECT_EQ(Diff(*Window()->Datei(), want), "");
+
+  // A note typed for the chart in the details window.
+  Activate(Chart());
+  Main->ShowDetailsPage(dpNotizen);
+  TTextForm* details = Details();
+  ASSERT_NE(details, nullptr);
+  EXPECT_EQ(NoteText(details->NotesMemo()->toPlainText().toStdString()), saved[static_cast<size_t>(own)].Note);
+  EXPECT_FALSE(details->NotesMemo()->isReadOnly());
+  Activate(details);
+  details->NotesMemo()->setPlainText(QStringLiteral("Neue Notiz zum Diagramm"));
+  details->NotesMemo()->document()->setModified(true);
+  Activate(Window());
+  Main->Action("menSpeichern")->trigger();
+  QApplication::processEvents();
+  want[static_cast<size_t>(own)].Note = "Neue Notiz zum Diagramm";
+  EXPECT_EQ(DiffOnDisk(name, want), "");
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DroppedChangesRoads,
+                         ::testing::Values(TDropCase{"CloseWindowAfterSort", drCloseWindow, false},
+                                           TDropCase{"CloseWindowAfterDeletion", drCloseWindow, true},
+                                           TDropCase{"OpenSameAfterSort", drOpenSame, false},
+                                           TDropCase{"OpenSameAfterDeletion", drOpenSame, true},
+                                           TDropCase{"OpenOtherAfterSort", drOpenOther, false},
+                                           TDropCase{"OpenOtherAfterDeletion", drOpenOther, true}),
+                         [](const ::testing::TestParamInfo<TDropCase>& info) { return std::string(info.param.Name); });
+
 // A new file (Datei -> Neu -> Datei), three persons stored into it, one of
 // them deleted, then "Speichern unter": the named file holds the two that
 // stay, notes and all, the window goes on with them, and the new file's
@@ -939,7 +1301,7 @@ TEST_F(FileActionSequencesTest, ANewFileWithADeletionSavedUnderANameKeepsItsEntr
   Main->Action("menDateiNeu")->trigger();
   QApplication::processEvents();
   ASSERT_NE(Window(), nullptr);
-  ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : Horoskop-Daten"));
+  ASSERT_EQ(Window()->windowTitle(), QStringLiteral("Datei : Horoskop-Daten[*]"));
   const std::string scratch = Window()->Datei()->GetFileName();
   const std::vector<TRecord> stored = {{1, "Erste", 90, ""}, {2, "Zweite", 600, ""}, {3, "Dritte", 1300, ""}};
   for (const TRecord& r : stored) {
@@ -960,7 +1322,7 @@ TEST_F(FileActionSequencesTest, ANewFileWithADeletionSavedUnderANameKeepsItsEntr
   SaveAsName = target;
   Main->Action("menSpeichernunter")->trigger();
   QApplication::processEvents();
-  EXPECT_EQ(Window()->windowTitle(), QStringLiteral("Datei : neu.DAT"));
+  EXPECT_EQ(Window()->windowTitle(), QStringLiteral("Datei : neu.DAT[*]"));
   EXPECT_EQ(DiffOnDisk(target, left), "");
   EXPECT_EQ(Diff(*Window()->Datei(), left), "");
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(scratch))) << scratch;

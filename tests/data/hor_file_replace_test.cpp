@@ -211,8 +211,8 @@ protected:
 // disk that runs full at every point, with room for the new records but not
 // their notes among them: the old pair stays byte for byte and one message
 // names the cause and the file, or the whole new pair takes its place with
-// the old pair as its backup. The window's file stays where it was on a
-// failure.
+// the old pair as its backup, in a new file object. The window's file
+// stays where it was, either way.
 TEST_F(HorFileReplaceTest, SameFormatSaveAsOnAFullDiskKeepsTheOldPairOrPutsTheWholeNewOne)
 {
   const TPair old = Prepare();
@@ -237,8 +237,8 @@ TEST_F(HorFileReplaceTest, SameFormatSaveAsOnAFullDiskKeepsTheOldPairOrPutsTheWh
       TDiskFull disk(room);
       done = file->SaveAsKind(Target(), 1, made);
     }
-    EXPECT_FALSE(made);
     if (!done) {
+      EXPECT_FALSE(made);
       EXPECT_EQ(PairAt(Target()), old);
       ASSERT_EQ(dialogs_->Messages.size(), 1u);
       const std::string& text = dialogs_->Messages[0].Message;
@@ -250,7 +250,10 @@ TEST_F(HorFileReplaceTest, SameFormatSaveAsOnAFullDiskKeepsTheOldPairOrPutsTheWh
       continue;
     }
     EXPECT_TRUE(dialogs_->Messages.empty()) << dialogs_->Messages[0].Message;
-    EXPECT_EQ(file->GetFileName(), Target());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetFileName(), Target());
+    EXPECT_EQ(file->GetFileName(), Source(cmSaveAs));
+    made.reset();
     file.reset();
     EXPECT_EQ(PairAt(Target()), source);
     EXPECT_TRUE(Read(P("w/ziel.~DA")) == old.Dat);

@@ -680,9 +680,13 @@ TEST_F(HorFileQueryTest, SaveAsCopiesTheFileWithItsNotes)
   f->SetState(1, hsDeleted, ssSet);
   std::unique_ptr<CHorDatei> created;
   ASSERT_TRUE(f->SaveAsKind(P("copy.DAT"), 1, created));
-  EXPECT_EQ(created, nullptr);
-  EXPECT_EQ(f->GetFileName(), P("copy.DAT"));
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->GetFileName(), P("copy.DAT"));
+  EXPECT_EQ(created->Count(), 1);
+  // The file itself stays as it was saved, its deletion unsaved.
+  EXPECT_EQ(f->GetFileName(), P("orig.DAT"));
   EXPECT_EQ(f->Count(), 1);
+  EXPECT_EQ(Records(Read(P("orig.DAT"))).size(), 2u);
   EXPECT_EQ(Records(Read(P("copy.DAT"))).size(), 1u);
   EXPECT_EQ(Read(P("copy.NTZ")), "[Notiz1]\r\nNotiz\r\n");
   EXPECT_EQ(Read(P("orig.NTZ")), "[Notiz1]\r\nNotiz\r\n");
