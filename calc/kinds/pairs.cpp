@@ -383,6 +383,10 @@ void THorCompoBasis::ReadRecordMembers(const TARec& rec, int count, bool moonDec
     member->GetTime().SetJulianDay(days[i] + hours[i] / 24.0);
     member->GetOrt().Assign(GetOrt());
     SetLongitudeForMidheaven(member->GetOrt(), member->GetTime(), mc);
+    // That place is no town the partner was born in: it goes without a name,
+    // also into an exchange file.
+    member->GetOrt().SetName({});
+    member->GetOrt().CountryCode.clear();
     AppendMember(std::move(member));
   }
 }

@@ -415,6 +415,15 @@ TEST_F(ExchangeRoundTripTest, ChartsDrawnFromTheFileSavedThroughTheMenusAreTheSa
   Activate(Window());
   Main->Action("menSpeichernunter")->trigger();
   QApplication::processEvents();
+  // A data file keeps the partners of a pair by their moments only: their
+  // stand-ins in the exchange file name no town.
+  {
+    const std::string text = ReadBytes(Home.File("KUNDEN.AAF"));
+    for (size_t at = text.find("#SUB1_PA:"); at != std::string::npos; at = text.find("#SUB1_PA:", at + 1)) {
+      const std::string line = text.substr(at, text.find("\r\n", at) - at);
+      EXPECT_EQ(line.substr(line.size() - 4), ",*,*") << line;
+    }
+  }
   OpenName = Home.File("KUNDEN.AAF");
   Main->Action("menOpen")->trigger();
   QApplication::processEvents();
