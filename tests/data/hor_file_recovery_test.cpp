@@ -396,3 +396,64 @@ TEST_F(HorFileRecoveryTest, AJournalThatCannotBeWrittenIsToldOnceAndTheNextChang
 }
 
 }  // namespace
+
+namespace {
+
+// A file replaced whole by the user's own choice ("Speichern unter" over
+// it, "Markierte kopieren" with "Überschreiben"): the unsaved changes that
+// a killed program left for the old file go with it, without a word, and
+// the new file offers nothing.
+TEST_F(HorFileRecoveryTest, AFileReplacedWholeTakesTheJournalOfTheOldOneWithIt)
+{
+  const std::string name = Home.File("alt.DAT");
+  const std::string journal = name + ".ungespeichert";
+  const std::string source = Home.File("quelle.DAT");
+  WriteRecords(source, {{1, "Quelle", 100, ""}});
+  ASSERT_FALSE(HasFatalFailure());
+  for (const bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "Markierte kopieren, Überschreiben" : "Speichern unter");
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+    WriteRecords(name, {{1, "Alt", 200, ""}});
+    ASSERT_FALSE(HasFatalFailure());
+    std::string left;
+    {
+      std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
+      ASSERT_NE(f, nullptr);
+      f->KeepChangesUntilSave(true);
+      std::unique_ptr<THorBasis> h = NewPerson("Ungespeichert", 300);
+      ASSERT_TRUE(f->Append(*h));
+      h->SetStored(1);
+      left = Bytes(journal);
+    }
+    // What a killed program leaves beside the file.
+    PutBytes(journal, left);
+    OpenThroughMenu(source);
+    ASSERT_NE(Window(), nullptr);
+    Dialogs->Messages.clear();
+    if (copy) {
+      Commands.CopyTarget = name;
+      Dialogs->Answers = {mrNo, mrNo, mrNo};  // "Überschreiben", keep the original, do not open
+      Window()->SetItemIndex(0);
+      Key(Window(), Qt::Key_F4, Qt::ShiftModifier);
+    } else {
+      SaveAsName = name;
+      Dialogs->Answers = {mrYes};
+      Activate(Window());
+      Main->Action("menSpeichernunter")->trigger();
+      QApplication::processEvents();
+    }
+    for (const TMessageLayout& m : Dialogs->Messages)
+      EXPECT_EQ(m.Message.find("Änderungen"), std::string::npos) << m.Message;
+    EXPECT_FALSE(Exists(journal));
+    EXPECT_EQ(DiffOnDisk(name, {{1, "Quelle", 100, ""}}), "");
+    Dialogs->Messages.clear();
+    Dialogs->Answers = {};
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+    OpenThroughMenu(name);
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Diff(*Window()->Datei(), {{1, "Quelle", 100, ""}}), "");
+  }
+}
+
+}  // namespace
