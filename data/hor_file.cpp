@@ -1038,6 +1038,17 @@ std::unique_ptr<CHorDatei> OpenHorDatei(const std::string& name, int mode)
   return file;
 }
 
+std::unique_ptr<CHorDatei> OpenHorDateiToWrite(const std::string& name)
+{
+  std::unique_ptr<CHorDatei> file = OpenHorDatei(name, omOpen);
+  if (!file) return nullptr;
+  file->OfferRecovery();
+  if (file->IsOpen()) return file;
+  // The save of the changes taken said why it failed.
+  g_openRefusalShown = true;
+  return nullptr;
+}
+
 int FindStartOfEqualRun(CHorDatei& file, int n, THorBasis& horoscope)
 {
   int m = n;
@@ -1212,7 +1223,7 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
       return refused(*openFile, e);
     }
   }
-  std::unique_ptr<CHorDatei> file = OpenHorDatei(fileName, 0);
+  std::unique_ptr<CHorDatei> file = OpenHorDateiToWrite(fileName);
   if (!file) {
     if (!OpenRefusalShown()) ConfirmBox("Die Datei " + fileName + " kann nicht geöffnet werden.", mtError, mbOK);
     return false;
@@ -1271,7 +1282,9 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
   {
     // A target that may not be written is refused with one word for the
     // whole copy, as its open tells it.
-    std::unique_ptr<CHorDatei> target = OpenHorDatei(targetName, omOpen);
+    // Unsaved changes that a killed program left for the target are
+    // offered first; taken, they stand in the target before the copies.
+    std::unique_ptr<CHorDatei> target = OpenHorDateiToWrite(targetName);
     if (!target) return refused();
     if (target->RefuseIfWriteProtected()) return false;
   }

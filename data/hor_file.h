@@ -220,10 +220,14 @@ public:
   // Looks for the journal that a program which ended without saving left
   // for this file; when it holds changes, one message tells what they are
   // and offers them back: "Ja" makes them this object's unsaved changes,
-  // "Nein" drops them, and the file stays as it was saved last. Only a file
-  // that keeps its changes until the save and holds its lock asks; a
-  // journal of another state of the file goes without a word. True when
-  // changes were taken.
+  // "Nein" drops them, and the file stays as it was saved last. An object
+  // that writes through saves the changes taken at once, before anything
+  // of its own; where that save fails, it closes (IsOpen tells) and the
+  // journal stays. Only an object that may write the file, holds its lock
+  // and is the only one of this program on the file asks. A journal of
+  // another state of the file (changed since by something else) is never
+  // applied: one message says so, and it is kept aside under a name of its
+  // own. True when changes were taken.
   bool OfferRecovery();
   bool IsNamed() const { return named_; }
   void SetNamed(bool named) { named_ = named; }
@@ -367,6 +371,9 @@ protected:
   virtual int RecoveredNoteCount(const TRecoveryState& /*state*/) { return 0; }
   bool RecoveryFits(const TRecoveryState& state) const;
   void ApplyRecovery(const TRecoveryState& state);
+  // The journal that does not fit the file goes out of the way, with a
+  // word where it holds changes.
+  void SetRecoveryAside();
   // The question of OfferRecovery; empty when the journal changes nothing.
   std::string RecoveryQuestion(const TRecoveryState& state);
 
@@ -426,6 +433,13 @@ protected:
 // with a message. With mode 0, a missing name whose backup or a file of a
 // stopped save is there is reported and the backup offered.
 std::unique_ptr<CHorDatei> OpenHorDatei(const std::string& name, int mode);
+// The file object for a name that is written through at once, as
+// OpenHorDatei with mode 0 opens it (a store into a file that the file
+// window does not show, copies appended to it): unsaved changes that a
+// killed program left for the file are offered first (OfferRecovery) and,
+// taken, saved into it before anything else is written. Empty when the
+// file cannot be opened, or the changes taken cannot be saved.
+std::unique_ptr<CHorDatei> OpenHorDateiToWrite(const std::string& name);
 // True when the last OpenHorDatei that gave nothing told the user why.
 bool OpenRefusalShown();
 // The AAF class registers its maker here.

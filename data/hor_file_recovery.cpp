@@ -199,14 +199,11 @@ TSavedIdentity SavedIdentityOf(const std::string& file)
 
 std::string TRecoveryJournal::NameOf(const std::string& file) { return file + ".ungespeichert"; }
 
-bool TRecoveryJournal::Read(const std::string& file, int kind, TRecoveryState& state, int64_t* length)
+namespace {
+
+// Merges the whole entries after the head; the length of the head and them.
+size_t ReadEntries(std::string_view bytes, TRecoveryState& state)
 {
-  state = {};
-  QFile f(Q(NameOf(file)));
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray all = f.readAll();
-  const std::string_view bytes(all.constData(), static_cast<size_t>(all.size()));
-  if (bytes.size() < kHeadSize || bytes.substr(0, kHeadSize) != Head(kind, SavedIdentityOf(file))) return false;
   size_t at = kHeadSize;
   while (bytes.size() - at >= 8) {
     TReader r{bytes.substr(at, 8)};
@@ -219,8 +216,51 @@ bool TRecoveryJournal::Read(const std::string& file, int kind, TRecoveryState& s
     state.Merge(std::move(entry));
     at += 8 + n;
   }
+  return at;
+}
+
+}  // namespace
+
+bool TRecoveryJournal::Read(const std::string& file, int kind, TRecoveryState& state, int64_t* length)
+{
+  state = {};
+  QFile f(Q(NameOf(file)));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray all = f.readAll();
+  const std::string_view bytes(all.constData(), static_cast<size_t>(all.size()));
+  if (bytes.size() < kHeadSize || bytes.substr(0, kHeadSize) != Head(kind, SavedIdentityOf(file))) return false;
+  const size_t at = ReadEntries(bytes, state);
   if (length) *length = static_cast<int64_t>(at);
   return true;
+}
+
+bool TRecoveryJournal::ReadAny(const std::string& file, TRecoveryState& state, bool& foreign)
+{
+  state = {};
+  foreign = false;
+  QFile f(Q(NameOf(file)));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray all = f.readAll();
+  const std::string_view bytes(all.constData(), static_cast<size_t>(all.size()));
+  if (bytes.size() < kHeadSize) return false;
+  foreign = bytes.substr(0, sizeof(kMagic)) != std::string_view(kMagic, sizeof(kMagic));
+  if (!foreign) ReadEntries(bytes, state);
+  if (state.Time == 0) state.Time = QFileInfo(f).lastModified().toMSecsSinceEpoch();
+  return true;
+}
+
+std::string TRecoveryJournal::SetAside(const std::string& file, int64_t time)
+{
+  const std::string base =
+      NameOf(file) + "-veraltet-" +
+      QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString();
+  std::string aside = base;
+  for (int i = 2; QFileInfo::exists(Q(aside)) || QFileInfo(Q(aside)).isSymLink(); ++i) {
+    if (i > 99) return {};
+    aside = base + "-" + std::to_string(i);
+  }
+  if (::rename(NameOf(file).c_str(), aside.c_str()) != 0) return {};
+  return aside;
 }
 
 void TRecoveryJournal::Remove(const std::string& file) { QFile::remove(Q(NameOf(file))); }
@@ -539,18 +579,46 @@ void CHorDatei::ApplyRecovery(const TRecoveryState& state)
   Horoskope().RecordsMoved(fileName_, newPosition);
 }
 
+void CHorDatei::SetRecoveryAside()
+{
+  TRecoveryState state;
+  bool foreign = false;
+  // A journal cut before its first entry holds nothing.
+  if (!TRecoveryJournal::ReadAny(fileName_, state, foreign) || (!foreign && state.Empty())) {
+    TRecoveryJournal::Remove(fileName_);
+    return;
+  }
+  const std::string aside = TRecoveryJournal::SetAside(fileName_, state.Time);
+  const std::string when =
+      QDateTime::fromMSecsSinceEpoch(state.Time).toString(QStringLiteral("dd.MM.yyyy 'um' hh:mm")).toStdString();
+  const std::string kept = aside.empty() ? TRecoveryJournal::NameOf(GetFileTitle())
+                                         : QFileInfo(Q(aside)).fileName().toStdString();
+  ConfirmBox("Die nicht gespeicherten Änderungen an " + GetFileTitle() + " vom " + when +
+                 " können nicht übernommen werden, weil die Datei seitdem verändert wurde. Sie werden neben der "
+                 "Datei in " + kept + " aufbewahrt.",
+             mtWarning, mbOK);
+}
+
 bool CHorDatei::OfferRecovery()
 {
-  if (!RecoveryWanted() || recovery_) return false;
+  // Only an object that may write the file, and the only one of this
+  // program that has it open: another one's journal is its own.
+  if (!named_ || !open_ || saving_ || readOnly_ || lockedByOther_ || noLock_ || !lock_ || lock_.use_count() > 1 ||
+      fileName_.empty() || IsWriteProtected() || recovery_)
+    return false;
   const std::string journal = TRecoveryJournal::NameOf(fileName_);
   if (!QFileInfo::exists(Q(journal))) return false;
   TRecoveryState state;
   int64_t length = 0;
-  std::string question;
-  if (TRecoveryJournal::Read(fileName_, cache_.Kind, state, &length) && RecoveryFits(state))
-    question = RecoveryQuestion(state);
-  // A journal of another state of the file, or one that changes nothing,
-  // goes without a word.
+  // A journal of another state of the file (changed since by something
+  // else) is never applied, nor lost: the user hears of it, and it is kept
+  // aside.
+  if (!TRecoveryJournal::Read(fileName_, cache_.Kind, state, &length) || !RecoveryFits(state)) {
+    SetRecoveryAside();
+    return false;
+  }
+  const std::string question = RecoveryQuestion(state);
+  // One that changes nothing goes without a word.
   if (question.empty()) {
     TRecoveryJournal::Remove(fileName_);
     return false;
@@ -561,6 +629,21 @@ bool CHorDatei::OfferRecovery()
     return false;
   }
   ApplyRecovery(state);
+  if (!keepChanges_) {
+    // Written through, the object saves the changes at once, before it
+    // writes anything of its own; the save's pass keeps them in memory
+    // until the new version takes the name. Where the save fails, the
+    // object closes and the journal stays for the next try.
+    keepChanges_ = true;
+    const bool saved = Save();
+    keepChanges_ = false;
+    if (saved) {
+      TRecoveryJournal::Remove(fileName_);
+      return true;
+    }
+    Close(false);
+    return false;
+  }
   recovery_ = std::make_unique<TRecoveryJournal>(fileName_, cache_.Kind);
   std::string why;
   // Where it cannot go on, the next change writes it anew.

@@ -62,7 +62,18 @@ public:
   // not whole, or it belongs to another state of the file or another kind
   // of file. length gets the length of its whole entries.
   static bool Read(const std::string& file, int kind, TRecoveryState& state, int64_t* length = nullptr);
+  // Reads the whole entries of the journal of the file whatever state of
+  // the file its head names: false when there is none, or it is too short
+  // to hold an entry. A file of that name that is no journal of this
+  // program comes back with foreign set, no entries and the time it was
+  // last written.
+  static bool ReadAny(const std::string& file, TRecoveryState& state, bool& foreign);
   static void Remove(const std::string& file);
+  // Moves the journal of the file out of the way under a name that says
+  // that it no longer fits the file ("<name>.ungespeichert-veraltet-<time>",
+  // the time of its last entry); the new name, or empty when it cannot be
+  // renamed.
+  static std::string SetAside(const std::string& file, int64_t time);
 
   TRecoveryJournal(std::string file, int kind);
   ~TRecoveryJournal();

@@ -11,6 +11,7 @@
 #include "data/dat_file.h"
 #include "data/hor_file.h"
 #include "data/hor_file_lock.h"
+#include "data/hor_file_recovery.h"
 
 #include <QDir>
 #include <QFile>
@@ -369,6 +370,10 @@ bool THorFileReplace::Commit()
   // A file made anew holds none of the records that horoscopes were taken
   // from under its name; a save keeps each record where those follow it.
   if (mode_ == rmWhole) Horoskope().RecordsGone(name_);
+  // Unsaved changes that a killed program left for the old file go with
+  // it: the user chose to replace it whole. (Those of an object of this
+  // program that has the file open are its own.)
+  if (mode_ == rmWhole && lock_ && lock_.use_count() == 1) TRecoveryJournal::Remove(name_);
   SaveStepFaulted(svReplaced);
   // Step 3. Ready notes that cannot take their name yet stand for the
   // file's notes all the same; the next open puts them in place.

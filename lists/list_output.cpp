@@ -262,7 +262,7 @@ void TAuslForm::SaveCalendarAs(const std::string& fileName)
       if (!ownFile) return;
       target = ownFile.get();
     } else if (!target) {
-      ownFile = OpenHorDatei(fileName, omOpen);
+      ownFile = OpenHorDateiToWrite(fileName);
       if (!ownFile) {
         if (!OpenRefusalShown())
           ShowMessageForm("", Fill("%s kann nicht geöffnet werden.", fileName), mtError, false, 0, "", 0, mbOK);

@@ -138,7 +138,7 @@ public:
       Replace_ = std::make_unique<THorFileReplace>(name, HorFileKindOf(name), THorFileReplace::rmWhole);
       if (Replace_->Begin()) Hits_ = Replace_->OpenScratch();
     } else {
-      Hits_ = OpenHorDatei(name, mode);
+      Hits_ = OpenHorDateiToWrite(name);
       // A hits file that cannot take the hits is refused once, not per hit.
       if (Hits_ && Hits_->RefuseIfWriteProtected()) Hits_.reset();
       if (Hits_) Hits_->SetNamed(true);

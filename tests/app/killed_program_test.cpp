@@ -14,6 +14,7 @@
 #include "data/ui/data_entry_dialog.h"
 #include "data/ui/save_horoscope_dialog.h"
 #include "data/ui/file_window.h"
+#include "data/ui/file_window_form.h"
 #include "data/ui/main_window.h"
 #include "../core/temp_home.h"
 #include "child_process.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QFileInfo>
 #include <QMenu>
@@ -203,5 +205,174 @@ TEST(KilledProgram, TheNextStartOffersTheClientsStoredSinceTheLastSave)
   EXPECT_EQ(ReadBytes(clients), saved);
   // The program ends with "Nein" to the save: the client goes for good.
   dialogs->Answers = {mrNo};
+  SetProgramArguments({});
+}
+
+// The client stored into the file in use, and the program killed; the next
+// start shows another file, and the user stores into the first one without
+// opening it: a new client through "Horoskop sichern" with "Durchsuchen",
+// or a client of the shown file through "Markierte kopieren" with
+// "Anhängen". What the killed program left is offered there, before the
+// store: with "Ja" the file holds it and the new client, with "Nein" only
+// the new client; either way nothing is offered again.
+TEST(KilledProgram, AStoreIntoTheFileFromAnotherWindowOffersWhatTheKilledProgramLeft)
+{
+  TempHome home;
+  TScriptedDialogScope dialogs;
+  const std::string clients = home.File("KUNDEN5.DAT");
+  const std::string other = home.File("ANDERE.DAT");
+  const auto makeFile = [](const std::string& name, const char* first, const char* last) {
+    std::unique_ptr<CHorDatei> file = OpenHorDatei(name, omCreate);
+    ASSERT_NE(file, nullptr);
+    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+    h->SetNames(first, last);
+    h->GetTime().SetJulianDay(2451545.25);
+    ASSERT_TRUE(file->Append(*h));
+    ASSERT_EQ(file->QuerySave(true), 1);
+    h->SetStored(1);
+  };
+  makeFile(other, "Otto", "Anders");
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  const auto names = [](const std::string& name) {
+    std::vector<std::string> out;
+    std::unique_ptr<CHorDatei> file = OpenHorDatei(name, omReadOnly);
+    for (int n = 0; file && n < file->Count(); ++n) out.push_back(file->GetFullName(n));
+    return out;
+  };
+  struct TCase {
+    bool Copy;  // "Markierte kopieren", else "Horoskop sichern"
+    int Answer;
+    std::vector<std::string> Stored;
+  };
+  const std::vector<TCase> cases = {
+      {false, mrYes, {"Clara Kundin", "Emil Neukunde", "Fritz Spaeter"}},
+      {false, mrNo, {"Clara Kundin", "Fritz Spaeter"}},
+      {true, mrYes, {"Clara Kundin", "Emil Neukunde", "Otto Anders"}},
+      {true, mrNo, {"Clara Kundin", "Otto Anders"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Copy ? "Markierte kopieren" : "Horoskop sichern") +
+                 (c.Answer == mrYes ? ", Ja" : ", Nein"));
+    QFile::remove(QString::fromStdString(clients + ".ungespeichert"));
+    makeFile(clients, "Clara", "Kundin");
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    SetProgramArguments({"--no-splash"});
+    const pid_t child = InChild([&] {
+      TProgramRun run(StartOptionsFrom(ProgramArguments()));
+      run.ShowMainWindow();
+      TMainForm& main = run.MainForm();
+      if (StartedFile(main).empty()) return 1;
+      dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
+        main.OpenDialog()->FileName = QString::fromStdString(clients);
+        return 1;
+      };
+      main.Action("menOpen")->trigger();
+      QApplication::processEvents();
+      if (FileInUse(main) != clients) return 2;
+      dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
+        auto* d = qobject_cast<TdlgEingabe*>(o);
+        if (!d) return int(erCancel);
+        d->edVorname->setText("Emil");
+        d->edNachname->setText("Neukunde");
+        d->edZeit->setText("10:00");
+        d->btSpeichernClick();
+        return d->result();
+      };
+      dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
+        auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+        d->show();
+        d->ckSaveNotiz->setChecked(false);
+        d->btYes->click();
+        const int r = d->result();
+        d->hide();
+        return r;
+      };
+      main.Action("menRadix")->trigger();
+      QApplication::processEvents();
+      auto* window = dynamic_cast<IFileWindow*>(main.FindChildWindow(fcActiveOrLast, ckFile));
+      if (!window || window->Datei()->Count() != 2) return 3;
+      ::kill(::getpid(), SIGKILL);
+      return 4;
+    });
+    ASSERT_EQ(Reap(child), "signal 9");
+    ASSERT_EQ(names(clients), (std::vector<std::string>{"Clara Kundin"}));
+
+    SetProgramArguments({"--no-splash", other});
+    dialogs->Messages.clear();
+    dialogs->DialogHandlers.clear();
+    std::string chosen;
+    {
+      TProgramRun run(StartOptionsFrom(ProgramArguments()));
+      run.ShowMainWindow();
+      TMainForm& main = run.MainForm();
+      ASSERT_EQ(StartedFile(main), other);
+      ASSERT_TRUE(dialogs->Messages.empty()) << dialogs->Messages.front().Message;
+      dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
+        main.OpenDialog()->FileName = QString::fromStdString(clients);
+        return 1;
+      };
+      auto* window = dynamic_cast<TEditForm*>(main.FindChildWindow(fcActiveOrLast, ckFile));
+      ASSERT_NE(window, nullptr);
+      std::string offer;
+      if (c.Copy) {
+        // "Anhängen", the offer, keep the original, do not open the target.
+        dialogs->Answers = {mrYes, c.Answer, mrNo, mrNo};
+        window->List()->setFocus();
+        QTest::keyClick(window->List(), Qt::Key_F4, Qt::ShiftModifier);
+        QApplication::processEvents();
+        ASSERT_GE(dialogs->Messages.size(), 2u);
+        EXPECT_EQ(dialogs->Messages[0].Message, clients + " existiert !");
+        offer = dialogs->Messages[1].Message;
+        EXPECT_EQ(dialogs->Messages.size(), 4u);
+      } else {
+        dialogs->Answers = {c.Answer};
+        dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
+          auto* d = qobject_cast<TdlgEingabe*>(o);
+          if (!d) return int(erCancel);
+          d->edVorname->setText("Fritz");
+          d->edNachname->setText("Spaeter");
+          d->edZeit->setText("11:00");
+          d->btSpeichernClick();
+          return d->result();
+        };
+        dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* o) {
+          auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+          d->show();
+          d->ckSaveNotiz->setChecked(false);
+          d->btBrowse->click();
+          chosen = d->edFn->text().toStdString();
+          d->btYes->click();
+          const int r = d->result();
+          d->hide();
+          return r;
+        };
+        main.Action("menRadix")->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(chosen, clients);
+        ASSERT_EQ(dialogs->Messages.size(), 1u);
+        offer = dialogs->Messages[0].Message;
+      }
+      EXPECT_EQ(offer.rfind("Für KUNDEN5.DAT gibt es Änderungen vom ", 0), 0u) << offer;
+      EXPECT_NE(offer.find("beendet wurde: 1 Horoskop gespeichert (1 neu). Sollen sie wiederhergestellt werden?"),
+                std::string::npos)
+          << offer;
+      EXPECT_EQ(names(clients), c.Stored);
+      EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(clients + ".ungespeichert")));
+      EXPECT_EQ(window->Datei()->GetFileName(), other);
+      EXPECT_EQ(window->Datei()->Count(), 1);
+
+      // Opened in the window now, the file offers nothing more.
+      dialogs->Messages.clear();
+      dialogs->Answers = {};
+      main.Action("menOpen")->trigger();
+      QApplication::processEvents();
+      EXPECT_EQ(FileInUse(main), clients);
+      EXPECT_TRUE(dialogs->Messages.empty()) << dialogs->Messages.front().Message;
+      auto* shown = dynamic_cast<IFileWindow*>(main.FindChildWindow(fcActiveOrLast, ckFile));
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown->Datei()->Count(), static_cast<int>(c.Stored.size()));
+    }
+    dialogs->DialogHandlers.clear();
+  }
   SetProgramArguments({});
 }

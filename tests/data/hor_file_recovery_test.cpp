@@ -8,9 +8,11 @@
 #include "disk_full.h"
 #include "data/ui/date_edit.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -215,9 +217,8 @@ TEST_F(HorFileRecoveryTest, AProgramKilledBeforeTheSaveLeavesItsChangesToBeOffer
 // The journal as a program killed in the middle of writing its last entry
 // (or its head) leaves it, cut at every place: what stands whole before
 // the cut is offered, the torn rest is passed over. A journal of another
-// state of the file (saved since by another road) is never applied and
-// goes without a word.
-TEST_F(HorFileRecoveryTest, ATornLastEntryIsPassedOverAndAJournalOfAnotherStateNeverApplies)
+// state of the file (changed since by another road) is never applied.
+TEST_F(HorFileRecoveryTest, ATornLastEntryIsPassedOverAndAJournalOfAnotherStateIsToldAndKeptAside)
 {
   const std::string name = Home.File("riss.DAT");
   const std::string journal = name + ".ungespeichert";
@@ -228,6 +229,7 @@ TEST_F(HorFileRecoveryTest, ATornLastEntryIsPassedOverAndAJournalOfAnotherStateN
   const std::vector<TRecord> second = {{1, "Dora", 400, ""}, saved[1], first[2]};
   std::string afterFirst;
   std::string afterSecond;
+  QDateTime written;
   {
     std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
     ASSERT_NE(f, nullptr);
@@ -240,6 +242,7 @@ TEST_F(HorFileRecoveryTest, ATornLastEntryIsPassedOverAndAJournalOfAnotherStateN
     ASSERT_TRUE(f->Replace(*d, 0));
     d->SetStored(1);
     afterSecond = Bytes(journal);
+    written = QFileInfo(QString::fromStdString(journal)).lastModified();
     ASSERT_EQ(Diff(*f, second), "");
   }
   EXPECT_FALSE(Exists(journal)) << "changes dropped, their journal goes";
@@ -278,18 +281,78 @@ TEST_F(HorFileRecoveryTest, ATornLastEntryIsPassedOverAndAJournalOfAnotherStateN
     EXPECT_EQ(Diff(*f, *cut.Shown), "");
   }
 
-  // Saved by another road since (a copy of the file put back), the file is
-  // another state: its journal is not offered, and goes.
-  PutBytes(journal, afterSecond);
-  PutBytes(name, Bytes(name));
-  Dialogs->Messages.clear();
-  std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
-  ASSERT_NE(f, nullptr);
-  f->KeepChangesUntilSave(true);
-  EXPECT_FALSE(f->OfferRecovery());
-  EXPECT_TRUE(Dialogs->Messages.empty());
-  EXPECT_FALSE(Exists(journal));
-  EXPECT_EQ(Diff(*f, saved), "");
+  // The file changed since by something other than this program: the
+  // journal is never applied, nor lost without a word. One message says
+  // which changes cannot be taken, and they are kept aside under a name
+  // that is not offered again; a journal cut before its first entry holds
+  // nothing and goes.
+  const std::string savedBytes = Bytes(name);
+  const std::string aside = "riss.DAT.ungespeichert-veraltet-";
+  const std::string garbage(200, 'x');
+  struct TChange {
+    const char* What;
+    std::string Journal;
+    std::function<void()> Change;
+    bool Told;
+  };
+  const std::vector<TChange> changes = {
+      {"a copy of the file put back", afterSecond, [&] { PutBytes(name, Bytes(name)); }, true},
+      {"a record added by another program", afterSecond, [&] { PutBytes(name, savedBytes + savedBytes.substr(0, 340)); },
+       true},
+      {"the journal cut before its first entry", afterFirst.substr(0, 40), [&] { PutBytes(name, Bytes(name)); },
+       false},
+      {"no journal under its name", garbage, [] {}, true},
+  };
+  for (const TChange& change : changes) {
+    SCOPED_TRACE(change.What);
+    PutBytes(name, savedBytes);
+    for (const QString& left : QDir(QString::fromStdString(Home.File(""))).entryList({"riss.DAT.ungespeichert*"}))
+      QFile::remove(QString::fromStdString(Home.File(left.toStdString())));
+    PutBytes(journal, change.Journal);
+    const QDateTime when = change.Journal == garbage ? QFileInfo(QString::fromStdString(journal)).lastModified()
+                                                     : written;
+    change.Change();
+    const std::string fileNow = Bytes(name);
+    for (bool window : {true, false}) {
+      SCOPED_TRACE(window ? "opened for the window" : "opened to store into it");
+      if (!window) PutBytes(journal, change.Journal);
+      for (const QString& left : QDir(QString::fromStdString(Home.File(""))).entryList({"riss.DAT.ungespeichert-*"}))
+        if (!window) QFile::remove(QString::fromStdString(Home.File(left.toStdString())));
+      Dialogs->Messages.clear();
+      Dialogs->Answers = {mrYes};
+      std::unique_ptr<CHorDatei> f = window ? OpenHorDatei(name, omOpen) : OpenHorDateiToWrite(name);
+      ASSERT_NE(f, nullptr);
+      if (window) {
+        f->KeepChangesUntilSave(true);
+        EXPECT_FALSE(f->OfferRecovery());
+      }
+      EXPECT_FALSE(Exists(journal));
+      EXPECT_EQ(Bytes(name), fileNow);
+      const QStringList kept = QDir(QString::fromStdString(Home.File(""))).entryList({"riss.DAT.ungespeichert-*"});
+      if (!change.Told) {
+        EXPECT_TRUE(Dialogs->Messages.empty());
+        EXPECT_TRUE(kept.empty());
+        continue;
+      }
+      ASSERT_EQ(kept.size(), 1);
+      const std::string keptName = kept[0].toStdString();
+      EXPECT_EQ(keptName.rfind(aside, 0), 0u) << keptName;
+      EXPECT_EQ(Bytes(Home.File(keptName)), change.Journal);
+      ASSERT_EQ(Dialogs->Messages.size(), 1u);
+      EXPECT_EQ(Dialogs->Messages[0].Message,
+                "Die nicht gespeicherten Änderungen an riss.DAT vom " +
+                    when.toString("dd.MM.yyyy 'um' hh:mm").toStdString() +
+                    " können nicht übernommen werden, weil die Datei seitdem verändert wurde. Sie werden neben der "
+                    "Datei in " + keptName + " aufbewahrt.");
+      EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+      // Opened again, nothing is offered or told.
+      f.reset();
+      Dialogs->Messages.clear();
+      f = OpenHorDateiToWrite(name);
+      ASSERT_NE(f, nullptr);
+      EXPECT_TRUE(Dialogs->Messages.empty());
+    }
+  }
 }
 
 // A full disk: the stores stay in the window, and one message says that
@@ -330,6 +393,67 @@ TEST_F(HorFileRecoveryTest, AJournalThatCannotBeWrittenIsToldOnceAndTheNextChang
                                         {0, "Vierter", 780, ""}};
   ASSERT_NE(Window(), nullptr);
   EXPECT_EQ(Diff(*Window()->Datei(), unsaved), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A file replaced whole by the user's own choice ("Speichern unter" over
+// it, "Markierte kopieren" with "Überschreiben"): the unsaved changes that
+// a killed program left for the old file go with it, without a word, and
+// the new file offers nothing.
+TEST_F(HorFileRecoveryTest, AFileReplacedWholeTakesTheJournalOfTheOldOneWithIt)
+{
+  const std::string name = Home.File("alt.DAT");
+  const std::string journal = name + ".ungespeichert";
+  const std::string source = Home.File("quelle.DAT");
+  WriteRecords(source, {{1, "Quelle", 100, ""}});
+  ASSERT_FALSE(HasFatalFailure());
+  for (const bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "Markierte kopieren, Überschreiben" : "Speichern unter");
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+    WriteRecords(name, {{1, "Alt", 200, ""}});
+    ASSERT_FALSE(HasFatalFailure());
+    std::string left;
+    {
+      std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
+      ASSERT_NE(f, nullptr);
+      f->KeepChangesUntilSave(true);
+      std::unique_ptr<THorBasis> h = NewPerson("Ungespeichert", 300);
+      ASSERT_TRUE(f->Append(*h));
+      h->SetStored(1);
+      left = Bytes(journal);
+    }
+    // What a killed program leaves beside the file.
+    PutBytes(journal, left);
+    OpenThroughMenu(source);
+    ASSERT_NE(Window(), nullptr);
+    Dialogs->Messages.clear();
+    if (copy) {
+      Commands.CopyTarget = name;
+      Dialogs->Answers = {mrNo, mrNo, mrNo};  // "Überschreiben", keep the original, do not open
+      Window()->SetItemIndex(0);
+      Key(Window(), Qt::Key_F4, Qt::ShiftModifier);
+    } else {
+      SaveAsName = name;
+      Dialogs->Answers = {mrYes};
+      Activate(Window());
+      Main->Action("menSpeichernunter")->trigger();
+      QApplication::processEvents();
+    }
+    for (const TMessageLayout& m : Dialogs->Messages)
+      EXPECT_EQ(m.Message.find("Änderungen"), std::string::npos) << m.Message;
+    EXPECT_FALSE(Exists(journal));
+    EXPECT_EQ(DiffOnDisk(name, {{1, "Quelle", 100, ""}}), "");
+    Dialogs->Messages.clear();
+    Dialogs->Answers = {};
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+    OpenThroughMenu(name);
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Diff(*Window()->Datei(), {{1, "Quelle", 100, ""}}), "");
+  }
 }
 
 }  // namespace
