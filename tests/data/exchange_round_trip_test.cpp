@@ -427,7 +427,7 @@ TEST_F(ExchangeRoundTripTest, ChartsDrawnFromTheFileSavedThroughTheMenusAreTheSa
   OpenName = Home.File("KUNDEN.AAF");
   Main->Action("menOpen")->trigger();
   QApplication::processEvents();
-  ASSERT_EQ(Window()->windowTitle().toStdString(), "Datei : KUNDEN.AAF");
+  ASSERT_EQ(Window()->windowTitle().toStdString(), "Datei : KUNDEN.AAF[*]");
   ChartsAreTheSame(cases, want);
   SaveAsName = Home.File("KUNDEN2.DAT");
   Activate(Window());
@@ -436,7 +436,7 @@ TEST_F(ExchangeRoundTripTest, ChartsDrawnFromTheFileSavedThroughTheMenusAreTheSa
   OpenName = Home.File("KUNDEN2.DAT");
   Main->Action("menOpen")->trigger();
   QApplication::processEvents();
-  ASSERT_EQ(Window()->windowTitle().toStdString(), "Datei : KUNDEN2.DAT");
+  ASSERT_EQ(Window()->windowTitle().toStdString(), "Datei : KUNDEN2.DAT[*]");
   std::vector<std::string> told;
   for (const TMessageLayout& m : Dialogs->Messages) told.push_back(m.Message);
   EXPECT_TRUE(told.empty()) << told.front();
