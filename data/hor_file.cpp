@@ -1135,6 +1135,29 @@ bool TakeNotesOfRecord(THorBasis& horoscope, CHorDatei& file, int n, bool asText
   return true;
 }
 
+// A horoscope without notes of any record.
+void DropNotes(THorBasis& horoscope)
+{
+  horoscope.SetNotiz({});
+  horoscope.NoteNumber = 0;
+  horoscope.LongNoteFlag = 0;
+  horoscope.LongNote.clear();
+}
+
+// The notes of record n of the file of that name as the disk holds them,
+// as text; false when the file or the record is not there.
+bool TakeNotesOfRecordOnDisk(THorBasis& horoscope, const std::string& fileName, int n)
+{
+  if (n < 0 || !QFileInfo::exists(Q(fileName))) return false;
+  try {
+    std::unique_ptr<CHorDatei> file = OpenHorDatei(fileName, omReadOnly);
+    return file && n <= file->LastPosition() && TakeNotesOfRecord(horoscope, *file, n, true);
+  } catch (const Exception& e) {
+    LogMsg(1, e.what());
+  }
+  return false;
+}
+
 // A horoscope of the open file takes the notes its record holds now: they
 // may have been written since it was taken (in its chart's details window,
 // or the file window's), and only the open file knows which record it is
@@ -1146,12 +1169,8 @@ bool TakeNotesOfItsRecord(THorBasis& horoscope, CHorDatei* openFile, bool intoOp
   std::string from;
   Horoskope().GetFilePosition(&horoscope, own, from);
   if (!openFile || !openFile->IsOpen() || from.empty() || !IsSameFile(from, openFile->GetFileName())) return false;
-  if (own < 0 || own > openFile->LastPosition() || !TakeNotesOfRecord(horoscope, *openFile, own, !intoOpenFile)) {
-    horoscope.SetNotiz({});
-    horoscope.NoteNumber = 0;
-    horoscope.LongNoteFlag = 0;
-    horoscope.LongNote.clear();
-  }
+  if (own < 0 || own > openFile->LastPosition() || !TakeNotesOfRecord(horoscope, *openFile, own, !intoOpenFile))
+    DropNotes(horoscope);
   return true;
 }
 
@@ -1168,24 +1187,12 @@ bool TakeNotesOfItsPerson(THorBasis& horoscope, CHorDatei* openFile)
   Horoskope().GetNotesOrigin(&horoscope, position, from);
   if (from.empty()) return false;
   bool found = false;
-  if (position >= 0) {
-    if (openFile && openFile->IsOpen() && IsSameFile(from, openFile->GetFileName())) {
-      found = position <= openFile->LastPosition() && TakeNotesOfRecord(horoscope, *openFile, position, true);
-    } else if (QFileInfo::exists(Q(from))) {
-      try {
-        std::unique_ptr<CHorDatei> file = OpenHorDatei(from, omReadOnly);
-        found = file && position <= file->LastPosition() && TakeNotesOfRecord(horoscope, *file, position, true);
-      } catch (const Exception& e) {
-        LogMsg(1, e.what());
-      }
-    }
-  }
-  if (!found) {
-    horoscope.SetNotiz({});
-    horoscope.NoteNumber = 0;
-    horoscope.LongNoteFlag = 0;
-    horoscope.LongNote.clear();
-  }
+  if (openFile && openFile->IsOpen() && IsSameFile(from, openFile->GetFileName()))
+    found = position >= 0 && position <= openFile->LastPosition() &&
+            TakeNotesOfRecord(horoscope, *openFile, position, true);
+  else
+    found = TakeNotesOfRecordOnDisk(horoscope, from, position);
+  if (!found) DropNotes(horoscope);
   return true;
 }
 
@@ -1312,19 +1319,5 @@ void LoadNotesOf(THorBasis& horoscope)
   // rather than by the note number the horoscope took with it, which may
   // name another person's note by now. A horoscope whose record went (or
   // its file) brings no notes: those it took with it are nobody's any more.
-  bool found = false;
-  if (position >= 0 && QFileInfo::exists(Q(fileName))) {
-    try {
-      std::unique_ptr<CHorDatei> file = OpenHorDatei(fileName, omReadOnly);
-      found = file && position <= file->LastPosition() && TakeNotesOfRecord(horoscope, *file, position, true);
-    } catch (const Exception& e) {
-      LogMsg(1, e.what());
-    }
-  }
-  if (!found) {
-    horoscope.SetNotiz({});
-    horoscope.NoteNumber = 0;
-    horoscope.LongNoteFlag = 0;
-    horoscope.LongNote.clear();
-  }
+  if (!TakeNotesOfRecordOnDisk(horoscope, fileName, position)) DropNotes(horoscope);
 }
