@@ -58,6 +58,63 @@ QStringList RecentItems(TMainForm& main)
   return items;
 }
 
+// A data file of one client, saved.
+void MakeClientFile(const std::string& name, const char* first, const char* last)
+{
+  std::unique_ptr<CHorDatei> file = OpenHorDatei(name, omCreate);
+  ASSERT_NE(file, nullptr);
+  std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+  h->SetNames(first, last);
+  h->GetTime().SetJulianDay(2451545.25);
+  ASSERT_TRUE(file->Append(*h));
+  ASSERT_EQ(file->QuerySave(true), 1);
+  h->SetStored(1);
+}
+
+// A program started in a child: the user opens the file, stores the client
+// "Emil Neukunde" into it through "Horoskop -> Radix..." and "Sichern", and
+// the program is killed before the file is saved.
+pid_t KilledAfterStoringAClient(TScriptedDialogScope& dialogs, const std::string& clients)
+{
+  return InChild([&] {
+    TProgramRun run(StartOptionsFrom(ProgramArguments()));
+    run.ShowMainWindow();
+    TMainForm& main = run.MainForm();
+    if (StartedFile(main).empty()) return 1;
+    dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
+      main.OpenDialog()->FileName = QString::fromStdString(clients);
+      return 1;
+    };
+    main.Action("menOpen")->trigger();
+    QApplication::processEvents();
+    if (FileInUse(main) != clients) return 2;
+    dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
+      auto* d = qobject_cast<TdlgEingabe*>(o);
+      if (!d) return int(erCancel);
+      d->edVorname->setText("Emil");
+      d->edNachname->setText("Neukunde");
+      d->edZeit->setText("10:00");
+      d->btSpeichernClick();
+      return d->result();
+    };
+    dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
+      auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+      d->show();
+      d->ckSaveNotiz->setChecked(false);
+      d->btYes->click();
+      const int r = d->result();
+      d->hide();
+      return r;
+    };
+    main.Action("menRadix")->trigger();
+    QApplication::processEvents();
+    auto* window = dynamic_cast<IFileWindow*>(main.FindChildWindow(fcActiveOrLast, ckFile));
+    if (!window || window->Datei()->Count() != 2) return 3;
+    ::kill(::getpid(), SIGKILL);
+    return 4;
+  });
+}
+
 }  // namespace
 
 TEST(KilledProgram, TheNextStartOpensTheFileInUseAndListsItFirst)
@@ -66,16 +123,8 @@ TEST(KilledProgram, TheNextStartOpensTheFileInUseAndListsItFirst)
   TScriptedDialogScope dialogs;
   SetProgramArguments({"--no-splash"});
   const std::string clients = home.File("KUNDEN2.DAT");
-  {
-    std::unique_ptr<CHorDatei> file = OpenHorDatei(clients, omCreate);
-    ASSERT_NE(file, nullptr);
-    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
-    h->SetNames("Clara", "Kundin");
-    h->GetTime().SetJulianDay(2451545.25);
-    ASSERT_TRUE(file->Append(*h));
-    ASSERT_EQ(file->QuerySave(true), 1);
-    h->SetStored(1);
-  }
+  MakeClientFile(clients, "Clara", "Kundin");
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
   // A first run that ends normally in the shipped sample file.
   std::string sample;
   {
@@ -131,54 +180,10 @@ TEST(KilledProgram, TheNextStartOffersTheClientsStoredSinceTheLastSave)
   TScriptedDialogScope dialogs;
   SetProgramArguments({"--no-splash"});
   const std::string clients = home.File("KUNDEN3.DAT");
-  {
-    std::unique_ptr<CHorDatei> file = OpenHorDatei(clients, omCreate);
-    ASSERT_NE(file, nullptr);
-    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
-    h->SetNames("Clara", "Kundin");
-    h->GetTime().SetJulianDay(2451545.25);
-    ASSERT_TRUE(file->Append(*h));
-    ASSERT_EQ(file->QuerySave(true), 1);
-    h->SetStored(1);
-  }
+  MakeClientFile(clients, "Clara", "Kundin");
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
   const std::string saved = ReadBytes(clients);
-  const pid_t child = InChild([&] {
-    TProgramRun run(StartOptionsFrom(ProgramArguments()));
-    run.ShowMainWindow();
-    TMainForm& main = run.MainForm();
-    if (StartedFile(main).empty()) return 1;
-    dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
-      main.OpenDialog()->FileName = QString::fromStdString(clients);
-      return 1;
-    };
-    main.Action("menOpen")->trigger();
-    QApplication::processEvents();
-    if (FileInUse(main) != clients) return 2;
-    dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
-      auto* d = qobject_cast<TdlgEingabe*>(o);
-      if (!d) return int(erCancel);
-      d->edVorname->setText("Emil");
-      d->edNachname->setText("Neukunde");
-      d->edZeit->setText("10:00");
-      d->btSpeichernClick();
-      return d->result();
-    };
-    dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
-      auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
-      d->show();
-      d->ckSaveNotiz->setChecked(false);
-      d->btYes->click();
-      const int r = d->result();
-      d->hide();
-      return r;
-    };
-    main.Action("menRadix")->trigger();
-    QApplication::processEvents();
-    auto* window = dynamic_cast<IFileWindow*>(main.FindChildWindow(fcActiveOrLast, ckFile));
-    if (!window || window->Datei()->Count() != 2) return 3;
-    ::kill(::getpid(), SIGKILL);
-    return 4;
-  });
+  const pid_t child = KilledAfterStoringAClient(dialogs, clients);
   ASSERT_EQ(Reap(child), "signal 9");
   EXPECT_EQ(ReadBytes(clients), saved) << "the file changes only by a save";
 
@@ -221,17 +226,7 @@ TEST(KilledProgram, AStoreIntoTheFileFromAnotherWindowOffersWhatTheKilledProgram
   TScriptedDialogScope dialogs;
   const std::string clients = home.File("KUNDEN5.DAT");
   const std::string other = home.File("ANDERE.DAT");
-  const auto makeFile = [](const std::string& name, const char* first, const char* last) {
-    std::unique_ptr<CHorDatei> file = OpenHorDatei(name, omCreate);
-    ASSERT_NE(file, nullptr);
-    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
-    h->SetNames(first, last);
-    h->GetTime().SetJulianDay(2451545.25);
-    ASSERT_TRUE(file->Append(*h));
-    ASSERT_EQ(file->QuerySave(true), 1);
-    h->SetStored(1);
-  };
-  makeFile(other, "Otto", "Anders");
+  MakeClientFile(other, "Otto", "Anders");
   ASSERT_FALSE(testing::Test::HasFatalFailure());
   const auto names = [](const std::string& name) {
     std::vector<std::string> out;
@@ -254,46 +249,10 @@ TEST(KilledProgram, AStoreIntoTheFileFromAnotherWindowOffersWhatTheKilledProgram
     SCOPED_TRACE(std::string(c.Copy ? "Markierte kopieren" : "Horoskop sichern") +
                  (c.Answer == mrYes ? ", Ja" : ", Nein"));
     QFile::remove(QString::fromStdString(clients + ".ungespeichert"));
-    makeFile(clients, "Clara", "Kundin");
+    MakeClientFile(clients, "Clara", "Kundin");
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     SetProgramArguments({"--no-splash"});
-    const pid_t child = InChild([&] {
-      TProgramRun run(StartOptionsFrom(ProgramArguments()));
-      run.ShowMainWindow();
-      TMainForm& main = run.MainForm();
-      if (StartedFile(main).empty()) return 1;
-      dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
-        main.OpenDialog()->FileName = QString::fromStdString(clients);
-        return 1;
-      };
-      main.Action("menOpen")->trigger();
-      QApplication::processEvents();
-      if (FileInUse(main) != clients) return 2;
-      dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
-        auto* d = qobject_cast<TdlgEingabe*>(o);
-        if (!d) return int(erCancel);
-        d->edVorname->setText("Emil");
-        d->edNachname->setText("Neukunde");
-        d->edZeit->setText("10:00");
-        d->btSpeichernClick();
-        return d->result();
-      };
-      dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
-        auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
-        d->show();
-        d->ckSaveNotiz->setChecked(false);
-        d->btYes->click();
-        const int r = d->result();
-        d->hide();
-        return r;
-      };
-      main.Action("menRadix")->trigger();
-      QApplication::processEvents();
-      auto* window = dynamic_cast<IFileWindow*>(main.FindChildWindow(fcActiveOrLast, ckFile));
-      if (!window || window->Datei()->Count() != 2) return 3;
-      ::kill(::getpid(), SIGKILL);
-      return 4;
-    });
+    const pid_t child = KilledAfterStoringAClient(dialogs, clients);
     ASSERT_EQ(Reap(child), "signal 9");
     ASSERT_EQ(names(clients), (std::vector<std::string>{"Clara Kundin"}));
 
