@@ -544,6 +544,7 @@ bool TTextRun::RunEventBlock(const std::string& startRecord)
     const double step = f.TimeStep > 0 ? f.TimeStep : 0;
     const bool single = step <= 0;
     int32_t mappingCall = -1;
+    bool mappingLoaded = false;
     try {
       clock.SetJulianDay(from - step);
     } catch (const EMathError&) {
@@ -609,12 +610,19 @@ bool TTextRun::RunEventBlock(const std::string& startRecord)
         if (computed) {
           try {
             if (current.CallOffset != 0 && mappingCall != current.CallOffset) {
-              mappingCall = f.LoadFactorMapping(MainCompiledOrCurrent(), current.CallOffset) ? current.CallOffset : 0;
+              mappingLoaded = false;
+              mappingCall = current.CallOffset;
+              mappingLoaded = f.LoadFactorMapping(MainCompiledOrCurrent(), current.CallOffset);
             }
-            g.MappingMode = current.CallOffset != 0 && mappingCall == current.CallOffset;
-            f.SetFactorList(current.List);
-            bool error = false;
-            result = f.EvalBoolean(error) && enabled;
+            // Without its mapping a called text's formula would read the main
+            // file's factors under its own numbers, points it does not name:
+            // it finds nothing.
+            if (current.CallOffset == 0 || mappingLoaded) {
+              g.MappingMode = current.CallOffset != 0;
+              f.SetFactorList(current.List);
+              bool error = false;
+              result = f.EvalBoolean(error) && enabled;
+            }
           } catch (const std::exception&) {
             result = false;
           }

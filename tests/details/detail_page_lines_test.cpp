@@ -1,9 +1,10 @@
 // The pages of the details window as the user reads them, line by line and
 // cell by cell, with the kind of each formatted field and the frame lines
 // the pieces draw, against values worked out by hand: the entered data of
-// W, the Sun after Meeus's low-accuracy formulas (Astronomical Algorithms,
-// 2nd ed., chapters 12, 13 and 25), and the aspects and half-sums of W's
-// longitudes by the rules of the shipped orb sets.
+// W, the Sun and the sidereal time after Meeus's formulas (Astronomical
+// Algorithms, 2nd ed., chapters 7, 12, 13 and 25), and the aspects and
+// half-sums of the longitudes of W and of seeded births by the rules of the
+// shipped orb sets.
 #include "calc/aspects.h"
 #include "core/astro_math.h"
 #include "core/display_settings.h"
@@ -22,6 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,99 @@ TEST_F(DetailPageLinesTest, ASmallObliqueDescensionReadsD)
     EXPECT_NEAR(Degrees(text), columns[c].Value, 0.01);
     const std::string ending = columns[c].Ending;
     EXPECT_EQ(text.substr(text.size() - std::min(text.size(), ending.size())), ending);
+  }
+}
+
+namespace {
+
+// Julian day of 0h UT of a date of the Gregorian calendar, Meeus (7.1).
+double JulianDay0h(int year, int month, int day)
+{
+  if (month <= 2) {
+    --year;
+    month += 12;
+  }
+  const int a = year / 100;
+  return std::floor(365.25 * (year + 4716)) + std::floor(30.6001 * (month + 1)) + day + 2 - a + a / 4 - 1524.5;
+}
+
+// Mean sidereal time at Greenwich at 0h UT in degrees, Meeus (12.3).
+double SiderealDegrees0h(double jd0h)
+{
+  const double t = (jd0h - 2451545.0) / 36525;
+  return 100.46061837 + 36000.770053608 * t + 0.000387933 * t * t - t * t * t / 38710000;
+}
+
+double Wrap(double x, double range) { return x - range * std::floor(x / range); }
+
+}  // namespace
+
+// "RAMC 0Uhr" of births entered in their zones, first two whose UT day is
+// not their civil day, then seeded ones from 1900 to 2099: the mean
+// sidereal time at Greenwich at 0h UT of the birth's UT day plus the
+// place's longitude (east counts positive), in degrees to the second in a
+// field of kind 4, on the line after "RAMC". The page's sidereal time and
+// Meeus's polynomial part by less than two seconds of arc in these years.
+TEST_F(DetailPageLinesTest, RamcAtZeroHoursOfBirthsInTheirZones)
+{
+  struct TBirth {
+    int Year, Month, Day;
+    double Hour, Zone, Longitude;  // the zone as entered: UT = local time + zone
+  };
+  std::vector<TBirth> births = {
+      {2000, 3, 1, 0.5, -2, 30.5},     // 29 February, 22:30 UT
+      {1999, 12, 31, 23.75, 5, -75},   // 1 January 2000, 4:45 UT
+  };
+  std::mt19937 random(8102);
+  const double zones[] = {-9, -2, -1, 0, 3.5, 5, 8};
+  for (int i = 0; i < 6; ++i) {
+    TBirth b;
+    b.Year = 1900 + static_cast<int>(random() % 200);
+    b.Month = 1 + static_cast<int>(random() % 12);
+    b.Day = 1 + static_cast<int>(random() % 28);
+    b.Hour = (random() % 1440) / 60.0;
+    b.Zone = zones[random() % std::size(zones)];
+    b.Longitude = std::uniform_real_distribution<double>(-180, 180)(random);
+    births.push_back(b);
+  }
+  TTextForm* form = nullptr;
+  for (const TBirth& b : births) {
+    SCOPED_TRACE(std::to_string(b.Day) + "." + std::to_string(b.Month) + "." + std::to_string(b.Year) + " " +
+                 std::to_string(b.Hour) + " zone " + std::to_string(b.Zone) + " at " + std::to_string(b.Longitude));
+    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+    h->SetNames("Geburt", "Zone");
+    h->GetOrt().SetLongitude(b.Longitude);
+    h->GetOrt().SetLatitude(45);
+    h->GetOrt().SetName("Ort");
+    h->SetPlaceKnown(true);
+    h->SetTimeKnown(true);
+    h->GetTime().SetDate(b.Day, b.Month, b.Year);
+    h->GetTime().SetLocalHour(b.Hour);
+    h->GetTime().SetZoneOffset(b.Zone);
+    h->SetHouseSystem(1);
+    h->SetStored(1);
+    if (!form) {
+      form = Show(dpAstro, std::move(h), {1});
+      ASSERT_NE(form, nullptr);
+    } else {
+      form->SetHoroskop(std::move(h));
+      form->ShowPage(dpAstro);
+      QApplication::processEvents();
+    }
+    const std::vector<std::string>& lines = form->ListPage(dpAstro)->Lines();
+    const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("\002RAMC 0Uhr:", 0) == 0; });
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at, lines.begin());
+    EXPECT_EQ(Cells(*(at - 1))[0], "\002RAMC:");
+    const std::vector<std::string> cells = Cells(*at, kShowFieldKinds);
+    ASSERT_EQ(cells.size(), 2u) << PlainText(*at);
+    EXPECT_EQ(cells[0], "\002RAMC 0Uhr:");
+    EXPECT_EQ(FieldKind(cells[1]), 4) << cells[1];
+    const std::string text = FieldText(cells[1]);
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(( \d|\d{2,3})°[0-5]\d'[0-5]\d")"))) << text;
+    const double jd0h = JulianDay0h(b.Year, b.Month, b.Day) + std::floor((b.Hour + b.Zone) / 24);
+    const double expected = Wrap(SiderealDegrees0h(jd0h) + b.Longitude, 360);
+    EXPECT_NEAR(Wrap(Degrees(text) - expected + 180, 360) - 180, 0, 2.5 / 3600) << text;
   }
 }
 
@@ -409,6 +505,78 @@ TEST_F(DetailPageLinesTest, HalfSumListOfTheSunAndTheNodesOfW)
   const std::vector<std::string> lines = ColumnLines(*form, dpHalbsummen);
   ASSERT_EQ(lines.size(), expected.size());
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(Cells(lines[i], kShowFieldKinds), expected[i]) << "line " << i;
+}
+
+// The list of all half-sums by degree, for W and seeded births, on the
+// dials of 1, 2 and 4 half axes: every pair of the chart's points once,
+// each point with itself too, the half-sum on the shorter arc between the
+// two brought onto the dial, the lines in the order of their dial degrees.
+// The full circle shows a zodiac position to the minute, the 180-degree
+// dial degrees to the second in a field of kind 4, the 90-degree dial
+// likewise in a field of kind 3.
+TEST_F(DetailPageLinesTest, HalfSumListByDegreeOfWAndSeededBirths)
+{
+  Parameter()->Main.Midpoints.View = 1;
+  Parameter()->Main.Midpoints.Sorted = true;
+  std::vector<std::unique_ptr<THorBasis>> births;
+  births.push_back(W());
+  std::mt19937 random(8104);
+  for (int i = 0; i < 3; ++i) {
+    std::unique_ptr<THorBasis> h = W();
+    h->SetNames("Geburt", std::to_string(i));
+    h->GetOrt().SetLongitude(std::uniform_real_distribution<double>(-180, 180)(random));
+    h->GetOrt().SetLatitude(std::uniform_real_distribution<double>(-55, 55)(random));
+    h->GetTime().SetJulianDay(std::uniform_real_distribution<double>(2415020.5, 2488069.5)(random));
+    births.push_back(std::move(h));
+  }
+  TTextForm* form = nullptr;
+  for (std::unique_ptr<THorBasis>& birth : births) {
+    if (!form) {
+      form = Show(dpHalbsummen, std::move(birth), ChartPositions());
+      ASSERT_NE(form, nullptr);
+    } else {
+      form->SetHoroskop(std::move(birth));
+    }
+    THorBasis& h = *form->Horoscope();
+    for (const int n : {1, 2, 4}) {
+      SCOPED_TRACE(h.DisplayName() + ", half axes " + std::to_string(n));
+      Parameter()->Main.Midpoints.AxisOrb = n;
+      form->ShowPage(dpHalbsummen);
+      QApplication::processEvents();
+      // Each pair's line, with its degree on the dial.
+      std::map<std::vector<std::string>, double> expected;
+      for (size_t p = 0; p < std::size(kChartPoints); ++p)
+        for (size_t i = p; i < std::size(kChartPoints); ++i) {
+          const double a = h.PlanetLongitude(kChartPoints[p].Position), b = h.PlanetLongitude(kChartPoints[i].Position);
+          const double arc = Wrap(b - a, 360);
+          const double dial = Wrap((a + arc / 2 + (arc > 180 ? 180 : 0)) * n, 360) / n;
+          const std::string value = n == 1   ? "{3:" + ZodiacText(dial) + "}"
+                                    : n == 2 ? "{4:" + SignedDegreesText(dial) + "}"
+                                             : "{3:" + SignedDegreesText(dial) + "}";
+          const std::string first = "<P " + std::to_string(kChartPoints[p].Code) + ">";
+          const std::string second = i == p ? "" : " / <P " + std::to_string(kChartPoints[i].Code) + ">";
+          expected[{first, second, " : " + value}] = dial;
+        }
+      const std::vector<std::string> lines = ColumnLines(*form, dpHalbsummen);
+      ASSERT_EQ(lines.size(), expected.size());
+      // Lines whose degrees differ by less than the order's step (a second
+      // of arc on the full dial) may stand either way.
+      const double step = 1.0 / 3600 / n;
+      double last = -1;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string> cells = Cells(lines[i], kShowFieldKinds);
+        const auto it = expected.find(cells);
+        if (it == expected.end()) {
+          ADD_FAILURE() << "line " << i << " is no half-sum of the chart: " << PlainText(lines[i], kShowFieldKinds);
+          continue;
+        }
+        EXPECT_GE(it->second, last - step) << "line " << i << ": " << PlainText(lines[i], kShowFieldKinds);
+        last = it->second;
+        expected.erase(it);
+      }
+      EXPECT_TRUE(expected.empty()) << expected.size() << " half-sums missing";
+    }
+  }
 }
 
 namespace {

@@ -1,9 +1,12 @@
 // Running interpretation texts: conditions, output levels, calls and chains,
 // the cancel question, commands of texts, missing pair memories, and event
-// blocks with their search, their order and their texts.
+// blocks with their search, their order and their texts, also from compiled
+// files damaged after they were compiled.
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -318,6 +321,133 @@ TEST_F(TextEvaluatorTest, CalledSubSourceTakesPartOnlyWhileItsConditionHolds)
   EXPECT_DOUBLE_EQ(Run->Hits()[1].End, kDay0 + 4);
   EXPECT_EQ(Rtf.Texts(), (Texts{"Haupt", "Unter " + DateText(kDay0 + 3), "Ende"}));
   EXPECT_TRUE(Dialogs->Messages.empty());
+}
+
+// A compiled file as the compiler left it, then damaged: the evaluator
+// alone runs it, since the compiler would take a changed file anew.
+class DamagedTextTest : public TextEvaluatorTest {
+ protected:
+  std::string Compile(const std::string& name)
+  {
+    std::string compiled;
+    EXPECT_TRUE(CompileTextFile(P(name), compiled, P(""), ""));
+    return compiled;
+  }
+  void EvaluateAlone(const std::string& name, const std::string& compiled)
+  {
+    Rtf.Clear();
+    Run->SetHoroscopes(&Chart);
+    Run->SourceName = P(name);
+    Run->PrepareRun();
+    SharedFormel().Memory().SetAttribute(0, 1, 2);  // no formula lines
+    Run->CompiledName = compiled;
+    Run->EvaluateTextFile();
+  }
+  // The offset of the first record of the type in the compiled file,
+  // found along the lengths each record gives of the next; -1 for none.
+  static int64_t FirstRecordOf(const std::string& file, char type)
+  {
+    size_t at = 0, length = 56;
+    while (length >= 6 && at + length <= file.size()) {
+      if (file[at] == type) return static_cast<int64_t>(at);
+      const size_t next = static_cast<uint8_t>(file[at + 4]) | static_cast<size_t>(static_cast<uint8_t>(file[at + 5])) << 8;
+      at += length;
+      length = next;
+    }
+    return -1;
+  }
+  static void PutLong(std::string& file, int64_t at, int32_t value)
+  {
+    for (int i = 0; i < 4; ++i) file[static_cast<size_t>(at + i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+};
+
+// An event block whose event factor table or event index does not load is
+// not run: none of its texts is written, the text goes on after it, and
+// the clock stands where it stood.
+TEST_F(DamagedTextTest, EventBlockWhoseTableOrIndexDoesNotLoadIsPassedOver)
+{
+  Write(P("EV.SRC"), "#DATUMANFANG := " + std::to_string(kDay0 + 1) + "\r\n#DATUMENDE := " + std::to_string(kDay0 + 3) +
+                         "\r\n#ZEITSCHRITT := 1\r\n#1 = 1\r\nVorher\r\n@.E+\r\n#1 = 1\r\nImmer\r\n@.E-\r\nEnde\r\n");
+  const std::string compiled = Compile("EV.SRC");
+  const std::string good = Read(compiled);
+  const std::string goodIndex = Read(P("EV.EVX"));
+  const int64_t table = FirstRecordOf(good, 'E');
+  ASSERT_GT(table, 0);
+  // The files as compiled: the block holds on every day, one hit.
+  EvaluateAlone("EV.SRC", compiled);
+  ASSERT_EQ(Rtf.Texts(), (Texts{"Vorher", "Immer", "Ende"}));
+
+  const struct {
+    const char* What;
+    std::function<void(std::string& file)> DamageTable;  // none: the index is damaged
+    const char* Index;                                   // the index file's bytes; null: none
+  } cases[] = {
+      {"event table not the first block of its chain", [&](std::string& f) { PutLong(f, table + 8, 56); }, nullptr},
+      {"a main table block where the event table stands", [&](std::string& f) { f[static_cast<size_t>(table)] = 'P'; },
+       nullptr},
+      {"event table counting more codes than its chain holds",
+       [&](std::string& f) { f[static_cast<size_t>(table + 6)] = 39; }, nullptr},
+      {"no event index", nullptr, nullptr},
+      {"an event index without entries", nullptr, "t\0\x06\0\0\0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string file = good;
+    if (c.DamageTable) c.DamageTable(file);
+    Write(compiled, file);
+    QFile::remove(QString::fromStdString(P("EV.EVX")));
+    if (c.DamageTable) Write(P("EV.EVX"), goodIndex);
+    else if (c.Index) Write(P("EV.EVX"), std::string(c.Index, 6));
+    const double clock = FormelClock().GetJulianDay();
+    EvaluateAlone("EV.SRC", compiled);
+    EXPECT_EQ(Rtf.Texts(), (Texts{"Vorher", "Ende"}));
+    EXPECT_EQ(Run->Hits().Count(), 0);
+    EXPECT_DOUBLE_EQ(FormelClock().GetJulianDay(), clock);
+    EXPECT_FALSE(FormelGlobals().EventMode);
+    EXPECT_TRUE(Dialogs->Messages.empty());
+  }
+}
+
+// A called text's formulas read their points through the mapping that the
+// call's table gives into the main file's factors. Without that table they
+// would read other points under their own numbers (here the first formula
+// of SUB, Venus and Mars, would read the main file's Sun and Moon), so
+// they are not evaluated: the called text finds nothing.
+TEST_F(DamagedTextTest, CalledTextWhoseMappingDoesNotLoadFindsNothing)
+{
+  Write(P("SUB.XRC"), "#VE KON MA\r\nfalsch\r\n#SO KON MO AND DATUMEREIGNIS > " + std::to_string(kDay0 + 1.5) +
+                          "\r\nUnter\r\n");
+  Write(P("MAIN.SRC"), "#DATUMANFANG := " + std::to_string(kDay0 + 1) + "\r\n#DATUMENDE := " +
+                           std::to_string(kDay0 + 2) + "\r\n#ZEITSCHRITT := 1\r\n#SO KON MO\r\nVorher\r\n@.E+\r\n"
+                           "#1 = 1\r\nHaupt\r\n@.C:SUB\r\n@.E-\r\nEnde\r\n");
+  const std::string compiled = Compile("MAIN.SRC");
+  const std::string good = Read(compiled);
+  const int64_t mapping = FirstRecordOf(good, 'R');
+  ASSERT_GT(mapping, 0);
+  // As compiled: Venus and Mars stand apart, the Sun and the Moon together
+  // from the second day on.
+  EvaluateAlone("MAIN.SRC", compiled);
+  ASSERT_EQ(Rtf.Texts(), (Texts{"Vorher", "Haupt", "Unter", "Ende"}));
+
+  const struct {
+    const char* What;
+    std::function<void(std::string& file)> Damage;
+  } cases[] = {
+      {"mapping not the first block of its chain", [&](std::string& f) { PutLong(f, mapping + 8, 56); }},
+      {"a filler where the mapping stands", [&](std::string& f) { f[static_cast<size_t>(mapping)] = 'D'; }},
+      {"mapping counting more numbers than its chain holds",
+       [&](std::string& f) { f[static_cast<size_t>(mapping + 6)] = 39; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string file = good;
+    c.Damage(file);
+    Write(compiled, file);
+    EvaluateAlone("MAIN.SRC", compiled);
+    EXPECT_EQ(Rtf.Texts(), (Texts{"Vorher", "Haupt", "Ende"}));
+    EXPECT_TRUE(Dialogs->Messages.empty());
+  }
 }
 
 TEST(TextEventHits, SortModesOrderAndLinkRepeats)

@@ -98,6 +98,9 @@ protected:
       image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name));
   }
 
+  // The file window of the shipped sample, opened by the program's start.
+  TEditForm* SampleWindow() { return dynamic_cast<TEditForm*>(SampleFile()); }
+
   // The search dialog on the page "Freie Formel" with the formula typed,
   // "Suchen in" and "Treffer" chosen, and OK, as the user does it.
   void Script(const std::string& formula, int in, int hits) { ScriptSearchDialog({2, formula, -1, -1, in, hits}); }
@@ -226,9 +229,7 @@ private:
 // Sun at 23 degrees Pisces and her Moon in the half after the Sun.
 TEST_F(FileSearchFormulaTest, EveryRecordOfTheSampleIsSearchedForMarkingAndCopyingAllHits)
 {
-  IFileWindow* sample = SampleFile();
-  ASSERT_NE(sample, nullptr);
-  auto* w = dynamic_cast<TEditForm*>(sample);
+  TEditForm* w = SampleWindow();
   ASSERT_NE(w, nullptr);
   const std::vector<TLongitudes> records = RecordLongitudes(w->Datei()->GetFileName());
   ASSERT_EQ(records.size(), 8u);
@@ -309,9 +310,7 @@ TEST_F(FileSearchFormulaTest, EveryRecordOfALargerFileIsSearchedForMarkingAndCop
 // why, as the compiler sees it; the marks stay as they were.
 TEST_F(FileSearchFormulaTest, ARefusedFormulaNamesTheCompilersReason)
 {
-  IFileWindow* sample = SampleFile();
-  ASSERT_NE(sample, nullptr);
-  auto* w = dynamic_cast<TEditForm*>(sample);
+  TEditForm* w = SampleWindow();
   ASSERT_NE(w, nullptr);
   struct TCase {
     const char* Formula;
@@ -359,6 +358,44 @@ TEST_F(FileSearchFormulaTest, ARefusedFormulaNamesTheCompilersReason)
       EXPECT_NE(message.find(c.Reason, colon), std::string::npos) << message;
     }
     EXPECT_TRUE(Marked(*w->Datei()).empty());
+  }
+}
+
+// Houses are named "H1" to "H12". A house number with a leading zero,
+// "H0" and "H13" name nothing: the search refuses them where they are
+// typed, with the compiler's words and the place where they stand.
+TEST_F(FileSearchFormulaTest, HousesAreNamedH1ToH12WithoutALeadingZero)
+{
+  TEditForm* w = SampleWindow();
+  ASSERT_NE(w, nullptr);
+  const struct {
+    const char* House;
+    const char* Refused;  // the name as the compiler reads it; null: taken
+  } cases[] = {
+      {"H01", "H01"}, {"H02", "H02"}, {"H03", "H03"}, {"H04", "H04"}, {"H05", "H05"}, {"H06", "H06"},
+      {"H07", "H07"}, {"H08", "H08"}, {"H09", "H09"}, {"h04", "H04"}, {"H0", "H0"},   {"H00", "H00"},
+      {"H13", "H13"}, {"H010", "H010"}, {"H1", nullptr}, {"H9", nullptr}, {"H10", nullptr}, {"H11", nullptr},
+      {"H12", nullptr}, {"h12", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string formula = std::string("SO IN ") + c.House;
+    SCOPED_TRACE(formula);
+    bool accepted = false;
+    Dialogs->DialogHandlers["dlgRecherche"] = [&formula, &accepted](QObject* o) {
+      const int result = FillSearchDialog(*static_cast<TdlgRecherche*>(o), {2, formula, -1, -1, 0, 1});
+      accepted = result == QDialog::Accepted;
+      return result;
+    };
+    Key(w, Qt::Key_F7, Qt::AltModifier);
+    const std::vector<std::string> messages = TakeMessages();
+    if (!c.Refused) {
+      EXPECT_TRUE(accepted);
+      EXPECT_TRUE(messages.empty()) << messages.front();
+      continue;
+    }
+    EXPECT_FALSE(accepted) << "the dialog stays open";
+    EXPECT_EQ(messages, (std::vector<std::string>{"Fehler in Formel \"" + formula + "\" bei Position 7:\n"
+                                                  "Token kann nicht verarbeitet werden : \"" + c.Refused + "\""}));
   }
 }
 
