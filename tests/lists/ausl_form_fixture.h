@@ -62,6 +62,15 @@ protected:
     QApplication::processEvents();
     return TAuslForm::Instance();
   }
+  // The calendar list with every kind of event over the period given.
+  static void CalendarOfEverything(int daysBefore, int daysAfter)
+  {
+    TCalendarListSettings& c = Parameter()->Main.Calendar;
+    c.DaysBefore = daysBefore;
+    c.DaysAfter = daysAfter;
+    c.Ingresses = c.Stations = c.Eclipses = true;
+    c.Aspects = "Konj,Opp,Quad,Trig,Sext";
+  }
   // Lets the event loop run until the calculation ends (bounded).
   static void Settle(TAuslForm* form)
   {
