@@ -95,7 +95,7 @@ void WriteDasaList(TStringList& lines, std::string& caption, double moonLongitud
     line(from, last, p);
   }
   const std::string zero(1, '\0');
-  const std::string info = MakeMarkupTag(kPieceHeader, zero) + "Ayanamsa : " + FormatAngle(2, kFmtSigned, AyanamsaAt(base)) +
+  const std::string info = MakeMarkupTag(kPieceHeader, zero) + "Ayanamsa : " + FormatDegrees(2, AyanamsaAt(base)) +
                            "  Geburt : " + Lord(birth.Dasa) + " " + Lord(birth.Bhukti) + " " + Lord(birth.Antaram) + " " +
                            MakeMarkupTag(kPieceSpan, "\n") + "\t";
   const std::string period = MakeMarkupTag(kPieceHeader, zero) + MakeMarkupTag(2, DatumStr(4, start)) + "  -  " +

@@ -38,14 +38,15 @@ protected:
   }
   ~AuslFormTest() override { EventListDialogHooks() = {}; }
 
-  // A chart window of the radix at the 2024 March equinox in Berlin.
-  void OpenChart()
+  static constexpr double kEquinox = 2460389.5 + (3 + 6 / 60.0 + 26 / 3600.0) / 24;
+  // A chart window of a radix in Berlin, by default at the 2024 March equinox.
+  void OpenChart(double jdUt = kEquinox)
   {
     std::unique_ptr<THorBasis> h = MakeHoroscope(0);
     h->SetNames("Equi", "Noctium");
     h->GetOrt().SetLongitude(13.4);
     h->GetOrt().SetLatitude(52.5);
-    h->GetTime().SetJulianDay(2460389.5 + (3 + 6 / 60.0 + 26 / 3600.0) / 24);
+    h->GetTime().SetJulianDay(jdUt);
     h->SetStored(1);
     Main->ShowChartWindow(std::move(h), nullptr);
     QApplication::processEvents();
@@ -60,6 +61,15 @@ protected:
     QApplication::processEvents();
     QApplication::processEvents();
     return TAuslForm::Instance();
+  }
+  // The calendar list with every kind of event over the period given.
+  static void CalendarOfEverything(int daysBefore, int daysAfter)
+  {
+    TCalendarListSettings& c = Parameter()->Main.Calendar;
+    c.DaysBefore = daysBefore;
+    c.DaysAfter = daysAfter;
+    c.Ingresses = c.Stations = c.Eclipses = true;
+    c.Aspects = "Konj,Opp,Quad,Trig,Sext";
   }
   // Lets the event loop run until the calculation ends (bounded).
   static void Settle(TAuslForm* form)

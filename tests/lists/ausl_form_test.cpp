@@ -206,11 +206,7 @@ TEST_F(AuslFormTest, SettingsDialogKeepsOutNegativeOrbsAndStores)
 // The calendar page of a real period fills in with its sky events.
 TEST_F(AuslFormTest, CalendarPageListsTheSkyOfThePeriod)
 {
-  TCalendarListSettings& c = Parameter()->Main.Calendar;
-  c.DaysBefore = 20;
-  c.DaysAfter = 40;
-  c.Ingresses = c.Stations = c.Eclipses = true;
-  c.Aspects = "Konj,Opp,Quad,Trig,Sext";
+  CalendarOfEverything(20, 40);
   TAuslForm* form = OpenList();
   ASSERT_NE(form, nullptr);
   Settle(form);

@@ -11,13 +11,21 @@
 #include "calc/aspects.h"
 #include "core/data_dirs.h"
 #include "formula/sensitive_points.h"
+#include "lists/direction_dialog.h"
 #include "lists/direction_list.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -304,5 +312,93 @@ TEST_F(DirectionPageTest, ASensitivePointOnTheBodyMovesWithItsArc)
     std::sort(body.begin(), body.end());
     std::sort(copy.begin(), copy.end());
     EXPECT_EQ(copy, body);
+  }
+}
+
+// The list computed with two sensitive points as radix and as directed
+// points, then again after the user switches them off in the list's
+// settings dialog, by unchecking both boxes or by moving every point back
+// to the source list: the second run shows the first run's lines of the
+// planets alone, no line of a sensitive point stays.
+TEST_F(DirectionPageTest, SensitivePointsSwitchedOffLeaveNoLineOfTheirs)
+{
+  const std::vector<std::string> names = {"Sonnensext", "Mondplus15"};
+  struct TCase {
+    const char* Name;
+    std::function<void(TdlgDirektionsParameter&)> SwitchOff;
+  } const cases[] = {
+      {"both boxes unchecked",
+       [](TdlgDirektionsParameter& d) {
+         QTest::mouseClick(d.ckSensPktRadix, Qt::LeftButton);
+         QTest::mouseClick(d.ckSensPktLaufend, Qt::LeftButton);
+       }},
+      {"every point back to the source list",
+       [](TdlgDirektionsParameter& d) { QTest::mouseClick(d.ExAllBtn, Qt::LeftButton); }},
+  };
+  WriteSensitivePoints("[sensitive Punkte]\r\nSonnensextil=*,SO+60\r\nMondplus15=*,MO+15\r\n");
+  TEventSettings& settings = Parameter()->Main.Events;
+  settings.Direction = 5;
+  settings.DirectionDaysBefore = 0;
+  settings.DirectionDaysAfter = 4380;
+  Parameter()->Main.FileList.DirectionSense = 0;
+  OpenChart();
+  TAuslForm* form = nullptr;
+  auto shown = [&] { return form->Model(ltDirection)->Items(); };
+  auto namesSensitive = [&](const std::string& line) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return PlainText(line).find(name) != std::string::npos; });
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The first run: both boxes checked, both points in the target list.
+    Dialogs->DialogHandlers["dlgDirektionsParameter"] = [](QObject* o) {
+      auto& d = *qobject_cast<TdlgDirektionsParameter*>(o);
+      d.show();
+      d.tabBook->setCurrentIndex(2);
+      for (int i = 0; i < d.SrcList->count(); ++i) d.SrcList->item(i)->setSelected(true);
+      if (d.SrcList->count()) QTest::mouseClick(d.IncludeBtn, Qt::LeftButton);
+      if (!d.ckSensPktRadix->isChecked()) QTest::mouseClick(d.ckSensPktRadix, Qt::LeftButton);
+      if (!d.ckSensPktLaufend->isChecked()) QTest::mouseClick(d.ckSensPktLaufend, Qt::LeftButton);
+      EXPECT_EQ(d.DstList->count(), 2);
+      QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+      return static_cast<int>(mrOk);
+    };
+    form = RunDirections(form);
+    ASSERT_NE(form, nullptr);
+    ASSERT_FALSE(form->Engine.Running());
+    const std::vector<std::string> first = shown();
+    std::vector<std::string> planets;
+    std::set<std::string> asRadix, asDirected;
+    for (size_t i = 0; i < first.size(); ++i) {
+      if (!namesSensitive(first[i])) {
+        planets.push_back(first[i]);
+        continue;
+      }
+      const std::vector<std::string> cells = Cells(first[i]);
+      ASSERT_GE(cells.size(), 6u);
+      for (const std::string& name : names) {
+        if (cells[3].rfind(name, 0) == 0) asDirected.insert(name);
+        if (cells[5].rfind(name, 0) == 0) asRadix.insert(name);
+      }
+    }
+    EXPECT_EQ(asRadix.size(), 2u) << "both points as radix points in the first run";
+    EXPECT_EQ(asDirected.size(), 2u) << "both points as directed points in the first run";
+    ASSERT_GT(planets.size(), 10u);
+
+    // The second run: switched off in the dialog.
+    Dialogs->DialogHandlers["dlgDirektionsParameter"] = [&c](QObject* o) {
+      auto& d = *qobject_cast<TdlgDirektionsParameter*>(o);
+      d.show();
+      d.tabBook->setCurrentIndex(2);
+      c.SwitchOff(d);
+      EXPECT_TRUE((!d.ckSensPktRadix->isChecked() && !d.ckSensPktLaufend->isChecked()) || d.DstList->count() == 0);
+      QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+      return static_cast<int>(mrOk);
+    };
+    form = RunDirections(form);
+    ASSERT_FALSE(form->Engine.Running());
+    const std::vector<std::string> second = shown();
+    for (const std::string& line : second) EXPECT_FALSE(namesSensitive(line)) << PlainText(line);
+    EXPECT_EQ(second, planets);
   }
 }
