@@ -338,30 +338,42 @@ void TGrafForm::ShowHoroscopeWhile(std::unique_ptr<THorBasis> horoscope, const s
   restore();
 }
 
+void TGrafForm::ApplyRingSelection(int n, THorBasis& horoscope)
+{
+  // Whatever it showed before (a pair memory loaded under an older
+  // selection, a chart of another ring), a horoscope shows the points of the
+  // ring it is handed to. The third ring has no selection of its own.
+  const TDisplaySettings* display = Display();
+  if (!display || n > 1) return;
+  horoscope.ApplyPointSelection(n == 0 ? display->Chart1Points : display->Chart2Points);
+}
+
 void TGrafForm::InstallHoroscope(int n, std::unique_ptr<THorBasis> horoscope)
 {
   HouseExchange_ = false;
   std::unique_ptr<THorBasis>& slot = Slots_[static_cast<size_t>(n)];
   if (n > 0 && !slot && !horoscope) return;
-  if (horoscope && slot.get() != horoscope.get()) PrepareHoroscope(*horoscope);
+  if (horoscope && slot.get() != horoscope.get()) {
+    PrepareHoroscope(*horoscope);
+    ApplyRingSelection(n, *horoscope);
+  }
   try {
     // An equal horoscope of another record (F9 on the same person in another
     // file) is that record's person, with its notes: it takes the held one's place.
     const bool equal = slot && horoscope && slot.get() != horoscope.get() && slot->IsSameHoroscope(horoscope.get());
     if (equal && !Horoskope().OfAnotherRecord(horoscope.get(), slot.get())) {
-      // The held horoscope stands for an equal one: no save question for the copy.
+      // The held horoscope stands for an equal one: no save question for the
+      // copy, whose ring's points it shows.
       horoscope->SetStored(1);
       horoscope.reset();
+      ApplyRingSelection(n, *slot);
     } else if (slot.get() != horoscope.get()) {
       TDisplaySettings* display = Display();
       if (n == 1 && !horoscope) {
         SideBySide_ = false;
         if (display) display->Columns &= static_cast<uint16_t>(~kColumnSecondHoroscope);
       } else if (n == 1 && !slot) {
-        if (display) {
-          display->Columns |= kColumnSecondHoroscope;
-          horoscope->ApplyPointSelection(display->Chart2Points);
-        }
+        if (display) display->Columns |= kColumnSecondHoroscope;
       }
       if (equal || (slot && horoscope && slot->SameBirthData(horoscope.get()))) slot->SetStored(1);
       AskSave(slot.get());

@@ -260,8 +260,12 @@ private:
   void DrawRulerBox(TCanvas& canvas, THorBasis& horoscope, int x, int y);
   // The horoscope's own needs before the window shows it.
   void PrepareHoroscope(THorBasis& horoscope);
+  // The point selection of ring n: the first for horoscope 0, the second
+  // for horoscope 1.
+  void ApplyRingSelection(int n, THorBasis& horoscope);
   // Puts the horoscope into its slot, with the save question for the one it
-  // replaces; the views are the caller's (HoroscopesArrived).
+  // replaces, and gives it the selection of its ring; the views are the
+  // caller's (HoroscopesArrived).
   void InstallHoroscope(int n, std::unique_ptr<THorBasis> horoscope);
   // After new horoscopes: the method page and every view; a window that
   // got one comes out from being minimised or hidden first.

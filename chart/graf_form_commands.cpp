@@ -674,7 +674,6 @@ void TGrafForm::NextChartClick(int step)
     return;
   }
   window->SetItemIndex(after);
-  if (const TDisplaySettings* display = ChartDisplay()) h->ApplyPointSelection(display->Chart1Points);
   // The new person's derived charts, of the same kinds, with the direction,
   // key and values the user chose for them, for the moment or year the user
   // chose (not the clock's, which the new chart starts from).
