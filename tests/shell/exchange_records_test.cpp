@@ -209,6 +209,52 @@ TEST_F(ExchangeRecordsTest, RecordsTheProgramCannotSettleAreNamedAfterOpening)
   }
 }
 
+// A deleted record and faulty ones stand in the list as placeholders: the
+// message after opening names none of them, whether the record had a place
+// or a day that held (they are not charted from it). Nor does it name a
+// record whose date does not read as contradicting its Julian day: there is
+// no date to contradict. A solar return read from its sub-record is checked
+// like any record: with a date that reads, its contradicting day is named.
+TEST_F(ExchangeRecordsTest, TheMessageAfterOpeningNamesNoRecordItCannotRead)
+{
+  IFileWindow* file = OpenExchangeFile(
+      "gemischt.aaf",
+      {"#A93:Meier,Gut,*,15.1.2024,13:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,0",
+       // Deleted: its value text begins with "#".
+       "#A93:#Weg,Ortlos,*,15.1.2024,13:00,Qxyzzyhausen,D\r\n#B93:*,*,*,*,*",
+       "#A93:#Weg,Widerspruch,*,17.4.2024,8:00,New York,USA\r\n#B93:2460428.00000,40n43,74w00,5W,1",
+       // Faulty: a data line of six values, a coordinate line of four, a
+       // control character.
+       "#A93:Kaputt,Ortlos,*,15.1.2024,13:00,Qxyzzyhausen\r\n#B93:*,*,*,*,*",
+       "#A93:Kaputt,Widerspruch,*,17.4.2024,8:00,New York,USA\r\n#B93:2460428.00000,40n43,74w00,5W",
+       "#A93:Kaputt\x01,Zeichen,*,15.1.2024,13:00,Qxyzzyhausen,D\r\n#B93:*,*,*,*,*",
+       "#A93:Ort,Unbekannt,*,15.1.2024,13:00,Qxyzzyhausen,D\r\n#B93:*,*,*,*,*",
+       "#A93:Land,Falsch,*,17.4.2024,8:00,New York,ZZ\r\n#B93:*,*,*,5W,1",
+       "#A93:Tag,Widerspruch,*,17.4.2024,8:00,New York,USA\r\n#B93:2460428.00000,40n43,74w00,5W,1",
+       // Solar returns of a birth on 17 April 1990, 8:00 EDT (JD 2447999.0):
+       // the return of 2024 ten days off its date, and one whose date does
+       // not read.
+       "#A93:Solar,Lesbar,*,17.4.1990,8:00,New York,USA\r\n#B93:2447999.00000,40n43,74w00,5W,1\r\n"
+       "#INFO_DALVOS:SUB=1\r\n#SUB1_SO:^,^,*,17.4.2024,8:00,^,^\r\n#B93:2460428.00000,40n43,74w00,5W,1",
+       "#A93:Solar,Unlesbar,*,17.4.1990,8:00,New York,USA\r\n#B93:2447999.00000,40n43,74w00,5W,1\r\n"
+       "#INFO_DALVOS:SUB=1\r\n#SUB1_SO:^,^,*,17.4.20x4,8:00,^,^\r\n#B93:2460428.00000,40n43,74w00,5W,1"});
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Für diese Horoskope der Datei gemischt.aaf ist weder ein Ort noch eine Zeitzone bekannt (keine "
+            "Koordinaten, Ort nicht im Atlas, keine Zone); sie werden ohne Ort und Häuser berechnet, und ihre "
+            "Uhrzeit gilt als Weltzeit (UT):\n"
+            "6: Unbekannt Ort\n\n"
+            "Für diese Horoskope der Datei gemischt.aaf ist kein Ort bekannt (keine Koordinaten, Ort nicht im "
+            "Atlas); sie werden ohne Ort und Häuser berechnet:\n"
+            "7: Falsch Land\n\n"
+            "Bei diesen Horoskopen der Datei gemischt.aaf passt der julianische Tag nicht zu Datum, Zeit und "
+            "Zone; es gilt der julianische Tag:\n"
+            "8: Widerspruch Tag\n"
+            "9: Lesbar Solar");
+  EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+}
+
 // Dates of the Julian calendar after the Gregorian reform (Russia before
 // 1918) go through a copy into another exchange file with their calendar
 // letter: a program that reads the date alone would be twelve days off.
