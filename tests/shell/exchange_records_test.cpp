@@ -1,10 +1,12 @@
 // Exchange files that other programs wrote, opened as the user opens a file:
 // each entry's chart stands at the moment and the place its record names,
 // and the records that the program cannot place or whose day contradicts
-// itself are named after the opening.
+// itself are named after the opening. A record beyond the ephemeris files
+// keeps the points it cannot have left out through a data file and back.
 #include "chart/graf_form.h"
 #include "shell/file_dialog.h"
-#include "tests/shell/main_form_fixture.h"
+#include "tests/calc/astro/sphere_reference.h"
+#include "tests/shell/chart_window_fixture.h"
 #include "tests/data/zone_history_reference.h"
 #include "calc/horoscope_exchange.h"
 
@@ -12,7 +14,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sstream>
 
 namespace {
 
@@ -36,15 +43,21 @@ protected:
     for (const std::string& r : records) text += r + "\r\n\r\n";
     const std::string path = Home.File(name);
     WriteBytes(path, text);
+    IFileWindow* file = OpenFile(path);
+    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == static_cast<int>(records.size()));
+    return file;
+  }
+
+  // "Öffnen" of the file.
+  IFileWindow* OpenFile(const std::string& path)
+  {
     Dialogs->DialogHandlers["HorOpenDialog"] = [this, path](QObject*) {
       Main->OpenDialog()->FileName = QString::fromStdString(path);
       return 1;
     };
     Main->Action("menOpen")->trigger();
     QApplication::processEvents();
-    auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
-    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == static_cast<int>(records.size()));
-    return file;
+    return dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
   }
 
   // The chart of entry n as the user opens it: the entry chosen in the list,
@@ -410,4 +423,127 @@ TEST_F(ExchangeRecordsTest, RecordsOfOtherProgramsOpenAtTheMomentTheirClockTimeN
     }
   }
   EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
+
+namespace {
+
+// Geocentric apparent longitudes at 1 July 300 (Julian calendar), 12:00 UT,
+// by swetest 2.10.03 over the files of Debian's swe-standard-data (JPL's
+// long ephemeris; no light deflection, which the program does not apply), at
+// Terrestrial Time = UT + 6524 s: ΔT before the year 948 is
+// 1361.7 + 320 b + 44.3 b² seconds, b the centuries since 1800 (-14.995);
+// the Moon would be 11' off with another ΔT. The mean node by hand from the
+// Moon's mean elements of 1900 (259.183275° - 6962911.23" T + 7.48" T²
+// + 0.008" T³, T = -15.99466 centuries) and the nutation (+14.6"): the
+// Swiss Ephemeris bends its mean node towards JPL's Moon, 1.7' off there.
+struct TReferencePoint {
+  int code;
+  const char* abbreviation;  // in the position lines of an exchange file
+  double longitude;
+};
+const TReferencePoint kYear300[] = {
+    {1, "So", 98.8865453},  {2, "Mo", 75.4084126},  {3, "Me", 118.3907773},
+    {4, "Ve", 56.8894509}, {5, "Ma", 117.1851992}, {11, "NN", 235.6519168},
+};
+
+// A longitude as the position lines of exchange files write it: degrees, the
+// sign in two letters, minutes and perhaps ":" and seconds ("10Ar00",
+// "08Cn53:23").
+std::optional<double> LposLongitude(const std::string& text)
+{
+  static const std::string kSigns = "ArTaGeCnLeViLiScSgCpAqPi";
+  int degrees = 0, minutes = 0, seconds = 0;
+  char sign[3] = {};
+  const int read = std::sscanf(text.c_str(), "%d%2[A-Za-z]%d:%d", &degrees, sign, &minutes, &seconds);
+  const size_t at = kSigns.find(sign);
+  if (read < 3 || std::strlen(sign) != 2 || at == std::string::npos || at % 2 != 0) return std::nullopt;
+  return static_cast<double>(at / 2 * 30) + degrees + minutes / 60.0 + seconds / 3600.0;
+}
+
+}  // namespace
+
+// A birth of the year 300, before the files of the outer planets begin, in
+// an exchange file of another program: its chart leaves Jupiter to Pluto out.
+// "Speichern unter" a data file stores the record without them, and the
+// chart of the record read back from there leaves them out as well, not at
+// 0° Aries; so does the exchange file saved from the data file, in its
+// position lines and in the chart. Sun, Moon, Mercury, Venus, Mars and the
+// node stand where an independent ephemeris puts them, every time.
+TEST_F(ExchangeRecordsTest, ARecordBeyondTheEphemerisFilesReadsBackWithoutThePointsLeftOut)
+{
+  const int leftOut[] = {6, 7, 8, 9, 10};
+  const auto expectChart = [&](IFileWindow* file, const std::string& where) {
+    SCOPED_TRACE(where);
+    ClickRow(file, 0);
+    Main->Action("menHoroskop")->trigger();
+    QApplication::processEvents();
+    TGrafForm* chart = Chart();
+    ASSERT_NE(chart, nullptr);
+    const std::vector<int> listed = ListedPoints(*chart);
+    for (const int code : leftOut)
+      EXPECT_EQ(std::find(listed.begin(), listed.end(), code), listed.end()) << PlanetName(code) << " is left out";
+    const std::vector<std::string> lines = chart->PositionLines();
+    for (const TReferencePoint& p : kYear300) {
+      SCOPED_TRACE(PlanetName(p.code));
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.size() > 2 && static_cast<uint8_t>(l[0]) == kMarkupPoint && static_cast<uint8_t>(l[1]) == p.code;
+      });
+      ASSERT_NE(line, lines.end());
+      const std::optional<double> shown = ListedLongitude(*line);
+      ASSERT_TRUE(shown.has_value()) << *line;
+      // Shown to the minute; the theories agree to half a minute.
+      EXPECT_LT(sphere::Separation(*shown, p.longitude), 1.5 / 60) << "shown at " << *shown;
+    }
+    // One word on the points left out.
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    for (const int code : leftOut)
+      EXPECT_NE(Dialogs->Messages[0].Message.find(PlanetName(code)), std::string::npos) << Dialogs->Messages[0].Message;
+    Dialogs->Messages.clear();
+    chart->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  };
+  const auto saveAs = [&](IFileWindow* file, const std::string& path) {
+    Dialogs->DialogHandlers["HorSaveDialog"] = [this, path](QObject*) {
+      Main->SaveDialog()->FileName = QString::fromStdString(path);
+      return 1;
+    };
+    Activate(file->MdiWindow());
+    Main->Action("menSpeichernunter")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+  };
+
+  IFileWindow* file = OpenExchangeFile("frueh.aaf", {"#A93:Iulius,Gaius,*,1.7.300,12:00,Roma,I\r\n"
+                                                     "#B93:*,41n54,12e29,0hE00,0"});
+  ASSERT_NE(file, nullptr);
+  expectChart(file, "the exchange file of another program");
+
+  const std::string data = Home.File("frueh.DAT");
+  saveAs(file, data);
+  IFileWindow* stored = OpenFile(data);
+  ASSERT_TRUE(stored && stored->Datei() && stored->Datei()->GetFileName() == data);
+  expectChart(stored, "the data file");
+
+  const std::string exchange = Home.File("kopie.aaf");
+  saveAs(stored, exchange);
+  // What another program reads: the positions of the points computed, where
+  // the ephemeris puts them, and none of those left out.
+  std::vector<std::string> positions;
+  const std::string written = ReadBytes(exchange);
+  for (size_t at = written.find("#LPOS:"); at != std::string::npos; at = written.find("#LPOS:", at + 1)) {
+    std::stringstream values(written.substr(at + 6, written.find("\r\n", at) - at - 6));
+    for (std::string value; std::getline(values, value, ',');) positions.push_back(value);
+  }
+  ASSERT_EQ(positions.size(), std::size(kYear300)) << written;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const std::string& position = positions[i];
+    EXPECT_EQ(position.substr(0, 2), kYear300[i].abbreviation) << written;
+    const std::optional<double> longitude = LposLongitude(position.substr(2));
+    ASSERT_TRUE(longitude.has_value()) << position;
+    EXPECT_LT(sphere::Separation(*longitude, kYear300[i].longitude), 1.0 / 60) << position;
+  }
+  IFileWindow* copy = OpenFile(exchange);
+  ASSERT_TRUE(copy && copy->Datei() && copy->Datei()->GetFileName() == exchange);
+  expectChart(copy, "the exchange file saved from the data file");
 }
