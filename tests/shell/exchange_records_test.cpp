@@ -60,6 +60,25 @@ protected:
     return dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
   }
 
+  // The one warning after opening, with the records of each of its three
+  // sections: no place and no zone, no place, a contradicting day.
+  void ExpectUnsettledMessage(const std::string& file, const std::string& noPlaceNoZone, const std::string& noPlace,
+                              const std::string& dayContradicts)
+  {
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    EXPECT_EQ(Dialogs->Messages[0].Message,
+              "Für diese Horoskope der Datei " + file +
+                  " ist weder ein Ort noch eine Zeitzone bekannt (keine Koordinaten, Ort nicht im Atlas, keine "
+                  "Zone); sie werden ohne Ort und Häuser berechnet, und ihre Uhrzeit gilt als Weltzeit (UT):\n" +
+                  noPlaceNoZone + "\n\nFür diese Horoskope der Datei " + file +
+                  " ist kein Ort bekannt (keine Koordinaten, Ort nicht im Atlas); sie werden ohne Ort und Häuser "
+                  "berechnet:\n" +
+                  noPlace + "\n\nBei diesen Horoskopen der Datei " + file +
+                  " passt der julianische Tag nicht zu Datum, Zeit und Zone; es gilt der julianische Tag:\n" +
+                  dayContradicts);
+    EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  }
+
   // The chart of entry n as the user opens it: the entry chosen in the list,
   // then "Horoskop" of the chart menu. A copy of the chart's horoscope; the
   // chart is closed again.
@@ -177,19 +196,7 @@ TEST_F(ExchangeRecordsTest, RecordsTheProgramCannotSettleAreNamedAfterOpening)
                     "#A93:Tag,Knapp,*,17.4.2024,8:00,New York,USA\r\n#B93:2460418.50000,40n43,74w00,5W,1",
                     "#A93:Zeit,Offen,*,17.4.2024,*,New York,USA\r\n#B93:2460418.90000,40n43,74w00,*,*"});
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(Dialogs->Messages.size(), 1u);
-  EXPECT_EQ(Dialogs->Messages[0].Message,
-            "Für diese Horoskope der Datei fremd.aaf ist weder ein Ort noch eine Zeitzone bekannt (keine "
-            "Koordinaten, Ort nicht im Atlas, keine Zone); sie werden ohne Ort und Häuser berechnet, und ihre "
-            "Uhrzeit gilt als Weltzeit (UT):\n"
-            "1: Unbekannt Ort\n\n"
-            "Für diese Horoskope der Datei fremd.aaf ist kein Ort bekannt (keine Koordinaten, Ort nicht im "
-            "Atlas); sie werden ohne Ort und Häuser berechnet:\n"
-            "2: Falsch Land\n\n"
-            "Bei diesen Horoskopen der Datei fremd.aaf passt der julianische Tag nicht zu Datum, Zeit und "
-            "Zone; es gilt der julianische Tag:\n"
-            "3: Widerspruch Tag");
-  EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  ExpectUnsettledMessage("fremd.aaf", "1: Unbekannt Ort", "2: Falsch Land", "3: Widerspruch Tag");
   Dialogs->Messages.clear();
 
   struct TShown {
@@ -252,20 +259,7 @@ TEST_F(ExchangeRecordsTest, TheMessageAfterOpeningNamesNoRecordItCannotRead)
        "#A93:Solar,Unlesbar,*,17.4.1990,8:00,New York,USA\r\n#B93:2447999.00000,40n43,74w00,5W,1\r\n"
        "#INFO_DALVOS:SUB=1\r\n#SUB1_SO:^,^,*,17.4.20x4,8:00,^,^\r\n#B93:2460428.00000,40n43,74w00,5W,1"});
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(Dialogs->Messages.size(), 1u);
-  EXPECT_EQ(Dialogs->Messages[0].Message,
-            "Für diese Horoskope der Datei gemischt.aaf ist weder ein Ort noch eine Zeitzone bekannt (keine "
-            "Koordinaten, Ort nicht im Atlas, keine Zone); sie werden ohne Ort und Häuser berechnet, und ihre "
-            "Uhrzeit gilt als Weltzeit (UT):\n"
-            "6: Unbekannt Ort\n\n"
-            "Für diese Horoskope der Datei gemischt.aaf ist kein Ort bekannt (keine Koordinaten, Ort nicht im "
-            "Atlas); sie werden ohne Ort und Häuser berechnet:\n"
-            "7: Falsch Land\n\n"
-            "Bei diesen Horoskopen der Datei gemischt.aaf passt der julianische Tag nicht zu Datum, Zeit und "
-            "Zone; es gilt der julianische Tag:\n"
-            "8: Widerspruch Tag\n"
-            "9: Lesbar Solar");
-  EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  ExpectUnsettledMessage("gemischt.aaf", "6: Unbekannt Ort", "7: Falsch Land", "8: Widerspruch Tag\n9: Lesbar Solar");
 }
 
 // Dates of the Julian calendar after the Gregorian reform (Russia before
