@@ -122,7 +122,8 @@ void THorBasis::StoreToArec(TARec& rec) {
   d.Latitude = place.GetLatitude();
   // The positions, cusps and the Sun's distance. A value that the ephemeris
   // cannot give (a date beyond its files) is left out, 0 in its place: the
-  // record itself is stored all the same.
+  // record itself is stored all the same. A point of zeros only is taken
+  // for one left out where the record is written on (LeftOutByItsRecord).
   const auto positions = [&](const std::vector<int>* leftOut) {
     const auto value = [&](int i, auto read) -> double {
       if (!leftOut) return read();
@@ -267,6 +268,13 @@ bool NeedsClockTime(int code) {
   return code == 12 || code == 13 || code == 27 || code == 28 || code == 136 || code == 137;
 }
 
+// A point that the ephemeris could not give when its data-file record was
+// stored stands there as 0 in every value, which no computed point has.
+bool LeftOutByItsRecord(CPlanBasis& point) {
+  return (point.Flags() & pfFromRecord) != 0 && point.GetLongitude() == 0.0 && point.GetSpeed() == 0.0 &&
+         point.GetLatitude() == 0.0;
+}
+
 void AppendPositionChunks(TChunkHead& head, THorBasis& h, bool timeUsable) {
   const IHoroscopeSettings& settings = HoroscopeSettings();
   const int scope = settings.AafPositions();
@@ -295,7 +303,7 @@ void AppendPositionChunks(TChunkHead& head, THorBasis& h, bool timeUsable) {
         point = nullptr;
       }
     }
-    if (point != nullptr && point->IsAvailable()) {
+    if (point != nullptr && point->IsAvailable() && !LeftOutByItsRecord(*point)) {
       const std::string abbrev = GetAafPointAbbrev(code);
       if (!abbrev.empty()) {
         if (current == nullptr || held >= limit) {

@@ -1,10 +1,12 @@
 // Exchange files that other programs wrote, opened as the user opens a file:
 // each entry's chart stands at the moment and the place its record names,
 // and the records that the program cannot place or whose day contradicts
-// itself are named after the opening.
+// itself are named after the opening. A record beyond the ephemeris files
+// keeps the points it cannot have left out through a data file and back.
 #include "chart/graf_form.h"
 #include "shell/file_dialog.h"
-#include "tests/shell/main_form_fixture.h"
+#include "tests/calc/astro/sphere_reference.h"
+#include "tests/shell/chart_window_fixture.h"
 #include "tests/data/zone_history_reference.h"
 #include "calc/horoscope_exchange.h"
 
@@ -12,7 +14,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sstream>
 
 namespace {
 
@@ -36,15 +43,40 @@ protected:
     for (const std::string& r : records) text += r + "\r\n\r\n";
     const std::string path = Home.File(name);
     WriteBytes(path, text);
+    IFileWindow* file = OpenFile(path);
+    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == static_cast<int>(records.size()));
+    return file;
+  }
+
+  // "Öffnen" of the file.
+  IFileWindow* OpenFile(const std::string& path)
+  {
     Dialogs->DialogHandlers["HorOpenDialog"] = [this, path](QObject*) {
       Main->OpenDialog()->FileName = QString::fromStdString(path);
       return 1;
     };
     Main->Action("menOpen")->trigger();
     QApplication::processEvents();
-    auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
-    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == static_cast<int>(records.size()));
-    return file;
+    return dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  }
+
+  // The one warning after opening, with the records of each of its three
+  // sections: no place and no zone, no place, a contradicting day.
+  void ExpectUnsettledMessage(const std::string& file, const std::string& noPlaceNoZone, const std::string& noPlace,
+                              const std::string& dayContradicts)
+  {
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    EXPECT_EQ(Dialogs->Messages[0].Message,
+              "Für diese Horoskope der Datei " + file +
+                  " ist weder ein Ort noch eine Zeitzone bekannt (keine Koordinaten, Ort nicht im Atlas, keine "
+                  "Zone); sie werden ohne Ort und Häuser berechnet, und ihre Uhrzeit gilt als Weltzeit (UT):\n" +
+                  noPlaceNoZone + "\n\nFür diese Horoskope der Datei " + file +
+                  " ist kein Ort bekannt (keine Koordinaten, Ort nicht im Atlas); sie werden ohne Ort und Häuser "
+                  "berechnet:\n" +
+                  noPlace + "\n\nBei diesen Horoskopen der Datei " + file +
+                  " passt der julianische Tag nicht zu Datum, Zeit und Zone; es gilt der julianische Tag:\n" +
+                  dayContradicts);
+    EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
   }
 
   // The chart of entry n as the user opens it: the entry chosen in the list,
@@ -164,19 +196,7 @@ TEST_F(ExchangeRecordsTest, RecordsTheProgramCannotSettleAreNamedAfterOpening)
                     "#A93:Tag,Knapp,*,17.4.2024,8:00,New York,USA\r\n#B93:2460418.50000,40n43,74w00,5W,1",
                     "#A93:Zeit,Offen,*,17.4.2024,*,New York,USA\r\n#B93:2460418.90000,40n43,74w00,*,*"});
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(Dialogs->Messages.size(), 1u);
-  EXPECT_EQ(Dialogs->Messages[0].Message,
-            "Für diese Horoskope der Datei fremd.aaf ist weder ein Ort noch eine Zeitzone bekannt (keine "
-            "Koordinaten, Ort nicht im Atlas, keine Zone); sie werden ohne Ort und Häuser berechnet, und ihre "
-            "Uhrzeit gilt als Weltzeit (UT):\n"
-            "1: Unbekannt Ort\n\n"
-            "Für diese Horoskope der Datei fremd.aaf ist kein Ort bekannt (keine Koordinaten, Ort nicht im "
-            "Atlas); sie werden ohne Ort und Häuser berechnet:\n"
-            "2: Falsch Land\n\n"
-            "Bei diesen Horoskopen der Datei fremd.aaf passt der julianische Tag nicht zu Datum, Zeit und "
-            "Zone; es gilt der julianische Tag:\n"
-            "3: Widerspruch Tag");
-  EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  ExpectUnsettledMessage("fremd.aaf", "1: Unbekannt Ort", "2: Falsch Land", "3: Widerspruch Tag");
   Dialogs->Messages.clear();
 
   struct TShown {
@@ -207,6 +227,39 @@ TEST_F(ExchangeRecordsTest, RecordsTheProgramCannotSettleAreNamedAfterOpening)
     QApplication::processEvents();
     Main->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("exchange_record_without_place.png"));
   }
+}
+
+// A deleted record and faulty ones stand in the list as placeholders: the
+// message after opening names none of them, whether the record had a place
+// or a day that held (they are not charted from it). Nor does it name a
+// record whose date does not read as contradicting its Julian day: there is
+// no date to contradict. A solar return read from its sub-record is checked
+// like any record: with a date that reads, its contradicting day is named.
+TEST_F(ExchangeRecordsTest, TheMessageAfterOpeningNamesNoRecordItCannotRead)
+{
+  IFileWindow* file = OpenExchangeFile(
+      "gemischt.aaf",
+      {"#A93:Meier,Gut,*,15.1.2024,13:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,0",
+       // Deleted: its value text begins with "#".
+       "#A93:#Weg,Ortlos,*,15.1.2024,13:00,Qxyzzyhausen,D\r\n#B93:*,*,*,*,*",
+       "#A93:#Weg,Widerspruch,*,17.4.2024,8:00,New York,USA\r\n#B93:2460428.00000,40n43,74w00,5W,1",
+       // Faulty: a data line of six values, a coordinate line of four, a
+       // control character.
+       "#A93:Kaputt,Ortlos,*,15.1.2024,13:00,Qxyzzyhausen\r\n#B93:*,*,*,*,*",
+       "#A93:Kaputt,Widerspruch,*,17.4.2024,8:00,New York,USA\r\n#B93:2460428.00000,40n43,74w00,5W",
+       "#A93:Kaputt\x01,Zeichen,*,15.1.2024,13:00,Qxyzzyhausen,D\r\n#B93:*,*,*,*,*",
+       "#A93:Ort,Unbekannt,*,15.1.2024,13:00,Qxyzzyhausen,D\r\n#B93:*,*,*,*,*",
+       "#A93:Land,Falsch,*,17.4.2024,8:00,New York,ZZ\r\n#B93:*,*,*,5W,1",
+       "#A93:Tag,Widerspruch,*,17.4.2024,8:00,New York,USA\r\n#B93:2460428.00000,40n43,74w00,5W,1",
+       // Solar returns of a birth on 17 April 1990, 8:00 EDT (JD 2447999.0):
+       // the return of 2024 ten days off its date, and one whose date does
+       // not read.
+       "#A93:Solar,Lesbar,*,17.4.1990,8:00,New York,USA\r\n#B93:2447999.00000,40n43,74w00,5W,1\r\n"
+       "#INFO_DALVOS:SUB=1\r\n#SUB1_SO:^,^,*,17.4.2024,8:00,^,^\r\n#B93:2460428.00000,40n43,74w00,5W,1",
+       "#A93:Solar,Unlesbar,*,17.4.1990,8:00,New York,USA\r\n#B93:2447999.00000,40n43,74w00,5W,1\r\n"
+       "#INFO_DALVOS:SUB=1\r\n#SUB1_SO:^,^,*,17.4.20x4,8:00,^,^\r\n#B93:2460428.00000,40n43,74w00,5W,1"});
+  ASSERT_NE(file, nullptr);
+  ExpectUnsettledMessage("gemischt.aaf", "6: Unbekannt Ort", "7: Falsch Land", "8: Widerspruch Tag\n9: Lesbar Solar");
 }
 
 // Dates of the Julian calendar after the Gregorian reform (Russia before
@@ -364,4 +417,127 @@ TEST_F(ExchangeRecordsTest, RecordsOfOtherProgramsOpenAtTheMomentTheirClockTimeN
     }
   }
   EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
+
+namespace {
+
+// Geocentric apparent longitudes at 1 July 300 (Julian calendar), 12:00 UT,
+// by swetest 2.10.03 over the files of Debian's swe-standard-data (JPL's
+// long ephemeris; no light deflection, which the program does not apply), at
+// Terrestrial Time = UT + 6524 s: ΔT before the year 948 is
+// 1361.7 + 320 b + 44.3 b² seconds, b the centuries since 1800 (-14.995);
+// the Moon would be 11' off with another ΔT. The mean node by hand from the
+// Moon's mean elements of 1900 (259.183275° - 6962911.23" T + 7.48" T²
+// + 0.008" T³, T = -15.99466 centuries) and the nutation (+14.6"): the
+// Swiss Ephemeris bends its mean node towards JPL's Moon, 1.7' off there.
+struct TReferencePoint {
+  int code;
+  const char* abbreviation;  // in the position lines of an exchange file
+  double longitude;
+};
+const TReferencePoint kYear300[] = {
+    {1, "So", 98.8865453},  {2, "Mo", 75.4084126},  {3, "Me", 118.3907773},
+    {4, "Ve", 56.8894509}, {5, "Ma", 117.1851992}, {11, "NN", 235.6519168},
+};
+
+// A longitude as the position lines of exchange files write it: degrees, the
+// sign in two letters, minutes and perhaps ":" and seconds ("10Ar00",
+// "08Cn53:23").
+std::optional<double> LposLongitude(const std::string& text)
+{
+  static const std::string kSigns = "ArTaGeCnLeViLiScSgCpAqPi";
+  int degrees = 0, minutes = 0, seconds = 0;
+  char sign[3] = {};
+  const int read = std::sscanf(text.c_str(), "%d%2[A-Za-z]%d:%d", &degrees, sign, &minutes, &seconds);
+  const size_t at = kSigns.find(sign);
+  if (read < 3 || std::strlen(sign) != 2 || at == std::string::npos || at % 2 != 0) return std::nullopt;
+  return static_cast<double>(at / 2 * 30) + degrees + minutes / 60.0 + seconds / 3600.0;
+}
+
+}  // namespace
+
+// A birth of the year 300, before the files of the outer planets begin, in
+// an exchange file of another program: its chart leaves Jupiter to Pluto out.
+// "Speichern unter" a data file stores the record without them, and the
+// chart of the record read back from there leaves them out as well, not at
+// 0° Aries; so does the exchange file saved from the data file, in its
+// position lines and in the chart. Sun, Moon, Mercury, Venus, Mars and the
+// node stand where an independent ephemeris puts them, every time.
+TEST_F(ExchangeRecordsTest, ARecordBeyondTheEphemerisFilesReadsBackWithoutThePointsLeftOut)
+{
+  const int leftOut[] = {6, 7, 8, 9, 10};
+  const auto expectChart = [&](IFileWindow* file, const std::string& where) {
+    SCOPED_TRACE(where);
+    ClickRow(file, 0);
+    Main->Action("menHoroskop")->trigger();
+    QApplication::processEvents();
+    TGrafForm* chart = Chart();
+    ASSERT_NE(chart, nullptr);
+    const std::vector<int> listed = ListedPoints(*chart);
+    for (const int code : leftOut)
+      EXPECT_EQ(std::find(listed.begin(), listed.end(), code), listed.end()) << PlanetName(code) << " is left out";
+    const std::vector<std::string> lines = chart->PositionLines();
+    for (const TReferencePoint& p : kYear300) {
+      SCOPED_TRACE(PlanetName(p.code));
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.size() > 2 && static_cast<uint8_t>(l[0]) == kMarkupPoint && static_cast<uint8_t>(l[1]) == p.code;
+      });
+      ASSERT_NE(line, lines.end());
+      const std::optional<double> shown = ListedLongitude(*line);
+      ASSERT_TRUE(shown.has_value()) << *line;
+      // Shown to the minute; the theories agree to half a minute.
+      EXPECT_LT(sphere::Separation(*shown, p.longitude), 1.5 / 60) << "shown at " << *shown;
+    }
+    // One word on the points left out.
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    for (const int code : leftOut)
+      EXPECT_NE(Dialogs->Messages[0].Message.find(PlanetName(code)), std::string::npos) << Dialogs->Messages[0].Message;
+    Dialogs->Messages.clear();
+    chart->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  };
+  const auto saveAs = [&](IFileWindow* file, const std::string& path) {
+    Dialogs->DialogHandlers["HorSaveDialog"] = [this, path](QObject*) {
+      Main->SaveDialog()->FileName = QString::fromStdString(path);
+      return 1;
+    };
+    Activate(file->MdiWindow());
+    Main->Action("menSpeichernunter")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+  };
+
+  IFileWindow* file = OpenExchangeFile("frueh.aaf", {"#A93:Iulius,Gaius,*,1.7.300,12:00,Roma,I\r\n"
+                                                     "#B93:*,41n54,12e29,0hE00,0"});
+  ASSERT_NE(file, nullptr);
+  expectChart(file, "the exchange file of another program");
+
+  const std::string data = Home.File("frueh.DAT");
+  saveAs(file, data);
+  IFileWindow* stored = OpenFile(data);
+  ASSERT_TRUE(stored && stored->Datei() && stored->Datei()->GetFileName() == data);
+  expectChart(stored, "the data file");
+
+  const std::string exchange = Home.File("kopie.aaf");
+  saveAs(stored, exchange);
+  // What another program reads: the positions of the points computed, where
+  // the ephemeris puts them, and none of those left out.
+  std::vector<std::string> positions;
+  const std::string written = ReadBytes(exchange);
+  for (size_t at = written.find("#LPOS:"); at != std::string::npos; at = written.find("#LPOS:", at + 1)) {
+    std::stringstream values(written.substr(at + 6, written.find("\r\n", at) - at - 6));
+    for (std::string value; std::getline(values, value, ',');) positions.push_back(value);
+  }
+  ASSERT_EQ(positions.size(), std::size(kYear300)) << written;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const std::string& position = positions[i];
+    EXPECT_EQ(position.substr(0, 2), kYear300[i].abbreviation) << written;
+    const std::optional<double> longitude = LposLongitude(position.substr(2));
+    ASSERT_TRUE(longitude.has_value()) << position;
+    EXPECT_LT(sphere::Separation(*longitude, kYear300[i].longitude), 1.0 / 60) << position;
+  }
+  IFileWindow* copy = OpenFile(exchange);
+  ASSERT_TRUE(copy && copy->Datei() && copy->Datei()->GetFileName() == exchange);
+  expectChart(copy, "the exchange file saved from the data file");
 }
