@@ -57,7 +57,7 @@ void Put(std::string& out, T value)
 void PutIds(std::string& out, const std::vector<int32_t>& ids)
 {
   Put<uint32_t>(out, static_cast<uint32_t>(ids.size()));
-  out.append(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(int32_t));
+  if (!ids.empty()) out.append(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(int32_t));
 }
 
 // Reads values from an entry; Ok turns false at the first value past its end.
@@ -95,7 +95,7 @@ struct TReader {
       return {};
     }
     std::vector<int32_t> ids(n);
-    std::memcpy(ids.data(), Bytes.data() + At, n * sizeof(int32_t));
+    if (n > 0) std::memcpy(ids.data(), Bytes.data() + At, n * sizeof(int32_t));
     At += n * sizeof(int32_t);
     return ids;
   }
