@@ -27,7 +27,8 @@ public:
   std::string Number()
   {
     switch (Pick(8)) {
-    case 0: return std::to_string(static_cast<int32_t>(Random_()));
+    case 0: return std::to_string(Pick(2) ? static_cast<int32_t>(Random_()) : Pick(65536) - 32768);
+    case 5: return std::to_string(Pick(2) ? -32768 : 32767);
     case 1: return "-" + std::to_string(Pick(300));
     case 2: return "x";
     case 3: return "";
