@@ -133,12 +133,15 @@ TCellSlots SquareCellSlots(int width, int height, int count, bool keepsGlyphSqua
     return r;
   }
   // More columns (then rows) until the points fit, the slot shrinking with
-  // them; it stops at 1.
+  // them; it stops at 1. The slot shrinks only with a column that does not
+  // fit beside the others: the columns that still fit are passed over at
+  // once, and a side as long as the integers is not walked column by column.
   auto shrink = [&](int side) {
+    if (side <= 0) return 1;
     int q = normal;
-    for (int n = side / q; free(q) < count && q > 1;) {
-      ++n;
-      while (static_cast<long long>(n) * q > side && q > 1) --q;
+    for (int64_t n = side / q; free(q) < count && q > 1;) {
+      n = std::max<int64_t>(n + 1, side / q + 1);
+      q = static_cast<int>(std::clamp<int64_t>(side / n, 1, q));
     }
     return q;
   };
