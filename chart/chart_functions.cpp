@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -250,7 +251,8 @@ void PaintDominants(TMyCanvas& canvas, const TDisplaySettings& s, const TArea& a
 void PaintHouseRotation(TMyCanvas& canvas, const TDisplaySettings& s, const TArea& area, THorBasis* h)
 {
   if (!HasComputedCusps(h)) return;
-  const int d = static_cast<int>(area.F2), e = std::max(d - kRotationRing, 0), m = (d + e) / 2;
+  const int d = static_cast<int>(area.F2), e = d > kRotationRing ? d - kRotationRing : 0;
+  const int m = static_cast<int>((static_cast<int64_t>(d) + e) / 2);
   const double rotation = RingRotation(1);
   TCanvas& c = canvas.Canvas();
   const TCanvasBrush brush = c.Brush();
@@ -323,7 +325,8 @@ void PaintAspectLines(TMyCanvas& canvas, THorBasis* h1, THorBasis* h2, bool prin
   TCanvas& c = canvas.Canvas();
   const TCanvasBrush brush = c.Brush();
   c.SetBrush({canvas.BackgroundColour, TBrushStyle::Solid});
-  const int clear = (7 * static_cast<int>(area.F2) + 3 * static_cast<int>(area.F1)) / 10;
+  // Between the two radii, so an integer whatever they are.
+  const int clear = static_cast<int>((7 * static_cast<int64_t>(area.F2) + 3 * static_cast<int64_t>(area.F1)) / 10);
   canvas.FillEllipse(0, 0, clear, clear);
   c.SetBrush(brush);
 

@@ -107,11 +107,32 @@ public:
   {
     return Ini_ ? Ini_->ExchangeString(key, {}, {}, maxLength) : std::string();
   }
+  // A pair of radii, a position or a symbol size. Single numbers keep within
+  // their range by themselves; a pair beyond it is noted with its key and
+  // section (the defaults are bytes: only the file goes beyond).
+  void Measures(const std::string& key, int32_t& a, int32_t& b, int32_t defA, int32_t defB)
+  {
+    Pair(key, a, b, defA, defB);
+    const auto beyond = [](int32_t v) { return v < kLayoutValueMin || v > kLayoutValueMax; };
+    if (Ini_ && Noted_.empty() && (beyond(a) || beyond(b))) Noted_ = key + " im Abschnitt [" + Ini_->Section + "]";
+  }
+  // Whether the element just read is made. The first pair beyond the range
+  // in an element that is made is the file's fault.
+  bool Made(bool made)
+  {
+    if (made && Beyond.empty()) Beyond = Noted_;
+    Noted_.clear();
+    return made;
+  }
+
+  // The key and section of the file's fault; empty when there is none.
+  std::string Beyond;
 
 private:
   TMyIniFile* Ini_;
   std::string_view Defaults_;
   size_t Pos_ = 0;
+  std::string Noted_;
 };
 
 // The file of a layout name, whatever the case of its letters; empty when none.
@@ -187,6 +208,7 @@ CGdfLayout::CGdfLayout(const CGdfLayout& other)
     : CHorDarst(other),
       Flags(other.Flags),
       InnerCircleRadius(other.InnerCircleRadius),
+      Fault(other.Fault),
       ReadInnerCircle_(other.ReadInnerCircle_),
       Scaled_(other.Scaled_)
 {
@@ -205,6 +227,7 @@ void CGdfLayout::Clear()
   AxisSetCount = HouseRingCount = PlanetRingCount = 0;
   Flags = 0;
   InnerCircleRadius = ReadInnerCircle_ = 0;
+  Fault.clear();
   Scaled_ = false;
   CursorKind_ = CursorCount_ = 0;
   CursorIndex_ = -1;
@@ -239,7 +262,24 @@ bool CGdfLayout::ReadLayoutFile(const std::string& folder, const std::string& na
   FileDate = path.empty() ? 0 : FileDateOf(path);
   std::unique_ptr<TMyIniFile> ini;
   if (!path.empty()) ini = std::make_unique<TMyIniFile>(path, kIniRead);
-  TLayoutReader r(ini.get(), defaultBytes);
+  const std::string beyond = ReadElements(ini.get(), defaultBytes);
+  if (!beyond.empty()) {
+    // A file edited by hand or damaged: it stays as it is, and the chart is
+    // drawn after the built-in layout of the number.
+    Clear();
+    ReadElements(nullptr, defaultBytes);
+    Fault = "Die Grafikdefinition \"" + path + "\" ist fehlerhaft: ein Wert von " + beyond +
+            " liegt außerhalb von " + std::to_string(kLayoutValueMin) + " bis " + std::to_string(kLayoutValueMax) +
+            ". Die Datei wird nicht verwendet; die Grafik folgt der eingebauten Grafikdefinition.";
+  }
+  ReadInnerCircle_ = InnerCircleRadius;
+  for (const auto& e : Elements_) Read_.push_back(e->Clone());
+  return ini != nullptr && Fault.empty();
+}
+
+std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& defaultBytes)
+{
+  TLayoutReader r(ini, defaultBytes);
 
   r.Section(txGlobal);
   Flags = r.Flags(T(txAttribute), txLayoutFlags, r.Next());
@@ -250,8 +290,8 @@ bool CGdfLayout::ReadLayoutFile(const std::string& folder, const std::string& na
   }
   {
     auto f = std::make_unique<CFunktionDef>();
-    r.Pair(T(txFunktionen), f->A, f->B, defA, defB);
-    if (static_cast<int64_t>(f->A) + f->B != 0) Append(std::move(f));
+    r.Measures(T(txFunktionen), f->A, f->B, defA, defB);
+    if (r.Made(static_cast<int64_t>(f->A) + f->B != 0)) Append(std::move(f));
   }
 
   // Each section: its default count, then per element its keys; defaults
@@ -267,17 +307,17 @@ bool CGdfLayout::ReadLayoutFile(const std::string& folder, const std::string& na
   section(txTierKreise, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CTierkreisDef>();
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
-    r.Pair(striche + n, e->A, e->B, a, b);
+    r.Measures(striche + n, e->A, e->B, a, b);
     e->C = r.Small(symbol + n, r.NextIf(def));
     const int32_t dd = r.NextIf(def), ee = r.NextIf(def);
-    r.Pair(T(txFontSizeXY) + n, e->D, e->E, dd, ee);
+    r.Measures(T(txFontSizeXY) + n, e->D, e->E, dd, ee);
     e->Flags = r.Flags(attribute + n, txZodiacFlags, BuiltInZodiacFlags(r.NextIf(def)));
-    if (make && Sum({e->A, e->B, e->C, e->D, e->E, e->Flags}) != 0) Append(std::move(e));
+    if (r.Made(make && Sum({e->A, e->B, e->C, e->D, e->E, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txGradKreise, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CGradkreisDef>();
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
-    r.Pair(striche + n, e->A, e->B, a, b);
+    r.Measures(striche + n, e->A, e->B, a, b);
     e->C = r.Small(T(txLabelKey) + n, r.NextIf(def));
     const int32_t lo = r.NextIf(def), hi = r.NextIf(def);
     int32_t x = lo, y = hi;
@@ -286,52 +326,52 @@ bool CGdfLayout::ReadLayoutFile(const std::string& folder, const std::string& na
     e->Lower = std::min(bx, by);
     e->Upper = std::max(bx, by);
     e->Flags = r.Flags(attribute + n, txDegreeFlags, BuiltInDegreeFlags(r.NextIf(def)));
-    if (make && Sum({e->A, e->B, e->C, e->Lower, e->Upper, e->Flags}) != 0) Append(std::move(e));
+    if (r.Made(make && Sum({e->A, e->B, e->C, e->Lower, e->Upper, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txPlanetenSaetze, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CPlanetDef>();
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
-    r.Pair(striche + n, e->A, e->B, a, b);
+    r.Measures(striche + n, e->A, e->B, a, b);
     e->C = r.Small(symbol + n, r.NextIf(def));
     e->Flags = r.Flags(attribute + n, txPlanetFlags, BuiltInPlanetFlags(r.NextIf(def)));
-    if (make && Sum({e->A, e->B, e->C, e->Flags}) != 0) Append(std::move(e));
+    if (r.Made(make && Sum({e->A, e->B, e->C, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txFixsternKreise, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CFixDef>();
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
-    r.Pair(striche + n, e->A, e->B, a, b);
-    r.Pair(T(txLabelKey) + n, e->C, e->D, r.NextIf(def), e->B);
+    r.Measures(striche + n, e->A, e->B, a, b);
+    r.Measures(T(txLabelKey) + n, e->C, e->D, r.NextIf(def), e->B);
     e->Flags = r.Flags(attribute + n, txStarFlags, r.NextIf(def));
-    if (make && Sum({e->A, e->B, e->C, e->D, e->Flags}) != 0) Append(std::move(e));
+    if (r.Made(make && Sum({e->A, e->B, e->C, e->D, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txHaeuserSysteme, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CHausDef>();
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
-    r.Pair(striche + n, e->A, e->B, a, b);
+    r.Measures(striche + n, e->A, e->B, a, b);
     e->C = r.Small(T(txLabelKey) + n, r.NextIf(def));
     e->Flags = r.Flags(attribute + n, txHouseFlags, r.NextIf(def));
-    if (make && Sum({e->A, e->B, e->C, e->Flags}) != 0) Append(std::move(e));
+    if (r.Made(make && Sum({e->A, e->B, e->C, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txAchsenSaetze, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CAchsenDef>();
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
-    r.Pair(striche + n, e->A, e->B, a, b);
+    r.Measures(striche + n, e->A, e->B, a, b);
     e->Flags = r.Flags(attribute + n, txAxisFlags, r.NextIf(def));
-    if (make && Sum({e->A, e->B, e->Flags}) != 0) Append(std::move(e));
+    if (r.Made(make && Sum({e->A, e->B, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txGradStrichKreise, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CGradStrichDef>();
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
-    r.Pair(striche + n, e->A, e->B, a, b);
+    r.Measures(striche + n, e->A, e->B, a, b);
     e->C = r.Small(T(txAbstand) + n, r.NextIf(def));
     e->Flags = r.Flags(attribute + n, txTickFlags, r.NextIf(def));
-    if (make && Sum({e->A, e->B, e->C, e->Flags}) != 0) Append(std::move(e));
+    if (r.Made(make && Sum({e->A, e->B, e->C, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txKreise, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CKreisDef>();
-    r.Pair(T(txKreis) + n, e->A, e->B, r.NextIf(def), 1);
+    r.Measures(T(txKreis) + n, e->A, e->B, r.NextIf(def), 1);
     e->Flags = r.Flags(attribute + n, txCircleFlags, 0);
-    if (make && Sum({e->A, e->B, e->Flags}) != 0) Append(std::move(e));
+    if (r.Made(make && Sum({e->A, e->B, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txBeschriftung, [&](const std::string& n, bool, bool make) {
     auto e = std::make_unique<CBeschriftungDef>();
@@ -339,7 +379,7 @@ bool CGdfLayout::ReadLayoutFile(const std::string& folder, const std::string& na
     e->D = r.Small(T(txOrientierung) + n, -1);
     e->Flags = r.Flags(attribute + n, txLabelFlags, 0);
     const std::string link = r.Text("Bezug" + n, 40);
-    make = make && Sum({e->A, e->D, e->Flags}) != 0;
+    make = r.Made(make && Sum({e->A, e->D, e->Flags}) != 0);
     // The ring named gets the number this label ring will have among the
     // label rings made, so a label ring left out moves no link.
     if (make) {
@@ -353,10 +393,10 @@ bool CGdfLayout::ReadLayoutFile(const std::string& folder, const std::string& na
   });
   section(txTexte, [&](const std::string& n, bool, bool make) {
     auto e = std::make_unique<CTextDef>();
-    r.Pair(T(txPosition) + n, e->A, e->B, 0, 0);
+    r.Measures(T(txPosition) + n, e->A, e->B, 0, 0);
     e->Text = r.Text(T(txText) + n, 255);
     e->Flags = r.Flags(attribute + n, txTextFlags, 0);
-    if (make && Sum({e->A, e->B, e->Flags}) != 0) Append(std::move(e));
+    if (r.Made(make && Sum({e->A, e->B, e->Flags}) != 0)) Append(std::move(e));
   });
 
   if (Count(lkCircle) > 0 && Count(lkFunction) > 0) {
@@ -364,9 +404,7 @@ bool CGdfLayout::ReadLayoutFile(const std::string& folder, const std::string& na
     const int32_t last = GetCircleRadius(Count(lkCircle)), first = GetCircleRadius(1);
     InnerCircleRadius = last < f ? last : first < f ? first : 0;
   }
-  ReadInnerCircle_ = InnerCircleRadius;
-  for (const auto& e : Elements_) Read_.push_back(e->Clone());
-  return ini != nullptr;
+  return r.Beyond;
 }
 
 bool CGdfLayout::ReadLayoutFlags(const std::string& folder, const std::string& name)

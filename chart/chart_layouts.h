@@ -22,6 +22,14 @@
 #include <string>
 #include <vector>
 
+class TMyIniFile;
+
+// The range of a layout file's radii, positions and symbol sizes: that of its
+// single numbers. A file with a pair of them beyond it is left (CGdfLayout::
+// Fault); scaled to the chart radius, they stay far within the integers.
+inline constexpr int32_t kLayoutValueMin = -32768;
+inline constexpr int32_t kLayoutValueMax = 32767;
+
 // Layout flags of section "Global", bit by bit.
 enum : uint16_t {
   kLayoutKlassik = 0x0001,
@@ -62,7 +70,9 @@ public:
   CGdfLayout& operator=(const CGdfLayout&) = delete;
 
   // folder + name + ".gdf", the name found without regard to case. A missing
-  // file is read as empty and not created. True when a file was read.
+  // file is read as empty and not created; a file with a radius, position or
+  // symbol size beyond kLayoutValueMin..kLayoutValueMax is left, and read as
+  // missing, with the Fault that names it. True when a file was read.
   bool ReadLayoutFile(const std::string& folder, const std::string& name,
                       const std::string& defaultBytes) override;
   // Only the layout flags of section "Global"; keeps the name.
@@ -107,10 +117,16 @@ public:
   uint16_t Flags = 0;
   // The circle inside the chart-function area, 0 when there is none.
   int32_t InnerCircleRadius = 0;
+  // Why the layout file was left and the built-in layout of the number read
+  // instead, in the words the user is told; empty when there was no fault.
+  std::string Fault;
 
 private:
   void Clear();
   void Append(std::unique_ptr<CBasisDef> element);
+  // The elements and the inner circle from the file (null: none) over the
+  // default bytes; the key and section of a value beyond the range, if any.
+  std::string ReadElements(TMyIniFile* ini, const std::string& defaultBytes);
 
   std::vector<std::unique_ptr<CBasisDef>> Elements_;
   // The elements as read, to scale from again.

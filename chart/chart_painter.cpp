@@ -204,10 +204,13 @@ void TWalk::Circle(const CKreisDef& e)
   // either, and no pen is wider than the chart.
   if (Skipped(e.A) || e.B <= 0) return;
   C.SetPen(0, std::min(e.B, 2400));
-  if (e.HasVariant(kCircleSquare))
-    C.FrameRect(e.A, e.A, -e.A, -e.A);
-  else
+  if (e.HasVariant(kCircleSquare)) {
+    // The least integer has no negative: the square is a unit smaller.
+    const int a = std::max(e.A, -INT32_MAX);
+    C.FrameRect(a, a, -a, -a);
+  } else {
     CircleAt(C, 0, 0, e.A);
+  }
 }
 
 void TWalk::Ticks(const CGradStrichDef& e)
@@ -308,7 +311,7 @@ void TWalk::Axes(const CAchsenDef& e)
     const bool headed = arrow && (i == 0 || i == 3);
     if (e.A != e.B && (e.A > 0 || e.B > 0)) {
       C.SetPen(0, 3);
-      const double end = headed ? e.B - 40 : e.B;
+      const double end = headed ? e.B - 40.0 : e.B;
       C.LineWithGaps(e.A * CosD(t), e.A * SinD(t), end * CosD(t), end * SinD(t));
     }
     if (headed) {

@@ -599,6 +599,16 @@ void TGrafForm::DrawChart()
   if (isMinimized()) return;
   CHorDarst* layout = settings->ChartLayout();
   if (!Slots_[0] || !layout) return;
+  // A layout file left for a fault is named when it comes to be drawn, not
+  // at each drawing after; as the formula's error, the box waits until the
+  // drawing's handlers are over.
+  const CGdfLayout* gdf = AsGdfLayout(layout);
+  const std::string fault = gdf ? gdf->Fault : std::string();
+  if (!ShowingForExport_ && fault != LayoutFaultSaid_) {
+    LayoutFaultSaid_ = fault;
+    if (!fault.empty())
+      QMetaObject::invokeMethod(this, [fault] { ConfirmBox(fault, mtWarning, mbOK); }, Qt::QueuedConnection);
+  }
   // The point of the midpoint tree and the point aspect is the formula's
   // value when the field was last taken; before that, the stored formula's.
   TMidpointSettings& midpoints = settings->Main.Midpoints;

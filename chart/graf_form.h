@@ -342,6 +342,8 @@ private:
   TUndefinedHousesNotice UndefinedHouses_;
   // By slot: what was said of the points left out of its horoscope.
   std::array<std::string, 3> LeftOutSaid_;
+  // What was said of the layout file drawn last, left for a fault.
+  std::string LayoutFaultSaid_;
   bool FullScreen_ = false;
   bool FullScreenBusy_ = false;
   Qt::WindowStates SavedMainState_{};

@@ -77,7 +77,7 @@ void GlyphBox(const TCanvas& canvas, bool hasGlyph, int& height, int& width)
   const int em = std::max(0, f.pixelSize());
   const int stretch = f.stretch() > 0 ? f.stretch() : 100;
   height = em;
-  width = Round(em * stretch / 100.0);
+  width = Round(em * (stretch / 100.0));
 }
 
 // The middle of a glyph's ink from the top left of its text cell, where
@@ -201,7 +201,7 @@ void TMyCanvas::Line(double x1, double y1, double x2, double y2)
   int ax = Trunc(x1), ay = Trunc(y1), bx = Trunc(x2), by = Trunc(y2);
   ToDevice(ax, ay);
   ToDevice(bx, by);
-  const double t = std::hypot(static_cast<double>(bx - ax), static_cast<double>(by - ay));
+  const double t = std::hypot(static_cast<double>(bx) - ax, static_cast<double>(by) - ay);
   if (t == 0) return;
   const int width = Canvas_.Pen().Width;
   const double v = (PenScaleFactor == 0 ? 3.0 : 5.0) * width;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -42,9 +43,11 @@ constexpr std::array<TCellShape, 12> kCells = {{
 
 int Scale(int unit, int a, int b)
 {
+  // The negative of the least integer is held at the greatest.
+  const auto minus = [](int v) { return v == INT32_MIN ? INT32_MAX : -v; };
   switch (unit) {
-  case -2: return -b;
-  case -1: return -a;
+  case -2: return minus(b);
+  case -1: return minus(a);
   case 1: return a;
   case 2: return b;
   default: return 0;
@@ -59,31 +62,38 @@ int SignOf(double longitude) { return std::min(static_cast<int>(std::trunc(Norm3
 void Wall(TMyCanvas& canvas, int sign, int a, int b)
 {
   const TSquareCell c = SquareCell(sign, a, b);
+  const double da = a, db = b;
   if (sign <= 3)
-    canvas.Line(c.Left, -a, c.Left, -b);
+    canvas.Line(c.Left, -da, c.Left, -db);
   else if (sign <= 6)
-    canvas.Line(a, c.Top, b, c.Top);
+    canvas.Line(da, c.Top, db, c.Top);
   else if (sign <= 9)
-    canvas.Line(c.Right, a, c.Right, b);
+    canvas.Line(c.Right, da, c.Right, db);
   else
-    canvas.Line(-a, c.Bottom, -b, c.Bottom);
+    canvas.Line(-da, c.Bottom, -db, c.Bottom);
 }
 
 void FillCell(TMyCanvas& canvas, const TSquareCell& cell, const std::vector<int>& positions, int g, THorBasis* h)
 {
   if (positions.empty()) return;
-  const TCellSlots cellSlots = SquareCellSlots(cell.Right - cell.Left, cell.Bottom - cell.Top,
-                                           static_cast<int>(positions.size()), g != 0, PainterState().SymbolSize);
-  const int e = cellSlots.Slot;
+  // The cell comes from the layout's radii, whatever they are: its
+  // arithmetic runs in 64 bits, and a cell wider than the integers has room
+  // for every point anyway.
+  const auto side = [](int64_t from, int64_t to) {
+    return static_cast<int>(std::clamp<int64_t>(to - from, INT32_MIN, INT32_MAX));
+  };
+  const TCellSlots cellSlots = SquareCellSlots(side(cell.Left, cell.Right), side(cell.Top, cell.Bottom),
+                                               static_cast<int>(positions.size()), g != 0, PainterState().SymbolSize);
+  const int64_t e = cellSlots.Slot;
   canvas.SetSymbolSize(cellSlots.SymbolHeight, 0);
-  const int gx = cell.CornerX + cell.Dx * g / 2, gy = cell.CornerY + cell.Dy * g / 2;
-  auto blocked = [&](int x, int y) {
+  const int64_t gx = cell.CornerX + cell.Dx * int64_t{g} / 2, gy = cell.CornerY + cell.Dy * int64_t{g} / 2;
+  auto blocked = [&](int64_t x, int64_t y) {
     if (x + e / 2 > cell.Right) return true;
-    const int half = (g + e) / 2;
+    const int64_t half = (g + e) / 2;
     return std::abs(x - gx) < half && std::abs(y - gy) < half;
   };
-  const int first = cell.Left + e / 2;
-  int x = first, y = cell.Top + e / 2;
+  const int64_t first = cell.Left + e / 2;
+  int64_t x = first, y = cell.Top + e / 2;
   if (blocked(x, y)) {
     x += g;
     if (blocked(x, y)) {
@@ -94,7 +104,7 @@ void FillCell(TMyCanvas& canvas, const TSquareCell& cell, const std::vector<int>
   const CParameter* p = Parameter();
   for (const int position : positions) {
     const int code = p ? p->PlanetTable[static_cast<size_t>(position)] : position;
-    canvas.DrawSymbol(code, gkPoint, x, y, 0, h);
+    canvas.DrawSymbol(code, gkPoint, static_cast<double>(x), static_cast<double>(y), 0, h);
     x += e;
     if (blocked(x, y)) {
       x = first;
@@ -125,7 +135,7 @@ TSquareCell SquareCell(int sign, int a, int b)
 TCellSlots SquareCellSlots(int width, int height, int count, bool keepsGlyphSquare, double symbolSize)
 {
   const int normal = std::max(1, RoundHalfEven(kSlotSymbolSizes * symbolSize));
-  auto free = [&](int q) { return (width / q) * (height / q) - (keepsGlyphSquare ? 1 : 0); };
+  auto free = [&](int q) { return (int64_t{width} / q) * (height / q) - (keepsGlyphSquare ? 1 : 0); };
   TCellSlots r;
   if (free(normal) >= count) {
     r.Slot = normal;
@@ -133,12 +143,15 @@ TCellSlots SquareCellSlots(int width, int height, int count, bool keepsGlyphSqua
     return r;
   }
   // More columns (then rows) until the points fit, the slot shrinking with
-  // them; it stops at 1.
+  // them; it stops at 1. The slot shrinks only with a column that does not
+  // fit beside the others: the columns that still fit are passed over at
+  // once, and a side as long as the integers is not walked column by column.
   auto shrink = [&](int side) {
+    if (side <= 0) return 1;
     int q = normal;
-    for (int n = side / q; free(q) < count && q > 1;) {
-      ++n;
-      while (static_cast<long long>(n) * q > side && q > 1) --q;
+    for (int64_t n = side / q; free(q) < count && q > 1;) {
+      n = std::max<int64_t>(n + 1, side / q + 1);
+      q = static_cast<int>(std::clamp<int64_t>(side / n, 1, q));
     }
     return q;
   };
@@ -159,7 +172,8 @@ void PaintSquareZodiac(TMyCanvas& canvas, const CTierkreisDef& zodiac, THorBasis
     Wall(canvas, sign, a, b);
     if (g == 0) continue;
     const TSquareCell c = SquareCell(sign, a, b);
-    canvas.DrawSymbol(sign, gkSign, c.CornerX + c.Dx * (g - a), c.CornerY + c.Dy * (g - a), 0, h);
+    const double inward = static_cast<double>(g) - a;
+    canvas.DrawSymbol(sign, gkSign, c.CornerX + c.Dx * inward, c.CornerY + c.Dy * inward, 0, h);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace {
@@ -39,6 +40,13 @@ Qt::PenStyle QtPenStyle(TPenStyle s)
 void Order(int& a, int& b)
 {
   if (a > b) std::swap(a, b);
+}
+
+// The extent from a to b (a <= b) less some pixels, at least 0; corners far
+// apart on either side of 0 are farther than an integer reaches.
+int Extent(int a, int b, int less)
+{
+  return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(b) - a - less, 0, INT32_MAX));
 }
 
 }  // namespace
@@ -294,7 +302,7 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
   Order(y1, y2);
   ApplyPen();
   ApplyBrush();
-  Painter_->drawEllipse(QRect(x1, y1, std::max(0, x2 - x1 - 1), std::max(0, y2 - y1 - 1)));
+  Painter_->drawEllipse(QRect(x1, y1, Extent(x1, x2, 1), Extent(y1, y2, 1)));
 }
 
 void TCanvas::Arc(int x1, int y1, int x2, int y2, int xStart, int yStart, int xEnd, int yEnd)
@@ -310,6 +318,6 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int xStart, int yStart, int xE
   if (span <= 0) span = 360.0;
   ApplyPen();
   Painter_->setBrush(Qt::NoBrush);
-  Painter_->drawArc(QRect(x1, y1, std::max(0, x2 - x1 - 1), std::max(0, y2 - y1 - 1)),
+  Painter_->drawArc(QRect(x1, y1, Extent(x1, x2, 1), Extent(y1, y2, 1)),
                     static_cast<int>(std::lround(a1 * 16)), static_cast<int>(std::lround(span * 16)));
 }

@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
 
 namespace {
@@ -310,6 +313,104 @@ TEST_F(ChartLayoutTest, FileValuesOverTheDefaults)
   EXPECT_EQ(d->GetCircleRadius(1), 123);
   EXPECT_EQ(d->GetElementValue(lkCircle, 1, laPenWidth), 3);
   EXPECT_NE(d->FileDate, 0u);
+}
+
+// Radii, positions and symbol sizes of a layout file lie within the range of
+// the file's single numbers, -32768 to 32767. A value of a pair beyond it
+// leaves the file as it stands: the layout is the built-in one of its
+// number, and the fault names the file, the section and the key. A single
+// number beyond it takes its default, as every single number does.
+TEST_F(ChartLayoutTest, SizesAndPositionsBeyondTheRangeOfTheFilesNumbersLeaveTheFile)
+{
+  struct TField {
+    const char* Section;
+    std::string Before, After;  // the lines round the value, its key first
+    std::function<int32_t(const CGdfLayout&)> Read;
+    int32_t Default;  // of a single number
+  };
+  auto element = [](int kind) {
+    return [kind](const CGdfLayout& d) -> const CBasisDef& {
+      const CBasisDef* e = d.GetElement(kind, 1);
+      static const CBasisDef none;
+      return e ? *e : none;
+    };
+  };
+  auto a = [&](int kind) { return [get = element(kind)](const CGdfLayout& d) { return get(d).A; }; };
+  auto b = [&](int kind) {
+    return [get = element(kind)](const CGdfLayout& d) { return dynamic_cast<const CFunktionDef&>(get(d)).B; };
+  };
+  auto c = [&](int kind) {
+    return [get = element(kind)](const CGdfLayout& d) { return dynamic_cast<const CFontDef&>(get(d)).C; };
+  };
+  const auto zodiac = element(lkZodiac);
+  const auto star = element(lkStarRing);
+  const auto circle = element(lkCircle);
+  constexpr int32_t kPair = INT32_MIN;  // no default: the value belongs to a pair
+  const std::vector<TField> fields = {
+      {"Global", "Funktionen=", ",100", a(lkFunction), kPair},
+      {"Global", "Funktionen=100,", "", b(lkFunction), kPair},
+      {"TierKreise", "Striche1=", ",238", a(lkZodiac), kPair},
+      {"TierKreise", "Striche1=195,", "", b(lkZodiac), kPair},
+      {"TierKreise", "FontSizeXY1=", ",80",
+       [zodiac](const CGdfLayout& d) { return dynamic_cast<const CTierkreisDef&>(zodiac(d)).D; }, kPair},
+      {"TierKreise", "FontSizeXY1=80,", "",
+       [zodiac](const CGdfLayout& d) { return dynamic_cast<const CTierkreisDef&>(zodiac(d)).E; }, kPair},
+      {"GradKreise", "Striche1=", ",200", a(lkDegreeRing), kPair},
+      {"GradKreise", "Striche1=239,", "", b(lkDegreeRing), kPair},
+      {"PlanetenSaetze", "Striche1=", ",195", a(lkPlanetRing), kPair},
+      {"PlanetenSaetze", "Striche1=186,", "", b(lkPlanetRing), kPair},
+      {"FixsternKreise", "Striche1=", ",239", a(lkStarRing), kPair},
+      {"FixsternKreise", "Striche1=200,", "", b(lkStarRing), kPair},
+      {"FixsternKreise", "Beschriftung1=", ",239\nStriche1=200,239", c(lkStarRing), kPair},
+      {"FixsternKreise", "Beschriftung1=196,", "\nStriche1=200,239",
+       [star](const CGdfLayout& d) { return dynamic_cast<const CFixDef&>(star(d)).D; }, kPair},
+      {"HaeuserSysteme", "Striche1=", ",195", a(lkHouseRing), kPair},
+      {"HaeuserSysteme", "Striche1=70,", "", b(lkHouseRing), kPair},
+      {"AchsenSaetze", "Striche1=", ",195", a(lkAxisSet), kPair},
+      {"AchsenSaetze", "Striche1=1,", "", b(lkAxisSet), kPair},
+      {"GradStrichKreise", "Striche1=", ",200", a(lkTicks), kPair},
+      {"GradStrichKreise", "Striche1=195,", "", b(lkTicks), kPair},
+      {"Kreise", "Kreis1=", ",1", a(lkCircle), kPair},
+      {"Kreise", "Kreis1=239,", "",
+       [circle](const CGdfLayout& d) { return dynamic_cast<const CKreisDef&>(circle(d)).B; }, kPair},
+      {"Texte", "Position1=", ",0", a(lkText), kPair},
+      {"Texte", "Position1=0,", "", b(lkText), kPair},
+      {"TierKreise", "Symbol1=", "", c(lkZodiac), 220},
+      {"GradKreise", "Beschriftung1=", "\nStriche1=239,200", c(lkDegreeRing), 0},
+      {"PlanetenSaetze", "Symbol1=", "", c(lkPlanetRing), 173},
+      {"HaeuserSysteme", "Beschriftung1=", "", c(lkHouseRing), 92},
+      {"GradStrichKreise", "Abstand1=", "",
+       [get = element(lkTicks)](const CGdfLayout& d) { return dynamic_cast<const CGradStrichDef&>(get(d)).C; }, 5},
+      {"Beschriftung", "Position1=", "", a(lkLabels), 0},
+  };
+  const auto builtIn = Read(1);
+  for (const TField& f : fields)
+    for (const int64_t value : {int64_t{INT32_MIN}, int64_t{-32769}, int64_t{-32768}, int64_t{32767}, int64_t{32768},
+                                int64_t{INT32_MAX}}) {
+      const std::string text = std::string("[") + f.Section + "]\n" +
+                               (std::string(f.Section) == "Global" ? "" : "Anzahl=1\n") + f.Before +
+                               std::to_string(value) + f.After + "\n";
+      SCOPED_TRACE(text);
+      Write("kaputt.gdf", text);
+      const auto d = Read(1, "kaputt");
+      const bool inside = value >= -32768 && value <= 32767;
+      if (inside || f.Default != kPair) {
+        EXPECT_EQ(d->Fault, "");
+        EXPECT_EQ(f.Read(*d), inside ? value : f.Default);
+        continue;
+      }
+      EXPECT_NE(d->Fault.find(Folder() + "kaputt.gdf"), std::string::npos) << d->Fault;
+      const std::string key = f.Before.substr(0, f.Before.find('='));
+      EXPECT_NE(d->Fault.find(key), std::string::npos) << d->Fault;
+      EXPECT_NE(d->Fault.find(std::string("[") + f.Section + "]"), std::string::npos) << d->Fault;
+      for (int kind = 1; kind <= 11; ++kind) EXPECT_EQ(AllOf(*d, kind), AllOf(*builtIn, kind)) << kind;
+      EXPECT_EQ(d->Elements().size(), builtIn->Elements().size());
+      EXPECT_EQ(d->Flags, builtIn->Flags);
+      EXPECT_EQ(d->Name, "kaputt");
+      EXPECT_NE(d->FileDate, 0u);
+      std::ifstream in(Folder() + "kaputt.gdf", std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << "the file stays as it is";
+    }
 }
 
 TEST_F(ChartLayoutTest, MissingFileTakesTheDefaultsAndIsNotCreated)

@@ -157,6 +157,62 @@ TEST_F(ChartSettingsDialogTest, NebeneinanderPutsThePairSideBySide)
   delete chart;
 }
 
+TEST_F(ChartSettingsDialogTest, ADamagedLayoutFileIsNamedAndTheBuiltInLayoutDrawn)
+{
+  // A layout file edited by hand: the chart-function area's radius is the
+  // least integer.
+  const QString folder = QString::fromStdString(Main->Settings()->Folders[dfGrafikdefinitionen]);
+  QDir().mkpath(folder);
+  const QString path = QDir(folder).filePath("kaputt.gdf");
+  const QByteArray text = "[Global]\r\nAttribute=[Aspekt]\r\nFunktionen=-2147483648,100\r\n";
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  TGrafForm* chart = Chart();
+  Display().Layout = 2;
+  Display().Function = 1;
+  Main->Settings()->Main.Layouts.Files[1] = "ohnedat";
+  chart->DrawChart();
+  const QImage builtIn = chart->Picture().copy();
+  QApplication::processEvents();
+  Dialogs->Messages.clear();
+
+  Dialogs->DialogHandlers["TdlgGrafikParams"] = [&](QObject* o) {
+    auto& d = *qobject_cast<TdlgGrafikParams*>(o);
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.SelectedItem(), 1) << "Klassik mit Asp.";
+    bool found = false;
+    for (QAbstractButton* b : d.GrafDefButtons->buttons())
+      if (b->text() == "KAPUTT") {
+        b->click();
+        found = true;
+      }
+    EXPECT_TRUE(found) << "the damaged file is offered with the others";
+    d.OKBtn->click();
+    return d.result();
+  };
+  chart->EditItem("menGrafikdefinition")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Main->Settings()->Main.Layouts.Files[1], "KAPUTT");
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  const std::string message = Dialogs->Messages[0].Message;
+  EXPECT_NE(message.find(path.toStdString()), std::string::npos) << message;
+  EXPECT_NE(message.find("Funktionen"), std::string::npos) << message;
+  EXPECT_EQ(chart->Picture(), builtIn) << "the chart is the built-in layout's";
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), text) << "the file stays as it is";
+
+  // Drawn again, the chart says it no more.
+  chart->DrawChart();
+  QApplication::processEvents();
+  EXPECT_EQ(Dialogs->Messages.size(), 1u);
+  delete chart;
+}
+
 TEST_F(ChartSettingsDialogTest, LayoutFilesGoIntoTwoColumnsFromSix)
 {
   // The folder may already hold layouts of this kind: top it up to five.

@@ -27,7 +27,8 @@ public:
   std::string Number()
   {
     switch (Pick(8)) {
-    case 0: return std::to_string(static_cast<int32_t>(Random_()));
+    case 0: return std::to_string(Pick(2) ? static_cast<int32_t>(Random_()) : Pick(65536) - 32768);
+    case 5: return std::to_string(Pick(2) ? -32768 : 32767);
     case 1: return "-" + std::to_string(Pick(300));
     case 2: return "x";
     case 3: return "";
@@ -204,4 +205,79 @@ TEST_F(LayoutPaintFuzzTest, RandomLayoutsPaint)
     Paint(Layout(number), &Radix(), horoscopes >= 2 ? Second_.get() : nullptr, horoscopes >= 3 ? third.get() : nullptr);
   }
   EXPECT_GE(done, 30);
+}
+
+// The painters take a layout's radii, positions and symbol sizes as they
+// come, whatever a layout holds: each value at the edges of the integers and
+// at the farthest a layout file can reach once scaled (-32768 and 32767 of a
+// largest radius of 1, times 2400), for every element kind at once, painted
+// with each chart function, on a small picture and on a device of the
+// chart's own units. Nothing fails.
+TEST_F(LayoutPaintFuzzTest, RadiiPositionsAndSizesAtTheEdgesPaint)
+{
+  const std::string sections =
+      "[Global]\nAttribute=[Aspekt]\nFunktionen=93,100\n"
+      "[TierKreise]\nAnzahl=2\nStriche1=195,238\nSymbol1=220\nFontSizeXY1=80,80\nAttribute1=[CenterFace]\n"
+      "Striche2=20,40\nSymbol2=30\nFontSizeXY2=40,40\nAttribute2=[Indisch1]\n"
+      "[GradKreise]\nAnzahl=2\nStriche1=239,200\nBeschriftung1=180\nAnzMinMax1=3,3\n"
+      "Striche2=150,160\nAttribute2=[Egypt,Chaldean]\n"
+      "[PlanetenSaetze]\nAnzahl=3\nStriche1=186,195\nSymbol1=173\nAttribute1=[SideWay]\n"
+      "Striche2=20,40\nSymbol2=5\nAttribute2=[Indisch1]\nStriche3=140,150\nSymbol3=145\nAttribute3=[Horoskop2]\n"
+      "[FixsternKreise]\nAnzahl=1\nStriche1=200,239\nBeschriftung1=196,239\n"
+      "[HaeuserSysteme]\nAnzahl=2\nStriche1=100,195\nBeschriftung1=113\nAttribute1=[Spitze,AC-MC]\n"
+      "Striche2=100,195\nBeschriftung2=120\nAttribute2=[Rhythmus]\n"
+      "[AchsenSaetze]\nAnzahl=2\nStriche1=100,195\nAttribute1=[Pfeil]\nStriche2=20,40\nAttribute2=[Indisch1]\n"
+      "[GradStrichKreise]\nAnzahl=1\nStriche1=195,200\nAbstand1=5\n"
+      "[Kreise]\nAnzahl=3\nKreis1=239,1\nKreis2=90,2\nAttribute2=[Quadrat]\nKreis3=50,1\n"
+      "[Beschriftung]\nAnzahl=2\nPosition1=150\nBezug1=PlanetenSaetze1\nPosition2=120\nBezug2=HaeuserSysteme1\n"
+      "[Texte]\nAnzahl=2\nPosition1=10,20\nText1=<Name>\nAttribute1=[MitteH,MitteV]\n"
+      "Position2=-100,50\nText2=x\x14Ly\nAttribute2=[Rechts,Unten]\n";
+  Second_ = MakeRadix(2460000.5, 11.5755, 48.1372);
+  WriteChartStars({"Aldebaran", "Regulus", "Spica", "Antares"});
+  ASSERT_EQ(AsGdfLayout(FixtureLayout(2, "kanten", sections))->InnerCircleRadius, 50 * 2400 / 239);
+  TDisplaySettings& s = Display().Display;
+  s.RhythmDisplay = 2;
+  // The fields of one letter in every element that has it.
+  auto set = [](CGdfLayout& layout, char field, int32_t v) {
+    for (const auto& e : layout.Elements()) {
+      auto* area = dynamic_cast<CFunktionDef*>(e.get());
+      auto* font = dynamic_cast<CFontDef*>(e.get());
+      auto* zodiac = dynamic_cast<CTierkreisDef*>(e.get());
+      auto* star = dynamic_cast<CFixDef*>(e.get());
+      auto* circle = dynamic_cast<CKreisDef*>(e.get());
+      auto* ticks = dynamic_cast<CGradStrichDef*>(e.get());
+      switch (field) {
+      case 'A': e->A = v; break;
+      case 'B':
+        if (area) area->B = v;
+        if (circle) circle->B = v;
+        break;
+      case 'C':
+        if (font) font->C = v;
+        if (ticks) ticks->C = v;
+        break;
+      case 'D':
+        if (zodiac) zodiac->D = v;
+        if (star) star->D = v;
+        break;
+      case 'E':
+        if (zodiac) zodiac->E = v;
+        break;
+      default: layout.InnerCircleRadius = v;
+      }
+    }
+  };
+  for (const char field : {'A', 'B', 'C', 'D', 'E', 'I'})
+    for (const int32_t v : {INT32_MIN, INT32_MAX, -32768 * 2400, 32767 * 2400})
+      for (int function = 1; function <= 5; ++function) {
+        SCOPED_TRACE(::testing::Message() << field << " = " << v << ", function " << function);
+        s.Function = static_cast<uint8_t>(function);
+        s.OppositionView = static_cast<uint8_t>(function % 3);
+        auto* layout = dynamic_cast<CGdfLayout*>(Layout(2));
+        ASSERT_NE(layout, nullptr);
+        set(*layout, field, v);
+        PaintSquare(120, layout, &Radix(), Second_.get());
+        // One device unit a logical unit, about the metafile's scale.
+        if (function == 1) Record(layout, &Radix(), Second_.get());
+      }
 }

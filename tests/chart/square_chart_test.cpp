@@ -177,6 +177,10 @@ TEST_F(SquareChartTest, CellSlotsShrinkButNeverToNothing)
       {1150, 3, 5, true, 3, 1},          // a flat cell
       {0, 0, 2, false, 1, 1},            // no cell at all
       {3, 1150, 5, false, 3, 1},
+      // A layout's radii may make a cell as wide as the integers: a flat one
+      // still ends at 1, a row 200 high has slots as high as the row.
+      {INT32_MAX, 0, 2, false, 1, 1},
+      {INT32_MAX, 200, 40, true, 200, 200},
   };
   for (const Case& c : cases) {
     const TCellSlots s = SquareCellSlots(c.Width, c.Height, c.Count, c.Glyph, 5);
