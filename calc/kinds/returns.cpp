@@ -1,5 +1,6 @@
 #include "calc/kinds/returns.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -239,7 +240,10 @@ void THorSolar::SearchReturn(int n) {
 void THorSolar::ReadAafKindValues(TChunkHead& /*head*/) {
   // Exchange files carry no number: it follows from the day distance. An
   // event within half a year after the birth gives -1, which counts as 1.
-  const double h = std::nearbyint((GetTime().GetJulianDay() - GetBirthTime().GetJulianDay()) / 365.25);
+  // A damaged record may put the event millions of years away: the number
+  // stays within what a count of returns can be.
+  const double h =
+      std::clamp(std::nearbyint((GetTime().GetJulianDay() - GetBirthTime().GetJulianDay()) / 365.25), -1.0e6, 1.0e6);
   solarNumber_ = h > 0 ? static_cast<int>(h) + 1 : static_cast<int>(h) - 1;
 }
 

@@ -268,6 +268,8 @@ TEST_F(FileFuzzTest, MalformedAafInputsAreReadWithoutChange)
          for (int i = 1; i <= 310; ++i) s += "#SUB" + std::to_string(i) + "_SO:^,^,*,1.1.2000,*,^,^\r\n";
          return s;
        }()},
+      {"SolarReturnAeonsAway", "#A93:X,Y,*,1.1.2000,*,P,D\r\n#INFO_DALVOS:SUB=1\r\n"
+                               "  #SUB1_SO:^,^,*,1.1.2001,10:00,^,^\r\n  #B93:2451910916670.5,*,*,*,*\r\n\r\n#:\r\n"},
       {"ManyCommas", "#A93:" + std::string(30000, ',') + "\r\n#B93:" + std::string(30000, ',') + "\r\n"},
       {"BinaryGarbage", [] {
          std::mt19937 r(7);
