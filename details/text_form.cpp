@@ -560,6 +560,7 @@ void TTextForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
     // The window follows the horoscope's own mode; the switch remembers it.
     if (TMainSettings* s = MainSettings()) s->Fonts.Heliocentric = Horoscope_->IsHeliocentric();
     if (const auto* selection = ChartPointSelection(0)) Horoscope_->ApplyPointSelection(*selection);
+    Horoscope_->RecomputePointsLeftOutByTheRecord();
     Horoscope_->SetStored(1);
     setWindowTitle(QString::fromStdString("Details : " + Horoscope_->DisplayName()));
     std::vector<std::string> info;

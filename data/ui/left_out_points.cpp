@@ -13,6 +13,7 @@
 std::vector<std::string> LeaveOutUncomputablePoints(THorBasis& horoscope)
 {
   std::vector<std::string> names;
+  horoscope.RecomputePointsLeftOutByTheRecord();
   for (const int p : horoscope.ComputeForRecord()) {
     horoscope.SetPointSelected(p, false);
     CPlanBasis* point = horoscope.PointAt(p);

@@ -30,15 +30,19 @@ protected:
     const std::string path = Home.File("frueh.aaf");
     WriteBytes(path, "#A93:Iulius,Gaius,*,1.7.300,12:00,Roma,I\r\n#B93:*,41n54,12e29,0hE00,0\r\n\r\n"
                      "#A93:Aurelius,Marcus,*,1.1.400,12:00,Roma,I\r\n#B93:*,41n54,12e29,0hE00,0\r\n\r\n");
+    IFileWindow* file = OpenFile(path);
+    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == 2);
+    return file;
+  }
+  IFileWindow* OpenFile(const std::string& path)
+  {
     Dialogs->DialogHandlers["HorOpenDialog"] = [this, path](QObject*) {
       Main->OpenDialog()->FileName = QString::fromStdString(path);
       return 1;
     };
     Main->Action("menOpen")->trigger();
     QApplication::processEvents();
-    auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
-    EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == 2);
-    return file;
+    return dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
   }
   TGrafForm* Chart() { return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart)); }
   TTextForm* Details() { return dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails)); }
@@ -106,11 +110,12 @@ protected:
 };
 
 // The chart of the birth of 300 lists Sun to Mars and says once that
-// Jupiter to Pluto are left out. "Liste" -> "Speculum", from the chart and from the
-// file window, opens the details window on "Astr.Details": its point rows
-// are those of the chart's list, each at the chart's longitude, and one
-// message names the same points as the chart's with the same reason. The
-// other pages of the menu show without those points and say nothing more.
+// Jupiter to Pluto are left out. "Liste" -> "Speculum", from the chart, from
+// the file window and from the data file the exchange file is saved as,
+// opens the details window on "Astr.Details": its point rows are those of
+// the chart's list, each at the chart's longitude, and one message names the
+// same points as the chart's with the same reason. The other pages of the
+// menu show without those points and say nothing more.
 TEST_F(DetailsEarlyDatesTest, TheDetailsLeaveOutWhatTheChartLeavesOutAndSaySoOnce)
 {
   IFileWindow* file = OpenEarlyRecords();
@@ -129,17 +134,14 @@ TEST_F(DetailsEarlyDatesTest, TheDetailsLeaveOutWhatTheChartLeavesOutAndSaySoOnc
   ASSERT_EQ(chartSaid.size(), 1u);
   const std::string& chartMessage = chartSaid[0];
 
-  struct TSource {
-    const char* Name;
-    QMdiSubWindow* Window;
-  } sources[] = {{"the chart", chart}, {"the file window", file->MdiWindow()}};
-  for (const TSource& source : sources) {
-    SCOPED_TRACE(source.Name);
+  // "Speculum" with the window in front; the details window opens afresh.
+  const auto speculumFrom = [&](QMdiSubWindow* window, const char* source) {
+    SCOPED_TRACE(source);
     if (TTextForm* old = Details()) {
       delete old;
       QApplication::processEvents();
     }
-    Activate(source.Window);
+    Activate(window);
     try {
       Choose("menSpeculum");
     } catch (const std::exception& e) {
@@ -204,7 +206,9 @@ TEST_F(DetailsEarlyDatesTest, TheDetailsLeaveOutWhatTheChartLeavesOutAndSaySoOnc
       }
       EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
     }
-  }
+  };
+  speculumFrom(chart, "the chart");
+  speculumFrom(file->MdiWindow(), "the file window");
 
   // The same horoscope handed to the window again says nothing more;
   // another birth beyond the same file is told again.
@@ -218,6 +222,24 @@ TEST_F(DetailsEarlyDatesTest, TheDetailsLeaveOutWhatTheChartLeavesOutAndSaySoOnc
   const std::vector<std::string> said = TakeMessages();
   ASSERT_EQ(said.size(), 1u);
   for (const int code : kLeftOut) EXPECT_NE(said[0].find(PlanetName(code)), std::string::npos) << said[0];
+
+  // The exchange file saved as a data file, whose record holds 0 for the
+  // points left out, and the entry opened from there.
+  const std::string data = Home.File("frueh.DAT");
+  Dialogs->DialogHandlers["HorSaveDialog"] = [this, data](QObject*) {
+    Main->SaveDialog()->FileName = QString::fromStdString(data);
+    return 1;
+  };
+  Activate(file->MdiWindow());
+  Choose("menSpeichernunter");
+  IFileWindow* stored = OpenFile(data);
+  ASSERT_TRUE(stored && stored->Datei() && stored->Datei()->GetFileName() == data);
+  ClickRow(stored, 0);
+  // Meanwhile the details window followed the entries, and said so of each
+  // birth; nothing else was said.
+  for (const std::string& word : TakeMessages())
+    EXPECT_NE(word.find("für den Zeitpunkt dieses Horoskops nicht berechnet"), std::string::npos) << word;
+  speculumFrom(stored->MdiWindow(), "the data file");
 }
 
 }  // namespace
