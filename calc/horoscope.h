@@ -107,6 +107,11 @@ class THorBasis : public THorBasis0 {
   // the points are computed one by one; the list positions of those that
   // failed come back, still dirty, for the record to leave them out.
   std::vector<int> ComputeForRecord();
+  // A horoscope read from a data-file record holds 0 for the points the
+  // ephemeris could not give when the record was stored: they are computed
+  // afresh when asked for, so that a reader meets the ephemeris' failure
+  // instead of 0° Aries (horoscope_exchange.cpp).
+  void RecomputePointsLeftOutByTheRecord();
 
   // Settings and comparisons.
   void SetHeliocentric(bool on);

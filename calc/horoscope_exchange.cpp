@@ -320,6 +320,12 @@ void AppendPositionChunks(TChunkHead& head, THorBasis& h, bool timeUsable) {
 
 }  // namespace
 
+void THorBasis::RecomputePointsLeftOutByTheRecord() {
+  for (int p = 0; p < PointCount(); ++p)
+    if (CPlanBasis* point = PlanetObject(p); point != nullptr && LeftOutByItsRecord(*point))
+      point->ChangeFlags(pfDirty, pfFromRecord);
+}
+
 void SetAafValueOrStar(TChunk& chunk, int n, const std::string& text) {
   const std::string value = AafValueText(NormalizeText(text, kNormTrimLeft | kNormTrimRight));
   if (value.empty())

@@ -12,6 +12,7 @@
 #include "core/canvas.h"
 #include "core/data_dirs.h"
 #include "core/dialogs.h"
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/markup_renderer.h"
 #include "core/texts.h"
@@ -352,6 +353,8 @@ void TAkgForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
 {
   // The map shows a copy: it goes without a question.
   if (Horoscope_) Horoscope_->SetStored(1);
+  // Another horoscope is told again which points it leaves out.
+  if (!Horoscope_ || !Horoscope_->IsSameHoroscope(horoscope.get())) LeftOutSaid_.Forget();
   FreeOwnedHoroscope(Horoscope_);
   Horoscope_ = std::move(horoscope);
   if (!Horoscope_) return;
@@ -390,18 +393,31 @@ void TAkgForm::BuildMap()
   if (THorBasis* h = Horoscope_.get()) {
     h->ApplyPointSelection(s.Lines);
     const double e = h->GetObliquity();
-    const double mc = h->PlanetLongitude(13);
     const int method = s.Kind >= 1 && s.Kind <= 6 ? s.Kind : 1;
-    for (int p = 1; p <= 39; ++p) {
-      if (!h->IsPointSelected(p)) continue;
-      TLinePoint point;
-      point.Colour = GetPlanetColour(p, h);
-      point.Longitude = h->PlanetLongitude(p);
-      point.Latitude = h->GetLatitude(p);
-      point.PointCode = static_cast<uint8_t>(HoroscopeSettings().PointAtPosition(p));
-      point.Name = PlanetShort(point.PointCode);
-      LineSetOfPoint(*Globe, point, e, mc, h->GetOrt(), h->GetTime(), method, s.McLines);
+    const auto pointLines = [&] {
+      const double mc = h->PlanetLongitude(13);
+      for (int p = 1; p <= 39; ++p) {
+        if (!h->IsPointSelected(p)) continue;
+        TLinePoint point;
+        point.Colour = GetPlanetColour(p, h);
+        point.Longitude = h->PlanetLongitude(p);
+        point.Latitude = h->GetLatitude(p);
+        point.PointCode = static_cast<uint8_t>(HoroscopeSettings().PointAtPosition(p));
+        point.Name = PlanetShort(point.PointCode);
+        LineSetOfPoint(*Globe, point, e, mc, h->GetOrt(), h->GetTime(), method, s.McLines);
+      }
+    };
+    try {
+      pointLines();
+    } catch (const EEphemerisError& error) {
+      // A moment beyond the ephemeris files: the map draws the lines of the
+      // points that can be computed and says, once for the horoscope, which
+      // it leaves out.
+      ClearLines(*Globe);
+      LeftOutSaid_.Report(*h, "die Karte zeigt", error.what(), this);
+      pointLines();
     }
+    const double mc = h->PlanetLongitude(13);
     for (const std::string& entry : s.ExtraLines) {
       if (ExtraLineStateOf(entry) != 1) continue;
       double value = 0;

@@ -7,6 +7,7 @@
 
 #include "cartography/akg_globe.h"
 #include "core/settings_lists.h"
+#include "data/ui/left_out_points.h"
 #include "data/ui/map_window.h"
 
 #include <QMdiSubWindow>
@@ -133,6 +134,8 @@ private:
   bool Flat() const;
 
   std::unique_ptr<THorBasis> Horoscope_;
+  // What the map has said of the points it leaves out of its horoscope.
+  TLeftOutPointsNotice LeftOutSaid_;
   bool MouseHeld_ = false;
   uint16_t KeyRepeat_ = 1;
   double LastLonMin_ = 0, LastLonMax_ = 0, LastLatMin_ = 0, LastLatMax_ = 0;

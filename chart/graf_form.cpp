@@ -379,7 +379,7 @@ void TGrafForm::InstallHoroscope(int n, std::unique_ptr<THorBasis> horoscope)
       AskSave(slot.get());
       if (slot) slot->SetStored(1);
       slot = std::move(horoscope);
-      LeftOutSaid_[static_cast<size_t>(n)].clear();
+      LeftOutSaid_[static_cast<size_t>(n)].Forget();
       if (n < 2) MainWindow().UpdateMenuState(n == 0 ? meCurrentHoroscope : meSecondHoroscope, slot.get());
     }
   } catch (const ESaveHorCancel&) {
@@ -726,33 +726,9 @@ void TGrafForm::DrawChart()
 
 void TGrafForm::LeaveOutUncomputablePoints(const std::string& why)
 {
-  for (size_t n = 0; n < Slots_.size(); ++n) {
-    THorBasis* h = Slots_[n].get();
-    if (!h) continue;
-    // What can be computed is; the points that failed are unselected and
-    // marked unavailable and computed, so that reading the others does not
-    // try them again until the moment changes.
-    std::vector<std::string> names;
-    for (const int p : h->ComputeForRecord()) {
-      h->SetPointSelected(p, false);
-      CPlanBasis* point = h->PointAt(p);
-      if (!point) continue;
-      point->ChangeFlags(pfAvailabilityTested, pfAvailable | pfDirty);
-      const std::string name = PlanetName(static_cast<PointCode>(point->GetCode()));
-      if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-    }
-    if (names.empty()) continue;
-    std::string list;
-    for (size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? " und " : ", ") + names[i];
-    const bool one = names.size() == 1;
-    const std::string message = list + (one ? " kann" : " können") +
-                                " für den Zeitpunkt dieses Horoskops nicht berechnet werden; die Grafik zeigt " +
-                                (one ? "ihn" : "sie") + " nicht.\n" + why;
-    // Said once for a horoscope; the records an export shows ask nothing.
-    if (ShowingForExport_ || LeftOutSaid_[n] == message) continue;
-    LeftOutSaid_[n] = message;
-    QMetaObject::invokeMethod(this, [message] { ConfirmBox(message, mtWarning, mbOK); }, Qt::QueuedConnection);
-  }
+  // The records an export shows one after another ask nothing.
+  for (size_t n = 0; n < Slots_.size(); ++n)
+    if (THorBasis* h = Slots_[n].get()) LeftOutSaid_[n].Report(*h, "die Grafik zeigt", why, this, ShowingForExport_);
 }
 
 void TGrafForm::ReportUndefinedHouses()

@@ -7,6 +7,7 @@
 #include "core/tab_list.h"
 #include "core/ui/ext_basis.h"
 #include "data/ui/chart_window.h"
+#include "data/ui/left_out_points.h"
 #include "data/ui/undefined_houses.h"
 
 #include <QImage>
@@ -341,7 +342,7 @@ private:
   // horoscopes stand.
   TUndefinedHousesNotice UndefinedHouses_;
   // By slot: what was said of the points left out of its horoscope.
-  std::array<std::string, 3> LeftOutSaid_;
+  std::array<TLeftOutPointsNotice, 3> LeftOutSaid_;
   // What was said of the layout file drawn last, left for a fault.
   std::string LayoutFaultSaid_;
   bool FullScreen_ = false;

@@ -1,6 +1,7 @@
 #include "details/element_table.h"
 
 #include "calc/horoscope.h"
+#include "calc/points.h"
 #include "core/markup.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
@@ -81,6 +82,10 @@ void TElem::Prepare(THorBasis& h, const TElementWeights& weights, const std::arr
   Signs_.fill(0);
   Houses_.fill(0);
   for (int p = 1; p < 40; ++p) {
+    CPlanBasis* point = h.PlanetObject(p);
+    Absent_[static_cast<size_t>(p)] = point == nullptr || !point->IsAvailable();
+  }
+  for (int p = 1; p < 40; ++p) {
     if (!CountsPoint(5, p) && !CountsPoint(6, p)) continue;
     const double x = h.PlanetLongitude(p);
     Signs_[static_cast<size_t>(p)] = static_cast<int>(x / 30) + 1;
@@ -126,7 +131,7 @@ int TElem::Score(int column, int position) const
 bool TElem::CountsPoint(int variant, int position) const
 {
   const int code = Code(position);
-  if (code == 0 || variant < 1 || variant > 6) return false;
+  if (code == 0 || variant < 1 || variant > 6 || Absent_[static_cast<size_t>(position)]) return false;
   bool counted = code >= 1 && code <= 10;
   if (!counted) counted = Score(variant % 2 == 1 ? 2 : 1, position) > 0;
   if ((variant == 5 || variant == 6) && (code == kAc || code == kMc)) counted = true;

@@ -90,6 +90,9 @@ private:
   int MaxQualityCount_ = 0, MaxQualityScore_ = 0, MaxQualityBar_ = 0;
   std::array<int, 40> Signs_{};
   std::array<int, 40> Houses_{};
+  // Positions whose point the horoscope cannot give (a moment beyond the
+  // ephemeris files): they are counted nowhere.
+  std::array<bool, 40> Absent_{};
   std::array<int, 5> Extra_{};
   std::array<int, 11> Bonus_{};
   bool Helio_ = false, Axes_ = false, Cusps_ = false;

@@ -502,6 +502,18 @@ void TTextForm::PageChanged(int page)
   if (CParameter* p = Parameter()) p->DetailsNotify = nullptr;
   if (!Horoscope_) return;
   menBearbeiten_->menuAction()->setVisible(page == dpNotizen);
+  try {
+    FillPage(page);
+  } catch (const EEphemerisError& e) {
+    // A moment beyond the ephemeris files: the page shows what can be
+    // computed and says, once for the horoscope, what it leaves out.
+    LeftOutSaid_.Report(*Horoscope_, "die Details zeigen", e.what(), this);
+    FillPage(page);
+  }
+}
+
+void TTextForm::FillPage(int page)
+{
   switch (page) {
   case dpDaten: FillDaten(); break;
   case dpNotizen: UpdateNotesEditable(); break;
@@ -535,6 +547,8 @@ void TTextForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
   SetNotesModified(false);
   Elemente_->SetHoroskop(nullptr);
   Tradition_->SetHoroskop(nullptr);
+  // Another horoscope is told again which points it leaves out.
+  if (!Horoscope_ || !Horoscope_->IsSameHoroscope(horoscope.get())) LeftOutSaid_.Forget();
   FreeOwnedHoroscope(Horoscope_);
   Horoscope_ = std::move(horoscope);
   Filling_ = true;
@@ -546,6 +560,7 @@ void TTextForm::SetHoroskop(std::unique_ptr<THorBasis> horoscope)
     // The window follows the horoscope's own mode; the switch remembers it.
     if (TMainSettings* s = MainSettings()) s->Fonts.Heliocentric = Horoscope_->IsHeliocentric();
     if (const auto* selection = ChartPointSelection(0)) Horoscope_->ApplyPointSelection(*selection);
+    Horoscope_->RecomputePointsLeftOutByTheRecord();
     Horoscope_->SetStored(1);
     setWindowTitle(QString::fromStdString("Details : " + Horoscope_->DisplayName()));
     std::vector<std::string> info;

@@ -4,6 +4,7 @@
 
 #include "core/ui/ext_basis.h"
 #include "data/ui/detail_windows.h"
+#include "data/ui/left_out_points.h"
 #include "data/ui/undefined_houses.h"
 #include "details/detail_lines.h"
 
@@ -162,6 +163,8 @@ private:
   // The page with its tool panel above, which the main window lays out.
   QWidget* PageWithTools(int page, QWidget* content);
   void PageChanged(int page);
+  // The builder of the page; without a horoscope it is not called.
+  void FillPage(int page);
   void FillDaten();
   void EditChanged(int field);
   void NotizChanged();
@@ -191,6 +194,8 @@ private:
   // The house systems this window has said have no cusps where its
   // horoscopes stand.
   TUndefinedHousesNotice UndefinedHouses_;
+  // What the window has said of the points it leaves out of its horoscope.
+  TLeftOutPointsNotice LeftOutSaid_;
   QTabWidget* Tabs_ = nullptr;
   std::array<QLineEdit*, 9> Edits_{};
   QLabel* stVarHorArt_ = nullptr;

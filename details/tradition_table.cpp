@@ -1,6 +1,7 @@
 #include "details/tradition_table.h"
 
 #include "calc/horoscope.h"
+#include "calc/points.h"
 #include "core/astro_math.h"
 #include "core/canvas.h"
 #include "core/format.h"
@@ -204,6 +205,12 @@ TDignityOptions TTradition::Options() const
   return o;
 }
 
+bool TTradition::Computable(int position) const
+{
+  CPlanBasis* point = H_->PlanetObject(position);
+  return point != nullptr && point->IsAvailable();
+}
+
 int TTradition::CodeAt(int position) const
 {
   if (CParameter* p = Parameter()) return p->PlanetTable[static_cast<size_t>(position)];
@@ -219,8 +226,10 @@ std::string TTradition::DignityCell(int kind, int position)
   int partner = 0;
   if (d.Ruler != p && p <= d.Highest) {
     // A ruler that the planet table lacks has no place, hence no partner.
+    // Nor has a ruler whose place cannot be computed (a moment beyond the
+    // ephemeris files).
     const int at = Parameter() ? Parameter()->PlanetListPosition(d.Ruler) : (d.Ruler < 14 ? d.Ruler : 0);
-    if (at > 0) partner = DignityRuler(kind, H_->PlanetLongitude(at), Options_).Ruler;
+    if (at > 0 && Computable(at)) partner = DignityRuler(kind, H_->PlanetLongitude(at), Options_).Ruler;
   }
   std::string cell = PointSymbol(d.Ruler) + "\t";
   if (d.Ruler == p) {
@@ -267,7 +276,7 @@ bool TTradition::Rebuild()
   Lines_.Add(header);
   for (int position = 1; position < 40; ++position) {
     if (position >= static_cast<int>(s.Planets.size()) || !s.Planets[static_cast<size_t>(position)]) continue;
-    if (!H_->PlanetObject(position)) continue;
+    if (!Computable(position)) continue;
     const double x = H_->PlanetLongitude(position);
     std::string line = PointSymbol(CodeAt(position)) + "\t";
     if (s.Position) line += Position(x) + "\t";

@@ -69,6 +69,8 @@ private:
   const TTraditionSettings& Settings() const;
   TDignityOptions Options() const;
   int CodeAt(int position) const;
+  // Whether the horoscope has the point of the position and can give its place.
+  bool Computable(int position) const;
 
   THorBasis* H_ = nullptr;
   TCanvas* Canvas_ = nullptr;

@@ -15,6 +15,7 @@
 #include "chart/painter_state.h"
 #include "chart/rhythm_ring.h"
 #include "core/display_settings.h"
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/markup.h"
 #include "core/markup_renderer.h"
@@ -159,12 +160,25 @@ int PreparePictureType(int displayCode, bool functionRule)
 
 }  // namespace
 
+void TPrintServer::LeaveOutUncomputablePoints(THorBasis& h)
+{
+  // A moment beyond the ephemeris files: the page shows what can be
+  // computed and says, once for the job, what it leaves out.
+  try {
+    h.RecomputePointsLeftOutByTheRecord();
+    h.ComputeAll(0, true);
+  } catch (const EEphemerisError& e) {
+    LeftOutSaid_.Report(h, "der Ausdruck zeigt", e.what(), QCoreApplication::instance());
+  }
+}
+
 void TPrintServer::PrintChartPage()
 {
   if (!Horoscope_ || !Canvas_) return;
   TDrawingColourScope colour;
   THorBasis& h = *Horoscope_;
   if (TDisplayState* state = DisplayState()) h.ApplyPointSelection(state->Display.Chart1Points);
+  LeaveOutUncomputablePoints(h);
   if (JobText_.empty()) SetJobText("Horoskop \"" + h.DisplayName() + "\"");
   ProcessMessages();
   if (Aborted_) return;
@@ -202,6 +216,8 @@ void TPrintServer::PrintDoubleChartPage(bool separate)
   TDrawingColourScope colour;
   THorBasis& a = *PairA_;
   THorBasis& b = *PairB_;
+  LeaveOutUncomputablePoints(a);
+  LeaveOutUncomputablePoints(b);
   if (JobText_.empty()) {
     if (a.DisplayName() != b.DisplayName()) {
       SetJobText("Doppel-Horoskop " + a.DisplayName() + "-" + b.DisplayName());

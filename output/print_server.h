@@ -12,6 +12,7 @@
 
 #include "core/canvas.h"
 #include "data/output_services.h"
+#include "data/ui/left_out_points.h"
 #include "output/page_geometry.h"
 
 #include <QDialog>
@@ -138,6 +139,7 @@ private:
   int GetSeparatorColumnsX(int c) const;
   void DrawListLine(TStringList& list, int index, int x, int y, const TTabListe& tabs);
   // Chart pages.
+  void LeaveOutUncomputablePoints(THorBasis& h);
   void LayoutChartPage(TMyCanvas& canvas, THorBasis& h);
   void LayoutDoubleChartPage(TMyCanvas& canvas, THorBasis& a, THorBasis& b);
   void DrawTitleBox(TMyCanvas& canvas, THorBasis& h, int pad);
@@ -164,6 +166,8 @@ private:
   bool Aborted_ = false;
   bool DocumentBegun_ = false;
   THorBasis* Horoscope_ = nullptr;
+  // What the job has said of the points its pages leave out.
+  TLeftOutPointsNotice LeftOutSaid_;
   THorBasis* PairA_ = nullptr;
   THorBasis* PairB_ = nullptr;
   std::unique_ptr<QPrinter> Printer_;

@@ -131,6 +131,64 @@ TEST_F(PrintCommandsTest, BatchPrintWithoutMarksOnlyTells)
   EXPECT_FALSE(QFile::exists(Pdf));
 }
 
+// A birth before the ephemeris files of the outer planets among the marked
+// horoscopes: "Stapeldruck" prints a page for each, the early one without
+// the points that cannot be computed, and says once which they are; so does
+// "Horoskopdruck" of its chart.
+TEST_F(PrintCommandsTest, PrintsOfABirthBeyondTheEphemerisFilesLeaveOutWhatCannotBeComputedAndSaySo)
+{
+  TFakeFile* file = FileWindowWith({"Eins"});
+  std::unique_ptr<THorBasis> early = Person("Gaius", "Iulius");
+  early->GetTime().SetJulianDay(1830815.0);  // in the year 300
+  file->File->Append(*early);
+  std::unique_ptr<THorBasis> late = Person("Anna", "Drei");
+  file->File->Append(*late);
+  for (int n : {0, 1, 2}) file->File->SetState(n, hsMarked, ssSet);
+  const auto expectSaid = [this](const std::string& what) {
+    QApplication::processEvents();
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    const std::string& said = Dialogs->Messages[0].Message;
+    EXPECT_EQ(said.rfind("Jupiter, Saturn, Uranus, Neptun, Pluto und Chiron können für den Zeitpunkt dieses "
+                         "Horoskops nicht berechnet werden; " + what + " zeigt sie nicht.\n", 0),
+              0u)
+        << said;
+    Dialogs->Messages.clear();
+  };
+  try {
+    Main->Action("menStapeldruck")->trigger();
+  } catch (const std::exception& e) {
+    FAIL() << "the command let out: " << e.what();
+  }
+  EXPECT_EQ(PdfPages(), 3);
+  const QString text = PdfText();
+  for (const char* name : {"Anna Eins", "Gaius Iulius", "Anna Drei"}) EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name;
+  // The glyphs of the early page: the Sun, none of the points left out,
+  // which the page before shows.
+  const qsizetype from = text.indexOf(QStringLiteral("Gaius Iulius"));
+  const QString before = text.left(from);
+  const QString page = text.mid(from, text.indexOf(QStringLiteral("Anna Drei")) - from);
+  EXPECT_TRUE(page.contains(QStringLiteral("☉"))) << page.toStdString();
+  for (const QString glyph : {QStringLiteral("♃"), QStringLiteral("♄"), QStringLiteral("♅"), QStringLiteral("♆"),
+                              QStringLiteral("♇"), QStringLiteral("⚷")}) {
+    EXPECT_TRUE(before.contains(glyph)) << glyph.toStdString();
+    EXPECT_FALSE(page.contains(glyph)) << glyph.toStdString() << page.toStdString();
+  }
+  expectSaid("der Ausdruck");
+
+  QFile::remove(Pdf);
+  Main->ShowChartWindow(std::move(early), nullptr);
+  QApplication::processEvents();
+  Dialogs->Messages.clear();  // the chart's own word
+  try {
+    Main->Action("menHoroskopdruck")->trigger();
+  } catch (const std::exception& e) {
+    FAIL() << "the command let out: " << e.what();
+  }
+  EXPECT_EQ(PdfPages(), 1);
+  EXPECT_TRUE(PdfText().contains(QStringLiteral("Gaius Iulius")));
+  expectSaid("der Ausdruck");
+}
+
 TEST_F(PrintCommandsTest, FileWindowListPrintsItsHeadingAndWithTheSelectionOnlyTheMarked)
 {
   TEditForm* w = OpenWindow(MakeDat("kunden.DAT", Numbered(12)));
