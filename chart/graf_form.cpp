@@ -255,12 +255,15 @@ void TGrafForm::PrepareHoroscope(THorBasis& horoscope)
   if (TDisplaySettings* display = Display()) display->Heliocentric = horoscope.IsHeliocentric();
   horoscope.RestrictPointSelection();
   if (auto* solar = dynamic_cast<THorSolar*>(&horoscope)) solar->RhythmCycle = SolarRhythm_;
-  // A primary direction takes its houses from the directed AC and MC. A
-  // moment beyond the ephemeris files leaves points out when it is drawn.
-  if (auto* primary = dynamic_cast<THorPrimaerBasis*>(&horoscope)) try {
+  // A primary direction takes its houses from the directed AC and MC.
+  if (auto* primary = dynamic_cast<THorPrimaerBasis*>(&horoscope)) {
+    try {
       primary->ComputeAll(0, false);
     } catch (const EEphemerisError&) {
+      // A moment beyond the ephemeris files: the drawing leaves out what
+      // cannot be computed and says so.
     }
+  }
 }
 
 void TGrafForm::SetChartHoroscope(int n, std::unique_ptr<THorBasis> horoscope)

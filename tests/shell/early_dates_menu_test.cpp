@@ -6,7 +6,6 @@
 #include "data/ui/data_entry_dialog.h"
 #include "details/line_views.h"
 #include "details/pair_form.h"
-#include "shell/file_dialog.h"
 #include "tests/shell/chart_window_fixture.h"
 
 #include <QAction>
@@ -61,14 +60,7 @@ protected:
   {
     const std::string path = Home.File("frueh.aaf");
     WriteBytes(path, "#A93:Iulius,Gaius,*,1.7.300,12:00,Roma,I\r\n#B93:*,41n54,12e29,0hE00,0\r\n\r\n");
-    Dialogs->DialogHandlers["HorOpenDialog"] = [this, path](QObject*) {
-      Main->OpenDialog()->FileName = QString::fromStdString(path);
-      return 1;
-    };
-    Main->Action("menOpen")->trigger();
-    QApplication::processEvents();
-    Dialogs->DialogHandlers.erase("HorOpenDialog");
-    auto* file = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+    IFileWindow* file = OpenFile(path);
     if (file) ClickRow(file, 0);
     return file;
   }

@@ -49,18 +49,6 @@ protected:
     return file;
   }
 
-  // "Öffnen" of the file.
-  IFileWindow* OpenFile(const std::string& path)
-  {
-    Dialogs->DialogHandlers["HorOpenDialog"] = [this, path](QObject*) {
-      Main->OpenDialog()->FileName = QString::fromStdString(path);
-      return 1;
-    };
-    Main->Action("menOpen")->trigger();
-    QApplication::processEvents();
-    return dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
-  }
-
   // The one warning after opening, with the records of each of its three
   // sections: no place and no zone, no place, a contradicting day.
   void ExpectUnsettledMessage(const std::string& file, const std::string& noPlaceNoZone, const std::string& noPlace,

@@ -511,14 +511,8 @@ TEST_F(TextTableTest, ABirthBeyondTheEphemerisFilesLeavesTheFieldsOfItsLeftOutPo
   // The birth in Rome at noon Universal Time.
   const std::string exchange = Home.File("frueh.aaf");
   WriteBytes(exchange, "#A93:Frueh,Ohne,*,1.7.300,12:00,Roma,I\r\n#B93:*,41n54,12e29,0hE00,0\r\n\r\n");
-  Dialogs->DialogHandlers["HorOpenDialog"] = [this, exchange](QObject*) {
-    Main->OpenDialog()->FileName = QString::fromStdString(exchange);
-    return 1;
-  };
   Dialogs->Answers = {mrNo};  // the changed sample file is not saved
-  Main->Action("menOpen")->trigger();
-  QApplication::processEvents();
-  IFileWindow* other = dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
+  IFileWindow* other = OpenFile(exchange);
   ASSERT_TRUE(other && other->Datei() && other->Datei()->Count() == 1);
   lines = write(other);
   ASSERT_EQ(lines.size(), 2u);
