@@ -256,7 +256,14 @@ void TGrafForm::PrepareHoroscope(THorBasis& horoscope)
   horoscope.RestrictPointSelection();
   if (auto* solar = dynamic_cast<THorSolar*>(&horoscope)) solar->RhythmCycle = SolarRhythm_;
   // A primary direction takes its houses from the directed AC and MC.
-  if (auto* primary = dynamic_cast<THorPrimaerBasis*>(&horoscope)) primary->ComputeAll(0, false);
+  if (auto* primary = dynamic_cast<THorPrimaerBasis*>(&horoscope)) {
+    try {
+      primary->ComputeAll(0, false);
+    } catch (const EEphemerisError&) {
+      // A moment beyond the ephemeris files: the drawing leaves out what
+      // cannot be computed and says so.
+    }
+  }
 }
 
 void TGrafForm::SetChartHoroscope(int n, std::unique_ptr<THorBasis> horoscope)

@@ -4,6 +4,7 @@
 #include "calc/global_data.h"
 #include "calc/horoscope.h"
 #include "core/canvas.h"
+#include "core/exceptions.h"
 #include "core/frame_lines.h"
 #include "core/markup.h"
 #include "core/markup_renderer.h"
@@ -255,8 +256,18 @@ void TPaarForm::PageChanged(int page)
   SetHelpContextAll(this, page == 0 ? 505 : 508);
   if (CParameter* p = Parameter()) p->PairNotify = nullptr;
   if (!A_ || !B_) return;
-  if (page == 0) UpdateAspectPage();
-  else BuildHalfSums();
+  const auto build = [&] {
+    if (page == 0) UpdateAspectPage();
+    else BuildHalfSums();
+  };
+  try {
+    build();
+  } catch (const EEphemerisError& e) {
+    // A moment beyond the ephemeris files: the page shows what can be
+    // computed and says, once for the pair, what it leaves out.
+    for (THorBasis* h : {A_.get(), B_.get()}) LeftOutSaid_.Report(*h, "das Paar-Fenster zeigt", e.what(), this);
+    build();
+  }
 }
 
 void TPaarForm::TakeOver(std::unique_ptr<THorBasis>& slot, std::unique_ptr<THorBasis> horoscope)
@@ -270,6 +281,7 @@ void TPaarForm::TakeOver(std::unique_ptr<THorBasis>& slot, std::unique_ptr<THorB
   FreeOwnedHoroscope(slot);
   slot = std::move(horoscope);
   slot->SetStored(1);
+  LeftOutSaid_.Forget();
   if (slot->HelioDefault) slot->SetHeliocentric(true);
   TMainSettings* s = MainSettings();
   THorBasis* other = &slot == &A_ ? B_.get() : A_.get();

@@ -7,6 +7,7 @@
 #include "core/string_lists.h"
 #include "core/tab_list.h"
 #include "data/ui/detail_windows.h"
+#include "data/ui/left_out_points.h"
 #include "details/pair_lines.h"
 
 #include <QMdiSubWindow>
@@ -100,6 +101,8 @@ private:
   TPairAspectOptions AspectOptions() const;
 
   std::unique_ptr<THorBasis> A_, B_;
+  // What the window has said of the points it leaves out of its pair.
+  TLeftOutPointsNotice LeftOutSaid_;
   TPairTitles Titles_;
   QTabWidget* Tabs_ = nullptr;
   QStackedWidget* AspectStack_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "calc/global_data.h"
 #include "calc/horoscope.h"
+#include "calc/points.h"
 #include "core/codepage.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
@@ -12,6 +13,7 @@
 #include "data/hor_file.h"
 #include "data/ui/chart_window.h"
 #include "data/ui/file_window.h"
+#include "data/ui/left_out_points.h"
 #include "output/rtf_export.h"
 #include "output/web_page.h"
 #include "shell/file_dialog.h"
@@ -54,9 +56,19 @@ std::string TextTableLine(THorBasis& horoscope)
   // A birth of unknown time has no AC and no MC: the noon the time stands
   // for would give a rising sign the person need not have.
   const bool axes = !horoscope.GetTime().GetTimeUnknown();
+  // A point the ephemeris cannot give for the moment (a date beyond its
+  // files) stays empty as well, not at 0° Aries.
+  horoscope.RecomputePointsLeftOutByTheRecord();
+  try {
+    horoscope.ComputeAll(0, true);
+  } catch (const EEphemerisError&) {
+    LeaveOutUncomputablePoints(horoscope);
+  }
   for (int n = 1; n <= kTablePoints; ++n) {
     line += ",";
-    if (n < kFirstAxis || axes) line += CsvField(FormatZodiacPos(1, 0, horoscope.PlanetLongitude(n)));
+    CPlanBasis* point = horoscope.PlanetObject(n);
+    if ((n < kFirstAxis || axes) && point && point->IsAvailable())
+      line += CsvField(FormatZodiacPos(1, 0, horoscope.PlanetLongitude(n)));
   }
   return line;
 }

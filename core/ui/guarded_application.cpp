@@ -1,8 +1,10 @@
 #include "core/ui/guarded_application.h"
 
+#include "core/dialogs.h"
 #include "core/log.h"
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QPointer>
 
 #include <exception>
@@ -24,6 +26,25 @@ void LogFailure(const QPointer<QObject>& receiver, int eventType, const char* wh
   LogMsg(2, text);
 }
 
+// The events through which a user gives a command: a click, a key, a menu
+// command's key, a context menu. Painting, resizing, timers and posted calls
+// are not among them.
+bool IsUserCommand(int eventType)
+{
+  switch (eventType) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::KeyPress:
+  case QEvent::KeyRelease:
+  case QEvent::Shortcut:
+  case QEvent::ContextMenu:
+    return true;
+  default:
+    return false;
+  }
+}
+
 }  // namespace
 
 TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -32,12 +53,18 @@ bool TGuardedApplication::notify(QObject* receiver, QEvent* event)
 {
   const QPointer<QObject> alive(receiver);
   const int type = event ? static_cast<int>(event->type()) : 0;
+  std::string failure;
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    LogFailure(alive, type, e.what());
+    failure = e.what();
   } catch (...) {
-    LogFailure(alive, type, "unbekannte Ausnahme");
+    failure = "unbekannte Ausnahme";
   }
+  LogFailure(alive, type, failure.c_str());
+  // The user learns why the command did nothing, once the event is over.
+  if (IsUserCommand(type))
+    QMetaObject::invokeMethod(
+        this, [failure] { ShowMessageForm("", failure, mtError, false, 0, "", 0, mbOK); }, Qt::QueuedConnection);
   return false;
 }

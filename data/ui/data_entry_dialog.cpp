@@ -5,6 +5,7 @@
 #include "calc/kinds/kind_factory.h"
 #include "calc/kinds/pairs.h"
 #include "core/dialogs.h"
+#include "core/exceptions.h"
 #include "core/log.h"
 #include "core/parameter.h"
 #include "core/ui/dialog_helpers.h"
@@ -981,7 +982,14 @@ void TdlgEingabe::reject()
 void TdlgEingabe::Confirm(int result)
 {
   if (InputHelp_ != 0 || !EntryHoroscope) return;
-  if (!Support_->StoreAll()) return;
+  try {
+    if (!Support_->StoreAll()) return;
+  } catch (const EEphemerisError& e) {
+    // A kind that searches its moment through points the ephemeris cannot
+    // give (a date beyond its files): the entry stays open and says why.
+    ShowMessageForm("", e.what(), mtError, false, 0, "", 0, mbOK);
+    return;
+  }
   // A help that the store pass asked for (a place typed but never chosen, an
   // unknown zone) opens first; nothing is handed over before it ends.
   if (PendingInputHelps() > 0) return;

@@ -1,19 +1,25 @@
 // A window whose paint or resize handler fails (a value it cannot compute)
 // keeps what it drew, the failure goes to the log, and the program runs on.
 // The test programs run on the program's own application object.
+#include "core/dialogs.h"
 #include "core/exceptions.h"
 #include "core/log.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -98,6 +104,83 @@ TEST_F(EventGuard, AResizeThatFailsLeavesTheWindowAtItsNewSizeAndWorking)
   const QImage shot = box.grab().toImage();
   EXPECT_EQ(shot.size(), QSize(180, 90));
   EXPECT_EQ(QColor(shot.pixel(170, 45)), QColor(Qt::blue));
+}
+
+// A widget whose commands fail: a click, a key, and a menu command reached
+// by its key.
+class TFailingCommands : public QWidget {
+public:
+  TFailingCommands()
+  {
+    auto* action = new QAction(this);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    QObject::connect(action, &QAction::triggered, this,
+                     [] { throw EEphemerisError("lrz_file_posit: file LRZ5_18 does not exist"); });
+  }
+
+protected:
+  void mousePressEvent(QMouseEvent*) override { throw std::runtime_error("Klick nicht ausführbar"); }
+  void keyPressEvent(QKeyEvent* event) override
+  {
+    if (event->key() == Qt::Key_A) throw EInOutError("Datei nicht lesbar");
+  }
+};
+
+// What a user's command lets out is shown to the user as an error, with the
+// exception's text, and written to the log; the program runs on. The box
+// comes once the event is over, and once for each command.
+TEST_F(EventGuard, AFailingCommandIsShownToTheUserWithItsText)
+{
+  TScriptedDialogScope dialogs;
+  TFailingCommands box;
+  box.resize(120, 60);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+  const struct {
+    const char* Command;
+    std::function<void()> Do;
+    const char* Text;
+  } commands[] = {
+      {"a click", [&] { QTest::mouseClick(&box, Qt::LeftButton); }, "Klick nicht ausführbar"},
+      {"a key", [&] { QTest::keyClick(&box, Qt::Key_A); }, "Datei nicht lesbar"},
+      {"a menu command by its key", [&] { QTest::keyClick(&box, Qt::Key_T, Qt::ControlModifier); },
+       "lrz_file_posit: file LRZ5_18 does not exist"},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.Command);
+    dialogs->Messages.clear();
+    Log.clear();
+    c.Do();
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    EXPECT_EQ(dialogs->Messages[0].Message, c.Text);
+    EXPECT_EQ(dialogs->Messages[0].Type, mtError);
+    EXPECT_TRUE(Logged(c.Text));
+  }
+  EXPECT_TRUE(box.isVisible()) << "the program runs on";
+}
+
+// A paint, a resize and a timer that fail are written to the log only: a
+// box over a window that fails to paint would bring the next paint, and the
+// next box.
+TEST_F(EventGuard, AFailingPaintResizeOrTimerIsOnlyLogged)
+{
+  TScriptedDialogScope dialogs;
+  TFailingBox box;
+  box.FailResize = true;
+  box.resize(120, 60);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  box.resize(200, 100);
+  QTimer::singleShot(0, &box, [] { throw std::runtime_error("Zeitgeber nicht ausführbar"); });
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_TRUE(Logged("Ungültige Gleitkommaoperation"));
+  EXPECT_TRUE(Logged("Größe nicht berechenbar"));
+  EXPECT_TRUE(Logged("Zeitgeber nicht ausführbar"));
+  EXPECT_TRUE(dialogs->Messages.empty()) << dialogs->Messages.front().Message;
 }
 
 // The test programs run on the program's application object, which lets a

@@ -4,7 +4,6 @@
 // leaves out and says once which they are, in the chart's words.
 #include "chart/graf_form.h"
 #include "details/line_views.h"
-#include "shell/file_dialog.h"
 #include "tests/calc/astro/sphere_reference.h"
 #include "details/table_pages.h"
 #include "tests/details/details_fixture.h"
@@ -33,16 +32,6 @@ protected:
     IFileWindow* file = OpenFile(path);
     EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == 2);
     return file;
-  }
-  IFileWindow* OpenFile(const std::string& path)
-  {
-    Dialogs->DialogHandlers["HorOpenDialog"] = [this, path](QObject*) {
-      Main->OpenDialog()->FileName = QString::fromStdString(path);
-      return 1;
-    };
-    Main->Action("menOpen")->trigger();
-    QApplication::processEvents();
-    return dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
   }
   TGrafForm* Chart() { return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart)); }
   TTextForm* Details() { return dynamic_cast<TTextForm*>(Main->FindChildWindow(fcActiveOrLast, ckDetails)); }

@@ -12,6 +12,7 @@
 #include "tests/output/office_fixture.h"
 #include "tests/shell/main_form_fixture.h"
 #include "tests/shell/opened_urls.h"
+#include "tests/shell/year300_reference.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -468,5 +469,59 @@ TEST_F(TextTableTest, UnknownTimeLeavesAscendantAndMidheavenEmpty)
       EXPECT_LT(sphere::Separation(TableLongitude(fields[16]), sphere::Mc(ramc, eps)), 2.0 / 60) << "MC " << fields[16];
     }
     THorBasis0::SetStoredSafe(h.get(), 1);
+  }
+}
+
+// A birth before the ephemeris files of the outer planets, in an exchange
+// file of another program and entered into the sample file: its line of the
+// table leaves the fields of Jupiter to Pluto empty, as its chart leaves
+// those points out, not at 0° Aries; Sun to Mars and the node stand where
+// an independent ephemeris puts them.
+TEST_F(TextTableTest, ABirthBeyondTheEphemerisFilesLeavesTheFieldsOfItsLeftOutPointsEmpty)
+{
+  const auto write = [&](IFileWindow* file) {
+    std::vector<std::string> lines;
+    try {
+      lines = WriteTable(file);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the command let out: " << e.what();
+    }
+    return lines;
+  };
+  const auto expectEarlyLine = [](const std::vector<std::string>& fields) {
+    ASSERT_EQ(fields.size(), 17u);
+    EXPECT_EQ(fields[0], "Ohne Frueh");
+    for (int p = 1; p <= 5; ++p) EXPECT_GE(TableLongitude(fields[3 + p]), 0.0) << PlanetName(p) << " " << fields[3 + p];
+    for (int p = 6; p <= 10; ++p) EXPECT_EQ(fields[3 + p], "") << PlanetName(p);
+    for (int n = 14; n <= 16; ++n) EXPECT_GE(TableLongitude(fields[n]), 0.0) << "node, AC and MC: " << fields[n];
+  };
+
+  // The birth entered into the sample file, a data file.
+  IFileWindow* file = SampleFile();
+  ASSERT_NE(file, nullptr);
+  EnterAndStore(file, "Frueh", "1.7.300", "12:00");
+  ASSERT_EQ(file->Datei()->Count(), 9);
+  std::vector<std::string> lines = write(file);
+  ASSERT_EQ(lines.size(), 10u);
+  expectEarlyLine(TableFields(lines[9]));
+  // The other births keep all their fields.
+  for (size_t n = 1; n < 9; ++n)
+    for (const std::string& field : TableFields(lines[n])) EXPECT_FALSE(field.empty()) << lines[n];
+
+  // The birth in Rome at noon Universal Time.
+  const std::string exchange = Home.File("frueh.aaf");
+  WriteBytes(exchange, "#A93:Frueh,Ohne,*,1.7.300,12:00,Roma,I\r\n#B93:*,41n54,12e29,0hE00,0\r\n\r\n");
+  Dialogs->Answers = {mrNo};  // the changed sample file is not saved
+  IFileWindow* other = OpenFile(exchange);
+  ASSERT_TRUE(other && other->Datei() && other->Datei()->Count() == 1);
+  lines = write(other);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::vector<std::string> fields = TableFields(lines[1]);
+  expectEarlyLine(fields);
+  ASSERT_EQ(fields.size(), 17u);
+  for (const TReferencePoint& p : kYear300) {
+    const std::string& field = fields[p.code == 11 ? 14 : 3 + p.code];
+    // To the minute; the theories agree to half a minute.
+    EXPECT_LT(sphere::Separation(TableLongitude(field), p.longitude), 1.5 / 60) << PlanetName(p.code) << " " << field;
   }
 }

@@ -17,6 +17,7 @@
 #include "data/ui/main_window.h"
 #include "data/ui/map_window.h"
 #include "data/ui/time_graph_window.h"
+#include "shell/file_dialog.h"
 #include "shell/main_form.h"
 
 #include <QApplication>
@@ -281,6 +282,19 @@ protected:
     auto* w = Add<TFakeFile>("Datei : test");
     w->File = std::move(file);
     return w;
+  }
+
+  // "Öffnen" of the file, chosen in the open dialog; the file window that shows it.
+  IFileWindow* OpenFile(const std::string& path)
+  {
+    Dialogs->DialogHandlers["HorOpenDialog"] = [this, path](QObject*) {
+      Main->OpenDialog()->FileName = QString::fromStdString(path);
+      return 1;
+    };
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    Dialogs->DialogHandlers.erase("HorOpenDialog");
+    return dynamic_cast<IFileWindow*>(Main->FindChildWindow(fcActiveOrLast, ckFile));
   }
 
   // The first start's job opens the shipped sample in the file window.
