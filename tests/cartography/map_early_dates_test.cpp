@@ -2,6 +2,7 @@
 // the main menu: it draws the lines of the points that can be computed,
 // leaves the others out and says once which they are.
 #include "tests/cartography/map_window_fixture.h"
+#include "tests/core/keep_picture.h"
 
 #include <map>
 #include <set>
@@ -52,6 +53,8 @@ TEST_F(MapWindowTest, ABirthBeforeTheOuterPlanetFilesDrawsTheOtherLinesAndSaysSo
             0u)
       << said;
   EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+  KeepPicture(Dialogs->Messages[0], "map_year300_message");
+  KeepPicture(*Main, "map_year300");
 
   // Drawn again by another method, the map says nothing more.
   Dialogs->Messages.clear();

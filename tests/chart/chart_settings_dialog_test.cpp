@@ -6,6 +6,7 @@
 #include "core/parameter.h"
 #include "core/settings_display.h"
 #include "tests/shell/main_form_fixture.h"
+#include "tests/core/keep_picture.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -201,6 +202,8 @@ TEST_F(ChartSettingsDialogTest, ADamagedLayoutFileIsNamedAndTheBuiltInLayoutDraw
   const std::string message = Dialogs->Messages[0].Message;
   EXPECT_NE(message.find(path.toStdString()), std::string::npos) << message;
   EXPECT_NE(message.find("Funktionen"), std::string::npos) << message;
+  KeepPicture(Dialogs->Messages[0], "damaged_layout_message");
+  KeepPicture(*Main, "damaged_layout_chart");
   EXPECT_EQ(chart->Picture(), builtIn) << "the chart is the built-in layout's";
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/exceptions.h"
 #include "core/log.h"
+#include "tests/core/keep_picture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,6 +159,7 @@ TEST_F(EventGuard, AFailingCommandIsShownToTheUserWithItsText)
     EXPECT_EQ(dialogs->Messages[0].Message, c.Text);
     EXPECT_EQ(dialogs->Messages[0].Type, mtError);
     EXPECT_TRUE(Logged(c.Text));
+    KeepPicture(dialogs->Messages[0], QStringLiteral("failing_command_%1").arg(&c - commands));
   }
   EXPECT_TRUE(box.isVisible()) << "the program runs on";
 }

@@ -5,6 +5,7 @@
 #include "chart/graf_form.h"
 #include "details/line_views.h"
 #include "tests/calc/astro/sphere_reference.h"
+#include "tests/core/keep_picture.h"
 #include "details/table_pages.h"
 #include "tests/details/details_fixture.h"
 #include "tests/shell/chart_window_fixture.h"
@@ -160,6 +161,7 @@ TEST_F(DetailsEarlyDatesTest, TheDetailsLeaveOutWhatTheChartLeavesOutAndSaySoOnc
     EXPECT_EQ(said[0].substr(0, said[0].find(';')), chartMessage.substr(0, chartMessage.find(';'))) << said[0];
     EXPECT_EQ(said[0].substr(said[0].find('\n')), chartMessage.substr(chartMessage.find('\n'))) << said[0];
     EXPECT_NE(said[0].find("die Details zeigen sie nicht"), std::string::npos) << said[0];
+    KeepPicture(*Main, QStringLiteral("details_year300_") + source);
 
     // The other pages, chosen from the menu while the details window is in
     // front; the sensitive points and the fixed stars name no point of the

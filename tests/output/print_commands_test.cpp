@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPushButton>
@@ -160,6 +161,8 @@ TEST_F(PrintCommandsTest, PrintsOfABirthBeyondTheEphemerisFilesLeaveOutWhatCanno
     FAIL() << "the command let out: " << e.what();
   }
   EXPECT_EQ(PdfPages(), 3);
+  if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
+    QFile::copy(Pdf, QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("batch_print_year300.pdf")));
   const QString text = PdfText();
   for (const char* name : {"Anna Eins", "Gaius Iulius", "Anna Drei"}) EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name;
   // The glyphs of the early page: the Sun, none of the points left out,
@@ -168,7 +171,7 @@ TEST_F(PrintCommandsTest, PrintsOfABirthBeyondTheEphemerisFilesLeaveOutWhatCanno
   const QString before = text.left(from);
   const QString page = text.mid(from, text.indexOf(QStringLiteral("Anna Drei")) - from);
   EXPECT_TRUE(page.contains(QStringLiteral("☉"))) << page.toStdString();
-  for (const QString glyph : {QStringLiteral("♃"), QStringLiteral("♄"), QStringLiteral("♅"), QStringLiteral("♆"),
+  for (const QString& glyph : {QStringLiteral("♃"), QStringLiteral("♄"), QStringLiteral("♅"), QStringLiteral("♆"),
                               QStringLiteral("♇"), QStringLiteral("⚷")}) {
     EXPECT_TRUE(before.contains(glyph)) << glyph.toStdString();
     EXPECT_FALSE(page.contains(glyph)) << glyph.toStdString() << page.toStdString();

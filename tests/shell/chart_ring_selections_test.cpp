@@ -8,6 +8,7 @@
 #include "data/ui/data_entry_dialog.h"
 #include "shell/planet_selection_dialog.h"
 #include "shell/tool_bar.h"
+#include "tests/core/keep_picture.h"
 #include "tests/shell/sample_file_fixture.h"
 
 #include <QTabBar>
@@ -179,6 +180,7 @@ TEST_F(RingSelectionsTest, APairShownInAWindowUsedBeforeDrawsTheOuterSelectionOn
   EXPECT_EQ(Text(outer), Text(Selected(Display().Chart2Points)));
   EXPECT_EQ(Text(Drawn(*chart, 1)), Text(Selected(Display().Chart1Points)));
   ExpectFreshPair(*chart, "Ctrl+F9");
+  KeepPicture(*Main, "pair_outer_selection");
   Display().Chart2Points = outerAtStart;
 }
 
