@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -44,7 +45,7 @@ std::string FileInUse(TMainForm& main)
 // Waits until the start-up job has opened a file; its name.
 std::string StartedFile(TMainForm& main)
 {
-  QTest::qWaitFor([&] { return main.isVisible() && !FileInUse(main).empty(); }, 15000);
+  (void)QTest::qWaitFor([&] { return main.isVisible() && !FileInUse(main).empty(); }, 15000);
   QApplication::processEvents();
   return FileInUse(main);
 }
@@ -71,6 +72,21 @@ void MakeClientFile(const std::string& name, const char* first, const char* last
   h->SetStored(1);
 }
 
+// The entry dialog answered as a user answers it: a client's names and
+// clock time typed in, then "Sichern".
+std::function<int(QObject*)> EnteredClient(const char* first, const char* last, const char* time)
+{
+  return [=](QObject* o) {
+    auto* d = qobject_cast<TdlgEingabe*>(o);
+    if (!d) return int(erCancel);
+    d->edVorname->setText(first);
+    d->edNachname->setText(last);
+    d->edZeit->setText(time);
+    d->btSpeichernClick();
+    return d->result();
+  };
+}
+
 // A program started in a child: the user opens the file, stores the client
 // "Emil Neukunde" into it through "Horoskop -> Radix..." and "Sichern", and
 // the program is killed before the file is saved.
@@ -88,15 +104,7 @@ pid_t KilledAfterStoringAClient(TScriptedDialogScope& dialogs, const std::string
     main.Action("menOpen")->trigger();
     QApplication::processEvents();
     if (FileInUse(main) != clients) return 2;
-    dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
-      auto* d = qobject_cast<TdlgEingabe*>(o);
-      if (!d) return int(erCancel);
-      d->edVorname->setText("Emil");
-      d->edNachname->setText("Neukunde");
-      d->edZeit->setText("10:00");
-      d->btSpeichernClick();
-      return d->result();
-    };
+    dialogs->DialogHandlers["TdlgEingabe"] = EnteredClient("Emil", "Neukunde", "10:00");
     dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
       auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
       d->show();
@@ -285,15 +293,7 @@ TEST(KilledProgram, AStoreIntoTheFileFromAnotherWindowOffersWhatTheKilledProgram
         EXPECT_EQ(dialogs->Messages.size(), 4u);
       } else {
         dialogs->Answers = {c.Answer};
-        dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
-          auto* d = qobject_cast<TdlgEingabe*>(o);
-          if (!d) return int(erCancel);
-          d->edVorname->setText("Fritz");
-          d->edNachname->setText("Spaeter");
-          d->edZeit->setText("11:00");
-          d->btSpeichernClick();
-          return d->result();
-        };
+        dialogs->DialogHandlers["TdlgEingabe"] = EnteredClient("Fritz", "Spaeter", "11:00");
         dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [&](QObject* o) {
           auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
           d->show();
