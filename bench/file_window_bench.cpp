@@ -15,6 +15,7 @@
 #include "core/dialogs.h"
 #include "core/parameter.h"
 #include "calc/horoscope.h"
+#include "bench/unsaved_changes.h"
 #include "shell/search_formula.h"
 
 #include <QApplication>
@@ -86,6 +87,17 @@ TBenchFile& File()
   return file;
 }
 
+// The file window opened on `path` and its first screen painted.
+TEditForm* OpenAndPaint(QMdiArea& area, const std::string& path)
+{
+  auto* w = new TEditForm(area);
+  w->Open(path);
+  w->resize(900, 600);
+  const QImage image = w->grab().toImage();
+  benchmark::DoNotOptimize(image.constBits());
+  return w;
+}
+
 void BM_OpenAndPaintFirstScreen(benchmark::State& state)
 {
   App();
@@ -94,11 +106,7 @@ void BM_OpenAndPaintFirstScreen(benchmark::State& state)
   area.resize(1000, 700);
   area.show();
   for (auto _ : state) {
-    auto* w = new TEditForm(area);
-    w->Open(path);
-    w->resize(900, 600);
-    const QImage image = w->grab().toImage();
-    benchmark::DoNotOptimize(image.constBits());
+    TEditForm* w = OpenAndPaint(area, path);
     state.PauseTiming();
     delete w;
     state.ResumeTiming();
@@ -119,20 +127,7 @@ void BM_OpenAndPaintFirstScreenWithRecoveryOffer(benchmark::State& state)
   {
     std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
     f->KeepChangesUntilSave(true);
-    std::unique_ptr<THorBasis> h = f->GetHoroscope(0);
-    for (int i = 0; i < 20; ++i) {
-      h->SetNames("Geaendert", "Name" + std::to_string(i));
-      f->Replace(*h, i * 500);
-    }
-    for (int i = 0; i < 10; ++i) {
-      h->SetNames("Neu", "Name" + std::to_string(i));
-      f->Append(*h);
-    }
-    for (int i = 0; i < 5; ++i) f->SetState(i * 1000 + 7, hsDeleted, ssSet);
-    f->Sort(2, false, true, 0, 1.0);
-    h->SetStored(1);
-    QFile j(QString::fromStdString(journalName));
-    if (j.open(QIODevice::ReadOnly)) journal = j.readAll().toStdString();
+    journal = JournalOfADaysChanges(*f);
   }
   if (journal.empty()) state.SkipWithError("no journal");
   QMdiArea area;
@@ -146,11 +141,7 @@ void BM_OpenAndPaintFirstScreenWithRecoveryOffer(benchmark::State& state)
     }
     script->Answers = {mrYes};
     state.ResumeTiming();
-    auto* w = new TEditForm(area);
-    w->Open(path);
-    w->resize(900, 600);
-    const QImage image = w->grab().toImage();
-    benchmark::DoNotOptimize(image.constBits());
+    TEditForm* w = OpenAndPaint(area, path);
     state.PauseTiming();
     if (!w->Datei() || w->Datei()->Count() != kRecords + 5) state.SkipWithError("changes not taken");
     delete w;

@@ -18,6 +18,7 @@
 #include "data/aaf_place_lookup.h"
 #include "data/dat_file.h"
 #include "calc/horoscope.h"
+#include "bench/unsaved_changes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -223,20 +224,7 @@ void BM_OpenForTheWindow(benchmark::State& state)
   std::string journal;
   if (withJournal) {
     std::unique_ptr<CHorDatei> f = OpenForTheWindow(path);
-    std::unique_ptr<THorBasis> h = f->GetHoroscope(0);
-    for (int i = 0; i < 20; ++i) {
-      h->SetNames("Geaendert", "Name" + std::to_string(i));
-      f->Replace(*h, i * 500);
-    }
-    for (int i = 0; i < 10; ++i) {
-      h->SetNames("Neu", "Name" + std::to_string(i));
-      f->Append(*h);
-    }
-    for (int i = 0; i < 5; ++i) f->SetState(i * 1000 + 7, hsDeleted, ssSet);
-    f->Sort(2, false, true, 0, 1.0);
-    h->SetStored(1);
-    QFile j(QString::fromStdString(path + ".ungespeichert"));
-    if (j.open(QIODevice::ReadOnly)) journal = j.readAll().toStdString();
+    journal = JournalOfADaysChanges(*f);
     if (journal.empty()) state.SkipWithError("no journal");
   }
   for (auto _ : state) {
