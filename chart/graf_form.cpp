@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -733,9 +734,12 @@ void TGrafForm::DrawChart()
 
 void TGrafForm::LeaveOutUncomputablePoints(const std::string& why)
 {
-  // The records an export shows one after another ask nothing.
+  // The records an export shows one after another ask nothing; rings that
+  // leave out the same points are told of in one word.
+  std::set<std::string> said;
   for (size_t n = 0; n < Slots_.size(); ++n)
-    if (THorBasis* h = Slots_[n].get()) LeftOutSaid_[n].Report(*h, "die Grafik zeigt", why, this, ShowingForExport_);
+    if (THorBasis* h = Slots_[n].get())
+      LeftOutSaid_[n].Report(*h, "die Grafik zeigt", why, this, ShowingForExport_, &said);
 }
 
 void TGrafForm::ReportUndefinedHouses()

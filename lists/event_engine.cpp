@@ -212,6 +212,13 @@ void TEventListEngine::StartRun()
   try {
     Kind(ListType)->Prepare(*this);
   } catch (const std::exception& e) {
+    // The options are asked first: the run after their OK says what fails,
+    // once.
+    if (OpenOptionsAfterRun) {
+      StopRequested = 1;
+      EndRun();
+      return;
+    }
     Fail(e.what());
     return;
   }

@@ -37,10 +37,11 @@ std::string LeftOutPointsText(const std::vector<std::string>& names, const std::
 }
 
 void TLeftOutPointsNotice::Report(THorBasis& horoscope, const std::string& shownBy, const std::string& why,
-                                  QObject* context, bool quiet)
+                                  QObject* context, bool quiet, std::set<std::string>* saidTogether)
 {
   const std::string message = LeftOutPointsText(LeaveOutUncomputablePoints(horoscope), shownBy, why);
   if (message.empty() || quiet || message == Said_ || context == nullptr) return;
   Said_ = message;
+  if (saidTogether && !saidTogether->insert(message).second) return;
   QMetaObject::invokeMethod(context, [message] { ConfirmBox(message, mtWarning, mbOK); }, Qt::QueuedConnection);
 }

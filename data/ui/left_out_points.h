@@ -4,6 +4,7 @@
 // horoscope shows what can be computed, leaves the others out and says once
 // which they are.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,11 @@ public:
   // Leaves the points out and says which, once for the horoscope: after the
   // handlers running now are over, so that a drawing or a list run is not
   // held by the box. A quiet report (the records an export shows one after
-  // another) leaves them out and says nothing.
+  // another) leaves them out and says nothing. Notices of one window that
+  // report together share `saidTogether`: a word another of them has just
+  // said is not said again.
   void Report(THorBasis& horoscope, const std::string& shownBy, const std::string& why, QObject* context,
-              bool quiet = false);
+              bool quiet = false, std::set<std::string>* saidTogether = nullptr);
   // The window has another horoscope: it is told of its own.
   void Forget() { Said_.clear(); }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <set>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -133,6 +134,15 @@ TEST_F(EarlyDatesMenuTest, NoCommandOfTheMenuLetsTheFailureOut)
   for (const auto& source : sources) {
     SCOPED_TRACE(source.Name);
     int chosen = 0;
+    // The options of the lists, and what was said when they were shown.
+    const std::map<std::string, std::string> lists = {{"menTransitliste", "dlgTransitParameter"},
+                                                      {"menDirektionsliste", "dlgDirektionsParameter"}};
+    std::map<std::string, size_t> saidBeforeOptions;
+    for (const auto& [command, dialog] : lists)
+      Dialogs->DialogHandlers[dialog] = [&, dialog = dialog](QObject*) {
+        saidBeforeOptions[dialog] = Dialogs->Messages.size();
+        return int(mrOk);
+      };
     for (const std::string& name : commands) {
       SCOPED_TRACE(name);
       ASSERT_TRUE(Front(source.Chart));
@@ -140,11 +150,22 @@ TEST_F(EarlyDatesMenuTest, NoCommandOfTheMenuLetsTheFailureOut)
       ASSERT_NE(action, nullptr);
       if (!action->isEnabled() || !action->isVisible()) continue;
       ++chosen;
+      Dialogs->Messages.clear();
+      saidBeforeOptions.clear();
       try {
         action->trigger();
         QApplication::processEvents();
       } catch (const std::exception& e) {
         ADD_FAILURE() << "the command let out: " << e.what();
+      }
+      // What a command says, it says once.
+      std::set<std::string> said;
+      for (const TMessageLayout& m : Dialogs->Messages) EXPECT_TRUE(said.insert(m.Message).second) << "said twice: " << m.Message;
+      // A list that cannot run says why once, after the OK of its options.
+      if (const auto list = lists.find(name); list != lists.end()) {
+        ASSERT_EQ(saidBeforeOptions.count(list->second), 1u) << "the options are shown";
+        EXPECT_EQ(saidBeforeOptions[list->second], 0u) << "nothing said before them";
+        EXPECT_EQ(Dialogs->Messages.size(), 1u);
       }
     }
     EXPECT_GT(chosen, 60) << "the commands of the menus";
