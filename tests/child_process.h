@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,16 +36,31 @@ inline pid_t InChild(const std::function<int()>& work)
 }
 
 // How the child ended: "exit N" or "signal N"; "hangs" when it still runs
-// after the patience given (it is killed then).
-inline std::string Reap(pid_t pid, std::chrono::seconds patience = std::chrono::seconds(20))
+// after the patience given (it is killed then). A child that leaves a trace
+// of its progress in a file (it writes the file at every step) hangs only
+// when the file has not changed for the patience given, however long the
+// whole work takes on a busy machine.
+inline std::string ReapWhileProgressing(pid_t pid, const std::string& trace, std::chrono::seconds patience)
 {
   using Clock = std::chrono::steady_clock;
   if (pid <= 0) return "no process";
+  const auto stamp = [&trace] {
+    struct stat st {};
+    if (trace.empty() || ::stat(trace.c_str(), &st) != 0) return std::string();
+    return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+           std::to_string(st.st_size) + ":" + std::to_string(st.st_ino);
+  };
   int status = 0;
-  const auto until = Clock::now() + patience;
+  std::string seen = stamp();
+  auto until = Clock::now() + patience;
   pid_t ended = 0;
-  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < until)
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (std::string now = stamp(); now != seen) {
+      seen = std::move(now);
+      until = Clock::now() + patience;
+    }
+  }
   if (ended == 0) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -52,6 +68,11 @@ inline std::string Reap(pid_t pid, std::chrono::seconds patience = std::chrono::
   }
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
   return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+inline std::string Reap(pid_t pid, std::chrono::seconds patience = std::chrono::seconds(20))
+{
+  return ReapWhileProgressing(pid, "", patience);
 }
 
 // In the child: the process dies (SIGXFSZ) at the first write that would

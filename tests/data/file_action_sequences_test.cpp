@@ -977,8 +977,8 @@ TEST_P(FileActionKilledRuns, KilledAtAWriteOfAStepLeavesEveryFileAsBeforeOrAfter
         return ::testing::Test::HasFailure() ? 1 : 0;
       });
       // A whole run of the sequence takes its time on a busy machine or
-      // under the sanitizers; only a child that never ends hangs.
-      const std::string end = Reap(child, std::chrono::seconds(150));
+      // under the sanitizers; only a child that stops stepping hangs.
+      const std::string end = ReapWhileProgressing(child, states, std::chrono::seconds(60));
       if (end != "signal 9") {
         // The sequence ran to its end without such a write.
         EXPECT_EQ(end, "exit 0");
@@ -1003,7 +1003,9 @@ TEST_P(FileActionKilledRuns, KilledAtAWriteOfAStepLeavesEveryFileAsBeforeOrAfter
       std::vector<std::string> opened = {before.Open};
       if (after.Open != before.Open) opened.push_back(after.Open);
       for (const std::string& file : opened) {
-        if (QFileInfo::exists(QString::fromStdString(file))) EXPECT_EQ(Reopen(file, before, after, take), "") << file;
+        if (QFileInfo::exists(QString::fromStdString(file))) {
+          EXPECT_EQ(Reopen(file, before, after, take), "") << file;
+        }
       }
       Restart();
     }
