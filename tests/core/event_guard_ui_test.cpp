@@ -17,6 +17,9 @@
 #include <QWidget>
 
 #include <gtest/gtest-spi.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -107,6 +110,17 @@ TEST_F(EventGuard, AResizeThatFailsLeavesTheWindowAtItsNewSizeAndWorking)
   EXPECT_EQ(QColor(shot.pixel(170, 45)), QColor(Qt::blue));
 }
 
+// An exception that crosses Qt's own event code skips the clean-ups of its
+// frames, which are built without them: the copy of the mouse event that Qt
+// makes for a click stays behind. The program catches the exception above
+// those frames and cannot free it; the leak checker is told so while a
+// failing command runs.
+class TQtFramesSkipped {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler Off_;
+#endif
+};
+
 // A widget whose commands fail: a click, a key, and a menu command reached
 // by its key.
 class TFailingCommands : public QWidget {
@@ -153,7 +167,10 @@ TEST_F(EventGuard, AFailingCommandIsShownToTheUserWithItsText)
     SCOPED_TRACE(c.Command);
     dialogs->Messages.clear();
     Log.clear();
-    c.Do();
+    {
+      [[maybe_unused]] const TQtFramesSkipped skipped;
+      c.Do();
+    }
     QApplication::processEvents();
     ASSERT_EQ(dialogs->Messages.size(), 1u);
     EXPECT_EQ(dialogs->Messages[0].Message, c.Text);
