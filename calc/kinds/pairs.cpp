@@ -189,7 +189,10 @@ int THorPaarBasis::MembersLostByArec() {
     // pair read from a data file) brings nothing of its own.
     if (SamePlace(member.GetOrt(), GetOrt()) && SameMoment(member.GetTime(), GetTime())) continue;
     THorBasis* kept = back != nullptr ? back->Member(m) : nullptr;
-    if (kept == nullptr || !SamePlace(member.GetOrt(), kept->GetOrt())) lost |= mlPlaces;
+    // A place without a name is one that a record rebuilt for a partner (a
+    // pair read from a data file), no town a partner was born in.
+    if (!member.GetOrt().GetName().empty() && (kept == nullptr || !SamePlace(member.GetOrt(), kept->GetOrt())))
+      lost |= mlPlaces;
     if (kept == nullptr || !SameMoment(member.GetTime(), kept->GetTime())) lost |= mlTimes;
   }
   return lost;
