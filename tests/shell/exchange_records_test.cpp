@@ -53,6 +53,18 @@ protected:
     return file;
   }
 
+  // "Speichern unter" of the file, the name chosen in the save dialog.
+  void SaveFileAs(IFileWindow* file, const std::string& path)
+  {
+    Dialogs->DialogHandlers["HorSaveDialog"] = [this, path](QObject*) {
+      Main->SaveDialog()->FileName = QString::fromStdString(path);
+      return 1;
+    };
+    Activate(file->MdiWindow());
+    Main->Action("menSpeichernunter")->trigger();
+    QApplication::processEvents();
+  }
+
   // The one warning after opening, with the records of each of its three
   // sections: no place and no zone, no place, a contradicting day.
   void ExpectUnsettledMessage(const std::string& file, const std::string& noPlaceNoZone, const std::string& noPlace,
@@ -472,13 +484,7 @@ TEST_F(ExchangeRecordsTest, ARecordBeyondTheEphemerisFilesReadsBackWithoutThePoi
     QApplication::processEvents();
   };
   const auto saveAs = [&](IFileWindow* file, const std::string& path) {
-    Dialogs->DialogHandlers["HorSaveDialog"] = [this, path](QObject*) {
-      Main->SaveDialog()->FileName = QString::fromStdString(path);
-      return 1;
-    };
-    Activate(file->MdiWindow());
-    Main->Action("menSpeichernunter")->trigger();
-    QApplication::processEvents();
+    SaveFileAs(file, path);
     EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
   };
 
@@ -571,13 +577,7 @@ TEST_F(ExchangeRecordsTest, PairsThatLoseTheirPartnersBirthDataInADataFileAreNam
     const std::string target = Home.File(name + ".DAT");
     switch (road.road) {
     case TRoad::SaveAs:
-      Dialogs->DialogHandlers["HorSaveDialog"] = [this, target](QObject*) {
-        Main->SaveDialog()->FileName = QString::fromStdString(target);
-        return 1;
-      };
-      Activate(file->MdiWindow());
-      Main->Action("menSpeichernunter")->trigger();
-      QApplication::processEvents();
+      SaveFileAs(file, target);
       break;
     case TRoad::CopyMarked: {
       Dialogs->DialogHandlers["HorOpenDialog"] = [this, target](QObject*) {
