@@ -5,6 +5,7 @@
 #include "calc/horoscope.h"
 #include "calc/horoscope_list.h"
 #include "calc/horoscope_services.h"
+#include "calc/kinds/pairs.h"
 #include "core/data_dirs.h"
 #include "core/dialogs.h"
 #include "core/exceptions.h"
@@ -99,6 +100,35 @@ bool AppendOrLeaveOut(CHorDatei& target, THorBasis& horoscope, std::vector<std::
     leftOut.push_back(horoscope.DisplayName() + " (" + e.what() + ")");
     return false;
   }
+}
+
+// The line that names a pair stored into a data file with what of its
+// partners the record cannot keep; empty when it keeps everything (every
+// other horoscope, every pair in an exchange file).
+std::string PartnersLostIn(const CHorDatei& target, THorBasis& horoscope)
+{
+  auto* pair = dynamic_cast<THorPaarBasis*>(&horoscope);
+  if (!pair || !dynamic_cast<const CDatDatei*>(&target)) return {};
+  const int lost = pair->MembersLostByArec();
+  if (lost == THorPaarBasis::mlNothing) return {};
+  const std::string what = lost == THorPaarBasis::mlPlaces  ? "Geburtsorte"
+                           : lost == THorPaarBasis::mlTimes ? "Geburtszeiten"
+                                                            : "Geburtsorte und Geburtszeiten";
+  return horoscope.DisplayName() + " (" + what + ")";
+}
+
+// One word for every pair of a command whose partners' birth data stayed
+// behind: the data file holds them without, and the user should know
+// before relying on it.
+void ReportPartnersLost(const std::vector<std::string>& lines, const std::string& target)
+{
+  if (lines.empty()) return;
+  std::string list;
+  for (size_t i = 0; i < lines.size() && i < 20; ++i) list += "\n" + lines[i];
+  if (lines.size() > 20) list += "\n...";
+  ConfirmBox("Die Datei " + target + " kann nicht alle Geburtsdaten der Partner dieser Horoskope aufnehmen; sie "
+                 "werden ohne sie gespeichert:" + list,
+             mtWarning, mbOK);
 }
 
 // Set when the open under way told the user why it gives no file.
@@ -769,19 +799,22 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     Bulk = true;
     // A horoscope that the other format cannot hold is left out; the others
     // are copied all the same. A failing disk stops the copy.
-    std::vector<std::string> foreign;
+    std::vector<std::string> foreign, partners;
     for (int n = 0; n <= lastPosition_ && target->WriteFailure().empty(); ++n) {
       std::unique_ptr<THorBasis> h;
       LoadHoroscope(n, h);
       if (h) {
-        if (AppendOrLeaveOut(*target, *h, replace.LeftOut) && HoldsForeignLines(n))
-          foreign.push_back(h->DisplayName());
+        if (AppendOrLeaveOut(*target, *h, replace.LeftOut)) {
+          if (HoldsForeignLines(n)) foreign.push_back(h->DisplayName());
+          if (std::string lost = PartnersLostIn(*target, *h); !lost.empty()) partners.push_back(lost);
+        }
         h->SetStored(1);
       }
     }
     target->Bulk = false;
     Bulk = wasBulk;
     if (!replace.CommitFile(*target, true)) return false;
+    ReportPartnersLost(partners, target->GetFileTitle());
     // What the copies cannot keep stays where it was, and the user hears which.
     if (!foreign.empty()) {
       std::string list;
@@ -1223,9 +1256,16 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
                mbOK);
     return false;
   };
+  // A pair stored into a data file without its partners' birth data says so.
+  const auto tellPartnersLost = [&](CHorDatei& file) {
+    if (std::string lost = PartnersLostIn(file, horoscope); !lost.empty())
+      ReportPartnersLost({lost}, file.GetFileTitle());
+  };
   if (intoOpenFile) {
     try {
-      return StoreInto(*openFile, horoscope, position);
+      const bool ok = StoreInto(*openFile, horoscope, position);
+      if (ok) tellPartnersLost(*openFile);
+      return ok;
     } catch (const Exception& e) {
       return refused(*openFile, e);
     }
@@ -1239,6 +1279,7 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
   try {
     ok = StoreInto(*file, horoscope, position);
     if (ok) ok = file->QuerySave(true) == 1;
+    if (ok) tellPartnersLost(*file);
   } catch (const Exception& e) {
     ok = refused(*file, e);
   }
@@ -1252,7 +1293,8 @@ namespace {
 
 // Appends the marked records of a file, with their notes, to another file;
 // false when any could not be copied. A failing disk ends the copy.
-bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>& leftOut)
+bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>& leftOut,
+                  std::vector<std::string>& partnersLost)
 {
   source.Bulk = true;
   bool ok = true;
@@ -1261,6 +1303,7 @@ bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>
     std::unique_ptr<THorBasis> h;
     source.LoadHoroscope(n, h);
     if (!h || !AppendOrLeaveOut(target, *h, leftOut)) ok = false;
+    else if (std::string lost = PartnersLostIn(target, *h); !lost.empty()) partnersLost.push_back(lost);
     if (h) h->SetStored(1);
   }
   source.Bulk = false;
@@ -1283,8 +1326,11 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
     if (!replace.Begin()) return refused();
     std::unique_ptr<CHorDatei> target = replace.OpenScratch();
     if (!target) return refused();
-    const bool ok = AppendMarked(source, *target, replace.LeftOut);
-    return replace.CommitFile(*target, false) && ok;
+    std::vector<std::string> partners;
+    const bool ok = AppendMarked(source, *target, replace.LeftOut, partners);
+    if (!replace.CommitFile(*target, false)) return false;
+    ReportPartnersLost(partners, TitleOf(targetName));
+    return ok;
   }
   {
     // A target that may not be written is refused with one word for the
@@ -1304,8 +1350,11 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
   if (QFileInfo::exists(Q(targetName)) && !replace.CopyFrom(targetName)) return refused();
   std::unique_ptr<CHorDatei> target = replace.OpenScratch();
   if (!target) return refused();
-  const bool ok = AppendMarked(source, *target, replace.LeftOut);
-  return replace.CommitFile(*target, false) && ok;
+  std::vector<std::string> partners;
+  const bool ok = AppendMarked(source, *target, replace.LeftOut, partners);
+  if (!replace.CommitFile(*target, false)) return false;
+  ReportPartnersLost(partners, TitleOf(targetName));
+  return ok;
 }
 
 void LoadNotesOf(THorBasis& horoscope)

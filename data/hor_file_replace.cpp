@@ -31,8 +31,6 @@ TSaveFaultHook g_saveFault;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-std::string TitleOf(const std::string& name) { return QFileInfo(Q(name)).fileName().toStdString(); }
-
 std::string NotesNameOf(const std::string& dat) { return ChangeExtension(dat, ".NTZ"); }
 
 // The file's number on its disk and the time it was last written, which a
@@ -137,6 +135,8 @@ std::string CauseForUser(const std::string& why)
   if (!m.hasMatch() || !own.match(m.captured(1)).hasMatch()) return why;
   return m.captured(2).toStdString();
 }
+
+std::string TitleOf(const std::string& name) { return QFileInfo(Q(name)).fileName().toStdString(); }
 
 void ReportHoroscopesLeftOut(const std::vector<std::string>& names, const std::string& target)
 {

@@ -57,6 +57,9 @@ void ReportHorFileNoLock(const std::string& title, const std::string& reason, bo
 // the user's file.
 std::string CauseForUser(const std::string& why);
 
+// The name of a file without its folder, as messages name it.
+std::string TitleOf(const std::string& name);
+
 // One message for every horoscope that a copy into another file left out.
 void ReportHoroscopesLeftOut(const std::vector<std::string>& names, const std::string& target);
 

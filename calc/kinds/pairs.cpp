@@ -154,6 +154,50 @@ void THorPaarBasis::StoreToArec(TARec& rec) {
   rec[kArecKindByte] = MemberCount;
 }
 
+namespace {
+
+// Places within an arc minute name the same town: exchange files write no
+// finer coordinates than that of many places.
+bool SamePlace(const COrt& a, const COrt& b) {
+  constexpr double kArcMinute = 1.0 / 60.0;
+  return a.GetName() == b.GetName() && std::fabs(a.GetLatitude() - b.GetLatitude()) < kArcMinute &&
+         ArcDistance(a.GetLongitude(), b.GetLongitude()) < kArcMinute;
+}
+
+// Within a second.
+bool SameMoment(const CEphTime& a, const CEphTime& b) { return std::fabs(a.GetJulianDay() - b.GetJulianDay()) < 1.0 / 86400.0; }
+
+}  // namespace
+
+int THorPaarBasis::MembersLostByArec() {
+  if (members_.empty()) return mlNothing;
+  // The record is written from a copy, which leaves this pair as it is, and
+  // read back as a data file reads it.
+  std::unique_ptr<THorBasis> copy = CopyOf(*this);
+  std::unique_ptr<THorBasis> readBack = HoroscopeEnvironment().CreateHoroscope(GetKind());
+  if (!copy || !readBack) return mlNothing;
+  TARec rec{};
+  copy->StoreToArec(rec);
+  readBack->InitFromArec(rec);
+  copy->SetStored(1);
+  readBack->SetStored(1);
+  auto* back = dynamic_cast<THorPaarBasis*>(readBack.get());
+  int lost = mlNothing;
+  for (int m = 0; m < MemberListCount(); ++m) {
+    THorBasis& member = *members_[static_cast<std::size_t>(m)];
+    // A member that is the pair's own moment and place (the stand-ins of a
+    // pair read from a data file) brings nothing of its own.
+    if (SamePlace(member.GetOrt(), GetOrt()) && SameMoment(member.GetTime(), GetTime())) continue;
+    THorBasis* kept = back != nullptr ? back->Member(m) : nullptr;
+    // A place without a name is one that a record rebuilt for a partner (a
+    // pair read from a data file), no town a partner was born in.
+    if (!member.GetOrt().GetName().empty() && (kept == nullptr || !SamePlace(member.GetOrt(), kept->GetOrt())))
+      lost |= mlPlaces;
+    if (kept == nullptr || !SameMoment(member.GetTime(), kept->GetTime())) lost |= mlTimes;
+  }
+  return lost;
+}
+
 void THorPaarBasis::InitFromAaf(TChunkHead& head) {
   Clear();
   THorBasis::InitFromAaf(head);

@@ -43,6 +43,12 @@ class THorPaarBasis : public THorBasis {
   int MemberListCount() const { return static_cast<int>(members_.size()); }
   THorBasis* Member(int index) const;
 
+  // What of its members a record of a data file cannot give back: the
+  // record keeps the pair's own chart, of a composite the members' moments
+  // only, of a combin neither their moments nor their places.
+  enum TMembersLost : int { mlNothing = 0, mlPlaces = 1, mlTimes = 2 };
+  int MembersLostByArec();
+
   // The day numbers of records of version 11 may have been rounded up by one
   // day. Moves day back when it certainly was; answers whether the day is
   // certain.

@@ -10,10 +10,14 @@
 #include "tests/data/zone_history_reference.h"
 #include "tests/shell/year300_reference.h"
 #include "calc/horoscope_exchange.h"
+#include "calc/kinds/pairs.h"
+#include "data/ui/save_horoscope_dialog.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QListView>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +51,18 @@ protected:
     IFileWindow* file = OpenFile(path);
     EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == static_cast<int>(records.size()));
     return file;
+  }
+
+  // "Speichern unter" of the file, the name chosen in the save dialog.
+  void SaveFileAs(IFileWindow* file, const std::string& path)
+  {
+    Dialogs->DialogHandlers["HorSaveDialog"] = [this, path](QObject*) {
+      Main->SaveDialog()->FileName = QString::fromStdString(path);
+      return 1;
+    };
+    Activate(file->MdiWindow());
+    Main->Action("menSpeichernunter")->trigger();
+    QApplication::processEvents();
   }
 
   // The one warning after opening, with the records of each of its three
@@ -468,13 +484,7 @@ TEST_F(ExchangeRecordsTest, ARecordBeyondTheEphemerisFilesReadsBackWithoutThePoi
     QApplication::processEvents();
   };
   const auto saveAs = [&](IFileWindow* file, const std::string& path) {
-    Dialogs->DialogHandlers["HorSaveDialog"] = [this, path](QObject*) {
-      Main->SaveDialog()->FileName = QString::fromStdString(path);
-      return 1;
-    };
-    Activate(file->MdiWindow());
-    Main->Action("menSpeichernunter")->trigger();
-    QApplication::processEvents();
+    SaveFileAs(file, path);
     EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
   };
 
@@ -510,4 +520,137 @@ TEST_F(ExchangeRecordsTest, ARecordBeyondTheEphemerisFilesReadsBackWithoutThePoi
   IFileWindow* copy = OpenFile(exchange);
   ASSERT_TRUE(copy && copy->Datei() && copy->Datei()->GetFileName() == exchange);
   expectChart(copy, "the exchange file saved from the data file");
+}
+
+namespace {
+
+// The roads by which the records of an exchange file reach a data file.
+enum class TRoad { SaveAs, CopyMarked, SaveChart };
+
+struct TRoadCase {
+  TRoad road;
+  const char* name;
+  std::vector<int> entries;  // the exchange file's entries that go
+};
+
+// A composite and a combin as another program writes them, each partner
+// with the place of the birth, and a birth of one person.
+const char* const kPairRecords[] = {
+    "#A93:Meier/Schulz,*,CH,1.1.2000,*,Berlin,D\r\n#B93:*,52n31,13e24,*,*\r\n"
+    "#SUB1_PA:Meier,Anna,*,15.1.1980,13:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,0\r\n"
+    "#SUB1_PA:Schulz,Bernd,*,17.4.1976,8:00,New York,USA\r\n#B93:*,40n43,74w00,5W,1",
+    "#A93:Meier+Schulz,*,KO,5.3.1978,12:00,Azoren,P\r\n#B93:*,46n37,30w18,0hE00,0\r\n"
+    "#SUB1_PA:Meier,Anna,*,15.1.1980,13:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,0\r\n"
+    "#SUB1_PA:Schulz,Bernd,*,17.4.1976,8:00,New York,USA\r\n#B93:*,40n43,74w00,5W,1",
+    "#A93:Einzeln,Eva,*,15.7.1980,14:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,1",
+};
+
+// The partners' moments in Universal Time, from their clock times and zones
+// by hand: 15 January 1980 12:00 and 17 April 1976 12:00.
+const double kPartnerMoments[] = {2444254.0, 2442886.0};
+
+}  // namespace
+
+// A data file keeps of a pair its own chart and of a composite the partners'
+// moments, but not where the partners were born, nor the moments of a
+// combin's partners. Each road from an exchange file of another program into
+// a data file says so once, naming the pairs concerned and what they lose,
+// and the data file opened afresh shows what it kept: the composite's place
+// and its partners' moments, the combin's own moment and place.
+TEST_F(ExchangeRecordsTest, PairsThatLoseTheirPartnersBirthDataInADataFileAreNamed)
+{
+  const TRoadCase roads[] = {
+      {TRoad::SaveAs, "Speichern unter", {0, 1, 2}},
+      {TRoad::CopyMarked, "Markierte kopieren", {0, 1, 2}},
+      {TRoad::SaveChart, "Horoskop sichern", {0}},
+  };
+  SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
+    return std::make_unique<TdlgHoroskopSpeichern>(owner);
+  };
+  int number = 0;
+  for (const TRoadCase& road : roads) {
+    SCOPED_TRACE(road.name);
+    const std::string name = "paare" + std::to_string(++number);
+    IFileWindow* file = OpenExchangeFile(name + ".aaf", {std::begin(kPairRecords), std::end(kPairRecords)});
+    ASSERT_NE(file, nullptr);
+    Dialogs->Messages.clear();
+    const std::string target = Home.File(name + ".DAT");
+    switch (road.road) {
+    case TRoad::SaveAs:
+      SaveFileAs(file, target);
+      break;
+    case TRoad::CopyMarked: {
+      Dialogs->DialogHandlers["HorOpenDialog"] = [this, target](QObject*) {
+        Main->OpenDialog()->FileName = QString::fromStdString(target);
+        return 1;
+      };
+      ClickRow(file, 0);
+      auto* list = file->MdiWindow()->findChild<QListView*>("lbDaten");
+      list->setFocus();
+      for (size_t i = 0; i < std::size(kPairRecords); ++i) QTest::keyClick(list, Qt::Key_F7);
+      // "neu anlegen", the warning, "löschen", the copy not opened.
+      Dialogs->Answers = {mrYes, mrOk, mrNo, mrNo};
+      QTest::keyClick(list, Qt::Key_F4, Qt::ShiftModifier);
+      QApplication::processEvents();
+      break;
+    }
+    case TRoad::SaveChart: {
+      ClickRow(file, 0);
+      Main->Action("menHoroskop")->trigger();
+      QApplication::processEvents();
+      TGrafForm* chart = Chart();
+      ASSERT_NE(chart, nullptr);
+      // A change of the chart, then the question as its window closes.
+      chart->GetChartHoroscope(0)->SetStored(0);
+      Dialogs->DialogHandlers["HorOpenDialog"] = [this, target](QObject*) {
+        Main->OpenDialog()->FileName = QString::fromStdString(target);
+        return 1;
+      };
+      Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* object) {
+        auto* d = static_cast<TdlgHoroskopSpeichern*>(object);
+        d->btBrowse->click();
+        d->btYes->click();
+        return d->result();
+      };
+      Dialogs->Answers = {mrYes, mrOk};
+      chart->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QApplication::processEvents();
+      break;
+    }
+    }
+    Dialogs->DialogHandlers.clear();
+    std::vector<std::string> warned;
+    for (const TMessageLayout& m : Dialogs->Messages)
+      if (m.Message.find("Partner") != std::string::npos) warned.push_back(m.Message);
+    std::string expected = "Die Datei " + name + ".DAT kann nicht alle Geburtsdaten der Partner dieser "
+                           "Horoskope aufnehmen; sie werden ohne sie gespeichert:\nMeier/Schulz (Geburtsorte)";
+    if (road.entries.size() > 1) expected += "\nMeier+Schulz (Geburtsorte und Geburtszeiten)";
+    EXPECT_EQ(warned.size(), 1u);
+    if (!warned.empty()) EXPECT_EQ(warned[0], expected);
+    Dialogs->Messages.clear();
+
+    IFileWindow* stored = OpenFile(target);
+    ASSERT_TRUE(stored && stored->Datei() && stored->Datei()->GetFileName() == target);
+    ASSERT_EQ(stored->Datei()->Count(), static_cast<int>(road.entries.size()));
+    std::unique_ptr<THorBasis> composite = ChartOfEntry(stored, 0);
+    ASSERT_NE(composite, nullptr);
+    EXPECT_EQ(composite->GetKind(), 3);
+    EXPECT_NEAR(composite->GetOrt().GetLatitude(), 52 + 31 / 60.0, 1e-3);
+    EXPECT_NEAR(composite->GetOrt().GetLongitude(), 13.4, 1e-3);
+    auto* pair = dynamic_cast<THorPaarBasis*>(composite.get());
+    ASSERT_TRUE(pair && pair->MemberListCount() == 2);
+    for (int m = 0; m < 2; ++m)
+      EXPECT_NEAR(pair->Member(m)->GetTime().GetJulianDay(), kPartnerMoments[m], 1.0 / 86400) << m;
+    if (road.entries.size() > 1) {
+      std::unique_ptr<THorBasis> combin = ChartOfEntry(stored, 1);
+      ASSERT_NE(combin, nullptr);
+      EXPECT_EQ(combin->GetKind(), 4);
+      // 5 March 1978, 12:00 UT.
+      EXPECT_NEAR(combin->GetTime().GetJulianDay(), 2443573.0, 1.0 / 86400);
+      EXPECT_NEAR(combin->GetOrt().GetLatitude(), 46 + 37 / 60.0, 1e-3);
+      EXPECT_NEAR(combin->GetOrt().GetLongitude(), -(30 + 18 / 60.0), 1e-3);
+    }
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+  }
 }
