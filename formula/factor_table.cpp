@@ -48,6 +48,16 @@ namespace {
 // own, which the points know as their coordinate 0.
 constexpr uint8_t kCoordinateLaenge = 22;
 
+// The point GetPointValue reads for a code: the points 0 to 13 stand at
+// their own list position, the others wherever the horoscope holds them.
+CPlanBasis* PointOfCode(THorBasis& horoscope, int code)
+{
+  if (code <= 13) return horoscope.PlanetObject(code);
+  for (int p = 14; p < horoscope.PointCount(); ++p)
+    if (CPlanBasis* point = horoscope.PlanetObject(p); point != nullptr && point->GetCode() == code) return point;
+  return nullptr;
+}
+
 double ComputeFactor(THorBasis0* horoscope, const TFactorEntry& e)
 {
   if (e.IsCusp()) {
@@ -58,7 +68,23 @@ double ComputeFactor(THorBasis0* horoscope, const TFactorEntry& e)
     return undefined && e.PointCode() % 3 != 1 ? kFactorMissing : value;
   }
   const uint8_t coordinate = e.Selector() == kCoordinateLaenge ? 0 : e.Selector();
-  return horoscope->GetPointValue(e.PointCode(), coordinate);
+  auto* full = dynamic_cast<THorBasis*>(horoscope);
+  if (full == nullptr) return horoscope->GetPointValue(e.PointCode(), coordinate);
+  // A point a data-file record could not hold stands there as 0 in every
+  // value: it is computed again, and found missing again.
+  full->RecomputePointsLeftOutByTheRecord();
+  double value = 0;
+  try {
+    value = full->GetPointValue(e.PointCode(), coordinate);
+  } catch (const EEphemerisError&) {
+    // One point beyond the ephemeris stops the whole pass: the others are
+    // computed on their own, and those that cannot be stay missing.
+    for (const int p : full->ComputeForRecord())
+      if (CPlanBasis* point = full->PointAt(p)) point->ChangeFlags(pfAvailabilityTested, pfAvailable | pfDirty);
+    value = full->GetPointValue(e.PointCode(), coordinate);
+  }
+  CPlanBasis* point = PointOfCode(*full, e.PointCode());
+  return point != nullptr && !point->IsAvailable() ? kFactorUncomputable : value;
 }
 
 // The horoscope kind of a derived kind (1 to 12) and the mode value its
@@ -225,6 +251,7 @@ void CFormel::ReadFactor(uint16_t reference, TFormelValue& record, bool cusp)
     return;
   }
   if (std::isnan(e->Value)) FormelNumberedError(kFormelErrorNoPlace);
+  if (e->Value == kFactorUncomputable) FormelNumberedError(kFormelErrorNoTime);
   record.Value = e->Value;
   record.Integer = e->PointCode();
   record.Horoscope = e->Horoscope();

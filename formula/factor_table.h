@@ -26,6 +26,9 @@ inline constexpr double kFactorLoaded = -1.0;
 // A cusp the house system does not have at the horoscope's latitude and
 // moment: reading it is an error, as reading an unknown place's data.
 inline constexpr double kFactorMissing = std::numeric_limits<double>::quiet_NaN();
+// A point the horoscope cannot give for its moment (a body beyond the
+// ephemeris files): reading it is an error, as reading an unknown time's data.
+inline constexpr double kFactorUncomputable = -std::numeric_limits<double>::infinity();
 // Slots: no horoscope assigned yet, read from a base horoscope; any other
 // value is the index of a derived horoscope of the formula object.
 inline constexpr uint8_t kFactorSlotNone = 255;

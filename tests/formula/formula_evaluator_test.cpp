@@ -21,10 +21,29 @@
 #include "formula/formula_scanner.h"
 #include "formula_fixture.h"
 #include "tests/calc/astro/house_reference.h"
+#include "tests/shell/year300_reference.h"
 
 namespace {
 
-using FormulaEvaluatorTest = FormulaTest;
+class FormulaEvaluatorTest : public FormulaTest {
+protected:
+  // The number of the error the formula raises for the horoscope, -1 for
+  // none (the value then in `value`).
+  int ErrorOf(THorBasis& horoscope, const std::string& text, double& value)
+  {
+    EXPECT_TRUE(Compile(text)) << text << ": " << F.ErrorMessage();
+    F.SetHoroscopes(&horoscope);
+    try {
+      value = F.EvalNumber();
+    } catch (const EFunkError& e) {
+      return e.Position();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << text << " let out: " << e.what();
+      return -2;
+    }
+    return -1;
+  }
+};
 
 TEST_F(FormulaEvaluatorTest, MidpointTakesTheShorterArc)
 {
@@ -659,18 +678,8 @@ TEST_F(FormulaEvaluatorTest, CuspsOfASystemUndefinedAtThePlaceAreMissingValues)
   tromso->GetTime().SetJulianDay(jd);
   tromso->SetHouseSystem(hsPlacidus);
   tromso->SetStored(1);
-  // The number the evaluation raises, -1 for none; the value otherwise.
   double value = 0;
-  auto errorOf = [&](const char* text) {
-    EXPECT_TRUE(Compile(text)) << text << ": " << F.ErrorMessage();
-    F.SetHoroscopes(tromso.get());
-    try {
-      value = F.EvalNumber();
-    } catch (const EFunkError& e) {
-      return e.Position();
-    }
-    return -1;
-  };
+  auto errorOf = [&](const char* text) { return ErrorOf(*tromso, text, value); };
   const house_reference::Sky sky = house_reference::SkyAtBirth(jd, lat, lon);
   const double ac = sphere::Ascendant(sky.ramc, lat, sky.eps), mc = sphere::Mc(sky.ramc, sky.eps);
   struct TCase {
@@ -693,6 +702,46 @@ TEST_F(FormulaEvaluatorTest, CuspsOfASystemUndefinedAtThePlaceAreMissingValues)
   for (const TCase& c : cases) EXPECT_EQ(errorOf(c.Text), -1) << c.Text;
   ASSERT_EQ(errorOf("H2"), -1);
   EXPECT_LT(sphere::Separation(value, ac + sphere::Fold(mc + 180 - ac) / 3), 1.0 / 60);
+}
+
+// A birth of 1 July 300 in Rome, before the ephemeris files of Jupiter to
+// Pluto and Chiron begin. A formula that reads one of those points, however
+// it reads it, meets a missing value, as it does the date of a horoscope
+// whose time is not known: "Fehler 11 beim Berechnen der Formel", and again
+// when the horoscope is evaluated once more. The points that can be
+// computed read their reference positions, before and after.
+TEST_F(FormulaEvaluatorTest, PointsBeyondTheEphemerisFilesAreMissingValues)
+{
+  std::unique_ptr<THorBasis> rome = MakeHoroscope(0);
+  rome->GetOrt().SetLatitude(41 + 54.0 / 60);
+  rome->GetOrt().SetLongitude(12 + 29.0 / 60);
+  rome->GetTime().SetZoneName("GMT");
+  rome->GetTime().SetZoneOffset(0);
+  rome->GetTime().SetJulianDay(1830815.0);  // 12:00 UT, Julian calendar
+  rome->SetStored(1);
+  double value = 0;
+  auto errorOf = [&](const std::string& text) { return ErrorOf(*rome, text, value); };
+  auto computable = [&] {
+    for (const TReferencePoint& r : kYear300) {
+      const std::string name = PlanetShort(r.code);
+      ASSERT_EQ(errorOf(name), -1) << name;
+      // The program's ΔT and node differ from the reference's by minutes.
+      EXPECT_LT(std::fabs(std::remainder(value - r.longitude, 360.0)), 2.0 / 60) << name << " at " << value;
+    }
+  };
+  computable();
+  const std::vector<std::string> forms = {"%",        "%.LAENGE", "%.BREITE", "%.VEL", "%.DECL",        "% RX",
+                                          "% IN WIDDER", "SO/%",  "SO KON %", "% = %", "ZEICHEN(%)", "HAUS(%)",
+                                          "% + 10",   "MA IN [% : % + 180]"};
+  for (int round = 0; round < 2; ++round)
+    for (const char* point : {"JU", "SA", "UR", "NE", "PL", "CH"})
+      for (const std::string& form : forms) {
+        std::string text = form;
+        for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%'))
+          text.replace(at, 1, point);
+        EXPECT_EQ(errorOf(text), 11) << text << " in round " << round << " reads " << value;
+      }
+  computable();
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 // out of the command, where the user would learn nothing of it.
 #include "data/ui/data_entry_dialog.h"
 #include "details/line_views.h"
+#include "core/ui/high_edit.h"
 #include "details/pair_form.h"
+#include "formula/ui/deutungs_form.h"
+#include "shell/file_dialog.h"
+#include "tests/shell/year300_reference.h"
 #include "tests/shell/chart_window_fixture.h"
 
 #include <QAction>
@@ -273,6 +277,99 @@ TEST_F(EarlyDatesMenuTest, ThePairPagesOfTheBirthLeaveOutWhatCannotBeComputed)
   ASSERT_EQ(Dialogs->Messages.size(), 1u);
   EXPECT_EQ(Dialogs->Messages[0].Message.rfind("Jupiter, Saturn, Uranus, Neptun, Pluto", 0), 0u)
       << Dialogs->Messages[0].Message;
+}
+
+// The points left out of the birth, as formulas name them.
+const char* const kLeftOutNames[] = {"JU", "SA", "UR", "NE", "PL", "CH"};
+
+// The field of a point formula on the chart's "Halbsummen" page: a formula
+// that reads a point left out is refused with the error of a value the
+// horoscope cannot give, and the stored formula and its value stay; one on
+// Mars is taken at Mars' place.
+TEST_F(EarlyDatesMenuTest, TheChartsPointFieldRefusesAFormulaOnAPointLeftOut)
+{
+  Display().Method = 0;
+  Display().Function = 0;
+  Parameter()->Main.Midpoints.Formula = "Ma";
+  Parameter()->Main.Midpoints.FormulaValue = 123.0;
+  ASSERT_NE(OpenChart(), nullptr);
+  auto* chart = dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart));
+  ASSERT_NE(chart, nullptr);
+  chart->MethodeClick(5);
+  auto* field = dynamic_cast<QLineEdit*>(chart->MethodField("edPunktHS"));
+  ASSERT_TRUE(field && field->isVisibleTo(chart));
+  const auto type = [field](const std::string& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromStdString(text));
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  for (const char* point : kLeftOutNames)
+    for (const std::string& formula : {std::string(point), "SO/" + std::string(point), std::string(point) + " + 10"}) {
+      SCOPED_TRACE(formula);
+      Dialogs->Messages.clear();
+      type(formula);
+      ASSERT_EQ(Dialogs->Messages.size(), 1u);
+      EXPECT_EQ(Dialogs->Messages[0].Message, "Fehler 11 beim Berechnen der Formel");
+      EXPECT_EQ(Parameter()->Main.Midpoints.Formula, "Ma");
+      ASSERT_TRUE(Parameter()->Main.Midpoints.FormulaValue);
+      EXPECT_EQ(*Parameter()->Main.Midpoints.FormulaValue, 123.0);
+      EXPECT_EQ(field->text(), "Ma");
+    }
+  Dialogs->Messages.clear();
+  type("MA");
+  EXPECT_TRUE(Dialogs->Messages.empty());
+  ASSERT_TRUE(Parameter()->Main.Midpoints.FormulaValue);
+  EXPECT_NEAR(std::remainder(*Parameter()->Main.Midpoints.FormulaValue - kYear300[4].longitude, 360.0), 0, 2.0 / 60);
+}
+
+// "Weitere Deutungstexte..." over the birth's chart: the texts of the
+// points that can be computed are written as their reference places say;
+// a condition on a point left out cannot be evaluated, as any formula that
+// cannot be, and is answered "go on": its text is not written, nor that of
+// its negation.
+TEST_F(EarlyDatesMenuTest, AnInterpretationOfTheBirthWritesNoTextOfAPointLeftOut)
+{
+  ASSERT_NE(OpenChart(), nullptr);
+  // Sun and Mars in Cancer, the Moon in Gemini, Venus in Taurus.
+  std::string text = "#SO IN KREBS\r\nSonne im Krebs\r\n#MO IN ZWILLING\r\nMond in den Zwillingen\r\n"
+                     "#MA IN KREBS\r\nMars im Krebs\r\n#VE IN WIDDER\r\nVenus im Widder\r\n";
+  int leftOut = 0;
+  for (const char* point : kLeftOutNames) {
+    text += "#" + std::string(point) + " IN WIDDER\r\n" + point + " im Widder\r\n";
+    text += "#NOT " + std::string(point) + " IN WIDDER\r\n" + point + " nicht im Widder\r\n";
+    leftOut += 2;
+  }
+  text += "#1 = 1\r\nEnde\r\n";
+  const std::string source = Home.File("FRUEH.SRC");
+  WriteBytes(source, text);
+  Dialogs->DialogHandlers["HorOpenDialog"] = [source](QObject* d) {
+    auto* fd = qobject_cast<TFileDialog*>(d);
+    fd->Files = QStringList{QString::fromStdString(source)};
+    fd->FileName = QString::fromStdString(source);
+    return int(mrOk);
+  };
+  Dialogs->Messages.clear();
+  Dialogs->Answers.assign(static_cast<size_t>(leftOut), mrCancel);  // go on
+  Main->Action("menDeutung")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] {
+        TDeutungsForm* form = InterpretationForm();
+        return form && !form->Running() && !form->ResultFileName().empty();
+      },
+      10000));
+  QApplication::processEvents();
+  const std::string document = InterpretationForm()->Editor()->toPlainText().toStdString();
+  for (const char* written : {"Sonne im Krebs", "Mond in den Zwillingen", "Mars im Krebs", "Ende"})
+    EXPECT_NE(document.find(written), std::string::npos) << written << " in:\n" << document;
+  EXPECT_EQ(document.find("Venus"), std::string::npos) << document;
+  for (const char* point : kLeftOutNames)
+    EXPECT_EQ(document.find(std::string(point) + " "), std::string::npos) << point << " in:\n" << document;
+  std::vector<std::string> said;
+  for (const TMessageLayout& m : Dialogs->Messages) said.push_back(m.Message);
+  EXPECT_EQ(said, std::vector<std::string>(static_cast<size_t>(leftOut), "Fehler in Datei \"" + source +
+                                                                           "\" : Formel kann nicht ausgewertet werden"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "calc/astro/ephemeris.h"
 #include "core/astro_math.h"
 #include "core/ui/message_form.h"
+#include "tests/shell/year300_reference.h"
 
 #include <QDir>
 #include <QFile>
@@ -304,6 +305,109 @@ TEST_F(FileSearchFormulaTest, EveryRecordOfALargerFileIsSearchedForMarkingAndCop
   }
   TEditForm* w = OpenWindow(path);
   SweepConditions(w, Conditions(7503, 12), {-1, 0, 1, 59, 118, 119}, false);
+}
+
+// A birth of 1 July 300 in Rome, before the ephemeris files of Jupiter to
+// Pluto and Chiron begin, among births of the last century, in a data file
+// (whose record holds 0 for the points it could not give) and in an
+// exchange file (which holds no positions). A condition that reads one of
+// those points cannot be decided for that birth: it is no hit, nor is its
+// negation; the other births are hits as their longitudes say. Conditions
+// on the points that can be computed find the birth of 300 as its
+// reference positions say.
+TEST_F(FileSearchFormulaTest, ABirthBeyondTheEphemerisIsNoHitForAConditionOnAPointLeftOut)
+{
+  std::mt19937 random(7504);
+  std::vector<std::unique_ptr<THorBasis>> births;
+  for (int i = 0; i < 7; ++i) {
+    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+    h->SetNames("Person", "Nr" + std::to_string(i));
+    h->GetOrt().SetLongitude(static_cast<double>(random() % 3600) / 10 - 180);
+    h->GetOrt().SetLatitude(static_cast<double>(random() % 1200) / 10 - 60);
+    h->GetTime().SetZoneName("GMT");
+    h->GetTime().SetZoneOffset(0);
+    h->GetTime().SetJulianDay(DateToJD(1, 1, 1900, 2) + static_cast<double>(random() % 4383000) / 100);
+    births.push_back(std::move(h));
+  }
+  // The birth of 300 stands among the others.
+  {
+    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+    h->SetNames("Gaius", "Iulius");
+    h->GetOrt().SetLongitude(12 + 29.0 / 60);
+    h->GetOrt().SetLatitude(41 + 54.0 / 60);
+    h->GetTime().SetZoneName("GMT");
+    h->GetTime().SetZoneOffset(0);
+    h->GetTime().SetJulianDay(1830815.0);  // 1 July 300 (Julian calendar), 12:00 UT
+    births.insert(births.begin() + 3, std::move(h));
+  }
+  constexpr int kEarly = 3;
+  const std::string dat = Home.File("frueh.DAT");
+  const std::string aaf = Home.File("frueh.aaf");
+  for (const std::string& path : {dat, aaf}) {
+    auto f = OpenHorDatei(path, 1);
+    ASSERT_NE(f, nullptr);
+    for (auto& h : births) {
+      h->SetStored(1);
+      ASSERT_TRUE(f->Append(*h));
+    }
+    ASSERT_EQ(f->QuerySave(true), 1);
+  }
+  std::vector<TLongitudes> records = RecordLongitudes(dat);
+  ASSERT_EQ(records.size(), births.size());
+  for (int p = 6; p <= 10; ++p) EXPECT_EQ(records[kEarly][p - 1], 0) << kPoint[p] << " is not kept for 300";
+  for (const TReferencePoint& r : kYear300)
+    if (r.code <= 11) records[kEarly][static_cast<size_t>(r.code - 1)] = r.longitude;
+
+  // Conditions on each point left out, with their meaning for the others
+  // (none for Chiron, which the records do not keep: there only conditions
+  // that hold either way).
+  std::vector<TCondition> leftOut;
+  const char* const points[] = {"JU", "SA", "UR", "NE", "PL", "CH"};
+  for (int i = 0; i < 6; ++i) {
+    const std::string p = points[i];
+    const int at = i + 5;
+    leftOut.push_back({p + " = " + p, [](const TLongitudes&) { return true; }});
+    if (p != "CH") {
+      leftOut.push_back({p + " IN Widder", [at](const TLongitudes& l) { return InArc(l[at], 0, 30); }});
+      leftOut.push_back({"NOT " + p + " IN Stier", [at](const TLongitudes& l) { return !InArc(l[at], 30, 60); }});
+      leftOut.push_back({p + " < 1", [at](const TLongitudes& l) { return l[at] < 1; }});
+      leftOut.push_back({p + " == 0", [at](const TLongitudes& l) { return l[at] == 0; }});
+      leftOut.push_back({p + " IN [350 : 10]", [at](const TLongitudes& l) { return InArc(l[at], 350, 10); }});
+      leftOut.push_back({p + " IN [0 : 200] AND SO IN Krebs",
+                         [at](const TLongitudes& l) { return InArc(l[at], 0, 200) && InArc(l[0], 90, 120); }});
+      leftOut.push_back({"MO IN [" + p + " : " + p + " + 180]",
+                         [at](const TLongitudes& l) { return InArc(l[1], l[at], l[at] + 180); }});
+    }
+    leftOut.push_back({"NOT " + p + " IN Widder OR " + p + " IN Widder", [](const TLongitudes&) { return true; }});
+  }
+  const std::vector<TCondition> computable = {
+      {"SO IN Krebs", [](const TLongitudes& l) { return InArc(l[0], 90, 120); }},
+      {"MO IN Zwilling AND MA IN Krebs",
+       [](const TLongitudes& l) { return InArc(l[1], 60, 90) && InArc(l[4], 90, 120); }},
+      {"VE IN [50 : 60]", [](const TLongitudes& l) { return InArc(l[3], 50, 60); }},
+      {"ME > 118", [](const TLongitudes& l) { return l[2] > 118; }},
+  };
+  for (const std::string& path : {dat, aaf}) {
+    SCOPED_TRACE(path);
+    TEditForm* w = OpenWindow(path);
+    ASSERT_EQ(w->Datei()->Count(), static_cast<int>(births.size()));
+    ASSERT_EQ(w->Datei()->GetName(kEarly), "Iulius");
+    TakeMessages();
+    for (const bool early : {false, true})
+      for (const TCondition& c : early ? leftOut : computable) {
+        SCOPED_TRACE(c.Formula);
+        std::vector<int> expected;
+        for (int n = 0; n < static_cast<int>(records.size()); ++n)
+          if ((n != kEarly || !early) && c.Holds(records[static_cast<size_t>(n)])) expected.push_back(n);
+        ClearMarks(*w->Datei());
+        Search(w, c.Formula, 0, 1);
+        EXPECT_EQ(Marked(*w->Datei()), expected);
+        EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+      }
+    ClearMarks(*w->Datei());
+    delete w;
+    QApplication::processEvents();
+  }
 }
 
 // A formula the search refuses keeps the dialog open and says where and
