@@ -626,8 +626,8 @@ TEST_F(ExchangeRecordsTest, PairsThatLoseTheirPartnersBirthDataInADataFileAreNam
     std::string expected = "Die Datei " + name + ".DAT kann nicht alle Geburtsdaten der Partner dieser "
                            "Horoskope aufnehmen; sie werden ohne sie gespeichert:\nMeier/Schulz (Geburtsorte)";
     if (road.entries.size() > 1) expected += "\nMeier+Schulz (Geburtsorte und Geburtszeiten)";
-    EXPECT_EQ(warned.size(), 1u);
-    if (!warned.empty()) EXPECT_EQ(warned[0], expected);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0], expected);
     Dialogs->Messages.clear();
 
     IFileWindow* stored = OpenFile(target);
