@@ -10,6 +10,7 @@
 #include "formula/ui/deutungs_form.h"
 #include "shell/file_dialog.h"
 #include "tests/shell/year300_reference.h"
+#include "tests/core/keep_picture.h"
 #include "tests/shell/chart_window_fixture.h"
 
 #include <QAction>
@@ -312,6 +313,7 @@ TEST_F(EarlyDatesMenuTest, TheChartsPointFieldRefusesAFormulaOnAPointLeftOut)
       type(formula);
       ASSERT_EQ(Dialogs->Messages.size(), 1u);
       EXPECT_EQ(Dialogs->Messages[0].Message, "Fehler 11 beim Berechnen der Formel");
+      KeepPicture(Dialogs->Messages[0], "formula_point_left_out");
       EXPECT_EQ(Parameter()->Main.Midpoints.Formula, "Ma");
       ASSERT_TRUE(Parameter()->Main.Midpoints.FormulaValue);
       EXPECT_EQ(*Parameter()->Main.Midpoints.FormulaValue, 123.0);

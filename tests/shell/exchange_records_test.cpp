@@ -6,6 +6,7 @@
 #include "chart/graf_form.h"
 #include "shell/file_dialog.h"
 #include "tests/calc/astro/sphere_reference.h"
+#include "tests/core/keep_picture.h"
 #include "tests/shell/chart_window_fixture.h"
 #include "tests/data/zone_history_reference.h"
 #include "tests/shell/year300_reference.h"
@@ -628,6 +629,8 @@ TEST_F(ExchangeRecordsTest, PairsThatLoseTheirPartnersBirthDataInADataFileAreNam
     if (road.entries.size() > 1) expected += "\nMeier+Schulz (Geburtsorte und Geburtszeiten)";
     ASSERT_EQ(warned.size(), 1u);
     EXPECT_EQ(warned[0], expected);
+    for (const TMessageLayout& m : Dialogs->Messages)
+      if (m.Message == warned[0]) KeepPicture(m, "partners_birth_data");
     Dialogs->Messages.clear();
 
     IFileWindow* stored = OpenFile(target);
