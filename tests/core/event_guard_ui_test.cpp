@@ -112,9 +112,10 @@ TEST_F(EventGuard, AResizeThatFailsLeavesTheWindowAtItsNewSizeAndWorking)
 
 // An exception that crosses Qt's own event code skips the clean-ups of its
 // frames, which are built without them: the copy of the mouse event that Qt
-// makes for a click stays behind. The program catches the exception above
-// those frames and cannot free it; the leak checker is told so while a
-// failing command runs.
+// makes for a click, and the guard it holds on the widget, stay behind. The
+// program catches the exception above those frames and cannot free them;
+// the leak checker is told so for the widget whose commands fail, from its
+// making on.
 class TQtFramesSkipped {
 #if defined(__SANITIZE_ADDRESS__)
   __lsan::ScopedDisabler Off_;
@@ -148,6 +149,7 @@ protected:
 // comes once the event is over, and once for each command.
 TEST_F(EventGuard, AFailingCommandIsShownToTheUserWithItsText)
 {
+  [[maybe_unused]] const TQtFramesSkipped skipped;
   TScriptedDialogScope dialogs;
   TFailingCommands box;
   box.resize(120, 60);
@@ -167,10 +169,7 @@ TEST_F(EventGuard, AFailingCommandIsShownToTheUserWithItsText)
     SCOPED_TRACE(c.Command);
     dialogs->Messages.clear();
     Log.clear();
-    {
-      [[maybe_unused]] const TQtFramesSkipped skipped;
-      c.Do();
-    }
+    c.Do();
     QApplication::processEvents();
     ASSERT_EQ(dialogs->Messages.size(), 1u);
     EXPECT_EQ(dialogs->Messages[0].Message, c.Text);
