@@ -12,9 +12,21 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+
+// The number of threads this process runs now.
+inline int ThreadsOfThisProcess()
+{
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return 1;
+}
 
 // The work in a process of its own, ended by _exit with its answer.
 inline pid_t InChild(const std::function<int()>& work)
@@ -23,6 +35,11 @@ inline pid_t InChild(const std::function<int()>& work)
   // process does not have: it would wait for them for ever. They end here
   // and the child starts its own.
   QThreadPool::globalInstance()->waitForDone();
+  // A thread whose work has ended may still be leaving, and the lock it
+  // holds meanwhile (the allocator's, say) would stay held for ever in the
+  // child: the fork waits until the process is one thread again.
+  for (int waited = 0; waited < 5000 && ThreadsOfThisProcess() > 1; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const pid_t pid = fork();
   if (pid == 0) {
     int code = 3;
