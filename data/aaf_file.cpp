@@ -12,8 +12,14 @@
 #include "core/parameter.h"
 #include "data/hor_file_recovery.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <optional>
 
 TAafRecordCheck CheckAafRecordContent(TChunkHead& record)
 {
@@ -179,6 +185,35 @@ bool WriteUnownedBytes(QFile& target, std::string bytes)
   return WriteToFile(target, bytes);
 }
 
+// The text of a file that begins with the byte-order mark of UTF-16 or
+// UTF-32, in UTF-8 behind the UTF-8 mark (which makes the reader take it as
+// UTF-8 whatever it holds); nothing for every other file. why tells what
+// kept a marked file from being decoded.
+std::optional<QByteArray> WideTextAsUtf8(const std::string& path, std::string& why)
+{
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(f.peek(4));
+  if (!encoding || *encoding == QStringConverter::Utf8) return std::nullopt;
+  // Stateless: a character cut off at the end is an error, not one that
+  // waits for more bytes.
+  QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    why = f.errorString().toStdString();
+    return QByteArray();
+  }
+  const bool utf32 = *encoding == QStringConverter::Utf32 || *encoding == QStringConverter::Utf32LE ||
+                     *encoding == QStringConverter::Utf32BE;
+  const bool wholeUnits = bytes.size() % (utf32 ? 4 : 2) == 0;
+  const QString text = decoder.decode(bytes);
+  if (!wholeUnits || decoder.hasError() || !text.isValidUtf16()) {
+    why = "sie enthält Bytes, die kein UTF-16-Text sind";
+    return QByteArray();
+  }
+  return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
 std::unique_ptr<CHorDatei> MakeAafDatei() { return std::make_unique<CAafDatei>(); }
 
 // OpenHorDatei makes AAF objects through the maker registered here.
@@ -227,19 +262,50 @@ bool CAafDatei::Open(const std::string& name, int mode)
   const auto readEnd = qScopeGuard([&host, &reading] {
     if (reading) host.ShowProgress(0, {}, 100.0);
   });
+  // Every write of this class puts single-byte text into the file in place:
+  // a file of wider characters is read from a copy in UTF-8 and never
+  // written.
+  std::string wideWhy;
+  std::optional<QByteArray> wide = WideTextAsUtf8(fileName_, wideWhy);
+  if (wide && !wideWhy.empty()) {
+    ConfirmBox("Die Datei " + GetFileTitle() + " ist in UTF-16 geschrieben und kann nicht gelesen werden (" + wideWhy +
+                   ").",
+               mtError, mbOK);
+    return false;
+  }
+  if (wide) {
+    wideCopy_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/" + QFileInfo(QString::fromStdString(fileName_)).fileName() +
+                                                 ".utf8-XXXXXX");
+    if (!wideCopy_->open() || wideCopy_->write(*wide) != wide->size() || !wideCopy_->flush()) {
+      ConfirmBox("Die Datei " + GetFileTitle() + " ist in UTF-16 geschrieben; ihre Abschrift in UTF-8 kann nicht "
+                     "angelegt werden (" + wideCopy_->errorString().toStdString() + ").",
+                 mtError, mbOK);
+      wideCopy_.reset();
+      return false;
+    }
+    readOnly_ = true;
+    writeProtected_ = true;
+  }
   try {
-    file_ = std::make_unique<TAafFile>(fileName_, progress);
+    file_ = std::make_unique<TAafFile>(wideCopy_ ? wideCopy_->fileName().toStdString() : fileName_, progress);
   } catch (const EInOutError& e) {
     file_.reset();
+    wideCopy_.reset();
     ConfirmBox(e.what(), mtError, mbOK);
     return false;
   }
   if (!RegisterAll(file_->RecordCount())) {
     file_.reset();
+    wideCopy_.reset();
     ClearIndex();
     return false;
   }
   open_ = true;
+  if (wideCopy_)
+    ConfirmBox("Die Datei " + GetFileTitle() + " ist in UTF-16 geschrieben. Sie wird schreibgeschützt geöffnet; mit "
+                   "\"Speichern unter\" lassen sich ihre Horoskope in eine Datei übernehmen, die das Programm "
+                   "schreiben kann.",
+               mtInformation, mbOK);
   return true;
 }
 
@@ -254,6 +320,7 @@ void CAafDatei::CloseFile(bool deleteIfUnnamed)
 {
   CHorDatei::Close(false);
   file_.reset();
+  wideCopy_.reset();
   if (deleteIfUnnamed) DeleteIfUnnamed();
   ReleaseLock();
   if (CParameter* p = Parameter()) p->Main.FileList.FileType = 2;

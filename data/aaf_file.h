@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+class QTemporaryFile;
+
 // What the check of a record as read found.
 enum class TAafRecordCheck : uint8_t { Sound, Deleted, Faulty };
 
@@ -154,6 +156,9 @@ private:
   bool WriteToFile(int32_t id, TChunkHead& record, bool report = true);
 
   std::unique_ptr<TAafFile> file_;
+  // A file in UTF-16 or UTF-32 is read from this copy in UTF-8 and never
+  // written.
+  std::unique_ptr<QTemporaryFile> wideCopy_;
   std::string textBuffer_;
   bool writeProtected_ = false;
   bool saveRunning_ = false;

@@ -61,6 +61,43 @@ std::string ChangeExtension(const std::string& fileName, const std::string& exte
   return fileName.substr(0, dot) + extension;
 }
 
+namespace {
+
+// The extension of a file name, without its dot; empty when there is none.
+std::string ExtensionOf(const std::string& fileName)
+{
+  const auto slash = fileName.find_last_of('/');
+  const auto dot = fileName.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return fileName.substr(dot + 1);
+}
+
+bool IsLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+}  // namespace
+
+std::string NotesFileName(const std::string& dataFile)
+{
+  const std::string ext = ExtensionOf(dataFile);
+  std::string notes = "NTZ";
+  // Past the end of a short extension the case of its last letter goes on.
+  for (size_t i = 0; i < notes.size() && !ext.empty(); ++i)
+    if (IsLowerLetter(ext[std::min(i, ext.size() - 1)])) notes[i] = static_cast<char>(notes[i] - 'A' + 'a');
+  return ChangeExtension(dataFile, "." + notes);
+}
+
+std::string FormerNotesFileName(const std::string& dataFile)
+{
+  const std::string former = ChangeExtension(dataFile, ".NTZ");
+  const std::string own = NotesFileName(dataFile);
+  if (own == former || QFileInfo::exists(Q(own)) || !QFileInfo(Q(former)).isFile()) return {};
+  std::string capitals = ExtensionOf(dataFile);
+  for (char& c : capitals)
+    if (IsLowerLetter(c)) c = static_cast<char>(c - 'a' + 'A');
+  if (QFileInfo::exists(Q(ChangeExtension(dataFile, "." + capitals)))) return {};
+  return former;
+}
+
 std::unique_ptr<THorBasis> HoroscopeFromArec(const TARec& rec, bool* understood)
 {
   std::unique_ptr<THorBasis> h;
@@ -101,21 +138,32 @@ bool CDatDatei::Open(const std::string& name, int mode)
   if (!saving_) pendingNoteDeletions_.clear();
   unsavedSections_.clear();
   if (!OpenBase(name, mode) || fileName_.empty()) return false;
-  if (mode == omCreate && !name.empty() && !IsLockedByOther()) QFile::remove(Q(ChangeExtension(name, ".NTZ")));
+  if (mode == omCreate && !name.empty() && !IsLockedByOther()) QFile::remove(Q(NotesFileName(name)));
 
   file_.setFileName(Q(fileName_));
   const bool exists = QFileInfo::exists(Q(fileName_));
   writeProtected_ = IsWriteProtected();
+  const bool mayWrite = !writeProtected_ && lock_ && !IsLockedByOther();
+  const std::string ownNotes = NotesFileName(fileName_);
   // A replace of this file that stopped after its records took the name
   // left their notes ready beside the old ones: an open that may write puts
   // them in place, one that may not reads them from there. Where they
   // cannot be put in place, nothing may be written: a save would part the
-  // records from them.
+  // records from them. Notes still under the name every notes file once
+  // had are handled alike.
   std::string notesWhy;
-  const std::string notesName =
-      NotesOfReplacedFile(fileName_, !writeProtected_ && lock_ && !IsLockedByOther(), &notesWhy);
-  if (notesName != ChangeExtension(fileName_, ".NTZ") && !writeProtected_) {
-    ConfirmBox("Die Notizen konnten nicht nach " + ChangeExtension(fileName_, ".NTZ") + " übernommen werden (" +
+  const std::string former = exists && mode != omCreate ? FormerNotesFileName(fileName_) : std::string();
+  std::string notesName;
+  if (!former.empty() && !mayWrite)
+    notesName = former;
+  else if (!former.empty() && !QFile::rename(Q(former), Q(ownNotes))) {
+    notesWhy = "sie können nicht umbenannt werden";
+    notesName = former;
+  } else {
+    notesName = NotesOfReplacedFile(fileName_, mayWrite, &notesWhy);
+  }
+  if (notesName != ownNotes && !writeProtected_) {
+    ConfirmBox("Die Notizen konnten nicht nach " + ownNotes + " übernommen werden (" +
                    notesWhy + "); sie stehen in " + notesName + ". Die Datei " + GetFileTitle() +
                    " wird schreibgeschützt geöffnet.",
                mtError, mbOK);
@@ -180,7 +228,7 @@ void CDatDatei::DeleteIfUnnamed()
   if (fileName_.empty()) return;
   const bool unnamed = GetSavedName().empty() || !named_;
   CHorDatei::DeleteIfUnnamed();
-  if (unnamed) QFile::remove(Q(ChangeExtension(fileName_, ".NTZ")));
+  if (unnamed) QFile::remove(Q(NotesFileName(fileName_)));
 }
 
 // --- stored records --------------------------------------------------------------

@@ -22,6 +22,17 @@
 // The name with its extension replaced (or added).
 std::string ChangeExtension(const std::string& fileName, const std::string& extension);
 
+// The notes file of a data file: its name with the extension ".NTZ", the
+// letters of that extension in the case of the data file's own ("x.DAT" ->
+// "x.NTZ", "x.dat" -> "x.ntz"), so that two data files whose names differ
+// only in that case keep notes of their own.
+std::string NotesFileName(const std::string& dataFile);
+// The notes file that an older data file whose extension is not in capitals
+// still has under ".NTZ" (the name every notes file had before); empty when
+// its own notes file is there, when there is no such older one, or when
+// that name belongs to the same name's data file in capitals beside it.
+std::string FormerNotesFileName(const std::string& dataFile);
+
 // A horoscope from a record through the kind factory. understood (when
 // given) tells whether the record's kind has a class; a record of another
 // kind becomes the fallback radix.

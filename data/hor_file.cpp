@@ -117,17 +117,57 @@ std::string PartnersLostIn(const CHorDatei& target, THorBasis& horoscope)
   return horoscope.DisplayName() + " (" + what + ")";
 }
 
-// One word for every pair of a command whose partners' birth data stayed
-// behind: the data file holds them without, and the user should know
-// before relying on it.
-void ReportPartnersLost(const std::vector<std::string>& lines, const std::string& target)
+// The line that names a horoscope whose names are longer than a data
+// file's record holds, with the names the record keeps; empty when it keeps
+// them whole (every exchange file does). A character the record's code page
+// lacks is not a cut.
+std::string NamesCutIn(const CHorDatei& target, THorBasis& horoscope)
 {
-  if (lines.empty()) return;
+  if (!dynamic_cast<const CDatDatei*>(&target)) return {};
+  const auto joined = [](const std::string& first, const std::string& surname) {
+    return first.empty() ? surname : surname.empty() ? first : first + " " + surname;
+  };
+  const auto blanked = [](std::string text) {
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 32) c = ' ';
+    return Oem850ToUtf8(Utf8ToOem850(text));
+  };
+  TArecData names;
+  names.First = blanked(horoscope.GetVorname());
+  names.Surname = blanked(horoscope.GetNachname());
+  TARec rec;
+  StoreArecData(names, rec);
+  const TRecordName kept = SplitRecordName(rec);
+  const std::string keptName = joined(kept.First, kept.Surname);
+  if (keptName == joined(names.First, names.Surname)) return {};
+  return horoscope.DisplayName() + " (" + keptName + ")";
+}
+
+// Up to 20 lines of a message's list, each on a line of its own.
+std::string ListedLines(const std::vector<std::string>& lines)
+{
   std::string list;
   for (size_t i = 0; i < lines.size() && i < 20; ++i) list += "\n" + lines[i];
   if (lines.size() > 20) list += "\n...";
+  return list;
+}
+
+// One word for every pair of a command whose partners' birth data stayed
+// behind, and one for every horoscope whose names were cut: the data file
+// holds them without, and the user should know before relying on it.
+void ReportPartnersLost(const std::vector<std::string>& lines, const std::string& target)
+{
+  if (lines.empty()) return;
   ConfirmBox("Die Datei " + target + " kann nicht alle Geburtsdaten der Partner dieser Horoskope aufnehmen; sie "
-                 "werden ohne sie gespeichert:" + list,
+                 "werden ohne sie gespeichert:" + ListedLines(lines),
+             mtWarning, mbOK);
+}
+
+void ReportNamesCut(const std::vector<std::string>& lines, const std::string& target)
+{
+  if (lines.empty()) return;
+  ConfirmBox("Die Datei " + target + " kann die Namen dieser Horoskope nicht ganz aufnehmen; sie werden gekürzt "
+                 "gespeichert:" + ListedLines(lines),
              mtWarning, mbOK);
 }
 
@@ -799,7 +839,7 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     Bulk = true;
     // A horoscope that the other format cannot hold is left out; the others
     // are copied all the same. A failing disk stops the copy.
-    std::vector<std::string> foreign, partners;
+    std::vector<std::string> foreign, partners, cut;
     for (int n = 0; n <= lastPosition_ && target->WriteFailure().empty(); ++n) {
       std::unique_ptr<THorBasis> h;
       LoadHoroscope(n, h);
@@ -807,6 +847,7 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
         if (AppendOrLeaveOut(*target, *h, replace.LeftOut)) {
           if (HoldsForeignLines(n)) foreign.push_back(h->DisplayName());
           if (std::string lost = PartnersLostIn(*target, *h); !lost.empty()) partners.push_back(lost);
+          if (std::string names = NamesCutIn(*target, *h); !names.empty()) cut.push_back(names);
         }
         h->SetStored(1);
       }
@@ -815,13 +856,11 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     Bulk = wasBulk;
     if (!replace.CommitFile(*target, true)) return false;
     ReportPartnersLost(partners, target->GetFileTitle());
+    ReportNamesCut(cut, target->GetFileTitle());
     // What the copies cannot keep stays where it was, and the user hears which.
     if (!foreign.empty()) {
-      std::string list;
-      for (size_t i = 0; i < foreign.size() && i < 20; ++i) list += "\n" + foreign[i];
-      if (foreign.size() > 20) list += "\n...";
       ConfirmBox("Diese Horoskope enthalten Zeilen anderer Programme, die " + target->GetFileTitle() +
-                     " nicht aufnehmen kann; sie stehen weiter nur in " + GetFileTitle() + ":" + list,
+                     " nicht aufnehmen kann; sie stehen weiter nur in " + GetFileTitle() + ":" + ListedLines(foreign),
                  mtInformation, mbOK);
     }
     created = std::move(target);
@@ -1260,6 +1299,7 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
   const auto tellPartnersLost = [&](CHorDatei& file) {
     if (std::string lost = PartnersLostIn(file, horoscope); !lost.empty())
       ReportPartnersLost({lost}, file.GetFileTitle());
+    if (std::string cut = NamesCutIn(file, horoscope); !cut.empty()) ReportNamesCut({cut}, file.GetFileTitle());
   };
   if (intoOpenFile) {
     try {
@@ -1270,6 +1310,7 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
       return refused(*openFile, e);
     }
   }
+  const bool existed = !fileName.empty() && QFileInfo::exists(Q(fileName));
   std::unique_ptr<CHorDatei> file = OpenHorDateiToWrite(fileName);
   if (!file) {
     if (!OpenRefusalShown()) ConfirmBox("Die Datei " + fileName + " kann nicht geöffnet werden.", mtError, mbOK);
@@ -1284,7 +1325,9 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
     ok = refused(*file, e);
   }
   fileName = file->GetFileName();
-  file->SetNamed(true);
+  // A file made for this store that did not get it is none of the user's:
+  // it goes as the object closes, with its notes.
+  file->SetNamed(ok || existed);
   if (!ok) horoscope.SetStored(0);
   return ok;
 }
@@ -1294,7 +1337,7 @@ namespace {
 // Appends the marked records of a file, with their notes, to another file;
 // false when any could not be copied. A failing disk ends the copy.
 bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>& leftOut,
-                  std::vector<std::string>& partnersLost)
+                  std::vector<std::string>& partnersLost, std::vector<std::string>& namesCut)
 {
   source.Bulk = true;
   bool ok = true;
@@ -1303,7 +1346,10 @@ bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>
     std::unique_ptr<THorBasis> h;
     source.LoadHoroscope(n, h);
     if (!h || !AppendOrLeaveOut(target, *h, leftOut)) ok = false;
-    else if (std::string lost = PartnersLostIn(target, *h); !lost.empty()) partnersLost.push_back(lost);
+    else {
+      if (std::string lost = PartnersLostIn(target, *h); !lost.empty()) partnersLost.push_back(lost);
+      if (std::string cut = NamesCutIn(target, *h); !cut.empty()) namesCut.push_back(cut);
+    }
     if (h) h->SetStored(1);
   }
   source.Bulk = false;
@@ -1326,10 +1372,11 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
     if (!replace.Begin()) return refused();
     std::unique_ptr<CHorDatei> target = replace.OpenScratch();
     if (!target) return refused();
-    std::vector<std::string> partners;
-    const bool ok = AppendMarked(source, *target, replace.LeftOut, partners);
+    std::vector<std::string> partners, cut;
+    const bool ok = AppendMarked(source, *target, replace.LeftOut, partners, cut);
     if (!replace.CommitFile(*target, false)) return false;
     ReportPartnersLost(partners, TitleOf(targetName));
+    ReportNamesCut(cut, TitleOf(targetName));
     return ok;
   }
   {
@@ -1350,10 +1397,11 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
   if (QFileInfo::exists(Q(targetName)) && !replace.CopyFrom(targetName)) return refused();
   std::unique_ptr<CHorDatei> target = replace.OpenScratch();
   if (!target) return refused();
-  std::vector<std::string> partners;
-  const bool ok = AppendMarked(source, *target, replace.LeftOut, partners);
+  std::vector<std::string> partners, cut;
+  const bool ok = AppendMarked(source, *target, replace.LeftOut, partners, cut);
   if (!replace.CommitFile(*target, false)) return false;
   ReportPartnersLost(partners, TitleOf(targetName));
+  ReportNamesCut(cut, TitleOf(targetName));
   return ok;
 }
 

@@ -31,7 +31,7 @@ TSaveFaultHook g_saveFault;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-std::string NotesNameOf(const std::string& dat) { return ChangeExtension(dat, ".NTZ"); }
+std::string NotesNameOf(const std::string& dat) { return NotesFileName(dat); }
 
 // The file's number on its disk and the time it was last written, which a
 // rename keeps: together they tell one version of a file from every other.

@@ -324,7 +324,7 @@ bool TMainForm::QuerySaveHoroscope(THorBasis& horoscope, bool cancelAllowed)
                                    dialog->KeepNotes());
       if (fileWindow) {
         fileWindow->ResetCurrent();
-      } else {
+      } else if (stored) {
         OpenHoroscopeFile(fileName, 0);
         if (auto* opened = dynamic_cast<IFileWindow*>(FindChildWindow(fcActiveOrLast, ckFile)))
           opened->MakeUntitled();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -764,5 +765,80 @@ TEST_F(AafFileTest, Utf8FilesAreReadAndWrittenInUtf8AndOemFilesInOem)
     auto back = OpenAaf(path);
     ASSERT_EQ(back->Count(), 2);
     EXPECT_EQ(back->GetName(1), "Öz");
+  }
+}
+
+// A file that another program wrote in UTF-16 (or UTF-32), with the
+// byte-order mark that says so, shows its records with every character, is
+// write-protected and says so once; a change and a save leave every byte of
+// it. One whose bytes are no such text is refused with a message, and left
+// as it was.
+TEST_F(AafFileTest, WideTextFilesAreReadAndNeverWritten)
+{
+  const QString text = QString::fromUtf8(
+      "#A93:Müller,Jürgen,*,1.2.1960,12:30,Köln,D\r\n#B93:*,*,*,*,*\r\n\r\n"
+      "#A93:Ōta,Seán,*,3.4.1950,6:00,Graz,A\r\n#COM:erste Zeile\r\nzweite Zeile\r\n\r\n");
+  // Code units written by hand in either byte order.
+  const auto units = [&](bool bigEndian, int width) {
+    std::string out;
+    for (const char32_t c : text.toUcs4()) {
+      std::string unit;
+      for (int i = 0; i < width; ++i) unit += static_cast<char>((c >> (8 * i)) & 0xFF);
+      if (bigEndian) std::reverse(unit.begin(), unit.end());
+      out += unit;
+    }
+    return out;
+  };
+  struct TCase {
+    const char* label;
+    std::string bytes;
+    bool readable;
+  };
+  const TCase cases[] = {
+      {"utf16le", std::string("\xFF\xFE", 2) + units(false, 2), true},
+      {"utf16be", std::string("\xFE\xFF", 2) + units(true, 2), true},
+      {"utf32le", std::string("\xFF\xFE\0\0", 4) + units(false, 4), true},
+      // An odd byte at the end, and a lone high surrogate.
+      {"utf16leCut", std::string("\xFF\xFE", 2) + units(false, 2) + "#", false},
+      {"utf16leSurrogate", std::string("\xFF\xFE", 2) + units(false, 2) + std::string("\x00\xD8#\x00", 4), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = P(std::string(c.label) + ".AAF");
+    Write(path, c.bytes);
+    dialogs_->Messages.clear();
+    auto f = std::make_unique<CAafDatei>();
+    const bool opened = f->Open(path, 0);
+    ASSERT_EQ(dialogs_->Messages.size(), 1u);
+    const std::string told = dialogs_->Messages[0].Message;
+    EXPECT_NE(told.find(std::string(c.label) + ".AAF"), std::string::npos) << told;
+    EXPECT_NE(told.find("UTF-16"), std::string::npos) << told;
+    if (!c.readable) {
+      EXPECT_FALSE(opened);
+      EXPECT_NE(told.find("kann nicht gelesen werden"), std::string::npos) << told;
+      EXPECT_EQ(Read(path), c.bytes);
+      continue;
+    }
+    ASSERT_TRUE(opened);
+    EXPECT_NE(told.find("schreibgeschützt"), std::string::npos) << told;
+    EXPECT_TRUE(f->IsWriteProtected());
+    ASSERT_EQ(f->Count(), 2);
+    EXPECT_EQ(f->GetFullName(0), "Jürgen Müller");
+    EXPECT_EQ(f->GetFullName(1), "Seán Ōta");
+    std::string memo;
+    f->LoadNotes(1, memo);
+    EXPECT_EQ(memo.substr(0, 24), "erste Zeile\r\nzweite Zeil");
+    std::unique_ptr<THorBasis> h = f->GetHoroscope(0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->GetOrt().GetName(), "Köln");
+    h->SetStored(1);
+    dialogs_->Answers = {mrOk, mrOk, mrOk, mrOk};
+    f->SetName(0, "Öz");
+    std::unique_ptr<THorBasis> added = Person(0, "Neu", "Mensch");
+    EXPECT_FALSE(f->Append(*added));
+    added->SetStored(1);
+    f->Save();
+    f->Close(true);
+    EXPECT_EQ(Read(path), c.bytes);
   }
 }

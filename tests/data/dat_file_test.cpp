@@ -4,6 +4,7 @@
 #include "calc/horoscope.h"
 #include "calc/kinds/kind_factory.h"
 #include "core/astro_math.h"
+#include "core/codepage.h"
 #include "core/data_dirs.h"
 #include "core/parameter.h"
 #include "disk_full.h"
@@ -583,6 +584,48 @@ protected:
     Write(P("n.NTZ"), notes_);
   }
 };
+
+// A short note that the record's field holds (38 characters, counted as
+// characters, not bytes) stays in the record; a longer one (the members of
+// a multiple pair) goes whole into the notes file. Either way the notes
+// page shows it whole once the horoscope is stored.
+TEST_F(DatFileNotesTest, AShortNoteLongerThanTheRecordsFieldGoesWholeIntoTheNotesFile)
+{
+  const std::string ascii38 = "Meier/Schulz/Huber/Lang/Kurz/Weiss/Ro";  // 37
+  struct TCase {
+    std::string note;
+    bool inNotesFile;
+  } cases[] = {
+      {ascii38, false},
+      {ascii38 + "t", false},                                      // 38
+      {ascii38 + "tz", true},                                      // 39
+      {"Müller/Schäfer/Größe/Übel/Öhler/Äbi/Jü", false},           // 38 characters, 45 bytes
+      {"Müller/Schäfer/Größe/Übel/Öhler/Äbi/Jür", true},           // 39 characters
+      {std::string(80, 'x'), true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.note);
+    Write(P("n.DAT"), Bytes(recs_));
+    Write(P("n.NTZ"), notes_);
+    auto f = OpenDat(P("n.DAT"));
+    std::unique_ptr<THorBasis> h = Radix("Viele", "Partner");
+    h->SetNotiz(c.note);
+    ASSERT_TRUE(f->Append(*h));
+    h->SetStored(1);
+    ASSERT_TRUE(f->Save());
+    const std::string notes = Read(P("n.NTZ"));
+    if (c.inNotesFile) {
+      EXPECT_NE(notes.find("[Notiz3]\r\n"), std::string::npos) << notes;
+      // The notes file is in the Windows code page.
+      EXPECT_NE(notes.find(Utf8ToWin1252(c.note)), std::string::npos) << notes;
+    } else {
+      EXPECT_EQ(notes, notes_);
+    }
+    std::string memo;
+    f->LoadNotes(3, memo);
+    EXPECT_EQ(memo.substr(0, c.note.size()), c.note);
+  }
+}
 
 TEST_F(DatFileNotesTest, DeletedRecordKeepsItsNoteUntilTheDeletionIsSaved)
 {

@@ -12,6 +12,7 @@
 #include "tests/shell/year300_reference.h"
 #include "calc/horoscope_exchange.h"
 #include "calc/kinds/pairs.h"
+#include "core/codepage.h"
 #include "data/ui/save_horoscope_dialog.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -42,13 +44,16 @@ protected:
   TGrafForm* Chart() { return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart)); }
 
   // Writes the records as another program does (code page 850, one empty
-  // line after each) and opens the file through "Öffnen".
-  IFileWindow* OpenExchangeFile(const std::string& name, const std::vector<std::string>& records)
+  // line after each; or in the code that encode gives the text) and opens
+  // the file through "Öffnen".
+  using TEncode = std::function<std::string(const std::string&)>;
+  IFileWindow* OpenExchangeFile(const std::string& name, const std::vector<std::string>& records,
+                                const TEncode& encode = nullptr)
   {
     std::string text;
     for (const std::string& r : records) text += r + "\r\n\r\n";
     const std::string path = Home.File(name);
-    WriteBytes(path, text);
+    WriteBytes(path, encode ? encode(text) : text);
     IFileWindow* file = OpenFile(path);
     EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == static_cast<int>(records.size()));
     return file;
@@ -106,11 +111,12 @@ protected:
 
   // Each record of the table in one file, opened; each entry's chart at the
   // record's moment and place.
-  void ExpectChartsAtTheirMoments(const std::string& name, const TMomentCase* cases, int count)
+  void ExpectChartsAtTheirMoments(const std::string& name, const TMomentCase* cases, int count,
+                                  const TEncode& encode = nullptr)
   {
     std::vector<std::string> records;
     for (int n = 0; n < count; ++n) records.push_back(std::string(cases[n].a93) + "\r\n" + cases[n].b93);
-    IFileWindow* file = OpenExchangeFile(name, records);
+    IFileWindow* file = OpenExchangeFile(name, records, encode);
     ASSERT_NE(file, nullptr);
     for (int n = 0; n < count; ++n) {
       const TMomentCase& c = cases[n];
@@ -184,6 +190,42 @@ TEST_F(ExchangeRecordsTest, RecordsWithoutCoordinatesFindTheirPlaceInEveryCountr
 {
   ExpectChartsAtTheirMoments("ohne_koordinaten.aaf", kFromTheAtlas, int(std::size(kFromTheAtlas)));
   EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
+
+// Both tables as a program writes them that writes UTF-16, in either byte
+// order behind its byte-order mark: every chart stands where its record
+// says. The file opens write-protected and says so once; it keeps every
+// byte.
+TEST_F(ExchangeRecordsTest, RecordsOfUtf16FilesStandAtTheMomentTheRecordNames)
+{
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    std::string written;
+    const TEncode utf16 = [bigEndian, &written](const std::string& oem) {
+      std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+      for (const char16_t unit : QString::fromStdString(Oem850ToUtf8(oem)).toStdU16String()) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? std::string{high, low} : std::string{low, high};
+      }
+      return written = out;
+    };
+    const struct {
+      const char* name;
+      const TMomentCase* cases;
+      int count;
+    } tables[] = {{"mit_koordinaten", kWithCoordinates, int(std::size(kWithCoordinates))},
+                  {"ohne_koordinaten", kFromTheAtlas, int(std::size(kFromTheAtlas))}};
+    for (const auto& table : tables) {
+      SCOPED_TRACE(table.name);
+      const std::string name = std::string(table.name) + (bigEndian ? "_be.aaf" : "_le.aaf");
+      Dialogs->Messages.clear();
+      ExpectChartsAtTheirMoments(name, table.cases, table.count, utf16);
+      ASSERT_EQ(Dialogs->Messages.size(), 1u);
+      EXPECT_NE(Dialogs->Messages[0].Message.find("schreibgeschützt"), std::string::npos)
+          << Dialogs->Messages[0].Message;
+      EXPECT_TRUE(ReadBytes(Home.File(name)) == written);
+    }
+  }
 }
 
 // Records that the program cannot settle are named once the file is open:
@@ -552,30 +594,13 @@ const double kPartnerMoments[] = {2444254.0, 2442886.0};
 
 }  // namespace
 
-// A data file keeps of a pair its own chart and of a composite the partners'
-// moments, but not where the partners were born, nor the moments of a
-// combin's partners. Each road from an exchange file of another program into
-// a data file says so once, naming the pairs concerned and what they lose,
-// and the data file opened afresh shows what it kept: the composite's place
-// and its partners' moments, the combin's own moment and place.
-TEST_F(ExchangeRecordsTest, PairsThatLoseTheirPartnersBirthDataInADataFileAreNamed)
-{
-  const TRoadCase roads[] = {
-      {TRoad::SaveAs, "Speichern unter", {0, 1, 2}},
-      {TRoad::CopyMarked, "Markierte kopieren", {0, 1, 2}},
-      {TRoad::SaveChart, "Horoskop sichern", {0}},
-  };
-  SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
-    return std::make_unique<TdlgHoroskopSpeichern>(owner);
-  };
-  int number = 0;
-  for (const TRoadCase& road : roads) {
-    SCOPED_TRACE(road.name);
-    const std::string name = "paare" + std::to_string(++number);
-    IFileWindow* file = OpenExchangeFile(name + ".aaf", {std::begin(kPairRecords), std::end(kPairRecords)});
-    ASSERT_NE(file, nullptr);
-    Dialogs->Messages.clear();
-    const std::string target = Home.File(name + ".DAT");
+// The records of an exchange file's window taken into a data file by one
+// road: "Speichern unter", the marks of all its count entries copied, or the
+// first entry's chart stored as its window closes.
+class ExchangeIntoDataFileTest : public ExchangeRecordsTest {
+protected:
+  void StoreByRoad(IFileWindow* file, const TRoadCase& road, const std::string& target, size_t count)
+  {
     switch (road.road) {
     case TRoad::SaveAs:
       SaveFileAs(file, target);
@@ -588,7 +613,7 @@ TEST_F(ExchangeRecordsTest, PairsThatLoseTheirPartnersBirthDataInADataFileAreNam
       ClickRow(file, 0);
       auto* list = file->MdiWindow()->findChild<QListView*>("lbDaten");
       list->setFocus();
-      for (size_t i = 0; i < std::size(kPairRecords); ++i) QTest::keyClick(list, Qt::Key_F7);
+      for (size_t i = 0; i < count; ++i) QTest::keyClick(list, Qt::Key_F7);
       // "neu anlegen", the warning, "löschen", the copy not opened.
       Dialogs->Answers = {mrYes, mrOk, mrNo, mrNo};
       QTest::keyClick(list, Qt::Key_F4, Qt::ShiftModifier);
@@ -621,6 +646,34 @@ TEST_F(ExchangeRecordsTest, PairsThatLoseTheirPartnersBirthDataInADataFileAreNam
     }
     }
     Dialogs->DialogHandlers.clear();
+  }
+};
+
+// A data file keeps of a pair its own chart and of a composite the partners'
+// moments, but not where the partners were born, nor the moments of a
+// combin's partners. Each road from an exchange file of another program into
+// a data file says so once, naming the pairs concerned and what they lose,
+// and the data file opened afresh shows what it kept: the composite's place
+// and its partners' moments, the combin's own moment and place.
+TEST_F(ExchangeIntoDataFileTest, PairsThatLoseTheirPartnersBirthDataInADataFileAreNamed)
+{
+  const TRoadCase roads[] = {
+      {TRoad::SaveAs, "Speichern unter", {0, 1, 2}},
+      {TRoad::CopyMarked, "Markierte kopieren", {0, 1, 2}},
+      {TRoad::SaveChart, "Horoskop sichern", {0}},
+  };
+  SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
+    return std::make_unique<TdlgHoroskopSpeichern>(owner);
+  };
+  int number = 0;
+  for (const TRoadCase& road : roads) {
+    SCOPED_TRACE(road.name);
+    const std::string name = "paare" + std::to_string(++number);
+    IFileWindow* file = OpenExchangeFile(name + ".aaf", {std::begin(kPairRecords), std::end(kPairRecords)});
+    ASSERT_NE(file, nullptr);
+    Dialogs->Messages.clear();
+    const std::string target = Home.File(name + ".DAT");
+    StoreByRoad(file, road, target, std::size(kPairRecords));
     std::vector<std::string> warned;
     for (const TMessageLayout& m : Dialogs->Messages)
       if (m.Message.find("Partner") != std::string::npos) warned.push_back(m.Message);
@@ -654,6 +707,70 @@ TEST_F(ExchangeRecordsTest, PairsThatLoseTheirPartnersBirthDataInADataFileAreNam
       EXPECT_NEAR(combin->GetOrt().GetLatitude(), 46 + 37 / 60.0, 1e-3);
       EXPECT_NEAR(combin->GetOrt().GetLongitude(), -(30 + 18 / 60.0), 1e-3);
     }
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+  }
+}
+
+// Names longer than a data file's record holds are cut there. Each road
+// from an exchange file into a data file names every person so cut, with
+// the names the record keeps, as the data file then shows them; names that
+// fit are not named.
+TEST_F(ExchangeIntoDataFileTest, NamesLongerThanADataFileRecordHoldsAreNamedWhenCut)
+{
+  const char* const records[] = {
+      "#A93:Müller-Lüdenscheidt-Schwarzenbergerhaus,Maximiliane Theodora Friederike Johanna,*,15.7.1980,14:00,"
+      "Berlin,D\r\n#B93:*,52n31,13e24,1hE00,1",
+      "#A93:Einzeln,Eva,*,15.7.1980,14:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,1",
+      "#A93:Li,Maximiliane Theodora Friederike Johanna Alexandra,*,15.7.1980,14:00,Berlin,D\r\n"
+      "#B93:*,52n31,13e24,1hE00,1",
+      // Exactly as long as the record holds: 20 and 20 characters.
+      "#A93:Lüdenscheidt-Schwarz,Maximiliane Theodora,*,15.7.1980,14:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,1",
+  };
+  const TRoadCase roads[] = {
+      {TRoad::SaveAs, "Speichern unter", {0, 1, 2, 3}},
+      {TRoad::CopyMarked, "Markierte kopieren", {0, 1, 2, 3}},
+      {TRoad::SaveChart, "Horoskop sichern", {0}},
+  };
+  SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
+    return std::make_unique<TdlgHoroskopSpeichern>(owner);
+  };
+  int number = 0;
+  for (const TRoadCase& road : roads) {
+    SCOPED_TRACE(road.name);
+    const std::string name = "lang" + std::to_string(++number);
+    IFileWindow* file = OpenExchangeFile(name + ".aaf", {std::begin(records), std::end(records)});
+    ASSERT_NE(file, nullptr);
+    Dialogs->Messages.clear();
+    const std::string target = Home.File(name + ".DAT");
+    StoreByRoad(file, road, target, std::size(records));
+    std::vector<std::string> warned;
+    for (const TMessageLayout& m : Dialogs->Messages)
+      if (m.Message.find("Namen") != std::string::npos) warned.push_back(m.Message);
+    Dialogs->Messages.clear();
+
+    IFileWindow* stored = OpenFile(target);
+    ASSERT_TRUE(stored && stored->Datei() && stored->Datei()->GetFileName() == target);
+    CHorDatei& dat = *stored->Datei();
+    ASSERT_EQ(dat.Count(), static_cast<int>(road.entries.size()));
+    // The first record as the report of the cut names it.
+    EXPECT_EQ(dat.GetName(0), "Müller-Lüdenscheidt-");
+    EXPECT_EQ(dat.GetVorname(0), "Maximiliane Theodora");
+    std::string expected = "Die Datei " + name + ".DAT kann die Namen dieser Horoskope nicht ganz aufnehmen; sie "
+                           "werden gekürzt gespeichert:\nMaximiliane Theodora Friederike Johanna "
+                           "Müller-Lüdenscheidt-Schwarzenbergerhaus (Maximiliane Theodora Müller-Lüdenscheidt-)";
+    if (road.entries.size() > 1) {
+      EXPECT_EQ(dat.GetName(1), "Einzeln");
+      EXPECT_EQ(dat.GetVorname(1), "Eva");
+      EXPECT_EQ(dat.GetName(2), "Li");
+      const std::string first = dat.GetVorname(2);
+      EXPECT_LT(first.size(), std::string("Maximiliane Theodora Friederike Johanna Alexandra").size());
+      EXPECT_EQ(first.rfind("Maximiliane Theodora", 0), 0u) << first;
+      expected += "\nMaximiliane Theodora Friederike Johanna Alexandra Li (" + first + " Li)";
+      EXPECT_EQ(dat.GetName(3), "Lüdenscheidt-Schwarz");
+      EXPECT_EQ(dat.GetVorname(3), "Maximiliane Theodora");
+    }
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0], expected);
     EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
   }
 }

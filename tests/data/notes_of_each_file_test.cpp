@@ -1,0 +1,248 @@
+// Whose notes a record shows: every data file keeps the notes of its own
+// records, whatever the case of its name's extension and whatever file of
+// another case stands beside it, and a person typed anew from another's data
+// starts without that person's note. A store into a new file that the disk
+// refuses leaves nothing behind.
+#include "data/file_action_fixture.h"
+
+#include "disk_full.h"
+
+#include <QDir>
+
+namespace {
+
+class NotesOfEachFileTest : public FileActionTest {
+protected:
+  // Typed in the details window's notes for entry k of the file window.
+  void TypeNote(int k, const std::string& text)
+  {
+    Activate(Window());
+    if (!Details()) Main->ShowDetailsPage(dpNotizen);
+    TTextForm* d = Details();
+    ASSERT_NE(d, nullptr);
+    Activate(Window());
+    Window()->SetItemIndex(k);
+    Activate(d);
+    d->NotesMemo()->setPlainText(QString::fromStdString(text));
+    d->NotesMemo()->document()->setModified(true);
+    Activate(Window());
+  }
+  void DeleteEntry(int k)
+  {
+    Activate(Window());
+    Window()->SetItemIndex(k);
+    Dialogs->Answers = {mrYes};
+    Window()->InDatei(false);
+  }
+  void Trigger(const char* action)
+  {
+    Activate(Window());
+    Main->Action(action)->trigger();
+    QApplication::processEvents();
+  }
+  QStringList FilesLike(const QString& pattern) const
+  {
+    return QDir(QString::fromStdString(Home.Path())).entryList({pattern}, QDir::Files | QDir::Hidden);
+  }
+
+  const std::vector<TRecord> kunden_ = {{1, "Anna", 90, "Notiz für Anna, lang genug für die Notizdatei"},
+                                        {2, "Bernd", 600, "Notiz für Bernd, lang genug für die Notizdatei"},
+                                        {3, "Clara", 1300, ""}};
+};
+
+// Kunden.DAT with notes, "Speichern unter" Kunden.dat, and in Kunden.dat a
+// person deleted and a note typed, then "Speichern": Kunden.DAT keeps every
+// note it had, and Kunden.dat shows its own.
+TEST_F(NotesOfEachFileTest, DataFilesWhoseNamesDifferOnlyInCaseKeepTheirOwnNotes)
+{
+  const std::string upper = Home.File("Kunden.DAT");
+  const std::string lower = Home.File("Kunden.dat");
+  WriteRecords(upper, kunden_);
+  OpenWindow(upper);
+  SaveAsName = lower;
+  Trigger("menSpeichernunter");
+  ASSERT_EQ(Window()->Datei()->GetFileName(), lower);
+  ASSERT_EQ(DiffOnDisk(upper, kunden_), "");
+
+  DeleteEntry(0);
+  TypeNote(1, "Notiz für Clara, nur in der Datei mit kleiner Endung");
+  Trigger("menSpeichern");
+  const std::vector<TRecord> own = {kunden_[1], {3, "Clara", 1300, "Notiz für Clara, nur in der Datei mit kleiner Endung"}};
+  EXPECT_EQ(DiffOnDisk(lower, own), "");
+  EXPECT_EQ(DiffOnDisk(upper, kunden_), "");
+
+  // And the other way round: a change of Kunden.DAT leaves Kunden.dat's notes.
+  Window()->close();
+  QApplication::processEvents();
+  OpenWindow(upper);
+  ASSERT_EQ(Window()->Datei()->GetFileName(), upper);
+  DeleteEntry(1);
+  TypeNote(0, "Notiz für Anna, nun anders und nur in der Datei mit großer Endung");
+  Trigger("menSpeichern");
+  EXPECT_EQ(DiffOnDisk(upper, {{1, "Anna", 90, "Notiz für Anna, nun anders und nur in der Datei mit großer Endung"},
+                               kunden_[2]}),
+            "");
+  EXPECT_EQ(DiffOnDisk(lower, own), "");
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+}
+
+// Files made before every data file had its own notes file: the notes stand
+// under the extension ".NTZ" whatever the case of the data file's own. They
+// are found on every open; an open that may write gives them the data file's
+// own notes name, so that a file of the same name in capitals made later
+// beside it has notes of its own.
+TEST_F(NotesOfEachFileTest, NotesStoredUnderTheFormerNameAreStillFound)
+{
+  struct TCase {
+    const char* data;
+    const char* notes;  // as an earlier version left them
+    const char* capitals;
+  } cases[] = {
+      {"kunden.dat", "kunden.NTZ", "kunden.DAT"},
+      {"Kunden.Dat", "Kunden.NTZ", "Kunden.DAT"},
+      {"Gross.DAT", "Gross.NTZ", nullptr},
+      {"Ohne", "Ohne.NTZ", nullptr},
+  };
+  const std::vector<TRecord> others = {{7, "Xaver", 700, "Notiz von Xaver, lang genug für die Notizdatei"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.data);
+    const std::string data = Home.File(c.data);
+    const std::string notes = Home.File(c.notes);
+    {
+      const std::string made = Home.File("vorher.DAT");
+      WriteRecords(made, kunden_);
+      ASSERT_TRUE(QFile::rename(QString::fromStdString(made), QString::fromStdString(data)));
+      ASSERT_TRUE(QFile::rename(QString::fromStdString(Home.File("vorher.NTZ")), QString::fromStdString(notes)));
+    }
+    // Read only, as a search or a copy reads it.
+    EXPECT_EQ(DiffOnDisk(data, kunden_), "");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(notes)));
+
+    OpenWindow(data);
+    std::vector<TRecord> want = kunden_;
+    want[2].Note = "Notiz für Clara, in der älteren Datei";
+    TypeNote(2, want[2].Note);
+    Trigger("menSpeichern");
+    EXPECT_EQ(DiffOnDisk(data, want), "");
+    Window()->close();
+    QApplication::processEvents();
+
+    if (c.capitals) {
+      const std::string capitals = Home.File(c.capitals);
+      WriteRecords(capitals, others);
+      EXPECT_EQ(DiffOnDisk(capitals, others), "");
+      EXPECT_EQ(DiffOnDisk(data, want), "");
+    }
+    EXPECT_EQ(DiffOnDisk(data, want), "");
+  }
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+}
+
+// Bernd selected, "Horoskop -> Radix...", new names typed, "Speichern": the
+// new person has no note (neither Bernd's short note nor his long one),
+// appended or stored over the current entry; Bernd keeps his. The same
+// person stored again keeps carrying his notes.
+TEST_F(NotesOfEachFileTest, ANewPersonTypedFromAnothersDataStartsWithoutTheirNote)
+{
+  struct TCase {
+    const char* what;
+    std::string note;
+    const char* surname;  // typed in the entry dialog
+    bool overCurrent;     // Alt+F2 instead of "am Ende der Datei"
+  } cases[] = {
+      {"short note, new names appended", "Notiz für Bernd", "Neu", false},
+      {"long note, new names appended", "Notiz für Bernd\r\nüber zwei Zeilen, die in die Notizdatei gehen", "Neu",
+       false},
+      {"short note, new names over the current entry", "Notiz für Bernd", "Neu", true},
+      {"same person appended", "Notiz für Bernd", "Bernd", false},
+  };
+  int number = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = Home.File("personen" + std::to_string(++number) + ".DAT");
+    std::vector<TRecord> records = {{1, "Anna", 90, ""}, {2, "Bernd", 600, c.note}, {3, "Clara", 1300, ""}};
+    WriteRecords(name, records);
+    OpenWindow(name);
+    Window()->SetItemIndex(1);
+    const std::string surname = c.surname;
+    Dialogs->DialogHandlers["TdlgEingabe"] = [surname](QObject* o) {
+      auto* d = qobject_cast<TdlgEingabe*>(o);
+      if (!d) return int(erCancel);
+      d->edVorname->setText(QStringLiteral("Vorname"));
+      d->edNachname->setText(QString::fromStdString(surname));
+      d->edZeit->setText(QStringLiteral("3:00"));
+      d->btSpeichernClick();
+      return d->result();
+    };
+    const bool over = c.overCurrent;
+    SaveAction = [over](TdlgHoroskopSpeichern* d) {
+      if (over)
+        QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
+      else
+        d->btYes->click();
+    };
+    Main->Action("menRadix")->trigger();
+    QApplication::processEvents();
+    SaveAction = nullptr;
+    Dialogs->DialogHandlers.erase("TdlgEingabe");
+
+    const bool same = surname == "Bernd";
+    const TRecord made = {4, surname, 180, same ? NoteText(c.note) : ""};
+    records[1].Note = NoteText(c.note);
+    if (c.overCurrent)
+      records[1] = made;
+    else
+      records.push_back(made);
+    EXPECT_EQ(Diff(*Window()->Datei(), records), "");
+    Trigger("menSpeichern");
+    EXPECT_EQ(DiffOnDisk(name, records), "");
+    Window()->close();
+    QApplication::processEvents();
+  }
+}
+
+// A horoscope stored through "Horoskop sichern" into a new file chosen with
+// "Durchsuchen", on a disk that runs full: either the file holds the person,
+// or one message names the full disk and no file of that name is left (nor
+// its notes, lock or journal), and no window shows one.
+TEST_F(NotesOfEachFileTest, AStoreIntoANewFileOnAFullDiskLeavesNoFileBehind)
+{
+  int number = 0;
+  for (const int64_t room : DiskRooms()) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    const QString stem = QStringLiteral("neu%1").arg(++number);
+    const std::string target = Home.File(stem.toStdString() + ".DAT");
+    Commands.SaveTarget = target;
+    std::unique_ptr<THorBasis> h = NewPerson("Neu", 600);
+    SaveAction = [](TdlgHoroskopSpeichern* d) {
+      d->btBrowse->click();
+      d->btYes->click();
+    };
+    Dialogs->Messages.clear();
+    {
+      TDiskFull disk(room);
+      Main->AskSaveHoroscope(*h, false);
+    }
+    QApplication::processEvents();
+    SaveAction = nullptr;
+    const QStringList left = FilesLike(stem + "*");
+    if (left.empty()) {
+      ASSERT_EQ(Dialogs->Messages.size(), 1u);
+      EXPECT_NE(Dialogs->Messages[0].Message.find(NoSpaceText()), std::string::npos) << Dialogs->Messages[0].Message;
+      if (TEditForm* w = Window()) {
+        EXPECT_NE(w->Datei()->GetFileName(), target);
+      }
+    } else {
+      // Beside the file at most the lock of a window that shows it.
+      EXPECT_TRUE(left == QStringList{stem + ".DAT"} || left == (QStringList{stem + ".DAT", stem + ".DAT.lock"}))
+          << left.join(' ').toStdString();
+      EXPECT_EQ(DiffOnDisk(target, {{1, "Neu", 600, ""}}), "");
+      EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+    }
+    h->SetStored(1);
+    for (QMdiSubWindow* w : Area().subWindowList()) w->close();
+    QApplication::processEvents();
+  }
+}
+
+}  // namespace
