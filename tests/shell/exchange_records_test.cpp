@@ -221,6 +221,7 @@ TEST_F(ExchangeRecordsTest, RecordsOfUtf16FilesStandAtTheMomentTheRecordNames)
       Dialogs->Messages.clear();
       ExpectChartsAtTheirMoments(name, table.cases, table.count, utf16);
       ASSERT_EQ(Dialogs->Messages.size(), 1u);
+      KeepPicture(Dialogs->Messages[0], "utf16_read_only");
       EXPECT_NE(Dialogs->Messages[0].Message.find("schreibgeschützt"), std::string::npos)
           << Dialogs->Messages[0].Message;
       EXPECT_TRUE(ReadBytes(Home.File(name)) == written);
@@ -745,7 +746,10 @@ TEST_F(ExchangeIntoDataFileTest, NamesLongerThanADataFileRecordHoldsAreNamedWhen
     StoreByRoad(file, road, target, std::size(records));
     std::vector<std::string> warned;
     for (const TMessageLayout& m : Dialogs->Messages)
-      if (m.Message.find("Namen") != std::string::npos) warned.push_back(m.Message);
+      if (m.Message.find("Namen") != std::string::npos) {
+        warned.push_back(m.Message);
+        KeepPicture(m, "names_cut");
+      }
     Dialogs->Messages.clear();
 
     IFileWindow* stored = OpenFile(target);
