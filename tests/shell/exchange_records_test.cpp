@@ -600,6 +600,32 @@ const double kPartnerMoments[] = {2444254.0, 2442886.0};
 // first entry's chart stored as its window closes.
 class ExchangeIntoDataFileTest : public ExchangeRecordsTest {
 protected:
+  ExchangeIntoDataFileTest()
+  {
+    SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
+      return std::make_unique<TdlgHoroskopSpeichern>(owner);
+    };
+  }
+  // The records in an exchange file <name>.aaf, opened and taken into
+  // <name>.DAT by the road: the messages that hold the word (each kept as
+  // a picture of that name).
+  std::vector<std::string> WarningsOfRoad(const TRoadCase& road, const std::string& name,
+                                          const std::vector<std::string>& records, const std::string& word,
+                                          const QString& picture)
+  {
+    IFileWindow* file = OpenExchangeFile(name + ".aaf", records);
+    if (!file) return {"the exchange file did not open"};
+    Dialogs->Messages.clear();
+    StoreByRoad(file, road, Home.File(name + ".DAT"), records.size());
+    std::vector<std::string> warned;
+    for (const TMessageLayout& m : Dialogs->Messages)
+      if (m.Message.find(word) != std::string::npos) {
+        warned.push_back(m.Message);
+        KeepPicture(m, picture);
+      }
+    Dialogs->Messages.clear();
+    return warned;
+  }
   void StoreByRoad(IFileWindow* file, const TRoadCase& road, const std::string& target, size_t count)
   {
     switch (road.road) {
@@ -663,29 +689,18 @@ TEST_F(ExchangeIntoDataFileTest, PairsThatLoseTheirPartnersBirthDataInADataFileA
       {TRoad::CopyMarked, "Markierte kopieren", {0, 1, 2}},
       {TRoad::SaveChart, "Horoskop sichern", {0}},
   };
-  SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
-    return std::make_unique<TdlgHoroskopSpeichern>(owner);
-  };
   int number = 0;
   for (const TRoadCase& road : roads) {
     SCOPED_TRACE(road.name);
     const std::string name = "paare" + std::to_string(++number);
-    IFileWindow* file = OpenExchangeFile(name + ".aaf", {std::begin(kPairRecords), std::end(kPairRecords)});
-    ASSERT_NE(file, nullptr);
-    Dialogs->Messages.clear();
     const std::string target = Home.File(name + ".DAT");
-    StoreByRoad(file, road, target, std::size(kPairRecords));
-    std::vector<std::string> warned;
-    for (const TMessageLayout& m : Dialogs->Messages)
-      if (m.Message.find("Partner") != std::string::npos) warned.push_back(m.Message);
+    const std::vector<std::string> warned = WarningsOfRoad(road, name, {std::begin(kPairRecords), std::end(kPairRecords)},
+                                                           "Partner", "partners_birth_data");
     std::string expected = "Die Datei " + name + ".DAT kann nicht alle Geburtsdaten der Partner dieser "
                            "Horoskope aufnehmen; sie werden ohne sie gespeichert:\nMeier/Schulz (Geburtsorte)";
     if (road.entries.size() > 1) expected += "\nMeier+Schulz (Geburtsorte und Geburtszeiten)";
     ASSERT_EQ(warned.size(), 1u);
     EXPECT_EQ(warned[0], expected);
-    for (const TMessageLayout& m : Dialogs->Messages)
-      if (m.Message == warned[0]) KeepPicture(m, "partners_birth_data");
-    Dialogs->Messages.clear();
 
     IFileWindow* stored = OpenFile(target);
     ASSERT_TRUE(stored && stored->Datei() && stored->Datei()->GetFileName() == target);
@@ -732,25 +747,13 @@ TEST_F(ExchangeIntoDataFileTest, NamesLongerThanADataFileRecordHoldsAreNamedWhen
       {TRoad::CopyMarked, "Markierte kopieren", {0, 1, 2, 3}},
       {TRoad::SaveChart, "Horoskop sichern", {0}},
   };
-  SaveHoroscopeDialogFactory() = [](QWidget* owner) -> std::unique_ptr<ISaveHoroscopeDialog> {
-    return std::make_unique<TdlgHoroskopSpeichern>(owner);
-  };
   int number = 0;
   for (const TRoadCase& road : roads) {
     SCOPED_TRACE(road.name);
     const std::string name = "lang" + std::to_string(++number);
-    IFileWindow* file = OpenExchangeFile(name + ".aaf", {std::begin(records), std::end(records)});
-    ASSERT_NE(file, nullptr);
-    Dialogs->Messages.clear();
     const std::string target = Home.File(name + ".DAT");
-    StoreByRoad(file, road, target, std::size(records));
-    std::vector<std::string> warned;
-    for (const TMessageLayout& m : Dialogs->Messages)
-      if (m.Message.find("Namen") != std::string::npos) {
-        warned.push_back(m.Message);
-        KeepPicture(m, "names_cut");
-      }
-    Dialogs->Messages.clear();
+    const std::vector<std::string> warned =
+        WarningsOfRoad(road, name, {std::begin(records), std::end(records)}, "Namen", "names_cut");
 
     IFileWindow* stored = OpenFile(target);
     ASSERT_TRUE(stored && stored->Datei() && stored->Datei()->GetFileName() == target);
