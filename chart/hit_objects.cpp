@@ -2,9 +2,8 @@
 
 #include "chart/my_canvas.h"
 #include "chart/painter_state.h"
+#include "chart/painter_support.h"
 #include "core/astro_math.h"
-#include "core/parameter.h"
-#include "core/settings_display.h"
 
 #include <cmath>
 #include <numbers>
@@ -12,15 +11,6 @@
 namespace {
 
 constexpr uint8_t kPlanetSymbolKind = 2;
-
-// The harmonic factor of the settings; an ordinary chart has 1.
-double HarmonicDivisor()
-{
-  const CParameter* p = Parameter();
-  const TDisplayState* d = p ? DisplayStateOf(*p) : nullptr;
-  const double h = d ? d->Display.HarmonicDivisor : 1;
-  return h != 0 && std::isfinite(h) ? h : 1;
-}
 
 }  // namespace
 
@@ -53,7 +43,7 @@ void TGrafObjects::PickObject()
   }
   const double x = MouseX, y = MouseY, r = Radius;
   if (x * x + y * y <= r * r)
-    PickLongitude = Norm360(PainterState().Rotation[0] - ArcTan2Deg(y, x)) / HarmonicDivisor();
+    PickLongitude = Norm360(PainterState().Rotation[0] - ArcTan2Deg(y, x)) / HarmonicFactor();
   else
     Outside = true;
 }

@@ -45,7 +45,7 @@ int32_t ChartBackgroundColour() { return Slot(kColourSlotNamed + 1); }
 double HarmonicFactor()
 {
   const TDisplaySettings* s = ChartSettings();
-  return s ? NonZero(s->HarmonicDivisor) : 1;
+  return s ? HarmonicOfLayout(*s, PainterState().Layout) : 1;
 }
 
 double DialDivisor()

@@ -23,7 +23,8 @@ const TDisplaySettings* ChartSettings();
 // Colour slots 40 and 41: the pen of all chart lines and the chart background.
 int32_t ChartPenColour();
 int32_t ChartBackgroundColour();
-// The harmonic factor "Harmonic" (0 counts as 1).
+// The harmonic factor of the layout being painted: "Harmonic" (0 counts as
+// 1) in a harmonic chart, 1 in every other layout.
 double HarmonicFactor();
 // The factor of the second horoscope's rings: the dial divisor
 // "XXGradTeiler" in the dial layout (13), else the harmonic factor; 0

@@ -5,6 +5,7 @@
 #include "core/text_services.h"
 
 #include <algorithm>
+#include <cmath>
 
 int TPlanetTable::PositionOf(PointCode code) const
 {
@@ -29,6 +30,14 @@ int GetLayoutSettingsIndex(int layout)
   case 11: return 9;
   default: return 0;
   }
+}
+
+double HarmonicOfLayout(const TDisplaySettings& settings, int layout)
+{
+  constexpr int kHarmonic = 4, kHarmonicPair = 11;
+  if (layout != kHarmonic && layout != kHarmonicPair) return 1;
+  const double h = settings.HarmonicDivisor;
+  return h != 0 && std::isfinite(h) ? h : 1;
 }
 
 std::string PlanetTableShort(const TPlanetTable& table, int position)

@@ -132,6 +132,11 @@ struct TDisplaySettings {
 // Index 0..9 of the per-layout values for a chart layout number.
 int GetLayoutSettingsIndex(int layout);
 
+// The harmonic factor a chart of a layout number is drawn with: "Harmonic"
+// for the harmonic charts (Teiler, Teiler-D), 1 for every other layout, which
+// draws the radix. The setting itself stays for the next harmonic chart.
+double HarmonicOfLayout(const TDisplaySettings& settings, int layout);
+
 // The short name of the code at a planet-table position, for
 // TMyIniFile::PlanetTableShortName.
 std::string PlanetTableShort(const TPlanetTable& table, int position);

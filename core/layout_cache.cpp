@@ -182,7 +182,7 @@ CHorDarst* CParameter::ChartLayout()
   r.Folder = Folders[dfGrafikdefinitionen];
   if (const TDisplayState* s = DisplayStateOf(*this)) {
     r.Number = s->Display.Layout;
-    r.HarmonicDivisor = s->Display.HarmonicDivisor;
+    r.HarmonicDivisor = HarmonicOfLayout(s->Display, r.Number);
     r.SymbolSize = s->Display.SymbolSize[static_cast<size_t>(GetLayoutSettingsIndex(r.Number))];
   }
   if (r.Number >= 1 && r.Number <= kChartLayoutCount)

@@ -292,15 +292,20 @@ TEST_F(ChartFunctionTest, PrintedInBlackAndHarmonicTicks)
   ASSERT_EQ(trine.size(), 1u);
   EXPECT_NE(PenRgb(trine[0]), Rgb(kPenColour));
 
+  // The harmonic chart marks each point at its harmonic place; the classic
+  // one at its own, whatever "Harmonic" holds.
   Display().Display.HarmonicDivisor = 4;
-  layout = Layout(2);
-  const TFunctionArea harmonic = AreaOf(layout);
-  calls = Record(layout, &Radix());
-  const double r1 = PainterState().Rotation[0];
-  for (int p = 1; p <= 10; ++p) {
-    const double t = r1 - 4 * Radix().PlanetLongitude(p);
-    EXPECT_FALSE(LinesBetween(calls, Rec(harmonic.F1, t), Rec(harmonic.F2, t), 2).empty()) << p;
+  for (const auto& [number, factor] : {std::pair{4, 4}, std::pair{2, 1}}) {
+    layout = Layout(number);
+    const TFunctionArea harmonic = AreaOf(layout);
+    calls = Record(layout, &Radix());
+    const double r1 = PainterState().Rotation[0];
+    for (int p = 1; p <= 10; ++p) {
+      const double t = r1 - factor * Radix().PlanetLongitude(p);
+      EXPECT_FALSE(LinesBetween(calls, Rec(harmonic.F1, t), Rec(harmonic.F2, t), 2).empty()) << number << " " << p;
+    }
   }
+  Display().Display.HarmonicDivisor = 1;
 }
 
 }  // namespace

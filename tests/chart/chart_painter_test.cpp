@@ -257,11 +257,15 @@ TEST_F(WheelTest, ChartPlaceholdersNameTheChart)
   Paint(Layout(1), &Radix());
   EXPECT_EQ(value("GRADKREIS"), "<>");
   Display().Display.HarmonicDivisor = 4;
-  Paint(Layout(1), &Radix());
+  Paint(Layout(4), &Radix());
   EXPECT_EQ(value("GRADKREIS"), "90°-Kreis");
   Display().Display.HarmonicDivisor = 7;
-  Paint(Layout(1), &Radix());
+  Paint(Layout(11), &Radix(), &Radix());
   EXPECT_EQ(value("GRADKREIS"), "51.4°-Kreis");
+  // Only the harmonic charts show the divisor's circle.
+  Paint(Layout(1), &Radix());
+  EXPECT_EQ(value("GRADKREIS"), "<>");
+  Display().Display.HarmonicDivisor = 1;
 }
 
 }  // namespace

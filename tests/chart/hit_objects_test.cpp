@@ -83,6 +83,7 @@ TEST_F(HitObjectsTest, AMissGivesTheLongitudeInsideTheCircle)
     int X, Y;
     bool Inside;
     double Longitude;
+    int Layout = 1;
   };
   const Case cases[] = {
       {180, 1, -100, 0, true, 0},    // left of the centre: the ascendant of rotation 180
@@ -90,13 +91,17 @@ TEST_F(HitObjectsTest, AMissGivesTheLongitudeInsideTheCircle)
       {180, 1, 100, 0, true, 180},
       {180, 1, 0, 100, true, 90},
       {180, 1, 2400, 0, true, 180},  // the rim itself
-      {180, 2, 0, -100, true, 135},  // a harmonic chart divides
+      {180, 2, 0, -100, true, 135, 4},   // a harmonic chart divides
+      {180, 2, 0, -100, true, 135, 11},  // so does a harmonic pair
+      {180, 2, 0, -100, true, 270, 1},   // a classic chart does not, whatever the setting holds
+      {180, 2, 0, -100, true, 270, 13},  // nor does the dial's inner ring
       {0, 1, 100, 100, true, 315},
       {180, 1, 2400, 1, false, 0},
       {180, 1, -1700, -1700, false, 0},
   };
   for (const Case& c : cases) {
     PainterState().Rotation[0] = c.Rotation;
+    PainterState().Layout = c.Layout;
     Display().Display.HarmonicDivisor = c.Divisor;
     Objects_.EndDrag();
     Objects_.PickLongitude = -1;
