@@ -107,14 +107,27 @@ public:
   {
     return Ini_ ? Ini_->ExchangeString(key, {}, {}, maxLength) : std::string();
   }
-  // A pair of radii, a position or a symbol size. Single numbers keep within
-  // their range by themselves; a pair beyond it is noted with its key and
-  // section (the defaults are bytes: only the file goes beyond).
-  void Measures(const std::string& key, int32_t& a, int32_t& b, int32_t defA, int32_t defB)
+  // The range of a measure: radii, pen widths and symbol sizes from 0, text
+  // positions either side of the centre.
+  struct TRange {
+    int32_t Low, High;
+  };
+  static constexpr TRange kSizes{0, kLayoutMeasureMax}, kPositions{-kLayoutMeasureMax, kLayoutMeasureMax};
+  // A pair of measures. A value outside its range is noted with its key and
+  // section (the defaults lie inside: only the file goes beyond).
+  void Measures(const std::string& key, int32_t& a, int32_t& b, int32_t defA, int32_t defB, TRange range = kSizes)
   {
     Pair(key, a, b, defA, defB);
-    const auto beyond = [](int32_t v) { return v < kLayoutValueMin || v > kLayoutValueMax; };
-    if (Ini_ && Noted_.empty() && (beyond(a) || beyond(b))) Noted_ = key + " im Abschnitt [" + Ini_->Section + "]";
+    Check(key, a, range);
+    Check(key, b, range);
+  }
+  // A single radius; beyond the file's numbers it takes its default, as every
+  // single number does.
+  int32_t Radius(const std::string& key, int32_t def)
+  {
+    const int32_t v = Small(key, def);
+    Check(key, v, kSizes);
+    return v;
   }
   // Whether the element just read is made. The first pair beyond the range
   // in an element that is made is the file's fault.
@@ -125,10 +138,18 @@ public:
     return made;
   }
 
-  // The key and section of the file's fault; empty when there is none.
+  // The key and section of the file's fault with the range it left; empty
+  // when there is none.
   std::string Beyond;
 
 private:
+  void Check(const std::string& key, int32_t v, TRange range)
+  {
+    if (Ini_ && Noted_.empty() && (v < range.Low || v > range.High))
+      Noted_ = key + " im Abschnitt [" + Ini_->Section + "] liegt außerhalb von " + std::to_string(range.Low) +
+               " bis " + std::to_string(range.High);
+  }
+
   TMyIniFile* Ini_;
   std::string_view Defaults_;
   size_t Pos_ = 0;
@@ -269,7 +290,6 @@ bool CGdfLayout::ReadLayoutFile(const std::string& folder, const std::string& na
     Clear();
     ReadElements(nullptr, defaultBytes);
     Fault = "Die Grafikdefinition \"" + path + "\" ist fehlerhaft: ein Wert von " + beyond +
-            " liegt außerhalb von " + std::to_string(kLayoutValueMin) + " bis " + std::to_string(kLayoutValueMax) +
             ". Die Datei wird nicht verwendet; die Grafik folgt der eingebauten Grafikdefinition.";
   }
   ReadInnerCircle_ = InnerCircleRadius;
@@ -308,7 +328,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     auto e = std::make_unique<CTierkreisDef>();
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
     r.Measures(striche + n, e->A, e->B, a, b);
-    e->C = r.Small(symbol + n, r.NextIf(def));
+    e->C = r.Radius(symbol + n, r.NextIf(def));
     const int32_t dd = r.NextIf(def), ee = r.NextIf(def);
     r.Measures(T(txFontSizeXY) + n, e->D, e->E, dd, ee);
     e->Flags = r.Flags(attribute + n, txZodiacFlags, BuiltInZodiacFlags(r.NextIf(def)));
@@ -318,7 +338,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     auto e = std::make_unique<CGradkreisDef>();
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
     r.Measures(striche + n, e->A, e->B, a, b);
-    e->C = r.Small(T(txLabelKey) + n, r.NextIf(def));
+    e->C = r.Radius(T(txLabelKey) + n, r.NextIf(def));
     const int32_t lo = r.NextIf(def), hi = r.NextIf(def);
     int32_t x = lo, y = hi;
     r.Pair(T(txAnzMinMax) + n, x, y, lo, hi);
@@ -332,7 +352,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     auto e = std::make_unique<CPlanetDef>();
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
     r.Measures(striche + n, e->A, e->B, a, b);
-    e->C = r.Small(symbol + n, r.NextIf(def));
+    e->C = r.Radius(symbol + n, r.NextIf(def));
     e->Flags = r.Flags(attribute + n, txPlanetFlags, BuiltInPlanetFlags(r.NextIf(def)));
     if (r.Made(make && Sum({e->A, e->B, e->C, e->Flags}) != 0)) Append(std::move(e));
   });
@@ -348,7 +368,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     auto e = std::make_unique<CHausDef>();
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
     r.Measures(striche + n, e->A, e->B, a, b);
-    e->C = r.Small(T(txLabelKey) + n, r.NextIf(def));
+    e->C = r.Radius(T(txLabelKey) + n, r.NextIf(def));
     e->Flags = r.Flags(attribute + n, txHouseFlags, r.NextIf(def));
     if (r.Made(make && Sum({e->A, e->B, e->C, e->Flags}) != 0)) Append(std::move(e));
   });
@@ -375,7 +395,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
   });
   section(txBeschriftung, [&](const std::string& n, bool, bool make) {
     auto e = std::make_unique<CBeschriftungDef>();
-    e->A = r.Small(T(txPosition) + n, 0);
+    e->A = r.Radius(T(txPosition) + n, 0);
     e->D = r.Small(T(txOrientierung) + n, -1);
     e->Flags = r.Flags(attribute + n, txLabelFlags, 0);
     const std::string link = r.Text("Bezug" + n, 40);
@@ -393,7 +413,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
   });
   section(txTexte, [&](const std::string& n, bool, bool make) {
     auto e = std::make_unique<CTextDef>();
-    r.Measures(T(txPosition) + n, e->A, e->B, 0, 0);
+    r.Measures(T(txPosition) + n, e->A, e->B, 0, 0, TLayoutReader::kPositions);
     e->Text = r.Text(T(txText) + n, 255);
     e->Flags = r.Flags(attribute + n, txTextFlags, 0);
     if (r.Made(make && Sum({e->A, e->B, e->Flags}) != 0)) Append(std::move(e));

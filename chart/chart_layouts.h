@@ -24,11 +24,12 @@
 
 class TMyIniFile;
 
-// The range of a layout file's radii, positions and symbol sizes: that of its
-// single numbers. A file with a pair of them beyond it is left (CGdfLayout::
-// Fault); scaled to the chart radius, they stay far within the integers.
-inline constexpr int32_t kLayoutValueMin = -32768;
-inline constexpr int32_t kLayoutValueMax = 32767;
+// What a layout file's measures may be: radii, pen widths and symbol sizes
+// from 0 to the chart's own radius (a radius below 0 draws its ring opposite
+// its places, one far beyond the others shrinks the wheel to a dot), text
+// positions as far on either side of the centre. A file with a measure
+// outside is left (CGdfLayout::Fault).
+inline constexpr int32_t kLayoutMeasureMax = 2400;
 
 // Layout flags of section "Global", bit by bit.
 enum : uint16_t {
@@ -70,9 +71,9 @@ public:
   CGdfLayout& operator=(const CGdfLayout&) = delete;
 
   // folder + name + ".gdf", the name found without regard to case. A missing
-  // file is read as empty and not created; a file with a radius, position or
-  // symbol size beyond kLayoutValueMin..kLayoutValueMax is left, and read as
-  // missing, with the Fault that names it. True when a file was read.
+  // file is read as empty and not created; a file with a measure outside what
+  // the chart can draw (kLayoutMeasureMax) is left, and read as missing, with
+  // the Fault that names it. True when a file was read.
   bool ReadLayoutFile(const std::string& folder, const std::string& name,
                       const std::string& defaultBytes) override;
   // Only the layout flags of section "Global"; keeps the name.

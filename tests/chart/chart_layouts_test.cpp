@@ -315,18 +315,22 @@ TEST_F(ChartLayoutTest, FileValuesOverTheDefaults)
   EXPECT_NE(d->FileDate, 0u);
 }
 
-// Radii, positions and symbol sizes of a layout file lie within the range of
-// the file's single numbers, -32768 to 32767. A value of a pair beyond it
-// leaves the file as it stands: the layout is the built-in one of its
+// Radii, pen widths and symbol sizes of a layout file lie between 0 and the
+// chart's own radius, 2400, and text positions as far on either side of the
+// centre: a radius below 0 would draw its ring's symbols opposite their
+// places, one far beyond the others shrinks the wheel to a dot. A value
+// outside leaves the file as it stands: the layout is the built-in one of its
 // number, and the fault names the file, the section and the key. A single
-// number beyond it takes its default, as every single number does.
-TEST_F(ChartLayoutTest, SizesAndPositionsBeyondTheRangeOfTheFilesNumbersLeaveTheFile)
+// number beyond the range of the file's numbers, -32768 to 32767, takes its
+// default, as every single number does; the tick step is no measure.
+TEST_F(ChartLayoutTest, MeasuresOutsideWhatTheChartCanDrawLeaveTheFile)
 {
   struct TField {
     const char* Section;
     std::string Before, After;  // the lines round the value, its key first
     std::function<int32_t(const CGdfLayout&)> Read;
     int32_t Default;  // of a single number
+    int32_t Low, High;  // what the chart draws
   };
   auto element = [](int kind) {
     return [kind](const CGdfLayout& d) -> const CBasisDef& {
@@ -346,63 +350,76 @@ TEST_F(ChartLayoutTest, SizesAndPositionsBeyondTheRangeOfTheFilesNumbersLeaveThe
   const auto star = element(lkStarRing);
   const auto circle = element(lkCircle);
   constexpr int32_t kPair = INT32_MIN;  // no default: the value belongs to a pair
+  constexpr int32_t R = 2400, kNoLimit = INT32_MAX;
+  // Flags where a value could make the element's sum 0, which makes no element.
   const std::vector<TField> fields = {
-      {"Global", "Funktionen=", ",100", a(lkFunction), kPair},
-      {"Global", "Funktionen=100,", "", b(lkFunction), kPair},
-      {"TierKreise", "Striche1=", ",238", a(lkZodiac), kPair},
-      {"TierKreise", "Striche1=195,", "", b(lkZodiac), kPair},
+      {"Global", "Funktionen=", ",100", a(lkFunction), kPair, 0, R},
+      {"Global", "Funktionen=100,", "", b(lkFunction), kPair, 0, R},
+      {"TierKreise", "Striche1=", ",238", a(lkZodiac), kPair, 0, R},
+      {"TierKreise", "Striche1=195,", "", b(lkZodiac), kPair, 0, R},
       {"TierKreise", "FontSizeXY1=", ",80",
-       [zodiac](const CGdfLayout& d) { return dynamic_cast<const CTierkreisDef&>(zodiac(d)).D; }, kPair},
+       [zodiac](const CGdfLayout& d) { return dynamic_cast<const CTierkreisDef&>(zodiac(d)).D; }, kPair, 0, R},
       {"TierKreise", "FontSizeXY1=80,", "",
-       [zodiac](const CGdfLayout& d) { return dynamic_cast<const CTierkreisDef&>(zodiac(d)).E; }, kPair},
-      {"GradKreise", "Striche1=", ",200", a(lkDegreeRing), kPair},
-      {"GradKreise", "Striche1=239,", "", b(lkDegreeRing), kPair},
-      {"PlanetenSaetze", "Striche1=", ",195", a(lkPlanetRing), kPair},
-      {"PlanetenSaetze", "Striche1=186,", "", b(lkPlanetRing), kPair},
-      {"FixsternKreise", "Striche1=", ",239", a(lkStarRing), kPair},
-      {"FixsternKreise", "Striche1=200,", "", b(lkStarRing), kPair},
-      {"FixsternKreise", "Beschriftung1=", ",239\nStriche1=200,239", c(lkStarRing), kPair},
+       [zodiac](const CGdfLayout& d) { return dynamic_cast<const CTierkreisDef&>(zodiac(d)).E; }, kPair, 0, R},
+      {"GradKreise", "Striche1=", ",200", a(lkDegreeRing), kPair, 0, R},
+      {"GradKreise", "Striche1=239,", "", b(lkDegreeRing), kPair, 0, R},
+      {"PlanetenSaetze", "Striche1=", ",195", a(lkPlanetRing), kPair, 0, R},
+      {"PlanetenSaetze", "Striche1=186,", "", b(lkPlanetRing), kPair, 0, R},
+      {"FixsternKreise", "Striche1=", ",239", a(lkStarRing), kPair, 0, R},
+      {"FixsternKreise", "Striche1=200,", "", b(lkStarRing), kPair, 0, R},
+      {"FixsternKreise", "Beschriftung1=", ",239\nStriche1=200,239", c(lkStarRing), kPair, 0, R},
       {"FixsternKreise", "Beschriftung1=196,", "\nStriche1=200,239",
-       [star](const CGdfLayout& d) { return dynamic_cast<const CFixDef&>(star(d)).D; }, kPair},
-      {"HaeuserSysteme", "Striche1=", ",195", a(lkHouseRing), kPair},
-      {"HaeuserSysteme", "Striche1=70,", "", b(lkHouseRing), kPair},
-      {"AchsenSaetze", "Striche1=", ",195", a(lkAxisSet), kPair},
-      {"AchsenSaetze", "Striche1=1,", "", b(lkAxisSet), kPair},
-      {"GradStrichKreise", "Striche1=", ",200", a(lkTicks), kPair},
-      {"GradStrichKreise", "Striche1=195,", "", b(lkTicks), kPair},
-      {"Kreise", "Kreis1=", ",1", a(lkCircle), kPair},
+       [star](const CGdfLayout& d) { return dynamic_cast<const CFixDef&>(star(d)).D; }, kPair, 0, R},
+      {"HaeuserSysteme", "Striche1=", ",195", a(lkHouseRing), kPair, 0, R},
+      {"HaeuserSysteme", "Striche1=70,", "", b(lkHouseRing), kPair, 0, R},
+      {"AchsenSaetze", "Striche1=", ",195", a(lkAxisSet), kPair, 0, R},
+      {"AchsenSaetze", "Striche1=1,", "\nAttribute1=[Pfeil]", b(lkAxisSet), kPair, 0, R},
+      {"GradStrichKreise", "Striche1=", ",200", a(lkTicks), kPair, 0, R},
+      {"GradStrichKreise", "Striche1=195,", "", b(lkTicks), kPair, 0, R},
+      {"Kreise", "Kreis1=", ",1\nAttribute1=[Quadrat]", a(lkCircle), kPair, 0, R},
       {"Kreise", "Kreis1=239,", "",
-       [circle](const CGdfLayout& d) { return dynamic_cast<const CKreisDef&>(circle(d)).B; }, kPair},
-      {"Texte", "Position1=", ",0", a(lkText), kPair},
-      {"Texte", "Position1=0,", "", b(lkText), kPair},
-      {"TierKreise", "Symbol1=", "", c(lkZodiac), 220},
-      {"GradKreise", "Beschriftung1=", "\nStriche1=239,200", c(lkDegreeRing), 0},
-      {"PlanetenSaetze", "Symbol1=", "", c(lkPlanetRing), 173},
-      {"HaeuserSysteme", "Beschriftung1=", "", c(lkHouseRing), 92},
+       [circle](const CGdfLayout& d) { return dynamic_cast<const CKreisDef&>(circle(d)).B; }, kPair, 0, R},
+      {"Texte", "Position1=", ",0", a(lkText), kPair, -R, R},
+      {"Texte", "Position1=0,", "", b(lkText), kPair, -R, R},
+      {"TierKreise", "Symbol1=", "", c(lkZodiac), 220, 0, R},
+      {"GradKreise", "Beschriftung1=", "\nStriche1=239,200", c(lkDegreeRing), 0, 0, R},
+      {"PlanetenSaetze", "Symbol1=", "", c(lkPlanetRing), 173, 0, R},
+      {"HaeuserSysteme", "Beschriftung1=", "", c(lkHouseRing), 92, 0, R},
       {"GradStrichKreise", "Abstand1=", "",
-       [get = element(lkTicks)](const CGdfLayout& d) { return dynamic_cast<const CGradStrichDef&>(get(d)).C; }, 5},
-      {"Beschriftung", "Position1=", "", a(lkLabels), 0},
+       [get = element(lkTicks)](const CGdfLayout& d) { return dynamic_cast<const CGradStrichDef&>(get(d)).C; }, 5,
+       -kNoLimit, kNoLimit},
+      {"Beschriftung", "Position1=", "\nAttribute1=[Achse]", a(lkLabels), 0, 0, R},
   };
   const auto builtIn = Read(1);
   for (const TField& f : fields)
-    for (const int64_t value : {int64_t{INT32_MIN}, int64_t{-32769}, int64_t{-32768}, int64_t{32767}, int64_t{32768},
-                                int64_t{INT32_MAX}}) {
+    for (const int64_t value : {int64_t{INT32_MIN}, int64_t{-32769}, int64_t{-32768}, int64_t{-2401}, int64_t{-2400},
+                                int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{239}, int64_t{2400}, int64_t{2401},
+                                int64_t{30000}, int64_t{32767}, int64_t{32768}, int64_t{INT32_MAX}}) {
       const std::string text = std::string("[") + f.Section + "]\n" +
                                (std::string(f.Section) == "Global" ? "" : "Anzahl=1\n") + f.Before +
                                std::to_string(value) + f.After + "\n";
       SCOPED_TRACE(text);
       Write("kaputt.gdf", text);
       const auto d = Read(1, "kaputt");
-      const bool inside = value >= -32768 && value <= 32767;
-      if (inside || f.Default != kPair) {
+      const bool single = f.Default != kPair;
+      const bool number = value >= -32768 && value <= 32767;
+      const bool drawn = value >= f.Low && value <= f.High;
+      if (single && !number) {
         EXPECT_EQ(d->Fault, "");
-        EXPECT_EQ(f.Read(*d), inside ? value : f.Default);
+        EXPECT_EQ(f.Read(*d), f.Default);
+        continue;
+      }
+      if (drawn) {
+        EXPECT_EQ(d->Fault, "");
+        // An element of all zeros is not made.
+        if (value != 0) EXPECT_EQ(f.Read(*d), value);
         continue;
       }
       EXPECT_NE(d->Fault.find(Folder() + "kaputt.gdf"), std::string::npos) << d->Fault;
       const std::string key = f.Before.substr(0, f.Before.find('='));
       EXPECT_NE(d->Fault.find(key), std::string::npos) << d->Fault;
       EXPECT_NE(d->Fault.find(std::string("[") + f.Section + "]"), std::string::npos) << d->Fault;
+      EXPECT_NE(d->Fault.find(" bis " + std::to_string(f.High)), std::string::npos) << d->Fault;
       for (int kind = 1; kind <= 11; ++kind) EXPECT_EQ(AllOf(*d, kind), AllOf(*builtIn, kind)) << kind;
       EXPECT_EQ(d->Elements().size(), builtIn->Elements().size());
       EXPECT_EQ(d->Flags, builtIn->Flags);
