@@ -1,15 +1,18 @@
 #include "calc/aspects.h"
 
+#include "calc/aspect_limits.h"
 #include "calc/horoscope.h"
 #include "calc/horoscope_services.h"
 #include "core/astro_font.h"
 #include "core/astro_math.h"
 #include "core/codepage.h"
 #include "core/data_dirs.h"
+#include "core/dialogs.h"
 #include "core/file_services.h"
 #include "core/format.h"
 #include "core/ini_file.h"
 #include "core/markup.h"
+#include "core/notice_once.h"
 #include "core/parameter.h"
 #include "core/settings_display.h"
 #include "core/text_services.h"
@@ -215,24 +218,44 @@ bool CAspekte::LoadAspektSet(const std::string& rawName, uint8_t mode)
   }
   if (mode == kIniRead) AssignCodes();
 
+  // A value the orb dialog would refuse, in a file edited by hand, is taken
+  // at the dialog's nearest limit and named.
+  std::string outside;
+  const auto within = [&](const std::string& key, double& value, double high, double shown, const char* unit) {
+    if (mode != kIniRead || (value >= 0 && value <= high)) return;
+    const std::string read = ini.ReadString(ini.Section, key, "");
+    value = value > high ? high : 0;
+    outside += "\n[" + ini.Section + "] " + key + ": " + read + " wird zu " + FormatEngineering(value * shown) + unit;
+  };
   ini.Section = "AspektOrben";
-  // An orb of half the circle already takes in every pair.
-  for (size_t i = 1; i < List_.size(); ++i) ini.ExchangeDouble(List_[i].Name, List_[i].Orb, 0, 0, 180);
+  const double maxOrb = Normalized(name) == "#FREIASP" ? kMaxFreeAspectOrb : kMaxAspectOrb;
+  for (size_t i = 1; i < List_.size(); ++i) {
+    ini.ExchangeDouble(List_[i].Name, List_[i].Orb, 0);
+    within(List_[i].Name, List_[i].Orb, maxOrb, 1, "");
+  }
   ComputeSpacing();
 
   ini.Section = "Planetengewichtung";
   const IHoroscopeSettings& settings = HoroscopeSettings();
   for (int p = 1; p < kMatrixSize; ++p) {
     std::string key = PlanetName(settings.PointAtPosition(p));
+    double& w1 = Weight1[static_cast<size_t>(p)];
+    double& w2 = Weight2[static_cast<size_t>(p)];
     if (Type == 2) {
-      ini.ExchangePercentPair(key, Weight1[static_cast<size_t>(p)], Weight2[static_cast<size_t>(p)],
-                              0.5, 0.5);
+      ini.ExchangePercentPair(key, w1, w2, 0.5, 0.5);
+      within(key, w1, kMaxPointWeight, 100, "%");
+      within(key, w2, kMaxPointWeight, 100, "%");
     } else {
-      ini.ExchangePercent(key, Weight1[static_cast<size_t>(p)], 0.5);
-      Weight2[static_cast<size_t>(p)] = Weight1[static_cast<size_t>(p)];
+      ini.ExchangePercent(key, w1, 0.5);
+      within(key, w1, kMaxPointWeight, 100, "%");
+      w2 = w1;
     }
   }
   SetWeight2_ = Weight2;
+  if (!outside.empty())
+    NoticeOnce("Die Aspektorbendatei \"" + path +
+                   "\" enthält Werte, die die Aspektorben nicht annehmen; sie gelten mit der nächsten Grenze:" + outside,
+               mtWarning);
 
   if (mode == kIniRead && Parameter())
     if (CAstroFont* font = SymbolFontOf(*Parameter()))

@@ -1,5 +1,6 @@
 #include "shell/aspect_orb_dialog.h"
 
+#include "calc/aspect_limits.h"
 #include "calc/aspects.h"
 #include "calc/horoscope_services.h"
 #include "core/data_dirs.h"
@@ -439,7 +440,7 @@ void TdlgAspektOrben::CommitCell()
     double value = stored;
     int32_t error = 0;
     ParseNumberText(text, value, error);
-    if (error != 0 || value < 0 || value > 30) value = stored;
+    if (error != 0 || value < 0 || value > kMaxAspectOrb) value = stored;
     item->setText(Q(FormatEngineering(value)));
     if (value != stored) {
       stored = value;
@@ -449,7 +450,7 @@ void TdlgAspektOrben::CommitCell()
     auto& weights = grid == sgGewicht1 ? Weights1_ : Weights2_;
     double& stored = weights[static_cast<size_t>((row + 1) % kWeightRows)];
     int32_t error = 0;
-    double value = StrToFloatChecked(text, 0, error, 0, 600) / 100;
+    double value = StrToFloatChecked(text, 0, error, 0, kMaxPointWeight * 100) / 100;
     if (error != 0) value = stored;
     item->setText(Q(FormatEngineering(value * 100)));
     if (value != stored) {

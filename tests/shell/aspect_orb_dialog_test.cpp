@@ -552,3 +552,86 @@ TEST_F(AspectOrbDialogTest, ATwoSidedSetShowsAndKeepsItsOwnSecondWeightsInEveryG
 }
 
 }  // namespace
+
+// An orb file edited by hand with values the orb dialog would refuse: each is
+// named once (file, section, key) and taken at the dialog's nearest limit, 0
+// to 30 degrees for an orb and 0 to 600 % for a weight, so a conjunction
+// orb of 1000 degrees still finds the conjunctions; the dialog shows the
+// limits, and the next uses of the set say nothing more.
+TEST_F(AspectOrbDialogTest, ValuesBeyondWhatTheDialogTakesAreNamedOnceAndTakenAtItsLimit)
+{
+  struct TCase {
+    const char* Section;
+    const char* Key;
+    const char* Written;
+    int Row;  // in the dialog's orb grid, or -1 - the row of the weight grid
+    const char* Shown;
+  };
+  const TCase cases[] = {
+      {"AspektOrben", "Konjunktion", "1000", 0, "30"},  {"AspektOrben", "Quadrat", "-5", 1, "0"},
+      {"AspektOrben", "Trigon", "30.5", 3, "30"},       {"AspektOrben", "Sextil", "1e308", 4, "30"},
+      {"Planetengewichtung", "Sonne", "1000%", -1, "600"}, {"Planetengewichtung", "Mond", "-10%", -2, "0"},
+  };
+  const QString path = OrbFile("KLASSIK");
+  QByteArray text = Bytes(path);
+  ASSERT_FALSE(text.isEmpty());
+  for (const TCase& c : cases) {
+    const QByteArray key = QByteArray("\n") + c.Key + "=";
+    const qsizetype at = text.indexOf(key, text.indexOf(QByteArray("[") + c.Section + "]"));
+    ASSERT_GE(at, 0) << c.Key;
+    const qsizetype end = text.indexOf('\n', at + 1);
+    text.replace(at + key.size(), end - at - key.size() - (text[end - 1] == '\r' ? 1 : 0), c.Written);
+  }
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  }
+  const QByteArray written = Bytes(path);
+
+  // A chart drawing its aspects, then the orb dialog of the radix group.
+  Main->ShowChartWindow(Person("Anna", "Muster"), nullptr);
+  QApplication::processEvents();
+  auto* chart = dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart));
+  ASSERT_NE(chart, nullptr);
+  if (!chart->ToolButton("sbAspekte")->isChecked()) chart->ToolButton("sbAspekte")->click();
+  Set().CurrentGroup = 0;  // as after the last use of the orb dialog: the next use reads the file
+  chart->RefreshViews();
+  QApplication::processEvents();
+  std::vector<std::string> shownOrbs, shownWeights;
+  Dialogs->DialogHandlers["TdlgAuswahl"] = [round = 0](QObject* d) mutable {
+    if (round++ > 0) return static_cast<int>(mrCancel);
+    qobject_cast<TdlgAuswahl*>(d)->Select(1);
+    return static_cast<int>(mrOk);
+  };
+  Dialogs->DialogHandlers["TdlgAspektOrben"] = [&](QObject* o) {
+    auto& d = *qobject_cast<TdlgAspektOrben*>(o);
+    Show(d);
+    for (int r = 0; r < d.sgAspektOrben->rowCount(); ++r)
+      shownOrbs.push_back(d.sgAspektOrben->item(r, 1)->text().toStdString());
+    for (int r = 0; r < 39; ++r) shownWeights.push_back(d.sgGewicht1->item(r, 1)->text().toStdString());
+    d.btClose->click();
+    return d.result();
+  };
+  Main->Action("menAspektOrben")->trigger();
+  QApplication::processEvents();
+  chart->RefreshViews();
+  Main->Action("menAspektOrben")->trigger();
+  QApplication::processEvents();
+
+  ASSERT_EQ(Dialogs->Messages.size(), 1u) << "one message for the file";
+  const std::string& message = Dialogs->Messages[0].Message;
+  EXPECT_NE(message.find(path.toStdString()), std::string::npos) << message;
+  for (const TCase& c : cases) {
+    EXPECT_NE(message.find(std::string("[") + c.Section + "] " + c.Key), std::string::npos) << message;
+    if (c.Row >= 0) {
+      ASSERT_GT(shownOrbs.size(), static_cast<size_t>(c.Row));
+      EXPECT_EQ(shownOrbs[static_cast<size_t>(c.Row)], c.Shown) << c.Key;
+    } else {
+      ASSERT_GT(shownWeights.size(), static_cast<size_t>(-1 - c.Row));
+      EXPECT_EQ(shownWeights[static_cast<size_t>(-1 - c.Row)], c.Shown) << c.Key;
+    }
+  }
+  EXPECT_DOUBLE_EQ(Set().GetSetOrb(1), 30) << "the conjunctions are found";
+  EXPECT_EQ(Bytes(path), written) << "reading leaves the file as it is";
+}
