@@ -1500,3 +1500,109 @@ TEST_F(ChartCommandsTest, ExchangedHoroscopesSetTheMainMenuForTheNewInnerOne)
     QApplication::processEvents();
   }
 }
+
+// The title box of every direction and progression (and of no other derived
+// chart) answers a click with the direction menu; turning a secondary
+// progression backward renames its box.
+TEST_F(ChartCommandsTest, TheTitleBoxesOfDirectionsAndProgressionsTurnThemBackward)
+{
+  struct TKind {
+    int Kind;
+    const char* Name;
+    bool Directed;
+  };
+  const TKind kinds[] = {{1, "solar", false},      {2, "lunar", false},     {10, "transit", false},
+                         {5, "solar arc", true}, {6, "secondary", true}, {9, "degree direction", true}};
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  for (const TKind& k : kinds) {
+    SCOPED_TRACE(k.Name);
+    if (!chart->DerivedButton(k.Kind)->isChecked()) chart->DerivedButton(k.Kind)->click();
+    QApplication::processEvents();
+    ASSERT_EQ(chart->HoroscopeCount(), 2);
+    ASSERT_EQ(chart->GetChartHoroscope(1)->GetKind(), k.Kind);
+    ASSERT_EQ(chart->TitleBoxActive(1), k.Directed);
+    if (!k.Directed) continue;
+    auto* derived = dynamic_cast<THorErgBasis*>(chart->GetChartHoroscope(1));
+    ASSERT_NE(derived, nullptr);
+    const std::string before = derived->GetFullKindTitle(255);
+    const QRect box = chart->TitleBoxes()[1];
+    const QImage title = chart->Picture().copy(box);
+    QTest::mouseClick(chart->PaintBox(), Qt::LeftButton, {}, box.center());
+    QMenu* menu = chart->DirectionMenu();
+    menu->hide();
+    QAction* regressiv = menu->findChild<QAction*>("menRegressiv");
+    QAction* progressiv = menu->findChild<QAction*>("menProgressiv");
+    ASSERT_TRUE(progressiv->isChecked()) << "forward at first";
+    regressiv->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(derived->GetDirection(), -1);
+    EXPECT_NE(derived->GetFullKindTitle(255), before);
+    EXPECT_FALSE(chart->Picture().copy(chart->TitleBoxes()[1]) == title) << "the box shows the backward title";
+    if (k.Kind == 6) Save(chart->Picture(), "secondary_backward.png");
+  }
+}
+
+// The form round the paint box takes the chart's background colour.
+TEST_F(ChartCommandsTest, TheFormBesideTheChartHasTheChartsBackground)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  const int32_t before = DisplayStateOf(*Parameter())->Colours.Slots[41];
+  for (const int32_t colour : {0x3366CC, 0x00FFFF}) {
+    DisplayStateOf(*Parameter())->Colours.Slots[41] = colour;
+    chart->showNormal();
+    chart->resize(640, 900);
+    chart->RefreshViews();
+    QApplication::processEvents();
+    const QImage window = chart->grab().toImage();
+    const QWidget* box = chart->PaintBox();
+    const QRect paint(box->mapTo(chart, QPoint(0, 0)), box->size());
+    // Below the square paint box, left of the position panel.
+    const QPoint below(paint.left() + 5, paint.bottom() + 10);
+    ASSERT_LT(below.y(), window.height());
+    const QColor expected(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    EXPECT_EQ(window.pixelColor(below).name().toStdString(), expected.name().toStdString());
+    EXPECT_EQ(chart->Picture().pixelColor(1, chart->Picture().height() - 2).name().toStdString(),
+              expected.name().toStdString());
+  }
+  DisplayStateOf(*Parameter())->Colours.Slots[41] = before;
+}
+
+// Side by side, the inner horoscope's wheel touches the chart square's top
+// left corner and the outer's its bottom right corner, k = (s - 0.707 m) /
+// 1.707 wide: two wheels m apart along the diagonal.
+TEST_F(ChartCommandsTest, SideBySideWheelsTouchOppositeCornersOfTheChartSquare)
+{
+  TGrafForm* chart = Open(Person("Anna", "Muster"), Person("Bernd", "Muster"));
+  ASSERT_NE(chart, nullptr);
+  chart->showNormal();
+  chart->resize(900, 700);
+  chart->SetSideBySide(true);
+  QApplication::processEvents();
+  ASSERT_TRUE(chart->SideBySide());
+  const QImage p = chart->Picture();
+  Save(p, "side_by_side.png");
+  const QRgb background = p.pixel(p.width() - 1, 0);
+  const int m = chart->Margin(), s = chart->ChartSize();
+  const int k = static_cast<int>(std::lround((s - 0.707 * m) / 1.707));
+  auto drawn = [&](int x, int y) { return x >= 0 && y >= 0 && x < p.width() && y < p.height() && p.pixel(x, y) != background; };
+  // The extreme drawn pixels along a row or a column, between two bounds.
+  auto firstInRow = [&](int y, int from, int to, int step) {
+    for (int x = from; x != to; x += step)
+      if (drawn(x, y)) return x;
+    return -1;
+  };
+  auto firstInColumn = [&](int x, int from, int to, int step) {
+    for (int y = from; y != to; y += step)
+      if (drawn(x, y)) return y;
+    return -1;
+  };
+  const int c1 = m + k / 2, c2 = m + s - k / 2;  // the wheels' centres
+  EXPECT_NEAR(firstInRow(c1, 0, c1, 1), m, 1) << "wheel 1's left edge";
+  EXPECT_NEAR(firstInColumn(c1, 0, c1, 1), m, 1) << "wheel 1's top edge";
+  EXPECT_NEAR(firstInRow(c2, p.width() - 1, c2, -1), m + s - 1, 1) << "wheel 2's right edge";
+  EXPECT_NEAR(firstInColumn(c2, p.height() - 1, c2, -1), m + s - 1, 1) << "wheel 2's bottom edge";
+  // Left of wheel 2 at its centre's height lie only the inner horoscope's boxes, near the left edge.
+  EXPECT_NEAR(firstInRow(c2, m + s - k - 20, c2, 1), m + s - k, 1) << "wheel 2's left edge";
+}

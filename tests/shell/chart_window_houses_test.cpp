@@ -183,3 +183,49 @@ TEST_F(ChartHousesTest, TromsoBirthShowsAxesOnlyWithOneWordPerSystemAndPorphyryI
 }
 
 }  // namespace
+
+namespace {
+
+// Tromsø on 3.6.1990 at 0:00 UT, where Placidus has no cusps in order.
+std::unique_ptr<THorBasis> PolarPlacidus()
+{
+  std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+  h->SetNames("Ingrid", "Nordlys");
+  h->GetOrt().SetLongitude(18 + 57.0 / 60);
+  h->GetOrt().SetLatitude(69 + 39.0 / 60);
+  h->GetTime().SetJulianDay(2448045.5);
+  h->SetHouseSystem(hsPlacidus);
+  h->SetStored(1);
+  return h;
+}
+
+}  // namespace
+
+// Every horoscope of the window is looked at: a polar partner outside a
+// Viennese radix is named, once; a chart an export shows for a moment asks
+// nothing, and neither does the window drawn again with its own horoscopes.
+TEST_F(ChartHousesTest, APolarSecondHoroscopeIsNamedOnceAndAnExportsChartAsksNothing)
+{
+  auto inner = Person("Anna", "Muster");
+  inner->SetHouseSystem(hsPlacidus);
+  TGrafForm* chart = Open(std::move(inner), PolarPlacidus());
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  EXPECT_EQ(Said(kUndefinedPlacidus), 1) << "the outer ring's houses";
+  EXPECT_EQ(Dialogs->Messages.size(), 1u);
+  chart->DrawChart();
+  QApplication::processEvents();
+  EXPECT_EQ(Dialogs->Messages.size(), 1u);
+
+  auto viennese = Person("Bernd", "Muster");
+  viennese->SetHouseSystem(hsRegiomontan);
+  TGrafForm* single = Open(std::move(viennese));
+  ASSERT_NE(single, nullptr);
+  auto polar = PolarPlacidus();
+  polar->SetHouseSystem(hsRegiomontan);
+  bool shown = false;
+  single->ShowHoroscopeWhile(std::move(polar), [&] { shown = true; });
+  QApplication::processEvents();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Said(kUndefinedRegiomontanus), 0) << "an export's chart asks nothing";
+}
