@@ -127,17 +127,24 @@ TEST_F(AspectSetTest, CodesFollowTheAnglesNotTheOrderOfTheList)
   EXPECT_DOUBLE_EQ(Set.GetAspectAngle(0), 0);
 }
 
-// An orb beyond half the circle, negative or no number is the orb of an
-// aspect not looked for.
-TEST_F(AspectSetTest, AnOrbOutsideTheCircleReadsAsNoOrb)
+// An orb the orb dialog would not take (0 to 30 degrees) is taken at its
+// nearest limit, an orb that is no number as none; the free point aspect's
+// orb, typed without a limit, reaches half the circle.
+TEST_F(AspectSetTest, AnOrbBeyondTheDialogsLimitsIsTakenAtTheNearestLimit)
 {
-  Write("WEIT.INI",
-        "[Aspekte]\nKonjunktion=Konj,0\nOpposition=Opp,180\nQuadrat=Quad,90\nTrigon=Trig,120\nSextil=Sext,60\n"
-        "[AspektOrben]\nKonjunktion=1e308\nOpposition=-5\nQuadrat=nan\nTrigon=180\nSextil=180.5\n");
+  const std::string aspects =
+      "[Aspekte]\nKonjunktion=Konj,0\nOpposition=Opp,180\nQuadrat=Quad,90\nTrigon=Trig,120\nSextil=Sext,60\n"
+      "Quintil=Quin,72\n[AspektOrben]\nKonjunktion=1e308\nOpposition=-5\nQuadrat=nan\nTrigon=180\nSextil=30.5\n"
+      "Quintil=30\n";
+  Write("WEIT.INI", aspects);
   ASSERT_TRUE(Set.LoadAspektSet("weit", 0));
-  ASSERT_EQ(Set.Count(), 5);
-  const double expected[] = {0, 0, 0, 180, 0};
-  for (int i = 1; i <= 5; ++i) EXPECT_DOUBLE_EQ(Set.GetAspectOrb(i), expected[i - 1]) << i;
+  ASSERT_EQ(Set.Count(), 6);
+  const double expected[] = {30, 0, 0, 30, 30, 30};
+  for (int i = 1; i <= 6; ++i) EXPECT_DOUBLE_EQ(Set.GetSetOrb(i), expected[i - 1]) << i;
+  Write("#FREIASP.INI", "[Aspekte]\nDummy=Dum,45\nWeit=Wei,90\n[AspektOrben]\nDummy=45\nWeit=200\n");
+  ASSERT_TRUE(Set.LoadAspektSet("#FREIASP", 0));
+  EXPECT_DOUBLE_EQ(Set.GetSetOrb(1), 45);
+  EXPECT_DOUBLE_EQ(Set.GetSetOrb(2), 180);
 }
 
 TEST_F(AspectSetTest, NeighbouringOrbsAreScaledSoThatTheyNeverOverlap)
@@ -439,8 +446,10 @@ TEST_F(AspectChartTest, GridHasOneRowPerPointAndACellPerEarlierPoint)
 {
   QTemporaryDir dir;
   CAspekte set;
-  LoadSetFromText(set, dir, "G", "[Aspekte]\nKonjunktion=Konj,0\nNichts=Nix,-2\n[AspektOrben]\nKonjunktion=180\n");
+  LoadSetFromText(set, dir, "G", "[Aspekte]\nKonjunktion=Konj,0\nNichts=Nix,-2\n[AspektOrben]\nKonjunktion=30\n");
   if (HasFatalFailure()) return;
+  // Every pair a conjunction.
+  set.SetAspectOrb(1, 180);
   set.Weight1.fill(1);
   SetGlobalAspectSet(&set);
   auto h = Radix(2451545.25, 13.4, 52.5);
