@@ -130,9 +130,9 @@ TEST_P(HostileSettingsChart, TheSampleChartIsDrawnAndRedrawnAfterAResize)
   form.reset();
 }
 
-// A chart whose painting fails (here a harmonic no settings file can give any
-// more) keeps its last picture when resized, the failure goes to the log, and
-// the window draws again once the value is sound.
+// A chart whose painting fails (here a harmonic chart of a divisor no
+// settings file can give any more) keeps its last picture when resized, the
+// failure goes to the log, and the window draws again once the value is sound.
 TEST(HostileSettingsChartPaint, AResizeWhosePaintingFailsKeepsTheWindowAndItsLastPicture)
 {
   TempHome home;
@@ -151,6 +151,7 @@ TEST(HostileSettingsChartPaint, AResizeWhosePaintingFailsKeepsTheWindowAndItsLas
 
   TDisplaySettings& display = DisplayStateOf(*Parameter())->Display;
   display.HarmonicDivisor = -1e308;
+  display.Layout = 4;  // the harmonic chart, which alone divides by it
   chart->resize(900, 540);
   QApplication::processEvents();
   EXPECT_EQ(chart->size(), QSize(900, 540));
