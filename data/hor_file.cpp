@@ -665,6 +665,9 @@ std::string CHorDatei::TakeScratchName()
     std::shared_ptr<THorFileLock> lock = LockHorFile(candidate, result, owner);
     // Held here already: another file object of this program has it.
     if (result == TLockResult::HeldByOther || (lock && lock.use_count() > 1)) continue;
+    // The work of a new file that a program which ended without a save
+    // left in its journal waits there for the next start.
+    if (QFileInfo::exists(Q(TRecoveryJournal::NameOf(candidate)))) continue;
     const QFileInfo info(Q(candidate));
     const bool free = (!info.exists() && !info.isSymLink()) ||
                       (info.isFile() && info.size() == 0 && QFile::remove(Q(candidate)));
@@ -1118,6 +1121,41 @@ std::unique_ptr<CHorDatei> OpenHorDateiToWrite(const std::string& name)
   if (file->IsOpen()) return file;
   // The save of the changes taken said why it failed.
   g_openRefusalShown = true;
+  return nullptr;
+}
+
+std::unique_ptr<CHorDatei> OpenNewFileLeftUnsaved()
+{
+  const std::string folder = AdjustPathBackslash(SettingsFolder(dfHoroskopDateien), 0);
+  for (int kind : {1, 2}) {
+    const std::unique_ptr<CHorDatei> probe = NewHorDatei(kind);
+    if (!probe) continue;
+    for (int i = 1; i <= 99; ++i) {
+      const std::string name = folder + "DATEN_" + std::to_string(i) + "." + probe->ClassExtension();
+      const QFileInfo info(Q(name));
+      // A new file holds no record on the disk before it is saved under a
+      // name of the user's.
+      if (!info.isFile() || info.isSymLink() || info.size() != 0) continue;
+      TLockResult result = TLockResult::NotPossible;
+      TLockOwner owner;
+      std::shared_ptr<THorFileLock> lock = LockHorFile(name, result, owner);
+      // The new file of a program that runs (this one's own, too).
+      if (!lock || lock.use_count() > 1) continue;
+      // The lock is held until the file object shares it: no other program
+      // takes the file meanwhile.
+      std::unique_ptr<CHorDatei> file = OpenHorDatei(name, omOpen);
+      lock.reset();
+      if (!file) continue;
+      file->KeepChangesUntilSave(true);
+      if (file->OfferRecovery()) {
+        file->SetNamed(false);
+        return file;
+      }
+      // Nothing to give back, or refused: the empty file goes with its
+      // notes and its lock.
+      file->Close(true);
+    }
+  }
   return nullptr;
 }
 

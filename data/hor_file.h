@@ -456,6 +456,15 @@ std::unique_ptr<CHorDatei> NewHorDatei(int kind);
 void WriteJournalEntry(CHorDatei* file, int type, THorBasis* horoscope, int position,
                        const std::string& text);
 
+// The new file (no name yet) of a program that ended without a save (a
+// crash, a power cut) comes back: its empty file in the horoscope folder,
+// its work in the journal beside it, which is offered (OfferRecovery). The
+// first one taken comes back open, without a name again and its work as
+// unsaved changes, for the file window; empty when none is taken. An empty
+// new file that no program has open, whose journal holds nothing or was
+// refused, goes on the way with its notes and its lock.
+std::unique_ptr<CHorDatei> OpenNewFileLeftUnsaved();
+
 // The smallest position m <= n such that every record from m to n - 1 equals
 // the horoscope in own time, kind, place and house system.
 int FindStartOfEqualRun(CHorDatei& file, int n, THorBasis& horoscope);

@@ -347,7 +347,10 @@ CHorDatei::TChangeBatch::~TChangeBatch()
 
 bool CHorDatei::RecoveryWanted() const
 {
-  return keepChanges_ && named_ && open_ && !saving_ && !readOnly_ && !lockedByOther_ && !noLock_ && lock_ &&
+  // A new file that has no name yet is kept safe as well: its empty file
+  // and its lock stand in the horoscope folder, and the next start looks
+  // there for its journal.
+  return keepChanges_ && open_ && !saving_ && !readOnly_ && !lockedByOther_ && !noLock_ && lock_ &&
          !fileName_.empty();
 }
 

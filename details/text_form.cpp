@@ -38,6 +38,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
@@ -112,6 +113,8 @@ private:
 constexpr int kNotesLimit = 32767;
 constexpr int kNotesCut = 32266;
 constexpr int kNotesWarn = 31767;
+// Milliseconds without a keystroke after which typed notes are stored.
+constexpr int kNotesPause = 1000;
 
 bool SameFileName(const std::string& a, const std::string& b) { return !a.empty() && SameHoroscopeFile(a, b); }
 
@@ -221,6 +224,17 @@ void TTextForm::BuildControls()
     });
   }
   connect(Notiz_, &QPlainTextEdit::textChanged, this, [this] { NotizChanged(); });
+  // A note typed over minutes reaches the file, and so its journal of
+  // unsaved changes, when the typing pauses: a crash or a power cut
+  // meanwhile loses a moment's typing, not the note. Half-way through a long
+  // operation on the file (a save lets events through) it waits for its end.
+  NotesPause_ = new QTimer(this);
+  NotesPause_->setSingleShot(true);
+  NotesPause_->setInterval(kNotesPause);
+  connect(NotesPause_, &QTimer::timeout, this, [this] {
+    if (MainWindow().OperationHalfWay()) NotesPause_->start();
+    else StoreOwnNotes();
+  });
   Views_[dpNotizen] = Split_;
 
   for (int page : {dpAstro, dpSensitive, dpFixsterne, dpGesamtliste, dpTickliste})
@@ -652,6 +666,7 @@ void TTextForm::UpdateNotesEditable()
 
 void TTextForm::StoreOwnNotes()
 {
+  NotesPause_->stop();
   if (!Horoscope_ || !IsNotesModified()) return;
   auto* window = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
   CHorDatei* file = window ? window->Datei() : nullptr;
@@ -683,6 +698,7 @@ void TTextForm::NotizChanged()
                mbOK);
   }
   NotesLength_ = static_cast<int>(Notiz_->toPlainText().size());
+  if (IsNotesModified()) NotesPause_->start();
 }
 
 void TTextForm::SetHeaderTabs()

@@ -27,6 +27,7 @@ class TColumnView;
 class TElementPage;
 class TTraditionPage;
 class TScrollKeyTarget;
+class QTimer;
 class TNotesSplitter;
 class TLineListView;
 class TEditForm;
@@ -214,6 +215,9 @@ private:
   bool WriteBack_ = false;
   bool Filling_ = false;
   int NotesLength_ = 0;
+  // Runs from the last keystroke in the notes memo: typed notes are stored
+  // when the typing pauses.
+  QTimer* NotesPause_ = nullptr;
   bool StarErrorShown_ = false;
   TElementPage* Elemente_ = nullptr;
   TTraditionPage* Tradition_ = nullptr;

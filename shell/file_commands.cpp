@@ -99,6 +99,18 @@ void TMainForm::OpenHoroscopeFile(const std::string& fileName, int position)
       active->SetItemIndex(position);
 }
 
+bool TMainForm::ReopenNewFileLeftUnsaved()
+{
+  const TFileWindowFactory& factory = FileWindowFactory();
+  if (!factory || FindChildWindow(fcActiveOrLast, ckFile)) return false;
+  std::unique_ptr<CHorDatei> left = OpenNewFileLeftUnsaved();
+  if (!left) return false;
+  IFileWindow* fileWindow = factory(*MdiArea_);
+  if (!fileWindow) return false;
+  fileWindow->SetDatei(std::move(left));
+  return true;
+}
+
 void TMainForm::KeepRecentFile(const std::string& fileName)
 {
   menListFiles->AddFile(fileName);

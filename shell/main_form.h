@@ -105,6 +105,7 @@ public:
   bool AbortRequested() override { return AbortFlag_; }
   void SetAbortFlag(bool on) override { AbortFlag_ = on; }
   void ProcessMessages() override;
+  bool OperationHalfWay() const override { return HalfWay_ > 0; }
   void FormHint(const QString& hint);
   void InstallAppDeActivate() override;
 
@@ -196,6 +197,9 @@ public:
 
   // --- file commands ---
   virtual void OpenHoroscopeFile(const std::string& fileName, int position);
+  // The new file that a program which ended without a save left, in a
+  // file window of its own when there is none; false when none was taken.
+  bool ReopenNewFileLeftUnsaved();
   virtual void Open1Click();
   virtual void Open2Click();
   bool Speichern1Click() override;
@@ -355,6 +359,8 @@ private:
   // the activations it causes ask nothing. The horoscope it gave is kept until
   // the user turns to another window.
   bool ListCommandRunning_ = false;
+  // The depth of ProcessMessages calls under way.
+  int HalfWay_ = 0;
   const THorBasis* ListCommandHoroscope_ = nullptr;
   QMetaObject::Connection AppDeActivate_;
   bool Destroying_ = false;

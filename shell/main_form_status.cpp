@@ -71,6 +71,9 @@ void TMainForm::StartUpJob()
     return;
   }
   std::string file = HoroscopeFileArgument(ProgramArguments());
+  // The work of a new file that had no name yet when the program ended
+  // without a save comes back first; a file named to be opened goes before.
+  if (file.empty() && ReopenNewFileLeftUnsaved()) return;
   int position = 0;
   const TWindowSettings& windows = Settings_->Main.Windows;
   if (file.empty() && windows.ReopenLastFile && !windows.LastFile.empty() &&
@@ -172,7 +175,12 @@ void TMainForm::RequestAbort()
   if (ConfirmBox(AbortQuestion_, mtConfirmation, mbYes | mbNo) == mrYes) AbortFlag_ = true;
 }
 
-void TMainForm::ProcessMessages() { QCoreApplication::processEvents(); }
+void TMainForm::ProcessMessages()
+{
+  ++HalfWay_;
+  QCoreApplication::processEvents();
+  --HalfWay_;
+}
 
 void TMainForm::FormHint(const QString& hint)
 {

@@ -108,6 +108,9 @@ public:
   virtual void SetAbortFlag(bool /*on*/) {}
   // Lets pending events be handled between the steps of a long operation.
   virtual void ProcessMessages() {}
+  // True while ProcessMessages handles them: the operation is half-way, and
+  // what waits for a quiet moment waits on.
+  virtual bool OperationHalfWay() const { return false; }
 
   // --- timer jobs (tj...) ---
   virtual void SetTimerJob(int /*job*/, bool /*on*/) {}

@@ -9,19 +9,27 @@
 #include "calc/kinds/kind_factory.h"
 #include "core/data_dirs.h"
 #include "core/dialogs.h"
+#include "core/parameter.h"
 #include "core/ui/mru_file_list.h"
+#include "data/dat_file.h"
 #include "data/hor_file.h"
 #include "data/ui/data_entry_dialog.h"
 #include "data/ui/save_horoscope_dialog.h"
 #include "data/ui/file_window.h"
 #include "data/ui/file_window_form.h"
 #include "data/ui/main_window.h"
+#include "details/text_form.h"
 #include "../core/temp_home.h"
 #include "child_process.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -31,7 +39,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <algorithm>
+#include <deque>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -332,6 +343,389 @@ TEST(KilledProgram, AStoreIntoTheFileFromAnotherWindowOffersWhatTheKilledProgram
       EXPECT_EQ(shown->Datei()->Count(), static_cast<int>(c.Stored.size()));
     }
     dialogs->DialogHandlers.clear();
+  }
+  SetProgramArguments({});
+}
+
+namespace {
+
+// What a user does in the file window between two saves, as seeded
+// sequences: a new client through "Horoskop -> Radix..." and "Sichern", a
+// note typed into the notes page of the details window for the selected
+// client (and a pause after it), a client deleted through the window's
+// "Löschen". The model is the list as the user expects to see it.
+enum TUserStep : int { usNewClient, usNote, usDelete };
+
+struct TClient {
+  std::string Name;
+  std::string Note;
+  bool operator==(const TClient&) const = default;
+};
+
+struct TPlannedStep {
+  TUserStep Kind = usNewClient;
+  int Row = 0;       // the client selected for a note or a deletion
+  std::string Text;  // the surname of a new client, or the note typed
+};
+
+std::string Describe(const std::vector<TClient>& clients)
+{
+  std::string out;
+  for (const TClient& c : clients) out += "  " + c.Name + " \"" + c.Note + "\"\n";
+  return out;
+}
+
+// A seeded sequence of steps on a list of the given clients; the model
+// after each step comes back in after (after[0] is the list at the start).
+std::vector<TPlannedStep> PlanSteps(unsigned seed, int steps, std::vector<TClient> clients,
+                                    std::vector<std::vector<TClient>>& after)
+{
+  std::mt19937 rng(seed);
+  std::vector<TPlannedStep> plan;
+  after = {clients};
+  for (int i = 0; i < steps; ++i) {
+    TPlannedStep step;
+    const int roll = static_cast<int>(rng() % 10);
+    step.Kind = clients.empty() || roll < 4 ? usNewClient : roll < 8 ? usNote : usDelete;
+    if (step.Kind != usNewClient) step.Row = static_cast<int>(rng() % clients.size());
+    if (step.Kind == usNewClient) {
+      step.Text = "Kunde" + std::string(1, static_cast<char>('A' + i)) + std::to_string(seed % 100);
+      clients.push_back({"Neu " + step.Text, ""});
+    } else if (step.Kind == usNote) {
+      step.Text = "Notiz " + std::to_string(seed) + "-" + std::to_string(i) + ": Termin am " +
+                  std::to_string(1 + rng() % 28) + ". um " + std::to_string(8 + rng() % 10) + " Uhr";
+      clients[static_cast<size_t>(step.Row)].Note = step.Text;
+    } else {
+      clients.erase(clients.begin() + step.Row);
+    }
+    plan.push_back(step);
+    after.push_back(clients);
+  }
+  return plan;
+}
+
+// The plan ends with a note typed for a client chosen by the generator
+// (a new client first where the list is empty); the user then pauses.
+void EndWithANote(std::vector<TPlannedStep>& plan, std::vector<std::vector<TClient>>& after, std::mt19937& rng,
+                  const std::string& text)
+{
+  std::vector<TClient> last = after.back();
+  if (last.empty()) {
+    plan.push_back({usNewClient, 0, "Letzter"});
+    last.push_back({"Neu Letzter", ""});
+    after.push_back(last);
+  }
+  const TPlannedStep note{usNote, static_cast<int>(rng() % last.size()), text};
+  last[static_cast<size_t>(note.Row)].Note = text;
+  plan.push_back(note);
+  after.push_back(last);
+}
+
+TEditForm* FileWindowOf(TMainForm& main) { return dynamic_cast<TEditForm*>(main.FindChildWindow(fcActiveOrLast, ckFile)); }
+
+// The notes page of the details window for entry n of the file window, as
+// the user opens it: the entry selected, "Extras -> Notizen".
+QPlainTextEdit* NotesPageOf(TMainForm& main, int n)
+{
+  TEditForm* window = FileWindowOf(main);
+  if (!window) return nullptr;
+  main.MdiArea()->setActiveSubWindow(window);
+  window->SetItemIndex(n);
+  QApplication::processEvents();
+  main.Action("menNotizen")->trigger();
+  QApplication::processEvents();
+  auto* details = dynamic_cast<TTextForm*>(main.FindChildWindow(fcActiveOrLast, ckDetails));
+  return details ? details->NotesMemo() : nullptr;
+}
+
+// The clients as the file window lists them, each with the note its notes
+// page shows.
+std::vector<TClient> Shown(TMainForm& main)
+{
+  std::vector<TClient> shown;
+  TEditForm* window = FileWindowOf(main);
+  if (!window || !window->Datei()) return shown;
+  const int count = window->Datei()->Count();
+  for (int n = 0; n < count; ++n) {
+    TClient c{window->Datei()->GetFullName(n), "(no notes page)"};
+    if (QPlainTextEdit* memo = NotesPageOf(main, n)) {
+      std::string note = memo->toPlainText().toStdString();
+      while (!note.empty() && (note.back() == '\n' || note.back() == '\r')) note.pop_back();
+      c.Note = note;
+    }
+    shown.push_back(c);
+  }
+  return shown;
+}
+
+// One planned step taken as the user takes it; false when the program did
+// not let it be taken.
+bool TakeStep(TMainForm& main, TScriptedDialogScope& dialogs, const TPlannedStep& step)
+{
+  TEditForm* window = FileWindowOf(main);
+  if (!window) return false;
+  switch (step.Kind) {
+  case usNewClient: {
+    dialogs->DialogHandlers["TdlgEingabe"] = EnteredClient("Neu", step.Text.c_str(), "9:30");
+    dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
+      auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
+      d->show();
+      d->ckSaveNotiz->setChecked(false);
+      if (d->rbAppend) d->rbAppend->setChecked(true);
+      d->btYes->click();
+      const int r = d->result();
+      d->hide();
+      return r;
+    };
+    const int before = window->Datei()->Count();
+    main.MdiArea()->setActiveSubWindow(window);
+    main.Action("menRadix")->trigger();
+    QApplication::processEvents();
+    return window->Datei()->Count() == before + 1;
+  }
+  case usNote: {
+    QPlainTextEdit* memo = NotesPageOf(main, step.Row);
+    if (!memo || memo->isReadOnly()) return false;
+    // The journal of the unsaved changes beside the file, as it stands.
+    const QString journal = QString::fromStdString(window->Datei()->GetFileName() + ".ungespeichert");
+    const auto stamp = [&journal] {
+      const QFileInfo info(journal);
+      return info.exists() ? QString::number(info.size()) + ":" + info.lastModified().toString(Qt::ISODateWithMs) +
+                                 ":" + QString::number(info.birthTime().toMSecsSinceEpoch())
+                           : QString();
+    };
+    const QString before = stamp();
+    memo->setFocus();
+    memo->selectAll();
+    // Key by key, umlauts as a German keyboard gives them.
+    for (const QChar c : QString::fromStdString(step.Text)) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(memo, &press);
+      QApplication::sendEvent(memo, &release);
+    }
+    // The user stops typing and thinks, a few seconds at most; the kill
+    // comes as soon as the note is kept beside the file.
+    (void)QTest::qWaitFor([&] { return stamp() != before; }, 4000);
+    return memo->toPlainText().toStdString() == step.Text;
+  }
+  case usDelete: {
+    main.MdiArea()->setActiveSubWindow(window);
+    window->SetItemIndex(step.Row);
+    QApplication::processEvents();
+    QAction* remove = nullptr;
+    for (QAction* a : window->findChildren<QAction*>())
+      if (a->text() == QStringLiteral("&Löschen")) remove = a;
+    if (!remove) return false;
+    const int before = window->Datei()->Count();
+    dialogs->Answers = {mrYes};
+    remove->trigger();
+    QApplication::processEvents();
+    return window->Datei()->Count() == before - 1;
+  }
+  }
+  return false;
+}
+
+// Waits until the start-up job has run: a file opened, or the open dialog
+// shown (and cancelled) where there was none to open.
+void WaitForStartUp(TMainForm& main, TScriptedDialogScope& dialogs)
+{
+  const auto asked = [&] {
+    return std::count(dialogs->Dialogs.begin(), dialogs->Dialogs.end(), "HorOpenDialog") > 0;
+  };
+  (void)QTest::qWaitFor([&] { return main.isVisible() && (!FileInUse(main).empty() || asked()); }, 15000);
+  QApplication::processEvents();
+}
+
+// The files the program keeps beside a horoscope file while it works in it.
+QStringList LeftBeside(const QString& folder, const QString& pattern)
+{
+  return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+}  // namespace
+
+// The user makes a new file (Datei -> Neu), which has no name yet, and
+// works in it: new clients, notes typed for them, deletions; the program is
+// killed at a random moment of the work. The next start gives the work back
+// exactly as the list stood (answering "Ja"): in the file window, still a
+// new file without a name, marked as changed. Ended normally without a save
+// then, the program leaves nothing of the new file behind: no file, no
+// notes, no journal, no lock.
+TEST(KilledProgram, ANewFileThatHasNoNameYetGivesItsClientsBackAtTheNextStart)
+{
+  TempHome home;
+  TScriptedDialogScope dialogs;
+  SetProgramArguments({"--no-splash"});
+  std::string sample;
+  QString folder;
+  {
+    TProgramRun run(StartOptionsFrom(ProgramArguments()));
+    run.ShowMainWindow();
+    sample = StartedFile(run.MainForm());
+    ASSERT_EQ(QFileInfo(QString::fromStdString(sample)).fileName(), "BEISPIEL.DAT");
+    ASSERT_NE(Parameter(), nullptr);
+    folder = QString::fromStdString(Parameter()->Folders[dfHoroskopDateien]);
+  }
+  const std::string sampleBytes = ReadBytes(sample);
+  for (unsigned seed = 0; seed <= 6; ++seed) {
+    std::mt19937 at(seed * 7717u);
+    // Killed right after "Datei -> Neu", or after one of the steps; every
+    // other sequence ends while the user looks at the note just typed.
+    const int steps = seed == 0 ? 0 : static_cast<int>(at() % 5);
+    std::vector<std::vector<TClient>> model;
+    std::vector<TPlannedStep> plan = PlanSteps(seed, steps, {}, model);
+    if (seed % 2 == 1) EndWithANote(plan, model, at, "Erstgespräch " + std::to_string(seed) + ", Rückruf erbeten");
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(plan.size()) +
+                 " steps; expected:\n" + Describe(model.back()));
+    dialogs->Messages.clear();
+    dialogs->Dialogs.clear();
+    dialogs->DialogHandlers.clear();
+    const pid_t child = InChild([&] {
+      TProgramRun run(StartOptionsFrom(ProgramArguments()));
+      run.ShowMainWindow();
+      TMainForm& main = run.MainForm();
+      WaitForStartUp(main, dialogs);
+      main.Action("menDateiNeu")->trigger();
+      QApplication::processEvents();
+      TEditForm* window = FileWindowOf(main);
+      if (!window || !window->Datei() || window->Datei()->IsNamed() || window->Datei()->Count() != 0) return 2;
+      for (const TPlannedStep& step : plan) {
+        if (!TakeStep(main, dialogs, step)) return 3;
+        // The title marks the unsaved work.
+        if (!FileWindowOf(main)->isWindowModified()) return 4;
+      }
+      ::kill(::getpid(), SIGKILL);
+      return 5;
+    });
+    ASSERT_EQ(Reap(child, std::chrono::seconds(60)), "signal 9");
+    EXPECT_EQ(ReadBytes(sample), sampleBytes);
+
+    dialogs->Messages.clear();
+    dialogs->Dialogs.clear();
+    dialogs->DialogHandlers.clear();
+    dialogs->Answers = std::deque<int>(8, mrYes);
+    {
+      TProgramRun run(StartOptionsFrom(ProgramArguments()));
+      run.ShowMainWindow();
+      TMainForm& main = run.MainForm();
+      WaitForStartUp(main, dialogs);
+      TEditForm* window = FileWindowOf(main);
+      if (model.back().empty()) {
+        // Nothing was there to lose, and nothing is said.
+        EXPECT_TRUE(dialogs->Messages.empty()) << dialogs->Messages.front().Message;
+        EXPECT_TRUE(!window || window->Datei()->GetFileName().find("DATEN_") == std::string::npos);
+      } else {
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(dialogs->Messages.size(), 1u);
+        EXPECT_EQ(dialogs->Messages[0].Message.rfind("Für DATEN_", 0), 0u) << dialogs->Messages[0].Message;
+        EXPECT_NE(dialogs->Messages[0].Message.find(" gibt es Änderungen vom "), std::string::npos)
+            << dialogs->Messages[0].Message;
+        EXPECT_FALSE(window->Datei()->IsNamed()) << window->Datei()->GetFileName();
+        EXPECT_TRUE(window->isWindowModified()) << "the work waits for its save";
+        EXPECT_EQ(Describe(Shown(main)), Describe(model.back()));
+      }
+      // The normal end, the new file not saved.
+      dialogs->Messages.clear();
+      dialogs->Answers = std::deque<int>(4, mrNo);
+      main.close();
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(LeftBeside(folder, "DATEN_*").join(", ").toStdString(), "");
+    EXPECT_EQ(ReadBytes(sample), sampleBytes);
+  }
+  SetProgramArguments({});
+}
+
+// A note typed for a client of a saved file, and the program killed while
+// the user still looks at it (the entry not left): the title marked the
+// change, and the next start offers the note back. Then seeded sequences of
+// notes, new clients and deletions, killed at a random step.
+TEST(KilledProgram, ANoteTypedAndLeftStandingIsOfferedBackAtTheNextStart)
+{
+  TempHome home;
+  TScriptedDialogScope dialogs;
+  SetProgramArguments({"--no-splash"});
+  const std::string clients = home.File("NOTIZEN.DAT");
+  const std::vector<TClient> saved = {{"Clara Kundin", ""}, {"Dora Zweite", ""}};
+  for (unsigned seed = 0; seed <= 4; ++seed) {
+    std::vector<std::vector<TClient>> model;
+    std::vector<TPlannedStep> plan;
+    if (seed == 0) {
+      // The steps of the report: one client selected, a note typed, a pause.
+      plan = {{usNote, 1, "Beratung am 3. Mai: Umzug nach Graz besprochen"}};
+      model = {saved, {saved[0], {saved[1].Name, plan[0].Text}}};
+    } else {
+      std::mt19937 at(seed * 104729u);
+      plan = PlanSteps(seed, 1 + static_cast<int>(at() % 4), saved, model);
+      EndWithANote(plan, model, at, "Zuletzt getippt " + std::to_string(seed));
+    }
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", expected:\n" + Describe(model.back()));
+    QFile::remove(QString::fromStdString(clients + ".ungespeichert"));
+    QFile::remove(QString::fromStdString(ChangeExtension(clients, ".NTZ")));
+    MakeClientFile(clients, "Clara", "Kundin");
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    {
+      std::unique_ptr<CHorDatei> file = OpenHorDatei(clients, omOpen);
+      ASSERT_NE(file, nullptr);
+      std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+      h->SetNames("Dora", "Zweite");
+      h->GetTime().SetJulianDay(2451546.25);
+      ASSERT_TRUE(file->Append(*h));
+      ASSERT_EQ(file->QuerySave(true), 1);
+      h->SetStored(1);
+    }
+    const std::string savedBytes = ReadBytes(clients);
+    dialogs->Messages.clear();
+    dialogs->Dialogs.clear();
+    dialogs->DialogHandlers.clear();
+    const pid_t child = InChild([&] {
+      TProgramRun run(StartOptionsFrom(ProgramArguments()));
+      run.ShowMainWindow();
+      TMainForm& main = run.MainForm();
+      if (StartedFile(main).empty()) return 1;
+      dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
+        main.OpenDialog()->FileName = QString::fromStdString(clients);
+        return 1;
+      };
+      main.Action("menOpen")->trigger();
+      QApplication::processEvents();
+      if (FileInUse(main) != clients) return 2;
+      for (const TPlannedStep& step : plan) {
+        if (!TakeStep(main, dialogs, step)) return 3;
+        if (!FileWindowOf(main)->isWindowModified()) return 4;
+      }
+      ::kill(::getpid(), SIGKILL);
+      return 5;
+    });
+    ASSERT_EQ(Reap(child, std::chrono::seconds(60)), "signal 9") << "exit 4: the title did not mark the change";
+    EXPECT_EQ(ReadBytes(clients), savedBytes) << "the file changes only by a save";
+
+    dialogs->Messages.clear();
+    dialogs->Dialogs.clear();
+    dialogs->DialogHandlers.clear();
+    dialogs->Answers = std::deque<int>(8, mrYes);
+    {
+      TProgramRun run(StartOptionsFrom(ProgramArguments()));
+      run.ShowMainWindow();
+      TMainForm& main = run.MainForm();
+      ASSERT_EQ(StartedFile(main), clients);
+      ASSERT_EQ(dialogs->Messages.size(), 1u);
+      EXPECT_EQ(dialogs->Messages[0].Message.rfind("Für NOTIZEN.DAT gibt es Änderungen vom ", 0), 0u)
+          << dialogs->Messages[0].Message;
+      EXPECT_NE(dialogs->Messages[0].Message.find("Notiz"), std::string::npos) << dialogs->Messages[0].Message;
+      TEditForm* window = FileWindowOf(main);
+      ASSERT_NE(window, nullptr);
+      EXPECT_TRUE(window->isWindowModified());
+      EXPECT_EQ(Describe(Shown(main)), Describe(model.back()));
+      dialogs->Messages.clear();
+      dialogs->Answers = std::deque<int>(4, mrNo);
+      main.close();
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(ReadBytes(clients), savedBytes) << "\"Nein\" at the end leaves the file as saved";
+    EXPECT_EQ(LeftBeside(QString::fromStdString(home.Path()), "NOTIZEN.DAT.*").join(", ").toStdString(), "");
   }
   SetProgramArguments({});
 }

@@ -11,7 +11,10 @@
 #include "tests/details/details_fixture.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QThread>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTextCursor>
@@ -200,6 +203,51 @@ TEST_F(TextFormTest, NotesOfAFiledHoroscopeGoToTheirOwnRecord)
   EXPECT_EQ(memo.find("Notiz der Zweiten") != std::string::npos, true) << memo;
   fileWindow->File->LoadNotes(0, memo);
   EXPECT_EQ(memo.find("Notiz der Zweiten"), std::string::npos) << "not the file window's current entry";
+}
+
+// A note typed and left standing reaches its record once the typing
+// pauses, without the entry being left; half-way through a long operation
+// on the file (a save lets events through between its records) it waits
+// for the operation's end.
+TEST_F(TextFormTest, ATypedNoteIsStoredWhenTheTypingPausesButNeverHalfWayThroughAnOperation)
+{
+  TFakeFile* fileWindow = FileWindowWith({"Erste", "Zweite"});
+  fileWindow->File->KeepChangesUntilSave(true);
+  TTextForm* form = Open(dpNotizen);
+  ASSERT_NE(form, nullptr);
+  QPlainTextEdit* memo = form->NotesMemo();
+  for (const bool operation : {true, false}) {
+    SCOPED_TRACE(operation ? "a long operation runs" : "the user pauses");
+    const int row = operation ? 1 : 0;
+    std::unique_ptr<THorBasis> h;
+    fileWindow->File->LoadHoroscope(row, h);
+    form->SetHoroskop(std::move(h));
+    ASSERT_FALSE(memo->isReadOnly());
+    const auto stored = [&] {
+      std::string note;
+      fileWindow->File->LoadNotes(row, note);
+      return note.find("Rückruf am Montag") != std::string::npos;
+    };
+    memo->setFocus();
+    for (const QChar c : QStringLiteral("Rückruf am Montag")) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(memo, &press);
+    }
+    EXPECT_FALSE(stored()) << "not while the user types";
+    if (operation) {
+      // Two seconds of an operation's steps, events handled between them.
+      QElapsedTimer running;
+      running.start();
+      while (running.elapsed() < 2000) {
+        Main->ProcessMessages();
+        ASSERT_FALSE(stored()) << "stored half-way, after " << running.elapsed() << " ms";
+        QThread::msleep(5);
+      }
+    }
+    EXPECT_TRUE(QTest::qWaitFor(stored, 3000)) << "the note waits for the entry to be left";
+    EXPECT_TRUE(fileWindow->File->HasUnsavedChanges());
+    EXPECT_FALSE(memo->document()->isModified());
+  }
 }
 
 TEST_F(TextFormTest, TheMemoLocksWhenTheFileWindowShowsAnotherFile)
