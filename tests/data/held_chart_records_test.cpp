@@ -1,0 +1,174 @@
+// A chart opened on a person of the file window keeps to that person's
+// record, whatever becomes of the unsaved changes it was opened between: a
+// chart opened after a sort or a deletion, the file window then closed (or
+// the file opened again) with "Nein", "Ja" or "Abbrechen" to its changes,
+// then "Horoskop -> Radix..." with another time, "Speichern" and Alt+F2,
+// and "Datei -> Speichern": the file holds each of its people once, the
+// charted person at the new time, nobody else changed.
+#include "data/file_action_fixture.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+// A person of the file as the user reads it in the list and the chart.
+struct TEntry {
+  std::string First, Last, Time;
+  bool operator==(const TEntry& o) const { return First == o.First && Last == o.Last && Time == o.Time; }
+};
+
+std::string Describe(const std::vector<TEntry>& list)
+{
+  std::string out;
+  for (const TEntry& e : list) out += "  " + e.First + " " + e.Last + " " + e.Time + "\n";
+  return out;
+}
+
+std::vector<TEntry> EntriesOf(CHorDatei& f)
+{
+  std::vector<TEntry> out;
+  for (int n = 0; n <= f.LastPosition(); ++n) {
+    std::unique_ptr<THorBasis> h = f.GetHoroscope(n);
+    out.push_back({h->GetVorname(), h->GetNachname(), h->GetTimeText()});
+    THorBasis0::SetStoredSafe(h.get(), 1);
+  }
+  return out;
+}
+
+std::vector<TEntry> EntriesOnDisk(const std::string& name)
+{
+  std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omReadOnly);
+  return f ? EntriesOf(*f) : std::vector<TEntry>{};
+}
+
+class HeldChartRecordsTest : public FileActionTest {
+protected:
+  // A copy of the shipped sample file in the home, opened with "Öffnen".
+  std::string OpenSampleCopy()
+  {
+    const std::string name = Home.File("kunden.DAT");
+    QFile::remove(QString::fromStdString(name));
+    EXPECT_TRUE(QFile::copy(QStringLiteral("%1/horoscopes/BEISPIEL.DAT").arg(DALVOS_RESOURCE_DIR),
+                            QString::fromStdString(name)));
+    QFile::setPermissions(QString::fromStdString(name), QFile::ReadOwner | QFile::WriteOwner);
+    OpenName = name;
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    return name;
+  }
+};
+
+enum TChange { tcSort, tcDeletion };
+enum TRoad { trCloseWindow, trOpenSame };
+struct TStepsCase {
+  const char* Name;
+  TChange Change;
+  TRoad Road;
+  int Answer;  // to "Änderungen speichern?"
+};
+
+class ChartOpenedAfterAChange : public HeldChartRecordsTest, public ::testing::WithParamInterface<TStepsCase> {};
+
+TEST_P(ChartOpenedAfterAChange, IsStoredOverItsOwnPersonWhateverBecomesOfTheChange)
+{
+  const TStepsCase c = GetParam();
+  const std::string name = OpenSampleCopy();
+  ASSERT_NE(Window(), nullptr);
+  const std::vector<TEntry> saved = EntriesOnDisk(name);
+  ASSERT_EQ(saved.size(), 8u);
+
+  // What the window holds after the change, worked out by hand from the
+  // saved file: the people by surname, then first name, descending; or the
+  // first one deleted.
+  std::vector<TEntry> changed = saved;
+  if (c.Change == tcSort) {
+    std::stable_sort(changed.begin(), changed.end(), [](const TEntry& a, const TEntry& b) {
+      return std::tie(b.Last, b.First) < std::tie(a.Last, a.First);
+    });
+    SortBy(Window(), 2, true);
+  } else {
+    changed.erase(changed.begin());
+    Activate(Window());
+    Window()->SetItemIndex(0);
+    Dialogs->Answers = {mrYes};
+    Window()->InDatei(false);
+  }
+  ASSERT_EQ(Describe(EntriesOf(*Window()->Datei())), Describe(changed));
+  // F9 on the last row, after the change: a person whose row is not the
+  // row of the record on the disk.
+  const TEntry charted = changed.back();
+  ASSERT_NE(std::find(saved.begin(), saved.end(), charted) - saved.begin(), static_cast<long>(changed.size()) - 1);
+  ASSERT_NE(F9(static_cast<int>(changed.size()) - 1), nullptr);
+  ASSERT_EQ(Chart()->windowTitle().toStdString(), "Horoskop : " + charted.First + " " + charted.Last);
+
+  // The road, answered; the file in the window afterwards.
+  Activate(Window());
+  Dialogs->Answers = {c.Answer};
+  if (c.Road == trCloseWindow) {
+    Window()->MdiWindow()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(Dialogs->Answers.empty()) << "the question about the changes was not asked";
+    Dialogs->Answers.clear();
+    if (c.Answer != mrCancel) Main->Action("menOpen")->trigger();
+  } else {
+    Main->Action("menOpen")->trigger();
+  }
+  QApplication::processEvents();
+  EXPECT_TRUE(Dialogs->Answers.empty()) << "the question about the changes was not asked";
+  Dialogs->Answers.clear();
+  ASSERT_NE(Window(), nullptr);
+  std::vector<TEntry> want = c.Answer == mrNo ? saved : changed;
+  ASSERT_EQ(Describe(EntriesOf(*Window()->Datei())), Describe(want));
+
+  // Horoskop -> Radix... on the chart, 7:33, Speichern, Alt+F2.
+  std::string offered;
+  bool gone = true;
+  Dialogs->DialogHandlers["TdlgEingabe"] = [&](QObject* o) {
+    auto* d = qobject_cast<TdlgEingabe*>(o);
+    if (!d) return int(erCancel);
+    d->edZeit->setText(QStringLiteral("7:33"));
+    d->btSpeichernClick();
+    return d->result();
+  };
+  SaveAction = [&](TdlgHoroskopSpeichern* d) {
+    offered = d->edPos->text().toStdString();
+    gone = d->stGone->isVisible();
+    QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
+  };
+  Activate(Chart());
+  Main->Action("menRadix")->trigger();
+  QApplication::processEvents();
+  SaveAction = nullptr;
+  const auto own = std::find(want.begin(), want.end(), charted);
+  ASSERT_NE(own, want.end());
+  EXPECT_EQ(offered, std::to_string(own - want.begin())) << "the record the dialog offers";
+  EXPECT_FALSE(gone);
+  own->Time = " 7:33:00";
+
+  Activate(Window());
+  Main->Action("menSpeichern")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Describe(EntriesOnDisk(name)), Describe(want));
+  EXPECT_EQ(Dialogs->Unanswered, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, ChartOpenedAfterAChange,
+    ::testing::Values(TStepsCase{"SortCloseNein", tcSort, trCloseWindow, mrNo},
+                      TStepsCase{"SortCloseJa", tcSort, trCloseWindow, mrYes},
+                      TStepsCase{"SortCloseAbbrechen", tcSort, trCloseWindow, mrCancel},
+                      TStepsCase{"SortOpenNein", tcSort, trOpenSame, mrNo},
+                      TStepsCase{"SortOpenJa", tcSort, trOpenSame, mrYes},
+                      TStepsCase{"SortOpenAbbrechen", tcSort, trOpenSame, mrCancel},
+                      TStepsCase{"DeletionCloseNein", tcDeletion, trCloseWindow, mrNo},
+                      TStepsCase{"DeletionCloseJa", tcDeletion, trCloseWindow, mrYes},
+                      TStepsCase{"DeletionCloseAbbrechen", tcDeletion, trCloseWindow, mrCancel},
+                      TStepsCase{"DeletionOpenNein", tcDeletion, trOpenSame, mrNo},
+                      TStepsCase{"DeletionOpenJa", tcDeletion, trOpenSame, mrYes},
+                      TStepsCase{"DeletionOpenAbbrechen", tcDeletion, trOpenSame, mrCancel}),
+    [](const ::testing::TestParamInfo<TStepsCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
