@@ -7,6 +7,8 @@
 // charted person at the new time, nobody else changed.
 #include "data/file_action_fixture.h"
 
+#include "child_process.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -170,5 +172,115 @@ INSTANTIATE_TEST_SUITE_P(
                       TStepsCase{"DeletionOpenJa", tcDeletion, trOpenSame, mrYes},
                       TStepsCase{"DeletionOpenAbbrechen", tcDeletion, trOpenSame, mrCancel}),
     [](const ::testing::TestParamInfo<TStepsCase>& info) { return std::string(info.param.Name); });
+
+// A chart of a record that could not be read shows a stand-in. Stored into
+// its file while another file is in the window (the file name typed in
+// "Horoskop sichern", the faulty record's number chosen), the file is opened
+// for the store and none of its records was read yet: the faulty record
+// still stays as it stands, and the chart becomes a record of its own.
+TEST_F(HeldChartRecordsTest, AFaultyRecordsChartStoredIntoItsFileOpenedForTheStoreLeavesTheRecordAsItStands)
+{
+  const std::string name = Home.File("kunden.DAT");
+  TARec bad = Rec({"Bad", "Month"});
+  bad[kArecLocalMonth] = 13;
+  std::string bytes;
+  for (const TARec& r : {Rec({"Anna", "Meier"}), bad, Rec({"Clara", "Probe"})})
+    bytes.append(reinterpret_cast<const char*>(r.Bytes.data()), r.Bytes.size());
+  WriteBytes(name, bytes);
+  const std::string other = Home.File("zweit.DAT");
+  WriteRecords(other, {{1, "Q", 50, ""}});
+  ASSERT_FALSE(HasFatalFailure());
+
+  OpenName = name;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(F9(1), nullptr);
+  ASSERT_EQ(Chart()->windowTitle().toStdString(), "Horoskop : FEHLERHAFTER DATENSA");
+  OpenName = other;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(QFileInfo(QString::fromStdString(Window()->Datei()->GetFileName())).fileName(), "zweit.DAT");
+
+  Dialogs->Messages.clear();
+  Activate(Chart());
+  RadixSpeichern(600, [&](TdlgHoroskopSpeichern* d) {
+    d->edFn->setText(QString::fromStdString(name));
+    d->rbFilePos->click();
+    d->edPos->setText(QStringLiteral("1"));
+    d->PositionLeft();
+    d->btYes->click();
+  });
+  std::vector<std::string> told;
+  for (const TMessageLayout& m : Dialogs->Messages) told.push_back(m.Message);
+  EXPECT_EQ(told, std::vector<std::string>{"Der Datensatz 2 ist fehlerhaft und bleibt, wie er in der Datei steht. "
+                                           "Das Horoskop wird als neuer Datensatz gespeichert."});
+  const std::string now = ReadBytes(name);
+  ASSERT_EQ(now.size(), bytes.size() + kARecSize) << "the chart as a record of its own";
+  EXPECT_EQ(now.substr(0, bytes.size()), bytes) << "the records stand as they stood";
+  std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omReadOnly);
+  ASSERT_NE(f, nullptr);
+  std::unique_ptr<THorBasis> stored = f->GetHoroscope(3);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->DisplayName(), "FEHLERHAFTER DATENSA");
+  EXPECT_NE(stored->GetTimeText().find("10:00"), std::string::npos) << stored->GetTimeText();
+  stored->SetStored(1);
+}
+
+// A chart held of a file while another copy of the program sorted that file
+// and was killed before it saved: the file opened again offers the new
+// order back, and with "Ja" the chart follows its person to the place the
+// order gives it. Stored with Alt+F2, it goes over its own person.
+TEST_F(HeldChartRecordsTest, AChartFollowsItsPersonIntoAnOrderTakenBackFromAKilledProgram)
+{
+  const std::string name = Home.File("kunden.DAT");
+  const std::vector<TRecord> saved = {{1, "A", 60, ""}, {2, "B", 120, ""}, {3, "C", 180, ""}, {4, "D", 240, ""}};
+  WriteRecords(name, saved);
+  const std::string other = Home.File("zweit.DAT");
+  WriteRecords(other, {{9, "Q", 50, ""}});
+  ASSERT_FALSE(HasFatalFailure());
+  OpenName = name;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(F9(1), nullptr);
+  ASSERT_EQ(Chart()->windowTitle().toStdString(), "Horoskop : Vorname B");
+  OpenName = other;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+
+  // The other program: the file sorted by surname, descending; it dies
+  // before the save.
+  const pid_t child = InChild([&] {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
+    if (!f || f->IsWriteProtected()) return 1;
+    f->KeepChangesUntilSave(true);
+    if (!f->Sort(2, false, true, 0, 1.0)) return 2;
+    raise(SIGKILL);
+    return 3;
+  });
+  ASSERT_EQ(Reap(child), "signal 9");
+
+  Dialogs->Answers = {mrYes};
+  OpenName = name;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(Dialogs->Answers.empty()) << "the changes were not offered";
+  Dialogs->Answers.clear();
+  const std::vector<TRecord> sorted = {saved[3], saved[2], saved[1], saved[0]};
+  ASSERT_EQ(Diff(*Window()->Datei(), sorted), "");
+
+  std::string offered;
+  Activate(Chart());
+  RadixSpeichern(777, [&](TdlgHoroskopSpeichern* d) {
+    offered = d->edPos->text().toStdString();
+    QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
+  });
+  EXPECT_EQ(offered, "2");
+  Activate(Window());
+  Main->Action("menSpeichern")->trigger();
+  QApplication::processEvents();
+  std::vector<TRecord> want = sorted;
+  want[2].Minutes = 777;
+  EXPECT_EQ(DiffOnDisk(name, want), "");
+}
 
 }  // namespace
