@@ -56,10 +56,29 @@ protected:
     EXPECT_TRUE(QFile::copy(QStringLiteral("%1/horoscopes/BEISPIEL.DAT").arg(DALVOS_RESOURCE_DIR),
                             QString::fromStdString(name)));
     QFile::setPermissions(QString::fromStdString(name), QFile::ReadOwner | QFile::WriteOwner);
+    Open(name);
+    return name;
+  }
+  // "Öffnen" of the file.
+  void Open(const std::string& name)
+  {
     OpenName = name;
     Main->Action("menOpen")->trigger();
     QApplication::processEvents();
-    return name;
+  }
+  // F9 on row k of the file, then another file opened (a person of it
+  // written anew) in the window: the chart holds a horoscope of a file that
+  // no window has open. The title of the chart.
+  std::string ChartOfAFileLeftFor(const std::string& name, int k)
+  {
+    const std::string other = Home.File("zweit.DAT");
+    WriteRecords(other, {{9, "Q", 50, ""}});
+    Open(name);
+    if (!F9(k)) return "no chart";
+    const std::string title = Chart()->windowTitle().toStdString();
+    Open(other);
+    if (!SameHoroscopeFile(Window()->Datei()->GetFileName(), other)) return "the other file is not open";
+    return title;
   }
 };
 
@@ -187,19 +206,7 @@ TEST_F(HeldChartRecordsTest, AFaultyRecordsChartStoredIntoItsFileOpenedForTheSto
   for (const TARec& r : {Rec({"Anna", "Meier"}), bad, Rec({"Clara", "Probe"})})
     bytes.append(reinterpret_cast<const char*>(r.Bytes.data()), r.Bytes.size());
   WriteBytes(name, bytes);
-  const std::string other = Home.File("zweit.DAT");
-  WriteRecords(other, {{1, "Q", 50, ""}});
-  ASSERT_FALSE(HasFatalFailure());
-
-  OpenName = name;
-  Main->Action("menOpen")->trigger();
-  QApplication::processEvents();
-  ASSERT_NE(F9(1), nullptr);
-  ASSERT_EQ(Chart()->windowTitle().toStdString(), "Horoskop : FEHLERHAFTER DATENSA");
-  OpenName = other;
-  Main->Action("menOpen")->trigger();
-  QApplication::processEvents();
-  ASSERT_EQ(QFileInfo(QString::fromStdString(Window()->Datei()->GetFileName())).fileName(), "zweit.DAT");
+  ASSERT_EQ(ChartOfAFileLeftFor(name, 1), "Horoskop : FEHLERHAFTER DATENSA");
 
   Dialogs->Messages.clear();
   Activate(Chart());
@@ -226,61 +233,88 @@ TEST_F(HeldChartRecordsTest, AFaultyRecordsChartStoredIntoItsFileOpenedForTheSto
   stored->SetStored(1);
 }
 
-// A chart held of a file while another copy of the program sorted that file
-// and was killed before it saved: the file opened again offers the new
-// order back, and with "Ja" the chart follows its person to the place the
-// order gives it. Stored with Alt+F2, it goes over its own person.
-TEST_F(HeldChartRecordsTest, AChartFollowsItsPersonIntoAnOrderTakenBackFromAKilledProgram)
+// A chart held of a file while another copy of the program changed that
+// file and was killed before it saved: the file opened again offers the
+// changes back, and with "Ja" the chart keeps to its person: it follows
+// the person into a new order; where the person's record went (deleted,
+// or another person stored over it) the chart has none, and "Horoskop
+// sichern" says so and stores it as a new record. Nobody else is
+// overwritten.
+enum TKilledChange { kcSort, kcOtherPersonOver, kcDeletion };
+struct TKilledCase {
+  const char* Name;
+  TKilledChange Change;
+};
+
+class ChartHeldWhileAKilledProgramChangedItsFile : public HeldChartRecordsTest,
+                                                    public ::testing::WithParamInterface<TKilledCase> {};
+
+TEST_P(ChartHeldWhileAKilledProgramChangedItsFile, KeepsToItsPersonWhenTheChangesAreTakenBack)
 {
+  const TKilledChange change = GetParam().Change;
   const std::string name = Home.File("kunden.DAT");
   const std::vector<TRecord> saved = {{1, "A", 60, ""}, {2, "B", 120, ""}, {3, "C", 180, ""}, {4, "D", 240, ""}};
   WriteRecords(name, saved);
-  const std::string other = Home.File("zweit.DAT");
-  WriteRecords(other, {{9, "Q", 50, ""}});
   ASSERT_FALSE(HasFatalFailure());
-  OpenName = name;
-  Main->Action("menOpen")->trigger();
-  QApplication::processEvents();
-  ASSERT_NE(F9(1), nullptr);
-  ASSERT_EQ(Chart()->windowTitle().toStdString(), "Horoskop : Vorname B");
-  OpenName = other;
-  Main->Action("menOpen")->trigger();
-  QApplication::processEvents();
+  ASSERT_EQ(ChartOfAFileLeftFor(name, 1), "Horoskop : Vorname B");
 
-  // The other program: the file sorted by surname, descending; it dies
-  // before the save.
+  // The other program changes the file (B's record) and dies before the save.
   const pid_t child = InChild([&] {
     std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
     if (!f || f->IsWriteProtected()) return 1;
     f->KeepChangesUntilSave(true);
-    if (!f->Sort(2, false, true, 0, 1.0)) return 2;
+    if (change == kcSort && !f->Sort(2, false, true, 0, 1.0)) return 2;
+    if (change == kcOtherPersonOver) {
+      std::unique_ptr<THorBasis> x = NewPerson("X", 999);
+      if (!f->Replace(*x, 1)) return 2;
+      x->SetStored(1);
+    }
+    if (change == kcDeletion) f->SetState(1, hsDeleted, ssSet);
     raise(SIGKILL);
     return 3;
   });
   ASSERT_EQ(Reap(child), "signal 9");
 
   Dialogs->Answers = {mrYes};
-  OpenName = name;
-  Main->Action("menOpen")->trigger();
-  QApplication::processEvents();
+  Open(name);
   EXPECT_TRUE(Dialogs->Answers.empty()) << "the changes were not offered";
   Dialogs->Answers.clear();
-  const std::vector<TRecord> sorted = {saved[3], saved[2], saved[1], saved[0]};
-  ASSERT_EQ(Diff(*Window()->Datei(), sorted), "");
+  std::vector<TRecord> taken = saved;
+  if (change == kcSort) taken = {saved[3], saved[2], saved[1], saved[0]};
+  if (change == kcOtherPersonOver) taken[1] = {5, "X", 999, ""};
+  if (change == kcDeletion) taken.erase(taken.begin() + 1);
+  ASSERT_EQ(Diff(*Window()->Datei(), taken), "");
 
   std::string offered;
+  bool gone = false;
   Activate(Chart());
   RadixSpeichern(777, [&](TdlgHoroskopSpeichern* d) {
     offered = d->edPos->text().toStdString();
+    gone = d->stGone->isVisible();
     QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
   });
-  EXPECT_EQ(offered, "2");
+  std::vector<TRecord> want = taken;
+  if (change == kcSort) {
+    EXPECT_EQ(offered, "2");
+    EXPECT_FALSE(gone);
+    want[2].Minutes = 777;
+  } else {
+    EXPECT_EQ(offered, "");
+    EXPECT_TRUE(gone);
+    want.push_back({6, "B", 777, ""});
+  }
   Activate(Window());
   Main->Action("menSpeichern")->trigger();
   QApplication::processEvents();
-  std::vector<TRecord> want = sorted;
-  want[2].Minutes = 777;
   EXPECT_EQ(DiffOnDisk(name, want), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChartHeldWhileAKilledProgramChangedItsFile,
+                         ::testing::Values(TKilledCase{"Sort", kcSort},
+                                           TKilledCase{"AnotherPersonStoredOver", kcOtherPersonOver},
+                                           TKilledCase{"Deletion", kcDeletion}),
+                         [](const ::testing::TestParamInfo<TKilledCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace
