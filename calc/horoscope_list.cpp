@@ -261,16 +261,26 @@ void THoroskope::ForNotesOf(const std::string& fileName, const std::function<voi
 }
 
 void THoroskope::RecordReplaced(const std::string& fileName, std::int32_t n, const THorBasis& by) {
+  RecordNowHolds(fileName, n, by.GetVorname(), by.GetNachname(), &by);
+}
+
+void THoroskope::RecordHolds(const std::string& fileName, std::int32_t n, const std::string& first,
+                             const std::string& surname) {
+  RecordNowHolds(fileName, n, first, surname, nullptr);
+}
+
+void THoroskope::RecordNowHolds(const std::string& fileName, std::int32_t n, const std::string& first,
+                                const std::string& surname, const THorBasis* stored) {
   if (fileName.empty()) return;
+  const auto another = [&](const THoroskop& e) {
+    return e.Horoscope != stored && (e.Horoscope->GetVorname() != first || e.Horoscope->GetNachname() != surname);
+  };
   ForNotesOf(fileName, [&](THoroskop& e) {
-    if (e.NotesPosition == n && e.Horoscope != &by &&
-        (e.Horoscope->GetVorname() != by.GetVorname() || e.Horoscope->GetNachname() != by.GetNachname()))
-      e.NotesPosition = kRecordGone;
+    if (e.NotesPosition == n && another(e)) e.NotesPosition = kRecordGone;
   });
   for (const auto& e : entries_) {
     const std::string* name = NameOf(*e);
-    if (e->Position != n || e->Horoscope == &by || !name || !SameFileName(*name, fileName)) continue;
-    if (e->Horoscope->GetVorname() != by.GetVorname() || e->Horoscope->GetNachname() != by.GetNachname())
-      e->Position = kRecordGone;
+    if (e->Position != n || !name || !SameFileName(*name, fileName)) continue;
+    if (another(*e)) e->Position = kRecordGone;
   }
 }

@@ -78,6 +78,9 @@ class THoroskope {
   // taken from that record no longer have it (those of the same name are
   // that person, changed).
   void RecordReplaced(const std::string& fileName, std::int32_t n, const THorBasis& by);
+  // Record n holds this person now (changes taken back from a journal): the
+  // horoscopes of another person taken from it no longer have it.
+  void RecordHolds(const std::string& fileName, std::int32_t n, const std::string& first, const std::string& surname);
   // The file was saved under another name and is worked on there: its
   // horoscopes are of the new name, with the records they had, which stand
   // on the disk there.
@@ -96,6 +99,9 @@ class THoroskope {
   void MovePositions(const std::string& fileName, const std::function<std::int32_t(std::int32_t)>& change);
   void ForEntriesOf(const std::string& fileName, const std::function<void(THoroskop&)>& change);
   void ForNotesOf(const std::string& fileName, const std::function<void(THoroskop&)>& change);
+  // RecordHolds, passing over the horoscope that was stored there.
+  void RecordNowHolds(const std::string& fileName, std::int32_t n, const std::string& first,
+                      const std::string& surname, const THorBasis* stored);
 
   std::vector<std::unique_ptr<THoroskop>> entries_;
   std::vector<std::string> names_;

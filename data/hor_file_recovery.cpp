@@ -580,6 +580,12 @@ void CHorDatei::ApplyRecovery(const TRecoveryState& state)
     ++position;
   }
   Horoskope().RecordsMoved(fileName_, newPosition);
+  // A saved record that holds another person now is no longer the record of
+  // the horoscopes taken from it.
+  for (const auto& [id, bytes] : state.Puts) {
+    if (id >= saved || state.Deleted.count(id)) continue;
+    if (const int n = PositionOfId(id); n >= 0) Horoskope().RecordHolds(fileName_, n, GetVorname(n), GetName(n));
+  }
 }
 
 void CHorDatei::SetRecoveryAside()

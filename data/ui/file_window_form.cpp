@@ -237,6 +237,16 @@ TEditForm::~TEditForm()
 {
   Closing_ = true;
   ReleaseExtBasis(this);
+  if (!FileLetGo_) LetGoOfFile();
+  MainWindow().UpdateMenuState(meCurrentHoroscope, nullptr, nullptr);
+  MainWindow().UpdateMenuState(meFileWindowClosed);
+  // The list's delegate must not draw while the members go.
+  if (List_) List_->setModel(nullptr);
+}
+
+void TEditForm::LetGoOfFile()
+{
+  FileLetGo_ = true;
   if (File_) File_->FileWindow = nullptr;
   if (IDetailsWindow* details = Details()) {
     StoreDetailsNotes();
@@ -248,10 +258,11 @@ TEditForm::~TEditForm()
     s->LastFilePosition = std::max(0, GetItemIndex());
   }
   ClearCached();
-  MainWindow().UpdateMenuState(meCurrentHoroscope, nullptr, nullptr);
-  MainWindow().UpdateMenuState(meFileWindowClosed);
-  // The list's delegate must not draw while the members go.
-  if (List_) List_->setModel(nullptr);
+  Current_ = -1;
+  Refreshing_ = true;
+  Model_->SetCount(0);
+  Refreshing_ = false;
+  File_.reset();
 }
 
 void TEditForm::BuildControls()
@@ -1098,6 +1109,11 @@ void TEditForm::closeEvent(QCloseEvent* event)
     return;
   }
   Closing_ = true;
+  // The answer to the changes holds from this moment, not from whenever the
+  // window goes: the file is closed now, so that a file opened next (this
+  // one again, too) is the only one of its name here, and the charts of it
+  // keep to their records as the answer left them.
+  LetGoOfFile();
   MainWindow().UpdateMenuState(meCurrentHoroscope, nullptr, nullptr);
   MainWindow().UpdateMenuState(meFileWindowClosed);
   QMdiSubWindow::closeEvent(event);

@@ -197,8 +197,13 @@ private:
   void SetFile(std::unique_ptr<CHorDatei> file);
   int QuerySaveChanges();
   void ResizeList();
+  // Closes the file (its unsaved changes go as the close question left
+  // them) and keeps what the next start reopens; the details window goes
+  // with it.
+  void LetGoOfFile();
 
   bool Closing_ = false;
+  bool FileLetGo_ = false;
   bool Refreshing_ = false;
   std::vector<TFileColumn> Columns_;
   int View_ = 0;

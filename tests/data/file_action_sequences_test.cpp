@@ -315,6 +315,12 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
     for (size_t i = log.size() > 15 ? log.size() - 15 : 0; i < log.size(); ++i) text += "  " + log[i] + "\n";
     return text;
   };
+  // After a road every held chart is stored, one a step: whatever the road
+  // did to the file's changes, each stores over its own person's record or
+  // as a new one, never over another person. After a change a chart is
+  // opened now and then, so that charts are taken between unsaved changes.
+  std::vector<int> storesDue;
+  bool holdDue = false;
 
   for (int step = 0; step < steps; ++step) {
     TModel next = m;
@@ -329,6 +335,17 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
     int roll = pick(100);
     // Past 20 records appends turn into deletions; an empty file gets one.
     if (n >= 20 && roll < 10) roll = 25;
+    int dueChart = -1;
+    if (n > 0 && !storesDue.empty()) {
+      dueChart = storesDue.front();
+      storesDue.erase(storesDue.begin());
+      roll = 85;
+    } else if (n > 0 && holdDue) {
+      roll = 77;
+    }
+    holdDue = false;
+    // The step leaves the file or asks about its changes.
+    bool road = false;
 
     if (n == 0 || roll < 10) {
       kind = "append";
@@ -547,9 +564,13 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       }
       const std::vector<std::string>& from = !equal.empty() && chance(50) ? equal : files;
       const std::string target = chance(40) ? m.Open : from[static_cast<size_t>(pick(static_cast<int>(from.size())))];
-      const int road = pick(10);  // 0..5 open, 6..8 close the window, 9 end the program
+      road = true;
+      const int way = pick(10);  // 0..5 open, 6..8 close the window, 9 end the program
+      // The closed window goes at once, or (as where no event loop runs
+      // between the close and the next command) only later.
+      const bool goesAtOnce = chance(50);
       const int answer = !m.Dirty ? mrNone : chance(45) ? mrYes : chance(80) ? mrNo : mrCancel;
-      const char* roadName = road < 6 ? "open " : road < 9 ? "close window, open " : "end program, start with ";
+      const char* roadName = way < 6 ? "open " : way < 9 ? "close window, open " : "end program, start with ";
       kind = roadName + QFileInfo(QString::fromStdString(target)).fileName().toStdString() +
              (answer == mrYes ? ", Ja" : answer == mrNo ? ", Nein" : answer == mrCancel ? ", Abbrechen" : "");
       if (answer != mrCancel) {
@@ -559,11 +580,11 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
         next.Open = target;
         next.Window = next.Files[target];
         // The program's end takes the charts with it.
-        if (road == 9)
+        if (way == 9)
           for (THeld& h : next.Held) h = {};
       }
       const bool dirty = m.Dirty;
-      act = [&, target, answer, road, dirty, step] {
+      act = [&, target, answer, way, goesAtOnce, dirty, step] {
         Activate(Window());
         const int unanswered = Dialogs->Unanswered;
         const auto question = [&] {
@@ -576,16 +597,16 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
           return was;
         };
         bool wasAsked = false;
-        if (road < 6) {
+        if (way < 6) {
           question();
           OpenName = target;
           Main->Action("menOpen")->trigger();
           QApplication::processEvents();
           wasAsked = asked();
-        } else if (road < 9) {
+        } else if (way < 9) {
           question();
           Window()->close();
-          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          if (goesAtOnce) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
           wasAsked = asked();
           if (!Window()) {
             OpenName = target;
@@ -642,7 +663,7 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
       // Alt+F2: over its record, as a new one when its record went, and
       // over the current entry for a chart of another file. The chart keeps
       // showing what it showed.
-      const int i = pick(2);
+      const int i = dueChart >= 0 ? dueChart : pick(2);
       if (m.Held[i].Name.empty()) continue;
       const int minutes = pick(1440);
       THeld& h = next.Held[i];
@@ -715,6 +736,8 @@ void FileActionSequencesTest::Run(unsigned seed, int steps, const TFaultPlan& pl
 
     if (!resets && (changes || !(next.Window == m.Window))) next.Dirty = true;
     log.push_back(std::to_string(step) + " " + kind);
+    if (road) storesDue = {0, 1};
+    else if (changes && chance(35)) holdDue = true;
     if (plan.Before) plan.Before(m, next);
     if (plan.Arm) plan.Arm(step, kind);
     Dialogs->Messages.clear();
