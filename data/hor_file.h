@@ -369,8 +369,9 @@ protected:
   virtual void NotesForRecovery(TRecoveryState& /*entry*/) {}
   virtual void RestoreNotes(const TRecoveryState& /*state*/) {}
   virtual void DropRecoveredNotes(const TRecoveryState& /*state*/) {}
-  // How many records of the journal carry notes other than the saved ones.
-  virtual int RecoveredNoteCount(const TRecoveryState& /*state*/) { return 0; }
+  // Whether a record in its stored form carries a note other than the one
+  // its saved record has (none for a record the file does not hold yet).
+  virtual bool NoteDiffersFromSaved(int32_t /*id*/, const std::string& /*bytes*/) { return false; }
   bool RecoveryFits(const TRecoveryState& state) const;
   void ApplyRecovery(const TRecoveryState& state);
   // The journal that does not fit the file goes out of the way, with a

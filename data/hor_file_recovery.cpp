@@ -133,6 +133,7 @@ std::string Encode(const TRecoveryState& e)
     Put<int32_t>(payload, id);
     Put<uint32_t>(payload, static_cast<uint32_t>(bytes.size()));
     payload += bytes;
+    Put<uint8_t>(payload, e.NoteChanged.count(id) ? 1 : 0);
   }
   PutIds(payload, std::vector<int32_t>(e.Deleted.begin(), e.Deleted.end()));
   if (e.HasOrder) PutIds(payload, e.Order);
@@ -161,6 +162,7 @@ bool Decode(std::string_view payload, TRecoveryState& e)
     const int32_t id = r.Get<int32_t>();
     const uint32_t n = r.Get<uint32_t>();
     e.Puts[id] = r.GetBytes(n);
+    if (r.Get<uint8_t>() != 0) e.NoteChanged.insert(id);
   }
   for (int32_t id : r.GetIds()) e.Deleted.insert(id);
   e.HasOrder = flags & kHasOrder;
@@ -197,7 +199,11 @@ void TRecoveryState::Merge(TRecoveryState&& later)
   if (later.SavedSize >= 0 && later.Empty()) return;
   Time = later.Time;
   LastId = later.LastId;
-  for (auto& [id, bytes] : later.Puts) Puts[id] = std::move(bytes);
+  for (auto& [id, bytes] : later.Puts) {
+    Puts[id] = std::move(bytes);
+    if (later.NoteChanged.count(id)) NoteChanged.insert(id);
+    else NoteChanged.erase(id);
+  }
   Deleted.merge(later.Deleted);
   if (later.HasOrder) {
     HasOrder = true;
@@ -551,7 +557,9 @@ void CHorDatei::FlushRecovery()
     const int slot = SlotOfId(id);
     if (slot < 0 || (StateAt(slot) & hsDeleted)) continue;
     std::string bytes;
-    if (RecordForRecovery(id, bytes)) entry.Puts[id] = std::move(bytes);
+    if (!RecordForRecovery(id, bytes)) continue;
+    if (NoteDiffersFromSaved(id, bytes)) entry.NoteChanged.insert(id);
+    entry.Puts[id] = std::move(bytes);
   }
   if (order) {
     entry.Order.resize(static_cast<size_t>(lastRecordId_ + 1));
@@ -654,7 +662,9 @@ std::string CHorDatei::RecoveryQuestion(const TRecoveryState& state, const std::
     reordered = id < previous;
     previous = id;
   }
-  const int notes = RecoveredNoteCount(state);
+  int notes = 0;
+  for (int32_t id : state.NoteChanged)
+    if (!state.Deleted.count(id)) ++notes;
   std::vector<std::string> parts;
   const auto horoscopes = [](int k) { return std::to_string(k) + (k == 1 ? " Horoskop" : " Horoskope"); };
   if (fresh + changed > 0) {

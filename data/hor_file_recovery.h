@@ -38,6 +38,10 @@ struct TRecoveryState {
   int64_t Time = 0;         // milliseconds since 1970 of the last entry
   int32_t LastId = -1;      // the highest record id the file has
   std::map<int32_t, std::string> Puts;  // record id -> the record as stored
+  // The records of Puts whose note is not the one the saved file gives
+  // them, as judged when they were written (the saved records are not read
+  // again when the journal is).
+  std::set<int32_t> NoteChanged;
   std::set<int32_t> Deleted;
   bool HasOrder = false;
   std::vector<int32_t> Order;  // the record ids by their places in the index
