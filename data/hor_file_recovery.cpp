@@ -898,7 +898,7 @@ std::unique_ptr<CHorDatei> OpenJournalAsFile(const std::string& journal)
   if (kind == 1) {
     const std::string source = journal.substr(0, journal.rfind(".ungespeichert"));
     const std::string notes = NotesOfReplacedFile(source, false);
-    const std::string viewNotes = ChangeExtension(view, ".NTZ");
+    const std::string viewNotes = NotesFileName(view);
     QFile::remove(Q(viewNotes));
     if (QFileInfo::exists(Q(notes))) QFile::copy(Q(notes), Q(viewNotes));
   }
