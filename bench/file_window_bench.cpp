@@ -115,7 +115,8 @@ void BM_OpenAndPaintFirstScreen(benchmark::State& state)
 BENCHMARK(BM_OpenAndPaintFirstScreen)->Unit(benchmark::kMillisecond);
 
 // The same with the journal of 20 stores, 10 new horoscopes, 5 deletions and
-// a sort beside the file: the offer told and taken, the window shows them.
+// a sort beside the file (1), or of 1,000 stores each in an entry of its own
+// (2): the offer told and taken, the window shows them.
 void BM_OpenAndPaintFirstScreenWithRecoveryOffer(benchmark::State& state)
 {
   App();
@@ -127,7 +128,7 @@ void BM_OpenAndPaintFirstScreenWithRecoveryOffer(benchmark::State& state)
   {
     std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
     f->KeepChangesUntilSave(true);
-    journal = JournalOfADaysChanges(*f);
+    journal = state.range(0) == 1 ? JournalOfADaysChanges(*f) : JournalOfManyStores(*f, 1000);
   }
   if (journal.empty()) state.SkipWithError("no journal");
   QMdiArea area;
@@ -143,12 +144,14 @@ void BM_OpenAndPaintFirstScreenWithRecoveryOffer(benchmark::State& state)
     state.ResumeTiming();
     TEditForm* w = OpenAndPaint(area, path);
     state.PauseTiming();
-    if (!w->Datei() || w->Datei()->Count() != kRecords + 5) state.SkipWithError("changes not taken");
+    if (!w->Datei() || w->Datei()->Count() != (state.range(0) == 1 ? kRecords + 5 : kRecords) ||
+        !w->Datei()->HasUnsavedChanges())
+      state.SkipWithError("changes not taken");
     delete w;
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OpenAndPaintFirstScreenWithRecoveryOffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndPaintFirstScreenWithRecoveryOffer)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The loop of the search over the open file from the current entry 0.
 void Search(benchmark::State& state, int field, const std::string& text)

@@ -211,9 +211,10 @@ void BM_StoreWithItsJournalEntry(benchmark::State& state)
 }
 BENCHMARK(BM_StoreWithItsJournalEntry)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Opening the file for the file window: without a journal beside it, and
-// with one of 20 stores, 10 new horoscopes, 5 deletions and a sort, whose
-// offer is taken.
+// Opening the file for the file window: without a journal beside it (0),
+// with one of 20 stores, 10 new horoscopes, 5 deletions and a sort (1), and
+// with one of 1,000 stores, each an entry of its own (2), whose offer is
+// taken.
 void BM_OpenForTheWindow(benchmark::State& state)
 {
   TScopedDialogService dialogs(std::make_unique<TScriptedDialogs>());
@@ -224,7 +225,7 @@ void BM_OpenForTheWindow(benchmark::State& state)
   std::string journal;
   if (withJournal) {
     std::unique_ptr<CHorDatei> f = OpenForTheWindow(path);
-    journal = JournalOfADaysChanges(*f);
+    journal = state.range(0) == 1 ? JournalOfADaysChanges(*f) : JournalOfManyStores(*f, 1000);
     if (journal.empty()) state.SkipWithError("no journal");
   }
   for (auto _ : state) {
@@ -236,12 +237,13 @@ void BM_OpenForTheWindow(benchmark::State& state)
     }
     state.ResumeTiming();
     std::unique_ptr<CHorDatei> f = OpenForTheWindow(path);
-    if (!f || f->Count() != (withJournal ? kRecords + 10 - 5 : kRecords)) state.SkipWithError("wrong count");
+    if (!f || f->Count() != (state.range(0) == 1 ? kRecords + 10 - 5 : kRecords)) state.SkipWithError("wrong count");
+    if (withJournal && !f->HasUnsavedChanges()) state.SkipWithError("changes not taken");
     state.PauseTiming();
     f.reset();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OpenForTheWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenForTheWindow)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -27,3 +27,17 @@ inline std::string JournalOfADaysChanges(CHorDatei& file)
   QFile j(QString::fromStdString(file.GetFileName() + ".ungespeichert"));
   return j.open(QIODevice::ReadOnly) ? j.readAll().toStdString() : std::string();
 }
+
+// A long day's work: `stores` records replaced one by one, each its own
+// entry of the journal, which is returned.
+inline std::string JournalOfManyStores(CHorDatei& file, int stores)
+{
+  std::unique_ptr<THorBasis> h = file.GetHoroscope(0);
+  for (int i = 0; i < stores; ++i) {
+    h->SetNames("Geaendert", "Name" + std::to_string(i));
+    file.Replace(*h, (i * 16) % file.Count());
+  }
+  h->SetStored(1);
+  QFile j(QString::fromStdString(file.GetFileName() + ".ungespeichert"));
+  return j.open(QIODevice::ReadOnly) ? j.readAll().toStdString() : std::string();
+}

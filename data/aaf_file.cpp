@@ -825,10 +825,12 @@ bool CAafDatei::RestoreRecord(int32_t id, const std::string& bytes)
   const int slot = SlotOfId(id);
   std::unique_ptr<TChunkHead> record = RecordFromText(bytes);
   if (slot < 0 || !record) return false;
-  int i = cache_.Find(id);
+  // A record of the file that no one has read yet is not in the cache: a
+  // journal of a thousand records takes them without a search each.
+  int i = (StateAt(slot) & hsCached) ? cache_.Find(id) : -1;
   if (i < 0) {
-    cache_.Items.insert(cache_.Items.begin(), std::make_unique<TaRAM>());
-    i = 0;
+    cache_.Items.push_back(std::make_unique<TaRAM>());
+    i = cache_.Count() - 1;
   }
   cache_.Items[i]->Id = id;
   cache_.Items[i]->Chunk = std::move(record);
@@ -836,20 +838,15 @@ bool CAafDatei::RestoreRecord(int32_t id, const std::string& bytes)
   return true;
 }
 
-int CAafDatei::RecoveredNoteCount(const TRecoveryState& state)
+bool CAafDatei::NoteDiffersFromSaved(int32_t id, const std::string& bytes)
 {
-  int count = 0;
-  for (const auto& [id, bytes] : state.Puts) {
-    if (state.Deleted.count(id)) continue;
-    std::unique_ptr<TChunkHead> now = RecordFromText(bytes);
-    std::unique_ptr<TChunkHead> before;
-    if (file_ && id < file_->RecordCount()) {
-      try {
-        before = file_->ReadRecord(id);
-      } catch (const EInOutError&) {
-      }
+  std::unique_ptr<TChunkHead> now = RecordFromText(bytes);
+  std::unique_ptr<TChunkHead> before;
+  if (file_ && id < file_->RecordCount()) {
+    try {
+      before = file_->ReadRecord(id);
+    } catch (const EInOutError&) {
     }
-    if (CommentOf(now.get()) != CommentOf(before.get())) ++count;
   }
-  return count;
+  return CommentOf(now.get()) != CommentOf(before.get());
 }

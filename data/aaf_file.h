@@ -136,7 +136,7 @@ protected:
   std::string StoredFullName(int32_t id) override;
   bool RecordForRecovery(int32_t id, std::string& bytes) override;
   bool RestoreRecord(int32_t id, const std::string& bytes) override;
-  int RecoveredNoteCount(const TRecoveryState& state) override;
+  bool NoteDiffersFromSaved(int32_t id, const std::string& bytes) override;
 
 private:
   void CloseFile(bool deleteIfUnnamed);

@@ -840,10 +840,12 @@ bool CDatDatei::RestoreRecord(int32_t id, const std::string& bytes)
   TARec rec;
   std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(rec.Bytes.data()));
   if (!IsRecordWellFormed(rec)) return false;
-  int i = cache_.Find(id);
+  // A record of the file that no one has read yet is not in the cache: a
+  // journal of a thousand records takes them without a search each.
+  int i = (StateAt(slot) & hsCached) ? cache_.Find(id) : -1;
   if (i < 0) {
-    cache_.Items.insert(cache_.Items.begin(), std::make_unique<TaRAM>());
-    i = 0;
+    cache_.Items.push_back(std::make_unique<TaRAM>());
+    i = cache_.Count() - 1;
   }
   cache_.Items[i]->Id = id;
   cache_.Items[i]->Rec = rec;
@@ -888,16 +890,12 @@ std::string CDatDatei::NoteTextOf(const TARec& rec)
   return memo;
 }
 
-int CDatDatei::RecoveredNoteCount(const TRecoveryState& state)
+bool CDatDatei::NoteDiffersFromSaved(int32_t id, const std::string& bytes)
 {
-  int count = 0;
-  for (const auto& [id, bytes] : state.Puts) {
-    if (state.Deleted.count(id) || bytes.size() != kARecSize) continue;
-    TARec rec;
-    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(rec.Bytes.data()));
-    TARec old;
-    const std::string before = id < savedCount_ && ReadStoredRecord(id, old) ? NoteTextOf(old) : std::string();
-    if (NoteTextOf(rec) != before) ++count;
-  }
-  return count;
+  if (bytes.size() != kARecSize) return false;
+  TARec rec;
+  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(rec.Bytes.data()));
+  TARec old;
+  const std::string before = id < savedCount_ && ReadStoredRecord(id, old) ? NoteTextOf(old) : std::string();
+  return NoteTextOf(rec) != before;
 }

@@ -93,7 +93,7 @@ protected:
   void NotesForRecovery(TRecoveryState& entry) override;
   void RestoreNotes(const TRecoveryState& state) override;
   void DropRecoveredNotes(const TRecoveryState& state) override;
-  int RecoveredNoteCount(const TRecoveryState& state) override;
+  bool NoteDiffersFromSaved(int32_t id, const std::string& bytes) override;
 
 private:
   bool ReadStoredRecord(int32_t id, TARec& rec);

@@ -216,7 +216,7 @@ void TRamList::MoveToFront(int i)
 
 // --- the class -------------------------------------------------------------------
 
-CHorDatei::CHorDatei() = default;
+CHorDatei::CHorDatei() : savedStamp_(std::make_unique<TContentStamp>()) {}
 CHorDatei::~CHorDatei() = default;
 
 std::string CHorDatei::GetFilePath() const
@@ -595,6 +595,7 @@ bool CHorDatei::OpenBase(const std::string& name, int mode)
 {
   named_ = !name.empty();
   readOnly_ = mode == omReadOnly;
+  journalKept_ = false;
   lockedByOther_ = false;
   noLock_ = false;
   if (named_) {
@@ -680,6 +681,31 @@ std::string CHorDatei::TakeScratchName()
 }
 
 // --- saving ------------------------------------------------------------------------
+
+namespace {
+
+// A file that keeps the checksum of what it writes, in the order written
+// (the save writes its file from the start to the end).
+class THashingFile : public QFile {
+public:
+  explicit THashingFile(const QString& name) : QFile(name) {}
+  // Whether the checksum is that of the whole file as it stands.
+  bool Hashed() { return isOpen() && content_.Size() == size(); }
+  const TContentHash& Content() const { return content_; }
+
+protected:
+  qint64 writeData(const char* data, qint64 len) override
+  {
+    const qint64 written = QFile::writeData(data, len);
+    if (written > 0) content_.Add(data, static_cast<size_t>(written));
+    return written;
+  }
+
+private:
+  TContentHash content_;
+};
+
+}  // namespace
 
 int CHorDatei::QuerySave(bool now)
 {
@@ -788,7 +814,9 @@ bool CHorDatei::Save()
   };
   if (!replace.Begin()) return false;
   const std::string temp = replace.Scratch();
-  QFile out(Q(temp));
+  // The new version's checksum is taken as it is written: it ties the
+  // journal to the content it is made for.
+  THashingFile out(Q(temp));
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     scratchRefused(FileErrorText(out));
     return false;
@@ -798,14 +826,29 @@ bool CHorDatei::Save()
   bool aborted = false;
   const bool written = WriteWholeTo(out, true, aborted);
   const std::string writeWhy = written ? std::string() : FileErrorText(out);
+  const bool hashed = written && out.Hashed();
   out.close();
   // An aborted save leaves the file as it was, without a word.
   if (aborted) return false;
   // The cause names the user's file only; the scratch file is the program's own.
   if (!written) return replace.Fail(writeWhy.empty() ? "Schreibfehler" : writeWhy);
+  const TContentHash content = out.Content();
+  // The journal's last entry names the content that is about to hold its
+  // changes: a program that dies before it removes the journal leaves
+  // nothing that is offered again.
+  if (hashed && recovery_ && recovery_->IsOpen() && !recoveryBroken_) {
+    TRecoveryState mark;
+    mark.Time = QDateTime::currentMSecsSinceEpoch();
+    mark.LastId = lastRecordId_;
+    mark.SavedSize = content.Size();
+    mark.SavedHash = content.Value();
+    std::string why;
+    recovery_->Append(mark, why);
+  }
   // The open file keeps reading the old version until the new one has the
   // name, so a failure leaves this object as it was.
   if (!replace.Commit()) return false;
+  if (hashed) *savedStamp_ = {SavedIdentityOf(fileName_), content.Value(), true};
   // The file holds the changes now.
   DiscardRecovery();
   const std::string name = fileName_;
@@ -1104,6 +1147,9 @@ std::unique_ptr<CHorDatei> OpenHorDatei(const std::string& name, int mode)
     if (mode == 0 && !QFileInfo::exists(Q(name)) && !MissingFileMayOpen(name)) return nullptr;
     QFile f(Q(name));
     if (f.exists() && !f.open(QIODevice::ReadOnly)) return nullptr;
+    // A journal of unsaved changes (one set aside, say) opens as a file of
+    // the records it holds, read only: they are the user's to copy out.
+    if (f.exists() && IsRecoveryJournal(name)) return OpenJournalAsFile(name);
   }
   // A data file whose end holds part of a record still opens: its whole
   // records are the user's horoscopes (the data file says so).

@@ -27,6 +27,8 @@ class QFile;
 class TChunkHead;
 class TRecoveryJournal;
 struct TRecoveryState;
+struct TJournalFound;
+struct TContentStamp;
 class THorBasis;
 class THorFileLock;
 
@@ -367,15 +369,19 @@ protected:
   virtual void NotesForRecovery(TRecoveryState& /*entry*/) {}
   virtual void RestoreNotes(const TRecoveryState& /*state*/) {}
   virtual void DropRecoveredNotes(const TRecoveryState& /*state*/) {}
-  // How many records of the journal carry notes other than the saved ones.
-  virtual int RecoveredNoteCount(const TRecoveryState& /*state*/) { return 0; }
+  // Whether a record in its stored form carries a note other than the one
+  // its saved record has (none for a record the file does not hold yet).
+  virtual bool NoteDiffersFromSaved(int32_t /*id*/, const std::string& /*bytes*/) { return false; }
   bool RecoveryFits(const TRecoveryState& state) const;
   void ApplyRecovery(const TRecoveryState& state);
   // The journal that does not fit the file goes out of the way, with a
-  // word where it holds changes.
-  void SetRecoveryAside();
-  // The question of OfferRecovery; empty when the journal changes nothing.
-  std::string RecoveryQuestion(const TRecoveryState& state);
+  // word.
+  void SetRecoveryAside(const TJournalFound& found);
+  // The journal that cannot be read goes out of the way, with a word.
+  void ReportUnreadableRecovery(const std::string& why, int64_t time);
+  // The question of OfferRecovery, with what is said of a damaged journal;
+  // empty when the journal changes nothing.
+  std::string RecoveryQuestion(const TRecoveryState& state, const std::string& damage = {});
 
   // Why the last put refused its horoscope or failed to write it.
   std::string putProblem_;
@@ -423,6 +429,11 @@ protected:
   bool recoveryBroken_ = false;
   // The user was told that the journal cannot be written.
   bool recoveryTold_ = false;
+  // A journal that could not be read nor set aside stays under its name:
+  // none of this object's is written over it.
+  bool journalKept_ = false;
+  // The checksum of the saved file's content, which ties the journal to it.
+  std::unique_ptr<TContentStamp> savedStamp_;
 };
 
 // The file object for a name: "AAF" or "TXT" makes an AAF file (through the

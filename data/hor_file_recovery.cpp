@@ -3,6 +3,7 @@
 #include "calc/horoscope_list.h"
 #include "core/dialogs.h"
 #include "core/file_services.h"
+#include "data/dat_file.h"
 #include "data/hor_file.h"
 #include "data/hor_file_lock.h"
 #include "data/hor_file_replace.h"
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,11 +23,17 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr char kMagic[8] = {'D', 'L', 'V', 'W', 'D', 'H', '0', '1'};
-constexpr size_t kHeadSize = sizeof(kMagic) + 1 + 8 + 8 + 8;
+constexpr char kMagic[8] = {'D', 'L', 'V', 'W', 'D', 'H', '0', '2'};
+constexpr size_t kHeadSize = sizeof(kMagic) + 1 + 8 + 8 + 8 + 8 + 8;
+// Where the checksum of the file's content stands in the head.
+constexpr size_t kHeadHashAt = kHeadSize - 8;
 // An entry larger than this is a torn length, not an entry.
 constexpr uint32_t kMaxEntry = 256u * 1024u * 1024u;
-enum : uint8_t { kHasOrder = 1, kHasNotes = 2 };
+enum : uint8_t { kHasOrder = 1, kHasNotes = 2, kSavedAs = 4 };
+// The first and last moment an entry can be made at (2000 to 2100): a
+// damaged journal is searched for whole entries behind the damage by it.
+constexpr int64_t kEarliestEntry = 946684800000;
+constexpr int64_t kLatestEntry = 4102444800000;
 
 // The checksum of an entry: it tells a torn or half-written entry from a
 // whole one (it guards against no one), eight bytes at a time, so that the
@@ -101,13 +109,15 @@ struct TReader {
   }
 };
 
-std::string Head(int kind, const TSavedIdentity& id)
+std::string Head(int kind, const TSavedIdentity& id, uint64_t contentHash)
 {
   std::string head(kMagic, sizeof(kMagic));
   Put<uint8_t>(head, static_cast<uint8_t>(kind));
   Put<int64_t>(head, id.Size);
   Put<int64_t>(head, id.ModifiedNs);
   Put<uint64_t>(head, id.Inode);
+  Put<int64_t>(head, id.ChangedNs);
+  Put<uint64_t>(head, contentHash);
   return head;
 }
 
@@ -116,18 +126,24 @@ std::string Encode(const TRecoveryState& e)
   std::string payload;
   Put<int64_t>(payload, e.Time);
   Put<int32_t>(payload, e.LastId);
-  Put<uint8_t>(payload, static_cast<uint8_t>((e.HasOrder ? kHasOrder : 0) | (e.HasNotes ? kHasNotes : 0)));
+  Put<uint8_t>(payload, static_cast<uint8_t>((e.HasOrder ? kHasOrder : 0) | (e.HasNotes ? kHasNotes : 0) |
+                                             (e.SavedSize >= 0 ? kSavedAs : 0)));
   Put<uint32_t>(payload, static_cast<uint32_t>(e.Puts.size()));
   for (const auto& [id, bytes] : e.Puts) {
     Put<int32_t>(payload, id);
     Put<uint32_t>(payload, static_cast<uint32_t>(bytes.size()));
     payload += bytes;
+    Put<uint8_t>(payload, e.NoteChanged.count(id) ? 1 : 0);
   }
   PutIds(payload, std::vector<int32_t>(e.Deleted.begin(), e.Deleted.end()));
   if (e.HasOrder) PutIds(payload, e.Order);
   if (e.HasNotes) {
     PutIds(payload, e.NewSections);
     PutIds(payload, e.DroppedSections);
+  }
+  if (e.SavedSize >= 0) {
+    Put<int64_t>(payload, e.SavedSize);
+    Put<uint64_t>(payload, e.SavedHash);
   }
   std::string entry;
   Put<uint32_t>(entry, static_cast<uint32_t>(payload.size()));
@@ -146,6 +162,7 @@ bool Decode(std::string_view payload, TRecoveryState& e)
     const int32_t id = r.Get<int32_t>();
     const uint32_t n = r.Get<uint32_t>();
     e.Puts[id] = r.GetBytes(n);
+    if (r.Get<uint8_t>() != 0) e.NoteChanged.insert(id);
   }
   for (int32_t id : r.GetIds()) e.Deleted.insert(id);
   e.HasOrder = flags & kHasOrder;
@@ -154,6 +171,10 @@ bool Decode(std::string_view payload, TRecoveryState& e)
   if (e.HasNotes) {
     e.NewSections = r.GetIds();
     e.DroppedSections = r.GetIds();
+  }
+  if (flags & kSavedAs) {
+    e.SavedSize = r.Get<int64_t>();
+    e.SavedHash = r.Get<uint64_t>();
   }
   return r.Ok && r.At == payload.size();
 }
@@ -171,9 +192,18 @@ std::string Cause(const QFile& f) { return CauseForUser(FileErrorText(f)); }
 
 void TRecoveryState::Merge(TRecoveryState&& later)
 {
+  // A later change makes the file a save put in place an old one.
+  SavedSize = later.SavedSize;
+  SavedHash = later.SavedHash;
+  // The entry of a save changes nothing.
+  if (later.SavedSize >= 0 && later.Empty()) return;
   Time = later.Time;
   LastId = later.LastId;
-  for (auto& [id, bytes] : later.Puts) Puts[id] = std::move(bytes);
+  for (auto& [id, bytes] : later.Puts) {
+    Puts[id] = std::move(bytes);
+    if (later.NoteChanged.count(id)) NoteChanged.insert(id);
+    else NoteChanged.erase(id);
+  }
   Deleted.merge(later.Deleted);
   if (later.HasOrder) {
     HasOrder = true;
@@ -194,25 +224,117 @@ TSavedIdentity SavedIdentityOf(const std::string& file)
   id.Size = st.st_size;
   id.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   id.Inode = st.st_ino;
+  id.ChangedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return id;
+}
+
+void TContentHash::Add(const char* data, size_t n)
+{
+  constexpr uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+  size_ += static_cast<int64_t>(n);
+  const auto word = [this](uint64_t w) {
+    h_ = (h_ ^ w) * kPrime;
+    h_ ^= h_ >> 29;
+  };
+  while (pendingCount_ > 0 && pendingCount_ < 8 && n > 0) {
+    pending_[pendingCount_++] = *data++;
+    --n;
+  }
+  if (pendingCount_ == 8) {
+    uint64_t w;
+    std::memcpy(&w, pending_, 8);
+    word(w);
+    pendingCount_ = 0;
+  }
+  for (; n >= 8; n -= 8, data += 8) {
+    uint64_t w;
+    std::memcpy(&w, data, 8);
+    word(w);
+  }
+  std::memcpy(pending_, data, n);
+  pendingCount_ = n;
+}
+
+uint64_t TContentHash::Value() const
+{
+  constexpr uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+  uint64_t h = h_ ^ static_cast<uint64_t>(size_);
+  for (size_t i = 0; i < pendingCount_; ++i) h = (h ^ static_cast<unsigned char>(pending_[i])) * kPrime;
+  h ^= h >> 32;
+  return h * kPrime;
+}
+
+bool ContentHashOf(const std::string& file, TContentStamp& stamp, uint64_t& hash)
+{
+  const TSavedIdentity now = SavedIdentityOf(file);
+  if (stamp.Known && stamp.Of == now) {
+    hash = stamp.Hash;
+    return true;
+  }
+  // A file not yet made has the content of none.
+  if (now.Size < 0) {
+    hash = 0;
+    return true;
+  }
+  QFile f(Q(file));
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+  TContentHash content;
+  std::vector<char> block(1 << 20);
+  for (;;) {
+    const qint64 got = f.read(block.data(), static_cast<qint64>(block.size()));
+    if (got < 0) return false;
+    if (got == 0) break;
+    content.Add(block.data(), static_cast<size_t>(got));
+  }
+  // Changed while it was read: what was read is no content the file had.
+  if (!(SavedIdentityOf(file) == now)) return false;
+  stamp = {now, content.Value(), true};
+  hash = stamp.Hash;
+  return true;
 }
 
 std::string TRecoveryJournal::NameOf(const std::string& file) { return file + ".ungespeichert"; }
 
 namespace {
 
-// Merges the whole entries after the head; the length of the head and them.
-size_t ReadEntries(std::string_view bytes, TRecoveryState& state)
+// Whether a whole entry stands anywhere in the bytes from `from` on.
+bool WholeEntryFollows(std::string_view bytes, size_t from)
+{
+  constexpr size_t kSmallest = 8 + 4 + 1 + 4 + 4;
+  for (size_t at = from; at + 8 + kSmallest <= bytes.size(); ++at) {
+    TReader r{bytes.substr(at, 16)};
+    const uint32_t n = r.Get<uint32_t>();
+    const uint32_t crc = r.Get<uint32_t>();
+    const int64_t time = r.Get<int64_t>();
+    if (n < kSmallest || n > bytes.size() - at - 8 || time < kEarliestEntry || time > kLatestEntry) continue;
+    TRecoveryState entry;
+    const std::string_view payload = bytes.substr(at + 8, n);
+    if (Checksum(payload) == crc && Decode(payload, entry)) return true;
+  }
+  return false;
+}
+
+// Merges the whole entries after the head; the length of the head and
+// them. damaged tells that the bytes after them are no cut-off last entry:
+// an entry that fails its checksum where whole entries follow, or one that
+// ends before the journal does with more than zeros after it.
+size_t ReadEntries(std::string_view bytes, TRecoveryState& state, bool& damaged)
 {
   size_t at = kHeadSize;
+  damaged = false;
   while (bytes.size() - at >= 8) {
     TReader r{bytes.substr(at, 8)};
     const uint32_t n = r.Get<uint32_t>();
     const uint32_t crc = r.Get<uint32_t>();
-    if (n > kMaxEntry || bytes.size() - at - 8 < n) break;
-    const std::string_view payload = bytes.substr(at + 8, n);
+    const bool fits = n <= kMaxEntry && bytes.size() - at - 8 >= n;
+    const std::string_view payload = fits ? bytes.substr(at + 8, n) : std::string_view();
     TRecoveryState entry;
-    if (Checksum(payload) != crc || !Decode(payload, entry)) break;
+    if (!fits || Checksum(payload) != crc || !Decode(payload, entry)) {
+      const size_t end = fits ? at + 8 + n : bytes.size();
+      damaged = std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end(), [](char c) { return c != 0; }) ||
+                WholeEntryFollows(bytes, at + 1);
+      break;
+    }
     state.Merge(std::move(entry));
     at += 8 + n;
   }
@@ -221,49 +343,69 @@ size_t ReadEntries(std::string_view bytes, TRecoveryState& state)
 
 }  // namespace
 
-bool TRecoveryJournal::Read(const std::string& file, int kind, TRecoveryState& state, int64_t* length)
+TJournalFound TRecoveryJournal::Inspect(const std::string& file, int kind, TContentStamp& stamp)
 {
-  state = {};
+  TJournalFound found;
   QFile f(Q(NameOf(file)));
-  if (!f.open(QIODevice::ReadOnly)) return false;
+  if (!f.exists()) return found;
+  found.Kind = TJournalFound::jfUnreadable;
+  if (!f.open(QIODevice::ReadOnly)) {
+    found.Why = FileErrorText(f);
+    return found;
+  }
   const QByteArray all = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    found.Why = FileErrorText(f);
+    return found;
+  }
   const std::string_view bytes(all.constData(), static_cast<size_t>(all.size()));
-  if (bytes.size() < kHeadSize || bytes.substr(0, kHeadSize) != Head(kind, SavedIdentityOf(file))) return false;
-  const size_t at = ReadEntries(bytes, state);
-  if (length) *length = static_cast<int64_t>(at);
-  return true;
+  found.Size = static_cast<int64_t>(bytes.size());
+  if (bytes.size() < kHeadSize) {
+    found.Kind = TJournalFound::jfNothing;
+    return found;
+  }
+  if (bytes.substr(0, sizeof(kMagic)) != std::string_view(kMagic, sizeof(kMagic))) {
+    found.Kind = TJournalFound::jfForeign;
+    found.State.Time = QFileInfo(f).lastModified().toMSecsSinceEpoch();
+    return found;
+  }
+  found.Length = static_cast<int64_t>(ReadEntries(bytes, found.State, found.Damaged));
+  if (found.State.Time == 0) found.State.Time = QFileInfo(f).lastModified().toMSecsSinceEpoch();
+  uint64_t made = 0;
+  std::memcpy(&made, bytes.data() + kHeadHashAt, sizeof(made));
+  const TSavedIdentity now = SavedIdentityOf(file);
+  uint64_t hash = 0;
+  // The head names the file as it stood; where the system's own marks of
+  // it have changed, its content decides.
+  const std::string_view head = bytes.substr(0, kHeadHashAt);
+  if (head == std::string_view(Head(kind, now, 0)).substr(0, kHeadHashAt) ||
+      (head.substr(0, sizeof(kMagic) + 1 + 8) == std::string_view(Head(kind, now, 0)).substr(0, sizeof(kMagic) + 1 + 8) &&
+       ContentHashOf(file, stamp, hash) && hash == made)) {
+    found.Kind = TJournalFound::jfFits;
+    return found;
+  }
+  found.Kind = TJournalFound::jfOtherState;
+  if (found.State.SavedSize >= 0 && found.State.SavedSize == now.Size && ContentHashOf(file, stamp, hash) &&
+      hash == found.State.SavedHash)
+    found.Kind = TJournalFound::jfSaved;
+  return found;
 }
 
-bool TRecoveryJournal::ReadAny(const std::string& file, TRecoveryState& state, bool& foreign)
-{
-  state = {};
-  foreign = false;
-  QFile f(Q(NameOf(file)));
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray all = f.readAll();
-  const std::string_view bytes(all.constData(), static_cast<size_t>(all.size()));
-  if (bytes.size() < kHeadSize) return false;
-  foreign = bytes.substr(0, sizeof(kMagic)) != std::string_view(kMagic, sizeof(kMagic));
-  if (!foreign) ReadEntries(bytes, state);
-  if (state.Time == 0) state.Time = QFileInfo(f).lastModified().toMSecsSinceEpoch();
-  return true;
-}
-
-std::string TRecoveryJournal::SetAside(const std::string& file, int64_t time)
+std::string TRecoveryJournal::SetAside(const std::string& file, const std::string& why, int64_t time)
 {
   const std::string base =
-      NameOf(file) + "-veraltet-" +
+      NameOf(file) + "-" + why + "-" +
       QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString();
   std::string aside = base;
   for (int i = 2; QFileInfo::exists(Q(aside)) || QFileInfo(Q(aside)).isSymLink(); ++i) {
     if (i > 99) return {};
     aside = base + "-" + std::to_string(i);
   }
-  if (::rename(NameOf(file).c_str(), aside.c_str()) != 0) return {};
+  if (!DiskSteps().Rename(NameOf(file), aside)) return {};
   return aside;
 }
 
-void TRecoveryJournal::Remove(const std::string& file) { QFile::remove(Q(NameOf(file))); }
+void TRecoveryJournal::Remove(const std::string& file) { DiskSteps().Remove(NameOf(file)); }
 
 TRecoveryJournal::TRecoveryJournal(std::string file, int kind) : dataFile_(std::move(file)), kind_(kind) {}
 
@@ -304,7 +446,7 @@ bool TRecoveryJournal::Append(const TRecoveryState& entry, std::string& why)
   return true;
 }
 
-bool TRecoveryJournal::Rewrite(const TRecoveryState& whole, std::string& why)
+bool TRecoveryJournal::Rewrite(const TRecoveryState& whole, uint64_t contentHash, std::string& why)
 {
   file_.close();
   const std::string name = NameOf(dataFile_);
@@ -314,7 +456,7 @@ bool TRecoveryJournal::Rewrite(const TRecoveryState& whole, std::string& why)
     why = Cause(out);
     return false;
   }
-  const std::string bytes = Head(kind_, SavedIdentityOf(dataFile_)) + Encode(whole);
+  const std::string bytes = Head(kind_, SavedIdentityOf(dataFile_), contentHash) + Encode(whole);
   if (!WriteToFile(out, bytes) || !FlushToDisk(out)) {
     why = Cause(out);
     out.close();
@@ -322,11 +464,14 @@ bool TRecoveryJournal::Rewrite(const TRecoveryState& whole, std::string& why)
     return false;
   }
   out.close();
-  if (::rename(ready.c_str(), name.c_str()) != 0) {
+  if (!DiskSteps().Rename(ready, name)) {
     why = ErrnoText(errno);
     QFile::remove(Q(ready));
     return false;
   }
+  // The name, too, outlives a power cut: the journal it replaces may be of
+  // another saved content.
+  DiskSteps().SyncFolderOf(name);
   length_ = static_cast<int64_t>(bytes.size());
   file_.setFileName(Q(name));
   if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
@@ -351,7 +496,7 @@ bool CHorDatei::RecoveryWanted() const
   // and its lock stand in the horoscope folder, and the next start looks
   // there for its journal.
   return keepChanges_ && open_ && !saving_ && !readOnly_ && !lockedByOther_ && !noLock_ && lock_ &&
-         !fileName_.empty();
+         !journalKept_ && !fileName_.empty();
 }
 
 void CHorDatei::MarkRecoveryPut(int32_t id)
@@ -415,7 +560,9 @@ void CHorDatei::FlushRecovery()
     const int slot = SlotOfId(id);
     if (slot < 0 || (StateAt(slot) & hsDeleted)) continue;
     std::string bytes;
-    if (RecordForRecovery(id, bytes)) entry.Puts[id] = std::move(bytes);
+    if (!RecordForRecovery(id, bytes)) continue;
+    if (NoteDiffersFromSaved(id, bytes)) entry.NoteChanged.insert(id);
+    entry.Puts[id] = std::move(bytes);
   }
   if (order) {
     entry.Order.resize(static_cast<size_t>(lastRecordId_ + 1));
@@ -436,7 +583,11 @@ void CHorDatei::FlushRecovery()
   bool written = false;
   if (whole) {
     if (!recovery_) recovery_ = std::make_unique<TRecoveryJournal>(fileName_, cache_.Kind);
-    written = recovery_->Rewrite(entry, why);
+    uint64_t hash = 0;
+    if (ContentHashOf(fileName_, *savedStamp_, hash))
+      written = recovery_->Rewrite(entry, hash, why);
+    else
+      why = "die Datei kann nicht gelesen werden";
   } else {
     written = recovery_->Append(entry, why);
   }
@@ -491,7 +642,7 @@ bool CHorDatei::RecoveryFits(const TRecoveryState& state) const
   return true;
 }
 
-std::string CHorDatei::RecoveryQuestion(const TRecoveryState& state)
+std::string CHorDatei::RecoveryQuestion(const TRecoveryState& state, const std::string& damage)
 {
   int fresh = 0;
   int changed = 0;
@@ -514,7 +665,9 @@ std::string CHorDatei::RecoveryQuestion(const TRecoveryState& state)
     reordered = id < previous;
     previous = id;
   }
-  const int notes = RecoveredNoteCount(state);
+  int notes = 0;
+  for (int32_t id : state.NoteChanged)
+    if (!state.Deleted.count(id)) ++notes;
   std::vector<std::string> parts;
   const auto horoscopes = [](int k) { return std::to_string(k) + (k == 1 ? " Horoskop" : " Horoskope"); };
   if (fresh + changed > 0) {
@@ -533,8 +686,8 @@ std::string CHorDatei::RecoveryQuestion(const TRecoveryState& state)
                                .toString(QStringLiteral("dd.MM.yyyy 'um' hh:mm"))
                                .toStdString();
   return "Für " + GetFileTitle() + " gibt es Änderungen vom " + when +
-         ", die nicht gespeichert wurden, weil das Programm nicht ordnungsgemäß beendet wurde: " + list +
-         ". Sollen sie wiederhergestellt werden? Mit \"Nein\" werden sie verworfen, und die Datei bleibt, wie sie "
+         ", die nicht gespeichert wurden, weil das Programm nicht ordnungsgemäß beendet wurde: " + list + ". " +
+         (damage.empty() ? std::string() : damage + " ") + "Sollen sie wiederhergestellt werden? Mit \"Nein\" werden sie verworfen, und die Datei bleibt, wie sie "
          "zuletzt gespeichert wurde.";
 }
 
@@ -588,23 +741,30 @@ void CHorDatei::ApplyRecovery(const TRecoveryState& state)
   }
 }
 
-void CHorDatei::SetRecoveryAside()
+void CHorDatei::SetRecoveryAside(const TJournalFound& found)
 {
-  TRecoveryState state;
-  bool foreign = false;
-  // A journal cut before its first entry holds nothing.
-  if (!TRecoveryJournal::ReadAny(fileName_, state, foreign) || (!foreign && state.Empty())) {
-    TRecoveryJournal::Remove(fileName_);
-    return;
-  }
-  const std::string aside = TRecoveryJournal::SetAside(fileName_, state.Time);
+  const std::string aside = TRecoveryJournal::SetAside(fileName_, "veraltet", found.State.Time);
+  if (aside.empty()) journalKept_ = true;
   const std::string when =
-      QDateTime::fromMSecsSinceEpoch(state.Time).toString(QStringLiteral("dd.MM.yyyy 'um' hh:mm")).toStdString();
+      QDateTime::fromMSecsSinceEpoch(found.State.Time).toString(QStringLiteral("dd.MM.yyyy 'um' hh:mm")).toStdString();
   const std::string kept = aside.empty() ? TRecoveryJournal::NameOf(GetFileTitle())
                                          : QFileInfo(Q(aside)).fileName().toStdString();
   ConfirmBox("Die nicht gespeicherten Änderungen an " + GetFileTitle() + " vom " + when +
                  " können nicht übernommen werden, weil die Datei seitdem verändert wurde. Sie werden neben der "
                  "Datei in " + kept + " aufbewahrt.",
+             mtWarning, mbOK);
+}
+
+void CHorDatei::ReportUnreadableRecovery(const std::string& why, int64_t time)
+{
+  const std::string aside = TRecoveryJournal::SetAside(
+      fileName_, "unlesbar", time != 0 ? time : QDateTime::currentMSecsSinceEpoch());
+  // Left under its name, it must not be written over by this object's own.
+  if (aside.empty()) journalKept_ = true;
+  const std::string kept = aside.empty() ? TRecoveryJournal::NameOf(GetFileTitle())
+                                         : QFileInfo(Q(aside)).fileName().toStdString();
+  ConfirmBox("Die nicht gespeicherten Änderungen an " + GetFileTitle() + " können nicht gelesen werden (" + why +
+                 "). Sie werden neben der Datei in " + kept + " aufbewahrt.",
              mtWarning, mbOK);
 }
 
@@ -615,18 +775,56 @@ bool CHorDatei::OfferRecovery()
   if (!named_ || !open_ || saving_ || readOnly_ || lockedByOther_ || noLock_ || !lock_ || lock_.use_count() > 1 ||
       fileName_.empty() || IsWriteProtected() || recovery_)
     return false;
-  const std::string journal = TRecoveryJournal::NameOf(fileName_);
-  if (!QFileInfo::exists(Q(journal))) return false;
-  TRecoveryState state;
-  int64_t length = 0;
-  // A journal of another state of the file (changed since by something
-  // else) is never applied, nor lost: the user hears of it, and it is kept
-  // aside.
-  if (!TRecoveryJournal::Read(fileName_, cache_.Kind, state, &length) || !RecoveryFits(state)) {
-    SetRecoveryAside();
+  TJournalFound found = TRecoveryJournal::Inspect(fileName_, cache_.Kind, *savedStamp_);
+  TRecoveryState& state = found.State;
+  switch (found.Kind) {
+  case TJournalFound::jfNone:
+    return false;
+  // A journal cut before its first entry holds nothing, and one whose
+  // changes a save put in place before the program died holds nothing new.
+  case TJournalFound::jfNothing:
+  case TJournalFound::jfSaved:
+    TRecoveryJournal::Remove(fileName_);
+    return false;
+  case TJournalFound::jfUnreadable:
+    ReportUnreadableRecovery(found.Why, 0);
+    return false;
+  case TJournalFound::jfForeign:
+  case TJournalFound::jfOtherState:
+    // A journal of another content of the file (changed since by something
+    // else) is never applied, nor lost: the user hears of it, and it is
+    // kept aside.
+    if (found.Kind == TJournalFound::jfOtherState && state.Empty() && !found.Damaged) {
+      TRecoveryJournal::Remove(fileName_);
+      return false;
+    }
+    SetRecoveryAside(found);
+    return false;
+  case TJournalFound::jfFits:
+    break;
+  }
+  if (found.Damaged && state.Empty()) {
+    ReportUnreadableRecovery("die Aufzeichnung ist beschädigt", state.Time);
     return false;
   }
-  const std::string question = RecoveryQuestion(state);
+  if (!RecoveryFits(state)) {
+    SetRecoveryAside(found);
+    return false;
+  }
+  // A damaged journal goes aside whole before anything is asked: what
+  // cannot be read now is never cut off.
+  std::string damage;
+  if (found.Damaged) {
+    const std::string aside = TRecoveryJournal::SetAside(fileName_, "beschaedigt", state.Time);
+    if (aside.empty()) {
+      ReportUnreadableRecovery("die Aufzeichnung ist beschädigt", state.Time);
+      return false;
+    }
+    damage = "Ihre Aufzeichnung ist beschädigt: nur die ersten " + std::to_string(found.Length) + " von " +
+             std::to_string(found.Size) + " Bytes sind lesbar, die Änderungen danach nicht. Sie bleibt ganz neben der "
+             "Datei in " + QFileInfo(Q(aside)).fileName().toStdString() + " erhalten.";
+  }
+  const std::string question = RecoveryQuestion(state, damage);
   // One that changes nothing goes without a word.
   if (question.empty()) {
     TRecoveryJournal::Remove(fileName_);
@@ -634,10 +832,15 @@ bool CHorDatei::OfferRecovery()
   }
   if (ConfirmBox(question, mtConfirmation, mbYes | mbNo) != mrYes) {
     DropRecoveredNotes(state);
-    TRecoveryJournal::Remove(fileName_);
+    if (!found.Damaged) TRecoveryJournal::Remove(fileName_);
     return false;
   }
   ApplyRecovery(state);
+  recovery_ = std::make_unique<TRecoveryJournal>(fileName_, cache_.Kind);
+  std::string why;
+  // Where it cannot go on (and where it went aside), the next entry writes
+  // it anew and whole.
+  if (found.Damaged || !recovery_->Resume(found.Length, why)) recoveryBroken_ = true;
   if (!keepChanges_) {
     // Written through, the object saves the changes at once, before it
     // writes anything of its own; the save's pass keeps them in memory
@@ -646,17 +849,69 @@ bool CHorDatei::OfferRecovery()
     keepChanges_ = true;
     const bool saved = Save();
     keepChanges_ = false;
-    if (saved) {
-      TRecoveryJournal::Remove(fileName_);
-      return true;
-    }
+    if (saved) return true;
+    recovery_.reset();
     Close(false);
     return false;
   }
-  recovery_ = std::make_unique<TRecoveryJournal>(fileName_, cache_.Kind);
-  std::string why;
-  // Where it cannot go on, the next change writes it anew.
-  if (!recovery_->Resume(length, why)) recoveryBroken_ = true;
+  // The changes taken are kept safe again at once.
+  if (recoveryBroken_) {
+    recoveryPending_ = true;
+    FlushRecovery();
+  }
   if (FileWindow) FileWindow->RepaintList();
   return true;
+}
+
+// --- a journal opened as a file ------------------------------------------------------------
+
+bool IsRecoveryJournal(const std::string& name)
+{
+  QFile f(Q(name));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray start = f.read(sizeof(kMagic));
+  return start.size() == sizeof(kMagic) && std::memcmp(start.constData(), kMagic, sizeof(kMagic)) == 0;
+}
+
+std::unique_ptr<CHorDatei> OpenJournalAsFile(const std::string& journal)
+{
+  QFile f(Q(journal));
+  if (!f.open(QIODevice::ReadOnly)) return nullptr;
+  const QByteArray all = f.readAll();
+  const std::string_view bytes(all.constData(), static_cast<size_t>(all.size()));
+  if (bytes.size() < kHeadSize) return nullptr;
+  const int kind = static_cast<uint8_t>(bytes[sizeof(kMagic)]);
+  if (kind != 1 && kind != 2) return nullptr;
+  TRecoveryState state;
+  bool damaged = false;
+  ReadEntries(bytes, state, damaged);
+  // The records it stores, in the order it names; those it deleted are not
+  // among them.
+  std::vector<int32_t> ids;
+  if (state.HasOrder) ids = state.Order;
+  for (int32_t id = static_cast<int32_t>(ids.size()); id <= state.LastId; ++id) ids.push_back(id);
+  std::string records;
+  for (int32_t id : ids) {
+    const auto put = state.Puts.find(id);
+    if (put != state.Puts.end() && !state.Deleted.count(id)) records += put->second;
+  }
+  // A file of its own in the private folder, named after the journal; a
+  // data file's records name their notes in the notes of the file the
+  // journal was kept for, which go beside it.
+  const std::string folder = PrivateTempDir();
+  if (folder.empty()) return nullptr;
+  const std::string title = QFileInfo(Q(journal)).fileName().toStdString();
+  const std::string view = AdjustPathBackslash(folder, 0) + title + (kind == 1 ? ".DAT" : ".AAF");
+  std::string why;
+  if (!WriteFileAtomic(view, records, &why)) return nullptr;
+  if (kind == 1) {
+    const std::string source = journal.substr(0, journal.rfind(".ungespeichert"));
+    const std::string notes = NotesOfReplacedFile(source, false);
+    const std::string viewNotes = NotesFileName(view);
+    QFile::remove(Q(viewNotes));
+    if (QFileInfo::exists(Q(notes))) QFile::copy(Q(notes), Q(viewNotes));
+  }
+  std::unique_ptr<CHorDatei> file = NewHorDatei(kind);
+  if (!file || !file->Open(view, omReadOnly)) return nullptr;
+  return file;
 }

@@ -18,7 +18,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +30,22 @@
 namespace {
 
 TSaveFaultHook g_saveFault;
+
+IDiskSteps g_systemSteps;
+IDiskSteps* g_diskSteps = &g_systemSteps;
+
+// fsync of what the name opens; a file system that cannot sync (EINVAL) or
+// is read only has nothing waiting.
+bool SyncPath(const std::string& path, int flags)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return synced;
+}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -83,10 +101,11 @@ bool PutReadyNotes(const std::string& ready, const std::string& notes, std::stri
     QFile::remove(Q(ready));
     return true;
   }
-  if (std::rename(ready.c_str(), notes.c_str()) != 0) {
+  if (!DiskSteps().Rename(ready, notes)) {
     *why = ErrnoText(errno);
     return false;
   }
+  DiskSteps().SyncFolderOf(notes);
   return true;
 }
 
@@ -123,6 +142,14 @@ bool CopyInto(const std::string& source, const std::string& target, std::string*
   return true;
 }
 
+// A backup made: its bytes and its name on the disk.
+bool MakeDurable(const std::string& file, std::string* why)
+{
+  if (DiskSteps().SyncFile(file) && DiskSteps().SyncFolderOf(file)) return true;
+  *why = ErrnoText(errno);
+  return false;
+}
+
 }  // namespace
 
 std::string CauseForUser(const std::string& why)
@@ -150,6 +177,26 @@ void ReportHoroscopesLeftOut(const std::vector<std::string>& names, const std::s
                  " nicht nach " + target + " übernommen werden:" + list,
              mtError, mbOK);
 }
+
+bool IDiskSteps::SyncFile(const std::string& path) { return SyncPath(path, 0); }
+
+bool IDiskSteps::SyncFolderOf(const std::string& path)
+{
+  const auto slash = path.find_last_of('/');
+  return SyncPath(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash),
+                  O_DIRECTORY);
+}
+
+bool IDiskSteps::Rename(const std::string& from, const std::string& to)
+{
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool IDiskSteps::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+IDiskSteps& DiskSteps() { return *g_diskSteps; }
+
+void SetDiskSteps(IDiskSteps* steps) { g_diskSteps = steps ? steps : &g_systemSteps; }
 
 void SetSaveFaultHook(TSaveFaultHook hook) { g_saveFault = std::move(hook); }
 
@@ -316,13 +363,18 @@ bool THorFileReplace::Commit()
 {
   if (scratch_.empty()) return false;
   if (SaveStepFaulted(svWriteTemp)) return Fail("die neue Fassung kann nicht geschrieben werden");
+  // Everything that is to take a name is on the disk before it does: a
+  // power cut after a rename must not find the name on a file the system
+  // had not yet written.
+  if (!DiskSteps().SyncFile(scratch_))
+    return Fail("die neue Fassung kann nicht auf die Platte geschrieben werden: " + ErrnoText(errno));
   const std::string notes = NotesNameOf(name_);
   std::string why;
   // The backup is a copy (or a link) of the file: the file keeps its name
   // until the new version takes it.
   if (QFileInfo::exists(Q(name_))) {
     const std::string backup = HorBackupNameOf(name_);
-    if (SaveStepFaulted(svBackup) || !MakeBackupCopy(name_, backup, &why))
+    if (SaveStepFaulted(svBackup) || !MakeBackupCopy(name_, backup, &why) || !MakeDurable(backup, &why))
       return Fail("die Sicherungskopie " + backup + " kann nicht angelegt werden" + (why.empty() ? "" : ": " + why));
   }
   if (WithNotes()) {
@@ -337,7 +389,7 @@ bool THorFileReplace::Commit()
       }
     }
     if (QFileInfo(Q(notes)).size() > 0) {
-      if (SaveStepFaulted(svBackupNotes) || !MakeBackupCopy(notes, backupNotes, &why))
+      if (SaveStepFaulted(svBackupNotes) || !MakeBackupCopy(notes, backupNotes, &why) || !MakeDurable(backupNotes, &why))
         return Fail("die Sicherungskopie " + backupNotes + " kann nicht angelegt werden" +
                     (why.empty() ? "" : ": " + why));
     } else {
@@ -352,7 +404,9 @@ bool THorFileReplace::Commit()
     ready_ = notes + kReadyTag + stamp;
     const std::string scratchNotes = ScratchNotes();
     if (QFileInfo::exists(Q(scratchNotes))) {
-      if (std::rename(scratchNotes.c_str(), ready_.c_str()) != 0)
+      if (!DiskSteps().SyncFile(scratchNotes))
+        return Fail("die neuen Notizen können nicht auf die Platte geschrieben werden: " + ErrnoText(errno));
+      if (!DiskSteps().Rename(scratchNotes, ready_))
         return Fail("die neuen Notizen können nicht bereitgelegt werden: " + ErrnoText(errno));
     } else {
       QFile none(Q(ready_));
@@ -364,9 +418,13 @@ bool THorFileReplace::Commit()
   // Step 2: the new version takes the name in one rename.
   QFile::setPermissions(Q(scratch_), QFileDevice::Permissions(permissions_));
   if (SaveStepFaulted(svRename)) return Fail("die neue Datei kann nicht umbenannt werden");
-  if (std::rename(scratch_.c_str(), name_.c_str()) != 0)
+  if (!DiskSteps().Rename(scratch_, name_))
     return Fail("die neue Datei kann nicht umbenannt werden: " + ErrnoText(errno));
   committed_ = true;
+  // The new name itself reaches the disk before anything that the old
+  // version kept (the journal of its unsaved changes) goes.
+  if (!DiskSteps().SyncFolderOf(name_))
+    LogMsg(1, "Der Ordner von " + name_ + " konnte nicht auf die Platte geschrieben werden (" + ErrnoText(errno) + ").");
   // A file made anew holds none of the records that horoscopes were taken
   // from under its name; a save keeps each record where those follow it.
   if (mode_ == rmWhole) Horoskope().RecordsGone(name_);

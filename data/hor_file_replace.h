@@ -73,6 +73,26 @@ bool SaveStepFaulted(TSaveStep step);
 // first; while they cannot be, their name comes back, and why says why.
 std::string NotesOfReplacedFile(const std::string& dat, bool mayWrite, std::string* why = nullptr);
 
+// The steps that decide what a power cut leaves of a file put in place: a
+// file's bytes forced onto the disk, a rename, a folder's list of names
+// forced onto the disk, a file removed. A system may keep a renamed file's
+// bytes in memory for seconds after the rename: without the first step a
+// power cut can leave the name on an empty file, and without the third the
+// rename itself may be undone. Every replace and the journal of unsaved
+// changes take these steps from here; a test puts a recorder in between.
+class IDiskSteps {
+public:
+  virtual ~IDiskSteps() = default;
+  virtual bool SyncFile(const std::string& path);
+  virtual bool SyncFolderOf(const std::string& path);
+  virtual bool Rename(const std::string& from, const std::string& to);
+  // True when the file is gone (or was not there).
+  virtual bool Remove(const std::string& path);
+};
+IDiskSteps& DiskSteps();
+// The caller keeps ownership; nullptr puts the system's own steps back.
+void SetDiskSteps(IDiskSteps* steps);
+
 class THorFileReplace {
 public:
   // What becomes of a data file's notes: the save writes the records alone

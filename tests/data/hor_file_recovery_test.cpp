@@ -6,10 +6,15 @@
 
 #include "child_process.h"
 #include "disk_full.h"
+#include "file_permissions.h"
+#include "data/hor_file_replace.h"
 #include "data/ui/date_edit.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <functional>
@@ -296,7 +301,13 @@ TEST_F(HorFileRecoveryTest, ATornLastEntryIsPassedOverAndAJournalOfAnotherStateI
     bool Told;
   };
   const std::vector<TChange> changes = {
-      {"a copy of the file put back", afterSecond, [&] { PutBytes(name, Bytes(name)); }, true},
+      {"the file written again with another content", afterSecond,
+       [&] {
+         std::string other = Bytes(name);
+         other[kArecSize + 40] ^= 0x01;
+         PutBytes(name, other);
+       },
+       true},
       {"a record added by another program", afterSecond, [&] { PutBytes(name, savedBytes + savedBytes.substr(0, 340)); },
        true},
       {"the journal cut before its first entry", afterFirst.substr(0, 40), [&] { PutBytes(name, Bytes(name)); },
@@ -454,6 +465,340 @@ TEST_F(HorFileRecoveryTest, AFileReplacedWholeTakesTheJournalOfTheOldOneWithIt)
     ASSERT_NE(Window(), nullptr);
     EXPECT_EQ(Diff(*Window()->Datei(), {{1, "Quelle", 100, ""}}), "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What the program asks of the disk while it puts files in place, in order,
+// each step done as the system does it; Before may stop the program at a step.
+class TRecordedDiskSteps : public IDiskSteps {
+public:
+  std::vector<std::string> Calls;
+  std::function<void(const std::string& call)> Before;
+  bool SyncFile(const std::string& path) override { return Note("sync " + path) && IDiskSteps::SyncFile(path); }
+  bool SyncFolderOf(const std::string& path) override
+  {
+    return Note("sync folder of " + path) && IDiskSteps::SyncFolderOf(path);
+  }
+  bool Rename(const std::string& from, const std::string& to) override
+  {
+    return Note("rename " + from + " -> " + to) && IDiskSteps::Rename(from, to);
+  }
+  bool Remove(const std::string& path) override { return Note("remove " + path) && IDiskSteps::Remove(path); }
+
+private:
+  bool Note(const std::string& call)
+  {
+    if (Before) Before(call);
+    Calls.push_back(call);
+    return true;
+  }
+};
+
+struct TScopedDiskSteps {
+  explicit TScopedDiskSteps(IDiskSteps* steps) { SetDiskSteps(steps); }
+  ~TScopedDiskSteps() { SetDiskSteps(nullptr); }
+};
+
+// Datei -> Speichern with unsaved changes: the new version is on the disk
+// before it takes the name, the name is on the disk before the journal of
+// the changes goes, and the backup is on the disk before the old version
+// loses the name. A program killed between the rename and the removal of
+// the journal leaves a journal whose changes the file holds: the next open
+// removes it without a word.
+TEST_F(HorFileRecoveryTest, TheSaveMakesTheNewFileDurableBeforeItTakesTheNameAndOnlyThenDropsTheJournal)
+{
+  const std::string clients = Home.File("SICHER.DAT");
+  const std::string journal = clients + ".ungespeichert";
+  const std::vector<TRecord> saved = {{1, "Erster", 600, ""}, {2, "Zweiter", 700, ""}};
+  WriteRecords(clients, saved);
+  ASSERT_FALSE(HasFatalFailure());
+  OpenThroughMenu(clients);
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_EQ(NewClient("Dritter", "13:00"), clients);
+  ASSERT_TRUE(Exists(journal));
+
+  TRecordedDiskSteps steps;
+  {
+    TScopedDiskSteps scoped(&steps);
+    Dialogs->Messages.clear();
+    Activate(Window());
+    Main->Action("menSpeichern")->trigger();
+    QApplication::processEvents();
+  }
+  EXPECT_TRUE(Dialogs->Messages.empty());
+  const std::vector<TRecord> all = {saved[0], saved[1], {3, "Dritter", 780, ""}};
+  EXPECT_EQ(DiffOnDisk(clients, all), "");
+  EXPECT_FALSE(Exists(journal));
+
+  std::string calls;
+  for (const std::string& c : steps.Calls) calls += "  " + c + "\n";
+  const auto at = [&](const std::function<bool(const std::string&)>& is) {
+    for (size_t i = 0; i < steps.Calls.size(); ++i)
+      if (is(steps.Calls[i])) return static_cast<int>(i);
+    return -1;
+  };
+  const int rename = at([&](const std::string& c) { return c.rfind("rename ", 0) == 0 && c.ends_with(" -> " + clients); });
+  ASSERT_GE(rename, 0) << calls;
+  const std::string scratch = steps.Calls[static_cast<size_t>(rename)].substr(7, steps.Calls[static_cast<size_t>(rename)].size() - 7 - 4 - clients.size());
+  const int scratchSynced = at([&](const std::string& c) { return c == "sync " + scratch; });
+  const int backupSynced = at([&](const std::string& c) { return c == "sync " + HorBackupNameOf(clients); });
+  const int folderSynced = at([&](const std::string& c) { return c == "sync folder of " + clients; });
+  const int removed = at([&](const std::string& c) { return c == "remove " + journal; });
+  EXPECT_GE(scratchSynced, 0) << calls;
+  EXPECT_LT(scratchSynced, rename) << calls;
+  EXPECT_GE(backupSynced, 0) << calls;
+  EXPECT_LT(backupSynced, rename) << calls;
+  EXPECT_GT(folderSynced, rename) << calls;
+  EXPECT_GT(removed, folderSynced) << calls;
+
+  // Killed after the rename, before the journal went.
+  for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+  const pid_t child = InChild([&] {
+    OpenThroughMenu(clients);
+    if (!Window() || Window()->Datei()->Count() != 3) return 1;
+    if (NewClient("Vierter", "14:00") != clients) return 2;
+    TRecordedDiskSteps killer;
+    killer.Before = [&](const std::string& call) {
+      if (call == "remove " + journal) raise(SIGKILL);
+    };
+    SetDiskSteps(&killer);
+    Activate(Window());
+    Main->Action("menSpeichern")->trigger();
+    QApplication::processEvents();
+    return 3;
+  });
+  ASSERT_EQ(Reap(child, std::chrono::seconds(60)), "signal 9");
+  ASSERT_TRUE(Exists(journal)) << "the program was killed before the journal went";
+  const std::vector<TRecord> four = {all[0], all[1], all[2], {4, "Vierter", 840, ""}};
+  EXPECT_EQ(DiffOnDisk(clients, four), "");
+  Dialogs->Messages.clear();
+  OpenThroughMenu(clients);
+  for (const TMessageLayout& m : Dialogs->Messages) ADD_FAILURE() << m.Message;
+  EXPECT_FALSE(Exists(journal));
+  EXPECT_TRUE(QDir(QString::fromStdString(Home.File(""))).entryList({"SICHER.DAT.ungespeichert-*"}).isEmpty());
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Diff(*Window()->Datei(), four), "");
+  EXPECT_FALSE(Window()->Datei()->HasUnsavedChanges());
+}
+
+// The journal's own faults, each as the next program finds it when it opens
+// the file through the menu: one message says what can and cannot be taken
+// back, and no change that the journal holds is ever deleted.
+TEST_F(HorFileRecoveryTest, AJournalThatCannotBeReadWhollyIsToldAndKeptAndOneOfAnotherContentIsNeverApplied)
+{
+  const std::string name = Home.File("fehler.DAT");
+  const std::string journal = name + ".ungespeichert";
+  const std::vector<TRecord> saved = {{1, "Anton", 100, ""}, {2, "Berta", 200, ""}};
+  WriteRecords(name, saved);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string savedBytes = Bytes(name);
+  struct stat savedStat {};
+  ASSERT_EQ(::stat(name.c_str(), &savedStat), 0);
+  // Three stores, each an entry of its own.
+  std::vector<std::string> after;
+  QDateTime firstWritten;
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
+    ASSERT_NE(f, nullptr);
+    f->KeepChangesUntilSave(true);
+    for (const auto& [surname, minutes] : {std::pair<std::string, int>{"Caesar", 300}, {"Dora", 400}, {"Emil", 500}}) {
+      std::unique_ptr<THorBasis> h = NewPerson(surname, minutes);
+      ASSERT_TRUE(f->Append(*h));
+      h->SetStored(1);
+      after.push_back(Bytes(journal));
+      if (after.size() == 1) firstWritten = QFileInfo(QString::fromStdString(journal)).lastModified();
+    }
+  }
+  const std::string whole = after.back();
+  const std::vector<TRecord> first = {saved[0], saved[1], {3, "Caesar", 300, ""}};
+  const std::vector<TRecord> three = {saved[0], saved[1], {3, "Caesar", 300, ""}, {4, "Dora", 400, ""},
+                                      {5, "Emil", 500, ""}};
+  std::string damagedSecond = whole;
+  damagedSecond[after[0].size() + 20] ^= 0x10;
+  std::string damagedFirst = whole;
+  damagedFirst[after[0].size() - 30] ^= 0x01;
+  // Another file of the same size, written over this one, with its time put
+  // back (as "cp -p" or "touch -r" do).
+  const std::string other = Home.File("andere.DAT");
+  WriteRecords(other, {{1, "Xaver", 100, ""}, {2, "Yvonne", 200, ""}});
+  ASSERT_FALSE(HasFatalFailure());
+  const auto sameSizeAndTime = [&] {
+    PutBytes(name, Bytes(other));
+    const struct timespec times[2] = {savedStat.st_atim, savedStat.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+  };
+  const std::string readError = "können nicht gelesen werden";
+  const std::string when = firstWritten.toString("dd.MM.yyyy 'um' hh:mm").toStdString();
+  const bool permissionsHold = dalvos_test::HoldFilePermissions(Home.File(""));
+
+  struct TFault {
+    const char* What;
+    std::string Journal;
+    std::function<void()> Spoil;
+    int Answer;
+    // What the one message says: its start and a part of it.
+    std::string Starts;
+    std::string Says;
+    const std::vector<TRecord>* Shown;
+    bool JournalStays;  // under its name, for the changes taken
+    bool KeptAside;     // the whole journal as it was, under a name of its own
+  };
+  const std::vector<TFault> faults = {
+      {"a journal the program may not read", whole,
+       [&] { QFile::setPermissions(QString::fromStdString(journal), QFileDevice::WriteOwner); }, mrYes,
+       "Die nicht gespeicherten Änderungen an fehler.DAT " + readError + " (", " aufbewahrt.", &saved, false,
+       true},
+      {"a damaged byte in the second of three entries, taken", damagedSecond, [] {}, mrYes,
+       "Für fehler.DAT gibt es Änderungen vom " + when + ", die nicht gespeichert wurden",
+       ": 1 Horoskop gespeichert (1 neu). Ihre Aufzeichnung ist beschädigt: nur die ersten " +
+           std::to_string(after[0].size()) + " von " + std::to_string(whole.size()) + " Bytes sind lesbar",
+       &first, true, true},
+      {"a damaged byte in the second of three entries, refused", damagedSecond, [] {}, mrNo,
+       "Für fehler.DAT gibt es Änderungen vom " + when, "Ihre Aufzeichnung ist beschädigt", &saved, false, true},
+      {"a damaged byte in the first entry", damagedFirst, [] {}, mrYes,
+       "Die nicht gespeicherten Änderungen an fehler.DAT " + readError + " (die Aufzeichnung ist beschädigt)",
+       " aufbewahrt.", &saved, false, true},
+      {"another content of the same size and time", whole, sameSizeAndTime, mrYes,
+       "Die nicht gespeicherten Änderungen an fehler.DAT vom ",
+       " können nicht übernommen werden, weil die Datei seitdem verändert wurde", nullptr, false, true},
+      {"the file's rights changed, its content not", whole,
+       [&] { QFile::setPermissions(QString::fromStdString(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner); },
+       mrYes, "Für fehler.DAT gibt es Änderungen vom ", ": 3 Horoskope gespeichert (3 neu). Sollen", &three, true,
+       false},
+  };
+  for (const TFault& fault : faults) {
+    SCOPED_TRACE(fault.What);
+    if (&fault == &faults[0] && !permissionsHold) continue;
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+    for (const QString& left : QDir(QString::fromStdString(Home.File(""))).entryList({"fehler.DAT.ungespeichert*"})) {
+      QFile::setPermissions(QString::fromStdString(Home.File(left.toStdString())),
+                            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      QFile::remove(QString::fromStdString(Home.File(left.toStdString())));
+    }
+    PutBytes(name, savedBytes);
+    const struct timespec times[2] = {savedStat.st_atim, savedStat.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+    PutBytes(journal, fault.Journal);
+    fault.Spoil();
+    const std::string fileNow = Bytes(name);
+
+    Dialogs->Messages.clear();
+    Dialogs->Answers = {fault.Answer};
+    OpenThroughMenu(name);
+    EXPECT_EQ(Dialogs->Messages.size(), 1u);
+    if (Dialogs->Messages.size() != 1u) continue;
+    const std::string told = Dialogs->Messages[0].Message;
+    EXPECT_EQ(told.rfind(fault.Starts, 0), 0u) << told;
+    EXPECT_NE(told.find(fault.Says), std::string::npos) << told;
+    ASSERT_NE(Window(), nullptr);
+    const std::vector<TRecord> onDisk = fault.Shown ? saved : std::vector<TRecord>{{1, "Xaver", 100, ""}, {2, "Yvonne", 200, ""}};
+    EXPECT_EQ(Diff(*Window()->Datei(), fault.Shown ? *fault.Shown : onDisk), "");
+    EXPECT_EQ(Bytes(name), fileNow) << "the file changes only by a save";
+    EXPECT_EQ(Exists(journal), fault.JournalStays);
+    const QStringList kept = QDir(QString::fromStdString(Home.File(""))).entryList({"fehler.DAT.ungespeichert-*"});
+    if (!fault.KeptAside) {
+      EXPECT_TRUE(kept.isEmpty()) << kept.join(' ').toStdString();
+      continue;
+    }
+    EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    if (kept.size() != 1) continue;
+    const std::string keptName = kept[0].toStdString();
+    EXPECT_NE(told.find(" " + keptName + " "), std::string::npos) << told;
+    QFile::setPermissions(QString::fromStdString(Home.File(keptName)), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(Bytes(Home.File(keptName)), fault.Journal) << "kept as it was";
+  }
+}
+
+// The changes that did not fit the file any more are kept aside; the user
+// opens that file through Datei -> Öffnen and finds the horoscopes it holds
+// with their notes, write-protected, to copy them where they belong.
+TEST_F(HorFileRecoveryTest, AJournalKeptAsideOpensAsAWriteProtectedFileOfItsHoroscopes)
+{
+  const std::string name = Home.File("beiseite.DAT");
+  const std::string journal = name + ".ungespeichert";
+  const std::vector<TRecord> saved = {{1, "Anton", 100, ""}, {2, "Berta", 200, ""}};
+  WriteRecords(name, saved);
+  ASSERT_FALSE(HasFatalFailure());
+  std::string left;
+  std::string leftNotes;
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
+    ASSERT_NE(f, nullptr);
+    f->KeepChangesUntilSave(true);
+    std::unique_ptr<THorBasis> c = NewPerson("Caesar", 300);
+    c->LongNote = "Notiz von Caesar";
+    ASSERT_TRUE(f->Append(*c));
+    c->SetStored(1);
+    std::unique_ptr<THorBasis> a = NewPerson("Anna", 50);
+    ASSERT_TRUE(f->Replace(*a, 0));
+    a->SetStored(1);
+    f->SetState(1, hsDeleted, ssSet);
+    left = Bytes(journal);
+    leftNotes = Bytes(ChangeExtension(name, ".NTZ"));
+  }
+  // What a killed program leaves: the journal, and the notes it wrote.
+  PutBytes(journal, left);
+  PutBytes(ChangeExtension(name, ".NTZ"), leftNotes);
+  // Another program adds a record to the file meanwhile.
+  PutBytes(name, Bytes(name) + Bytes(name).substr(340, 340));
+  Dialogs->Messages.clear();
+  OpenThroughMenu(name);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  const QStringList kept = QDir(QString::fromStdString(Home.File(""))).entryList({"beiseite.DAT.ungespeichert-*"});
+  ASSERT_EQ(kept.size(), 1);
+  const std::string aside = Home.File(kept[0].toStdString());
+  EXPECT_NE(Dialogs->Messages[0].Message.find(kept[0].toStdString()), std::string::npos);
+
+  Dialogs->Messages.clear();
+  for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+  OpenThroughMenu(aside);
+  for (const TMessageLayout& m : Dialogs->Messages) ADD_FAILURE() << m.Message;
+  ASSERT_NE(Window(), nullptr);
+  // The stored and the new horoscope, in the journal's order; the deletion
+  // took nothing of its own.
+  EXPECT_EQ(Diff(*Window()->Datei(), {{1, "Anna", 50, ""}, {3, "Caesar", 300, "Notiz von Caesar"}}),
+            "");
+  EXPECT_TRUE(Window()->Datei()->IsWriteProtected());
+  EXPECT_NE(Window()->windowTitle().toStdString().find(kept[0].toStdString()), std::string::npos)
+      << Window()->windowTitle().toStdString();
+  EXPECT_EQ(Bytes(aside), left) << "the kept changes stay as they were";
+}
+
+// A journal that cannot be written is told once while it stays so; a save
+// drops it with the changes, and the next change that cannot be kept safe
+// is told again.
+TEST_F(HorFileRecoveryTest, AJournalThatStillCannotBeWrittenAfterASaveIsToldAgain)
+{
+  const std::string clients = Home.File("WIEDER.DAT");
+  WriteRecords(clients, {{1, "Erster", 600, ""}});
+  ASSERT_FALSE(HasFatalFailure());
+  OpenThroughMenu(clients);
+  ASSERT_NE(Window(), nullptr);
+  const std::string told = "Die Änderungen an WIEDER.DAT seit dem letzten Speichern können nicht neben der Datei";
+  Dialogs->Messages.clear();
+  {
+    TDiskFull full(0);
+    NewClient("Zweiter", "11:00");
+    NewClient("Dritter", "12:00");
+  }
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message.rfind(told, 0), 0u) << Dialogs->Messages[0].Message;
+  Dialogs->Messages.clear();
+  Activate(Window());
+  Main->Action("menSpeichern")->trigger();
+  QApplication::processEvents();
+  for (const TMessageLayout& m : Dialogs->Messages) ADD_FAILURE() << m.Message;
+  EXPECT_EQ(DiffOnDisk(clients, {{1, "Erster", 600, ""}, {2, "Zweiter", 660, ""}, {3, "Dritter", 720, ""}}), "");
+  Dialogs->Messages.clear();
+  {
+    TDiskFull full(0);
+    NewClient("Vierter", "13:00");
+  }
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message.rfind(told, 0), 0u) << Dialogs->Messages[0].Message;
 }
 
 }  // namespace
