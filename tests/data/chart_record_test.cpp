@@ -70,19 +70,6 @@ protected:
     Activate(Window());
   }
 
-  // The notes of an entry as Texte -> Notizen shows them.
-  std::string NotesShown(int row)
-  {
-    Activate(Window());
-    Window()->SetItemIndex(row);
-    Main->Action("menNotizen")->trigger();
-    QApplication::processEvents();
-    TTextForm* d = Details();
-    const std::string shown = d ? NoteText(d->NotesMemo()->toPlainText().toStdString()) : "<kein Detailfenster>";
-    Activate(Window());
-    return shown;
-  }
-
   // The warnings and errors shown so far (no question), and forgets every message.
   std::vector<std::string> Notices()
   {

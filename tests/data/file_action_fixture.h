@@ -147,6 +147,19 @@ protected:
     return Chart();
   }
 
+  // The notes of an entry as Texte -> Notizen shows them.
+  std::string NotesShown(int row)
+  {
+    Activate(Window());
+    Window()->SetItemIndex(row);
+    Main->Action("menNotizen")->trigger();
+    QApplication::processEvents();
+    TTextForm* d = Details();
+    const std::string shown = d ? NoteText(d->NotesMemo()->toPlainText().toStdString()) : "<kein Detailfenster>";
+    Activate(Window());
+    return shown;
+  }
+
   // The marks of the entries, set with F7.
   void MarkWithF7(const std::vector<int>& rows)
   {

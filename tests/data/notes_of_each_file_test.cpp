@@ -138,67 +138,113 @@ TEST_F(NotesOfEachFileTest, NotesStoredUnderTheFormerNameAreStillFound)
   EXPECT_EQ(Dialogs->Unanswered, 0);
 }
 
-// Bernd selected, "Horoskop -> Radix...", new names typed, "Speichern": the
-// new person has no note (neither Bernd's short note nor his long one),
-// appended or stored over the current entry; Bernd keeps his. The same
-// person stored again keeps carrying his notes.
+// Bernd selected, "Horoskop -> Radix...", names typed, "Speichern": a new
+// person stored as a record of its own (appended, or over another's record)
+// has no note, neither Bernd's short note nor his long one; Bernd keeps his.
+// A typo in Bernd's name mended and stored over his own record, which the
+// save dialog offers even when the chart is stored later with another entry
+// selected, leaves the record its note. The same person stored again keeps
+// carrying his notes. The title marks every store until "Speichern", and the
+// notes page shows what the record holds.
 TEST_F(NotesOfEachFileTest, ANewPersonTypedFromAnothersDataStartsWithoutTheirNote)
 {
+  enum TWhere { kAppended, kOverOffered, kOverClara };
+  const std::string shortNote = "Notiz für Bernd";
+  const std::string longNote = "Notiz für Bernd\r\nüber zwei Zeilen, die in die Notizdatei gehen";
   struct TCase {
     const char* what;
     std::string note;
-    const char* surname;  // typed in the entry dialog
-    bool overCurrent;     // Alt+F2 instead of "am Ende der Datei"
+    const char* surname;  // typed in the entry dialog over "Bernd"
+    TWhere where;
+    bool laterFromTheChart;  // "Grafik", Clara selected, the chart closed
   } cases[] = {
-      {"short note, new names appended", "Notiz für Bernd", "Neu", false},
-      {"long note, new names appended", "Notiz für Bernd\r\nüber zwei Zeilen, die in die Notizdatei gehen", "Neu",
-       false},
-      {"short note, new names over the current entry", "Notiz für Bernd", "Neu", true},
-      {"same person appended", "Notiz für Bernd", "Bernd", false},
+      {"short note, new names appended", shortNote, "Neu", kAppended, false},
+      {"long note, new names appended", longNote, "Neu", kAppended, false},
+      {"short note, typo mended over his record", shortNote, "Bernt", kOverOffered, false},
+      {"long note, typo mended over his record", longNote, "Bernt", kOverOffered, false},
+      {"typo mended in the chart, stored as it closes", longNote, "Bernt", kOverOffered, true},
+      {"new names over Clara's record", shortNote, "Neu", kOverClara, false},
+      {"same person appended", shortNote, "Bernd", kAppended, false},
+      {"same person over Clara's record", longNote, "Bernd", kOverClara, false},
   };
   int number = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string name = Home.File("personen" + std::to_string(++number) + ".DAT");
-    std::vector<TRecord> records = {{1, "Anna", 90, ""}, {2, "Bernd", 600, c.note}, {3, "Clara", 1300, ""}};
+    std::vector<TRecord> records = {{1, "Anna", 90, ""}, {2, "Bernd", 600, c.note}, {3, "Clara", 1300, "Claras"}};
     WriteRecords(name, records);
     OpenWindow(name);
+    Activate(Window());
     Window()->SetItemIndex(1);
     const std::string surname = c.surname;
-    Dialogs->DialogHandlers["TdlgEingabe"] = [surname](QObject* o) {
+    const bool chart = c.laterFromTheChart;
+    Dialogs->DialogHandlers["TdlgEingabe"] = [surname, chart](QObject* o) {
       auto* d = qobject_cast<TdlgEingabe*>(o);
       if (!d) return int(erCancel);
       d->edVorname->setText(QStringLiteral("Vorname"));
       d->edNachname->setText(QString::fromStdString(surname));
       d->edZeit->setText(QStringLiteral("3:00"));
-      d->btSpeichernClick();
+      if (chart)
+        d->btGrafikClick();
+      else
+        d->btSpeichernClick();
       return d->result();
     };
-    const bool over = c.overCurrent;
-    SaveAction = [over](TdlgHoroskopSpeichern* d) {
-      if (over)
+    QString offered;
+    const TWhere where = c.where;
+    SaveAction = [where, &offered](TdlgHoroskopSpeichern* d) {
+      offered = d->edPos->text();
+      if (where == kOverOffered) {
         QTest::keyClick(d, Qt::Key_F2, Qt::AltModifier);
-      else
+      } else if (where == kOverClara) {
+        QTest::mouseClick(d->rbFilePos, Qt::LeftButton);
+        d->edPos->setText(QStringLiteral("2"));
+        d->PositionLeft();
         d->btYes->click();
+      } else {
+        d->btYes->click();
+      }
     };
     Main->Action("menRadix")->trigger();
     QApplication::processEvents();
-    SaveAction = nullptr;
     Dialogs->DialogHandlers.erase("TdlgEingabe");
+    if (chart) {
+      ASSERT_NE(Chart(), nullptr);
+      Activate(Window());
+      Window()->SetItemIndex(2);
+      Chart()->close();
+      QApplication::processEvents();
+    }
+    SaveAction = nullptr;
+    EXPECT_EQ(offered, QStringLiteral("1"));
 
-    const bool same = surname == "Bernd";
-    const TRecord made = {4, surname, 180, same ? NoteText(c.note) : ""};
-    records[1].Note = NoteText(c.note);
-    if (c.overCurrent)
-      records[1] = made;
-    else
-      records.push_back(made);
+    const bool samePerson = surname == "Bernd";
+    const std::string bernds = NoteText(c.note);
+    records[1].Note = bernds;
+    int row = 1;
+    switch (where) {
+    case kOverOffered: records[1] = {4, surname, 180, bernds}; break;
+    case kOverClara:
+      row = 2;
+      records[2] = {4, surname, 180, samePerson ? bernds : ""};
+      break;
+    case kAppended:
+      row = 3;
+      records.push_back({4, surname, 180, samePerson ? bernds : ""});
+      break;
+    }
     EXPECT_EQ(Diff(*Window()->Datei(), records), "");
+    EXPECT_TRUE(Window()->isWindowModified());
+    // The page shows a line break of the file as a line break of its own.
+    EXPECT_EQ(QString::fromStdString(NotesShown(row)),
+              QString::fromStdString(records[row].Note).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     Trigger("menSpeichern");
+    EXPECT_FALSE(Window()->isWindowModified());
     EXPECT_EQ(DiffOnDisk(name, records), "");
-    Window()->close();
+    for (QMdiSubWindow* w : Area().subWindowList()) w->close();
     QApplication::processEvents();
   }
+  EXPECT_EQ(Dialogs->Unanswered, 0);
 }
 
 // A horoscope stored through "Horoskop sichern" into a new file chosen with
