@@ -1265,13 +1265,39 @@ bool StoreInto(CHorDatei& file, THorBasis& horoscope, int position)
   return ok;
 }
 
+// A horoscope without notes of any record.
+void DropNotes(THorBasis& horoscope)
+{
+  horoscope.SetNotiz({});
+  horoscope.NoteNumber = 0;
+  horoscope.LongNoteFlag = 0;
+  horoscope.LongNote.clear();
+}
+
+// Where a horoscope taken from a record is stored: over that very record,
+// which keeps its notes whatever names were typed (a name mended), or as
+// another record (appended, over another's, into another file), which
+// carries them only while it bears the names the record bears now: other
+// names make it another person, who starts without them.
+enum class TStoredAs { ItsRecord, AnotherRecord };
+
+bool SameNames(const THorBasis& a, const THorBasis& b)
+{
+  return a.GetVorname() == b.GetVorname() && a.GetNachname() == b.GetNachname();
+}
+
 // The horoscope takes the notes that record n of the file holds now. A
 // note of a data file's notes file comes as its text when the horoscope is
 // to go into another file.
-bool TakeNotesOfRecord(THorBasis& horoscope, CHorDatei& file, int n, bool asText)
+bool TakeNotesOfRecord(THorBasis& horoscope, CHorDatei& file, int n, bool asText, TStoredAs storedAs)
 {
   std::unique_ptr<THorBasis> now = file.GetHoroscope(n);
   if (!now) return false;
+  if (storedAs == TStoredAs::AnotherRecord && !SameNames(horoscope, *now)) {
+    DropNotes(horoscope);
+    THorBasis0::SetStoredSafe(now.get(), 1);
+    return true;
+  }
   horoscope.SetNotiz(now->GetNotiz());
   horoscope.NoteNumber = now->NoteNumber;
   horoscope.LongNoteFlag = now->LongNoteFlag;
@@ -1291,27 +1317,39 @@ bool TakeNotesOfRecord(THorBasis& horoscope, CHorDatei& file, int n, bool asText
   return true;
 }
 
-// A horoscope without notes of any record.
-void DropNotes(THorBasis& horoscope)
-{
-  horoscope.SetNotiz({});
-  horoscope.NoteNumber = 0;
-  horoscope.LongNoteFlag = 0;
-  horoscope.LongNote.clear();
-}
-
 // The notes of record n of the file of that name as the disk holds them,
 // as text; false when the file or the record is not there.
-bool TakeNotesOfRecordOnDisk(THorBasis& horoscope, const std::string& fileName, int n)
+bool TakeNotesOfRecordOnDisk(THorBasis& horoscope, const std::string& fileName, int n, TStoredAs storedAs)
 {
   if (n < 0 || !QFileInfo::exists(Q(fileName))) return false;
   try {
     std::unique_ptr<CHorDatei> file = OpenHorDatei(fileName, omReadOnly);
-    return file && n <= file->LastPosition() && TakeNotesOfRecord(horoscope, *file, n, true);
+    return file && n <= file->LastPosition() && TakeNotesOfRecord(horoscope, *file, n, true, storedAs);
   } catch (const Exception& e) {
     LogMsg(1, e.what());
   }
   return false;
+}
+
+// How a horoscope of record n of the file `from` is stored at `position`
+// (negative: appended) of the file `target`.
+TStoredAs StoredAs(const std::string& from, int n, const std::string& target, int position)
+{
+  const bool itsRecord = position >= 0 && position == n && !from.empty() && IsSameFile(from, target);
+  return itsRecord ? TStoredAs::ItsRecord : TStoredAs::AnotherRecord;
+}
+
+// The notes that record n of the file holds now, as the disk holds them,
+// for a horoscope of that record stored as storedAs says; one whose record
+// went (or its file) brings none.
+void TakeNotesOfItsRecordOnDisk(THorBasis& horoscope, const std::string& from, int n, TStoredAs storedAs)
+{
+  // A horoscope of no file (entered anew) has no notes but its own.
+  if (from.empty()) return;
+  // Read by the record rather than by the note number the horoscope took
+  // with it, which may name another person's note by now. Those it took
+  // with it are nobody's any more when the record is gone.
+  if (!TakeNotesOfRecordOnDisk(horoscope, from, n, storedAs)) DropNotes(horoscope);
 }
 
 // A horoscope of the open file takes the notes its record holds now: they
@@ -1319,13 +1357,16 @@ bool TakeNotesOfRecordOnDisk(THorBasis& horoscope, const std::string& fileName, 
 // or the file window's), and only the open file knows which record it is
 // while deletions or a new order are unsaved. True when it is a horoscope
 // of the open file (one whose record went takes no notes).
-bool TakeNotesOfItsRecord(THorBasis& horoscope, CHorDatei* openFile, bool intoOpenFile)
+bool TakeNotesOfItsRecord(THorBasis& horoscope, CHorDatei* openFile, bool intoOpenFile, int position)
 {
   int32_t own = -1;
   std::string from;
   Horoskope().GetFilePosition(&horoscope, own, from);
   if (!openFile || !openFile->IsOpen() || from.empty() || !IsSameFile(from, openFile->GetFileName())) return false;
-  if (own < 0 || own > openFile->LastPosition() || !TakeNotesOfRecord(horoscope, *openFile, own, !intoOpenFile))
+  const TStoredAs storedAs =
+      intoOpenFile && position >= 0 && position == own ? TStoredAs::ItsRecord : TStoredAs::AnotherRecord;
+  if (own < 0 || own > openFile->LastPosition() ||
+      !TakeNotesOfRecord(horoscope, *openFile, own, !intoOpenFile, storedAs))
     DropNotes(horoscope);
   return true;
 }
@@ -1336,18 +1377,19 @@ bool TakeNotesOfItsRecord(THorBasis& horoscope, CHorDatei* openFile, bool intoOp
 // open file knows where the record stands while its changes are unsaved,
 // the disk otherwise. True when it carries a person's notes at all (one
 // whose record went takes none).
-bool TakeNotesOfItsPerson(THorBasis& horoscope, CHorDatei* openFile)
+bool TakeNotesOfItsPerson(THorBasis& horoscope, CHorDatei* openFile, const std::string& target, int targetPosition)
 {
   int32_t position = -1;
   std::string from;
   Horoskope().GetNotesOrigin(&horoscope, position, from);
   if (from.empty()) return false;
+  const TStoredAs storedAs = StoredAs(from, position, target, targetPosition);
   bool found = false;
   if (openFile && openFile->IsOpen() && IsSameFile(from, openFile->GetFileName()))
     found = position >= 0 && position <= openFile->LastPosition() &&
-            TakeNotesOfRecord(horoscope, *openFile, position, true);
+            TakeNotesOfRecord(horoscope, *openFile, position, true, storedAs);
   else
-    found = TakeNotesOfRecordOnDisk(horoscope, from, position);
+    found = TakeNotesOfRecordOnDisk(horoscope, from, position, storedAs);
   if (!found) DropNotes(horoscope);
   return true;
 }
@@ -1362,8 +1404,13 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
   const bool intoOpenFile = openFile && (openFile->GetFileName() == fileName ||
                                          (openFile->IsOpen() && IsSameFile(openFile->GetFileName(), fileName)));
   if (keepNotes) {
-    if (!TakeNotesOfItsRecord(horoscope, openFile, intoOpenFile) && !TakeNotesOfItsPerson(horoscope, openFile))
-      LoadNotesOf(horoscope);
+    if (!TakeNotesOfItsRecord(horoscope, openFile, intoOpenFile, position) &&
+        !TakeNotesOfItsPerson(horoscope, openFile, fileName, position)) {
+      int32_t own = -1;
+      std::string from;
+      Horoskope().GetFilePosition(&horoscope, own, from);
+      TakeNotesOfItsRecordOnDisk(horoscope, from, own, StoredAs(from, own, fileName, position));
+    }
   } else {
     horoscope.SetNotiz({});
     for (int i = 1; i <= 6; ++i) horoscope.SetCode(i, {});
@@ -1494,11 +1541,5 @@ void LoadNotesOf(THorBasis& horoscope)
   int32_t position = -1;
   std::string fileName;
   Horoskope().GetFilePosition(&horoscope, position, fileName);
-  // A horoscope of no file (entered anew) has no notes but its own.
-  if (fileName.empty()) return;
-  // The notes of its record as the file holds them now, read by the record
-  // rather than by the note number the horoscope took with it, which may
-  // name another person's note by now. A horoscope whose record went (or
-  // its file) brings no notes: those it took with it are nobody's any more.
-  if (!TakeNotesOfRecordOnDisk(horoscope, fileName, position)) DropNotes(horoscope);
+  TakeNotesOfItsRecordOnDisk(horoscope, fileName, position, TStoredAs::ItsRecord);
 }

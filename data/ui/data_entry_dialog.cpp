@@ -415,12 +415,6 @@ void TdlgEingabe::Setup(THorBasis* base, int kind, std::unique_ptr<THorBasis> en
   SetupState_.LocalHour = h->GetTime().GetLocalHour();
   SetupState_.Longitude = h->GetOrt().GetLongitude();
   SetupState_.Latitude = h->GetOrt().GetLatitude();
-  // A resumed entry goes on from the horoscope it first started from.
-  if (!resumed) {
-    SetupState_.NamesFromBase = base != nullptr;
-    SetupState_.First = base ? h->GetVorname() : std::string();
-    SetupState_.Surname = base ? h->GetNachname() : std::string();
-  }
   if (auto* zone = dynamic_cast<CValidZeitzone*>(Validator(edZeitzone)); zone && base) zone->NoteEntryZone();
 }
 
@@ -434,20 +428,6 @@ bool TdlgEingabe::MomentOrPlaceNew() const
   return time.GetDateCode() != SetupState_.DateCode || std::abs(time.GetLocalHour() - SetupState_.LocalHour) > kSameHour ||
          std::abs(place.GetLongitude() - SetupState_.Longitude) > kSameDegree ||
          std::abs(place.GetLatitude() - SetupState_.Latitude) > kSameDegree;
-}
-
-void TdlgEingabe::PartFromThePersonItStartedFrom()
-{
-  THorBasis* h = EntryHoroscope.get();
-  if (!h || !SetupState_.NamesFromBase) return;
-  if (h->GetVorname() == SetupState_.First && h->GetNachname() == SetupState_.Surname) return;
-  // The save takes the notes of the record the horoscope is tied to: the
-  // tie goes with the notes it carries.
-  h->SetNotiz({});
-  h->NoteNumber = 0;
-  h->LongNoteFlag = 0;
-  h->LongNote.clear();
-  HoroscopeEnvironment().ResetFilePosition(*h);
 }
 
 void TdlgEingabe::Names(int t)
@@ -1032,7 +1012,6 @@ void TdlgEingabe::Confirm(int result)
       }
     }
   RetireHintControls(HintControls_);
-  PartFromThePersonItStartedFrom();
   if (result == erGrafik) EntryHoroscope->RecomputePlanets(255);
   if (TGlobalData* g = GlobalData())
     g->Store(gsNew, std::move(EntryHoroscope));

@@ -160,9 +160,6 @@ private:
   // The date, time or place differ from those the entry started with, or it
   // started from no horoscope at all.
   bool MomentOrPlaceNew() const;
-  // Names typed over those of the horoscope the entry started from make it
-  // another person: it starts without that person's notes and record.
-  void PartFromThePersonItStartedFrom();
   void PostNextControl();
   void FocusAndPostNext(QWidget* control);
   bool KeyDown(QKeyEvent* event);
@@ -189,9 +186,5 @@ private:
     double LocalHour = 0;
     double Longitude = 0;
     double Latitude = 0;
-    // The names of the horoscope it started from.
-    bool NamesFromBase = false;
-    std::string First;
-    std::string Surname;
   } SetupState_;
 };

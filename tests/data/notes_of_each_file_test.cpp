@@ -1,9 +1,11 @@
 // Whose notes a record shows: every data file keeps the notes of its own
 // records, whatever the case of its name's extension and whatever file of
-// another case stands beside it, and a person typed anew from another's data
-// starts without that person's note. A store into a new file that the disk
-// refuses leaves nothing behind.
+// another case stands beside it; a person typed anew from another's data
+// starts without that person's note, while a record whose name was mended
+// keeps its own. A store into a new file that the disk refuses leaves nothing
+// behind.
 #include "data/file_action_fixture.h"
+#include "data/ui/date_edit.h"
 
 #include "disk_full.h"
 
@@ -157,6 +159,7 @@ TEST_F(NotesOfEachFileTest, ANewPersonTypedFromAnothersDataStartsWithoutTheirNot
     const char* surname;  // typed in the entry dialog over "Bernd"
     TWhere where;
     bool laterFromTheChart;  // "Grafik", Clara selected, the chart closed
+    const char* command = "menRadix";
   } cases[] = {
       {"short note, new names appended", shortNote, "Neu", kAppended, false},
       {"long note, new names appended", longNote, "Neu", kAppended, false},
@@ -166,6 +169,10 @@ TEST_F(NotesOfEachFileTest, ANewPersonTypedFromAnothersDataStartsWithoutTheirNot
       {"new names over Clara's record", shortNote, "Neu", kOverClara, false},
       {"same person appended", shortNote, "Bernd", kAppended, false},
       {"same person over Clara's record", longNote, "Bernd", kOverClara, false},
+      // A chart of another kind is a record of its own to be, which carries
+      // the person's notes.
+      {"transit, new names appended", longNote, "Neu", kAppended, false, "menTransit"},
+      {"transit, same person appended", longNote, "Bernd", kAppended, false, "menTransit"},
   };
   int number = 0;
   for (const TCase& c : cases) {
@@ -183,6 +190,7 @@ TEST_F(NotesOfEachFileTest, ANewPersonTypedFromAnothersDataStartsWithoutTheirNot
       if (!d) return int(erCancel);
       d->edVorname->setText(QStringLiteral("Vorname"));
       d->edNachname->setText(QString::fromStdString(surname));
+      d->edDatum->setText(QStringLiteral("1.1.1970"));
       d->edZeit->setText(QStringLiteral("3:00"));
       if (chart)
         d->btGrafikClick();
@@ -205,7 +213,7 @@ TEST_F(NotesOfEachFileTest, ANewPersonTypedFromAnothersDataStartsWithoutTheirNot
         d->btYes->click();
       }
     };
-    Main->Action("menRadix")->trigger();
+    Main->Action(c.command)->trigger();
     QApplication::processEvents();
     Dialogs->DialogHandlers.erase("TdlgEingabe");
     if (chart) {
