@@ -251,6 +251,7 @@ TEST_F(NotesOfEachFileTest, ANewPersonTypedFromAnothersDataStartsWithoutTheirNot
     EXPECT_EQ(DiffOnDisk(name, records), "");
     for (QMdiSubWindow* w : Area().subWindowList()) w->close();
     QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   EXPECT_EQ(Dialogs->Unanswered, 0);
 }
