@@ -10,6 +10,7 @@
 #include "disk_full.h"
 
 #include <QDir>
+#include <QPointer>
 
 namespace {
 
@@ -249,7 +250,11 @@ TEST_F(NotesOfEachFileTest, ANewPersonTypedFromAnothersDataStartsWithoutTheirNot
     Trigger("menSpeichern");
     EXPECT_FALSE(Window()->isWindowModified());
     EXPECT_EQ(DiffOnDisk(name, records), "");
-    for (QMdiSubWindow* w : Area().subWindowList()) w->close();
+    // Closing one window may take another with it.
+    std::vector<QPointer<QMdiSubWindow>> open;
+    for (QMdiSubWindow* w : Area().subWindowList()) open.emplace_back(w);
+    for (const QPointer<QMdiSubWindow>& w : open)
+      if (w) w->close();
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
