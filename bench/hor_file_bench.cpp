@@ -140,6 +140,22 @@ void BM_AppendToLargeJournal(benchmark::State& state)
 }
 BENCHMARK(BM_AppendToLargeJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The shipped atlas, without a user place file.
+TDataPathResolver ShippedAtlas()
+{
+  const std::string atlas = std::string(DALVOS_RESOURCE_DIR) + "/atlas/";
+  return [atlas](int id) -> std::string {
+    switch (id) {
+      case kFileCountries: return atlas + "CNT_QD.55";
+      case kFileZones: return atlas + "ZON_QD.55";
+      case kFileZoneRefs: return atlas + "TTX_QD.55";
+      case kFileAtlas: return atlas + "ORT_QD.55";
+      case kFileZoneChanges: return atlas + "TTA_QD.55";
+      default: return {};
+    }
+  };
+}
+
 // An exchange file of 16,000 records with coordinates and the given number
 // without, whose places the atlas is asked for: the records that opening the
 // file cannot settle.
@@ -158,17 +174,7 @@ void BM_FindUnsettledExchangeRecords(benchmark::State& state)
     QFile f(QString::fromStdString(path));
     if (f.open(QIODevice::WriteOnly)) f.write(text.data(), static_cast<qint64>(text.size()));
   }
-  const std::string atlas = std::string(DALVOS_RESOURCE_DIR) + "/atlas/";
-  TAafPlaceLookup places([atlas](int id) -> std::string {
-    switch (id) {
-      case kFileCountries: return atlas + "CNT_QD.55";
-      case kFileZones: return atlas + "ZON_QD.55";
-      case kFileZoneRefs: return atlas + "TTX_QD.55";
-      case kFileAtlas: return atlas + "ORT_QD.55";
-      case kFileZoneChanges: return atlas + "TTA_QD.55";
-      default: return {};
-    }
-  });
+  TAafPlaceLookup places(ShippedAtlas());
   SetAafPlaceLookup(&places);
   CAafDatei f;
   f.Open(path, 0);
@@ -208,17 +214,7 @@ void BM_OpenExchangeFilePlacedByName(benchmark::State& state)
     QFile f(QString::fromStdString(path));
     if (f.open(QIODevice::WriteOnly)) f.write(text.data(), static_cast<qint64>(text.size()));
   }
-  const std::string atlas = std::string(DALVOS_RESOURCE_DIR) + "/atlas/";
-  TAafPlaceLookup lookup([atlas](int id) -> std::string {
-    switch (id) {
-      case kFileCountries: return atlas + "CNT_QD.55";
-      case kFileZones: return atlas + "ZON_QD.55";
-      case kFileZoneRefs: return atlas + "TTX_QD.55";
-      case kFileAtlas: return atlas + "ORT_QD.55";
-      case kFileZoneChanges: return atlas + "TTA_QD.55";
-      default: return {};
-    }
-  });
+  TAafPlaceLookup lookup(ShippedAtlas());
   SetAafPlaceLookup(&lookup);
   for (auto _ : state) {
     std::unique_ptr<CHorDatei> f = OpenHorDatei(path, 0);

@@ -320,6 +320,11 @@ void COrtSet::SeekAtlas(const std::string& key)
 {
   if (!LoadAtlas())
     return;
+  // The places of one name follow each other by size, the largest first,
+  // not by country: the bisection goes by the name alone and stops before
+  // the first block that can hold it, so that the scan below meets the whole
+  // run of the name whatever country the key carries.
+  const std::string name = key.substr(0, 20);
   int64_t lo = 0;
   int64_t hi = m_lastBlock;
   while (hi > lo + 1)
@@ -327,12 +332,12 @@ void COrtSet::SeekAtlas(const std::string& key)
     const int64_t mid = lo + (hi - lo) / 2;
     ReadBlock(mid);
     m_entry = 0;
-    const std::string first = AtlasKey();
+    const std::string first = AtlasKey().substr(0, 20);
     m_entry = LastEntryOfBlock();
-    const std::string last = AtlasKey();
-    if (first > key)
+    const std::string last = AtlasKey().substr(0, 20);
+    if (first >= name)
       hi = mid;
-    else if (last < key)
+    else if (last < name)
       lo = mid;
     else
       lo = hi = mid;
