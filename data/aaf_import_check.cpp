@@ -15,6 +15,7 @@
 #include "data/place_db.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -57,9 +58,11 @@ bool JulianDayContradicts(TChunkHead& record)
 // country field that reads two ways, the place, the field and both
 // readings; guess: for a place chosen of several or by the beginning of its
 // name, the place as written and the place taken.
-int PlaceNotFound(TChunkHead& record, THorBasis* h, std::string& ambiguity, std::string& guess)
+int PlaceNotFound(TChunkHead& record, const std::function<THorBasis*()>& horoscope, std::string& ambiguity,
+                  std::string& guess)
 {
   if (GetAafB93Value(&record, 3).Ok() && GetAafB93Value(&record, 4).Ok()) return 0;
+  THorBasis* h = horoscope();
   if (!h) return 0;
   const std::string place = AafValueOrEmpty(record.GetAafPlace());
   const std::string country = AafValueOrEmpty(record.GetAafCountry());
@@ -123,7 +126,7 @@ TAafImportFindings FindUnsettledRecords(CAafDatei& file)
     const std::string name = first.empty() ? surname : first + " " + surname;
     // The record's horoscope, made once for the checks that need it.
     std::unique_ptr<THorBasis> h;
-    auto horoscope = [&]() {
+    const std::function<THorBasis*()> horoscope = [&]() {
       if (!h) {
         SetHorFromAaf(h, *record);
         if (h) h->SetStored(1);
@@ -131,8 +134,7 @@ TAafImportFindings FindUnsettledRecords(CAafDatei& file)
       return h.get();
     };
     std::string ambiguity, guess;
-    const bool coordinates = GetAafB93Value(record.get(), 3).Ok() && GetAafB93Value(record.get(), 4).Ok();
-    const int placeNotFound = PlaceNotFound(*record, coordinates ? nullptr : horoscope(), ambiguity, guess);
+    const int placeNotFound = PlaceNotFound(*record, horoscope, ambiguity, guess);
     if (placeNotFound == 1) findings.NoPlace.emplace_back(n, name);
     if (placeNotFound == 2) findings.NoPlaceClockAsUT.emplace_back(n, name);
     if (!ambiguity.empty()) findings.AmbiguousCountry.emplace_back(n, name + ": " + ambiguity);
