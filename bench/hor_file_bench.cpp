@@ -3,7 +3,9 @@
 // 8,000 horoscopes into a new exchange file, and appending to a journal of
 // 6 MB: both must cost what is written, not the size of the file. The check
 // of an exchange file of 16,000 records after opening it, with some records
-// whose place is looked up in the atlas. A horoscope stored into the file
+// whose place is looked up in the atlas, and an exchange file of 16,000
+// records that name their place only, opened with that check. A horoscope
+// stored into the file
 // the user works on, with its entry in the journal of the unsaved changes,
 // and opening that file for the file window with the journal's offer taken,
 // against opening it without one.
@@ -138,6 +140,22 @@ void BM_AppendToLargeJournal(benchmark::State& state)
 }
 BENCHMARK(BM_AppendToLargeJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The shipped atlas, without a user place file.
+TDataPathResolver ShippedAtlas()
+{
+  const std::string atlas = std::string(DALVOS_RESOURCE_DIR) + "/atlas/";
+  return [atlas](int id) -> std::string {
+    switch (id) {
+      case kFileCountries: return atlas + "CNT_QD.55";
+      case kFileZones: return atlas + "ZON_QD.55";
+      case kFileZoneRefs: return atlas + "TTX_QD.55";
+      case kFileAtlas: return atlas + "ORT_QD.55";
+      case kFileZoneChanges: return atlas + "TTA_QD.55";
+      default: return {};
+    }
+  };
+}
+
 // An exchange file of 16,000 records with coordinates and the given number
 // without, whose places the atlas is asked for: the records that opening the
 // file cannot settle.
@@ -156,27 +174,62 @@ void BM_FindUnsettledExchangeRecords(benchmark::State& state)
     QFile f(QString::fromStdString(path));
     if (f.open(QIODevice::WriteOnly)) f.write(text.data(), static_cast<qint64>(text.size()));
   }
-  const std::string atlas = std::string(DALVOS_RESOURCE_DIR) + "/atlas/";
-  TAafPlaceLookup places([atlas](int id) -> std::string {
-    switch (id) {
-      case kFileCountries: return atlas + "CNT_QD.55";
-      case kFileZones: return atlas + "ZON_QD.55";
-      case kFileZoneRefs: return atlas + "TTX_QD.55";
-      case kFileAtlas: return atlas + "ORT_QD.55";
-      case kFileZoneChanges: return atlas + "TTA_QD.55";
-      default: return {};
-    }
-  });
+  TAafPlaceLookup places(ShippedAtlas());
   SetAafPlaceLookup(&places);
   CAafDatei f;
   f.Open(path, 0);
   for (auto _ : state) {
     const TAafImportFindings findings = FindUnsettledRecords(f);
-    if (findings.NoPlace.size() != static_cast<size_t>(state.range(0) / 2)) state.SkipWithError("wrong findings");
+    // The unknown place's records give no zone either: their clock time
+    // stands for Universal Time.
+    if (!findings.NoPlace.empty() || findings.NoPlaceClockAsUT.size() != static_cast<size_t>(state.range(0) / 2))
+      state.SkipWithError("wrong findings");
   }
   SetAafPlaceLookup(nullptr);
 }
 BENCHMARK(BM_FindUnsettledExchangeRecords)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An exchange file of 16,000 records that give their place by name only,
+// as many programs write them, opened as the file window opens it: each
+// place and the zone in force there on the record's date come from the
+// atlas, and the check after the opening reads every record once.
+void BM_OpenExchangeFilePlacedByName(benchmark::State& state)
+{
+  InstallAafFileClass();
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/orte.AAF";
+  // Names in the file's OEM code page.
+  const char* const places[] = {"Wien,A",   "Berlin,D",  "M\x81nchen,D", "Hamburg,D", "K\x94ln,D",    "Z\x81rich,CH",
+                                "Graz,A",   "Bern,CH",   "London,GB",    "Paris,F",   "Rom,I",         "New York,USA",
+                                "Leipzig,D", "Dresden,D", "Salzburg,A",   "Basel,CH"};
+  std::string text;
+  for (int i = 0; i < kRecords; ++i) {
+    int day = 0, month = 0, year = 0;
+    JDToDateAuto(2415020.5 + i * 2.5, day, month, year);
+    text += "#A93:Name" + std::to_string(i) + ",Vorname,*," + std::to_string(day) + "." + std::to_string(month) + "." +
+            std::to_string(year) + "," + std::to_string(i % 24) + ":" + std::to_string(i % 60) + "," +
+            places[i % std::size(places)] + "\r\n#B93:*,*,*,*,*\r\n\r\n";
+  }
+  {
+    QFile f(QString::fromStdString(path));
+    if (f.open(QIODevice::WriteOnly)) f.write(text.data(), static_cast<qint64>(text.size()));
+  }
+  TAafPlaceLookup lookup(ShippedAtlas());
+  SetAafPlaceLookup(&lookup);
+  for (auto _ : state) {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, 0);
+    auto* exchange = dynamic_cast<CAafDatei*>(f.get());
+    if (!exchange || exchange->Count() != kRecords) {
+      state.SkipWithError("not opened");
+      break;
+    }
+    const TAafImportFindings findings = FindUnsettledRecords(*exchange);
+    if (!findings.NoPlace.empty() || !findings.NoPlaceClockAsUT.empty() || !findings.NoZone.empty())
+      state.SkipWithError("places not found");
+  }
+  SetAafPlaceLookup(nullptr);
+}
+BENCHMARK(BM_OpenExchangeFilePlacedByName)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The file as the file window holds it: its changes wait for the save, and
 // each goes into the journal beside it.

@@ -480,6 +480,7 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
 
   bool placeFound = true;
   bool coordinatesGiven = false;
+  bool zoneOfPlaceUnknown = false;
   if (IsPlaceKnown()) {
     COrt& place = GetOrt();
     place.SetName(AafValueOrEmpty(head.GetAafPlace()));
@@ -498,6 +499,7 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
       if (IAafPlaceLookup* lookup = AafPlaceLookup())
         answer = lookup->LookUpPlace(CutChars(place.GetName(), 20), place.CountryCode, time);
       placeFound = answer.PlaceFound;
+      zoneOfPlaceUnknown = answer.PlaceFound && answer.ZoneName.empty();
       if (answer.PlaceFound) {
         place.SetName(answer.Name);
         place.SetLongitude(answer.Longitude);
@@ -542,6 +544,9 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
       ZoneNotFound = 1;
     }
   }
+  // A place that the database knows but whose zone nobody knows: the clock
+  // time stands for Universal Time, as for coordinates without a zone.
+  if (zoneOfPlaceUnknown && !jd.Ok() && !zoneGiven && !time.IsLocalMeanTime()) ZoneNotFound = 1;
   // A place that neither the record nor the place database knows is no
   // place at 0° 0°: the horoscope goes without one.
   if (!placeFound) {

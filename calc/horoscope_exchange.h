@@ -58,6 +58,11 @@ struct TAafPlaceAnswer {
   // The clocks at the place skipped the record's clock time or showed it
   // twice: the zone is the one in force before the change.
   bool ClockTimeAmbiguous = false;
+  // The name fits several places of the country, far apart, or only the
+  // beginning of a place's name: the place taken as the user is told
+  // ("Frankfurt am Main (D)", "Springfield (Missouri, USA)"); empty
+  // otherwise.
+  std::string Guess;
 };
 
 class IAafPlaceLookup {

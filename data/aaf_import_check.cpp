@@ -15,6 +15,7 @@
 #include "data/place_db.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -55,22 +56,23 @@ bool JulianDayContradicts(TChunkHead& record)
 // 2 when the record gives neither zone nor Julian day, so that its clock
 // time is read as Universal Time). ambiguity: for a place found through a
 // country field that reads two ways, the place, the field and both
-// readings.
-int PlaceNotFound(TChunkHead& record, std::string& ambiguity)
+// readings; guess: for a place chosen of several or by the beginning of its
+// name, the place as written and the place taken.
+int PlaceNotFound(TChunkHead& record, const std::function<THorBasis*()>& horoscope, std::string& ambiguity,
+                  std::string& guess)
 {
   if (GetAafB93Value(&record, 3).Ok() && GetAafB93Value(&record, 4).Ok()) return 0;
-  std::unique_ptr<THorBasis> h;
-  SetHorFromAaf(h, record);
+  THorBasis* h = horoscope();
   if (!h) return 0;
-  h->SetStored(1);
   const std::string place = AafValueOrEmpty(record.GetAafPlace());
   const std::string country = AafValueOrEmpty(record.GetAafCountry());
   IAafPlaceLookup* lookup = AafPlaceLookup();
-  if (h->PlaceNotFound == 0 && lookup &&
-      CountryReadings(country, TCountryNames::Of(DataFilePath(kFileCountries))).size() > 1) {
+  if (h->PlaceNotFound == 0 && lookup) {
     const TAafPlaceAnswer answer = lookup->LookUpPlace(Utf8Left(place, 20), country, h->GetTime());
+    const std::string written = country.empty() ? place : place + ", " + country;
     if (!answer.OtherReading.empty())
-      ambiguity = place + ", " + country + " \u2013 " + answer.Reading + ", nicht " + answer.OtherReading;
+      ambiguity = written + " \u2013 " + answer.Reading + ", nicht " + answer.OtherReading;
+    if (!answer.Guess.empty()) guess = written + " \u2013 " + answer.Guess;
   }
   return h->PlaceNotFound;
 }
@@ -87,12 +89,9 @@ bool ZoneFromThePlace(TChunkHead& record)
 // A record whose zone the place database gives: named when nobody knows
 // the zone there, or when the clocks there skipped its clock time or showed
 // it twice.
-void FindZoneOfPlace(TChunkHead& record, int n, const std::string& name, TAafImportFindings& findings)
+void FindZoneOfPlace(THorBasis* h, int n, const std::string& name, TAafImportFindings& findings)
 {
-  std::unique_ptr<THorBasis> h;
-  SetHorFromAaf(h, record);
   if (!h) return;
-  h->SetStored(1);
   if (h->ZoneNotFound != 0) {
     findings.NoZone.emplace_back(n, name);
     return;
@@ -125,13 +124,23 @@ TAafImportFindings FindUnsettledRecords(CAafDatei& file)
     const std::string first = record->GetAafVorname();
     const std::string surname = record->GetAafName();
     const std::string name = first.empty() ? surname : first + " " + surname;
-    std::string ambiguity;
-    const int placeNotFound = PlaceNotFound(*record, ambiguity);
+    // The record's horoscope, made once for the checks that need it.
+    std::unique_ptr<THorBasis> h;
+    const std::function<THorBasis*()> horoscope = [&]() {
+      if (!h) {
+        SetHorFromAaf(h, *record);
+        if (h) h->SetStored(1);
+      }
+      return h.get();
+    };
+    std::string ambiguity, guess;
+    const int placeNotFound = PlaceNotFound(*record, horoscope, ambiguity, guess);
     if (placeNotFound == 1) findings.NoPlace.emplace_back(n, name);
     if (placeNotFound == 2) findings.NoPlaceClockAsUT.emplace_back(n, name);
     if (!ambiguity.empty()) findings.AmbiguousCountry.emplace_back(n, name + ": " + ambiguity);
+    if (!guess.empty()) findings.PlaceGuessed.emplace_back(n, name + ": " + guess);
     if (JulianDayContradicts(*record)) findings.DayContradicts.emplace_back(n, name);
-    if (ZoneFromThePlace(*record)) FindZoneOfPlace(*record, n, name, findings);
+    if (ZoneFromThePlace(*record)) FindZoneOfPlace(horoscope(), n, name, findings);
   }
   return findings;
 }
@@ -154,6 +163,11 @@ std::string UnsettledRecordsMessage(const TAafImportFindings& findings, const st
     add(Section("Bei diesen Horoskopen der Datei " + fileTitle +
                     " ist die Landesangabe mehrdeutig; sie werden mit dem Ort im zuerst genannten Land berechnet:",
                 findings.AmbiguousCountry));
+  if (!findings.PlaceGuessed.empty())
+    add(Section("Bei diesen Horoskopen der Datei " + fileTitle +
+                    " passt der Ortsname zu mehreren Orten oder nur zum Anfang eines Ortsnamens; sie werden mit dem "
+                    "genannten Ort berechnet:",
+                findings.PlaceGuessed));
   if (!findings.DayContradicts.empty()) {
     add(Section("Bei diesen Horoskopen der Datei " + fileTitle +
                         " passt der julianische Tag nicht zu Datum, Zeit und Zone; es gilt der julianische Tag:",

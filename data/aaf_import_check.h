@@ -22,6 +22,9 @@ struct TAafImportFindings {
   // The name followed by the place, the country as written and its two
   // readings.
   std::vector<std::pair<int, std::string>> AmbiguousCountry;
+  // The name followed by the place as written and the place taken, where
+  // the name fits several places or only the beginning of a place's name.
+  std::vector<std::pair<int, std::string>> PlaceGuessed;
   std::vector<std::pair<int, std::string>> DayContradicts;
   // Coordinates without a zone at a place whose zone nobody knows: the clock
   // time is read as Universal Time.

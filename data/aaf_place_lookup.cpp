@@ -6,6 +6,9 @@
 #include "core/text_services.h"
 #include "data/time_zones.h"
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -41,33 +44,43 @@ void TakeZoneOfClockTime(COrtSet& places, const TZoneQuery& query, const CTime& 
       readings.kind == TClockTimeKind::Skipped || readings.kind == TClockTimeKind::Twice;
 }
 
-// The place of the name in the country (and state) of one reading, into
-// places.FoundPlace; false when the database has none. A place counts only
-// when its name begins with the name asked for and its country agrees. Of
-// the places of that name in the country the first of the state is taken;
-// a place of the user's own file, which names no state, passes.
-bool FindPlace(COrtSet& places, const std::string& name, const TCountryReading& reading,
-               const TCountryNames& names)
+// A place of the same name within this many arc minutes is the same place
+// (the database's rule for a user's place beside an atlas entry): the
+// districts of a city that the atlas lists under its name leave no choice.
+constexpr double kSamePlaceMinutes = 10.0;
+
+bool SamePlace(const TPlaceEntry& a, const TPlaceEntry& b)
 {
-  std::string searched = name;
-  places.LookupPlaceInCountry(searched, reading.Country, '=');
-  const std::string asked = TrimBlanksRight(MakePlaceKey(name, {}));
-  if (asked.empty()) return false;
-  // The places of one name and country follow each other in the database.
-  for (int step = 0; step < 200; ++step) {
-    const COrt& found = places.FoundPlace;
-    if (MakePlaceKey(found.GetName(), {}).rfind(asked, 0) != 0) return false;
-    const bool sameCountry = reading.Country.empty() || CountryOf(found.CountryCode) == CountryOf(reading.Country);
-    if (!sameCountry && step == 0) return false;
-    if (sameCountry &&
-        (reading.State.empty() || places.PlaceSource == TPlaceSource::User ||
-         names.StateAt(CountryOf(found.CountryCode), found.GetLongitude(), found.GetLatitude()) == reading.State))
-      return true;
-    if (reading.State.empty()) return false;
-    searched = found.GetName();
-    if (!places.LookupPlace(searched, '>')) return false;
-  }
-  return false;
+  const double dLon = (a.longitude - b.longitude) * 60;
+  const double dLat = (a.latitude - b.latitude) * 60;
+  return dLon * dLon + dLat * dLat < kSamePlaceMinutes * kSamePlaceMinutes;
+}
+
+// How the rest of a place's name after the name asked for (both as place
+// keys) stands to it: 0 nothing (the name itself), 1 a qualifier ("AM
+// MAIN", "(ODER)", "/OPF.", "CITY"), 2 anything else, a name of its own
+// that merely begins with the one asked for ("BAD SALZUFLEN", "BERLINGEN").
+int RestOfName(std::string rest)
+{
+  rest = TrimBlanksRight(rest);
+  if (rest.empty()) return 0;
+  if (rest[0] == '/' || rest[0] == ',') return 1;
+  if (rest[0] != ' ') return 2;
+  rest.erase(0, 1);
+  if (rest[0] == '(' || rest[0] == '/') return 1;
+  static const char* const kQualifiers[] = {"AM", "AN", "IM", "IN", "OB", "BEI", "VOR", "AUF", "UNTER",
+                                            "A.", "I.", "B.", "A.D.", "I.D.", "CITY", "UPON", "ON", "SUR"};
+  const std::string word = rest.substr(0, rest.find(' '));
+  for (const char* q : kQualifiers)
+    if (word == q) return 1;
+  return 2;
+}
+
+// The first of the places whose key begins with the name asked for.
+template <class It>
+It FirstOfName(It first, It last, const std::string& asked)
+{
+  return std::lower_bound(first, last, asked, [](const auto& p, const std::string& a) { return p.key < a; });
 }
 
 // How the message names a reading: "Indien", "Indiana (USA)".
@@ -81,41 +94,167 @@ std::string ReadingText(const TCountryReading& reading, const TCountryNames& nam
 
 TAafPlaceLookup::TAafPlaceLookup(TDataPathResolver paths) : m_paths(std::move(paths)) {}
 
+TAafPlaceLookup::~TAafPlaceLookup() = default;
+
+COrtSet& TAafPlaceLookup::Zones()
+{
+  if (!m_zones) m_zones = std::make_unique<COrtSet>(m_paths);
+  return *m_zones;
+}
+
+namespace {
+
+// What tells that a file changed: its size and the time of its last write.
+std::string FileStamp(const std::string& path)
+{
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return {};
+  const auto written = std::filesystem::last_write_time(path, ec);
+  return path + "|" + std::to_string(size) + "|" + std::to_string(written.time_since_epoch().count());
+}
+
+}  // namespace
+
+int32_t TAafPlaceLookup::AtlasZoneOfName(const std::string& name, double longitude, double latitude) const
+{
+  // As the database finds the zone of a place: an atlas entry whose key
+  // agrees in its first 10 characters, within 10 arc minutes.
+  const std::string key = MakePlaceKey(TrimBlanksRight(name), {}).substr(0, 10);
+  TPlaceEntry at;
+  at.longitude = longitude;
+  at.latitude = latitude;
+  for (auto it = FirstOfName(m_atlas.begin(), m_atlas.end(), key);
+       it != m_atlas.end() && it->key.compare(0, key.size(), key) == 0; ++it)
+    if (SamePlace(it->place, at)) return it->place.zoneRef;
+  return 0;
+}
+
+void TAafPlaceLookup::Refresh()
+{
+  auto pathOf = [this](int id) { return m_paths ? m_paths(id) : DataFilePath(static_cast<int16_t>(id)); };
+  auto keyed = [](std::vector<TPlaceEntry> places) {
+    std::vector<TKeyed> out;
+    out.reserve(places.size());
+    for (TPlaceEntry& p : places) out.push_back({MakePlaceKey(p.name, {}).substr(0, 20), std::move(p)});
+    // The atlas's places of one name stand by size; the order among them
+    // is kept.
+    std::stable_sort(out.begin(), out.end(), [](const TKeyed& a, const TKeyed& b) { return a.key < b.key; });
+    return out;
+  };
+  // The atlas is read once; the user's file, to which the entry dialog adds
+  // places, is looked at again after a second.
+  const auto now = std::chrono::steady_clock::now();
+  if (!m_atlasStamp.empty() && now - m_checked < std::chrono::seconds(1)) return;
+  m_checked = now;
+  const std::string atlasStamp = m_atlasStamp.empty() ? FileStamp(pathOf(kFileAtlas)) : m_atlasStamp;
+  const std::string userStamp = FileStamp(pathOf(kFileUserPlaces));
+  if (atlasStamp == m_atlasStamp && userStamp == m_userStamp) return;
+  m_found.clear();
+  COrtSet places(m_paths);
+  if (atlasStamp != m_atlasStamp) m_atlas = keyed(places.AtlasPlaces());
+  if (userStamp != m_userStamp) m_user = keyed(places.UserPlaces());
+  m_atlasStamp = atlasStamp;
+  m_userStamp = userStamp;
+}
+
+// The place of the name in the country (and state) of one reading; false
+// when the database has none.
+bool TAafPlaceLookup::Choose(const std::string& name, const TCountryReading& reading, const TCountryNames& names,
+                             TFound& found)
+{
+  const std::string asked = TrimBlanksRight(MakePlaceKey(name, {}).substr(0, 20));
+  if (asked.empty()) return false;
+  struct TCandidate
+  {
+    const TPlaceEntry* place;
+    int rest;
+  };
+  std::vector<TCandidate> candidates;
+  for (const std::vector<TKeyed>* list : {&m_atlas, &m_user}) {
+    for (auto it = FirstOfName(list->begin(), list->end(), asked);
+         it != list->end() && it->key.compare(0, asked.size(), asked) == 0; ++it) {
+      const TPlaceEntry& p = it->place;
+      if (!reading.Country.empty() && CountryOf(p.country) != CountryOf(reading.Country)) continue;
+      if (!reading.State.empty() && !p.user && names.StateAt(p.country, p.longitude, p.latitude) != reading.State)
+        continue;
+      // A place of the user's beside the atlas's place of its name is that
+      // place.
+      if (p.user && std::any_of(candidates.begin(), candidates.end(), [&](const TCandidate& c) {
+            return !c.place->user && SamePlace(*c.place, p) &&
+                   MakePlaceKey(c.place->name, {}).substr(0, 20) == it->key;
+          }))
+        continue;
+      candidates.push_back({&p, RestOfName(it->key.substr(asked.size()))});
+    }
+  }
+  if (candidates.empty()) return false;
+  // The name as written before the name with a qualifier before a mere
+  // beginning; of these the largest, and of equal ones the first.
+  const auto size = [](const TPlaceEntry& p) { return p.size == 255 ? -1 : int(p.size); };
+  const TCandidate* best = &candidates.front();
+  for (const TCandidate& c : candidates)
+    if (c.rest < best->rest || (c.rest == best->rest && size(*c.place) > size(*best->place))) best = &c;
+  const TPlaceEntry& place = *best->place;
+  const bool otherPlace = std::any_of(candidates.begin(), candidates.end(), [&](const TCandidate& c) {
+    return c.rest <= 1 && !SamePlace(*c.place, place);
+  });
+
+  TAafPlaceAnswer& answer = found.answer;
+  answer.PlaceFound = true;
+  answer.Name = place.name;
+  answer.Country = place.country;
+  answer.Longitude = place.longitude;
+  answer.Latitude = place.latitude;
+  if (best->rest == 2 || otherPlace) {
+    const std::string state = place.user ? std::string() : names.StateAt(place.country, place.longitude, place.latitude);
+    answer.Guess = place.name + " (" + (state.empty() ? "" : names.StateName(place.country, state) + ", ") +
+                   place.country + ")";
+  }
+  found.zoneRef = place.zoneRef;
+  if (place.user) {
+    // The zone of the atlas's place of the name there, else of the atlas's
+    // place nearest to it.
+    found.zoneRef = AtlasZoneOfName(place.name, place.longitude, place.latitude);
+    if (found.zoneRef <= 0)
+      found.zoneRef = Zones().NearestAtlasZoneRef(place.longitude, place.latitude, kNearbyMinutes,
+                                                  AtlasCountryCode(place.country));
+    if (found.zoneRef <= 0) found.zoneRef = -1;
+  }
+  found.found = true;
+  return true;
+}
+
 TAafPlaceAnswer TAafPlaceLookup::LookUpPlace(const std::string& name, const std::string& country,
                                              const CTime& time)
 {
-  TAafPlaceAnswer answer;
-  const TCountryNames& names =
-      TCountryNames::Of(m_paths ? m_paths(kFileCountries) : DataFilePath(kFileCountries));
-  std::vector<TCountryReading> readings = CountryReadings(country, names);
-  if (readings.empty()) readings.push_back({});
-  // The database object lives only for this one look-up. A field read two
-  // ways ("IN": India or Indiana) is looked up both ways; where the place is
-  // found in only one, that one holds; where in both, the country, and the
-  // other reading is told.
-  std::unique_ptr<COrtSet> found;
-  size_t foundReading = 0;
-  for (size_t i = 0; i < readings.size(); ++i) {
-    auto places = std::make_unique<COrtSet>(m_paths);
-    if (!FindPlace(*places, name, readings[i], names)) continue;
-    if (!found) {
-      found = std::move(places);
-      foundReading = i;
-    } else {
-      answer.OtherReading = ReadingText(readings[i], names);
-      answer.Reading = ReadingText(readings[foundReading], names);
-      break;
+  Refresh();
+  auto [cached, added] = m_found.try_emplace({name, country});
+  TFound& found = cached->second;
+  if (added) {
+    const TCountryNames& names =
+        TCountryNames::Of(m_paths ? m_paths(kFileCountries) : DataFilePath(kFileCountries));
+    std::vector<TCountryReading> readings = CountryReadings(country, names);
+    if (readings.empty()) readings.push_back({});
+    // A field read two ways ("IN": India or Indiana) is looked up both
+    // ways; where the place is found in only one, that one holds; where in
+    // both, the country, and the other reading is told.
+    size_t foundReading = 0;
+    for (size_t i = 0; i < readings.size(); ++i) {
+      TFound tried;
+      if (!Choose(name, readings[i], names, tried)) continue;
+      if (!found.found) {
+        found = tried;
+        foundReading = i;
+      } else {
+        found.answer.OtherReading = ReadingText(readings[i], names);
+        found.answer.Reading = ReadingText(readings[foundReading], names);
+        break;
+      }
     }
   }
-  if (!found) return answer;
-  COrtSet& places = *found;
-  const COrt& place = places.FoundPlace;
-
-  answer.PlaceFound = true;
-  answer.Name = place.GetName();
-  answer.Country = TrimBlanksRight(place.CountryCode);
-  answer.Longitude = place.GetLongitude();
-  answer.Latitude = place.GetLatitude();
+  TAafPlaceAnswer answer = found.answer;
+  if (!found.found) return answer;
 
   TZoneQuery query;
   query.placeName = answer.Name;
@@ -125,8 +264,9 @@ TAafPlaceAnswer TAafPlaceLookup::LookUpPlace(const std::string& name, const std:
   query.placeKnown = true;
   query.civilYear = DecodeDateCode(time.GetDateCode()).Year;
   query.clockCountry = HoroscopeSettings().ClockPlace().CountryCode;
-
-  TakeZoneOfClockTime(places, query, time, answer.Longitude, answer);
+  COrtSet& zones = Zones();
+  zones.ZoneRef = found.zoneRef;
+  TakeZoneOfClockTime(zones, query, time, answer.Longitude, answer);
   return answer;
 }
 
@@ -134,7 +274,7 @@ TAafPlaceAnswer TAafPlaceLookup::ZoneAtCoordinates(const std::string& name, cons
                                                    double longitude, double latitude, const CTime& time)
 {
   TAafPlaceAnswer answer;
-  COrtSet places(m_paths);
+  COrtSet& places = Zones();
   TZoneQuery query;
   query.placeName = name;
   query.country = country;
@@ -145,7 +285,8 @@ TAafPlaceAnswer TAafPlaceLookup::ZoneAtCoordinates(const std::string& name, cons
   query.clockCountry = HoroscopeSettings().ClockPlace().CountryCode;
   // The place of that name near the coordinates, else the atlas's place
   // nearest to them, in the record's country when it names one.
-  places.FindAtlasZoneRef(query);
+  Refresh();
+  places.ZoneRef = AtlasZoneOfName(name, longitude, latitude);
   if (places.ZoneRef <= 0)
     places.ZoneRef = places.NearestAtlasZoneRef(longitude, latitude, kNearbyMinutes, AtlasCountryCode(country));
   if (places.ZoneRef <= 0)

@@ -4,7 +4,15 @@
 // from the atlas and the user place file.
 
 #include "calc/horoscope_exchange.h"
+#include "data/country_codes.h"
 #include "data/place_db.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 class TAafPlaceLookup : public IAafPlaceLookup
 {
@@ -13,20 +21,57 @@ public:
   // settings.
   explicit TAafPlaceLookup(TDataPathResolver paths = {});
 
-  // A place counts as found only when the name of the place the database
-  // ends on begins with the name asked for (compared by place key, so
-  // "New York" finds "New York City") and, when a country is given, the
-  // country agrees: the browse of the database always ends on some place,
-  // and a neighbour of another name must not lend its coordinates to the
-  // record. The country may be written in the conventions of other
-  // programs, or named, in German or English, or given by a state or
-  // province (CountryReadings); a field that reads two ways is looked up
-  // both ways, and the answer tells both where both find the place.
+  ~TAafPlaceLookup() override;
+
+  // The places of the atlas and of the user place file in the country (and
+  // state) asked for whose name is the name asked for (compared by place
+  // key, so case and accents do not count); else whose name is it followed
+  // by a qualifier ("Frankfurt am Main", "Frankfurt (Oder)", "New York
+  // City"); else whose name begins with it ("Bad Salzuflen" for "Bad"). Of
+  // several the largest is taken; the answer's Guess names it when others
+  // lie elsewhere, or when only a beginning of a name fits. A neighbour of
+  // another name never lends its coordinates to the record. The country may
+  // be written in the conventions of other programs, or named, in German or
+  // English, or given by a state or province (CountryReadings); a field
+  // that reads two ways is looked up both ways, and the answer tells both
+  // where both find the place. A place of the user's file, which names no
+  // state, passes any state; its zone is that of the atlas's place of its
+  // name there, else of the atlas's place nearest to it.
   TAafPlaceAnswer LookUpPlace(const std::string& name, const std::string& country,
                               const CTime& time) override;
   TAafPlaceAnswer ZoneAtCoordinates(const std::string& name, const std::string& country, double longitude,
                                     double latitude, const CTime& time) override;
 
 private:
+  struct TKeyed
+  {
+    std::string key;  // the name's part of the place key
+    TPlaceEntry place;
+  };
+  // A place found for a name and a country field, without its zone.
+  struct TFound
+  {
+    bool found = false;
+    TAafPlaceAnswer answer;
+    int32_t zoneRef = -1;
+  };
+
+  // Reads the atlas and the user place file again when they changed.
+  void Refresh();
+  COrtSet& Zones();
+  // The zone reference of the atlas's place of the name near a point; 0
+  // when none lies within 10 arc minutes.
+  int32_t AtlasZoneOfName(const std::string& name, double longitude, double latitude) const;
+  bool Choose(const std::string& name, const TCountryReading& reading, const TCountryNames& names,
+              TFound& found);
+
   TDataPathResolver m_paths;
+  std::vector<TKeyed> m_atlas;
+  std::vector<TKeyed> m_user;
+  std::string m_atlasStamp;
+  std::string m_userStamp;
+  std::chrono::steady_clock::time_point m_checked;
+  std::map<std::pair<std::string, std::string>, TFound> m_found;
+  // The zone files, read once for all look-ups.
+  std::unique_ptr<COrtSet> m_zones;
 };

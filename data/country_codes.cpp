@@ -215,8 +215,11 @@ void TCountryNames::Load(const std::string& countryFile)
   std::ifstream in(countryFile, std::ios::binary);
   for (char rec[kRecord]; in.read(rec, kRecord);) {
     const std::string code = Trimmed(std::string(rec, 4));
-    const size_t length = std::min<size_t>(static_cast<unsigned char>(rec[4]), kRecord - 5);
-    const std::string name = TrimBlanksRight(OemToAnsiStr(std::string_view(rec + 5, length)));
+    // A length past the record's name field is a damaged record: its name
+    // is not taken.
+    const size_t length = static_cast<unsigned char>(rec[4]);
+    const std::string name =
+        length > kRecord - 5 ? std::string() : TrimBlanksRight(OemToAnsiStr(std::string_view(rec + 5, length)));
     if (code.empty()) continue;
     m_nameOfCode.emplace(code, name.empty() ? code : name);
     if (!name.empty()) m_codeOfName.emplace(FoldedName(name), code);

@@ -320,6 +320,11 @@ void COrtSet::SeekAtlas(const std::string& key)
 {
   if (!LoadAtlas())
     return;
+  // The places of one name follow each other by size, the largest first,
+  // not by country: the bisection goes by the name alone and stops before
+  // the first block that can hold it, so that the scan below meets the whole
+  // run of the name whatever country the key carries.
+  const std::string name = key.substr(0, 20);
   int64_t lo = 0;
   int64_t hi = m_lastBlock;
   while (hi > lo + 1)
@@ -327,12 +332,12 @@ void COrtSet::SeekAtlas(const std::string& key)
     const int64_t mid = lo + (hi - lo) / 2;
     ReadBlock(mid);
     m_entry = 0;
-    const std::string first = AtlasKey();
+    const std::string first = AtlasKey().substr(0, 20);
     m_entry = LastEntryOfBlock();
-    const std::string last = AtlasKey();
-    if (first > key)
+    const std::string last = AtlasKey().substr(0, 20);
+    if (first >= name)
       hi = mid;
-    else if (last < key)
+    else if (last < name)
       lo = mid;
     else
       lo = hi = mid;
@@ -364,6 +369,87 @@ void COrtSet::SeekAtlas(const std::string& key)
   m_entry = candEntry;
   AtlasDistinct = true;
   m_atlasWithin = true;
+}
+
+std::vector<TPlaceEntry> COrtSet::AtlasPlaces()
+{
+  std::vector<TPlaceEntry> places;
+  if (!LoadAtlas())
+    return places;
+  std::vector<std::string> countries;  // by zone reference, filled on demand
+  std::vector<bool> known;
+  for (int64_t b = 0; b <= m_lastBlock; ++b)
+  {
+    ReadBlock(b);
+    for (int i = 0; i <= LastEntryOfBlock(); ++i)
+    {
+      const AtlasEntry e = EntryAt(i);
+      const auto ref = static_cast<size_t>(e.zoneRef);
+      if (ref >= known.size())
+      {
+        known.resize(ref + 1, false);
+        countries.resize(ref + 1);
+      }
+      if (!known[ref])
+      {
+        countries[ref] = TrimBlanksRight(OemToAnsiStr(AtlasEntryCountry(e.zoneRef)));
+        known[ref] = true;
+      }
+      TPlaceEntry p;
+      p.name = TrimBlanksRight(CutChars(e.name, 20));
+      p.country = countries[ref];
+      p.longitude = e.lonMin / 60.0;
+      p.latitude = e.latMin / 60.0;
+      p.zoneRef = e.zoneRef;
+      places.push_back(std::move(p));
+    }
+  }
+  m_block = nullptr;
+  m_entry = -1;
+  // The sizes lie beside the atlas, one byte for each of its entries.
+  std::string sizesPath = PathOf(kFileAtlas);
+  sizesPath = sizesPath.substr(0, sizesPath.find_last_of('/') + 1) + "place_sizes.dat";
+  TAtlasFile sizes;
+  if (sizes.Load(sizesPath) && sizes.Size() == static_cast<int64_t>(places.size()) && !places.empty())
+  {
+    const uint8_t* bytes = sizes.At(0, sizes.Size());
+    for (std::size_t i = 0; i < places.size(); ++i)
+      places[i].size = bytes[i];
+  }
+  return places;
+}
+
+std::vector<TPlaceEntry> COrtSet::UserPlaces()
+{
+  std::vector<TPlaceEntry> places;
+  if (!FileExists(PathOf(kFileUserPlaces)))
+    return places;
+  bool opened;
+  if (!OpenUserFile(opened))
+    return places;
+  const int64_t count = m_rec.RecordCount();
+  if (count > 0)
+  {
+    const TPlaceRecord head = ReadUser(0);
+    // every step follows a link: a damaged file whose links run in a circle
+    // ends after as many steps as it has records
+    int64_t n = head.next;
+    for (int64_t steps = 0; steps < count && n > 0 && n < count && n != head.prev; ++steps)
+    {
+      const TPlaceRecord r = ReadUser(n);
+      TPlaceEntry p;
+      p.name = TrimBlanksRight(r.name);
+      p.country = TrimBlanksRight(r.country);
+      p.longitude = r.Longitude();
+      p.latitude = r.Latitude();
+      p.size = r.size;
+      p.user = true;
+      places.push_back(std::move(p));
+      n = r.next;
+    }
+  }
+  CloseUserFile(opened);
+  return places;
 }
 
 // ---------------------------------------------------------------- user cursor

@@ -50,6 +50,19 @@ struct TPlaceRecord
 };
 
 
+// A place of the atlas or of the user place file as a list of all places
+// gives it.
+struct TPlaceEntry
+{
+  std::string name;      // blanks at the end removed
+  std::string country;   // the same
+  double longitude = 0;
+  double latitude = 0;
+  int32_t zoneRef = -1;  // an atlas entry's zone reference; -1 for the user's places
+  uint8_t size = 255;    // size code, 255 none
+  bool user = false;
+};
+
 // What the zone search reads of a horoscope: its place and its moment.
 struct TZoneQuery
 {
@@ -95,6 +108,13 @@ public:
   bool LookupPlaceInCountry(std::string& name, const std::string& country, char mode);
   int PlacesAroundName(const std::string& name, std::vector<TPlaceRecord>& list, int before, int after);
   TStepStatus StepPlace(TPlaceRecord& record, char mode);
+
+  // Every place of the atlas in the order of its file, with the size codes
+  // of the file of sizes beside it (255 where that file is missing or does
+  // not match the atlas). The atlas cursor is left before its first entry.
+  std::vector<TPlaceEntry> AtlasPlaces();
+  // Every place of the user place file, in the order of its links.
+  std::vector<TPlaceEntry> UserPlaces();
 
   // User place file upkeep.
   void InsertUserPlace(const COrt& place);

@@ -185,6 +185,10 @@ TEST(AafZoneAtCoordinates, CoordinatesWithoutAZoneAreReadInTheZoneOfThePlace)
       {"#A93:Doe,John,*,4.7.1976,10:00,Somewhere,USA", "#B93:*,40n43,74w00,*,*", "EDT", 4, 2442963.5, 10, true},
       {"#A93:Meier,Anna,*,15.7.1990,9:00,Hinterzwieselhofen,D", "#B93:*,48n10,11e32,*,*", "MESZ", -2, 2448087.5, 9, true},
       {"#A93:See,Mitte,*,15.7.1980,14:00,Atlantik,", "#B93:*,30n00,40w00,*,*", "", 0, 2444435.5, 14, false},
+      // Near a border between two zones: the place of the record's name
+      // holds, 8' from it (Elvas, Portugal, on summer time 1 h east), not
+      // the place that lies nearer (Badajoz, Spain, 2 h east).
+      {"#A93:Grenze,Nah,*,15.7.1990,12:00,Elvas,", "#B93:*,38n53,7w02,*,*", "WESZ", -1, 2448087.5, 12, true},
   };
   AtlasFolders folders;
   folders.CopyShipped("orte.dtx");
@@ -209,4 +213,30 @@ TEST(AafZoneAtCoordinates, CoordinatesWithoutAZoneAreReadInTheZoneOfThePlace)
     EXPECT_EQ(written->Next()->GetValue(4) == "*", !c.zoneKnown) << written->Next()->Text();
     EXPECT_EQ(written->Next()->GetValue(1) == "*", !c.zoneKnown) << written->Next()->Text();
   }
+}
+
+// A damaged country file whose length byte promises more than the 108
+// characters a record holds gives that record no name; the others keep
+// theirs.
+TEST(CountryReadings, ACountryRecordWithAnOverlongNameIsRefused)
+{
+  AtlasFolders folders;
+  auto record = [](const std::string& code, const std::string& name, uint8_t length) {
+    std::vector<uint8_t> r(113, ' ');
+    std::copy(code.begin(), code.end(), r.begin());
+    r[4] = length;
+    std::copy(name.begin(), name.end(), r.begin() + 5);
+    return r;
+  };
+  std::vector<uint8_t> file = record("XA", "Xanadu", 6);
+  const std::vector<uint8_t> damaged = record("XB", "Xbarien", 200);
+  file.insert(file.end(), damaged.begin(), damaged.end());
+  const std::string path = folders.User("CNT_QD.55");
+  WriteAll(path, file);
+  TCountryNames names;
+  names.Load(path);
+  EXPECT_EQ(names.CodesOfName("Xanadu"), std::vector<std::string>{"XA"});
+  EXPECT_EQ(names.CountryName("XA"), "Xanadu");
+  EXPECT_TRUE(names.CodesOfName("Xbarien").empty());
+  EXPECT_EQ(names.CountryName("XB"), "XB");
 }

@@ -7,6 +7,7 @@
 // record of it.
 #include "chart/graf_form.h"
 #include "core/ui/message_form.h"
+#include "data/place_db.h"
 #include "data/ui/file_window_form.h"
 #include "shell/file_dialog.h"
 #include "tests/shell/main_form_fixture.h"
@@ -70,6 +71,18 @@ const TSpellingCase kSpellings[] = {
     {"Lom\x82", "Togo", 1.217, 6.133, "Africa/Lome", 9, 9, 1999, 21, 0},
     {"Suva", "Fiji", 178.433, -18.133, "Pacific/Fiji", 24, 12, 2000, 23, 30},
     {"Bagdad", "Iraq", 44.4, 33.333, "Asia/Baghdad", 1, 6, 1985, 12, 0},
+    // Bare names: the place of the name as written, else of the name with
+    // its qualifier ("Frankfurt am Main", not "Frankfurt (Oder)"); of
+    // several the largest (Freiburg im Breisgau, not Freiburg an der Elbe;
+    // Springfield, Missouri), of those in the state where one is given
+    // (Springfield, Massachusetts, not the first Springfield of the country);
+    // only a beginning of a name: the largest place it begins (Bad
+    // Salzuflen).
+    {"Frankfurt", "D", 8.684, 50.116, "Europe/Berlin", 15, 7, 1980, 14, 0},
+    {"Freiburg", "D", 7.852, 47.996, "Europe/Berlin", 3, 2, 1965, 7, 30},
+    {"Springfield", "USA", -93.298, 37.215, "America/Chicago", 4, 7, 1976, 10, 0},
+    {"Springfield", "MA", -72.590, 42.101, "America/New_York", 4, 7, 1976, 10, 0},
+    {"Bad", "D", 8.744, 52.086, "Europe/Berlin", 1, 1, 2000, 0, 30},
     // In both: the country holds, and the message says so (below).
     {"Salem", "IN", 78.167, 11.65, "Asia/Kolkata", 1, 3, 1970, 6, 0},
 };
@@ -213,6 +226,76 @@ TEST_F(ExchangeSpellingsTest, EveryUnplacedRecordAndEveryTwofoldCountryIsNamed)
     form.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("exchange_records_unsettled_end.png"));
   }
   form.close();
+}
+
+// A bare name that fits several places of the country, far apart, or only
+// the beginning of a place's name is named after the opening, with the
+// place taken; a name that fits one place, or one and its districts, is not.
+TEST_F(ExchangeSpellingsTest, ARecordPlacedByAChoiceOfPlacesIsNamedWithThePlaceTaken)
+{
+  const TSpellingCase day = {"", "", 0, 0, "", 15, 7, 1980, 14, 0};
+  auto record = [&](const std::string& surname, const char* place, const char* country) {
+    TSpellingCase c = day;
+    c.place = place;
+    c.country = country;
+    return Record(surname, c);
+  };
+  const std::string text = record("Eins", "Frankfurt", "D") + record("Zwei", "Springfield", "USA") +
+                           record("Drei", "Bad", "D") + record("Vier", "Berlin", "D") +
+                           record("F\x81nf", "Springfield", "MA") + record("Sechs", "Z\x81rich", "CH") +
+                           record("Sieben", "New York", "USA");
+  IFileWindow* file = OpenFile("bar.aaf", text, 7);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Bei diesen Horoskopen der Datei bar.aaf passt der Ortsname zu mehreren Orten oder nur zum Anfang eines "
+            "Ortsnamens; sie werden mit dem genannten Ort berechnet:\n"
+            "0: Test Eins: Frankfurt, D \u2013 Frankfurt am Main (D)\n"
+            "1: Test Zwei: Springfield, USA \u2013 Springfield (Missouri, USA)\n"
+            "2: Test Drei: Bad, D \u2013 Bad Salzuflen (D)");
+  EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+}
+
+// A place of the user's own place file, which names no state, is the place
+// of a record that gives its name and a state; its clocks are those of the
+// atlas's places near it.
+TEST_F(ExchangeSpellingsTest, APlaceOfTheUsersOwnFileIsFoundWithItsZone)
+{
+  {
+    COrtSet places;
+    COrt place;
+    place.SetName("Smallville");
+    place.CountryCode = "USA";
+    place.SetLongitude(-97.95);
+    place.SetLatitude(38.5);
+    place.SizeCode = 255;
+    places.InsertUserPlace(place);
+  }
+  const TSpellingCase c = {"Smallville", "KS", -97.95, 38.5, "America/Chicago", 12, 8, 1978, 18, 5};
+  IFileWindow* file = OpenFile("eigen.aaf", Record("Kent", c), 1);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+  ExpectChartAt(file, 0, c.longitude, c.latitude, JulianDayAt(c.zone, c.day, c.month, c.year, c.hour, c.minute));
+}
+
+// What the record itself settles is not asked about: a Julian day without a
+// zone may lie up to 14 hours further from the clock time than one with a
+// zone, and coordinates settle a country field that reads two ways.
+TEST_F(ExchangeSpellingsTest, TheRecordsOwnDayAndCoordinatesAreWeighedAsTheyStand)
+{
+  // 15.7.1980 12:00 is JD 2444436.0 as Universal Time, 2444435.958 at
+  // 1 h east.
+  const std::string text =
+      "#A93:Tag,Weit,*,15.7.1980,12:00,Berlin,D\r\n#B93:2444437.4,52n31,13e24,*,*\r\n\r\n"
+      "#A93:Tag,Zuweit,*,15.7.1980,12:00,Berlin,D\r\n#B93:2444437.7,52n31,13e24,*,*\r\n\r\n"
+      "#A93:Tag,Zone,*,15.7.1980,12:00,Berlin,D\r\n#B93:2444437.4,52n31,13e24,1hE00,0\r\n\r\n"
+      "#A93:Salem,Koordinaten,*,1.3.1970,6:00,Salem,IN\r\n#B93:*,11n39,78e10,5hE30,0\r\n\r\n";
+  IFileWindow* file = OpenFile("eigen.aaf", text, 4);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Bei diesen Horoskopen der Datei eigen.aaf passt der julianische Tag nicht zu Datum, Zeit und Zone; es "
+            "gilt der julianische Tag:\n1: Zuweit Tag\n2: Zone Tag");
 }
 
 // Files that other programs write in UTF-8: with a byte-order mark, whose

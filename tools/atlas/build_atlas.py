@@ -11,6 +11,7 @@ Sources (installed by this script when missing):
 
 Output:
   resources/atlas/CNT_QD.55 ZON_QD.55 TTX_QD.55 ORT_QD.55 TTA_QD.55
+  resources/atlas/place_sizes.dat (the size code of each place of ORT_QD.55)
   resources/user/orte.dtx akg.dtx zeitzone.dtx zonen.dtx
 
 Usage: tools/atlas/build_atlas.py [repository root]
@@ -454,7 +455,10 @@ def main():
         cc = country_code(p["iso"])
         key = place_key(name, cc)
         entries.append((key, -p["pop"], name, p, cc))
-    entries.sort(key=lambda e: (e[0], e[1], e[2]))
+    # The places of one name follow each other by size, the largest first,
+    # whatever their countries: a name typed finds the place a user most
+    # likely means, and the spin buttons step on to the smaller ones.
+    entries.sort(key=lambda e: (e[0][:20], e[1], e[0], e[2]))
     # the same name, country and place only once
     dedup = []
     seen = set()
@@ -498,6 +502,9 @@ def main():
         block_pairs += pairs_needed
     if block_entries:
         flush()
+
+    # one size code per atlas place, in the order of the place file
+    sizes = bytes(size_code(p["pop"]) for _, _, _, p, _ in entries)
 
     zon = bytearray()
     for name, off in zone_list:
@@ -572,7 +579,8 @@ def main():
 
     files = {os.path.join(atlas_dir, "CNT_QD.55"): cnt, os.path.join(atlas_dir, "ZON_QD.55"): zon,
              os.path.join(atlas_dir, "TTX_QD.55"): ttx, os.path.join(atlas_dir, "ORT_QD.55"): ort,
-             os.path.join(atlas_dir, "TTA_QD.55"): tta, os.path.join(user_dir, "orte.dtx"): orte,
+             os.path.join(atlas_dir, "TTA_QD.55"): tta, os.path.join(atlas_dir, "place_sizes.dat"): sizes,
+             os.path.join(user_dir, "orte.dtx"): orte,
              os.path.join(user_dir, "akg.dtx"): akg, os.path.join(user_dir, "zeitzone.dtx"): zeitzone,
              os.path.join(user_dir, "zonen.dtx"): zonen}
     for path, data in files.items():
