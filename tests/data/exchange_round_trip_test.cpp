@@ -566,17 +566,23 @@ TEST_F(ExchangeRoundTripTest, EqualHousesFromASetDegreeKeepTheirStartThroughADat
     h->SetStored(1);
     ASSERT_EQ(f->QuerySave(true), 1);
   }
+  // The horoscope as the file reads it (for the lists and the search) and
+  // the chart of it (F9).
+  std::unique_ptr<CHorDatei> file = OpenHorDatei(path, omReadOnly);
+  ASSERT_NE(file, nullptr);
+  std::unique_ptr<THorBasis> read = file->GetHoroscope(0);
+  ASSERT_NE(read, nullptr);
   OpenName = path;
   Main->Action("menOpen")->trigger();
   QApplication::processEvents();
   ASSERT_NE(Window(), nullptr);
   TGrafForm* chart = F9(0);
   ASSERT_NE(chart, nullptr);
-  THorBasis* shown = chart->GetChartHoroscope(0);
-  ASSERT_NE(shown, nullptr);
-  ASSERT_EQ(shown->GetHouseSystem(), hsEqualdef);
+  ASSERT_NE(chart->GetChartHoroscope(0), nullptr);
+  for (THorBasis* shown : {read.get(), chart->GetChartHoroscope(0)})
   for (const double hour : {-1.0, 0.0, 5.5}) {
     SCOPED_TRACE(hour);
+    ASSERT_EQ(shown->GetHouseSystem(), hsEqualdef);
     if (hour != 0.0) {
       shown->GetTime().SetLocalHour(std::fmod(shown->GetTime().GetLocalHour() + hour + 24.0, 24.0));
       shown->RecomputePlanets(255);
@@ -586,6 +592,7 @@ TEST_F(ExchangeRoundTripTest, EqualHousesFromASetDegreeKeepTheirStartThroughADat
     for (int i = 1; i <= 12; ++i)
       EXPECT_NEAR(NormRange(shown->Houses().GetCusp(i) - (123.4567 + 30.0 * (i - 1)), -180.0, 180.0), 0.0, 1e-6) << i;
   }
+  read->SetStored(1);
 }
 
 // A composite whose partner could not be read back from its sub-record (a
