@@ -381,6 +381,12 @@ void ExchangeRoundTripTest::ChartsAreTheSame(const TRoundTripCase* cases, const 
     ASSERT_NE(chart, nullptr);
     THorBasis* shown = chart->GetChartHoroscope(0);
     ASSERT_NE(shown, nullptr);
+    // A chart without a moment of its own (a composite) shows no date box:
+    // there is no date to show.
+    if (!shown->IsTimeKnown()) {
+      chart->grab();
+      EXPECT_TRUE(chart->TimeBoxes()[0].isNull()) << shown->GetTime().GetDateText(4) << " " << shown->GetTime().GetTimeText(2);
+    }
     TChartView got = View(*shown);
     // The notes are the details window's; the chart shows the short note.
     got.Note = want[i].Note;
