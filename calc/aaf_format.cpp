@@ -573,6 +573,8 @@ void TChunkHead::Analyse()
     if (pairs > 2 && cls == 11) m_kind = 16;
   } else {
     m_kind = cls == 24 ? 29 : cls == 25 ? 26 : 0;
+    // A birth this program stored as a heliocentric chart.
+    if (m_kind == 0 && info && AafNormalizeName(info->GetNamedValue("Helio")) == "1") m_kind = 27;
   }
   m_com = m_src = m_ix = nullptr;
   for (TChunk* c = m_effective; c; c = c->Next()) {
@@ -837,9 +839,17 @@ TAafValue B93Field(TChunk* b93, int field)
     return r;
   }
   switch (field) {
-    case 2:
+    case 2: {
       if (!ParsePlainNumber(v, r.Value)) r.Unreadable = true;
+      const std::string t = TrimAll(v);
+      const size_t point = t.find('.');
+      if (point != std::string::npos) {
+        size_t digits = point + 1;
+        while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
+        r.Rounding = 0.5 * std::pow(10.0, -static_cast<double>(digits - point - 1));
+      }
       return r;
+    }
     case 3: ParseLatitudeText(v, r.Value, err, kStoredText); break;
     case 4: ParseLongitudeText(v, r.Value, err, kStoredText); break;
     case 5: ParseZoneText(v, r.Value, err, kStoredText); break;
@@ -865,7 +875,9 @@ TAafValue TimeOf(TChunk* c)
     return r;
   }
   int32_t err = 0;
-  ParseTimeText(v, r.Value, err, kStoredText);
+  // A clock time never carries minutes or seconds over: "14:75" is no
+  // quarter past three but a faulty record, as "25:10" is.
+  ParseTimeText(v, r.Value, err, kTypedText);
   if (err != 0 || !std::isfinite(r.Value)) {
     r.Unreadable = true;
     r.Value = 0;

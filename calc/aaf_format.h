@@ -123,6 +123,8 @@ struct TAafValue {
   bool Unknown = false;     // "*"
   bool Unreadable = false;  // a value that does not parse
   bool Absent = false;      // no such chunk
+  // Of a day number: half its last decimal as the text gives it.
+  double Rounding = 0.5;
   bool Ok() const { return !Unknown && !Unreadable && !Absent; }
 };
 

@@ -266,7 +266,10 @@ void THorBasis::Assign(THorBasis0& source0) {
   SetHouseSystem(source->GetHouseSystem());
   if (GetHouseSystem() == hsEqualdef) {
     if (auto* equal = dynamic_cast<CHausEqual*>(haus_.get()))
-      equal->SetFormulaText(FormatFloatDot(4, 0, source->HouseCusp(1)));
+      // To the ten-thousandth of a degree, as the files keep it: a whole
+      // degree would move every cusp of the copy (the chart window's) by up
+      // to a degree.
+      equal->SetFormulaText(FormatFloatDot(0, 4, source->HouseCusp(1)));
   }
   NoteNumber = source->NoteNumber;
   LongNoteFlag = source->LongNoteFlag;

@@ -25,6 +25,9 @@ constexpr int kRecordPoints = 11;
 
 IAafPlaceLookup* g_placeLookup = nullptr;
 
+// What the arithmetic of a day number adds to the rounding of its text.
+constexpr double kDayNumberArithmetic = 2e-9;
+
 // The first n characters of a UTF-8 text.
 std::string CutChars(const std::string& text, std::size_t n) {
   std::size_t count = 0;
@@ -355,6 +358,22 @@ std::string AafDateText(const CEphTime& time) {
 
 }  // namespace
 
+void SetAafMoment(CEphTime& time, bool clockKnown, const TAafValue& dayNumber, bool zoneGiven, double offset) {
+  const double before = time.GetZoneOffset();
+  if (zoneGiven && !time.IsLocalMeanTime()) time.SetZoneOffset(offset);
+  const double apart = std::fabs(time.GetJulianDay() - dayNumber.Value);
+  const double rounding = dayNumber.Rounding + kDayNumberArithmetic;
+  if (clockKnown && apart <= rounding) return;
+  // Less than a second apart: the clock time was written without the
+  // fraction of its second (a return found by its search); the zone holds.
+  if (clockKnown && apart < 1.0 / 86400 + rounding) {
+    time.SetJulianDay(dayNumber.Value);
+    return;
+  }
+  time.SetZoneOffset(before);
+  time.SetJulianDayKeepLocal(dayNumber.Value);
+}
+
 bool AafZoneOffset(TChunkHead& head, double& offset) {
   const TAafValue zone = GetAafB93Value(&head, 5);
   if (!zone.Ok()) return false;
@@ -399,7 +418,14 @@ void WriteAafHoroscopeChunks(std::uint8_t chunkType, const std::string& key, int
   TChunk* coordinates = head.AppendChunk(kAafB93);
   coordinates->SetText("*,*,*,*,*");
   if (moment) {
-    coordinates->SetValue(1, TrimBlanks(FormatFloatDot(13, 5, time->GetJulianDay())));
+    // Five decimals (0.43 s) beside a clock time on its second, which gives
+    // the moment; a moment between seconds (a return found by its search, a
+    // combin's mean) takes eight, so that its axes come back to the second
+    // of arc.
+    const double seconds = time->GetLocalHour() * 3600.0;
+    const bool onItsSecond = std::fabs(seconds - std::round(seconds)) < 1e-3;
+    coordinates->SetValue(
+        1, TrimBlanks(onItsSecond ? FormatFloatDot(13, 5, time->GetJulianDay()) : FormatFloatDot(17, 8, time->GetJulianDay())));
     if (time->IsLocalMeanTime())
       coordinates->SetValue(5, "L");
     else
@@ -512,6 +538,10 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
       // of the longitude.
       if (!time.IsLocalMeanTime()) time.SetZoneOffset(answer.ZoneOffset);
     }
+  } else {
+    // A chart without a place (a heliocentric one) keeps the zone its clock
+    // time was read in all the same.
+    time.SetZoneName(AafValueOrEmpty(head.GetZoneText()));
   }
 
   const TAafValue jd = GetAafB93Value(&head, 2);
@@ -519,7 +549,11 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
   const bool zoneGiven = AafZoneOffset(head, offset);
   if (kind_ != hkSekundaer) {
     if (jd.Ok()) {
-      time.SetJulianDayKeepLocal(jd.Value);
+      // The day number is written to five decimals (0.43 s), the clock time
+      // to the second: where clock time, date and zone give the day number
+      // within its rounding, they give the moment, and a chart that goes
+      // through the file keeps its axes to the second of arc.
+      SetAafMoment(time, hour.Ok(), jd, zoneGiven, offset);
     } else if (zoneGiven) {
       // Many programs write the moment only as clock time and zone. The
       // zone's name goes with it where it names this offset.
@@ -580,4 +614,7 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
 
 void THorBasis::StoreToAaf(std::unique_ptr<TChunkHead>& chunk) {
   WriteAafHoroscopeChunks(kAafA93, std::string(), acmFull, chunk, *this);
+  // The exchange format has no word for a heliocentric chart: another
+  // program reads the birth, this one the chart it was.
+  if (chunk && HelioDefault) chunk->SetChunkNamedValue(kAafInfo, "Helio", "1");
 }

@@ -87,4 +87,11 @@ class IAafPlaceLookup {
 // installs one. The caller keeps ownership and installs nullptr before it
 // frees its object.
 IAafPlaceLookup* AafPlaceLookup();
+
+// The moment of a time read from an exchange record: the day number is
+// written to five decimals (0.43 s), the clock time to the second; where the
+// date, clock time and zone give the day number within the rounding of its
+// text, they give the moment, else the day number does (keeping the local
+// date and hour). offset: the record's zone, when it gives one.
+void SetAafMoment(CEphTime& time, bool clockKnown, const TAafValue& dayNumber, bool zoneGiven, double offset);
 void SetAafPlaceLookup(IAafPlaceLookup* lookup);

@@ -57,6 +57,8 @@ constexpr Entry kTable[] = {
     {433, dfQuendal55, "TTX_QD.55", Kind::Shipped},
     {434, dfQuendal55, "ORT_QD.55", Kind::Shipped},
     {435, dfQuendal55, "TTA_QD.55", Kind::Shipped},
+    // The offsets of the zone file's records to the second, beside its minutes.
+    {455, dfQuendal55, "ZON_SEC.55", Kind::Shipped},
     {436, dfParameterX, "orte.dtx", Kind::UserCopy},
     {437, dfParameterX, "orte.dt1", Kind::Plain},
     {438, dfParameterX, "zeitzone.dtx", Kind::UserCopy},

@@ -492,7 +492,9 @@ std::unique_ptr<THorBasis> CAafDatei::GetHoroscope(int n)
 
 bool CAafDatei::PutHoroscope(int n, THorBasis& horoscope)
 {
-  horoscope.SetHeliocentric(false);
+  // A chart stored is the chart of its kind: a birth shown heliocentric
+  // goes in geocentric, a heliocentric chart stays one.
+  if (horoscope.IsHeliocentric() != (horoscope.HelioDefault != 0)) horoscope.SetHeliocentric(horoscope.HelioDefault != 0);
   std::unique_ptr<TChunkHead> chain;
   horoscope.StoreToAaf(chain);
   if (!chain) return false;
@@ -515,7 +517,8 @@ bool CAafDatei::PutHoroscope(int n, THorBasis& horoscope)
   }
   // A record that the reader would reject, or that would be cut, is not
   // written: the horoscope could never come back from it.
-  if (!AafRecordReadsBack(*chain, putProblem_, horoscope.GetKind())) return false;
+  if (!AafRecordReadsBack(*chain, putProblem_, horoscope.HelioDefault ? hkHeliozentrisch : horoscope.GetKind()))
+    return false;
   return AccessRecord(n, true, std::move(chain)) != nullptr;
 }
 

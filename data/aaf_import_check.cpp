@@ -104,6 +104,24 @@ void FindZoneOfPlace(THorBasis* h, int n, const std::string& name, TAafImportFin
   if (answer.ClockTimeAmbiguous) findings.ClockTimeAmbiguous.emplace_back(n, name);
 }
 
+// A date written with slashes whose day and month could change places and
+// still make a date ("7/4/1980": 7 April, or 4 July as a program of the
+// United States means it): the date followed by the reading taken and the
+// other one; empty for any other date.
+std::string SlashDateReadings(TChunkHead& record)
+{
+  const std::string text = TrimBlanks(record.EffectiveHead()->GetValue(4));
+  if (text.find('/') == std::string::npos) return {};
+  int day = 0, month = 0, year = 0;
+  uint8_t calendar = 0;
+  int32_t error = 0;
+  bool twoDigitYear = false, gregorianChosen = false;
+  ParseDateText(text, day, month, year, calendar, error, twoDigitYear, gregorianChosen, kStoredText);
+  if (error != 0 || day == month || day > 12) return {};
+  const auto date = [year](int d, int m) { return std::to_string(d) + "." + std::to_string(m) + "." + std::to_string(year); };
+  return text + " \u2013 " + date(day, month) + ", nicht " + date(month, day);
+}
+
 std::string Section(const std::string& head, const std::vector<std::pair<int, std::string>>& entries)
 {
   std::string text = head;
@@ -141,6 +159,8 @@ TAafImportFindings FindUnsettledRecords(CAafDatei& file)
     if (!guess.empty()) findings.PlaceGuessed.emplace_back(n, name + ": " + guess);
     if (JulianDayContradicts(*record)) findings.DayContradicts.emplace_back(n, name);
     if (ZoneFromThePlace(*record)) FindZoneOfPlace(horoscope(), n, name, findings);
+    if (const std::string readings = SlashDateReadings(*record); !readings.empty())
+      findings.SlashDate.emplace_back(n, name + ": " + readings);
   }
   return findings;
 }
@@ -187,6 +207,11 @@ std::string UnsettledRecordsMessage(const TAafImportFindings& findings, const st
                         "Zeitzone vor der Umstellung:",
                     findings.ClockTimeAmbiguous);
   }
+  if (!findings.SlashDate.empty())
+    add(Section("Bei diesen Horoskopen der Datei " + fileTitle +
+                    " lässt sich das Datum mit Schrägstrichen als Tag/Monat und als Monat/Tag lesen; es gilt "
+                    "Tag/Monat:",
+                findings.SlashDate));
   return text;
 }
 

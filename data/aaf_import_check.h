@@ -32,6 +32,9 @@ struct TAafImportFindings {
   // A clock time without a zone that the clocks of the place skipped or
   // showed twice: read in the zone in force before the change.
   std::vector<std::pair<int, std::string>> ClockTimeAmbiguous;
+  // A date with slashes that reads as a valid date either way ("7/4/1980"):
+  // read day first. The name followed by the date and both readings.
+  std::vector<std::pair<int, std::string>> SlashDate;
 };
 
 // Reads every record of the file once, past the record cache; deleted and

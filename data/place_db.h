@@ -24,6 +24,7 @@ enum TPlaceFileId : int {
   kFileUserRebuild = 437,// orte.dt1
   kFileUserZones = 438,  // zeitzone.dtx
   kFileCities = 445,     // akg.dtx
+  kFileZoneSeconds = 455,// ZON_SEC.55: the offsets of ZON_QD.55 to the second
 };
 
 // Full path of a data file by its id; empty takes the data-file table of the
@@ -201,6 +202,7 @@ private:
   TAtlasFile m_ttx;
   TAtlasFile m_cnt;
   TAtlasFile m_tta;
+  TAtlasFile m_zonSeconds;
 
   // user cursor and the record file slot
   TRecordFile m_rec{kPlaceRecordSize};

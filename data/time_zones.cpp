@@ -27,18 +27,32 @@ constexpr double kMomentEpoch = 1490996.0;
 // Nested tables deeper than this can only come from a damaged file.
 constexpr int kMaxNesting = 32;
 
+constexpr int kZoneSecondsSize = 4;
+
 struct ZoneRecord
 {
   std::string name;
-  int offset = 0;
+  int offset = 0;   // minutes east of Greenwich, as the zone file keeps it
+  int seconds = 0;  // the same to the second
 };
 
-ZoneRecord ReadZone(const TAtlasFile& zon, int n)
+// A zone record with its offset to the second where the file of seconds
+// beside the zone file gives it: the clocks of Amsterdam kept +0:19:32, not
+// the +0:20 of the zone file. Seconds that do not round to the record's
+// minutes belong to another zone file and are not taken.
+ZoneRecord ReadZone(const TAtlasFile& zon, int n, const TAtlasFile& seconds)
 {
   const uint8_t* p = zon.At(static_cast<int64_t>(n) * kZoneSize, kZoneSize);
   ZoneRecord z;
   z.name = OemToAnsiStr(std::string_view(reinterpret_cast<const char*>(p + 1), std::min<int>(p[0], 46)));
   z.offset = GetInt16(p + 47);
+  z.seconds = z.offset * 60;
+  if (seconds.Exists() && seconds.RecordCount(kZoneSecondsSize) == zon.RecordCount(kZoneSize))
+  {
+    const int exact = GetInt32(seconds.At(static_cast<int64_t>(n) * kZoneSecondsSize, kZoneSecondsSize));
+    if (std::abs(exact - z.offset * 60) <= 30)
+      z.seconds = exact;
+  }
   return z;
 }
 
@@ -148,6 +162,8 @@ bool COrtSet::ZoneFromAtlas(std::string& text, std::string& zoneName, double& of
     m_zon.Load(PathOf(kFileZones));
   if (!m_tta.Exists())
     m_tta.Load(PathOf(kFileZoneChanges));
+  if (!m_zonSeconds.Exists())
+    m_zonSeconds.Load(PathOf(kFileZoneSeconds));
   if (!m_ttx.Exists() || ZoneRef < 0 || ZoneRef >= m_ttx.RecordCount(kTtxSize))
     return false;
   const uint8_t* ref = m_ttx.At(static_cast<int64_t>(ZoneRef) * kTtxSize, kTtxSize);
@@ -178,7 +194,7 @@ bool COrtSet::ZoneFromAtlas(std::string& text, std::string& zoneName, double& of
            FormatAngle(1, 0x0822, (mjd - day) * 24.0) + " Uhr " + z.name + " " +
            FormatAngle(1, 0x2446, -z.offset / 60.0);
     zoneName = CutChars(z.name, 20);
-    offset = -z.offset / 60.0;
+    offset = -z.seconds / 3600.0;
   };
 
   if (momentOf(first) > t)
@@ -186,7 +202,7 @@ bool COrtSet::ZoneFromAtlas(std::string& text, std::string& zoneName, double& of
     const int zn = zoneOf(first);
     if (zn == kLinkRecord || zn >= zoneCount)
       return false;
-    produce(ReadZone(m_zon, zn), momentOf(first));
+    produce(ReadZone(m_zon, zn, m_zonSeconds), momentOf(first));
     zoneName = "LMT";
     return false;
   }
@@ -253,14 +269,14 @@ bool COrtSet::ZoneFromAtlas(std::string& text, std::string& zoneName, double& of
   for (int zn : levels)
     if (zn >= zoneCount)
       return false;
-  const ZoneRecord deepest = ReadZone(m_zon, levels.back());
+  const ZoneRecord deepest = ReadZone(m_zon, levels.back(), m_zonSeconds);
   ZoneRecord zone = deepest;
   if (deepest.offset >= kVariantOffset && levels.size() > 1)
   {
     ZoneRecord upper = deepest;
     for (int i = static_cast<int>(levels.size()) - 2; i >= 0; --i)
     {
-      upper = ReadZone(m_zon, levels[i]);
+      upper = ReadZone(m_zon, levels[i], m_zonSeconds);
       if (upper.offset < kVariantOffset)
         break;
     }
@@ -270,7 +286,7 @@ bool COrtSet::ZoneFromAtlas(std::string& text, std::string& zoneName, double& of
     bool matched = false;
     for (int64_t n = 0; n < zoneCount; ++n)
     {
-      const ZoneRecord z = ReadZone(m_zon, static_cast<int>(n));
+      const ZoneRecord z = ReadZone(m_zon, static_cast<int>(n), m_zonSeconds);
       if (CutChars(z.name, 6) == key)
       {
         zone = z;

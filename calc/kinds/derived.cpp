@@ -157,7 +157,11 @@ void THorErgBasis::InitFromAaf(TChunkHead& head) {
   const TAafValue hour = GetAafB93Value(&head, 8);
   if (hour.Ok()) birth.SetLocalHour(hour.Value);
   const TAafValue julianDay = GetAafB93Value(&head, 9);
-  if (julianDay.Ok()) birth.SetJulianDayKeepLocal(julianDay.Value);
+  if (julianDay.Ok()) {
+    const TAafValue zone = GetAafB93Value(&head, 12);
+    const TAafValue summer = GetAafB93Value(&head, 13);
+    SetAafMoment(birth, hour.Ok(), julianDay, zone.Ok(), zone.Ok() ? -(zone.Value + (summer.Ok() ? summer.Value : 0.0)) : 0.0);
+  }
   COrt& place = GetOrt();
   place.SetName(AafValueOrEmpty(head.GetValue(6)));
   place.CountryCode = AafValueOrEmpty(head.GetValue(7));

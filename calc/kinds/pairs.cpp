@@ -448,6 +448,9 @@ void THorCompoBasis::InitFromArec(const TARec& rec) {
   // A record read into a pair that already has members replaces them.
   FreeMembers();
   THorPaarBasis::InitFromArec(rec);
+  // The record keeps no date for a pair without a moment of its own (its
+  // day 0.0.0): the chart shows none, as for a composite of an exchange file.
+  GetTime().SetTimeUnknown(true);
   ReadRecordMembers(rec, 2, GetKind() != 15);
   // Points beyond the record's own are midpoints of the members just built.
   for (int p = 14; p < PointCount(); ++p) {

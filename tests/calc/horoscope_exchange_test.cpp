@@ -548,9 +548,11 @@ TEST_F(ExchangeTest, AafRecordWithoutTimeReadsNoonWithTheUnknownMark) {
 }
 
 // A record keeps reading as it always did when its texts are beyond what the
-// data entry takes: a day the month lacks, minutes of 60 or more.
-TEST_F(ExchangeTest, AafRecordOfAnImpossibleDayOrSixtyMinutesIsReadAsBefore) {
-  auto head = ParseAafRecord({"#A93:Meier,Anna,*,31.2.1999,12:60,Ort,D", "#B93:*,52n75,13e60,-1:00,*"});
+// data entry takes: a day the month lacks, arc minutes of 60 or more. A clock
+// time of 60 minutes is no clock time: that record is faulty.
+TEST_F(ExchangeTest, AafRecordOfAnImpossibleDayOrSixtyArcMinutesIsReadAsBefore) {
+  EXPECT_TRUE(ParseAafRecord({"#A93:Meier,Anna,*,31.2.1999,12:60,Ort,D", "#B93:*,52n75,13e60,-1:00,*"})->IsFaultyRecord());
+  auto head = ParseAafRecord({"#A93:Meier,Anna,*,31.2.1999,13:00,Ort,D", "#B93:*,52n75,13e60,-1:00,*"});
   ASSERT_NE(head, nullptr);
   EXPECT_FALSE(head->IsFaultyRecord());
   EXPECT_TRUE(head->PassesStructureCheck());

@@ -338,6 +338,44 @@ TEST_F(AafFileTest, RoundTripsHoroscopesOfEveryKindThroughAFile)
   }
 }
 
+// A heliocentric chart stored into an exchange file comes back as the chart
+// it was, as it does from a data file: heliocentric, in its zone, its planets
+// where they stood. (A birth only shown heliocentric goes in geocentric, as
+// above.)
+TEST_F(AafFileTest, HeliocentricChartComesBackHeliocentric)
+{
+  const std::string path = P("helio.AAF");
+  std::unique_ptr<THorBasis> h = Person(hkHeliozentrisch, "Anna", "Helio");
+  ASSERT_TRUE(h && h->HelioDefault);
+  h->SetHeliocentric(true);
+  h->RecomputePlanets(255);
+  std::vector<double> before;
+  for (int p = 1; p <= 10; ++p) before.push_back(h->PlanetLongitude(p));
+  {
+    auto f = std::make_unique<CAafDatei>();
+    ASSERT_TRUE(f->Open(path, 1));
+    h->SetStored(0);
+    ASSERT_TRUE(f->Append(*h));
+    EXPECT_TRUE(h->IsHeliocentric());
+    ASSERT_TRUE(f->Save());
+  }
+  EXPECT_TRUE(dialogs_->Messages.empty());
+  auto f = OpenAaf(path);
+  ASSERT_EQ(f->Count(), 1);
+  std::unique_ptr<THorBasis> back;
+  f->LoadHoroscope(0, back);
+  ASSERT_TRUE(back);
+  // As the chart window shows it.
+  if (back->HelioDefault) back->SetHeliocentric(true);
+  EXPECT_EQ(back->GetFullKindTitle(0), "Heliozentr.");
+  EXPECT_EQ(back->GetTime().GetZoneName(), "MEZ");
+  for (int p = 1; p <= 10; ++p)
+    EXPECT_NEAR(std::remainder(back->PlanetLongitude(p) - before[static_cast<size_t>(p - 1)], 360.0) * 3600, 0.0, 1.0)
+        << "point " << p;
+  back->SetStored(1);
+  h->SetStored(1);
+}
+
 // A kind the exchange format has no word for would come back as the birth
 // radix: it is not written, and the user is told which kind it is.
 TEST_F(AafFileTest, KindTheExchangeCannotCarryIsRefusedByName)
@@ -503,13 +541,20 @@ TEST_F(AafFileTest, FieldChangesKeepTheRecordReadable)
   Write(path, kPlain1);
   auto f = OpenAaf(path);
   f->SetFullName(0, "Eva, Maria Schmidt");
+  f->SetIndexCode(0, 1, "K1");
   f->SetIndexCode(0, 2, "x,y");
   f->SetQuelle(0, "Amt, Kirchenbuch");
   ASSERT_TRUE(f->Save());
+  EXPECT_NE(Read(path).find("\r\n#IX_DALVOS:K1,x;y\r\n"), std::string::npos) << Read(path);
   auto g = OpenAaf(path);
   EXPECT_FALSE(g->TestState(0, hsFaulty));
   EXPECT_EQ(g->GetName(0), "Schmidt");
+  EXPECT_EQ(g->GetIndexCode(0, 1), "K1");
   EXPECT_EQ(g->GetIndexCode(0, 2), "x;y");
+  std::unique_ptr<THorBasis> h = g->GetHoroscope(0);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->GetCode(1), "K1");
+  h->SetStored(1);
   EXPECT_EQ(g->GetQuelle(0), "Amt, Kirchenbuch");
 }
 

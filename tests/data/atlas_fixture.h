@@ -43,11 +43,12 @@ public:
           {kFileZones, "ZON_QD.55"},          {kFileZoneRefs, "TTX_QD.55"},
           {kFileAtlas, "ORT_QD.55"},          {kFileZoneChanges, "TTA_QD.55"},
           {kFileUserPlaces, "orte.dtx"},      {kFileUserRebuild, "orte.dt1"},
-          {kFileUserZones, "zeitzone.dtx"},   {kFileCities, "akg.dtx"}};
+          {kFileUserZones, "zeitzone.dtx"},   {kFileCities, "akg.dtx"},
+          {kFileZoneSeconds, "ZON_SEC.55"}};
       const auto it = names.find(id);
       if (it == names.end())
         return {};
-      const bool inAtlas = id >= kFileCountries && id <= kFileZoneChanges;
+      const bool inAtlas = (id >= kFileCountries && id <= kFileZoneChanges) || id == kFileZoneSeconds;
       return (inAtlas ? atlasDir : user) + "/" + it->second;
     };
   }

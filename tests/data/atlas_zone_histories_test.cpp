@@ -2,9 +2,10 @@
 // against the system's zone database: the table must follow one of the
 // database's zones at each change either of them lists from 1900 (or the
 // table's first change) to the atlas's horizon, the start of 2100. The
-// offsets are compared a minute and an hour on either side of each change,
-// so a change at the wrong moment, a missing one and a period with the wrong
-// offset all show.
+// offsets are compared to the second (Amsterdam kept +0:19:32, Dublin
+// -0:25:21) a minute and an hour on either side of each change, so a change
+// at the wrong moment, a missing one and a period with the wrong offset all
+// show.
 #include "atlas_fixture.h"
 
 #include <QByteArray>
@@ -104,7 +105,7 @@ protected:
       Tables.push_back(table);
   }
 
-  // The atlas's offset in minutes east of Greenwich at a moment, as the
+  // The atlas's offset in seconds east of Greenwich at a moment, as the
   // program reads it for a place of the table.
   std::optional<int> AtlasOffset(const Table& t, int64_t utc)
   {
@@ -115,7 +116,7 @@ protected:
     double offset = 0;
     if (!Places.ZoneAtPlaceAndDate(text, zone, offset, query))
       return std::nullopt;
-    return static_cast<int>(std::lround(-offset * 60.0));
+    return static_cast<int>(std::lround(-offset * 3600.0));
   }
 
   const Reference& ReferenceOf(const QByteArray& id)
@@ -185,10 +186,7 @@ TEST_F(AtlasZoneHistories, EveryTableFollowsAZoneOfTheDatabaseAtEveryChange)
     std::vector<std::optional<int>> atlas;
     for (int64_t m : own)
       atlas.push_back(AtlasOffset(t, m));
-    // Offsets of the database may hold seconds; the atlas keeps whole minutes.
-    auto agrees = [](std::optional<int> minutes, int seconds) {
-      return minutes && std::abs(*minutes * 60 - seconds) <= 30;
-    };
+    auto agrees = [](std::optional<int> atlas, int seconds) { return atlas && *atlas == seconds; };
     std::string closest;
     std::size_t fewest = SIZE_MAX;
     bool followed = false;
@@ -200,7 +198,7 @@ TEST_F(AtlasZoneHistories, EveryTableFollowsAZoneOfTheDatabaseAtEveryChange)
       auto note = [&](int64_t m, std::optional<int> got, int want) {
         if (wrong++ == 0)
           first = QDateTime::fromSecsSinceEpoch(m, Qt::UTC).toString(Qt::ISODate).toStdString() + " UT: atlas " +
-                  (got ? std::to_string(*got) : std::string("none")) + " min, database " +
+                  (got ? MinutesText(*got) : std::string("none")) + " min, database " +
                   MinutesText(want) + " min";
       };
       for (std::size_t i = 0; i < own.size() && wrong < fewest; ++i)

@@ -38,7 +38,9 @@ struct TSweepPlace {
 
 // Northern and southern summer times, double summer times (Berlin, Moskau),
 // half-hour offsets (Kolkata, Adelaide), long spells without summer time
-// (Tokyo, Accra with its twenty-minute summer time).
+// (Tokyo, Accra with its twenty-minute summer time), offsets with seconds
+// (Amsterdam's +0:19:32 until 1937, Dublin's -0:25:21 until 1916, Moscow's
+// until 1922).
 const TSweepPlace kPlaces[] = {
     {"Berlin", "D", "Europe/Berlin"},         {"Hamburg", "D", "Europe/Berlin"},
     {"München", "D", "Europe/Berlin"},        {"Wien", "A", "Europe/Vienna"},
@@ -48,7 +50,8 @@ const TSweepPlace kPlaces[] = {
     {"Chicago", "USA", "America/Chicago"},    {"Sydney", "AUS", "Australia/Sydney"},
     {"Adelaide", "AUS", "Australia/Adelaide"}, {"Auckland", "NZ", "Pacific/Auckland"},
     {"Tokyo", "J", "Asia/Tokyo"},             {"Kolkata", "IND", "Asia/Kolkata"},
-    {"Accra", "GH", "Africa/Accra"},
+    {"Accra", "GH", "Africa/Accra"},          {"Amsterdam", "NL", "Europe/Amsterdam"},
+    {"Dublin", "IRL", "Europe/Dublin"},
 };
 
 enum TPath { pDefaultPlace, pPlaceTyped, pPlaceRetyped, pStoredRecord, pImportedRecord, kPaths };

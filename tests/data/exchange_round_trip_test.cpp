@@ -9,6 +9,7 @@
 #include "calc/kinds/derived.h"
 #include "calc/kinds/pairs.h"
 #include "calc/kinds/radix.h"
+#include "calc/astro/house_systems.h"
 #include "calc/geo_points.h"
 #include "calc/kinds/kind_factory.h"
 #include "core/astro_math.h"
@@ -53,11 +54,12 @@ struct TRoundTripCase {
   TBirthShape Shape;
 };
 
-// An arc minute: the exchange file keeps the moment to a second. The Multi
-// direction moves its points by the years since the birth times their
-// degree within the sign: the second of its two moments becomes up to a
-// tenth of a degree after sixty years.
-double Tolerance(const std::string& name) { return name == "Multi" ? 0.1 : 1.0 / 60; }
+// A second of arc: the exchange file keeps the moment to a second, and the
+// axes turn 15 seconds of arc with each second of time. The Multi direction
+// moves its points by the years since the birth times their degree within
+// the sign: the second of its two moments becomes up to a tenth of a degree
+// after sixty years.
+double Tolerance(const std::string& name) { return name == "Multi" ? 0.1 : 1.0 / 3600; }
 
 // One case per kind the program stores, and the shapes of birth that the
 // formats keep differently.
@@ -87,6 +89,7 @@ const TRoundTripCase kCases[] = {
     {"MehrfachCombin", 16, bsKnown},
     {"SVH", 17, bsKnown},
     {"Kepler", 21, bsKnown},  // the exchange format has no word for it: the save names it
+    {"Heliozentrisch", 27, bsKnown},
     {"Tageshoroskop", 25, bsKnown},
     {"Ortshoroskop", 26, bsKnown},
     {"Lunar28", 28, bsKnown},
@@ -122,8 +125,10 @@ constexpr int kListPositions = 14;
 TChartView View(THorBasis& h)
 {
   TChartView v;
+  // As the chart window shows it: a heliocentric chart heliocentric.
+  if (h.HelioDefault) h.SetHeliocentric(true);
   v.Name = h.DisplayName();
-  v.Title = h.GetKindTitle(0);
+  v.Title = h.GetFullKindTitle(0);
   for (int p = 1; p < kListPositions; ++p) {
     CPlanBasis* point = h.PlanetObject(p);
     if (point == nullptr) continue;
@@ -261,6 +266,8 @@ protected:
     }
     h->TakeOverBase(*birth);
     birth->SetStored(1);
+    // A heliocentric chart has no place of its own, as its kind makes it.
+    if (c.Kind == hkHeliozentrisch) h->SetPlaceKnown(false);
     if (auto* place = dynamic_cast<THorOrt*>(h.get())) {
       // The points of a place horoscope come from its reference file.
       const std::string folder = GeoSourcePath("x").substr(0, GeoSourcePath("x").rfind('/'));
@@ -374,6 +381,12 @@ void ExchangeRoundTripTest::ChartsAreTheSame(const TRoundTripCase* cases, const 
     ASSERT_NE(chart, nullptr);
     THorBasis* shown = chart->GetChartHoroscope(0);
     ASSERT_NE(shown, nullptr);
+    // A chart without a moment of its own (a composite) shows no date box:
+    // there is no date to show.
+    if (!shown->IsTimeKnown()) {
+      chart->grab();
+      EXPECT_TRUE(chart->TimeBoxes()[0].isNull()) << shown->GetTime().GetDateText(4) << " " << shown->GetTime().GetTimeText(2);
+    }
     TChartView got = View(*shown);
     // The notes are the details window's; the chart shows the short note.
     got.Note = want[i].Note;
@@ -390,7 +403,7 @@ TEST_F(ExchangeRoundTripTest, ChartsDrawnFromTheFileSavedThroughTheMenusAreTheSa
 {
   const TRoundTripCase cases[] = {
       {"Composit", 3, bsKnown}, {"RadixOhneZeit", 0, bsUnknownTime}, {"RadixJulianisch", 0, bsJulian},
-      {"SVH", 17, bsKnown},     {"Transit", 10, bsKnown},
+      {"SVH", 17, bsKnown},     {"Transit", 10, bsKnown},               {"Heliozentrisch", 27, bsKnown},
   };
   std::mt19937 rng(7);
   const std::string kunden = Home.File("KUNDEN.DAT");
@@ -536,4 +549,114 @@ TEST_F(ExchangeRoundTripTest, ChartsStoredBackKeepWhatTheirRecordsSaid)
   EXPECT_EQ(NoteText(memo), "erste Notiz\r\nzweite Notiz\r\nmit Fortsetzung");
 }
 
+// Equal houses from a set degree stored in a data file: the chart opened
+// from it (F9) starts its houses at that degree, and keeps starting them
+// there when its moment moves, as when the user steps its time: the record
+// gives the degree, not the default start.
+TEST_F(ExchangeRoundTripTest, EqualHousesFromASetDegreeKeepTheirStartThroughADataFile)
+{
+  std::mt19937 rng(11);
+  std::unique_ptr<THorBasis> h = Birth(rng, bsKnown, "Gleich");
+  h->SetHouseSystem(hsEqualdef);
+  auto* equal = dynamic_cast<CHausEqual*>(&h->Houses());
+  ASSERT_NE(equal, nullptr);
+  equal->SetFormulaText("123.4567");
+  h->RecomputePlanets(255);
+  THorBasis::ComputeIfDirty(h.get());
+  ASSERT_NEAR(h->Houses().GetCusp(1), 123.4567, 1e-9);
+  const std::string path = Home.File("GLEICH.DAT");
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omCreate);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->Append(*h));
+    h->SetStored(1);
+    ASSERT_EQ(f->QuerySave(true), 1);
+  }
+  // The horoscope as the file reads it (for the lists and the search) and
+  // the chart of it (F9).
+  std::unique_ptr<CHorDatei> file = OpenHorDatei(path, omReadOnly);
+  ASSERT_NE(file, nullptr);
+  std::unique_ptr<THorBasis> read = file->GetHoroscope(0);
+  ASSERT_NE(read, nullptr);
+  OpenName = path;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Window(), nullptr);
+  TGrafForm* chart = F9(0);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NE(chart->GetChartHoroscope(0), nullptr);
+  for (THorBasis* shown : {read.get(), chart->GetChartHoroscope(0)})
+  for (const double hour : {-1.0, 0.0, 5.5}) {
+    SCOPED_TRACE(hour);
+    ASSERT_EQ(shown->GetHouseSystem(), hsEqualdef);
+    if (hour != 0.0) {
+      shown->GetTime().SetLocalHour(std::fmod(shown->GetTime().GetLocalHour() + hour + 24.0, 24.0));
+      shown->RecomputePlanets(255);
+      shown->SetHousesDirty(true);
+    }
+    THorBasis::ComputeIfDirty(shown);
+    for (int i = 1; i <= 12; ++i)
+      EXPECT_NEAR(NormRange(shown->Houses().GetCusp(i) - (123.4567 + 30.0 * (i - 1)), -180.0, 180.0), 0.0, 1e-6) << i;
+  }
+  read->SetStored(1);
+}
+
+// A composite whose partner could not be read back from its sub-record (a
+// birth past the year 3200, which no date field takes) is not stored into an
+// exchange file: the record would open as a faulty one. The user is told,
+// the file stays as it was.
+TEST_F(ExchangeRoundTripTest, ACompositeWhosePartnerWouldNotReadBackIsNotStored)
+{
+  const std::string path = Home.File("paar.AAF");
+  const std::string text = "#A93:Meier,Anna,*,1.2.1960,12:30,Berlin,D\r\n#B93:2436965.97917,52N31,13E24,-1:00,*\r\n\r\n";
+  WriteBytes(path, text);
+  std::mt19937 rng(5);
+  std::unique_ptr<THorBasis> a = Birth(rng, bsKnown, "Heute");
+  std::unique_ptr<THorBasis> b = Birth(rng, bsKnown, "Zukunft");
+  b->GetTime().SetDate(14, 7, 3250);
+  std::unique_ptr<THorBasis> pair = MakeHoroscope(3);
+  ASSERT_NE(pair, nullptr);
+  dynamic_cast<THorPaarBasis&>(*pair).SetPair(a.get(), b.get());
+  a->SetStored(1);
+  b->SetStored(1);
+  Dialogs->Messages.clear();
+  {
+    std::unique_ptr<CHorDatei> f = OpenHorDatei(path, omOpen);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->Append(*pair));
+    EXPECT_EQ(f->Count(), 1);
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    EXPECT_NE(Dialogs->Messages[0].Message.find("Der AAF-Datensatz wäre nicht lesbar (Datum, Uhrzeit oder Zone)."),
+              std::string::npos)
+        << Dialogs->Messages[0].Message;
+    pair->SetStored(1);
+    f->QuerySave(true);
+  }
+  EXPECT_EQ(ReadBytes(path), text);
+}
+
+// "Speichern unter" of an exchange file under another exchange file's name
+// (the menus, as a user does it) copies the file as it stands: records never
+// looked at byte for byte, other programs' lines and comments with them, and
+// says nothing.
+TEST_F(ExchangeRoundTripTest, AnExchangeFileSavedAsAnotherExchangeFileIsCopiedAsItStands)
+{
+  const std::string text =
+      "#A93:Meier,Anna,*,1.2.1960,12:30,Berlin,D\r\n#B93:2436965.97917,52N31,13E24,-1:00,*\r\n#ZNAM:MEZ\r\n"
+      "#COM:erste Notiz\r\nzweite Zeile\r\n#ENID:4711\r\n#XYZ_SONST:a,b,c\r\n\r\n"
+      "#A93:Huber,Sepp,*,3.4.1950,6:00,Graz,A\r\n#B93:2433374.70833,47N04,15E26,-1:00,*\r\n#RODDEN:AA\r\n\r\n";
+  WriteBytes(Home.File("quelle.AAF"), text);
+  OpenName = Home.File("quelle.AAF");
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_EQ(Window()->Datei()->Count(), 2);
+  Dialogs->Messages.clear();
+  SaveAsName = Home.File("kopie.AAF");
+  Activate(Window());
+  Main->Action("menSpeichernunter")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(ReadBytes(Home.File("kopie.AAF")), text);
+  for (const TMessageLayout& m : Dialogs->Messages) ADD_FAILURE() << m.Message;
+}
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // The zone history of a place from the system's zone database (QTimeZone
 // over /usr/share/zoneinfo), kept as the atlas keeps it: changes on whole
-// minutes of UT, offsets in whole minutes, and before the first change the
-// place's own mean time (4 seconds of time per arc minute of longitude).
+// minutes of UT, offsets to the second (Amsterdam's +0:19:32), and before the
+// first change the place's own mean time (4 seconds of time per arc minute of
+// longitude).
 // From it, by a plain scan, the readings of a clock time: the offsets o
 // whose moment (clock time - o) lies in a period of that very offset.
 
@@ -35,7 +36,7 @@ public:
     int previous = static_cast<int>(std::lround(longitude * 240.0));
     for (const QTimeZone::OffsetData& t : zone.transitions(from, to)) {
       const int64_t at = static_cast<int64_t>(std::floor(t.atUtc.toSecsSinceEpoch() / 60.0 + 0.5)) * 60;
-      const int after = static_cast<int>(std::lround(t.offsetFromUtc / 60.0)) * 60;
+      const int after = t.offsetFromUtc;
       Changes.push_back({at, previous, after});
       previous = after;
     }

@@ -411,6 +411,13 @@ const TZoneCase kZoneCases[] = {
     {"#A93:Zone,Namenlos,*,15.7.1990,8:00,Berlin,D", "#B93:*,52n31,13e24,1hE00,1", nullptr, 7200, 1990, 7, 15, 8, 0},
     {"#A93:Zone,Westlich,*,15.1.1990,8:00,Chicago,USA", "#B93:*,41n51,87w39,6hW00,0", nullptr, -21600, 1990, 1, 15, 8, 0},
     {"#A93:Meer,Mitte,*,15.7.1980,14:00,Atlantik,", "#B93:*,30n00,40w00,*,*", nullptr, kNoZone, 1980, 7, 15, 14, 0},
+    // Zones whose offsets hold seconds: Amsterdam time (+0:19:32, in summer
+    // +1:19:32), Dublin mean time (-0:25:21), Moscow's of 1918 and 1919.
+    {"#A93:Rotterdam,Winter,*,15.1.1925,14:00,Rotterdam,NL", "#B93:*,*,*,*,*", "Europe/Amsterdam", kNoZone, 1925, 1, 15, 14, 0},
+    {"#A93:Utrecht,Sommer,*,15.7.1936,9:30,Utrecht,NL", "#B93:*,52n05,5e07,*,*", "Europe/Amsterdam", kNoZone, 1936, 7, 15, 9, 30},
+    {"#A93:Dublin,Sommer,*,1.6.1910,10:00,Dublin,IRL", "#B93:*,53n20,6w15,*,*", "Europe/Dublin", kNoZone, 1910, 6, 1, 10, 0},
+    {"#A93:Moskau,Mai,*,15.5.1919,12:00,Moskau,RUS", "#B93:*,*,*,*,*", "Europe/Moscow", kNoZone, 1919, 5, 15, 12, 0},
+    {"#A93:Moskau,Maerz,*,1.3.1918,8:00,Moskau,RUS", "#B93:*,55n45,37e37,*,*", "Europe/Moscow", kNoZone, 1918, 3, 1, 8, 0},
 };
 
 }  // namespace
@@ -464,6 +471,54 @@ TEST_F(ExchangeRecordsTest, RecordsOfOtherProgramsOpenAtTheMomentTheirClockTimeN
       EXPECT_EQ(b93->GetValue(1), "*");
       EXPECT_EQ(b93->GetValue(4), "*");
     }
+  }
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
+
+// Dates and clock times as other programs write them. A date with slashes
+// reads day first ("13/4/1980" can only be 13 April); where day and month
+// could change places ("7/4/1980", 4 July to a program of the United States)
+// it is read so as well, and the record is named after the opening with both
+// readings. A clock time with 60 or more minutes or seconds is no clock time
+// ("14:75" is no quarter past three): the record is faulty, as "25:10" is.
+TEST_F(ExchangeRecordsTest, SlashDatesReadDayFirstAndAClockPastItsMinutesIsFaulty)
+{
+  const char* const kCoordinates = "\r\n#B93:*,52n31,13e24,*,*";
+  IFileWindow* file = OpenExchangeFile(
+      "datum.aaf", {std::string("#A93:Zweideutig,Anna,*,7/4/1980,14:00,Berlin,D") + kCoordinates,
+                    std::string("#A93:Eindeutig,Bert,*,13/4/1980,14:00,Berlin,D") + kCoordinates,
+                    std::string("#A93:Gleich,Cora,*,5/5/1980,14:00,Berlin,D") + kCoordinates,
+                    std::string("#A93:Kurz,Dirk,*,3/11/80,9:15,Berlin,D") + kCoordinates,
+                    std::string("#A93:Minuten,Emil,*,15.7.1980,14:75,Berlin,D") + kCoordinates,
+                    std::string("#A93:Sekunden,Frida,*,15.7.1980,14:10:60,Berlin,D") + kCoordinates,
+                    std::string("#A93:Stunden,Gert,*,15.7.1980,25:10,Berlin,D") + kCoordinates});
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Bei diesen Horoskopen der Datei datum.aaf lässt sich das Datum mit Schrägstrichen als Tag/Monat und "
+            "als Monat/Tag lesen; es gilt Tag/Monat:\n"
+            "0: Anna Zweideutig: 7/4/1980 \u2013 7.4.1980, nicht 4.7.1980\n"
+            "3: Dirk Kurz: 3/11/80 \u2013 3.11.1980, nicht 11.3.1980");
+  Dialogs->Messages.clear();
+
+  // The dates read day first, the clock time in Berlin's zone then (the
+  // zone database's), to the second.
+  const TZoneHistoryReference berlin("Europe/Berlin", 13.4);
+  const struct {
+    int n, day, month, hour, minute;
+  } kRead[] = {{0, 7, 4, 14, 0}, {1, 13, 4, 14, 0}, {2, 5, 5, 14, 0}, {3, 3, 11, 9, 15}};
+  for (const auto& r : kRead) {
+    SCOPED_TRACE(r.n);
+    std::unique_ptr<THorBasis> h = ChartOfEntry(file, r.n);
+    ASSERT_NE(h, nullptr);
+    const int64_t clock = ClockSeconds(1980, r.month, r.day, r.hour, r.minute);
+    EXPECT_NEAR(h->GetTime().GetJulianDay(), JulianDayOfUnixSeconds(clock - berlin.OffsetAt(clock - 3600)), 0.5 / 86400);
+  }
+  // The faulty records stand in the list as such.
+  for (int n = 4; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(file->Datei()->GetFullName(n), "FEHLERHAFTER DATENSATZ");
+    EXPECT_TRUE(file->Datei()->TestState(n, hsFaulty));
   }
   EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
 }

@@ -10,7 +10,7 @@ Sources (installed by this script when missing):
     gettext catalogue).
 
 Output:
-  resources/atlas/CNT_QD.55 ZON_QD.55 TTX_QD.55 ORT_QD.55 TTA_QD.55
+  resources/atlas/CNT_QD.55 ZON_QD.55 TTX_QD.55 ORT_QD.55 TTA_QD.55 ZON_SEC.55
   resources/atlas/place_sizes.dat (the size code of each place of ORT_QD.55)
   resources/user/orte.dtx akg.dtx zeitzone.dtx zonen.dtx
 
@@ -211,6 +211,11 @@ GERMAN_ZONE_NAMES = {("CET", 60): "MEZ", ("CEST", 120): "MESZ", ("CEMT", 180): "
                      ("MSD", 240): "MSKS", ("GMT", 0): "GMT", ("UTC", 0): "UTC"}
 
 
+def minutes(seconds):
+    """An offset in seconds as the zone file keeps it: whole minutes."""
+    return round(seconds / 60)
+
+
 def numeric_zone_name(offset):
     sign = "+" if offset >= 0 else "-"
     h, m = divmod(abs(offset), 60)
@@ -224,12 +229,13 @@ def numeric_zone_name(offset):
 
 
 def assign_zone_names(pairs_by_weight):
-    """(tz abbreviation, offset) pairs, most used first -> name of at most 4
-    characters, each name standing for one offset only."""
+    """(tz abbreviation, offset in seconds) pairs, most used first -> name of
+    at most 4 characters, each name standing for one offset only (to the
+    second: a name tells the offset the zone's clocks kept)."""
     name_offset = {}
     names = {}
     for abbr, off in pairs_by_weight:
-        cand = GERMAN_ZONE_NAMES.get((abbr, off))
+        cand = GERMAN_ZONE_NAMES.get((abbr, minutes(off))) if off % 60 == 0 else None
         if cand is None:
             is_numeric = abbr[:1] in "+-" or abbr[:1].isdigit()
             cand = abbr if (not is_numeric and 0 < len(abbr) <= 4 and abbr.isascii()
@@ -237,7 +243,7 @@ def assign_zone_names(pairs_by_weight):
         if cand is not None and name_offset.get(cand, off) != off:
             cand = None
         if cand is None:
-            cand = numeric_zone_name(off)
+            cand = numeric_zone_name(minutes(off))
         serial = 0
         while name_offset.get(cand, off) != off:
             serial += 1
@@ -392,7 +398,8 @@ def main():
             tr = tr[1:]
         else:
             tr = [(None,) + tuple(tr[0][1:])] + tr[1:]
-        history[tz] = [(t, round(off / 60), abbr, dst) for t, off, abbr, dst in tr]
+        # offsets in seconds: the zone file keeps minutes, ZON_SEC.55 the seconds
+        history[tz] = [(t, off, abbr, dst) for t, off, abbr, dst in tr]
     check(history, used_tz)
 
     weight = {}
@@ -406,7 +413,7 @@ def main():
                 weight[(abbr, off)] = 0
                 pairs.append((abbr, off))
     names = assign_zone_names(pairs)
-    zone_list = sorted({(names[k], k[1]) for k in pairs}, key=lambda z: (z[1], z[0]))
+    zone_list = sorted({(names[k], k[1]) for k in pairs}, key=lambda z: (minutes(z[1]), z[0], z[1]))
     if len(zone_list) > 255:
         raise SystemExit(f"{len(zone_list)} zones: more than a zone number can address")
     zone_number = {z: i for i, z in enumerate(zone_list)}
@@ -509,7 +516,10 @@ def main():
     zon = bytearray()
     for name, off in zone_list:
         nb = name.encode("cp850")
-        zon += bytes([len(nb)]) + nb.ljust(46, b" ") + struct.pack("<h", off)
+        zon += bytes([len(nb)]) + nb.ljust(46, b" ") + struct.pack("<h", minutes(off))
+    # the offset of each zone record to the second, beside its minutes (Amsterdam
+    # kept +0:19:32 until 1937, Dublin -0:25:21 until 1916)
+    zon_sec = b"".join(struct.pack("<i", off) for name, off in zone_list)
 
     # -- city file of the astro-cartography, in key order
     cities = []
@@ -539,7 +549,7 @@ def main():
         return names[(abbr, off)], off
 
     def hours(off):
-        v = -off / 60
+        v = -minutes(off) / 60
         return ("%+.2f" % v).rstrip("0").rstrip(".") if v else "0"
 
     zz_records = []
@@ -571,13 +581,14 @@ def main():
     for name, off in zone_list:
         up = name.upper()
         if up not in zl:
-            zl[up] = -off / 60
+            zl[up] = -off / 3600
     zonen = bytearray()
     for name in sorted(zl, key=lambda s: s.encode("cp850")):
         nb = name.encode("cp850")
         zonen += bytes([len(nb)]) + nb.ljust(4, b" ") + real48(zl[name]) + bytes(1) + bytes(39)
 
     files = {os.path.join(atlas_dir, "CNT_QD.55"): cnt, os.path.join(atlas_dir, "ZON_QD.55"): zon,
+             os.path.join(atlas_dir, "ZON_SEC.55"): zon_sec,
              os.path.join(atlas_dir, "TTX_QD.55"): ttx, os.path.join(atlas_dir, "ORT_QD.55"): ort,
              os.path.join(atlas_dir, "TTA_QD.55"): tta, os.path.join(atlas_dir, "place_sizes.dat"): sizes,
              os.path.join(user_dir, "orte.dtx"): orte,
@@ -631,7 +642,7 @@ def check(history, used_tz):
     """The expanded history against the compiled zone files of the system, at
     every change either lists from 1900 (or the history's first change) to
     the horizon: a minute and an hour before and after each, the offsets must
-    agree. Past the file's last explicit change the zone runs by its rule;
+    agree to the second. Past the file's last explicit change the zone runs by its rule;
     there a weekly walk finds the changes. A wrong history is never written."""
     start_1900 = calendar.timegm((1900, 1, 1, 0, 0, 0))
     end = calendar.timegm((HORIZON, 1, 1, 0, 0, 0))
@@ -648,7 +659,7 @@ def check(history, used_tz):
 
         def ref(u):
             dt = datetime.datetime.fromtimestamp(u, datetime.timezone.utc)
-            return dt.astimezone(zi).utcoffset().total_seconds() / 60
+            return dt.astimezone(zi).utcoffset().total_seconds()
 
         explicit = tzif_changes(tz)
         moments = set(times) | {t for t, _ in explicit}
