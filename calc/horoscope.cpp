@@ -430,28 +430,25 @@ CPlanBasis* THorBasis::PlanetObject(int listPosition) {
   return MakePoint(listPosition, settings.PointAtPosition(listPosition));
 }
 
-double THorBasis::GetPointValue(int code, int selector) {
+CPlanBasis* THorBasis::PointOfCode(int code) {
   // Every table position first: a point asked by code is then found at its
   // table position, and a code outside the table goes behind position 39.
   PlanetObject(kTablePositions - 1);
-  CPlanBasis* point = nullptr;
-  if (code >= 0 && code <= 13) {
-    point = PlanetObject(code);
-  } else {
-    for (int p = 14; p < static_cast<int>(points_.size()); ++p) {
-      CPlanBasis* candidate = PlanetObject(p);
-      if (candidate != nullptr && candidate->GetCode() == code) {
-        point = candidate;
-        break;
-      }
-    }
+  if (code >= 0 && code <= 13) return PlanetObject(code);
+  for (int p = 14; p < static_cast<int>(points_.size()); ++p) {
+    CPlanBasis* candidate = PlanetObject(p);
+    if (candidate != nullptr && candidate->GetCode() == code) return candidate;
   }
+  return nullptr;
+}
+
+double THorBasis::GetPointValue(int code, int selector) {
   // A dirty point is computed by its owner's pass, as when it is read by its
   // list position: a kind that computes its points in a pass of its own (the
   // composites, the place horoscope, the directions) gives the same value
   // whichever way a point is read first.
-  if (point != nullptr) return point->GetValue(selector);
-  point = MakePoint(static_cast<int>(points_.size()), static_cast<PointCode>(code));
+  if (CPlanBasis* point = PointOfCode(code)) return point->GetValue(selector);
+  CPlanBasis* point = MakePoint(static_cast<int>(points_.size()), static_cast<PointCode>(code));
   return point->GetValue(selector);
 }
 
