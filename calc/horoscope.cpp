@@ -431,10 +431,10 @@ CPlanBasis* THorBasis::PlanetObject(int listPosition) {
 }
 
 CPlanBasis* THorBasis::PointOfCode(int code) {
+  if (code >= 0 && code <= 13) return PlanetObject(code);
   // Every table position first: a point asked by code is then found at its
   // table position, and a code outside the table goes behind position 39.
   PlanetObject(kTablePositions - 1);
-  if (code >= 0 && code <= 13) return PlanetObject(code);
   for (int p = 14; p < static_cast<int>(points_.size()); ++p) {
     CPlanBasis* candidate = PlanetObject(p);
     if (candidate != nullptr && candidate->GetCode() == code) return candidate;
@@ -487,6 +487,9 @@ double THorBasis::HouseCusp(int cusp) {
 
 void THorBasis::RestrictPointSelection() {
   for (int p = 0; p < kTablePositions; ++p) {
+    // A point not selected is not made for this: a horoscope read only for a
+    // few of its points (a search through a file) makes no others.
+    if (!IsPointSelected(p)) continue;
     CPlanBasis* point = PlanetObject(p);
     if (point == nullptr) continue;
     if (!point->IsAvailable() || (helio_ && !point->HasHelioPosition())) SetPointSelected(p, false);

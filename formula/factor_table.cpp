@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "calc/horoscope.h"
+#include "calc/horoscope_services.h"
 #include "calc/kinds/derived.h"
 #include "calc/kinds/kind_factory.h"
 #include "calc/points.h"
@@ -162,7 +163,14 @@ void CFormel::CommonFactorPass(TFactorTable& table)
     }
   }
   if (THorBasis0* main = Horoscopes_[0]) {
+    auto* full = dynamic_cast<THorBasis*>(main);
     for (int position = 1; position < 40; ++position) {
+      // A point the horoscope has not made yet is made from the point table,
+      // and made dirty: its code tells, without making it, whether it
+      // follows the time.
+      if (full != nullptr && full->PointAt(position) == nullptr &&
+          (PointCodeFlags(HoroscopeSettings().PointAtPosition(position)) & (pfCurrentTime | pfTimePoint)) == 0)
+        continue;
       CPlanBasis* point = main->PlanetObject(position);
       if (point == nullptr || (point->Flags() & (pfCurrentTime | pfTimePoint)) == 0) continue;
       for (THorBasis0* h : Horoscopes_)
