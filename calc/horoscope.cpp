@@ -433,28 +433,25 @@ CPlanBasis* THorBasis::PlanetObject(int listPosition) {
   return MakePoint(listPosition, settings.PointAtPosition(listPosition));
 }
 
-double THorBasis::GetPointValue(int code, int selector) {
+CPlanBasis* THorBasis::PointOfCode(int code) {
+  if (code >= 0 && code <= 13) return PlanetObject(code);
   // Every table position first: a point asked by code is then found at its
   // table position, and a code outside the table goes behind position 39.
   PlanetObject(kTablePositions - 1);
-  CPlanBasis* point = nullptr;
-  if (code >= 0 && code <= 13) {
-    point = PlanetObject(code);
-  } else {
-    for (int p = 14; p < static_cast<int>(points_.size()); ++p) {
-      CPlanBasis* candidate = PlanetObject(p);
-      if (candidate != nullptr && candidate->GetCode() == code) {
-        point = candidate;
-        break;
-      }
-    }
+  for (int p = 14; p < static_cast<int>(points_.size()); ++p) {
+    CPlanBasis* candidate = PlanetObject(p);
+    if (candidate != nullptr && candidate->GetCode() == code) return candidate;
   }
+  return nullptr;
+}
+
+double THorBasis::GetPointValue(int code, int selector) {
   // A dirty point is computed by its owner's pass, as when it is read by its
   // list position: a kind that computes its points in a pass of its own (the
   // composites, the place horoscope, the directions) gives the same value
   // whichever way a point is read first.
-  if (point != nullptr) return point->GetValue(selector);
-  point = MakePoint(static_cast<int>(points_.size()), static_cast<PointCode>(code));
+  if (CPlanBasis* point = PointOfCode(code)) return point->GetValue(selector);
+  CPlanBasis* point = MakePoint(static_cast<int>(points_.size()), static_cast<PointCode>(code));
   return point->GetValue(selector);
 }
 
@@ -493,6 +490,9 @@ double THorBasis::HouseCusp(int cusp) {
 
 void THorBasis::RestrictPointSelection() {
   for (int p = 0; p < kTablePositions; ++p) {
+    // A point not selected is not made for this: a horoscope read only for a
+    // few of its points (a search through a file) makes no others.
+    if (!IsPointSelected(p)) continue;
     CPlanBasis* point = PlanetObject(p);
     if (point == nullptr) continue;
     if (!point->IsAvailable() || (helio_ && !point->HasHelioPosition())) SetPointSelected(p, false);

@@ -112,6 +112,11 @@ class THorBasis : public THorBasis0 {
   // afresh when asked for, so that a reader meets the ephemeris' failure
   // instead of 0° Aries (horoscope_exchange.cpp).
   void RecomputePointsLeftOutByTheRecord();
+  // The same for one point.
+  void RecomputeIfLeftOutByTheRecord(CPlanBasis& point);
+  // The point GetPointValue reads for a code; null for a code the horoscope
+  // holds no point of yet.
+  CPlanBasis* PointOfCode(int code);
 
   // Settings and comparisons.
   void SetHeliocentric(bool on);

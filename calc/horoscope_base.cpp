@@ -175,8 +175,10 @@ void THorBasis0::SetStoredSafe(THorBasis0* horoscope, std::uint8_t stored) {
 }
 
 void THorBasis0::LoadPointSelection(const std::vector<std::uint8_t>& selection) {
-  for (int p = 0; p < 40; ++p)
-    SetPointSelected(p, p < static_cast<int>(selection.size()) && selection[static_cast<std::size_t>(p)] != 0);
+  // Every horoscope loads it when it is made and again when it is read: one
+  // growth of the list, not one for each position.
+  if (selection_.size() < 40) selection_.resize(40, 0);
+  for (std::size_t p = 0; p < 40; ++p) selection_[p] = p < selection.size() && selection[p] != 0 ? 1 : 0;
 }
 
 void THorBasis0::ApplyPointSelection(const std::vector<std::uint8_t>& selection) {

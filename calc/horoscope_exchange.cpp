@@ -323,10 +323,13 @@ void AppendPositionChunks(TChunkHead& head, THorBasis& h, bool timeUsable) {
 
 }  // namespace
 
+void THorBasis::RecomputeIfLeftOutByTheRecord(CPlanBasis& point) {
+  if (LeftOutByItsRecord(point)) point.ChangeFlags(pfDirty, pfFromRecord);
+}
+
 void THorBasis::RecomputePointsLeftOutByTheRecord() {
   for (int p = 0; p < PointCount(); ++p)
-    if (CPlanBasis* point = PlanetObject(p); point != nullptr && LeftOutByItsRecord(*point))
-      point->ChangeFlags(pfDirty, pfFromRecord);
+    if (CPlanBasis* point = PlanetObject(p)) RecomputeIfLeftOutByTheRecord(*point);
 }
 
 void SetAafValueOrStar(TChunk& chunk, int n, const std::string& text) {

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "calc/horoscope.h"
+#include "calc/horoscope_services.h"
 #include "calc/kinds/derived.h"
 #include "calc/kinds/kind_factory.h"
 #include "calc/points.h"
@@ -48,14 +49,14 @@ namespace {
 // own, which the points know as their coordinate 0.
 constexpr uint8_t kCoordinateLaenge = 22;
 
-// The point GetPointValue reads for a code: the points 0 to 13 stand at
-// their own list position, the others wherever the horoscope holds them.
-CPlanBasis* PointOfCode(THorBasis& horoscope, int code)
+// Only a body the ephemeris gives is missing when the horoscope has it not
+// available: a point of the place, of the clock, of a formula or of a link
+// that the chart cannot compute reads as the chart has it.
+bool LeftOutByTheEphemeris(CPlanBasis& point)
 {
-  if (code <= 13) return horoscope.PlanetObject(code);
-  for (int p = 14; p < horoscope.PointCount(); ++p)
-    if (CPlanBasis* point = horoscope.PlanetObject(p); point != nullptr && point->GetCode() == code) return point;
-  return nullptr;
+  const uint32_t flags = point.Flags();
+  return (flags & pfEphemeris) != 0 && (flags & (pfNeedsPlace | pfCurrentTime)) == 0 && point.Owner() != nullptr &&
+         !point.IsAvailable();
 }
 
 double ComputeFactor(THorBasis0* horoscope, const TFactorEntry& e)
@@ -71,8 +72,9 @@ double ComputeFactor(THorBasis0* horoscope, const TFactorEntry& e)
   auto* full = dynamic_cast<THorBasis*>(horoscope);
   if (full == nullptr) return horoscope->GetPointValue(e.PointCode(), coordinate);
   // A point a data-file record could not hold stands there as 0 in every
-  // value: it is computed again, and found missing again.
-  full->RecomputePointsLeftOutByTheRecord();
+  // value: it is computed again, and found missing again. Only the point
+  // read is looked at; the points a record holds cost nothing.
+  if (CPlanBasis* point = full->PointOfCode(e.PointCode())) full->RecomputeIfLeftOutByTheRecord(*point);
   double value = 0;
   try {
     value = full->GetPointValue(e.PointCode(), coordinate);
@@ -83,8 +85,8 @@ double ComputeFactor(THorBasis0* horoscope, const TFactorEntry& e)
       if (CPlanBasis* point = full->PointAt(p)) point->ChangeFlags(pfAvailabilityTested, pfAvailable | pfDirty);
     value = full->GetPointValue(e.PointCode(), coordinate);
   }
-  CPlanBasis* point = PointOfCode(*full, e.PointCode());
-  return point != nullptr && !point->IsAvailable() ? kFactorUncomputable : value;
+  CPlanBasis* point = full->PointOfCode(e.PointCode());
+  return point != nullptr && LeftOutByTheEphemeris(*point) ? kFactorUncomputable : value;
 }
 
 // The horoscope kind of a derived kind (1 to 12) and the mode value its
@@ -161,7 +163,14 @@ void CFormel::CommonFactorPass(TFactorTable& table)
     }
   }
   if (THorBasis0* main = Horoscopes_[0]) {
+    auto* full = dynamic_cast<THorBasis*>(main);
     for (int position = 1; position < 40; ++position) {
+      // A point the horoscope has not made yet is made from the point table,
+      // and made dirty: its code tells, without making it, whether it
+      // follows the time.
+      if (full != nullptr && full->PointAt(position) == nullptr &&
+          (PointCodeFlags(HoroscopeSettings().PointAtPosition(position)) & (pfCurrentTime | pfTimePoint)) == 0)
+        continue;
       CPlanBasis* point = main->PlanetObject(position);
       if (point == nullptr || (point->Flags() & (pfCurrentTime | pfTimePoint)) == 0) continue;
       for (THorBasis0* h : Horoscopes_)

@@ -16,15 +16,20 @@
 
 namespace {
 
-// A formula call that arrives while the shared object is busy gets an
-// object of its own; the program-wide factor tables and modes of the
-// running formula are put aside meanwhile and come back afterwards.
+// A formula call that arrives while a formula object is busy gets an object
+// of its own; the program-wide factor tables and modes of the running
+// formula are put aside meanwhile and come back afterwards.
 class TFormelSlot {
  public:
   TFormelSlot()
   {
-    if (!SharedFormelExists() || !SharedFormel().IsBusy()) return;
+    // Besides the shared object, one of a window's own (the file search's)
+    // holds the factor tables while it reads a formula point.
     TFormelGlobals& g = FormelGlobals();
+    const bool busy = (SharedFormelExists() && SharedFormel().IsBusy()) ||
+                      (g.MainFactorsOwner != nullptr && g.MainFactorsOwner->IsBusy()) ||
+                      (g.EventFactorsOwner != nullptr && g.EventFactorsOwner->IsBusy());
+    if (!busy) return;
     Main_ = std::move(g.MainFactors);
     MainOwner_ = g.MainFactorsOwner;
     Event_ = std::move(g.EventFactors);

@@ -570,12 +570,12 @@ bool TTextRun::RunEventBlock(const std::string& startRecord)
         computed = false;
       }
       int64_t pos = start.IndexOffset;
-      int32_t skipLimit = 0;
+      int64_t skipLimit = 0;
       bool previous = true;
       bool enabled = true;
       TIndexFormula current;
       int32_t currentOffset = 0;
-      for (int32_t n = start.FirstFormula; n <= start.LastFormula; ++n) {
+      for (int64_t n = start.FirstFormula; n <= start.LastFormula; ++n) {
         if (n < skipLimit) continue;
         skipLimit = 0;
         bool haveFormula = false;
@@ -588,12 +588,17 @@ bool TTextRun::RunEventBlock(const std::string& startRecord)
           pos += static_cast<int64_t>(entry.size());
           if (RecordType(entry) == rtIndexCall) {
             TIndexCall call;
-            // A damaged entry that leads back would never end the step.
-            if (!ParseIndexCallRecord(entry, call) || call.After <= entryAt) break;
+            // A damaged entry that leads back would never end the step; one
+            // whose formulas are not counted from the formula it stands
+            // before, up to at most the block's last, would pass over
+            // formulas it does not hold.
+            if (!ParseIndexCallRecord(entry, call) || call.After <= entryAt || call.FirstFormula != n ||
+                call.LastFormula < n - 1 || call.LastFormula > start.LastFormula)
+              break;
             enabled = previous;
             if (!previous && call.LastFormula >= call.FirstFormula) {
               pos = call.After;
-              skipLimit = n + 1 + (call.LastFormula - call.FirstFormula);
+              skipLimit = static_cast<int64_t>(call.LastFormula) + 1;
               break;
             }
             if (!previous) pos = call.After;
@@ -629,7 +634,7 @@ bool TTextRun::RunEventBlock(const std::string& startRecord)
         }
         g.MappingMode = false;
         previous = result;
-        if (result) Hits_.Record(n, currentOffset, t, step);
+        if (result) Hits_.Record(static_cast<int32_t>(n), currentOffset, t, step);
       }
       Host_->ProcessMessages();
       if (Host_->AbortRequested()) {

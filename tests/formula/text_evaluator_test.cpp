@@ -7,7 +7,9 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/codepage.h"
@@ -17,6 +19,7 @@
 #include "formula/placeholders.h"
 #include "formula/text_compiler.h"
 #include "formula/text_evaluator.h"
+#include "formula/text_file_records.h"
 #include "text_fixture.h"
 
 namespace {
@@ -447,6 +450,71 @@ TEST_F(DamagedTextTest, CalledTextWhoseMappingDoesNotLoadFindsNothing)
     EvaluateAlone("MAIN.SRC", compiled);
     EXPECT_EQ(Rtf.Texts(), (Texts{"Vorher", "Haupt", "Ende"}));
     EXPECT_TRUE(Dialogs->Messages.empty());
+  }
+}
+
+// An index call counts the formulas of its called text from the number of
+// the formula after it. One whose count does not begin there, ends before it
+// begins, or reaches far beyond (numbers near the ends of their range) is a
+// damaged entry: the block's search ends at it, as at any other damaged
+// entry, whether the condition before the call holds or not; the texts before
+// the block, the block's texts found before the call and the texts after
+// the block are written.
+TEST_F(DamagedTextTest, EventCallWhoseFormulaCountIsNotSoundEndsTheBlock)
+{
+  Write(P("SUB.XRC"), "#1 = 1\r\nUnter\r\n#1 = 1\r\nUnter zwei\r\n");
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+  const struct {
+    const char* What;
+    std::function<void(TIndexCall& call)> Damage;
+  } cases[] = {
+      {"first number at the lower end", [](TIndexCall& c) { c.FirstFormula = kMin; }},
+      {"last number at the upper end", [](TIndexCall& c) { c.LastFormula = kMax; }},
+      {"both at their ends", [](TIndexCall& c) { c.FirstFormula = kMin, c.LastFormula = kMax; }},
+      {"lower end and the last below it", [](TIndexCall& c) { c.FirstFormula = kMin + 1, c.LastFormula = kMin; }},
+      {"count beginning one later", [](TIndexCall& c) { ++c.FirstFormula; }},
+      {"count beginning one earlier", [](TIndexCall& c) { --c.FirstFormula, --c.LastFormula; }},
+      {"count ending two before it begins", [](TIndexCall& c) { c.LastFormula = c.FirstFormula - 2; }},
+      {"count beyond the block", [](TIndexCall& c) { c.LastFormula += 5; }},
+  };
+  for (const bool holds : {false, true}) {
+    SCOPED_TRACE(holds ? "condition before the call holds" : "condition before the call fails");
+    const std::string name = holds ? "CALL1.SRC" : "CALL2.SRC";
+    const std::string index = P(holds ? "CALL1.EVX" : "CALL2.EVX");
+    Write(P(name), "#DATUMANFANG := " + std::to_string(kDay0 + 1) + "\r\n#DATUMENDE := " + std::to_string(kDay0 + 2) +
+                       "\r\n#ZEITSCHRITT := 1\r\n#1 = 1\r\nVorher\r\n@.E+\r\n#1 = 1\r\nHaupt\r\n#1 = " +
+                       (holds ? "1" : "2") + "\r\nvor dem Aufruf\r\n@.C:SUB\r\n#1 = 1\r\nDanach\r\n@.E-\r\nEnde\r\n");
+    const std::string compiled = Compile(name);
+    const std::string good = Read(index);
+    // The call entry, along the lengths of the index records.
+    size_t call = 0;
+    for (size_t at = 0; at + 4 <= good.size() && call == 0;) {
+      if (good[at] == 's') call = at;
+      const size_t length = static_cast<uint8_t>(good[at + 2]) | static_cast<size_t>(static_cast<uint8_t>(good[at + 3])) << 8;
+      if (length == 0) break;
+      at += length;
+    }
+    ASSERT_GT(call, 0u);
+    TIndexCall sound;
+    ASSERT_TRUE(ParseIndexCallRecord(std::string_view(good).substr(call, kIndexCallLength), sound));
+    EvaluateAlone(name, compiled);
+    const Texts soundTexts = holds ? Texts{"Vorher", "Haupt", "vor dem Aufruf", "Unter", "Unter zwei", "Danach", "Ende"}
+                                   : Texts{"Vorher", "Haupt", "Danach", "Ende"};
+    ASSERT_EQ(Rtf.Texts(), soundTexts);
+    const Texts endedTexts = holds ? Texts{"Vorher", "Haupt", "vor dem Aufruf", "Ende"} : Texts{"Vorher", "Haupt", "Ende"};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.What);
+      TIndexCall damaged = sound;
+      c.Damage(damaged);
+      std::string file = good;
+      PutLong(file, static_cast<int64_t>(call) + 12, damaged.FirstFormula);
+      PutLong(file, static_cast<int64_t>(call) + 16, damaged.LastFormula);
+      Write(index, file);
+      EvaluateAlone(name, compiled);
+      EXPECT_EQ(Rtf.Texts(), endedTexts);
+      EXPECT_FALSE(FormelGlobals().EventMode);
+      EXPECT_TRUE(Dialogs->Messages.empty());
+    }
   }
 }
 

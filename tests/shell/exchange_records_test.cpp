@@ -836,3 +836,65 @@ TEST_F(ExchangeIntoDataFileTest, NamesLongerThanADataFileRecordHoldsAreNamedWhen
     EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
   }
 }
+
+// A pair among whose partners one was born at the pair's own moment counts
+// that partner as the pair's stand-in only where the place is the pair's own
+// town too: a town of the same name elsewhere (Frankfurt an der Oder for a
+// pair at Frankfurt am Main) or another town at the same coordinates is a
+// birth place the data file does not keep, and "Speichern unter" into one
+// names the pair. Partners who are the pair's own moment and place lose
+// nothing.
+TEST_F(ExchangeRecordsTest, APartnerBornAtThePairsMomentIsItsStandInOnlyInThePairsOwnTown)
+{
+  const std::vector<std::string> records = {
+      "#A93:Stellvertreter,*,CH,15.1.1980,13:00,Frankfurt,D\r\n#B93:*,50n07,8e41,1hE00,0\r\n"
+      "#SUB1_PA:Stellvertreter,*,*,15.1.1980,13:00,Frankfurt,D\r\n#B93:*,50n07,8e41,1hE00,0\r\n"
+      "#SUB1_PA:Stellvertreter,*,*,15.1.1980,13:00,Frankfurt,D\r\n#B93:*,50n07,8e41,1hE00,0",
+      "#A93:Zwei Frankfurt,*,CH,15.1.1980,13:00,Frankfurt,D\r\n#B93:*,50n07,8e41,1hE00,0\r\n"
+      "#SUB1_PA:Main,Anna,*,15.1.1980,13:00,Frankfurt,D\r\n#B93:*,50n07,8e41,1hE00,0\r\n"
+      "#SUB1_PA:Oder,Otto,*,15.1.1980,13:00,Frankfurt,D\r\n#B93:*,52n21,14e33,1hE00,0",
+      "#A93:Anderer Name,*,CH,15.1.1980,13:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,0\r\n"
+      "#SUB1_PA:Mitte,Maria,*,15.1.1980,13:00,Charlottenburg,D\r\n#B93:*,52n31,13e24,1hE00,0\r\n"
+      "#SUB1_PA:Mitte,Moritz,*,15.1.1980,13:00,Charlottenburg,D\r\n#B93:*,52n31,13e24,1hE00,0",
+  };
+  IFileWindow* file = OpenExchangeFile("zwillinge.aaf", records);
+  ASSERT_NE(file, nullptr);
+  Dialogs->Messages.clear();
+  SaveFileAs(file, Home.File("zwillinge.DAT"));
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Die Datei zwillinge.DAT kann nicht alle Geburtsdaten der Partner dieser Horoskope aufnehmen; sie werden "
+            "ohne sie gespeichert:\nZwei Frankfurt (Geburtsorte)\nAnderer Name (Geburtsorte)");
+}
+
+// A pair written without a place (a composite before its partners came) is read
+// back without one: its chart has no place, the opening names no record as
+// one whose place could not be found, and "Speichern unter" into another
+// exchange file writes it without coordinates again, not at 0°N 0°E.
+TEST_F(ExchangeRecordsTest, APairWrittenWithoutAPlaceReadsBackWithoutOne)
+{
+  IFileWindow* file =
+      OpenExchangeFile("ohneort.aaf", {"#A93:Ohne Ort,*,CH,1.1.2000,12:00,*,*\r\n#B93:2451545.00000,*,*,0hE00,0"});
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+  std::unique_ptr<THorBasis> pair = ChartOfEntry(file, 0);
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair->GetKind(), 3);
+  EXPECT_FALSE(pair->IsPlaceKnown());
+  EXPECT_NEAR(pair->GetTime().GetJulianDay(), 2451545.0, 1.0 / 86400);
+  Dialogs->Messages.clear();
+  const std::string copy = Home.File("ohneort2.aaf");
+  SaveFileAs(file, copy);
+  const std::string written = ReadBytes(copy);
+  const size_t b93 = written.find("#B93:");
+  ASSERT_NE(b93, std::string::npos) << written;
+  const std::string line = written.substr(b93, written.find('\r', b93) - b93);
+  // Julian day, latitude, longitude, zone, summer time.
+  std::vector<std::string> fields;
+  std::stringstream values(line.substr(5));
+  for (std::string field; std::getline(values, field, ',');) fields.push_back(field);
+  ASSERT_EQ(fields.size(), 5u) << line;
+  EXPECT_EQ(fields[1], "*") << line;
+  EXPECT_EQ(fields[2], "*") << line;
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}

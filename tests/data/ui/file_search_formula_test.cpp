@@ -9,14 +9,19 @@
 
 #include "calc/astro/ephemeris.h"
 #include "core/astro_math.h"
+#include "core/display_settings.h"
+#include "core/settings_display.h"
+#include "core/texts.h"
 #include "core/ui/message_form.h"
 #include "tests/shell/year300_reference.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -408,6 +413,82 @@ TEST_F(FileSearchFormulaTest, ABirthBeyondTheEphemerisIsNoHitForAConditionOnAPoi
     delete w;
     QApplication::processEvents();
   }
+}
+
+// Every point a formula names by its short name reads the value the chart
+// gives that point, whatever the chart can make of it: a point of a formula
+// the user left empty, or the lifetime point of a birth still to come, reads
+// as the chart shows it, not as a point the ephemeris could not give. A radix
+// of Berlin, 1 January 2000 19:12 UT, with every point selected, leads a
+// data file of births; for every code of the point table the search "Freie
+// Formel" asks for the point within a hundredth of a degree of where a
+// freshly computed chart of each birth has it, and finds every birth, and
+// none for the negation.
+TEST_F(FileSearchFormulaTest, EveryPointShortNameReadsTheValueItsChartGives)
+{
+  TDisplaySettings& display = DisplayStateOf(*Main->Settings())->Display;
+  display.Chart1Points.assign(40, 1);
+  // Formula points F0 to F10 undefined, the others as shipped.
+  for (size_t n = 0; n <= 10; ++n) display.Formulas[n].clear();
+  const double clock = Main->Settings()->ClockTime.GetJulianDay();
+  struct TBirth {
+    double Latitude, Longitude, Jd;
+  };
+  std::vector<TBirth> births{{52 + 31.0 / 60, 13 + 24.0 / 60, DateToJD(1, 1, 2000, 2) + 19.2 / 24},
+                             {48 + 12.0 / 60, 16 + 22.0 / 60, clock + 400.25}};
+  std::mt19937 random(7505);
+  for (int i = 0; i < 3; ++i)
+    births.push_back({static_cast<double>(random() % 1000) / 10 - 50, static_cast<double>(random() % 3600) / 10 - 180,
+                      DateToJD(1, 1, 1920, 2) + static_cast<double>(random() % 3000000) / 100});
+  const auto chart = [](const TBirth& b, int n) {
+    std::unique_ptr<THorBasis> h = MakeHoroscope(0);
+    h->SetNames("Person", "Nr" + std::to_string(n));
+    h->GetOrt().SetLatitude(b.Latitude);
+    h->GetOrt().SetLongitude(b.Longitude);
+    h->GetTime().SetZoneName("GMT");
+    h->GetTime().SetZoneOffset(0);
+    h->GetTime().SetJulianDay(b.Jd);
+    h->SetStored(1);
+    return h;
+  };
+  const std::string path = Home.File("punkte.DAT");
+  {
+    auto f = OpenHorDatei(path, 1);
+    ASSERT_NE(f, nullptr);
+    for (size_t n = 0; n < births.size(); ++n) ASSERT_TRUE(f->Append(*chart(births[n], static_cast<int>(n))));
+    ASSERT_EQ(f->QuerySave(true), 1);
+  }
+  TEditForm* w = OpenWindow(path);
+  ASSERT_EQ(w->Datei()->Count(), static_cast<int>(births.size()));
+  TakeMessages();
+  int searched = 0;
+  for (int code = 0; code <= 137; ++code) {
+    const std::string name = PlanetShort(static_cast<PointCode>(code));
+    SCOPED_TRACE(name);
+    std::vector<double> values;
+    for (size_t n = 0; n < births.size(); ++n) values.push_back(chart(births[n], 0)->GetPointValue(code, 0));
+    // One arc around each birth's value: every birth is a hit.
+    std::string formula;
+    for (const double v : values) {
+      char arc[80];
+      std::snprintf(arc, sizeof arc, "%s(%s IN [%.4f : %.4f])", formula.empty() ? "" : " OR ", name.c_str(),
+                    Norm360(v - 0.01), Norm360(v + 0.01));
+      formula += arc;
+    }
+    std::vector<int> expected(births.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    ClearMarks(*w->Datei());
+    Search(w, formula, 0, 1);
+    EXPECT_EQ(Marked(*w->Datei()), expected) << formula;
+    // A value read wrong would stand outside every arc.
+    ClearMarks(*w->Datei());
+    Search(w, "NOT (" + formula + ")", 0, 1);
+    EXPECT_EQ(Marked(*w->Datei()), std::vector<int>{});
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+    ++searched;
+  }
+  EXPECT_EQ(searched, 138);
+  ClearMarks(*w->Datei());
 }
 
 // A formula the search refuses keeps the dialog open and says where and
