@@ -490,9 +490,6 @@ double THorBasis::HouseCusp(int cusp) {
 
 void THorBasis::RestrictPointSelection() {
   for (int p = 0; p < kTablePositions; ++p) {
-    // A point not selected is not made for this: a horoscope read only for a
-    // few of its points (a search through a file) makes no others.
-    if (!IsPointSelected(p)) continue;
     CPlanBasis* point = PlanetObject(p);
     if (point == nullptr) continue;
     if (!point->IsAvailable() || (helio_ && !point->HasHelioPosition())) SetPointSelected(p, false);

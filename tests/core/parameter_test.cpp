@@ -250,9 +250,11 @@ TEST_F(ParameterTest, DataFileTableMapsIdsToFoldersAndNames)
   EXPECT_EQ(DataFilePath(423), ResourceFolder() + "ephemeris/LRZ5_");
   EXPECT_EQ(DataFilePath(436), Data("WPARAM/orte.dtx"));
   EXPECT_EQ(DataFilePath(421), "");
-  // The square chart's own layout file, and the first id past the table.
+  // The square chart's own layout file.
   EXPECT_EQ(DataFilePath(454), Data("WGRAFDEF/indisch.gdf"));
-  EXPECT_EQ(DataFilePath(455), "");
+  // The zone offsets to the second beside the atlas's zone file.
+  EXPECT_EQ(DataFilePath(455), ResourceFolder() + "atlas/ZON_SEC.55");
+  EXPECT_EQ(DataFilePath(456), "");
   // Names given in upper case are found in any case, and created as given.
   EXPECT_EQ(DataFilePath(441), Data("WPARAM/GRAFIK.INI"));
   WriteBytes(Data("WPARAM/grafik.ini"), "");
