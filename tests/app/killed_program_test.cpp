@@ -61,6 +61,19 @@ std::string StartedFile(TMainForm& main)
   return FileInUse(main);
 }
 
+// Datei -> Öffnen of path, the file dialog answered with it; whether the
+// file window then holds it.
+bool OpenedThroughTheMenu(TMainForm& main, TScriptedDialogScope& dialogs, const std::string& path)
+{
+  dialogs->DialogHandlers["HorOpenDialog"] = [&main, path](QObject*) {
+    main.OpenDialog()->FileName = QString::fromStdString(path);
+    return 1;
+  };
+  main.Action("menOpen")->trigger();
+  QApplication::processEvents();
+  return FileInUse(main) == path;
+}
+
 // The entries of the recent list as the file menu shows them.
 QStringList RecentItems(TMainForm& main)
 {
@@ -108,13 +121,7 @@ pid_t KilledAfterStoringAClient(TScriptedDialogScope& dialogs, const std::string
     run.ShowMainWindow();
     TMainForm& main = run.MainForm();
     if (StartedFile(main).empty()) return 1;
-    dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
-      main.OpenDialog()->FileName = QString::fromStdString(clients);
-      return 1;
-    };
-    main.Action("menOpen")->trigger();
-    QApplication::processEvents();
-    if (FileInUse(main) != clients) return 2;
+    if (!OpenedThroughTheMenu(main, dialogs, clients)) return 2;
     dialogs->DialogHandlers["TdlgEingabe"] = EnteredClient("Emil", "Neukunde", "10:00");
     dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* o) {
       auto* d = static_cast<TdlgHoroskopSpeichern*>(o);
@@ -159,13 +166,7 @@ TEST(KilledProgram, TheNextStartOpensTheFileInUseAndListsItFirst)
     run.ShowMainWindow();
     TMainForm& main = run.MainForm();
     if (StartedFile(main) != sample) return 1;
-    dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
-      main.OpenDialog()->FileName = QString::fromStdString(clients);
-      return 1;
-    };
-    main.Action("menOpen")->trigger();
-    QApplication::processEvents();
-    if (FileInUse(main) != clients) return 2;
+    if (!OpenedThroughTheMenu(main, dialogs, clients)) return 2;
     ::kill(::getpid(), SIGKILL);
     return 3;
   });
@@ -685,13 +686,7 @@ TEST(KilledProgram, ANoteTypedAndLeftStandingIsOfferedBackAtTheNextStart)
       run.ShowMainWindow();
       TMainForm& main = run.MainForm();
       if (StartedFile(main).empty()) return 1;
-      dialogs->DialogHandlers["HorOpenDialog"] = [&](QObject*) {
-        main.OpenDialog()->FileName = QString::fromStdString(clients);
-        return 1;
-      };
-      main.Action("menOpen")->trigger();
-      QApplication::processEvents();
-      if (FileInUse(main) != clients) return 2;
+      if (!OpenedThroughTheMenu(main, dialogs, clients)) return 2;
       for (const TPlannedStep& step : plan) {
         if (!TakeStep(main, dialogs, step)) return 3;
         if (!FileWindowOf(main)->isWindowModified()) return 4;
