@@ -528,6 +528,34 @@ bool TakeStep(TMainForm& main, TScriptedDialogScope& dialogs, const TPlannedStep
   return false;
 }
 
+// Takes every step of the plan, the title marking the unsaved work after
+// each, and kills the program: a child's exit code otherwise (3: a step
+// failed, 4: the title did not mark the change).
+int TakeThePlanAndDie(TMainForm& main, TScriptedDialogScope& dialogs, const std::vector<TPlannedStep>& plan)
+{
+  for (const TPlannedStep& step : plan) {
+    if (!TakeStep(main, dialogs, step)) return 3;
+    if (!FileWindowOf(main)->isWindowModified()) return 4;
+  }
+  ::kill(::getpid(), SIGKILL);
+  return 5;
+}
+
+// Nothing said or asked before counts for the next run.
+void ForgetTheDialogs(TScriptedDialogScope& dialogs)
+{
+  dialogs->Messages.clear();
+  dialogs->Dialogs.clear();
+  dialogs->DialogHandlers.clear();
+}
+
+// The next start answers every offer with "Ja".
+void AnswerEveryOfferYes(TScriptedDialogScope& dialogs)
+{
+  ForgetTheDialogs(dialogs);
+  dialogs->Answers = std::deque<int>(8, mrYes);
+}
+
 // Waits until the start-up job has run: a file opened, or the open dialog
 // shown (and cancelled) where there was none to open.
 void WaitForStartUp(TMainForm& main, TScriptedDialogScope& dialogs)
@@ -580,9 +608,7 @@ TEST(KilledProgram, ANewFileThatHasNoNameYetGivesItsClientsBackAtTheNextStart)
     if (seed % 2 == 1) EndWithANote(plan, model, at, "Erstgespräch " + std::to_string(seed) + ", Rückruf erbeten");
     SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(plan.size()) +
                  " steps; expected:\n" + Describe(model.back()));
-    dialogs->Messages.clear();
-    dialogs->Dialogs.clear();
-    dialogs->DialogHandlers.clear();
+    ForgetTheDialogs(dialogs);
     const pid_t child = InChild([&] {
       TProgramRun run(StartOptionsFrom(ProgramArguments()));
       run.ShowMainWindow();
@@ -592,21 +618,12 @@ TEST(KilledProgram, ANewFileThatHasNoNameYetGivesItsClientsBackAtTheNextStart)
       QApplication::processEvents();
       TEditForm* window = FileWindowOf(main);
       if (!window || !window->Datei() || window->Datei()->IsNamed() || window->Datei()->Count() != 0) return 2;
-      for (const TPlannedStep& step : plan) {
-        if (!TakeStep(main, dialogs, step)) return 3;
-        // The title marks the unsaved work.
-        if (!FileWindowOf(main)->isWindowModified()) return 4;
-      }
-      ::kill(::getpid(), SIGKILL);
-      return 5;
+      return TakeThePlanAndDie(main, dialogs, plan);
     });
     ASSERT_EQ(Reap(child, std::chrono::seconds(60)), "signal 9");
     EXPECT_EQ(ReadBytes(sample), sampleBytes);
 
-    dialogs->Messages.clear();
-    dialogs->Dialogs.clear();
-    dialogs->DialogHandlers.clear();
-    dialogs->Answers = std::deque<int>(8, mrYes);
+    AnswerEveryOfferYes(dialogs);
     {
       TProgramRun run(StartOptionsFrom(ProgramArguments()));
       run.ShowMainWindow();
@@ -678,29 +695,19 @@ TEST(KilledProgram, ANoteTypedAndLeftStandingIsOfferedBackAtTheNextStart)
       h->SetStored(1);
     }
     const std::string savedBytes = ReadBytes(clients);
-    dialogs->Messages.clear();
-    dialogs->Dialogs.clear();
-    dialogs->DialogHandlers.clear();
+    ForgetTheDialogs(dialogs);
     const pid_t child = InChild([&] {
       TProgramRun run(StartOptionsFrom(ProgramArguments()));
       run.ShowMainWindow();
       TMainForm& main = run.MainForm();
       if (StartedFile(main).empty()) return 1;
       if (!OpenedThroughTheMenu(main, dialogs, clients)) return 2;
-      for (const TPlannedStep& step : plan) {
-        if (!TakeStep(main, dialogs, step)) return 3;
-        if (!FileWindowOf(main)->isWindowModified()) return 4;
-      }
-      ::kill(::getpid(), SIGKILL);
-      return 5;
+      return TakeThePlanAndDie(main, dialogs, plan);
     });
     ASSERT_EQ(Reap(child, std::chrono::seconds(60)), "signal 9") << "exit 4: the title did not mark the change";
     EXPECT_EQ(ReadBytes(clients), savedBytes) << "the file changes only by a save";
 
-    dialogs->Messages.clear();
-    dialogs->Dialogs.clear();
-    dialogs->DialogHandlers.clear();
-    dialogs->Answers = std::deque<int>(8, mrYes);
+    AnswerEveryOfferYes(dialogs);
     {
       TProgramRun run(StartOptionsFrom(ProgramArguments()));
       run.ShowMainWindow();
