@@ -16,6 +16,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace {
 
@@ -235,10 +238,20 @@ void CDatDatei::DeleteIfUnnamed()
 
 bool CDatDatei::ReadStoredRecord(int32_t id, TARec& rec)
 {
-  if (!file_.isOpen() || !file_.seek(static_cast<qint64>(id) * static_cast<qint64>(kARecSize))) return false;
+  // One positioned read instead of a seek and a read: a search through the
+  // file reads every record once, and each call into the system counts.
+  const int fd = file_.isOpen() ? file_.handle() : -1;
+  if (fd < 0 || id < 0) return false;
   TARec stored;
-  if (file_.read(reinterpret_cast<char*>(stored.Bytes.data()), kARecSize) != static_cast<qint64>(kARecSize))
-    return false;
+  auto* bytes = reinterpret_cast<char*>(stored.Bytes.data());
+  const off_t at = static_cast<off_t>(id) * static_cast<off_t>(kARecSize);
+  size_t got = 0;
+  while (got < kARecSize) {
+    const ssize_t n = ::pread(fd, bytes + got, kARecSize - got, at + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
   rec = stored[kArecRotation] >= 2 ? UnrotateRecordFromFile(stored) : stored;
   if (ArecGetInt16(rec, kArecKind) == 0) rec[kArecKindByte] = 0;
   return true;
@@ -263,10 +276,10 @@ bool CDatDatei::WriteStoredRecord(int32_t id, const TARec& rec)
   return FlushFile(file_);
 }
 
-void CDatDatei::CheckRecord(TARec& rec, int n)
+void CDatDatei::CheckRecord(TARec& rec, int n, int slot)
 {
   if (n < 0) return;
-  StateAt(Locate(n)) |= hsChecked;
+  StateAt(slot) |= hsChecked;
   if (IsRecordWellFormed(rec)) return;
   const uint8_t k = rec[kArecRotation];
   if (k >= 2) {
@@ -279,7 +292,7 @@ void CDatDatei::CheckRecord(TARec& rec, int n)
       // Written straight to its place: the repair writes this one record
       // and no other (a put would make room in the cache and write the
       // record it pushes out).
-      WriteStoredRecord(IdAt(Locate(n)), rec);
+      WriteStoredRecord(IdAt(slot), rec);
       SetState(n, hsChanged, ssSet);
       // The file on the disk is another now: a journal of unsaved changes
       // is written anew for it, else it would never be offered.
@@ -291,7 +304,7 @@ void CDatDatei::CheckRecord(TARec& rec, int n)
     }
   }
   rec = FaultyRecordPlaceholder();
-  StateAt(Locate(n)) |= hsFaulty;
+  StateAt(slot) |= hsFaulty;
 }
 
 bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
@@ -331,7 +344,7 @@ bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
     if (!ReadStoredRecord(id, record)) return false;
     StateAt(slot) &= static_cast<uint8_t>(~hsChecked);
   }
-  if (!(StateAt(slot) & hsChecked)) CheckRecord(record, n);
+  if (!(StateAt(slot) & hsChecked)) CheckRecord(record, n, slot);
 
   // A record written through takes the place of the entry used least
   // recently; so does any record while the cache is full.

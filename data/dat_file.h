@@ -98,7 +98,8 @@ protected:
 private:
   bool ReadStoredRecord(int32_t id, TARec& rec);
   bool WriteStoredRecord(int32_t id, const TARec& rec);
-  void CheckRecord(TARec& rec, int n);
+  // slot: where record n stands in the index (Locate).
+  void CheckRecord(TARec& rec, int n, int slot);
   // The record's note section is to go: at once when nothing refers to it
   // any more, else after the next save.
   void DropNote(int32_t number, bool afterSave);
