@@ -32,7 +32,9 @@ std::string CutChars(const std::string& text, std::size_t n) {
 
 THorBasis::THorBasis(int kind) {
   kind_ = kind;
-  LoadPointSelection(SettingsPointSelection());
+  // The table's positions at once, not one growth of the list for each.
+  points_.reserve(kTablePositions);
+  LoadSettingsPointSelection();
   HoroscopeEnvironment().RegisterHoroscope(*this);
   SetHeliocentric(false);
   HookChangeEvents(true);
@@ -240,7 +242,7 @@ void THorBasis::Clear() {
   TimeFromPositionAllowed = 0;
   ProgressedOrDirected = 0;
   HoroscopeEnvironment().ResetFilePosition(*this);
-  LoadPointSelection(SettingsPointSelection());
+  LoadSettingsPointSelection();
   SetHouseSystem(1);
   SetHeliocentric(false);
   DivisionalNumber = 0;
@@ -424,6 +426,9 @@ CPlanBasis* THorBasis::MakePoint(int listPosition, PointCode code) {
 
 CPlanBasis* THorBasis::PlanetObject(int listPosition) {
   if (listPosition < 0) return nullptr;
+  // The point is there nearly always: found without the settings.
+  if (listPosition < static_cast<int>(points_.size()))
+    if (CPlanBasis* point = points_[static_cast<std::size_t>(listPosition)].get()) return point;
   const IHoroscopeSettings& settings = HoroscopeSettings();
   while (static_cast<int>(points_.size()) < listPosition + 1) {
     const int position = static_cast<int>(points_.size());
@@ -702,9 +707,3 @@ bool THorBasis::SameBirthData(THorBasis* other) {
          GetBirthOrt().GetLatitude() == other->GetBirthOrt().GetLatitude();
 }
 
-std::vector<std::uint8_t> SettingsPointSelection() {
-  const IHoroscopeSettings& settings = HoroscopeSettings();
-  std::vector<std::uint8_t> selection(40, 0);
-  for (int p = 0; p < 40; ++p) selection[static_cast<std::size_t>(p)] = settings.DefaultPointSelected(p) ? 1 : 0;
-  return selection;
-}

@@ -205,10 +205,6 @@ class THorBasis : public THorBasis0 {
   std::vector<TPointEntry> points_;
 };
 
-// The point selection a new chart takes from the settings, one flag per
-// list position.
-std::vector<std::uint8_t> SettingsPointSelection();
-
 // Kind names and long names; "" for unknown codes.
 std::string GetKindName(int kind);
 std::string GetKindLongName(int kind);

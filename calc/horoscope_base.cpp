@@ -189,6 +189,22 @@ void THorBasis0::ApplyPointSelection(const std::vector<std::uint8_t>& selection)
   TraceStep("LoadPBool3");
 }
 
+void THorBasis0::LoadSettingsPointSelection() {
+  // Read straight into the list: every horoscope made or read from a record
+  // does this, a search by formula once for each record of the file.
+  const IHoroscopeSettings& settings = HoroscopeSettings();
+  if (selection_.size() < 40) selection_.resize(40, 0);
+  for (int p = 0; p < 40; ++p) selection_[static_cast<std::size_t>(p)] = settings.DefaultPointSelected(p) ? 1 : 0;
+}
+
+void THorBasis0::ApplySettingsPointSelection() {
+  TraceStep("LoadPBool1");
+  LoadSettingsPointSelection();
+  TraceStep("LoadPBool2");
+  RestrictPointSelection();
+  TraceStep("LoadPBool3");
+}
+
 bool THorBasis0::IsPointSelected(int listPosition) const {
   return listPosition >= 0 && listPosition < static_cast<int>(selection_.size()) &&
          selection_[static_cast<std::size_t>(listPosition)] != 0;

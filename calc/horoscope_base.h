@@ -126,6 +126,10 @@ class THorBasis0 : public CHausOwner {
   std::uint8_t IsStored() const { return stored_; }
   void LoadPointSelection(const std::vector<std::uint8_t>& selection);
   void ApplyPointSelection(const std::vector<std::uint8_t>& selection);
+  // The same with the selection a new chart takes from the settings, one
+  // flag per list position.
+  void LoadSettingsPointSelection();
+  void ApplySettingsPointSelection();
   const std::vector<std::uint8_t>& PointSelection() const { return selection_; }
   bool IsPointSelected(int listPosition) const;
   static void SetPointSelected(THorBasis0* horoscope, int listPosition, bool selected);

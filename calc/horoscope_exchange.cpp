@@ -244,7 +244,7 @@ void THorBasis::InitFromArec(const TARec& rec) {
 
   RecordFlag = d.Flag ? 1 : 0;
   NoteNumber = d.NoteNumber;
-  ApplyPointSelection(SettingsPointSelection());
+  ApplySettingsPointSelection();
   DataPresent = 1;
 }
 
@@ -611,7 +611,7 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
   RecomputePlanets(cwNoMark);
   for (int i = 0; i <= 13; ++i) PlanetObject(i)->SetDirty(true);
 
-  ApplyPointSelection(SettingsPointSelection());
+  ApplySettingsPointSelection();
   DataPresent = 1;
 }
 

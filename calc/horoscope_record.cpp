@@ -19,9 +19,13 @@ constexpr std::size_t kNoteChars = 38;
 std::uint8_t Version(const TARec& rec) { return rec[kArecVersion]; }
 
 // Raw OEM text of a short string, its length byte capped at maxChars.
-std::string RawString(const TARec& rec, std::size_t offset, std::size_t maxChars) {
+std::string_view RawView(const TARec& rec, std::size_t offset, std::size_t maxChars) {
   const std::size_t n = std::min<std::size_t>(rec[offset], maxChars);
-  return std::string(reinterpret_cast<const char*>(&rec.Bytes[offset + 1]), n);
+  return {reinterpret_cast<const char*>(&rec.Bytes[offset + 1]), n};
+}
+
+std::string RawString(const TARec& rec, std::size_t offset, std::size_t maxChars) {
+  return std::string(RawView(rec, offset, maxChars));
 }
 
 void SetRawString(TARec& rec, std::size_t offset, std::size_t maxChars, std::string_view oem) {
@@ -109,7 +113,7 @@ void ArecSetAngle(TARec& rec, std::size_t offset, double degrees) {
 }
 
 std::string ArecGetString(const TARec& rec, std::size_t offset, std::size_t maxChars) {
-  return Oem850ToUtf8(RawString(rec, offset, maxChars));
+  return Oem850ToUtf8(RawView(rec, offset, maxChars));
 }
 
 void ArecSetString(TARec& rec, std::size_t offset, std::size_t maxChars, const std::string& utf8) {

@@ -1,5 +1,6 @@
 #include "calc/points.h"
 
+#include <array>
 #include <cmath>
 
 #include "calc/astro/angle_formulas.h"
@@ -49,8 +50,9 @@ PointCode FoldPointCode(int code) {
   return static_cast<PointCode>(code);
 }
 
-std::uint32_t PointCodeFlags(int code) {
-  if (code < 0 || code > 255) return 0;
+namespace {
+
+std::uint32_t FlagsOfCode(int code) {
   const int f = FoldPointCode(code);
   std::uint32_t flags = 0;
   if (InRange(f, 0, 10) || InRange(f, 19, 26) || InRange(f, 29, 36) || InRange(f, 42, 57) || f == 70)
@@ -66,6 +68,20 @@ std::uint32_t PointCodeFlags(int code) {
   if (code == 0) flags |= pfZeroPoint;
   if (InRange(f, 1, 11)) flags |= pfDailyFile;
   return flags;
+}
+
+}  // namespace
+
+std::uint32_t PointCodeFlags(int code) {
+  if (code < 0 || code > 255) return 0;
+  // Every point made asks for them: a horoscope read from a record makes
+  // forty.
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = FlagsOfCode(c);
+    return t;
+  }();
+  return table[static_cast<std::size_t>(code)];
 }
 
 bool IsTimePointCode(int code) { return (PointCodeFlags(code) & pfTimePoint) != 0; }

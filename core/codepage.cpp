@@ -75,9 +75,14 @@ const ReverseTable& Oem850Reverse() {
 }
 
 std::string Decode8Bit(std::string_view bytes, const std::array<char16_t, 128>& high) {
+  // Most texts of a record are plain ASCII, which both pages share with UTF-8.
+  std::size_t ascii = 0;
+  while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  if (ascii == bytes.size()) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);
-  for (char c : bytes) {
+  out.append(bytes.substr(0, ascii));
+  for (char c : bytes.substr(ascii)) {
     auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
       out.push_back(c);

@@ -16,6 +16,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +27,10 @@ namespace {
 constexpr std::size_t kShortNoteChars = 38;
 
 TRecordWriteFaultHook g_writeFault;
+
+// Counts the writes of every data file of this program: records read ahead
+// before the last write are read again.
+std::atomic<uint64_t> g_dataFileWrites{0};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -144,6 +152,10 @@ bool CDatDatei::Open(const std::string& name, int mode)
   const bool exists = QFileInfo::exists(Q(fileName_));
   writeProtected_ = IsWriteProtected();
   const bool mayWrite = !writeProtected_ && lock_ && !IsLockedByOther();
+  // Another program that holds the lock may write records in place.
+  readAheadAllowed_ = lock_ && !IsLockedByOther();
+  readAhead_ = {};
+  lastReadId_ = -2;
   const std::string ownNotes = NotesFileName(fileName_);
   // A replace of this file that stopped after its records took the name
   // left their notes ready beside the old ones: an open that may write puts
@@ -217,6 +229,7 @@ void CDatDatei::Close(bool deleteIfUnnamed)
   }
   CHorDatei::Close(false);
   file_.close();
+  readAhead_ = {};
   if (deleteIfUnnamed) DeleteIfUnnamed();
   ReleaseLock();
   if (!saving_) pendingNoteDeletions_.clear();
@@ -233,12 +246,46 @@ void CDatDatei::DeleteIfUnnamed()
 
 // --- stored records --------------------------------------------------------------
 
+size_t CDatDatei::ReadStoredBytes(int32_t id, char* bytes, size_t length)
+{
+  // Positioned reads: no seek before each, and each call into the system
+  // counts when a search runs through every record.
+  const int fd = file_.isOpen() ? file_.handle() : -1;
+  if (fd < 0 || id < 0) return 0;
+  const off_t at = static_cast<off_t>(id) * static_cast<off_t>(kARecSize);
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = ::pread(fd, bytes + got, length - got, at + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
 bool CDatDatei::ReadStoredRecord(int32_t id, TARec& rec)
 {
-  if (!file_.isOpen() || !file_.seek(static_cast<qint64>(id) * static_cast<qint64>(kARecSize))) return false;
   TARec stored;
-  if (file_.read(reinterpret_cast<char*>(stored.Bytes.data()), kARecSize) != static_cast<qint64>(kARecSize))
+  auto* bytes = reinterpret_cast<char*>(stored.Bytes.data());
+  const uint64_t writes = g_dataFileWrites.load(std::memory_order_relaxed);
+  const bool ahead = readAhead_.Holds(id, writes);
+  if (!ahead && readAheadAllowed_ && id == lastReadId_ + 1) {
+    // A run through the file (a search, the list being painted): the next
+    // records come with this one. Only this program writes the file while
+    // it holds its lock, and every write of it drops what was read ahead.
+    readAhead_.Bytes.resize(TReadAhead::kRecords * kARecSize);
+    const size_t got = ReadStoredBytes(id, readAhead_.Bytes.data(), readAhead_.Bytes.size());
+    readAhead_.First = id;
+    readAhead_.Count = static_cast<int32_t>(got / kARecSize);
+    readAhead_.Writes = writes;
+  }
+  lastReadId_ = id;
+  if (readAhead_.Holds(id, writes)) {
+    const auto at = static_cast<size_t>(id - readAhead_.First) * kARecSize;
+    std::copy_n(readAhead_.Bytes.data() + at, kARecSize, bytes);
+  } else if (ReadStoredBytes(id, bytes, kARecSize) != kARecSize) {
     return false;
+  }
   rec = stored[kArecRotation] >= 2 ? UnrotateRecordFromFile(stored) : stored;
   if (ArecGetInt16(rec, kArecKind) == 0) rec[kArecKindByte] = 0;
   return true;
@@ -255,6 +302,7 @@ std::string CDatDatei::StoredFullName(int32_t id)
 bool CDatDatei::WriteStoredRecord(int32_t id, const TARec& rec)
 {
   if (writeProtected_) return true;
+  g_dataFileWrites.fetch_add(1, std::memory_order_relaxed);
   if (g_writeFault && g_writeFault(id)) return false;
   const TARec stored = rec[kArecRotation] >= 2 ? RotateRecordForFile(rec) : rec;
   if (!file_.isOpen() || !file_.seek(static_cast<qint64>(id) * static_cast<qint64>(kARecSize))) return false;
@@ -263,10 +311,10 @@ bool CDatDatei::WriteStoredRecord(int32_t id, const TARec& rec)
   return FlushFile(file_);
 }
 
-void CDatDatei::CheckRecord(TARec& rec, int n)
+void CDatDatei::CheckRecord(TARec& rec, int n, int slot)
 {
   if (n < 0) return;
-  StateAt(Locate(n)) |= hsChecked;
+  StateAt(slot) |= hsChecked;
   if (IsRecordWellFormed(rec)) return;
   const uint8_t k = rec[kArecRotation];
   if (k >= 2) {
@@ -279,7 +327,7 @@ void CDatDatei::CheckRecord(TARec& rec, int n)
       // Written straight to its place: the repair writes this one record
       // and no other (a put would make room in the cache and write the
       // record it pushes out).
-      WriteStoredRecord(IdAt(Locate(n)), rec);
+      WriteStoredRecord(IdAt(slot), rec);
       SetState(n, hsChanged, ssSet);
       // The file on the disk is another now: a journal of unsaved changes
       // is written anew for it, else it would never be offered.
@@ -291,7 +339,7 @@ void CDatDatei::CheckRecord(TARec& rec, int n)
     }
   }
   rec = FaultyRecordPlaceholder();
-  StateAt(Locate(n)) |= hsFaulty;
+  StateAt(slot) |= hsFaulty;
 }
 
 bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
@@ -331,7 +379,7 @@ bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
     if (!ReadStoredRecord(id, record)) return false;
     StateAt(slot) &= static_cast<uint8_t>(~hsChecked);
   }
-  if (!(StateAt(slot) & hsChecked)) CheckRecord(record, n);
+  if (!(StateAt(slot) & hsChecked)) CheckRecord(record, n, slot);
 
   // A record written through takes the place of the entry used least
   // recently; so does any record while the cache is full.
@@ -512,7 +560,10 @@ bool CDatDatei::Append(THorBasis& horoscope)
   if (appended) return true;
   // A write that broke off must not leave part of a record at the end.
   const qint64 whole = static_cast<qint64>(lastRecordId_ + 1) * static_cast<qint64>(kARecSize);
-  if (file_.isOpen() && !writeProtected_ && file_.size() > whole) file_.resize(whole);
+  if (file_.isOpen() && !writeProtected_ && file_.size() > whole) {
+    g_dataFileWrites.fetch_add(1, std::memory_order_relaxed);
+    file_.resize(whole);
+  }
   TakeBackFiledNote(horoscope, before);
   return false;
 }

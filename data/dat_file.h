@@ -97,8 +97,11 @@ protected:
 
 private:
   bool ReadStoredRecord(int32_t id, TARec& rec);
+  // The bytes from the start of record id on; how many could be read.
+  size_t ReadStoredBytes(int32_t id, char* bytes, size_t length);
   bool WriteStoredRecord(int32_t id, const TARec& rec);
-  void CheckRecord(TARec& rec, int n);
+  // slot: where record n stands in the index (Locate).
+  void CheckRecord(TARec& rec, int n, int slot);
   // The record's note section is to go: at once when nothing refers to it
   // any more, else after the next save.
   void DropNote(int32_t number, bool afterSave);
@@ -121,6 +124,21 @@ private:
   QFile file_;
   TARec buffer_;
   bool writeProtected_ = false;
+  // Records read from the file ahead of a run through it.
+  struct TReadAhead {
+    static constexpr int32_t kRecords = 32;
+    int32_t First = -1;
+    int32_t Count = 0;
+    uint64_t Writes = 0;
+    std::vector<char> Bytes;
+    bool Holds(int32_t id, uint64_t writes) const
+    {
+      return Count > 0 && writes == Writes && id >= First && id - First < Count;
+    }
+  };
+  TReadAhead readAhead_;
+  bool readAheadAllowed_ = false;
+  int32_t lastReadId_ = -2;
   // Note sections of deleted records, deleted once the save has dropped the
   // records from the file.
   std::vector<int32_t> pendingNoteDeletions_;

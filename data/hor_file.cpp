@@ -211,7 +211,11 @@ int TRamList::Find(int32_t id) const
 void TRamList::MoveToFront(int i)
 {
   if (i <= 0 || i >= Count()) return;
-  std::rotate(Items.begin(), Items.begin() + i, Items.begin() + i + 1);
+  // The entries before it move back by one, each once (a record read in a
+  // run through the file comes to the front from the end).
+  std::unique_ptr<TaRAM> item = std::move(Items[i]);
+  std::move_backward(Items.begin(), Items.begin() + i, Items.begin() + i + 1);
+  Items.front() = std::move(item);
 }
 
 // --- the class -------------------------------------------------------------------

@@ -459,7 +459,7 @@ void THorCompoBasis::InitFromArec(const TARec& rec) {
   }
   // The selection was restricted while the points still knew the members
   // before: a point the old pair lacked is shown again when the new one has it.
-  ApplyPointSelection(SettingsPointSelection());
+  ApplySettingsPointSelection();
 }
 
 void THorCompoBasis::StoreToArec(TARec& rec) {

@@ -10,6 +10,7 @@
 #include "disk_full.h"
 #include "hor_file_fixture.h"
 #include "tests/core/temp_home.h"
+#include "child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -484,6 +485,77 @@ TEST_F(DatFileTest, RotationAmountDecidesHowARecordIsStored)
     TARec saved = plain;
     saved[kArecRotation] = static_cast<uint8_t>(k & 254);
     EXPECT_EQ(Read(path), Bytes(saved[kArecRotation] >= 2 ? TurnedLeft(saved, saved[kArecRotation]) : saved));
+  }
+}
+
+// A run through the file (a search) reads the records that follow along:
+// what was written meanwhile is read as it stands on the disk now, whether
+// another file object of this program wrote it or another program that
+// holds the file's lock while this one reads it.
+TEST_F(DatFileTest, ARunThroughTheFileReadsWhatWasWrittenMeanwhile)
+{
+  const std::string path = P("run.DAT");
+  const auto expectRun = [](CDatDatei& f, int from, int to, int changed, const std::string& name) {
+    for (int n = from; n < to; ++n) EXPECT_EQ(f.GetName(n), n == changed ? name : "Name" + std::to_string(n)) << n;
+  };
+  {
+    SCOPED_TRACE("this program");
+    Write(path, Bytes(People(80)));
+    auto reader = OpenDat(path);
+    expectRun(*reader, 0, 5, -1, "");
+    auto writer = OpenDat(path);
+    writer->SetName(10, "Neu");
+    writer->SetName(60, "Neuer");
+    ASSERT_TRUE(writer->FlushModified());
+    expectRun(*reader, 5, 50, 10, "Neu");
+    // Written by the reader itself, ahead of where it stands.
+    reader->SetName(55, "Selbst");
+    ASSERT_TRUE(reader->FlushModified());
+    expectRun(*reader, 50, 55, -1, "");
+    EXPECT_EQ(reader->GetName(55), "Selbst");
+    expectRun(*reader, 56, 80, 60, "Neuer");
+  }
+  {
+    SCOPED_TRACE("another program");
+    Write(path, Bytes(People(80)));
+    int toChild[2] = {-1, -1};
+    int toParent[2] = {-1, -1};
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    const auto tell = [](int fd) {
+      const char c = 1;
+      return ::write(fd, &c, 1) == 1;
+    };
+    // False when the other side has gone without a word.
+    const auto await = [](int fd) {
+      char c = 0;
+      return ::read(fd, &c, 1) == 1;
+    };
+    const pid_t child = InChild([&] {
+      ::close(toChild[1]);
+      ::close(toParent[0]);
+      CDatDatei f;
+      if (!f.Open(path, 0) || f.IsLockedByOther() || !tell(toParent[1]) || !await(toChild[0])) return 2;
+      f.SetName(10, "Anders");
+      if (!f.FlushModified()) return 3;
+      return tell(toParent[1]) && await(toChild[0]) ? 0 : 4;
+    });
+    ::close(toChild[0]);
+    ::close(toParent[1]);
+    bool told = await(toParent[0]);
+    if (told) {
+      auto reader = OpenDat(path);
+      EXPECT_TRUE(reader->IsLockedByOther());
+      expectRun(*reader, 0, 5, -1, "");
+      told = tell(toChild[1]) && await(toParent[0]);
+      EXPECT_TRUE(told);
+      expectRun(*reader, 5, 40, 10, "Anders");
+    }
+    EXPECT_TRUE(told && tell(toChild[1]));
+    // Closed, the pipe lets the child end whatever happened here.
+    ::close(toChild[1]);
+    ::close(toParent[0]);
+    EXPECT_EQ(Reap(child), "exit 0");
   }
 }
 
