@@ -412,56 +412,61 @@ size_t ReadEntries(const QByteArray& journal, TJournalContent& content, bool& da
   const std::string_view bytes(journal.constData(), static_cast<size_t>(journal.size()));
   content.Bytes = journal;
   damaged = false;
-  // The entries by their lengths first, then their checksums four at a time.
-  std::vector<TEntrySpan> spans;
-  for (size_t at = kHeadSize; bytes.size() - at >= 8;) {
-    TReader r{bytes.substr(at, 8)};
-    const uint32_t n = r.Get<uint32_t>();
-    const uint32_t crc = r.Get<uint32_t>();
-    if (n > kMaxEntry || bytes.size() - at - 8 < n) break;
-    spans.push_back({at + 8, n, crc});
-    at += 8 + n;
-  }
-  std::vector<uint32_t> sums(spans.size());
-  size_t k = 0;
-  for (; k + 4 <= spans.size(); k += 4) {
-    const std::string_view four[4] = {bytes.substr(spans[k].At, spans[k].Size),
-                                      bytes.substr(spans[k + 1].At, spans[k + 1].Size),
-                                      bytes.substr(spans[k + 2].At, spans[k + 2].Size),
-                                      bytes.substr(spans[k + 3].At, spans[k + 3].Size)};
-    Checksums4(four, &sums[k]);
-  }
-  for (; k < spans.size(); ++k) sums[k] = Checksum(bytes.substr(spans[k].At, spans[k].Size));
-
   // Every record each entry wrote, in the order written; the last one of an
   // id is the one that counts.
   std::vector<TJournalRecord> written;
+  written.reserve(bytes.size() / 512);
   std::pair<size_t, uint32_t> order, newSections, droppedSections;
   TEntryScan entry;
   size_t end = kHeadSize;
-  written.reserve(spans.size());
-  for (size_t i = 0; i < spans.size(); ++i) {
-    if (sums[i] != spans[i].Checksum || !ScanEntry(bytes, spans[i].At, spans[i].Size, entry, written)) break;
-    end = spans[i].At + spans[i].Size;
-    // A later change makes the file a save put in place an old one.
-    content.SavedSize = entry.SavedSize;
-    content.SavedHash = entry.SavedHash;
-    // The entry of a save changes nothing.
-    if (entry.SavedSize >= 0 && entry.Empty()) continue;
-    content.Time = entry.Time;
-    content.LastId = entry.LastId;
-    if (entry.Deleted.second > 0) {
-      const std::vector<int32_t> deleted = IdsAt(bytes, entry.Deleted);
-      content.Deleted.insert(content.Deleted.end(), deleted.begin(), deleted.end());
+  // Four entries at a time, by their lengths, then their checksums side by
+  // side, then what they say, while their bytes are at hand.
+  for (bool whole = true; whole;) {
+    TEntrySpan spans[4];
+    size_t count = 0;
+    for (size_t at = end; count < 4 && bytes.size() - at >= 8; ++count) {
+      TReader r{bytes.substr(at, 8)};
+      const uint32_t n = r.Get<uint32_t>();
+      const uint32_t crc = r.Get<uint32_t>();
+      if (n > kMaxEntry || bytes.size() - at - 8 < n) break;
+      spans[count] = {at + 8, n, crc};
+      at += 8 + n;
     }
-    if (entry.HasOrder) {
-      content.HasOrder = true;
-      order = entry.Order;
+    uint32_t sums[4] = {};
+    if (count == 4) {
+      const std::string_view four[4] = {bytes.substr(spans[0].At, spans[0].Size), bytes.substr(spans[1].At, spans[1].Size),
+                                        bytes.substr(spans[2].At, spans[2].Size), bytes.substr(spans[3].At, spans[3].Size)};
+      Checksums4(four, sums);
+    } else {
+      for (size_t i = 0; i < count; ++i) sums[i] = Checksum(bytes.substr(spans[i].At, spans[i].Size));
     }
-    if (entry.HasNotes) {
-      content.HasNotes = true;
-      newSections = entry.NewSections;
-      droppedSections = entry.DroppedSections;
+    whole = count == 4;
+    for (size_t i = 0; i < count; ++i) {
+      if (sums[i] != spans[i].Checksum || !ScanEntry(bytes, spans[i].At, spans[i].Size, entry, written)) {
+        whole = false;
+        break;
+      }
+      end = spans[i].At + spans[i].Size;
+      // A later change makes the file a save put in place an old one.
+      content.SavedSize = entry.SavedSize;
+      content.SavedHash = entry.SavedHash;
+      // The entry of a save changes nothing.
+      if (entry.SavedSize >= 0 && entry.Empty()) continue;
+      content.Time = entry.Time;
+      content.LastId = entry.LastId;
+      if (entry.Deleted.second > 0) {
+        const std::vector<int32_t> deleted = IdsAt(bytes, entry.Deleted);
+        content.Deleted.insert(content.Deleted.end(), deleted.begin(), deleted.end());
+      }
+      if (entry.HasOrder) {
+        content.HasOrder = true;
+        order = entry.Order;
+      }
+      if (entry.HasNotes) {
+        content.HasNotes = true;
+        newSections = entry.NewSections;
+        droppedSections = entry.DroppedSections;
+      }
     }
   }
   if (bytes.size() - end >= 8) {
@@ -505,7 +510,8 @@ namespace {
 
 // The whole journal as it stands, read at once; false (why says why) when
 // it cannot be read. A journal of a long day's work is read without a copy
-// on the way.
+// on the way (it changes only under the lock of its file, which the reader
+// holds).
 bool ReadJournal(const std::string& name, QByteArray& bytes, std::string& why)
 {
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -521,9 +527,6 @@ bool ReadJournal(const std::string& name, QByteArray& bytes, std::string& why)
         if (n <= 0) read = false;
         else got += n;
       }
-      // Grown meanwhile: read as it stands then.
-      char more = 0;
-      if (read && ::read(fd, &more, 1) != 0) read = false;
     }
     ::close(fd);
     if (read) return true;
@@ -609,8 +612,16 @@ TRecoveryJournal::~TRecoveryJournal() = default;
 bool TRecoveryJournal::Resume(int64_t length, std::string& why)
 {
   file_.close();
-  file_.setFileName(Q(NameOf(dataFile_)));
-  if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+  const std::string name = NameOf(dataFile_);
+  file_.setFileName(Q(name));
+  // Opened by the system's call (a path the system takes as it is); where
+  // that fails, the file's own open says why.
+  const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+  const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  bool opened = fd >= 0 && file_.open(fd, mode, QFileDevice::AutoCloseHandle);
+  if (fd >= 0 && !opened) ::close(fd);
+  if (!opened) opened = file_.open(mode);
+  if (!opened) {
     why = Cause(file_);
     return false;
   }
