@@ -64,10 +64,36 @@ uint32_t ChecksumEnd(uint64_t h, std::string_view bytes, size_t from)
 
 uint32_t Checksum(std::string_view bytes) { return ChecksumEnd(ChecksumStart(bytes.size()), bytes, 0); }
 
-// The checksums of four entries at once: each is a chain of steps that
-// wait for one another, and the processor works on four chains side by
-// side (a journal of a thousand small entries is checked in a fraction of
-// the time).
+// The checksums of four or eight entries at once: each is a chain of
+// steps that wait for one another, and the processor works on the chains
+// side by side (a journal of a thousand small entries is checked in a
+// fraction of the time).
+void Checksums8(const std::string_view* p, uint32_t* sums)
+{
+  uint64_t h[8];
+  const char* at[8];
+  size_t common = p[0].size();
+  for (int k = 0; k < 8; ++k) {
+    h[k] = ChecksumStart(p[k].size());
+    at[k] = p[k].data();
+    common = std::min(common, p[k].size());
+  }
+  common = common / 8 * 8;
+  uint64_t h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4], h5 = h[5], h6 = h[6], h7 = h[7];
+  for (size_t i = 0; i < common; i += 8) {
+    ChecksumWord(h0, at[0] + i);
+    ChecksumWord(h1, at[1] + i);
+    ChecksumWord(h2, at[2] + i);
+    ChecksumWord(h3, at[3] + i);
+    ChecksumWord(h4, at[4] + i);
+    ChecksumWord(h5, at[5] + i);
+    ChecksumWord(h6, at[6] + i);
+    ChecksumWord(h7, at[7] + i);
+  }
+  const uint64_t done[8] = {h0, h1, h2, h3, h4, h5, h6, h7};
+  for (int k = 0; k < 8; ++k) sums[k] = ChecksumEnd(done[k], p[k], common);
+}
+
 void Checksums4(const std::string_view* p, uint32_t* sums)
 {
   uint64_t h0 = ChecksumStart(p[0].size());
@@ -419,12 +445,12 @@ size_t ReadEntries(const QByteArray& journal, TJournalContent& content, bool& da
   std::pair<size_t, uint32_t> order, newSections, droppedSections;
   TEntryScan entry;
   size_t end = kHeadSize;
-  // Four entries at a time, by their lengths, then their checksums side by
-  // side, then what they say, while their bytes are at hand.
+  // Eight entries at a time, by their lengths, then their checksums side
+  // by side, then what they say, while their bytes are at hand.
   for (bool whole = true; whole;) {
-    TEntrySpan spans[4];
+    TEntrySpan spans[8];
     size_t count = 0;
-    for (size_t at = end; count < 4 && bytes.size() - at >= 8; ++count) {
+    for (size_t at = end; count < 8 && bytes.size() - at >= 8; ++count) {
       TReader r{bytes.substr(at, 8)};
       const uint32_t n = r.Get<uint32_t>();
       const uint32_t crc = r.Get<uint32_t>();
@@ -432,15 +458,19 @@ size_t ReadEntries(const QByteArray& journal, TJournalContent& content, bool& da
       spans[count] = {at + 8, n, crc};
       at += 8 + n;
     }
-    uint32_t sums[4] = {};
-    if (count == 4) {
-      const std::string_view four[4] = {bytes.substr(spans[0].At, spans[0].Size), bytes.substr(spans[1].At, spans[1].Size),
-                                        bytes.substr(spans[2].At, spans[2].Size), bytes.substr(spans[3].At, spans[3].Size)};
-      Checksums4(four, sums);
-    } else {
-      for (size_t i = 0; i < count; ++i) sums[i] = Checksum(bytes.substr(spans[i].At, spans[i].Size));
+    uint32_t sums[8] = {};
+    std::string_view payloads[8];
+    for (size_t i = 0; i < count; ++i) payloads[i] = bytes.substr(spans[i].At, spans[i].Size);
+    size_t summed = 0;
+    if (count == 8) {
+      Checksums8(payloads, sums);
+      summed = 8;
+    } else if (count >= 4) {
+      Checksums4(payloads, sums);
+      summed = 4;
     }
-    whole = count == 4;
+    for (size_t i = summed; i < count; ++i) sums[i] = Checksum(payloads[i]);
+    whole = count == 8;
     for (size_t i = 0; i < count; ++i) {
       if (sums[i] != spans[i].Checksum || !ScanEntry(bytes, spans[i].At, spans[i].Size, entry, written)) {
         whole = false;
