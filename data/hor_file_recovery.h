@@ -35,26 +35,30 @@
 #include <QByteArray>
 #include <QFile>
 
+// What an entry says beside its records and deletions, and what the
+// entries of a journal say of it merged.
+struct TJournalLists {
+  int64_t Time = 0;     // milliseconds since 1970 of the last entry
+  int32_t LastId = -1;  // the highest record id the file has
+  bool HasOrder = false;
+  std::vector<int32_t> Order;  // the record ids by their places in the index
+  bool HasNotes = false;
+  std::vector<int32_t> NewSections;      // note sections written since the save
+  std::vector<int32_t> DroppedSections;  // note sections that go with the save
+  // The content of the file a save put in place with every change before
+  // (its size, -1 for none, and checksum), when that is the last entry.
+  int64_t SavedSize = -1;
+  uint64_t SavedHash = 0;
+};
+
 // One entry as it is written.
-struct TRecoveryState {
-  int64_t Time = 0;         // milliseconds since 1970 of the last entry
-  int32_t LastId = -1;      // the highest record id the file has
+struct TRecoveryState : TJournalLists {
   std::map<int32_t, std::string> Puts;  // record id -> the record as stored
   // The records of Puts whose note is not the one the saved file gives
   // them, as judged when they were written (the saved records are not read
   // again when the journal is).
   std::set<int32_t> NoteChanged;
   std::set<int32_t> Deleted;
-  bool HasOrder = false;
-  std::vector<int32_t> Order;  // the record ids by their places in the index
-  bool HasNotes = false;
-  std::vector<int32_t> NewSections;      // note sections written since the save
-  std::vector<int32_t> DroppedSections;  // note sections that go with the save
-
-  // The content of the file a save put in place with every change before
-  // (its size, -1 for none, and checksum), when that is the last entry.
-  int64_t SavedSize = -1;
-  uint64_t SavedHash = 0;
 
   bool Empty() const { return Puts.empty() && Deleted.empty() && !HasOrder && !HasNotes; }
 };
@@ -77,23 +81,12 @@ struct TJournalRecord {
 // as they were read, and are decoded only where they are used: a journal of
 // a long day's work is offered and taken without reading each of its
 // records.
-struct TJournalContent {
-  int64_t Time = 0;     // milliseconds since 1970 of the last entry
-  int32_t LastId = -1;  // the highest record id the file has
-  QByteArray Bytes;     // the journal as it was read
+struct TJournalContent : TJournalLists {
+  QByteArray Bytes;                  // the journal as it was read
   std::vector<TJournalRecord> Puts;  // the last record of each id, by id
   // A record id that no file can have (the journal fits none).
   bool IdOutOfRange = false;
   std::vector<int32_t> Deleted;  // by id, each once
-  bool HasOrder = false;
-  std::vector<int32_t> Order;  // the record ids by their places in the index
-  bool HasNotes = false;
-  std::vector<int32_t> NewSections;      // note sections written since the save
-  std::vector<int32_t> DroppedSections;  // note sections that go with the save
-  // The content of the file a save put in place with every change before
-  // (its size, -1 for none, and checksum), when that is the last entry.
-  int64_t SavedSize = -1;
-  uint64_t SavedHash = 0;
 
   bool Empty() const { return Puts.empty() && Deleted.empty() && !HasOrder && !HasNotes; }
   bool IsDeleted(int32_t id) const;
