@@ -355,7 +355,7 @@ TChunkHead* CAafDatei::AccessRecord(int n, bool put, std::unique_ptr<TChunkHead>
   const int32_t id = IdAt(slot);
 
   if (StateAt(slot) & hsCached) {
-    const int i = cache_.Find(id);
+    const int i = CacheIndexOf(id);
     if (i >= 0) {
       cache_.MoveToFront(i);
       TaRAM& entry = *cache_.Items.front();
@@ -720,7 +720,7 @@ bool CAafDatei::WriteRecordTo(QFile& target, int n)
   const int slot = Locate(n);
   const int32_t id = IdAt(slot);
   textBuffer_.clear();
-  const int i = (StateAt(slot) & hsCached) ? cache_.Find(id) : -1;
+  const int i = (StateAt(slot) & hsCached) ? CacheIndexOf(id) : -1;
   if (i >= 0 && (StateAt(slot) & hsChanged) && !(StateAt(slot) & hsFaulty) && cache_.Items[i]->Chunk) {
     // Only the user's change rewrites a record from its chunks.
     cache_.Items[i]->Chunk->WriteTo(textBuffer_, 0);
@@ -791,7 +791,7 @@ bool CAafDatei::WriteBackCached(int i)
 
 bool CAafDatei::RecordForRecovery(int32_t id, std::string& bytes)
 {
-  const int i = cache_.Find(id);
+  const int i = CacheIndexOf(id);
   if (i < 0 || !cache_.Items[i]->Chunk) return false;
   bytes = AafRecordText(*cache_.Items[i]->Chunk);
   return true;
@@ -800,14 +800,14 @@ bool CAafDatei::RecordForRecovery(int32_t id, std::string& bytes)
 namespace {
 
 // A record from its text as the journal keeps it.
-std::unique_ptr<TChunkHead> RecordFromText(const std::string& text)
+std::unique_ptr<TChunkHead> RecordFromText(std::string_view text)
 {
   std::vector<std::string> lines;
   size_t i = 0;
   while (i < text.size()) {
     size_t j = i;
     while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
-    lines.push_back(text.substr(i, j - i));
+    lines.emplace_back(text.substr(i, j - i));
     if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
     i = j + 1;
   }
@@ -823,7 +823,7 @@ std::string CommentOf(TChunkHead* record)
 
 }  // namespace
 
-bool CAafDatei::RestoreRecord(int32_t id, const std::string& bytes)
+bool CAafDatei::RestoreRecord(int32_t id, std::string_view bytes)
 {
   const int slot = SlotOfId(id);
   std::unique_ptr<TChunkHead> record = RecordFromText(bytes);

@@ -135,7 +135,7 @@ protected:
   bool WriteTailTo(QFile& target) override;
   std::string StoredFullName(int32_t id) override;
   bool RecordForRecovery(int32_t id, std::string& bytes) override;
-  bool RestoreRecord(int32_t id, const std::string& bytes) override;
+  bool RestoreRecord(int32_t id, std::string_view bytes) override;
   bool NoteDiffersFromSaved(int32_t id, const std::string& bytes) override;
 
 private:

@@ -350,7 +350,7 @@ bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
   const int slot = Locate(n);
   const int32_t id = IdAt(slot);
   if (StateAt(slot) & hsCached) {
-    const int i = cache_.Find(id);
+    const int i = CacheIndexOf(id);
     if (i >= 0) {
       if (put) {
         cache_.Items[i]->Rec = record;
@@ -877,14 +877,14 @@ void CDatDatei::SetIndexCode(int n, int i, const std::string& code)
 
 bool CDatDatei::RecordForRecovery(int32_t id, std::string& bytes)
 {
-  const int i = cache_.Find(id);
+  const int i = CacheIndexOf(id);
   if (i < 0) return false;
   const TARec& rec = cache_.Items[i]->Rec;
   bytes.assign(reinterpret_cast<const char*>(rec.Bytes.data()), kARecSize);
   return true;
 }
 
-bool CDatDatei::RestoreRecord(int32_t id, const std::string& bytes)
+bool CDatDatei::RestoreRecord(int32_t id, std::string_view bytes)
 {
   const int slot = SlotOfId(id);
   if (slot < 0 || bytes.size() != kARecSize) return false;
@@ -911,13 +911,13 @@ void CDatDatei::NotesForRecovery(TRecoveryState& entry)
   entry.DroppedSections = pendingNoteDeletions_;
 }
 
-void CDatDatei::RestoreNotes(const TRecoveryState& state)
+void CDatDatei::RestoreNotes(const TJournalContent& state)
 {
   unsavedSections_ = std::set<int32_t>(state.NewSections.begin(), state.NewSections.end());
   pendingNoteDeletions_ = state.DroppedSections;
 }
 
-void CDatDatei::DropRecoveredNotes(const TRecoveryState& state)
+void CDatDatei::DropRecoveredNotes(const TJournalContent& state)
 {
   // Only sections that no saved record names: a journal never deletes a
   // note of the file as it was saved.

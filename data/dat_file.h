@@ -89,10 +89,10 @@ protected:
   void DropNotesOnlySavedOf(const CHorDatei& source) override;
   std::string StoredFullName(int32_t id) override;
   bool RecordForRecovery(int32_t id, std::string& bytes) override;
-  bool RestoreRecord(int32_t id, const std::string& bytes) override;
+  bool RestoreRecord(int32_t id, std::string_view bytes) override;
   void NotesForRecovery(TRecoveryState& entry) override;
-  void RestoreNotes(const TRecoveryState& state) override;
-  void DropRecoveredNotes(const TRecoveryState& state) override;
+  void RestoreNotes(const TJournalContent& state) override;
+  void DropRecoveredNotes(const TJournalContent& state) override;
   bool NoteDiffersFromSaved(int32_t id, const std::string& bytes) override;
 
 private:

@@ -347,6 +347,7 @@ bool CHorDatei::RegisterAll(int32_t count)
 
 void CHorDatei::ClearIndex()
 {
+  DropHeldRecords();
   for (auto& b : buckets_) b.reset();
   slotOfId_.clear();
   savedCount_ = 0;
@@ -571,6 +572,13 @@ bool CHorDatei::ReleaseMemory(int amount)
     if (slot >= 0 && !(StateAt(slot) & hsDeleted)) StateAt(slot) &= static_cast<uint8_t>(~hsCached);
   }
   cache_.Clear();
+  // The records of a journal taken stand as cached ones: they go alike.
+  if (held_)
+    for (const TJournalRecord& put : held_->Puts) {
+      const int slot = SlotOfId(put.Id);
+      if (!put.Taken && slot >= 0 && !(StateAt(slot) & hsDeleted)) StateAt(slot) &= static_cast<uint8_t>(~hsCached);
+    }
+  DropHeldRecords();
   return true;
 }
 

@@ -21,12 +21,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QFile;
 class TChunkHead;
 class TRecoveryJournal;
 struct TRecoveryState;
+struct TJournalContent;
 struct TJournalFound;
 struct TContentStamp;
 class THorBasis;
@@ -363,17 +365,25 @@ protected:
   // into the cache as a changed record; false when there is none, or the
   // journal's bytes are no record of this class.
   virtual bool RecordForRecovery(int32_t /*id*/, std::string& /*bytes*/) { return false; }
-  virtual bool RestoreRecord(int32_t /*id*/, const std::string& /*bytes*/) { return false; }
+  virtual bool RestoreRecord(int32_t /*id*/, std::string_view /*bytes*/) { return false; }
   // A data file's note sections of its unsaved changes: into an entry, back
   // from a journal taken, and removed with a journal that is refused.
   virtual void NotesForRecovery(TRecoveryState& /*entry*/) {}
-  virtual void RestoreNotes(const TRecoveryState& /*state*/) {}
-  virtual void DropRecoveredNotes(const TRecoveryState& /*state*/) {}
+  virtual void RestoreNotes(const TJournalContent& /*state*/) {}
+  virtual void DropRecoveredNotes(const TJournalContent& /*state*/) {}
   // Whether a record in its stored form carries a note other than the one
   // its saved record has (none for a record the file does not hold yet).
   virtual bool NoteDiffersFromSaved(int32_t /*id*/, const std::string& /*bytes*/) { return false; }
-  bool RecoveryFits(const TRecoveryState& state) const;
-  void ApplyRecovery(const TRecoveryState& state);
+  bool RecoveryFits(const TJournalContent& state) const;
+  // Makes the journal's changes this object's; its records stay in the
+  // journal's bytes (state gives them up) until they are used.
+  void ApplyRecovery(TJournalContent& state);
+  // The index in the cache of the record with the id: a record of a journal
+  // taken that is used for the first time goes into the cache. -1 when the
+  // cache does not hold it.
+  int CacheIndexOf(int32_t id);
+  int TakeHeldRecord(int32_t id);
+  void DropHeldRecords();
   // The journal that does not fit the file goes out of the way, with a
   // word.
   void SetRecoveryAside(const TJournalFound& found);
@@ -381,7 +391,7 @@ protected:
   void ReportUnreadableRecovery(const std::string& why, int64_t time);
   // The question of OfferRecovery, with what is said of a damaged journal;
   // empty when the journal changes nothing.
-  std::string RecoveryQuestion(const TRecoveryState& state, const std::string& damage = {});
+  std::string RecoveryQuestion(const TJournalContent& state, const std::string& damage = {});
 
   // Why the last put refused its horoscope or failed to write it.
   std::string putProblem_;
@@ -434,6 +444,11 @@ protected:
   bool journalKept_ = false;
   // The checksum of the saved file's content, which ties the journal to it.
   std::unique_ptr<TContentStamp> savedStamp_;
+  // The changed records of a journal taken that have not been used yet, in
+  // the journal's bytes as they were read when it was offered (a change of
+  // the journal on the disk since does not reach them), and how many.
+  std::unique_ptr<TJournalContent> held_;
+  int heldLeft_ = 0;
 };
 
 // The file object for a name: "AAF" or "TXT" makes an AAF file (through the

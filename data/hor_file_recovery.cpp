@@ -12,12 +12,14 @@
 
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -38,20 +40,81 @@ constexpr int64_t kLatestEntry = 4102444800000;
 // The checksum of an entry: it tells a torn or half-written entry from a
 // whole one (it guards against no one), eight bytes at a time, so that the
 // order of 16,000 records costs next to nothing.
-uint32_t Checksum(std::string_view bytes)
+constexpr uint64_t kChecksumPrime = 0x9E3779B97F4A7C15ull;
+
+uint64_t ChecksumStart(size_t size) { return 0xCBF29CE484222325ull ^ size; }
+
+void ChecksumWord(uint64_t& h, const char* at)
 {
-  constexpr uint64_t kPrime = 0x9E3779B97F4A7C15ull;
-  uint64_t h = 0xCBF29CE484222325ull ^ bytes.size();
-  size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    h = (h ^ word) * kPrime;
-    h ^= h >> 29;
-  }
-  for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * kPrime;
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  h = (h ^ word) * kChecksumPrime;
+  h ^= h >> 29;
+}
+
+// Goes on from byte `from` (a multiple of eight) to the end.
+uint32_t ChecksumEnd(uint64_t h, std::string_view bytes, size_t from)
+{
+  size_t i = from;
+  for (; i + 8 <= bytes.size(); i += 8) ChecksumWord(h, bytes.data() + i);
+  for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * kChecksumPrime;
   h ^= h >> 32;
   return static_cast<uint32_t>(h);
+}
+
+uint32_t Checksum(std::string_view bytes) { return ChecksumEnd(ChecksumStart(bytes.size()), bytes, 0); }
+
+// The checksums of four or eight entries at once: each is a chain of
+// steps that wait for one another, and the processor works on the chains
+// side by side (a journal of a thousand small entries is checked in a
+// fraction of the time).
+void Checksums8(const std::string_view* p, uint32_t* sums)
+{
+  uint64_t h[8];
+  const char* at[8];
+  size_t common = p[0].size();
+  for (int k = 0; k < 8; ++k) {
+    h[k] = ChecksumStart(p[k].size());
+    at[k] = p[k].data();
+    common = std::min(common, p[k].size());
+  }
+  common = common / 8 * 8;
+  uint64_t h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4], h5 = h[5], h6 = h[6], h7 = h[7];
+  for (size_t i = 0; i < common; i += 8) {
+    ChecksumWord(h0, at[0] + i);
+    ChecksumWord(h1, at[1] + i);
+    ChecksumWord(h2, at[2] + i);
+    ChecksumWord(h3, at[3] + i);
+    ChecksumWord(h4, at[4] + i);
+    ChecksumWord(h5, at[5] + i);
+    ChecksumWord(h6, at[6] + i);
+    ChecksumWord(h7, at[7] + i);
+  }
+  const uint64_t done[8] = {h0, h1, h2, h3, h4, h5, h6, h7};
+  for (int k = 0; k < 8; ++k) sums[k] = ChecksumEnd(done[k], p[k], common);
+}
+
+void Checksums4(const std::string_view* p, uint32_t* sums)
+{
+  uint64_t h0 = ChecksumStart(p[0].size());
+  uint64_t h1 = ChecksumStart(p[1].size());
+  uint64_t h2 = ChecksumStart(p[2].size());
+  uint64_t h3 = ChecksumStart(p[3].size());
+  const size_t common = std::min({p[0].size(), p[1].size(), p[2].size(), p[3].size()}) / 8 * 8;
+  const char* a = p[0].data();
+  const char* b = p[1].data();
+  const char* c = p[2].data();
+  const char* d = p[3].data();
+  for (size_t i = 0; i < common; i += 8) {
+    ChecksumWord(h0, a + i);
+    ChecksumWord(h1, b + i);
+    ChecksumWord(h2, c + i);
+    ChecksumWord(h3, d + i);
+  }
+  sums[0] = ChecksumEnd(h0, p[0], common);
+  sums[1] = ChecksumEnd(h1, p[1], common);
+  sums[2] = ChecksumEnd(h2, p[2], common);
+  sums[3] = ChecksumEnd(h3, p[3], common);
 }
 
 template <class T>
@@ -85,29 +148,35 @@ struct TReader {
     At += sizeof(T);
     return value;
   }
-  std::string GetBytes(uint32_t n)
+  void Skip(uint32_t n)
   {
     if (!Ok || Bytes.size() - At < n) {
       Ok = false;
-      return {};
+      return;
     }
-    std::string s(Bytes.substr(At, n));
     At += n;
-    return s;
   }
-  std::vector<int32_t> GetIds()
+  // A list of ids: where it starts, and how many.
+  std::pair<size_t, uint32_t> Ids()
   {
     const uint32_t n = Get<uint32_t>();
     if (!Ok || (Bytes.size() - At) / sizeof(int32_t) < n) {
       Ok = false;
-      return {};
+      return {0, 0};
     }
-    std::vector<int32_t> ids(n);
-    if (n > 0) std::memcpy(ids.data(), Bytes.data() + At, n * sizeof(int32_t));
+    const size_t at = At;
     At += n * sizeof(int32_t);
-    return ids;
+    return {at, n};
   }
 };
+
+// The ids of a list that starts at `at` in the bytes.
+std::vector<int32_t> IdsAt(std::string_view bytes, std::pair<size_t, uint32_t> list)
+{
+  std::vector<int32_t> ids(list.second);
+  if (list.second > 0) std::memcpy(ids.data(), bytes.data() + list.first, list.second * sizeof(int32_t));
+  return ids;
+}
 
 std::string Head(int kind, const TSavedIdentity& id, uint64_t contentHash)
 {
@@ -151,32 +220,58 @@ std::string Encode(const TRecoveryState& e)
   return entry + payload;
 }
 
-bool Decode(std::string_view payload, TRecoveryState& e)
+// An entry as it stands in the journal: its values, and where its records
+// and lists are in the journal's bytes.
+struct TEntryScan {
+  int64_t Time = 0;
+  int32_t LastId = -1;
+  bool HasOrder = false;
+  bool HasNotes = false;
+  size_t PutCount = 0;
+  std::pair<size_t, uint32_t> Deleted, Order, NewSections, DroppedSections;
+  int64_t SavedSize = -1;
+  uint64_t SavedHash = 0;
+  bool Empty() const { return PutCount == 0 && Deleted.second == 0 && !HasOrder && !HasNotes; }
+};
+
+// Reads the entry whose payload stands at `at` in the journal's bytes, its
+// records onto the end of puts; false when it is no entry (puts is then as
+// it was).
+bool ScanEntry(std::string_view bytes, size_t at, size_t size, TEntryScan& e, std::vector<TJournalRecord>& puts)
 {
-  TReader r{payload};
+  TReader r{bytes.substr(at, size)};
+  e = TEntryScan{};
   e.Time = r.Get<int64_t>();
   e.LastId = r.Get<int32_t>();
   const uint8_t flags = r.Get<uint8_t>();
-  const uint32_t puts = r.Get<uint32_t>();
-  for (uint32_t i = 0; i < puts && r.Ok; ++i) {
-    const int32_t id = r.Get<int32_t>();
-    const uint32_t n = r.Get<uint32_t>();
-    e.Puts[id] = r.GetBytes(n);
-    if (r.Get<uint8_t>() != 0) e.NoteChanged.insert(id);
+  const uint32_t count = r.Get<uint32_t>();
+  const size_t before = puts.size();
+  for (uint32_t i = 0; i < count && r.Ok; ++i) {
+    TJournalRecord& put = puts.emplace_back();
+    put.Id = r.Get<int32_t>();
+    put.Size = r.Get<uint32_t>();
+    put.At = at + r.At;
+    r.Skip(put.Size);
+    put.NoteChanged = r.Get<uint8_t>() != 0;
   }
-  for (int32_t id : r.GetIds()) e.Deleted.insert(id);
+  e.PutCount = puts.size() - before;
+  e.Deleted = r.Ids();
   e.HasOrder = flags & kHasOrder;
-  if (e.HasOrder) e.Order = r.GetIds();
+  if (e.HasOrder) e.Order = r.Ids();
   e.HasNotes = flags & kHasNotes;
   if (e.HasNotes) {
-    e.NewSections = r.GetIds();
-    e.DroppedSections = r.GetIds();
+    e.NewSections = r.Ids();
+    e.DroppedSections = r.Ids();
   }
   if (flags & kSavedAs) {
     e.SavedSize = r.Get<int64_t>();
     e.SavedHash = r.Get<uint64_t>();
   }
-  return r.Ok && r.At == payload.size();
+  // The lists where they stand in the journal.
+  for (auto* list : {&e.Deleted, &e.Order, &e.NewSections, &e.DroppedSections}) list->first += at;
+  if (r.Ok && r.At == size) return true;
+  puts.resize(before);
+  return false;
 }
 
 // Flushed to the disk itself, so that a power cut keeps what was written.
@@ -188,32 +283,44 @@ bool FlushToDisk(QFile& f)
 
 std::string Cause(const QFile& f) { return CauseForUser(FileErrorText(f)); }
 
+// The local time of an entry as the messages give it ("17.12.2026 um
+// 09:05"), from the system's zone as the rest of the program takes it.
+std::string EntryTimeText(int64_t ms)
+{
+  // The times a journal can hold; the system's own conversion is the quick
+  // one, the rest goes the long way.
+  if (ms >= kEarliestEntry && ms <= kLatestEntry) {
+    const time_t seconds = static_cast<time_t>(ms / 1000);
+    struct tm local {};
+    if (::localtime_r(&seconds, &local)) {
+      const auto two = [](int v) { return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)}; };
+      const int year = local.tm_year + 1900;
+      return two(local.tm_mday) + "." + two(local.tm_mon + 1) + "." + two(year / 100) + two(year % 100) + " um " +
+             two(local.tm_hour) + ":" + two(local.tm_min);
+    }
+  }
+  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("dd.MM.yyyy 'um' hh:mm")).toStdString();
+}
+
 }  // namespace
 
-void TRecoveryState::Merge(TRecoveryState&& later)
+bool TJournalContent::IsDeleted(int32_t id) const { return std::binary_search(Deleted.begin(), Deleted.end(), id); }
+
+const TJournalRecord* TJournalContent::Find(int32_t id) const
 {
-  // A later change makes the file a save put in place an old one.
-  SavedSize = later.SavedSize;
-  SavedHash = later.SavedHash;
-  // The entry of a save changes nothing.
-  if (later.SavedSize >= 0 && later.Empty()) return;
-  Time = later.Time;
-  LastId = later.LastId;
-  for (auto& [id, bytes] : later.Puts) {
-    Puts[id] = std::move(bytes);
-    if (later.NoteChanged.count(id)) NoteChanged.insert(id);
-    else NoteChanged.erase(id);
-  }
-  Deleted.merge(later.Deleted);
-  if (later.HasOrder) {
-    HasOrder = true;
-    Order = std::move(later.Order);
-  }
-  if (later.HasNotes) {
-    HasNotes = true;
-    NewSections = std::move(later.NewSections);
-    DroppedSections = std::move(later.DroppedSections);
-  }
+  const auto at = std::lower_bound(Puts.begin(), Puts.end(), id,
+                                   [](const TJournalRecord& r, int32_t key) { return r.Id < key; });
+  return at != Puts.end() && at->Id == id ? &*at : nullptr;
+}
+
+TJournalRecord* TJournalContent::Find(int32_t id)
+{
+  return const_cast<TJournalRecord*>(static_cast<const TJournalContent*>(this)->Find(id));
+}
+
+std::string_view TJournalContent::BytesOf(const TJournalRecord& record) const
+{
+  return std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())).substr(record.At, record.Size);
 }
 
 TSavedIdentity SavedIdentityOf(const std::string& file)
@@ -301,44 +408,171 @@ namespace {
 bool WholeEntryFollows(std::string_view bytes, size_t from)
 {
   constexpr size_t kSmallest = 8 + 4 + 1 + 4 + 4;
+  TEntryScan entry;
+  std::vector<TJournalRecord> puts;
   for (size_t at = from; at + 8 + kSmallest <= bytes.size(); ++at) {
     TReader r{bytes.substr(at, 16)};
     const uint32_t n = r.Get<uint32_t>();
     const uint32_t crc = r.Get<uint32_t>();
     const int64_t time = r.Get<int64_t>();
     if (n < kSmallest || n > bytes.size() - at - 8 || time < kEarliestEntry || time > kLatestEntry) continue;
-    TRecoveryState entry;
-    const std::string_view payload = bytes.substr(at + 8, n);
-    if (Checksum(payload) == crc && Decode(payload, entry)) return true;
+    if (Checksum(bytes.substr(at + 8, n)) == crc && ScanEntry(bytes, at + 8, n, entry, puts)) return true;
   }
   return false;
 }
+
+// An entry whose length fits the journal: where its payload stands, and
+// the checksum written for it.
+struct TEntrySpan {
+  size_t At = 0;
+  uint32_t Size = 0;
+  uint32_t Checksum = 0;
+};
 
 // Merges the whole entries after the head; the length of the head and
 // them. damaged tells that the bytes after them are no cut-off last entry:
 // an entry that fails its checksum where whole entries follow, or one that
 // ends before the journal does with more than zeros after it.
-size_t ReadEntries(std::string_view bytes, TRecoveryState& state, bool& damaged)
+size_t ReadEntries(const QByteArray& journal, TJournalContent& content, bool& damaged)
 {
-  size_t at = kHeadSize;
+  const std::string_view bytes(journal.constData(), static_cast<size_t>(journal.size()));
+  content.Bytes = journal;
   damaged = false;
-  while (bytes.size() - at >= 8) {
-    TReader r{bytes.substr(at, 8)};
-    const uint32_t n = r.Get<uint32_t>();
-    const uint32_t crc = r.Get<uint32_t>();
-    const bool fits = n <= kMaxEntry && bytes.size() - at - 8 >= n;
-    const std::string_view payload = fits ? bytes.substr(at + 8, n) : std::string_view();
-    TRecoveryState entry;
-    if (!fits || Checksum(payload) != crc || !Decode(payload, entry)) {
-      const size_t end = fits ? at + 8 + n : bytes.size();
-      damaged = std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end(), [](char c) { return c != 0; }) ||
-                WholeEntryFollows(bytes, at + 1);
-      break;
+  // Every record each entry wrote, in the order written; the last one of an
+  // id is the one that counts.
+  std::vector<TJournalRecord> written;
+  written.reserve(bytes.size() / 512);
+  std::pair<size_t, uint32_t> order, newSections, droppedSections;
+  TEntryScan entry;
+  size_t end = kHeadSize;
+  // Eight entries at a time, by their lengths, then their checksums side
+  // by side, then what they say, while their bytes are at hand.
+  for (bool whole = true; whole;) {
+    TEntrySpan spans[8];
+    size_t count = 0;
+    for (size_t at = end; count < 8 && bytes.size() - at >= 8; ++count) {
+      TReader r{bytes.substr(at, 8)};
+      const uint32_t n = r.Get<uint32_t>();
+      const uint32_t crc = r.Get<uint32_t>();
+      if (n > kMaxEntry || bytes.size() - at - 8 < n) break;
+      spans[count] = {at + 8, n, crc};
+      at += 8 + n;
     }
-    state.Merge(std::move(entry));
-    at += 8 + n;
+    uint32_t sums[8] = {};
+    std::string_view payloads[8];
+    for (size_t i = 0; i < count; ++i) payloads[i] = bytes.substr(spans[i].At, spans[i].Size);
+    size_t summed = 0;
+    if (count == 8) {
+      Checksums8(payloads, sums);
+      summed = 8;
+    } else if (count >= 4) {
+      Checksums4(payloads, sums);
+      summed = 4;
+    }
+    for (size_t i = summed; i < count; ++i) sums[i] = Checksum(payloads[i]);
+    whole = count == 8;
+    for (size_t i = 0; i < count; ++i) {
+      if (sums[i] != spans[i].Checksum || !ScanEntry(bytes, spans[i].At, spans[i].Size, entry, written)) {
+        whole = false;
+        break;
+      }
+      end = spans[i].At + spans[i].Size;
+      // A later change makes the file a save put in place an old one.
+      content.SavedSize = entry.SavedSize;
+      content.SavedHash = entry.SavedHash;
+      // The entry of a save changes nothing.
+      if (entry.SavedSize >= 0 && entry.Empty()) continue;
+      content.Time = entry.Time;
+      content.LastId = entry.LastId;
+      if (entry.Deleted.second > 0) {
+        const std::vector<int32_t> deleted = IdsAt(bytes, entry.Deleted);
+        content.Deleted.insert(content.Deleted.end(), deleted.begin(), deleted.end());
+      }
+      if (entry.HasOrder) {
+        content.HasOrder = true;
+        order = entry.Order;
+      }
+      if (entry.HasNotes) {
+        content.HasNotes = true;
+        newSections = entry.NewSections;
+        droppedSections = entry.DroppedSections;
+      }
+    }
   }
-  return at;
+  if (bytes.size() - end >= 8) {
+    // The entry there is not whole.
+    TReader r{bytes.substr(end, 8)};
+    const uint32_t n = r.Get<uint32_t>();
+    const bool fits = n <= kMaxEntry && bytes.size() - end - 8 >= n;
+    const size_t after = fits ? end + 8 + n : bytes.size();
+    damaged = std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(after), bytes.end(),
+                          [](char c) { return c != 0; }) ||
+              WholeEntryFollows(bytes, end + 1);
+  }
+
+  // The last record of each id, by id: records written in the order of
+  // their ids, each once, are that already.
+  const auto byId = [](const TJournalRecord& a, const TJournalRecord& b) { return a.Id < b.Id; };
+  const auto sameId = [](const TJournalRecord& a, const TJournalRecord& b) { return a.Id == b.Id; };
+  if (std::adjacent_find(written.begin(), written.end(), [](const TJournalRecord& a, const TJournalRecord& b) {
+        return a.Id >= b.Id;
+      }) != written.end()) {
+    std::stable_sort(written.begin(), written.end(), byId);
+    // Of records of one id, the one written last stays.
+    std::reverse(written.begin(), written.end());
+    written.erase(std::unique(written.begin(), written.end(), sameId), written.end());
+    std::reverse(written.begin(), written.end());
+  }
+  for (const TJournalRecord& put : written)
+    if (put.Id < 0 || put.Id >= CHorDatei::kMaxRecords) content.IdOutOfRange = true;
+  content.Puts = std::move(written);
+  std::sort(content.Deleted.begin(), content.Deleted.end());
+  content.Deleted.erase(std::unique(content.Deleted.begin(), content.Deleted.end()), content.Deleted.end());
+  content.Order = IdsAt(bytes, order);
+  content.NewSections = IdsAt(bytes, newSections);
+  content.DroppedSections = IdsAt(bytes, droppedSections);
+  return end;
+}
+
+}  // namespace
+
+namespace {
+
+// The whole journal as it stands, read at once; false (why says why) when
+// it cannot be read. A journal of a long day's work is read without a copy
+// on the way (it changes only under the lock of its file, which the reader
+// holds).
+bool ReadJournal(const std::string& name, QByteArray& bytes, std::string& why)
+{
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (read) {
+      bytes = QByteArray(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+      qsizetype got = 0;
+      while (read && got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) read = false;
+        else got += n;
+      }
+    }
+    ::close(fd);
+    if (read) return true;
+  }
+  // The system's own words for why it cannot be read.
+  QFile f(Q(name));
+  if (!f.open(QIODevice::ReadOnly)) {
+    why = FileErrorText(f);
+    return false;
+  }
+  bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    why = FileErrorText(f);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -346,18 +580,12 @@ size_t ReadEntries(std::string_view bytes, TRecoveryState& state, bool& damaged)
 TJournalFound TRecoveryJournal::Inspect(const std::string& file, int kind, TContentStamp& stamp)
 {
   TJournalFound found;
-  QFile f(Q(NameOf(file)));
+  const std::string name = NameOf(file);
+  QFile f(Q(name));
   if (!f.exists()) return found;
   found.Kind = TJournalFound::jfUnreadable;
-  if (!f.open(QIODevice::ReadOnly)) {
-    found.Why = FileErrorText(f);
-    return found;
-  }
-  const QByteArray all = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    found.Why = FileErrorText(f);
-    return found;
-  }
+  QByteArray all;
+  if (!ReadJournal(name, all, found.Why)) return found;
   const std::string_view bytes(all.constData(), static_cast<size_t>(all.size()));
   found.Size = static_cast<int64_t>(bytes.size());
   if (bytes.size() < kHeadSize) {
@@ -369,7 +597,7 @@ TJournalFound TRecoveryJournal::Inspect(const std::string& file, int kind, TCont
     found.State.Time = QFileInfo(f).lastModified().toMSecsSinceEpoch();
     return found;
   }
-  found.Length = static_cast<int64_t>(ReadEntries(bytes, found.State, found.Damaged));
+  found.Length = static_cast<int64_t>(ReadEntries(all, found.State, found.Damaged));
   if (found.State.Time == 0) found.State.Time = QFileInfo(f).lastModified().toMSecsSinceEpoch();
   uint64_t made = 0;
   std::memcpy(&made, bytes.data() + kHeadHashAt, sizeof(made));
@@ -414,8 +642,16 @@ TRecoveryJournal::~TRecoveryJournal() = default;
 bool TRecoveryJournal::Resume(int64_t length, std::string& why)
 {
   file_.close();
-  file_.setFileName(Q(NameOf(dataFile_)));
-  if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+  const std::string name = NameOf(dataFile_);
+  file_.setFileName(Q(name));
+  // Opened by the system's call (a path the system takes as it is); where
+  // that fails, the file's own open says why.
+  const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+  const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  bool opened = fd >= 0 && file_.open(fd, mode, QFileDevice::AutoCloseHandle);
+  if (fd >= 0 && !opened) ::close(fd);
+  if (!opened) opened = file_.open(mode);
+  if (!opened) {
     why = Cause(file_);
     return false;
   }
@@ -619,18 +855,25 @@ void CHorDatei::DiscardRecovery()
   TRecoveryJournal::Remove(fileName_);
 }
 
-bool CHorDatei::RecoveryFits(const TRecoveryState& state) const
+bool CHorDatei::RecoveryFits(const TJournalContent& state) const
 {
   const int32_t last = state.LastId;
-  if (last < savedCount_ - 1 || last >= kMaxRecords) return false;
+  if (state.IdOutOfRange || last < savedCount_ - 1 || last >= kMaxRecords) return false;
+  // Both lists go by id.
   const auto within = [last](int32_t id) { return id >= 0 && id <= last; };
-  for (const auto& [id, bytes] : state.Puts)
-    if (!within(id)) return false;
-  for (int32_t id : state.Deleted)
-    if (!within(id)) return false;
+  if (!state.Puts.empty() && (!within(state.Puts.front().Id) || !within(state.Puts.back().Id))) return false;
+  if (!state.Deleted.empty() && (!within(state.Deleted.front()) || !within(state.Deleted.back()))) return false;
   // Every record the disk does not hold comes from the journal.
-  for (int32_t id = savedCount_; id <= last; ++id)
-    if (!state.Puts.count(id) && !state.Deleted.count(id)) return false;
+  auto put = std::lower_bound(state.Puts.begin(), state.Puts.end(), savedCount_,
+                              [](const TJournalRecord& r, int32_t key) { return r.Id < key; });
+  auto deleted = std::lower_bound(state.Deleted.begin(), state.Deleted.end(), savedCount_);
+  for (int32_t id = savedCount_; id <= last; ++id) {
+    const bool there = put != state.Puts.end() && put->Id == id;
+    const bool gone = deleted != state.Deleted.end() && *deleted == id;
+    if (!there && !gone) return false;
+    if (there) ++put;
+    if (gone) ++deleted;
+  }
   if (state.HasOrder) {
     if (state.Order.size() > static_cast<size_t>(last) + 1) return false;
     std::vector<uint8_t> seen(state.Order.size(), 0);
@@ -642,32 +885,35 @@ bool CHorDatei::RecoveryFits(const TRecoveryState& state) const
   return true;
 }
 
-std::string CHorDatei::RecoveryQuestion(const TRecoveryState& state, const std::string& damage)
+std::string CHorDatei::RecoveryQuestion(const TJournalContent& state, const std::string& damage)
 {
-  int fresh = 0;
+  // The deleted ids below the saved count are the saved records deleted;
+  // those from it on are new records that went again.
+  const auto firstNew = std::lower_bound(state.Deleted.begin(), state.Deleted.end(), savedCount_);
+  const int deleted = static_cast<int>(firstNew - state.Deleted.begin());
+  const int fresh =
+      state.LastId >= savedCount_ ? state.LastId - savedCount_ + 1 - static_cast<int>(state.Deleted.end() - firstNew) : 0;
   int changed = 0;
-  int deleted = 0;
-  for (int32_t id = savedCount_; id <= state.LastId; ++id)
-    if (!state.Deleted.count(id)) ++fresh;
-  for (const auto& [id, bytes] : state.Puts)
-    if (id < savedCount_ && !state.Deleted.count(id)) ++changed;
-  for (int32_t id : state.Deleted)
-    if (id < savedCount_) ++deleted;
+  int notes = 0;
+  for (const TJournalRecord& put : state.Puts) {
+    if (state.IsDeleted(put.Id)) continue;
+    if (put.Id < savedCount_) ++changed;
+    if (put.NoteChanged) ++notes;
+  }
   // A new order: the records that stay, by their places, no longer in the
   // order of the file.
-  std::vector<uint8_t> gone(static_cast<size_t>(state.LastId) + 1, 0);
-  for (int32_t id : state.Deleted) gone[static_cast<size_t>(id)] = 1;
   bool reordered = false;
-  int32_t previous = -1;
-  for (size_t s = 0; s < state.Order.size() && !reordered; ++s) {
-    const int32_t id = state.Order[s];
-    if (gone[static_cast<size_t>(id)]) continue;
-    reordered = id < previous;
-    previous = id;
+  if (!state.Order.empty()) {
+    std::vector<uint8_t> gone(static_cast<size_t>(state.LastId) + 1, 0);
+    for (int32_t id : state.Deleted) gone[static_cast<size_t>(id)] = 1;
+    int32_t previous = -1;
+    for (size_t s = 0; s < state.Order.size() && !reordered; ++s) {
+      const int32_t id = state.Order[s];
+      if (gone[static_cast<size_t>(id)]) continue;
+      reordered = id < previous;
+      previous = id;
+    }
   }
-  int notes = 0;
-  for (int32_t id : state.NoteChanged)
-    if (!state.Deleted.count(id)) ++notes;
   std::vector<std::string> parts;
   const auto horoscopes = [](int k) { return std::to_string(k) + (k == 1 ? " Horoskop" : " Horoskope"); };
   if (fresh + changed > 0) {
@@ -682,16 +928,14 @@ std::string CHorDatei::RecoveryQuestion(const TRecoveryState& state, const std::
   if (parts.empty()) return {};
   std::string list;
   for (size_t i = 0; i < parts.size(); ++i) list += (i == 0 ? "" : i + 1 == parts.size() ? " und " : ", ") + parts[i];
-  const std::string when = QDateTime::fromMSecsSinceEpoch(state.Time)
-                               .toString(QStringLiteral("dd.MM.yyyy 'um' hh:mm"))
-                               .toStdString();
+  const std::string when = EntryTimeText(state.Time);
   return "Für " + GetFileTitle() + " gibt es Änderungen vom " + when +
          ", die nicht gespeichert wurden, weil das Programm nicht ordnungsgemäß beendet wurde: " + list + ". " +
          (damage.empty() ? std::string() : damage + " ") + "Sollen sie wiederhergestellt werden? Mit \"Nein\" werden sie verworfen, und die Datei bleibt, wie sie "
          "zuletzt gespeichert wurde.";
 }
 
-void CHorDatei::ApplyRecovery(const TRecoveryState& state)
+void CHorDatei::ApplyRecovery(TJournalContent& state)
 {
   const int32_t saved = savedCount_;
   for (int32_t id = lastRecordId_ + 1; id <= state.LastId; ++id) {
@@ -705,9 +949,23 @@ void CHorDatei::ApplyRecovery(const TRecoveryState& state)
     buckets_[slot / kBucketSize]->Ids[slot % kBucketSize] = id;
     slotOfId_[static_cast<size_t>(id)] = slot;
   }
-  for (const auto& [id, bytes] : state.Puts) {
-    if (state.Deleted.count(id) || !RestoreRecord(id, bytes)) continue;
-    uint8_t& s = StateAt(SlotOfId(id));
+  int held = 0;
+  for (TJournalRecord& put : state.Puts) {
+    if (state.IsDeleted(put.Id)) {
+      put.Taken = true;
+      continue;
+    }
+    uint8_t& s = StateAt(SlotOfId(put.Id));
+    if (s & hsCached) {
+      // Read before: the cache entry takes the journal's record at once.
+      put.Taken = true;
+      if (!RestoreRecord(put.Id, state.BytesOf(put))) continue;
+    } else {
+      // The record stays in the journal's bytes until it is used, standing
+      // as one the cache holds, changed and checked.
+      s = static_cast<uint8_t>((s & ~hsFaulty) | hsChecked);
+      ++held;
+    }
     if (!(s & hsChanged)) ++changedCount_;
     s |= hsCached | hsChanged;
   }
@@ -722,8 +980,19 @@ void CHorDatei::ApplyRecovery(const TRecoveryState& state)
   }
   RestoreNotes(state);
   if (state.LastId >= saved || !state.Deleted.empty() || state.HasOrder) structureChanged_ = true;
+  const bool chartsHeld = Horoskope().Count() != 0;
+  std::vector<int32_t> replaced;
+  if (chartsHeld)
+    for (const TJournalRecord& put : state.Puts)
+      if (put.Id < saved && !state.IsDeleted(put.Id)) replaced.push_back(put.Id);
+  if (held > 0) {
+    held_ = std::make_unique<TJournalContent>();
+    held_->Bytes = std::move(state.Bytes);
+    held_->Puts = std::move(state.Puts);
+    heldLeft_ = held;
+  }
   // Horoscopes taken from the file before follow their records.
-  if (Horoskope().Count() == 0) return;
+  if (!chartsHeld) return;
   std::vector<int32_t> newPosition(static_cast<size_t>(saved), -1);
   int32_t position = 0;
   for (int32_t slot = 0; slot <= lastRecordId_; ++slot) {
@@ -735,18 +1004,54 @@ void CHorDatei::ApplyRecovery(const TRecoveryState& state)
   Horoskope().RecordsMoved(fileName_, newPosition);
   // A saved record that holds another person now is no longer the record of
   // the horoscopes taken from it.
-  for (const auto& [id, bytes] : state.Puts) {
-    if (id >= saved || state.Deleted.count(id)) continue;
+  for (int32_t id : replaced)
     if (const int n = PositionOfId(id); n >= 0) Horoskope().RecordHolds(fileName_, n, GetVorname(n), GetName(n));
+}
+
+int CHorDatei::TakeHeldRecord(int32_t id)
+{
+  TJournalRecord* put = held_ ? held_->Find(id) : nullptr;
+  if (!put || put->Taken) return -1;
+  put->Taken = true;
+  int index = -1;
+  const int slot = SlotOfId(id);
+  if (slot >= 0 && !(StateAt(slot) & hsDeleted)) {
+    uint8_t& s = StateAt(slot);
+    // Not in the cache yet: the record goes in as a new entry.
+    s &= static_cast<uint8_t>(~hsCached);
+    if (RestoreRecord(id, held_->BytesOf(*put))) {
+      s |= hsCached;
+      // A new entry goes to the end of the cache.
+      index = cache_.Count() - 1;
+      if (index < 0 || cache_.Items[static_cast<size_t>(index)]->Id != id) index = cache_.Find(id);
+    } else if (s & hsChanged) {
+      // No record of this class: the saved one stands, as it does where the
+      // journal is taken at once.
+      s &= static_cast<uint8_t>(~(hsChanged | hsChecked));
+      --changedCount_;
+    }
   }
+  if (--heldLeft_ == 0) held_.reset();
+  return index;
+}
+
+int CHorDatei::CacheIndexOf(int32_t id)
+{
+  const int i = cache_.Find(id);
+  return i >= 0 || !held_ ? i : TakeHeldRecord(id);
+}
+
+void CHorDatei::DropHeldRecords()
+{
+  held_.reset();
+  heldLeft_ = 0;
 }
 
 void CHorDatei::SetRecoveryAside(const TJournalFound& found)
 {
   const std::string aside = TRecoveryJournal::SetAside(fileName_, "veraltet", found.State.Time);
   if (aside.empty()) journalKept_ = true;
-  const std::string when =
-      QDateTime::fromMSecsSinceEpoch(found.State.Time).toString(QStringLiteral("dd.MM.yyyy 'um' hh:mm")).toStdString();
+  const std::string when = EntryTimeText(found.State.Time);
   const std::string kept = aside.empty() ? TRecoveryJournal::NameOf(GetFileTitle())
                                          : QFileInfo(Q(aside)).fileName().toStdString();
   ConfirmBox("Die nicht gespeicherten Änderungen an " + GetFileTitle() + " vom " + when +
@@ -776,7 +1081,7 @@ bool CHorDatei::OfferRecovery()
       fileName_.empty() || IsWriteProtected() || recovery_)
     return false;
   TJournalFound found = TRecoveryJournal::Inspect(fileName_, cache_.Kind, *savedStamp_);
-  TRecoveryState& state = found.State;
+  TJournalContent& state = found.State;
   switch (found.Kind) {
   case TJournalFound::jfNone:
     return false;
@@ -882,9 +1187,9 @@ std::unique_ptr<CHorDatei> OpenJournalAsFile(const std::string& journal)
   if (bytes.size() < kHeadSize) return nullptr;
   const int kind = static_cast<uint8_t>(bytes[sizeof(kMagic)]);
   if (kind != 1 && kind != 2) return nullptr;
-  TRecoveryState state;
+  TJournalContent state;
   bool damaged = false;
-  ReadEntries(bytes, state, damaged);
+  ReadEntries(all, state, damaged);
   // The records it stores, in the order it names; those it deleted are not
   // among them.
   std::vector<int32_t> ids;
@@ -892,8 +1197,8 @@ std::unique_ptr<CHorDatei> OpenJournalAsFile(const std::string& journal)
   for (int32_t id = static_cast<int32_t>(ids.size()); id <= state.LastId; ++id) ids.push_back(id);
   std::string records;
   for (int32_t id : ids) {
-    const auto put = state.Puts.find(id);
-    if (put != state.Puts.end() && !state.Deleted.count(id)) records += put->second;
+    const TJournalRecord* put = state.Find(id);
+    if (put && !state.IsDeleted(id)) records += state.BytesOf(*put);
   }
   // A file of its own in the private folder, named after the journal; a
   // data file's records name their notes in the notes of the file the

@@ -29,34 +29,72 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <QByteArray>
 #include <QFile>
 
-// What the entries of a journal say, merged; also one entry as written.
-struct TRecoveryState {
-  int64_t Time = 0;         // milliseconds since 1970 of the last entry
-  int32_t LastId = -1;      // the highest record id the file has
+// What an entry says beside its records and deletions, and what the
+// entries of a journal say of it merged.
+struct TJournalLists {
+  int64_t Time = 0;     // milliseconds since 1970 of the last entry
+  int32_t LastId = -1;  // the highest record id the file has
+  bool HasOrder = false;
+  std::vector<int32_t> Order;  // the record ids by their places in the index
+  bool HasNotes = false;
+  std::vector<int32_t> NewSections;      // note sections written since the save
+  std::vector<int32_t> DroppedSections;  // note sections that go with the save
+  // The content of the file a save put in place with every change before
+  // (its size, -1 for none, and checksum), when that is the last entry.
+  int64_t SavedSize = -1;
+  uint64_t SavedHash = 0;
+};
+
+// One entry as it is written.
+struct TRecoveryState : TJournalLists {
   std::map<int32_t, std::string> Puts;  // record id -> the record as stored
   // The records of Puts whose note is not the one the saved file gives
   // them, as judged when they were written (the saved records are not read
   // again when the journal is).
   std::set<int32_t> NoteChanged;
   std::set<int32_t> Deleted;
-  bool HasOrder = false;
-  std::vector<int32_t> Order;  // the record ids by their places in the index
-  bool HasNotes = false;
-  std::vector<int32_t> NewSections;      // note sections written since the save
-  std::vector<int32_t> DroppedSections;  // note sections that go with the save
-
-  // The content of the file a save put in place with every change before
-  // (its size, -1 for none, and checksum), when that is the last entry.
-  int64_t SavedSize = -1;
-  uint64_t SavedHash = 0;
 
   bool Empty() const { return Puts.empty() && Deleted.empty() && !HasOrder && !HasNotes; }
-  // Takes in a later entry.
-  void Merge(TRecoveryState&& later);
+};
+
+// A record that a journal holds: where its stored form stands in the
+// journal's bytes.
+struct TJournalRecord {
+  int32_t Id = -1;
+  uint32_t Size = 0;
+  uint64_t At = 0;
+  // Its note is not the one the saved file gives it (as judged when it was
+  // written).
+  bool NoteChanged = false;
+  // Taken out of the journal's bytes (or dropped) since.
+  bool Taken = false;
+};
+
+// What the whole entries of a journal say, merged: later entries overrule
+// earlier ones record by record. The records stay in the journal's bytes
+// as they were read, and are decoded only where they are used: a journal of
+// a long day's work is offered and taken without reading each of its
+// records.
+struct TJournalContent : TJournalLists {
+  QByteArray Bytes;                  // the journal as it was read
+  std::vector<TJournalRecord> Puts;  // the last record of each id, by id
+  // A record id that no file can have (the journal fits none).
+  bool IdOutOfRange = false;
+  std::vector<int32_t> Deleted;  // by id, each once
+
+  bool Empty() const { return Puts.empty() && Deleted.empty() && !HasOrder && !HasNotes; }
+  bool IsDeleted(int32_t id) const;
+  bool HasPut(int32_t id) const { return Find(id) != nullptr; }
+  const TJournalRecord* Find(int32_t id) const;
+  TJournalRecord* Find(int32_t id);
+  // The record in its stored form.
+  std::string_view BytesOf(const TJournalRecord& record) const;
 };
 
 // The state of the data file on the disk that a journal belongs to. The
@@ -110,7 +148,7 @@ struct TJournalFound {
   };
   TKind Kind = jfNone;
   std::string Why;
-  TRecoveryState State;  // its whole entries, merged
+  TJournalContent State;  // its whole entries, merged
   int64_t Length = 0;    // where the whole entries end
   int64_t Size = 0;      // the journal's own size
   bool Damaged = false;  // something readable follows an entry that is not

@@ -802,3 +802,119 @@ TEST_F(HorFileRecoveryTest, AJournalThatStillCannotBeWrittenAfterASaveIsToldAgai
 }
 
 }  // namespace
+
+// A long day's work offered back is taken as the journal held it when the
+// offer was made, record by record, however the journal on the disk fares
+// afterwards: cut to nothing, written over by other bytes of the same
+// length, removed, or first read by Speichern, which removes it. Many of
+// the records are first read only after that, when the user scrolls or
+// saves.
+TEST_F(HorFileRecoveryTest, TheChangesTakenAreReadAsTheJournalHeldThemWhateverBecomesOfItOnTheDisk)
+{
+  const std::string name = Home.File("tag.DAT");
+  const std::string journal = name + ".ungespeichert";
+  std::vector<TRecord> saved;
+  for (int i = 0; i < 200; ++i) saved.push_back({i + 1, "Name" + std::to_string(i), i, ""});
+  WriteRecords(name, saved);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string savedBytes = Bytes(name);
+  const std::string notesBytes = Bytes(NotesFileName(name));
+  struct stat savedStat {};
+  ASSERT_EQ(::stat(name.c_str(), &savedStat), 0);
+
+  // The day's work, and the file as it then stands: 34 stores over records
+  // spread through the file (five of them stored over twice), one with a
+  // note, three new clients, and a client deleted, each an entry of its own.
+  std::vector<TRecord> model = saved;
+  struct TStore {
+    int Position;
+    std::string Surname;
+    int Minutes;
+    std::string Note;
+  };
+  std::vector<TStore> stores;
+  for (int k = 0; k < 34; ++k) {
+    const int position = ((k % 30) * 37 + 50) % 200;
+    stores.push_back({position, (k < 30 ? "Neu" : "Wieder") + std::to_string(k), 1000 + k,
+                      k == 7 ? "Eine Notiz des Tages, lang genug für die Notizdatei des Tages" : ""});
+  }
+  for (const TStore& s : stores) model[static_cast<size_t>(s.Position)] = {0, s.Surname, s.Minutes, s.Note};
+  for (int j = 0; j < 3; ++j) model.push_back({0, "Anhang" + std::to_string(j), 2000 + j, ""});
+  const int deleted = 125;
+  model.erase(model.begin() + deleted);
+  const auto work = [&] {
+    return InChild([&] {
+      std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
+      if (!f) return 1;
+      f->KeepChangesUntilSave(true);
+      for (const TStore& s : stores) {
+        std::unique_ptr<THorBasis> h = NewPerson(s.Surname, s.Minutes);
+        h->LongNote = s.Note;
+        if (!f->Replace(*h, s.Position)) return 2;
+        h->SetStored(1);
+      }
+      for (int j = 0; j < 3; ++j) {
+        std::unique_ptr<THorBasis> h = NewPerson("Anhang" + std::to_string(j), 2000 + j);
+        if (!f->Append(*h)) return 3;
+        h->SetStored(1);
+      }
+      f->SetState(deleted, hsDeleted, ssSet);
+      raise(SIGKILL);
+      return 4;
+    });
+  };
+  ASSERT_EQ(Reap(work(), std::chrono::seconds(60)), "signal 9");
+  const std::string dayJournal = Bytes(journal);
+  const std::string dayNotes = Bytes(NotesFileName(name));
+  ASSERT_GT(dayJournal.size(), 40u * kARecSize);
+
+  struct TAfterOffer {
+    const char* What;
+    std::function<void()> Befall;
+    bool ReadBeforeTheSave;
+  };
+  const std::vector<TAfterOffer> cases = {
+      {"the journal cut to nothing", [&] { PutBytes(journal, ""); }, true},
+      {"the journal cut after its head", [&] { PutBytes(journal, dayJournal.substr(0, 60)); }, true},
+      {"the journal written over by other bytes of its length",
+       [&] { PutBytes(journal, std::string(dayJournal.rbegin(), dayJournal.rend())); }, true},
+      {"the journal removed", [&] { QFile::remove(QString::fromStdString(journal)); }, true},
+      {"the journal as it is, its records first read by Speichern", [] {}, false},
+      {"the journal cut to nothing, its records first read by Speichern", [&] { PutBytes(journal, ""); }, false},
+  };
+  for (const TAfterOffer& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+    QApplication::processEvents();
+    PutBytes(name, savedBytes);
+    const struct timespec times[2] = {savedStat.st_atim, savedStat.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+    PutBytes(NotesFileName(name), dayNotes);
+    PutBytes(journal, dayJournal);
+
+    Dialogs->Messages.clear();
+    Dialogs->Answers = {mrYes};
+    OpenThroughMenu(name);
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    EXPECT_NE(Dialogs->Messages[0].Message.find(": 33 Horoskope gespeichert (3 neu, 30 geändert), 1 Horoskop gelöscht "
+                                                "und 1 Notiz. Sollen"),
+              std::string::npos)
+        << Dialogs->Messages[0].Message;
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Window()->List()->model()->rowCount(), static_cast<int>(model.size()));
+    c.Befall();
+    if (c.ReadBeforeTheSave) {
+      EXPECT_EQ(Diff(*Window()->Datei(), model), "");
+      EXPECT_EQ(NotesShown(109), model[109].Note);
+    }
+    Dialogs->Messages.clear();
+    Activate(Window());
+    Main->Action("menSpeichern")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
+    EXPECT_EQ(DiffOnDisk(name, model), "");
+    EXPECT_FALSE(Exists(journal));
+    // Read again after the save, from the file the save made.
+    EXPECT_EQ(Diff(*Window()->Datei(), model), "");
+  }
+}
