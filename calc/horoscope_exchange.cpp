@@ -72,6 +72,17 @@ std::string RecordText(const std::string& text, bool keepTab = false) {
 IAafPlaceLookup* AafPlaceLookup() { return g_placeLookup; }
 void SetAafPlaceLookup(IAafPlaceLookup* lookup) { g_placeLookup = lookup; }
 
+void TakeBirthZoneOfPlace(CEphTime& birth, const COrt& place, bool offsetKnown) {
+  const double moment = birth.GetJulianDay();
+  std::string zone;
+  double offset = 0.0;
+  if (!HoroscopeSettings().ZoneInForce(place, moment, zone, offset)) return;
+  if (offsetKnown && std::fabs(offset - birth.GetZoneOffset()) > 0.5 / 3600) return;
+  birth.SetZoneName(zone);
+  birth.SetZoneOffset(offset);
+  birth.SetJulianDay(moment);
+}
+
 // --- the horoscope-file record ---------------------------------------------------
 
 void THorBasis::StoreToArec(TARec& rec) {
@@ -200,6 +211,9 @@ void THorBasis::InitFromArec(const TARec& rec) {
     birth.SetZoneName("GMT");
     birth.SetZoneOffset(0.0);
     birth.SetJulianDay(d.BirthDayJd + d.BirthUtHour / 24.0);
+    // The record keeps the birth as a moment only; the person's chart shows
+    // it in the clock time of the place.
+    if (IsPlaceKnown()) TakeBirthZoneOfPlace(birth, place, false);
   }
 
   SetHouseSystem(d.HouseSystem);

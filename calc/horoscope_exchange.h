@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calc/aaf_format.h"
+#include "core/place_value.h"
 #include "core/time_value.h"
 
 class THorBasis;
@@ -94,4 +95,12 @@ IAafPlaceLookup* AafPlaceLookup();
 // text, they give the moment, else the day number does (keeping the local
 // date and hour). offset: the record's zone, when it gives one.
 void SetAafMoment(CEphTime& time, bool clockKnown, const TAafValue& dayNumber, bool zoneGiven, double offset);
+
+// The zone of a birth that a record keeps without it, from the atlas's zone
+// history of the place at the birth's moment; the moment stays. A birth
+// without an offset of its own (a data record keeps a moment only) takes
+// the zone and shows its clock time; one with an offset takes the zone's
+// name where that zone has this offset. Nothing changes where the atlas
+// knows no zone there.
+void TakeBirthZoneOfPlace(CEphTime& birth, const COrt& place, bool offsetKnown);
 void SetAafPlaceLookup(IAafPlaceLookup* lookup);
