@@ -74,12 +74,14 @@ void SetAafPlaceLookup(IAafPlaceLookup* lookup) { g_placeLookup = lookup; }
 
 void TakeBirthZoneOfPlace(CEphTime& birth, const COrt& place, bool offsetKnown) {
   const double moment = birth.GetJulianDay();
-  std::string zone;
-  double offset = 0.0;
-  if (!HoroscopeSettings().ZoneInForce(place, moment, zone, offset)) return;
-  if (offsetKnown && std::fabs(offset - birth.GetZoneOffset()) > 0.5 / 3600) return;
-  birth.SetZoneName(zone);
-  birth.SetZoneOffset(offset);
+  IAafPlaceLookup* lookup = AafPlaceLookup();
+  if (!lookup) return;
+  const TAafPlaceAnswer zone =
+      lookup->ZoneAtMoment(place.GetName(), place.CountryCode, place.GetLongitude(), place.GetLatitude(), moment);
+  if (zone.ZoneName.empty() || IsLocalTimeZoneName(zone.ZoneName)) return;
+  if (offsetKnown && std::fabs(zone.ZoneOffset - birth.GetZoneOffset()) > 0.5 / 3600) return;
+  birth.SetZoneName(zone.ZoneName);
+  birth.SetZoneOffset(zone.ZoneOffset);
   birth.SetJulianDay(moment);
 }
 

@@ -82,6 +82,14 @@ class IAafPlaceLookup {
                                             double /*longitude*/, double /*latitude*/, const CTime& /*time*/) {
     return {};
   }
+  // The zone in force at a place (its name near the coordinates, else the
+  // atlas's place nearest to them) at a moment (Julian day, UT): the zone of
+  // a birth that a data record keeps as a moment only. Only the zone fields
+  // of the answer are set; an empty zone name when nobody knows one there.
+  virtual TAafPlaceAnswer ZoneAtMoment(const std::string& /*name*/, const std::string& /*country*/,
+                                       double /*longitude*/, double /*latitude*/, double /*jdUT*/) {
+    return {};
+  }
 };
 
 // The installed look-up; nullptr (no place found, no zone) until the program

@@ -102,12 +102,6 @@ class IHoroscopeSettings {
   // how many values one position line holds ("AAF-LPOS-Länge").
   virtual int AafPositions() const { return 1; }
   virtual int AafPositionsPerChunk() const { return 20; }
-  // The zone in force at a place at a moment (Julian day, UT) by the atlas's
-  // zone history; false where nobody knows one.
-  virtual bool ZoneInForce(const COrt& /*place*/, double /*jdUT*/, std::string& /*zoneName*/,
-                           double& /*offset*/) const {
-    return false;
-  }
 };
 
 // The defaults, with public fields a test or a stand-in may change.

@@ -98,9 +98,3 @@ TClockSettings TParameterHoroscopeSettings::ClockSettings() const { return Param
 int TParameterHoroscopeSettings::AafPositions() const { return Parameter_.Main.FileList.AafPlacePosition; }
 
 int TParameterHoroscopeSettings::AafPositionsPerChunk() const { return Parameter_.Main.FileList.AafPlaceLength; }
-
-bool TParameterHoroscopeSettings::ZoneInForce(const COrt& place, double jdUT, std::string& zoneName,
-                                              double& offset) const {
-  const auto& lookUp = Parameter_.Services.ZoneAtPlace;
-  return lookUp && lookUp(place, jdUT, zoneName, offset) && !zoneName.empty();
-}

@@ -41,7 +41,6 @@ class TParameterHoroscopeSettings : public IHoroscopeSettings {
   TClockSettings ClockSettings() const override;
   int AafPositions() const override;
   int AafPositionsPerChunk() const override;
-  bool ZoneInForce(const COrt& place, double jdUT, std::string& zoneName, double& offset) const override;
 
  private:
   // The display values of GRAFIK.INI; null while none are attached.

@@ -151,6 +151,7 @@ void TAafPlaceLookup::Refresh()
   const std::string userStamp = FileStamp(pathOf(kFileUserPlaces));
   if (atlasStamp == m_atlasStamp && userStamp == m_userStamp) return;
   m_found.clear();
+  m_zoneRefs.clear();
   COrtSet places(m_paths);
   if (atlasStamp != m_atlasStamp) m_atlas = keyed(places.AtlasPlaces());
   if (userStamp != m_userStamp) m_user = keyed(places.UserPlaces());
@@ -267,6 +268,34 @@ TAafPlaceAnswer TAafPlaceLookup::LookUpPlace(const std::string& name, const std:
   COrtSet& zones = Zones();
   zones.ZoneRef = found.zoneRef;
   TakeZoneOfClockTime(zones, query, time, answer.Longitude, answer);
+  return answer;
+}
+
+TAafPlaceAnswer TAafPlaceLookup::ZoneAtMoment(const std::string& name, const std::string& country,
+                                              double longitude, double latitude, double jdUT)
+{
+  TAafPlaceAnswer answer;
+  COrtSet& places = Zones();
+  Refresh();
+  // A file window draws many records of the same few places.
+  auto [ref, added] = m_zoneRefs.try_emplace({name, country, longitude, latitude}, 0);
+  if (added) {
+    ref->second = AtlasZoneOfName(name, longitude, latitude);
+    if (ref->second <= 0)
+      ref->second = places.NearestAtlasZoneRef(longitude, latitude, kNearbyMinutes, AtlasCountryCode(country));
+  }
+  places.ZoneRef = ref->second;
+  if (places.ZoneRef <= 0)
+    return answer;
+  TZoneQuery query;
+  query.placeName = name;
+  query.country = country;
+  query.longitude = longitude;
+  query.latitude = latitude;
+  query.placeKnown = true;
+  query.jdUT = jdUT;
+  std::string text;
+  places.ZoneAtPlaceAndDate(text, answer.ZoneName, answer.ZoneOffset, query);
   return answer;
 }
 
