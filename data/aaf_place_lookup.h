@@ -75,6 +75,9 @@ private:
   std::string m_userStamp;
   std::chrono::steady_clock::time_point m_checked;
   std::map<std::pair<std::string, std::string>, TFound> m_found;
+  // The atlas zone of a place given by name, country and coordinates; 0
+  // where the atlas has no place there.
+  int32_t ZoneRefNear(const std::string& name, const std::string& country, double longitude, double latitude);
   // The atlas zone of a place by name, country and coordinates, once found.
   std::map<std::tuple<std::string, std::string, double, double>, int32_t> m_zoneRefs;
   // The zone files, read once for all look-ups.
