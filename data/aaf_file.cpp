@@ -301,12 +301,6 @@ bool CAafDatei::Open(const std::string& name, int mode)
     return false;
   }
   open_ = true;
-  // Said once, not again when a save opens the file anew.
-  if (file_->IsWin1252() && !saving_)
-    ConfirmBox("Die Datei " + GetFileTitle() + " ist in Windows-1252 geschrieben, nicht im OEM-Zeichensatz der "
-                   "AAF-Dateien. Sie wird so gelesen, und was in ihr gespeichert wird, wird ebenfalls in "
-                   "Windows-1252 geschrieben.",
-               mtInformation, mbOK);
   if (wideCopy_)
     ConfirmBox("Die Datei " + GetFileTitle() + " ist in UTF-16 geschrieben. Sie wird schreibgeschützt geöffnet; mit "
                    "\"Speichern unter\" lassen sich ihre Horoskope in eine Datei übernehmen, die das Programm "
