@@ -104,6 +104,8 @@ IAafPlaceLookup* AafPlaceLookup();
 // date and hour). offset: the record's zone, when it gives one.
 void SetAafMoment(CEphTime& time, bool clockKnown, const TAafValue& dayNumber, bool zoneGiven, double offset);
 
+void SetAafPlaceLookup(IAafPlaceLookup* lookup);
+
 // The zone of a birth that a record keeps without it, from the atlas's zone
 // history of the place at the birth's moment; the moment stays. A birth
 // without an offset of its own (a data record keeps a moment only) takes
@@ -111,4 +113,3 @@ void SetAafMoment(CEphTime& time, bool clockKnown, const TAafValue& dayNumber, b
 // name where that zone has this offset. Nothing changes where the atlas
 // knows no zone there.
 void TakeBirthZoneOfPlace(CEphTime& birth, const COrt& place, bool offsetKnown);
-void SetAafPlaceLookup(IAafPlaceLookup* lookup);
