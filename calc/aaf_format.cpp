@@ -1129,12 +1129,14 @@ bool ValidUtf8(std::string_view bytes, bool& beyondAscii)
 
 std::string TAafFile::ToFileText(std::string_view text) const
 {
-  return m_utf8 ? std::string(text) : Utf8ToOem850(text);
+  if (m_utf8) return std::string(text);
+  return m_win1252 ? Utf8ToWin1252(text) : Utf8ToOem850(text);
 }
 
 std::string TAafFile::FromFileText(std::string_view bytes) const
 {
-  return m_utf8 ? std::string(bytes) : Oem850ToUtf8(bytes);
+  if (m_utf8) return std::string(bytes);
+  return m_win1252 ? Win1252ToUtf8(bytes) : Oem850ToUtf8(bytes);
 }
 
 void TAafFile::BuildIndex()
@@ -1153,6 +1155,7 @@ void TAafFile::BuildIndex()
   // line begins behind it.
   const bool marked = GetRangeText(0, static_cast<int64_t>(kUtf8Mark.size()) - 1) == kUtf8Mark;
   bool validUtf8 = true, beyondAscii = false;
+  TCodePageGuess codePage;
   LoadWindow(0);
   while (!AtEnd()) {
     ReadLine(line, start, end);
@@ -1161,6 +1164,7 @@ void TAafFile::BuildIndex()
       start += static_cast<int64_t>(kUtf8Mark.size());
     }
     if (validUtf8) validUtf8 = ValidUtf8(line, beyondAscii);
+    codePage.Add(line);
     size_t colon = 0;
     if (LineKey(line, key, colon)) {
       if (Upper(key) == "A93") {
@@ -1184,6 +1188,7 @@ void TAafFile::BuildIndex()
     }
   }
   m_utf8 = validUtf8 && (marked || beyondAscii);
+  m_win1252 = !m_utf8 && codePage.IsWin1252();
   if (m_progress) m_progress(0, {}, 100);
   if (overflow)
     throw EAafOverSizeError("Datei \"" + base + "\" enthält mehr als " + std::to_string(kAafMaxRecords - 1) +

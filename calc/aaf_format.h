@@ -281,8 +281,10 @@ public:
   // Whether the file is read and written in UTF-8: it begins with the UTF-8
   // byte-order mark, or holds characters beyond ASCII and is valid UTF-8 as
   // a whole. Otherwise it is in the OEM code page, as every file the
-  // program makes.
+  // program makes, or in Windows-1252, where its bytes read as names in
+  // that code page and not in OEM (TCodePageGuess).
   bool IsUtf8() const { return m_utf8; }
+  bool IsWin1252() const { return m_win1252; }
   // Program text as the file stores it, and back.
   std::string ToFileText(std::string_view text) const;
   std::string FromFileText(std::string_view bytes) const;
@@ -290,6 +292,7 @@ public:
 private:
   void BuildIndex();
   bool m_utf8 = false;
+  bool m_win1252 = false;
   TAafProgress m_progress;
   std::vector<TAafIndex> m_table;
 };

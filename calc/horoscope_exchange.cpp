@@ -72,6 +72,19 @@ std::string RecordText(const std::string& text, bool keepTab = false) {
 IAafPlaceLookup* AafPlaceLookup() { return g_placeLookup; }
 void SetAafPlaceLookup(IAafPlaceLookup* lookup) { g_placeLookup = lookup; }
 
+void TakeBirthZoneOfPlace(CEphTime& birth, const COrt& place, bool offsetKnown) {
+  const double moment = birth.GetJulianDay();
+  IAafPlaceLookup* lookup = AafPlaceLookup();
+  if (!lookup) return;
+  const TAafPlaceAnswer zone =
+      lookup->ZoneAtMoment(place.GetName(), place.CountryCode, place.GetLongitude(), place.GetLatitude(), moment);
+  if (zone.ZoneName.empty() || IsLocalTimeZoneName(zone.ZoneName)) return;
+  if (offsetKnown && std::fabs(zone.ZoneOffset - birth.GetZoneOffset()) > 0.5 / 3600) return;
+  birth.SetZoneName(zone.ZoneName);
+  birth.SetZoneOffset(zone.ZoneOffset);
+  birth.SetJulianDay(moment);
+}
+
 // --- the horoscope-file record ---------------------------------------------------
 
 void THorBasis::StoreToArec(TARec& rec) {
@@ -200,6 +213,9 @@ void THorBasis::InitFromArec(const TARec& rec) {
     birth.SetZoneName("GMT");
     birth.SetZoneOffset(0.0);
     birth.SetJulianDay(d.BirthDayJd + d.BirthUtHour / 24.0);
+    // The record keeps the birth as a moment only; the person's chart shows
+    // it in the clock time of the place.
+    if (IsPlaceKnown()) TakeBirthZoneOfPlace(birth, place, false);
   }
 
   SetHouseSystem(d.HouseSystem);

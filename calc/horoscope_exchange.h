@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calc/aaf_format.h"
+#include "core/place_value.h"
 #include "core/time_value.h"
 
 class THorBasis;
@@ -81,6 +82,14 @@ class IAafPlaceLookup {
                                             double /*longitude*/, double /*latitude*/, const CTime& /*time*/) {
     return {};
   }
+  // The zone in force at a place (its name near the coordinates, else the
+  // atlas's place nearest to them) at a moment (Julian day, UT): the zone of
+  // a birth that a data record keeps as a moment only. Only the zone fields
+  // of the answer are set; an empty zone name when nobody knows one there.
+  virtual TAafPlaceAnswer ZoneAtMoment(const std::string& /*name*/, const std::string& /*country*/,
+                                       double /*longitude*/, double /*latitude*/, double /*jdUT*/) {
+    return {};
+  }
 };
 
 // The installed look-up; nullptr (no place found, no zone) until the program
@@ -94,4 +103,13 @@ IAafPlaceLookup* AafPlaceLookup();
 // text, they give the moment, else the day number does (keeping the local
 // date and hour). offset: the record's zone, when it gives one.
 void SetAafMoment(CEphTime& time, bool clockKnown, const TAafValue& dayNumber, bool zoneGiven, double offset);
+
 void SetAafPlaceLookup(IAafPlaceLookup* lookup);
+
+// The zone of a birth that a record keeps without it, from the atlas's zone
+// history of the place at the birth's moment; the moment stays. A birth
+// without an offset of its own (a data record keeps a moment only) takes
+// the zone and shows its clock time; one with an offset takes the zone's
+// name where that zone has this offset. Nothing changes where the atlas
+// knows no zone there.
+void TakeBirthZoneOfPlace(CEphTime& birth, const COrt& place, bool offsetKnown);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -266,4 +267,150 @@ std::string FromWinView(const WinText& text) {
   out.reserve(text.size());
   for (uint32_t c : text) AppendWinChar(out, c);
   return out;
+}
+
+// --- the code page of a file --------------------------------------------------
+
+namespace {
+
+enum class TGlyph : uint8_t { Other, Letter, Apostrophe, Accent, Punctuation, Blank, Symbol, Control };
+
+bool IsAsciiLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+TGlyph GlyphOf(char32_t c)
+{
+  if (c < 0x80) return IsAsciiLetter(c) ? TGlyph::Letter : TGlyph::Other;
+  if (c < 0xA0) return TGlyph::Control;
+  if ((c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) || c == 0x0131 || c == 0x0152 || c == 0x0153 ||
+      c == 0x0160 || c == 0x0161 || c == 0x0178 || c == 0x017D || c == 0x017E)
+    return TGlyph::Letter;
+  switch (c) {
+  case 0x2019: case 0x2018: return TGlyph::Apostrophe;
+  case 0x00B4: return TGlyph::Accent;
+  case 0x00A0: case 0x00AD: return TGlyph::Blank;
+  case 0x201C: case 0x201D: case 0x201E: case 0x201A: case 0x2039: case 0x203A: case 0x00AB: case 0x00BB:
+  case 0x2013: case 0x2014: case 0x2026: case 0x2022: case 0x00B7: case 0x00A1: case 0x00BF:
+    return TGlyph::Punctuation;
+  default: return TGlyph::Symbol;
+  }
+}
+
+bool IsUpper(char32_t c)
+{
+  return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || c == 0x0152 || c == 0x0160 ||
+         c == 0x0178 || c == 0x017D;
+}
+
+// How often a letter occurs in European names and places: the letters of
+// the large languages of Western and Northern Europe, the rarer ones of the
+// south-west and the centre, and those hardly seen in a name at all. Of the
+// capitals, those that begin names. left: the letter before it, if any.
+int LetterWeight(char32_t c, char32_t left)
+{
+  if (c < 0x80) return 3;
+  static constexpr std::u32string_view kCommon = U"àáâäåæçèéêëìíîïñòóôöøùúûüÄÖÜÉÅØÇÓÁÚ";
+  static constexpr std::u32string_view kLessCommon = U"ãðšž";
+  static constexpr std::u32string_view kVowels = U"aeiouyAEIOUYäöüÄÖÜ";
+  // The German ß follows a vowel: the á of Windows-1252 after a consonant
+  // (Málaga, Sánchez) is no ß of OEM.
+  if (c == U'ß') return left != 0 && kVowels.find(left) != std::u32string_view::npos ? 3 : 1;
+  if (kCommon.find(c) != std::u32string_view::npos) return 3;
+  if (kLessCommon.find(c) != std::u32string_view::npos) return 2;
+  return 1;
+}
+
+// Weights of the glyphs (see TCodePageGuess).
+constexpr int kCapitalInsideWord = 4;   // taken off a capital after the start of a word with small letters
+constexpr int kSmallAmongCapitals = 4;  // taken off a small letter in a word of capitals
+constexpr int kApostropheInWord = 3;    // O’Brien, d’Artagnan
+constexpr int kAccentInWord = 1;        // O´Brien
+constexpr int kPunctuationInWord = 3;   // taken off a quote or dash between two letters
+constexpr int kSymbolAtLetter = 3;      // taken off a symbol beside a letter
+constexpr int kSymbolAlone = 1;
+constexpr int kBlankInWord = 1;         // a no-break space or soft hyphen between two letters
+// The lead one reading needs over the other before Windows-1252 is taken.
+constexpr long kWin1252Lead = 2;
+
+// The weight of every byte above 0x7F of a line read with the table; false
+// when the reading meets a byte the table leaves undefined.
+bool WeighLine(std::string_view line, const std::array<char16_t, 128>& high, long& weight)
+{
+  thread_local std::u32string text;
+  text.clear();
+  for (char ch : line) {
+    const auto b = static_cast<unsigned char>(ch);
+    text.push_back(b < 0x80 ? char32_t(b) : char32_t(high[b - 0x80]));
+  }
+  const size_t n = text.size();
+  const auto letterAt = [&](size_t i) { return i < n && GlyphOf(text[i]) == TGlyph::Letter; };
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(line[i]) < 0x80) continue;
+    const char32_t c = text[i];
+    const bool before = i > 0 && letterAt(i - 1);
+    const bool after = letterAt(i + 1);
+    switch (GlyphOf(c)) {
+    case TGlyph::Control: return false;
+    case TGlyph::Letter: {
+      int w = LetterWeight(c, before ? text[i - 1] : 0);
+      // The word around the letter.
+      size_t from = i, to = i + 1;
+      while (from > 0 && letterAt(from - 1)) --from;
+      while (to < n && letterAt(to)) ++to;
+      int capitals = 0, smalls = 0;
+      for (size_t k = from; k < to; ++k) {
+        if (k == i) continue;
+        (IsUpper(text[k]) ? capitals : smalls) += 1;
+      }
+      if (IsUpper(c) && i > from && smalls > 0) w -= kCapitalInsideWord;
+      if (!IsUpper(c) && smalls == 0 && capitals >= 2) w -= kSmallAmongCapitals;
+      weight += w;
+      break;
+    }
+    case TGlyph::Apostrophe:
+    case TGlyph::Accent: {
+      if (!before || !after) break;
+      // Among capitals only it may as well stand for a capital letter.
+      bool small = false;
+      for (size_t k = i; k > 0 && letterAt(k - 1); --k) small = small || !IsUpper(text[k - 1]);
+      for (size_t k = i + 1; k < n && letterAt(k); ++k) small = small || !IsUpper(text[k]);
+      if (small) weight += GlyphOf(c) == TGlyph::Apostrophe ? kApostropheInWord : kAccentInWord;
+      break;
+    }
+    case TGlyph::Punctuation:
+      if (before && after) weight -= kPunctuationInWord;
+      break;
+    case TGlyph::Symbol: weight -= before || after ? kSymbolAtLetter : kSymbolAlone; break;
+    case TGlyph::Blank:
+      if (before && after) weight -= kBlankInWord;
+      break;
+    case TGlyph::Other: break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void TCodePageGuess::Add(std::string_view line)
+{
+  bool high = false;
+  for (char ch : line) high = high || static_cast<unsigned char>(ch) >= 0x80;
+  if (!high) return;
+  WeighLine(line, kOem850High, oemWeight_);
+  if (!WeighLine(line, kWin1252High, winWeight_)) oemProven_ = true;
+}
+
+bool TCodePageGuess::IsWin1252() const { return !oemProven_ && winWeight_ - oemWeight_ >= kWin1252Lead; }
+
+bool LooksLikeWin1252(std::string_view bytes)
+{
+  TCodePageGuess guess;
+  size_t start = 0;
+  for (size_t i = 0; i <= bytes.size(); ++i) {
+    if (i == bytes.size() || bytes[i] == '\r' || bytes[i] == '\n') {
+      guess.Add(bytes.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return guess.IsWin1252();
 }

@@ -68,3 +68,29 @@ WinText ToWinView(std::string_view utf8);
 std::string FromWinView(const WinText& text);
 // Appends one entry of a Windows view as UTF-8.
 void AppendWinChar(std::string& out, uint32_t c);
+
+// Which single-byte code page a file of names and places is in: the OEM
+// code page 850 that its format names, or Windows-1252, in which programs
+// for Windows often write it instead. The bytes of the whole file are
+// weighed before anything is read (one code page for the whole file): each
+// byte above 0x7F is read both ways and weighed by how plausible that
+// character is where it stands (a letter among letters, a common letter of
+// European names above a rare one, a capital inside a word only among
+// capitals, an apostrophe between letters, never a box-drawing character or
+// a symbol beside a letter). A byte that Windows-1252 leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D: the OEM ü, ì, Å, É, Ø) proves the OEM code
+// page. Where the two readings come out even, the OEM code page holds.
+class TCodePageGuess
+{
+public:
+  // One line of the file (a word never goes past its end).
+  void Add(std::string_view line);
+  bool IsWin1252() const;
+
+private:
+  long oemWeight_ = 0;
+  long winWeight_ = 0;
+  bool oemProven_ = false;
+};
+
+bool LooksLikeWin1252(std::string_view bytes);

@@ -215,6 +215,15 @@ std::string UnsettledRecordsMessage(const TAafImportFindings& findings, const st
   return text;
 }
 
+void ReportCodePage(CAafDatei& file)
+{
+  if (!file.File() || !file.File()->IsWin1252()) return;
+  ConfirmBox("Die Datei " + file.GetFileTitle() + " ist in Windows-1252 geschrieben, nicht im OEM-Zeichensatz der "
+                 "AAF-Dateien. Sie wird so gelesen, und was in ihr gespeichert wird, wird ebenfalls in "
+                 "Windows-1252 geschrieben.",
+             mtInformation, mbOK);
+}
+
 void ReportUnsettledRecords(CAafDatei& file)
 {
   const std::string message = UnsettledRecordsMessage(FindUnsettledRecords(file), file.GetFileTitle());

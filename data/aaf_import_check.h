@@ -47,3 +47,9 @@ std::string UnsettledRecordsMessage(const TAafImportFindings& findings, const st
 
 // Finds the unsettled records of the file and tells the user about them.
 void ReportUnsettledRecords(CAafDatei& file);
+
+// Says that the file is read in Windows-1252 and not in the OEM code page of
+// its format (and so written, where something is stored into it); nothing
+// for another file. Once, after the user opened it: a copy or a save that
+// opens it again says nothing.
+void ReportCodePage(CAafDatei& file);

@@ -151,6 +151,7 @@ void TAafPlaceLookup::Refresh()
   const std::string userStamp = FileStamp(pathOf(kFileUserPlaces));
   if (atlasStamp == m_atlasStamp && userStamp == m_userStamp) return;
   m_found.clear();
+  m_zoneRefs.clear();
   COrtSet places(m_paths);
   if (atlasStamp != m_atlasStamp) m_atlas = keyed(places.AtlasPlaces());
   if (userStamp != m_userStamp) m_user = keyed(places.UserPlaces());
@@ -270,25 +271,63 @@ TAafPlaceAnswer TAafPlaceLookup::LookUpPlace(const std::string& name, const std:
   return answer;
 }
 
-TAafPlaceAnswer TAafPlaceLookup::ZoneAtCoordinates(const std::string& name, const std::string& country,
-                                                   double longitude, double latitude, const CTime& time)
+namespace {
+
+// The zone search's question for a place that a record gives by name and
+// coordinates.
+TZoneQuery PlaceQuery(const std::string& name, const std::string& country, double longitude, double latitude)
 {
-  TAafPlaceAnswer answer;
-  COrtSet& places = Zones();
   TZoneQuery query;
   query.placeName = name;
   query.country = country;
   query.longitude = longitude;
   query.latitude = latitude;
   query.placeKnown = true;
+  return query;
+}
+
+}  // namespace
+
+int32_t TAafPlaceLookup::ZoneRefNear(const std::string& name, const std::string& country, double longitude,
+                                     double latitude)
+{
+  // The place of that name near the coordinates, else the atlas's place
+  // nearest to them, in the record's country when it names one. A file
+  // window draws many records of the same few places.
+  Refresh();
+  auto [ref, added] = m_zoneRefs.try_emplace({name, country, longitude, latitude}, 0);
+  if (added) {
+    ref->second = AtlasZoneOfName(name, longitude, latitude);
+    if (ref->second <= 0)
+      ref->second = Zones().NearestAtlasZoneRef(longitude, latitude, kNearbyMinutes, AtlasCountryCode(country));
+  }
+  return ref->second;
+}
+
+TAafPlaceAnswer TAafPlaceLookup::ZoneAtMoment(const std::string& name, const std::string& country,
+                                              double longitude, double latitude, double jdUT)
+{
+  TAafPlaceAnswer answer;
+  COrtSet& places = Zones();
+  places.ZoneRef = ZoneRefNear(name, country, longitude, latitude);
+  if (places.ZoneRef <= 0)
+    return answer;
+  TZoneQuery query = PlaceQuery(name, country, longitude, latitude);
+  query.jdUT = jdUT;
+  std::string text;
+  places.ZoneAtPlaceAndDate(text, answer.ZoneName, answer.ZoneOffset, query);
+  return answer;
+}
+
+TAafPlaceAnswer TAafPlaceLookup::ZoneAtCoordinates(const std::string& name, const std::string& country,
+                                                   double longitude, double latitude, const CTime& time)
+{
+  TAafPlaceAnswer answer;
+  COrtSet& places = Zones();
+  TZoneQuery query = PlaceQuery(name, country, longitude, latitude);
   query.civilYear = DecodeDateCode(time.GetDateCode()).Year;
   query.clockCountry = HoroscopeSettings().ClockPlace().CountryCode;
-  // The place of that name near the coordinates, else the atlas's place
-  // nearest to them, in the record's country when it names one.
-  Refresh();
-  places.ZoneRef = AtlasZoneOfName(name, longitude, latitude);
-  if (places.ZoneRef <= 0)
-    places.ZoneRef = places.NearestAtlasZoneRef(longitude, latitude, kNearbyMinutes, AtlasCountryCode(country));
+  places.ZoneRef = ZoneRefNear(name, country, longitude, latitude);
   if (places.ZoneRef <= 0)
     return answer;
   TakeZoneOfClockTime(places, query, time, longitude, answer);

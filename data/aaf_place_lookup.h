@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,6 +42,8 @@ public:
                               const CTime& time) override;
   TAafPlaceAnswer ZoneAtCoordinates(const std::string& name, const std::string& country, double longitude,
                                     double latitude, const CTime& time) override;
+  TAafPlaceAnswer ZoneAtMoment(const std::string& name, const std::string& country, double longitude,
+                               double latitude, double jdUT) override;
 
 private:
   struct TKeyed
@@ -72,6 +75,11 @@ private:
   std::string m_userStamp;
   std::chrono::steady_clock::time_point m_checked;
   std::map<std::pair<std::string, std::string>, TFound> m_found;
+  // The atlas zone of a place given by name, country and coordinates; 0
+  // where the atlas has no place there.
+  int32_t ZoneRefNear(const std::string& name, const std::string& country, double longitude, double latitude);
+  // The atlas zone of a place by name, country and coordinates, once found.
+  std::map<std::tuple<std::string, std::string, double, double>, int32_t> m_zoneRefs;
   // The zone files, read once for all look-ups.
   std::unique_ptr<COrtSet> m_zones;
 };

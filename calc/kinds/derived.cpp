@@ -172,6 +172,9 @@ void THorErgBasis::InitFromAaf(TChunkHead& head) {
   const TAafValue latitude = GetAafB93Value(&head, 10);
   if (latitude.Ok()) place.SetLatitude(latitude.Value);
   place.SizeCode = 255;
+  // The record's head gives the birth's offset but not its zone's name.
+  if (julianDay.Ok() && birth.GetZoneName().empty() && !birth.IsLocalMeanTime())
+    TakeBirthZoneOfPlace(birth, place, true);
   HookChangeEvents(true);
   SetStored(1);
   int direction = direction_;

@@ -432,7 +432,10 @@ void TEditForm::Open(const std::string& fileName)
   SetFile(std::move(file));
   // The list stands behind the message about the records the file could
   // not settle.
-  if (exchange) ReportUnsettledRecords(*exchange);
+  if (exchange) {
+    ReportCodePage(*exchange);
+    ReportUnsettledRecords(*exchange);
+  }
 }
 
 void TEditForm::SetDatei(std::unique_ptr<CHorDatei> file)

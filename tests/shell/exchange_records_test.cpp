@@ -13,6 +13,7 @@
 #include "calc/horoscope_exchange.h"
 #include "calc/kinds/pairs.h"
 #include "core/codepage.h"
+#include "data/ui/data_entry_dialog.h"
 #include "data/ui/save_horoscope_dialog.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <algorithm>
 #include <cmath>
@@ -897,4 +899,77 @@ TEST_F(ExchangeRecordsTest, APairWrittenWithoutAPlaceReadsBackWithoutOne)
   EXPECT_EQ(fields[1], "*") << line;
   EXPECT_EQ(fields[2], "*") << line;
   EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+}
+
+// An exchange file that a Windows program wrote in Windows-1252 (a curly
+// apostrophe, an á, German umlauts) shows its names as written in the file
+// window and the chart, and says once after opening how it is read. A
+// chart stored into it goes in as Windows-1252 too, and the records that
+// were not changed keep every byte.
+TEST_F(ExchangeIntoDataFileTest, AWindows1252FileShowsItsNamesAndKeepsItsCodePage)
+{
+  const std::string obrien =
+      "#A93:O\x92" "Brien,Se\xE1n,*,17.3.1970,10:30,Dublin,IRL\r\n#B93:*,53n20,6w15,0hE00,*";
+  const std::string mueller = "#A93:M\xFCller,J\xFCrgen,*,3.2.1964,7:25,K\xF6ln,D\r\n#B93:*,50n56,6e57,1hE00,*";
+  IFileWindow* file = OpenExchangeFile("windows.aaf", {obrien, mueller});
+  ASSERT_NE(file, nullptr);
+  const std::string before = ReadBytes(Home.File("windows.aaf"));
+  EXPECT_EQ(Dialogs->Messages.size(), 1u) << "one word after opening";
+  for (const TMessageLayout& m : Dialogs->Messages) {
+    KeepPicture(m, "windows1252_opened");
+    EXPECT_NE(m.Message.find("windows.aaf"), std::string::npos) << m.Message;
+    EXPECT_NE(m.Message.find("Windows-1252"), std::string::npos) << m.Message;
+  }
+  Dialogs->Messages.clear();
+
+  // The row draws the horoscope of the record (its picture is kept).
+  const auto row = [file](int n) {
+    std::unique_ptr<THorBasis> h = file->Datei()->GetHoroscope(n);
+    const std::string name = h ? h->DisplayName() : std::string("<kein Horoskop>");
+    THorBasis0::SetStoredSafe(h.get(), 1);
+    return name;
+  };
+  EXPECT_NE(row(0).find("Seán O’Brien"), std::string::npos) << row(0);
+  EXPECT_NE(row(1).find("Jürgen Müller"), std::string::npos) << row(1);
+  KeepPicture(*file->MdiWindow(), "windows1252_file_window");
+
+  ClickRow(file, 0);
+  Main->Action("menHoroskop")->trigger();
+  QApplication::processEvents();
+  TGrafForm* chart = Chart();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->windowTitle().toStdString(), "Horoskop : Seán O’Brien");
+  EXPECT_EQ(chart->GetChartHoroscope(0)->GetOrt().GetName(), "Dublin");
+
+  // Horoskop -> Radix... on the chart, another first name, "Speichern",
+  // appended to the file; Datei -> Speichern.
+  Dialogs->DialogHandlers["TdlgEingabe"] = [](QObject* o) {
+    auto* d = qobject_cast<TdlgEingabe*>(o);
+    if (!d) return int(erCancel);
+    d->edVorname->setText(QString::fromUtf8("Siobhán"));
+    d->btSpeichernClick();
+    return d->result();
+  };
+  Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* object) {
+    auto* d = static_cast<TdlgHoroskopSpeichern*>(object);
+    d->rbAppend->setChecked(true);
+    d->btYes->click();
+    return d->result();
+  };
+  Activate(chart);
+  Main->Action("menRadix")->trigger();
+  QApplication::processEvents();
+  Dialogs->DialogHandlers.clear();
+  ASSERT_EQ(file->Datei()->Count(), 3);
+  EXPECT_NE(row(2).find("Siobhán O’Brien"), std::string::npos) << row(2);
+  Activate(file->MdiWindow());
+  Main->Action("menSpeichern")->trigger();
+  QApplication::processEvents();
+  for (const TMessageLayout& m : Dialogs->Messages) ADD_FAILURE() << m.Message;
+
+  const std::string after = ReadBytes(Home.File("windows.aaf"));
+  EXPECT_EQ(after.substr(0, before.size()), before) << "the records as they were";
+  const std::string added = after.substr(std::min(after.size(), before.size()));
+  EXPECT_NE(added.find("#A93:O\x92" "Brien,Siobh\xE1n,"), std::string::npos) << added;
+  EXPECT_NE(added.find(",Dublin,IRL"), std::string::npos) << added;
 }
