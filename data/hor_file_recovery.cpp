@@ -641,18 +641,28 @@ TRecoveryJournal::~TRecoveryJournal() = default;
 
 bool TRecoveryJournal::Resume(int64_t length, std::string& why)
 {
+  resumeAt_ = -1;
   file_.close();
   const std::string name = NameOf(dataFile_);
   file_.setFileName(Q(name));
   // Opened by the system's call (a path the system takes as it is); where
   // that fails, the file's own open says why.
-  const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+  // A journal that went meanwhile is not made anew here: the caller writes
+  // a whole one.
+  const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly;
   const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
   bool opened = fd >= 0 && file_.open(fd, mode, QFileDevice::AutoCloseHandle);
   if (fd >= 0 && !opened) ::close(fd);
   if (!opened) opened = file_.open(mode);
   if (!opened) {
     why = Cause(file_);
+    return false;
+  }
+  // Shorter than its whole entries: it is no longer the journal that was
+  // read, and going on would leave a gap in it.
+  if (file_.size() < length) {
+    why = "die Aufzeichnung wurde verändert";
+    file_.close();
     return false;
   }
   if (file_.size() != length && (!file_.resize(length) || !FlushToDisk(file_))) {
@@ -664,9 +674,18 @@ bool TRecoveryJournal::Resume(int64_t length, std::string& why)
   return file_.seek(length_);
 }
 
+bool TRecoveryJournal::ReadyToAppend(std::string& why)
+{
+  if (resumeAt_ >= 0) return Resume(resumeAt_, why);
+  if (file_.isOpen()) return true;
+  why = Cause(file_);
+  return false;
+}
+
 bool TRecoveryJournal::Append(const TRecoveryState& entry, std::string& why)
 {
-  if (!file_.isOpen() || !file_.seek(length_)) {
+  if (!ReadyToAppend(why)) return false;
+  if (!file_.seek(length_)) {
     why = Cause(file_);
     return false;
   }
@@ -777,6 +796,10 @@ void CHorDatei::FlushRecovery()
   recoveryPending_ = false;
   if (!RecoveryWanted()) return;
   TRecoveryState entry;
+  // A journal taken back at the open goes on at its first change; where it
+  // cannot, it is written anew.
+  std::string why;
+  if (recovery_ && !recoveryBroken_ && !recovery_->ReadyToAppend(why)) recoveryBroken_ = true;
   // The first entry after a save, and the one after a failed write, hold
   // every change there is.
   const bool whole = !recovery_ || recoveryBroken_;
@@ -815,7 +838,7 @@ void CHorDatei::FlushRecovery()
   NotesForRecovery(entry);
   entry.LastId = lastRecordId_;
   entry.Time = QDateTime::currentMSecsSinceEpoch();
-  std::string why;
+  why.clear();
   bool written = false;
   if (whole) {
     if (!recovery_) recovery_ = std::make_unique<TRecoveryJournal>(fileName_, cache_.Kind);
@@ -1142,10 +1165,10 @@ bool CHorDatei::OfferRecovery()
   }
   ApplyRecovery(state);
   recovery_ = std::make_unique<TRecoveryJournal>(fileName_, cache_.Kind);
-  std::string why;
-  // Where it cannot go on (and where it went aside), the next entry writes
-  // it anew and whole.
-  if (found.Damaged || !recovery_->Resume(found.Length, why)) recoveryBroken_ = true;
+  // It goes on at the next change; where it went aside, the next entry
+  // writes it anew and whole.
+  if (found.Damaged) recoveryBroken_ = true;
+  else recovery_->ResumeLater(found.Length);
   if (!keepChanges_) {
     // Written through, the object saves the changes at once, before it
     // writes anything of its own; the save's pass keeps them in memory

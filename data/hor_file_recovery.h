@@ -176,6 +176,12 @@ public:
   // Goes on with an existing journal of the file, whose whole entries end
   // at length (a torn entry after them is cut off).
   bool Resume(int64_t length, std::string& why);
+  // The same, done only when the next entry is written: a file opened and
+  // read without a change leaves its journal as it found it.
+  void ResumeLater(int64_t length) { resumeAt_ = length; }
+  // Whether entries can be appended, resuming the journal where that is
+  // still to be done; false (why tells the cause) when it cannot.
+  bool ReadyToAppend(std::string& why);
   // Appends one entry; false (why tells the cause) when it could not be
   // written whole, the journal then ends with its entries before.
   bool Append(const TRecoveryState& entry, std::string& why);
@@ -183,13 +189,14 @@ public:
   // stands now, whose content has the checksum (beside it, then under the
   // name).
   bool Rewrite(const TRecoveryState& whole, uint64_t contentHash, std::string& why);
-  bool IsOpen() const { return file_.isOpen(); }
+  bool IsOpen() const { return file_.isOpen() || resumeAt_ >= 0; }
 
 private:
   std::string dataFile_;
   int kind_;
   QFile file_;
   int64_t length_ = 0;
+  int64_t resumeAt_ = -1;  // where a journal still to be resumed ends
 };
 
 class CHorDatei;

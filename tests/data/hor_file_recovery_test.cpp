@@ -918,3 +918,98 @@ TEST_F(HorFileRecoveryTest, TheChangesTakenAreReadAsTheJournalHeldThemWhateverBe
     EXPECT_EQ(Diff(*Window()->Datei(), model), "");
   }
 }
+
+// The changes taken back go on into the same journal at the next change. A
+// journal that meanwhile went (removed, or cut short by something else) is
+// written anew and whole there: a program killed after that change leaves
+// every change to be offered again, the ones taken back and the new one.
+TEST_F(HorFileRecoveryTest, AJournalThatWentAfterTheOfferIsWrittenWholeAtTheNextChange)
+{
+  const std::string name = Home.File("weiter.DAT");
+  const std::string journal = name + ".ungespeichert";
+  std::vector<TRecord> saved;
+  for (int i = 0; i < 20; ++i) saved.push_back({i + 1, "Name" + std::to_string(i), i, ""});
+  WriteRecords(name, saved);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string savedBytes = Bytes(name);
+  const std::string notesBytes = Bytes(NotesFileName(name));
+  struct stat savedStat {};
+  ASSERT_EQ(::stat(name.c_str(), &savedStat), 0);
+  const auto putBack = [&] {
+    PutBytes(name, savedBytes);
+    PutBytes(NotesFileName(name), notesBytes);
+    const struct timespec times[2] = {savedStat.st_atim, savedStat.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+  };
+
+  // The first day's work: five stores, each an entry of its own, then a kill.
+  std::vector<TRecord> model = saved;
+  ASSERT_EQ(Reap(InChild([&] {
+                   std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
+                   if (!f) return 1;
+                   f->KeepChangesUntilSave(true);
+                   for (int k = 0; k < 5; ++k) {
+                     std::unique_ptr<THorBasis> h = NewPerson("Erster" + std::to_string(k), 500 + k);
+                     if (!f->Replace(*h, 3 * k)) return 2;
+                     h->SetStored(1);
+                   }
+                   raise(SIGKILL);
+                   return 3;
+                 }),
+                 std::chrono::seconds(60)),
+            "signal 9");
+  for (int k = 0; k < 5; ++k) model[static_cast<size_t>(3 * k)] = {0, "Erster" + std::to_string(k), 500 + k, ""};
+  const std::string dayJournal = Bytes(journal);
+  ASSERT_GT(dayJournal.size(), 5u * kARecSize);
+  std::vector<TRecord> next = model;
+  next[17] = {0, "Zweiter", 900, ""};
+
+  struct TBefall {
+    const char* What;
+    std::function<void()> Do;
+  };
+  const std::vector<TBefall> befallings = {
+      {"nothing", [] {}},
+      {"the journal removed", [&] { QFile::remove(QString::fromStdString(journal)); }},
+      {"the journal cut to nothing", [&] { PutBytes(journal, ""); }},
+      {"the journal cut after its head", [&] { PutBytes(journal, dayJournal.substr(0, 60)); }},
+      {"the journal cut inside its last entry", [&] { PutBytes(journal, dayJournal.substr(0, dayJournal.size() - 200)); }},
+  };
+  for (const TBefall& b : befallings) {
+    SCOPED_TRACE(b.What);
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+    QApplication::processEvents();
+    putBack();
+    PutBytes(journal, dayJournal);
+    // The second day: the work taken back, the journal befallen, one more
+    // client stored over another, and the program killed again.
+    ASSERT_EQ(Reap(InChild([&] {
+                     Dialogs->Messages.clear();
+                     Dialogs->Answers = {mrYes};
+                     OpenThroughMenu(name);
+                     if (!Window() || Dialogs->Messages.size() != 1) return 1;
+                     b.Do();
+                     std::unique_ptr<THorBasis> h = NewPerson("Zweiter", 900);
+                     if (!Window()->Datei()->Replace(*h, 17)) return 2;
+                     h->SetStored(1);
+                     raise(SIGKILL);
+                     return 3;
+                   }),
+                   std::chrono::seconds(60)),
+              "signal 9");
+    ASSERT_EQ(Bytes(name), savedBytes) << "the file changes only by a save";
+
+    // The third program offers both days' work.
+    Dialogs->Messages.clear();
+    Dialogs->Answers = {mrYes};
+    OpenThroughMenu(name);
+    EXPECT_EQ(Dialogs->Messages.size(), 1u);
+    if (Dialogs->Messages.size() != 1) continue;
+    EXPECT_NE(Dialogs->Messages[0].Message.find(": 6 Horoskope gespeichert (6 geändert). Sollen"), std::string::npos)
+        << Dialogs->Messages[0].Message;
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Diff(*Window()->Datei(), next), "");
+  }
+  for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+  QApplication::processEvents();
+}
