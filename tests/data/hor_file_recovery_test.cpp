@@ -962,7 +962,7 @@ TEST_F(HorFileRecoveryTest, AJournalThatWentAfterTheOfferIsWrittenWholeAtTheNext
   const std::string dayJournal = Bytes(journal);
   ASSERT_GT(dayJournal.size(), 5u * kARecSize);
   std::vector<TRecord> next = model;
-  next[17] = {0, "Zweiter", 900, ""};
+  next.push_back({0, "Zweiter", 900, ""});
 
   struct TBefall {
     const char* What;
@@ -981,17 +981,16 @@ TEST_F(HorFileRecoveryTest, AJournalThatWentAfterTheOfferIsWrittenWholeAtTheNext
     QApplication::processEvents();
     putBack();
     PutBytes(journal, dayJournal);
-    // The second day: the work taken back, the journal befallen, one more
-    // client stored over another, and the program killed again.
+    // The second day: the work taken back, the journal befallen, a new
+    // client stored through Horoskop -> Radix..., and the program killed
+    // again.
     ASSERT_EQ(Reap(InChild([&] {
                      Dialogs->Messages.clear();
                      Dialogs->Answers = {mrYes};
                      OpenThroughMenu(name);
                      if (!Window() || Dialogs->Messages.size() != 1) return 1;
                      b.Do();
-                     std::unique_ptr<THorBasis> h = NewPerson("Zweiter", 900);
-                     if (!Window()->Datei()->Replace(*h, 17)) return 2;
-                     h->SetStored(1);
+                     if (NewClient("Zweiter", "15:00") != name) return 2;
                      raise(SIGKILL);
                      return 3;
                    }),
@@ -1005,7 +1004,7 @@ TEST_F(HorFileRecoveryTest, AJournalThatWentAfterTheOfferIsWrittenWholeAtTheNext
     OpenThroughMenu(name);
     EXPECT_EQ(Dialogs->Messages.size(), 1u);
     if (Dialogs->Messages.size() != 1) continue;
-    EXPECT_NE(Dialogs->Messages[0].Message.find(": 6 Horoskope gespeichert (6 geändert). Sollen"), std::string::npos)
+    EXPECT_NE(Dialogs->Messages[0].Message.find(": 6 Horoskope gespeichert (1 neu, 5 geändert). Sollen"), std::string::npos)
         << Dialogs->Messages[0].Message;
     ASSERT_NE(Window(), nullptr);
     EXPECT_EQ(Diff(*Window()->Datei(), next), "");
