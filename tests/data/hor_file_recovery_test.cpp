@@ -81,6 +81,34 @@ protected:
     return text;
   }
 
+  // A saved file of `count` clients ("Name0", "Name1", ...), as its bytes,
+  // notes and times stand, so that each case can start from it again.
+  struct TSavedClients {
+    std::string Name;
+    std::vector<TRecord> Records;
+    std::string Bytes;
+    std::string Notes;
+    struct stat Stat {};
+  };
+  void WriteClients(const std::string& name, int count, TSavedClients& saved)
+  {
+    saved.Name = name;
+    for (int i = 0; i < count; ++i) saved.Records.push_back({i + 1, "Name" + std::to_string(i), i, ""});
+    WriteRecords(name, saved.Records);
+    ASSERT_FALSE(HasFatalFailure());
+    saved.Bytes = ::Bytes(name);
+    saved.Notes = ::Bytes(NotesFileName(name));
+    ASSERT_EQ(::stat(name.c_str(), &saved.Stat), 0);
+  }
+  // The file as saved, with its time as saved, beside the notes given.
+  static void PutBack(const TSavedClients& saved, const std::string& notes)
+  {
+    PutBytes(saved.Name, saved.Bytes);
+    const struct timespec times[2] = {saved.Stat.st_atim, saved.Stat.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, saved.Name.c_str(), times, 0), 0);
+    PutBytes(NotesFileName(saved.Name), notes);
+  }
+
   void OpenThroughMenu(const std::string& name)
   {
     OpenName = name;
@@ -813,19 +841,14 @@ TEST_F(HorFileRecoveryTest, TheChangesTakenAreReadAsTheJournalHeldThemWhateverBe
 {
   const std::string name = Home.File("tag.DAT");
   const std::string journal = name + ".ungespeichert";
-  std::vector<TRecord> saved;
-  for (int i = 0; i < 200; ++i) saved.push_back({i + 1, "Name" + std::to_string(i), i, ""});
-  WriteRecords(name, saved);
+  TSavedClients saved;
+  WriteClients(name, 200, saved);
   ASSERT_FALSE(HasFatalFailure());
-  const std::string savedBytes = Bytes(name);
-  const std::string notesBytes = Bytes(NotesFileName(name));
-  struct stat savedStat {};
-  ASSERT_EQ(::stat(name.c_str(), &savedStat), 0);
 
   // The day's work, and the file as it then stands: 34 stores over records
   // spread through the file (five of them stored over twice), one with a
   // note, three new clients, and a client deleted, each an entry of its own.
-  std::vector<TRecord> model = saved;
+  std::vector<TRecord> model = saved.Records;
   struct TStore {
     int Position;
     std::string Surname;
@@ -886,10 +909,8 @@ TEST_F(HorFileRecoveryTest, TheChangesTakenAreReadAsTheJournalHeldThemWhateverBe
     SCOPED_TRACE(c.What);
     for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
     QApplication::processEvents();
-    PutBytes(name, savedBytes);
-    const struct timespec times[2] = {savedStat.st_atim, savedStat.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
-    PutBytes(NotesFileName(name), dayNotes);
+    PutBack(saved, dayNotes);
+    ASSERT_FALSE(HasFatalFailure());
     PutBytes(journal, dayJournal);
 
     Dialogs->Messages.clear();
@@ -927,23 +948,12 @@ TEST_F(HorFileRecoveryTest, AJournalThatWentAfterTheOfferIsWrittenWholeAtTheNext
 {
   const std::string name = Home.File("weiter.DAT");
   const std::string journal = name + ".ungespeichert";
-  std::vector<TRecord> saved;
-  for (int i = 0; i < 20; ++i) saved.push_back({i + 1, "Name" + std::to_string(i), i, ""});
-  WriteRecords(name, saved);
+  TSavedClients saved;
+  WriteClients(name, 20, saved);
   ASSERT_FALSE(HasFatalFailure());
-  const std::string savedBytes = Bytes(name);
-  const std::string notesBytes = Bytes(NotesFileName(name));
-  struct stat savedStat {};
-  ASSERT_EQ(::stat(name.c_str(), &savedStat), 0);
-  const auto putBack = [&] {
-    PutBytes(name, savedBytes);
-    PutBytes(NotesFileName(name), notesBytes);
-    const struct timespec times[2] = {savedStat.st_atim, savedStat.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
-  };
 
   // The first day's work: five stores, each an entry of its own, then a kill.
-  std::vector<TRecord> model = saved;
+  std::vector<TRecord> model = saved.Records;
   ASSERT_EQ(Reap(InChild([&] {
                    std::unique_ptr<CHorDatei> f = OpenHorDatei(name, omOpen);
                    if (!f) return 1;
@@ -979,7 +989,8 @@ TEST_F(HorFileRecoveryTest, AJournalThatWentAfterTheOfferIsWrittenWholeAtTheNext
     SCOPED_TRACE(b.What);
     for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
     QApplication::processEvents();
-    putBack();
+    PutBack(saved, saved.Notes);
+    ASSERT_FALSE(HasFatalFailure());
     PutBytes(journal, dayJournal);
     // The second day: the work taken back, the journal befallen, a new
     // client stored through Horoskop -> Radix..., and the program killed
@@ -996,7 +1007,7 @@ TEST_F(HorFileRecoveryTest, AJournalThatWentAfterTheOfferIsWrittenWholeAtTheNext
                    }),
                    std::chrono::seconds(60)),
               "signal 9");
-    ASSERT_EQ(Bytes(name), savedBytes) << "the file changes only by a save";
+    ASSERT_EQ(Bytes(name), saved.Bytes) << "the file changes only by a save";
 
     // The third program offers both days' work.
     Dialogs->Messages.clear();
