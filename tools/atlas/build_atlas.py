@@ -345,6 +345,14 @@ GERMAN_EXONYMS = [
     ("Reval", "Tallinn", "EE"), ("Wilna", "Vilnius", "LT"), ("Königsberg", "Kaliningrad", "RU"),
     ("Lemberg", "Lviv", "UA"), ("Odessa", "Odesa", "UA"), ("Nikosia", "Nicosia", "CY"),
     ("Kalkutta", "Kolkata", "IN"), ("Bombay", "Mumbai", "IN"), ("Singapur", "Singapore", "SG"),
+    ("Bozen", "Bolzano", "IT"), ("Meran", "Merano", "IT"), ("Brixen", "Bressanone", "IT"),
+    ("Trient", "Trento", "IT"), ("Triest", "Trieste", "IT"), ("Kischinau", "Chişinău", "MD"),
+    ("Pilsen", "Plzeň", "CZ"), ("Brünn", "Brno", "CZ"), ("Karlsbad", "Karlovy Vary", "CZ"),
+    ("Olmütz", "Olomouc", "CZ"), ("Budweis", "České Budějovice", "CZ"), ("Reichenberg", "Liberec", "CZ"),
+    ("Kattowitz", "Katowice", "PL"), ("Gleiwitz", "Gliwice", "PL"), ("Oppeln", "Opole", "PL"),
+    ("Allenstein", "Olsztyn", "PL"), ("Hermannstadt", "Sibiu", "RO"), ("Temeswar", "Timişoara", "RO"),
+    ("Klausenburg", "Cluj-Napoca", "RO"), ("Czernowitz", "Chernivtsi", "UA"), ("Ödenburg", "Sopron", "HU"),
+    ("Fünfkirchen", "Pécs", "HU"), ("Saloniki", "Thessaloníki", "GR"), ("Tiflis", "Tbilisi", "GE"),
 ]
 
 
