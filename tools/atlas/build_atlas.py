@@ -528,7 +528,10 @@ def alternate_names(places, all_rows):
             if not latin_name(n):
                 continue
             k = name_key(n)
-            if not k or k == own or (id(p), k) in added:
+            if not k or k == own:
+                continue
+            # of the spellings of one key the one with its accents ("Brünn", not "Bruenn")
+            if (id(p), k) in added and (n.isascii() or not added[(id(p), k)]["name"].isascii()):
                 continue
             if any(r is not p for r in by_key.get(k, [])):
                 continue
@@ -542,7 +545,7 @@ def alternate_names(places, all_rows):
             continue
         best = max(candidates, key=lambda p: p["pop"])
         k = name_key(german)
-        if k != name_key(best["name"]) and (id(best), k) not in added:
+        if k != name_key(best["name"]):
             added[(id(best), k)] = dict(best, name=german, alias_of=best)
     if missing:
         raise SystemExit("German names whose place is not in the atlas: " + ", ".join(missing))
