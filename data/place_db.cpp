@@ -8,8 +8,11 @@
 #include "core/parameter.h"
 #include "core/text_services.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -80,12 +83,128 @@ void TPlaceRecord::SetCoordinates(double longitude, double latitude)
 
 // ---------------------------------------------------------------- keys
 
+namespace {
+
+// The letters an atlas name can hold besides ASCII: those of the OEM code
+// page from 128 to 165, and the sharp s.
+constexpr std::u32string_view kAtlasLetters = U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜø£Ø×ƒáíóúñÑß";
+
+bool IsAtlasLetter(char32_t c)
+{
+  return (c >= 0x20 && c < 0x7F) || (c >= 0x80 && kAtlasLetters.find(c) != std::u32string_view::npos);
+}
+
+// Letters that lose no accent but are spelt with others.
+const char* AtlasSpelling(char32_t c)
+{
+  switch (c)
+  {
+    case U'ł': case U'ŀ': return "l";
+    case U'Ł': return "L";
+    case U'đ': case U'ð': return "d";
+    case U'Đ': return "D";
+    case U'ı': return "i";
+    case U'œ': return "oe";
+    case U'Œ': return "Oe";
+    case U'ħ': return "h";
+    case U'Ħ': return "H";
+    case U'þ': return "th";
+    case U'Þ': return "Th";
+    case U'ʻ': case U'ʼ': case U'’': case U'‘': case U'´': return "'";
+    case U'–': case U'—': return "-";
+    case U'ŧ': return "t";
+    case U'ĸ': return "k";
+    case U'ŋ': return "ng";
+    case U'ə': return "a";
+    case U'Ə': return "A";
+    case U'ǝ': return "e";
+    case U'ơ': return "o";
+    case U'ư': return "u";
+    // The capital sharp s, which no atlas name has, is typed for the small one.
+    case U'ẞ': return "ß";
+    default: return nullptr;
+  }
+}
+
+// A name in the letters the atlas stores its names in, as its names were
+// written into it: a letter it lacks is spelt with others (ł as l, œ as
+// oe) or loses its accents (Ş as S, İ as I); what is left that it cannot
+// store is dropped; runs of blanks become one. A name pasted from elsewhere
+// ("Łódź", "Žilina") so finds the atlas's place.
+std::string FoldToAtlasLetters(std::string_view name)
+{
+  std::string out;
+  out.reserve(name.size());
+  bool blank = false;
+  const auto put = [&](char32_t c) {
+    if (c == ' ')
+    {
+      blank = !out.empty();
+      return;
+    }
+    if (blank)
+      out += ' ';
+    blank = false;
+    Utf8Append(out, c);
+  };
+  for (std::size_t pos = 0; pos < name.size();)
+  {
+    const char32_t c = Utf8Decode(name, pos);
+    if (IsAtlasLetter(c))
+    {
+      put(c);
+      continue;
+    }
+    if (const char* spelt = AtlasSpelling(c))
+    {
+      const std::string_view text(spelt);
+      for (std::size_t i = 0; i < text.size();)
+        put(Utf8Decode(text, i));
+      continue;
+    }
+    const QList<uint> parts = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD).toUcs4();
+    std::u32string base;
+    for (const uint part : parts)
+      if (QChar::combiningClass(part) == 0)
+        base += static_cast<char32_t>(part);
+    if (!base.empty() && std::all_of(base.begin(), base.end(), IsAtlasLetter))
+      for (const char32_t b : base)
+        put(b);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string MakePlaceKey(const std::string& name, const std::string& country)
 {
-  std::string n = Utf8ToWin1252(FoldAccentsToAscii(CutChars(name, 32)));
-  for (char& c : n)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 32);
+  // A name in the atlas's letters alone, as every atlas name is, needs no
+  // folding; most are ASCII.
+  bool stored = true;
+  for (std::size_t pos = 0; pos < name.size() && stored;)
+  {
+    const auto byte = static_cast<unsigned char>(name[pos]);
+    if (byte < 0x80)
+    {
+      stored = byte >= 0x20 && byte < 0x7F && !(byte == ' ' && pos + 1 < name.size() && name[pos + 1] == ' ');
+      ++pos;
+    }
+    else
+      stored = IsAtlasLetter(Utf8Decode(name, pos));
+  }
+  const std::string folded = stored ? name : FoldToAtlasLetters(name);
+  const std::string win = Utf8ToWin1252(FoldAccentsToAscii(CutChars(folded, 32)));
+  // The sharp s is spelt "SS" in a key, so that "Gießen" and "Giessen" are
+  // one place.
+  std::string n;
+  n.reserve(win.size() + 2);
+  for (const char c : win)
+  {
+    if (c == '\xDF')
+      n += "SS";
+    else
+      n += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  }
   std::size_t i = 0;
   while (i < n.size() && !(n[i] >= 'A' && n[i] <= 'Z'))
     ++i;
@@ -116,6 +235,49 @@ int KeyCommonPrefix(const std::string& a, const std::string& b)
       return i + 1;
   }
   return 20;
+}
+
+TNameRest RestOfPlaceName(std::string rest)
+{
+  rest = KeyWithoutBlanks(std::move(rest));
+  if (rest.empty())
+    return TNameRest::Itself;
+  if (rest[0] == '/' || rest[0] == ',')
+    return TNameRest::Qualifier;
+  if (rest[0] != ' ')
+    return TNameRest::Longer;
+  rest.erase(0, 1);
+  if (rest == "CITY")
+    return TNameRest::City;
+  if (rest[0] == '(' || rest[0] == '/')
+    return TNameRest::Qualifier;
+  static const char* const kQualifiers[] = {"AM", "AN", "IM", "IN", "OB", "BEI", "VOR", "AUF", "UNTER",
+                                            "A.", "I.", "B.", "A.D.", "I.D.", "CITY", "UPON", "ON", "SUR"};
+  const std::string word = rest.substr(0, rest.find(' '));
+  for (const char* q : kQualifiers)
+    if (word == q)
+      return TNameRest::Qualifier;
+  return TNameRest::Longer;
+}
+
+int NameRank(TNameRest rest)
+{
+  switch (rest)
+  {
+    case TNameRest::Qualifier: return 3;
+    case TNameRest::Itself: return 2;
+    case TNameRest::City: return 1;
+    default: return 0;
+  }
+}
+
+// A key is bytes of the Windows code page, not text: the blanks go byte by
+// byte, and a letter beyond ASCII stays the one byte it is.
+std::string KeyWithoutBlanks(std::string key)
+{
+  while (!key.empty() && key.back() == ' ')
+    key.pop_back();
+  return key;
 }
 
 std::string DecodeAtlasName(const uint8_t* codes, int count)
@@ -191,6 +353,7 @@ bool COrtSet::LoadAtlas()
     m_ort.Load(path);
     m_block = nullptr;
     m_entry = -1;
+    m_sizesRead = false;
   }
   m_lastBlock = m_ort.Size() / kBlockSize - 1;
   m_atlasExists = m_ort.Exists() && m_lastBlock >= 0;
@@ -371,6 +534,75 @@ void COrtSet::SeekAtlas(const std::string& key)
   m_atlasWithin = true;
 }
 
+namespace {
+
+// The file of sizes lies beside the atlas.
+std::string SizesPathBeside(const std::string& atlasPath)
+{
+  return atlasPath.substr(0, atlasPath.find_last_of('/') + 1) + "place_sizes.dat";
+}
+
+}  // namespace
+
+int COrtSet::CurrentSize()
+{
+  if (!m_sizesRead)
+  {
+    // Read once with the atlas: each block's last byte gives the number of
+    // its last entry, so the entries before a block are counted here.
+    m_sizesRead = true;
+    m_firstOfBlock.assign(1, 0);
+    for (int64_t b = 0; b <= m_lastBlock; ++b)
+      m_firstOfBlock.push_back(m_firstOfBlock.back() +
+                               std::min<int>(*m_ort.At(b * kBlockSize + kBlockSize - 1, 1), kMaxEntries - 1) + 1);
+    if (!m_sizes.Load(SizesPathBeside(PathOf(kFileAtlas))) || m_sizes.Size() != m_firstOfBlock.back())
+      m_firstOfBlock.clear();
+  }
+  if (m_firstOfBlock.empty() || !m_block || m_entry < 0)
+    return 255;
+  return *m_sizes.At(m_firstOfBlock[static_cast<size_t>(m_blockNo)] + m_entry, 1);
+}
+
+void COrtSet::SeekLargestOfName(const std::string& key)
+{
+  if (!m_atlasExists || !m_block)
+    return;
+  const std::string asked = KeyWithoutBlanks(key.substr(0, 20));
+  if (asked.empty())
+    return;
+  // The entries of the name, of it with a qualifier and of longer names
+  // that begin with it and a blank, a comma or a slash follow each other
+  // from the one found (no key has a character below the blank).
+  const auto ofName = [&asked](const std::string& k) {
+    return k.compare(0, asked.size(), asked) == 0 &&
+           (k.size() == asked.size() || static_cast<unsigned char>(k[asked.size()]) <= '/');
+  };
+  const auto nameKey = [this] { return MakePlaceKey(CurrentEntry().name, {}).substr(0, 20); };
+  int64_t bestBlock = m_blockNo;
+  int bestEntry = m_entry;
+  int bestSize = -1;
+  int bestRank = 0;
+  for (std::string k = nameKey(); ofName(k); k = nameKey())
+  {
+    // Of equal size the one whose name tells more, else the first.
+    const int size = CurrentSize();
+    const int rank = NameRank(RestOfPlaceName(k.substr(asked.size())));
+    if (rank > 0 && size != 255 && (size > bestSize || (size == bestSize && rank > bestRank)))
+    {
+      bestBlock = m_blockNo;
+      bestEntry = m_entry;
+      bestSize = size;
+      bestRank = rank;
+    }
+    if (!AtlasNext())
+      break;
+  }
+  if (bestBlock != m_blockNo)
+    ReadBlock(bestBlock);
+  m_entry = bestEntry;
+  AtlasDistinct = true;
+}
+
 std::vector<TPlaceEntry> COrtSet::AtlasPlaces()
 {
   std::vector<TPlaceEntry> places;
@@ -407,10 +639,8 @@ std::vector<TPlaceEntry> COrtSet::AtlasPlaces()
   m_block = nullptr;
   m_entry = -1;
   // The sizes lie beside the atlas, one byte for each of its entries.
-  std::string sizesPath = PathOf(kFileAtlas);
-  sizesPath = sizesPath.substr(0, sizesPath.find_last_of('/') + 1) + "place_sizes.dat";
   TAtlasFile sizes;
-  if (sizes.Load(sizesPath) && sizes.Size() == static_cast<int64_t>(places.size()) && !places.empty())
+  if (sizes.Load(SizesPathBeside(PathOf(kFileAtlas))) && sizes.Size() == static_cast<int64_t>(places.size()) && !places.empty())
   {
     const uint8_t* bytes = sizes.At(0, sizes.Size());
     for (std::size_t i = 0; i < places.size(); ++i)
@@ -669,6 +899,7 @@ TStepStatus COrtSet::StepPlace(TPlaceRecord& record, char mode)
   {
     SeekUserFile(key);
     SeekAtlas(key);
+    SeekLargestOfName(key);
     ChoosePlaceSource(key);
     FillPlaceRecord(record);
   }

@@ -90,10 +90,28 @@ enum class TPlaceSource { None, Atlas, User };
 enum class TStepStatus { Ok, Start, End, NoFiles };
 
 // Place key: 20 characters of the folded, upper-cased name and the country
-// code without blanks, at most 24 bytes of the Windows-1252 view.
+// code without blanks, at most 24 bytes of the Windows-1252 view. The name
+// is first written in the letters the atlas stores, as the atlas's names
+// were ("Łódź" as "Lódz"); then accents go, and umlauts and "ß" become two
+// letters ("GIESSEN" for "Gießen" and "Giessen").
 std::string MakePlaceKey(const std::string& name, const std::string& country);
 // First position (1-based) where two keys differ within the first 20, or 20.
 int KeyCommonPrefix(const std::string& a, const std::string& b);
+// How a place's name stands to a name asked for, by what its key has after
+// the key of the name asked for (blanks at the end aside).
+enum class TNameRest {
+  Itself,     // nothing: the name itself
+  City,       // "CITY" ("NEW YORK CITY")
+  Qualifier,  // a qualifier that says where the place lies ("AM MAIN", "(ODER)", "/VOGTLAND")
+  Longer,     // a name of its own that merely begins with the one asked for ("BAD SALZUFLEN")
+};
+TNameRest RestOfPlaceName(std::string rest);
+// Of two places of a name, or of it with a qualifier, and of equal size,
+// the one whose name tells more of it: "Frankfurt am Main" before an entry
+// "Frankfurt" for the same city, but "London" before "London City".
+int NameRank(TNameRest rest);
+// A key, or a part of one, without the blanks at its end.
+std::string KeyWithoutBlanks(std::string key);
 // Name of an atlas entry from its 7-bit codes (already cut from the block).
 std::string DecodeAtlasName(const uint8_t* codes, int count);
 
@@ -170,6 +188,12 @@ private:
   bool AtlasNext();
   bool AtlasPrev();
   void SeekAtlas(const std::string& key);
+  // The size code of the current atlas entry; 255 where the file of sizes
+  // is missing or does not match the atlas.
+  int CurrentSize();
+  // From the entry SeekAtlas found for a name, the largest entry of that
+  // name or of it followed by a qualifier.
+  void SeekLargestOfName(const std::string& key);
 
   bool OpenUserFile(bool& openedHere);
   void CloseUserFile(bool openedHere);
@@ -197,6 +221,11 @@ private:
   int64_t m_lastBlock = -1;
   bool m_atlasExists = false;
   bool m_atlasWithin = false;
+  // The size codes beside the atlas, one per entry in file order, read with
+  // the atlas; the index of each block's first entry.
+  TAtlasFile m_sizes;
+  std::vector<int64_t> m_firstOfBlock;
+  bool m_sizesRead = false;
 
   TAtlasFile m_zon;
   TAtlasFile m_ttx;

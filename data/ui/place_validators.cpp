@@ -716,8 +716,12 @@ void CValidSpinOrt::Spin(bool up)
 
 bool CValidSpinOrt::ShowsTypedName() const
 {
-  auto nameKey = [](const std::string& name) { return MakePlaceKey(name, "").substr(0, 20); };
-  return nameKey(Typed.GetName()) == nameKey(Text());
+  // The name typed, or the name with the qualifier that the atlas gives the
+  // largest place of the name ("Halle" shows "Halle (Saale)").
+  const std::string typed = KeyWithoutBlanks(MakePlaceKey(Typed.GetName(), "").substr(0, 20));
+  const std::string shown = MakePlaceKey(Text(), "").substr(0, 20);
+  return shown.compare(0, typed.size(), typed) == 0 &&
+         RestOfPlaceName(shown.substr(typed.size())) != TNameRest::Longer;
 }
 
 void CValidSpinOrt::Step(char mode)

@@ -185,7 +185,9 @@ public:
   void Delete();
 
   // The place list shows the place of the name typed (by place key, so
-  // "muenchen" is München), not a similar name the atlas offered for it.
+  // "muenchen" is München and "Giessen" Gießen), or of it with a qualifier
+  // ("Halle (Saale)" for "Halle"), not a similar name the atlas offered for
+  // it.
   bool ShowsTypedName() const;
 
   CValidBasis* LongitudePartner = nullptr;

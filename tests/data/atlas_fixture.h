@@ -2,6 +2,7 @@
 // Shared set-up of the place-database tests: the shipped atlas read from the
 // resources, the user files copied into a private folder per test.
 
+#include "core/text_services.h"
 #include "data/place_db.h"
 
 #include <QTemporaryDir>
@@ -95,4 +96,44 @@ inline double JulianDay(int year, int month, int day, double hour)
   const int b = 2 - a + a / 4;
   return std::floor(365.25 * (year + 4716)) + std::floor(30.6001 * (month + 1)) + day + b - 1524.5 +
          hour / 24.0;
+}
+
+struct TRawPlace
+{
+  std::string name;
+  int lonMin = 0;
+  int latMin = 0;
+  std::string country;
+  int size = -1;  // size code, -1 for none
+};
+
+// Every entry of the shipped atlas in file order, read from its blocks of
+// 512 bytes: seven-byte entries, the number of the last one in the block's
+// last byte, the names in the text area from byte 203; the country code from
+// the zone-reference record (15 bytes, code at byte 10); the size code from
+// the file of sizes beside the atlas, one byte per entry.
+inline std::vector<TRawPlace> ReadAtlas()
+{
+  const std::string dir = std::string(DALVOS_RESOURCE_DIR) + "/atlas/";
+  const std::vector<uint8_t> ort = ReadAll(dir + "ORT_QD.55");
+  const std::vector<uint8_t> ttx = ReadAll(dir + "TTX_QD.55");
+  const std::vector<uint8_t> sizes = ReadAll(dir + "place_sizes.dat");
+  std::vector<TRawPlace> places;
+  for (size_t block = 0; block + 512 <= ort.size(); block += 512) {
+    const uint8_t* b = ort.data() + block;
+    for (int i = 0; i <= b[511]; ++i) {
+      const uint8_t* e = b + 7 * i;
+      TRawPlace p;
+      p.lonMin = int16_t(e[0] | e[1] << 8);
+      p.latMin = int16_t(e[2] | e[3] << 8);
+      const int word = e[4] | e[5] << 8;
+      p.name = TrimBlanksRight(DecodeAtlasName(b + 203 + 2 * e[6], 2 * (word >> 12)));
+      const size_t ref = size_t(word & 0x0FFF) * 15;
+      if (ref + 15 <= ttx.size()) p.country = TrimBlanksRight(std::string(ttx.begin() + ref + 10, ttx.begin() + ref + 14));
+      places.push_back(p);
+    }
+  }
+  if (sizes.size() == places.size())
+    for (size_t i = 0; i < places.size(); ++i) places[i].size = sizes[i] == 255 ? -1 : sizes[i];
+  return places;
 }

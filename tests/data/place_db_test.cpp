@@ -31,7 +31,8 @@ const SourcePlace kPlaces[] = {
     {"Wien", "", "Wien", 48.20849, 16.37208},
     {"Zürich", "", "Zürich", 47.36667, 8.55},
     {"Zuerich", "", "Zürich", 47.36667, 8.55},
-    {"New York", "USA", "New York City", 40.71427, -74.00597},
+    // The atlas holds the city under both names, of one size: the name typed.
+    {"New York", "USA", "New York", 40.71427, -74.00597},
     {"Sydney", "AUS", "Sydney", -33.86785, 151.20732},
     {"São Paulo", "", "Sao Paulo", -23.5475, -46.63611},
     {"Sao Paulo", "", "Sao Paulo", -23.5475, -46.63611},
@@ -66,8 +67,8 @@ TEST(PlaceKey, FoldsAccentsUpperCasesAndAppendsTheCountry)
   EXPECT_EQ(MakePlaceKey("München", "D"), MakePlaceKey("MUENCHEN", "d"));
   EXPECT_EQ(MakePlaceKey("München", ""), "MUENCHEN            ");
   EXPECT_EQ(MakePlaceKey("  's-Hertogenbosch", "N L"), "S-HERTOGENBOSCH     NL");
-  // sharp s stays, as the byte of the Windows code page
-  EXPECT_EQ(MakePlaceKey("Straße", ""), std::string("STRA\xDF" "E") + std::string(14, ' '));
+  // sharp s is spelt with two letters, as "ss" is
+  EXPECT_EQ(MakePlaceKey("Straße", ""), "STRASSE             ");
   EXPECT_EQ(MakePlaceKey("Sehr langer Ortsname mit Zusatz", "ABCD").size(), 24u);
   EXPECT_EQ(KeyCommonPrefix("MUENCHEN", "MUENSTER"), 5);
   EXPECT_EQ(KeyCommonPrefix(MakePlaceKey("Berlin", "D"), MakePlaceKey("Berlin", "USA")), 20);

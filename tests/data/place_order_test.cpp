@@ -1,7 +1,8 @@
 // The order in which the place database offers the places of one name: a
-// name typed finds the largest place of that name, whatever its country,
-// and the steps from there reach every other place of the name, the
-// smaller after the larger. Read against the atlas files themselves.
+// name typed finds the largest place of that name, whatever its country, or
+// of that name with a qualifier where such a place is larger (or as large
+// and the qualifier says where it lies), and the steps from there reach
+// every other place of the name, the smaller after the larger. Read against the atlas files themselves.
 #include "atlas_fixture.h"
 
 #include "core/codepage.h"
@@ -16,47 +17,26 @@
 
 namespace {
 
-struct TRawPlace
-{
-  std::string name;
-  int lonMin = 0;
-  int latMin = 0;
-  std::string country;
-  int size = -1;  // size code, -1 for none
-};
-
-// Every entry of the shipped atlas in file order, read from its blocks of
-// 512 bytes: seven-byte entries, the number of the last one in the block's
-// last byte, the names in the text area from byte 203; the country code from
-// the zone-reference record (15 bytes, code at byte 10); the size code from
-// the file of sizes beside the atlas, one byte per entry.
-std::vector<TRawPlace> ReadAtlas()
-{
-  const std::string dir = std::string(DALVOS_RESOURCE_DIR) + "/atlas/";
-  const std::vector<uint8_t> ort = ReadAll(dir + "ORT_QD.55");
-  const std::vector<uint8_t> ttx = ReadAll(dir + "TTX_QD.55");
-  const std::vector<uint8_t> sizes = ReadAll(dir + "place_sizes.dat");
-  std::vector<TRawPlace> places;
-  for (size_t block = 0; block + 512 <= ort.size(); block += 512) {
-    const uint8_t* b = ort.data() + block;
-    for (int i = 0; i <= b[511]; ++i) {
-      const uint8_t* e = b + 7 * i;
-      TRawPlace p;
-      p.lonMin = int16_t(e[0] | e[1] << 8);
-      p.latMin = int16_t(e[2] | e[3] << 8);
-      const int word = e[4] | e[5] << 8;
-      p.name = TrimBlanksRight(DecodeAtlasName(b + 203 + 2 * e[6], 2 * (word >> 12)));
-      const size_t ref = size_t(word & 0x0FFF) * 15;
-      if (ref + 15 <= ttx.size()) p.country = TrimBlanksRight(std::string(ttx.begin() + ref + 10, ttx.begin() + ref + 14));
-      places.push_back(p);
-    }
-  }
-  if (sizes.size() == places.size())
-    for (size_t i = 0; i < places.size(); ++i) places[i].size = sizes[i] == 255 ? -1 : sizes[i];
-  return places;
-}
-
 std::string NameKey(const std::string& name) { return MakePlaceKey(name, "").substr(0, 20); }
+
+// What the rest of a place's key after a name typed says of the place: 2 a
+// qualifier that says where it lies (a bracket, a slash or a comma, or a
+// word before the river, the region or the state: "(SAALE)", "/VOGTLAND",
+// "AM MAIN", "UNTER TECK"), 1 "CITY", which says nothing more than the
+// name, 0 anything else.
+int Qualifies(std::string rest)
+{
+  static const std::set<std::string> kWords = {"AM", "AN", "IM",   "IN",   "OB",   "BEI", "VOR", "AUF",
+                                               "UNTER", "A.", "I.", "B.", "A.D.", "I.D.", "UPON", "ON", "SUR"};
+  rest = TrimBlanksRight(rest);
+  if (rest == " CITY") return 1;
+  if (rest.empty()) return 0;
+  if (rest[0] == '/' || rest[0] == ',') return 2;
+  if (rest[0] != ' ' || rest.size() < 2) return 0;
+  if (rest[1] == '(' || rest[1] == '/') return 2;
+  const std::string word = rest.substr(1, rest.find(' ', 1) - 1);
+  return kWords.count(word) || word == "CITY" ? 2 : 0;
+}
 
 }  // namespace
 
@@ -64,7 +44,13 @@ std::string NameKey(const std::string& name) { return MakePlaceKey(name, "").sub
 // dialog looks it up (one database for all, the name of the last place
 // emptied before each search, its country kept): the place found is the
 // largest of that name; the steps down from it go through all others of the
-// name, each once, none larger than the one before.
+// name, each once, none larger than the one before. Where a place of the
+// name with a qualifier is larger than all of them ("Kirchheim unter
+// Teck"), or as large and its qualifier says where it lies (the same city
+// under both names: "Frankfurt am Main", not "London City"), that place is
+// found, and the steps up from it, past the other qualified names before
+// it, go through the places of the bare name, each once, none smaller than
+// the one before.
 TEST(PlaceOrder, ANameFindsItsLargestPlaceAndStepsOnToTheSmallerOnes)
 {
   const std::vector<TRawPlace> atlas = ReadAtlas();
@@ -88,18 +74,60 @@ TEST(PlaceOrder, ANameFindsItsLargestPlaceAndStepsOnToTheSmallerOnes)
   COrtSet db(folders.Resolver());
   int wrongFirst = 0;
   int wrongSteps = 0;
+  int qualifiedFirst = 0;
   for (const std::string& key : shared) {
     const std::vector<const TRawPlace*>& places = byName[key];
     const TRawPlace& any = *places.front();
     auto at = [&](const TRawPlace& p) {
       return std::abs(db.FoundPlace.GetLongitude() * 60 - p.lonMin) < 0.51 &&
              std::abs(db.FoundPlace.GetLatitude() * 60 - p.latMin) < 0.51 &&
-             TrimBlanksRight(db.FoundPlace.CountryCode) == p.country;
+             TrimBlanksRight(db.FoundPlace.CountryCode) == p.country && NameKey(db.FoundPlace.GetName()) == NameKey(p.name);
     };
     db.PlaceRecord.name.clear();
     ASSERT_TRUE(db.LookupPlace(any.name, '='));
     int largest = 0;
     for (const TRawPlace* p : places) largest = std::max(largest, p->size);
+    // The places of the name with a qualifier, and how many entries stand
+    // from the first of the bare name to each.
+    const std::string bare = TrimBlanksRight(key);
+    std::vector<std::pair<const TRawPlace*, size_t>> qualified;
+    size_t entries = 0;
+    int largestQualified = -1;
+    int largestWhere = -1;  // of those whose qualifier says where the place lies
+    for (auto it = byName.find(key); it != byName.end() && it->first.compare(0, bare.size(), bare) == 0; ++it) {
+      if (const int q = Qualifies(it->first.substr(bare.size())); q > 0)
+        for (const TRawPlace* p : it->second) {
+          qualified.emplace_back(p, entries);
+          largestQualified = std::max(largestQualified, p->size);
+          if (q == 2) largestWhere = std::max(largestWhere, p->size);
+        }
+      entries += it->second.size();
+    }
+    if (largestQualified > largest || largestWhere == largest) {
+      ++qualifiedFirst;
+      auto found = std::find_if(qualified.begin(), qualified.end(), [&](const auto& q) { return at(*q.first); });
+      if (found == qualified.end() || found->first->size != largestQualified) {
+        if (++wrongFirst <= 10)
+          ADD_FAILURE() << any.name << ": found " << db.FoundPlace.GetName() << " (" << db.FoundPlace.CountryCode
+                        << "), the largest of the name with a qualifier has size " << largestQualified;
+        continue;
+      }
+      std::set<const TRawPlace*> seen;
+      int before = -1;
+      for (size_t step = 0; step < found->second + 1 && seen.size() < places.size(); ++step) {
+        ASSERT_TRUE(db.LookupPlace("", '<'));
+        auto next = std::find_if(places.begin(), places.end(),
+                                 [&](const TRawPlace* p) { return !seen.count(p) && at(*p); });
+        if (next == places.end()) continue;
+        if ((*next)->size < before) break;
+        seen.insert(*next);
+        before = (*next)->size;
+      }
+      if (seen.size() < places.size() && ++wrongSteps <= 10)
+        ADD_FAILURE() << any.name << ": the steps up from " << found->first->name << " reached " << seen.size()
+                      << " of the " << places.size() << " places of the bare name";
+      continue;
+    }
     auto found = std::find_if(places.begin(), places.end(), [&](const TRawPlace* p) { return at(*p); });
     if (found == places.end() || (*found)->size != largest) {
       if (++wrongFirst <= 10)
@@ -124,6 +152,8 @@ TEST(PlaceOrder, ANameFindsItsLargestPlaceAndStepsOnToTheSmallerOnes)
       before = (*next)->size;
     }
   }
+  // The atlas has such names ("Kirchheim", "Wangen", "Reichenbach").
+  EXPECT_GT(qualifiedFirst, 10);
   EXPECT_EQ(wrongFirst, 0) << "of " << shared.size() << " names";
   EXPECT_EQ(wrongSteps, 0) << "of " << shared.size() << " names";
 }
