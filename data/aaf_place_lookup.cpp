@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -54,26 +55,6 @@ bool SamePlace(const TPlaceEntry& a, const TPlaceEntry& b)
   const double dLon = (a.longitude - b.longitude) * 60;
   const double dLat = (a.latitude - b.latitude) * 60;
   return dLon * dLon + dLat * dLat < kSamePlaceMinutes * kSamePlaceMinutes;
-}
-
-// How the rest of a place's name after the name asked for (both as place
-// keys) stands to it: 0 nothing (the name itself), 1 a qualifier ("AM
-// MAIN", "(ODER)", "/OPF.", "CITY"), 2 anything else, a name of its own
-// that merely begins with the one asked for ("BAD SALZUFLEN", "BERLINGEN").
-int RestOfName(std::string rest)
-{
-  rest = TrimBlanksRight(rest);
-  if (rest.empty()) return 0;
-  if (rest[0] == '/' || rest[0] == ',') return 1;
-  if (rest[0] != ' ') return 2;
-  rest.erase(0, 1);
-  if (rest[0] == '(' || rest[0] == '/') return 1;
-  static const char* const kQualifiers[] = {"AM", "AN", "IM", "IN", "OB", "BEI", "VOR", "AUF", "UNTER",
-                                            "A.", "I.", "B.", "A.D.", "I.D.", "CITY", "UPON", "ON", "SUR"};
-  const std::string word = rest.substr(0, rest.find(' '));
-  for (const char* q : kQualifiers)
-    if (word == q) return 1;
-  return 2;
 }
 
 // The first of the places whose key begins with the name asked for.
@@ -164,12 +145,12 @@ void TAafPlaceLookup::Refresh()
 bool TAafPlaceLookup::Choose(const std::string& name, const TCountryReading& reading, const TCountryNames& names,
                              TFound& found)
 {
-  const std::string asked = TrimBlanksRight(MakePlaceKey(name, {}).substr(0, 20));
+  const std::string asked = KeyWithoutBlanks(MakePlaceKey(name, {}).substr(0, 20));
   if (asked.empty()) return false;
   struct TCandidate
   {
     const TPlaceEntry* place;
-    int rest;
+    TNameRest rest;
   };
   std::vector<TCandidate> candidates;
   for (const std::vector<TKeyed>* list : {&m_atlas, &m_user}) {
@@ -186,19 +167,28 @@ bool TAafPlaceLookup::Choose(const std::string& name, const TCountryReading& rea
                    MakePlaceKey(c.place->name, {}).substr(0, 20) == it->key;
           }))
         continue;
-      candidates.push_back({&p, RestOfName(it->key.substr(asked.size()))});
+      candidates.push_back({&p, RestOfPlaceName(it->key.substr(asked.size()))});
     }
   }
   if (candidates.empty()) return false;
-  // The name as written before the name with a qualifier before a mere
-  // beginning; of these the largest, and of equal ones the first.
-  const auto size = [](const TPlaceEntry& p) { return p.size == 255 ? -1 : int(p.size); };
+  // The name as written and the name with a qualifier alike before a mere
+  // beginning ("Halle (Saale)" before the smaller places called "Halle");
+  // of these the largest; of equal ones the one whose name tells more (the
+  // atlas may give a city under both), else the first.
+  const auto rank = [](const TCandidate& c) {
+    return std::make_tuple(c.rest != TNameRest::Longer, c.place->size == 255 ? -1 : int(c.place->size),
+                           NameRank(c.rest));
+  };
   const TCandidate* best = &candidates.front();
   for (const TCandidate& c : candidates)
-    if (c.rest < best->rest || (c.rest == best->rest && size(*c.place) > size(*best->place))) best = &c;
+    if (rank(c) > rank(*best)) best = &c;
   const TPlaceEntry& place = *best->place;
+  // Without a country any other place that the name fits makes the place
+  // a guess, the place whose name merely begins with it too ("Saint
+  // Petersburg" beside "Saint Peters"); with one, a place of the name or of
+  // the name with a qualifier elsewhere in it.
   const bool otherPlace = std::any_of(candidates.begin(), candidates.end(), [&](const TCandidate& c) {
-    return c.rest <= 1 && !SamePlace(*c.place, place);
+    return (reading.Country.empty() || c.rest != TNameRest::Longer) && !SamePlace(*c.place, place);
   });
 
   TAafPlaceAnswer& answer = found.answer;
@@ -207,7 +197,7 @@ bool TAafPlaceLookup::Choose(const std::string& name, const TCountryReading& rea
   answer.Country = place.country;
   answer.Longitude = place.longitude;
   answer.Latitude = place.latitude;
-  if (best->rest == 2 || otherPlace) {
+  if (best->rest == TNameRest::Longer || otherPlace) {
     const std::string state = place.user ? std::string() : names.StateAt(place.country, place.longitude, place.latitude);
     answer.Guess = place.name + " (" + (state.empty() ? "" : names.StateName(place.country, state) + ", ") +
                    place.country + ")";

@@ -26,11 +26,13 @@ public:
 
   // The places of the atlas and of the user place file in the country (and
   // state) asked for whose name is the name asked for (compared by place
-  // key, so case and accents do not count); else whose name is it followed
-  // by a qualifier ("Frankfurt am Main", "Frankfurt (Oder)", "New York
-  // City"); else whose name begins with it ("Bad Salzuflen" for "Bad"). Of
-  // several the largest is taken; the answer's Guess names it when others
-  // lie elsewhere, or when only a beginning of a name fits. A neighbour of
+  // key, so case, accents and "ss" for "ß" do not count) or it followed by
+  // a qualifier ("Frankfurt am Main", "Frankfurt (Oder)", "New York City");
+  // else whose name begins with it ("Bad Salzuflen" for "Bad"). Of several
+  // the largest is taken; the answer's Guess names it when others of the
+  // name or of it with a qualifier lie elsewhere (without a country, when
+  // any other place fits, one whose name begins with it too), or when only
+  // a beginning of a name fits. A neighbour of
   // another name never lends its coordinates to the record. The country may
   // be written in the conventions of other programs, or named, in German or
   // English, or given by a state or province (CountryReadings); a field

@@ -35,14 +35,16 @@ void PrintTo(const TLookUpCase& c, std::ostream* os) { *os << c.record; }
 const TLookUpCase kCases[] = {
     {"BerlinInWinter", "#A93:Meier,Anna,*,15.1.2024,13:00,Berlin,D", true, "Berlin", "D", 13.41, 52.52, "MEZ", -1, 2460324.5, 13},
     {"BerlinInSummer", "#A93:Meier,Anna,*,15.7.2024,13:00,berlin,", true, "Berlin", "D", 13.41, 52.52, "MESZ", -2, 2460506.5, 13},
-    {"NewYork", "#A93:Doe,John,*,15.1.1970,8:00,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EST", 5, 2440601.5, 8},
+    // The atlas holds the city as "New York" and as "New York City", of one
+    // size: the name as written.
+    {"NewYork", "#A93:Doe,John,*,15.1.1970,8:00,New York,USA", true, "New York", "USA", -74.01, 40.71, "EST", 5, 2440601.5, 8},
     // The zone in force at the local moment, on both days of a change of
     // the clocks: 3:00 after the autumn change is standard time, 5:00 after
     // the spring change summer time.
-    {"NewYorkAfterTheAutumnChange", "#A93:Doe,John,*,6.11.2022,3:00,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EST", 5, 2459889.5, 3},
-    {"NewYorkAfterTheSpringChange", "#A93:Doe,John,*,13.3.2022,5:00,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EDT", 4, 2459651.5, 5},
-    {"NewYorkOnTheRepeatedHour", "#A93:Doe,John,*,6.11.2022,1:30,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EDT", 4, 2459889.5, 1.5},
-    {"NewYorkInTheSkippedHour", "#A93:Doe,John,*,13.3.2022,2:30,New York,USA", true, "New York City", "USA", -74.01, 40.71, "EST", 5, 2459651.5, 2.5},
+    {"NewYorkAfterTheAutumnChange", "#A93:Doe,John,*,6.11.2022,3:00,New York,USA", true, "New York", "USA", -74.01, 40.71, "EST", 5, 2459889.5, 3},
+    {"NewYorkAfterTheSpringChange", "#A93:Doe,John,*,13.3.2022,5:00,New York,USA", true, "New York", "USA", -74.01, 40.71, "EDT", 4, 2459651.5, 5},
+    {"NewYorkOnTheRepeatedHour", "#A93:Doe,John,*,6.11.2022,1:30,New York,USA", true, "New York", "USA", -74.01, 40.71, "EDT", 4, 2459889.5, 1.5},
+    {"NewYorkInTheSkippedHour", "#A93:Doe,John,*,13.3.2022,2:30,New York,USA", true, "New York", "USA", -74.01, 40.71, "EST", 5, 2459651.5, 2.5},
     // East of Greenwich by the same rule: the hour shown twice in the zone
     // of summer time, the one skipped in the zone of winter time.
     {"MunichOnTheRepeatedHour", "#A93:Meier,Anna,*,28.10.2001,2:30,München,D", true, "München", "D", 11.575, 48.137, "MESZ", -2, 2452210.5, 2.5},

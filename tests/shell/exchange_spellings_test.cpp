@@ -83,6 +83,11 @@ const TSpellingCase kSpellings[] = {
     {"Springfield", "USA", -93.298, 37.215, "America/Chicago", 4, 7, 1976, 10, 0},
     {"Springfield", "MA", -72.590, 42.101, "America/New_York", 4, 7, 1976, 10, 0},
     {"Bad", "D", 8.744, 52.086, "Europe/Berlin", 1, 1, 2000, 0, 30},
+    // The bare name and the name with a qualifier count alike: the largest
+    // of them, Kirchheim unter Teck, not the larger of the four villages
+    // called Kirchheim alone; Monheim am Rhein, not Monheim in Swabia.
+    {"Kirchheim", "D", 9.451, 48.648, "Europe/Berlin", 8, 8, 1988, 8, 8},
+    {"Monheim", "D", 6.887, 51.092, "Europe/Berlin", 9, 9, 1999, 9, 9},
     // In both: the country holds, and the message says so (below).
     {"Salem", "IN", 78.167, 11.65, "Asia/Kolkata", 1, 3, 1970, 6, 0},
 };
@@ -132,15 +137,23 @@ protected:
     return copy;
   }
 
-  void ExpectChartAt(IFileWindow* file, int n, double longitude, double latitude, double julianDay)
+  void ExpectChartAt(IFileWindow* file, int n, double longitude, double latitude, double julianDay,
+                     double tolerance = 1.0 / 60)
   {
     std::unique_ptr<THorBasis> h = ChartOfEntry(file, n);
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(h->IsPlaceKnown());
-    EXPECT_NEAR(h->GetOrt().GetLongitude(), longitude, 1.0 / 60);
-    EXPECT_NEAR(h->GetOrt().GetLatitude(), latitude, 1.0 / 60);
+    EXPECT_NEAR(h->GetOrt().GetLongitude(), longitude, tolerance);
+    EXPECT_NEAR(h->GetOrt().GetLatitude(), latitude, tolerance);
     EXPECT_NEAR(h->GetTime().GetJulianDay(), julianDay, 0.5 / 86400)
         << "hours off: " << (h->GetTime().GetJulianDay() - julianDay) * 24;
+  }
+
+  // A record of 15.7.1980 14:00 at a place given by name and country alone.
+  static std::string DayRecord(const std::string& surname, const char* place, const char* country)
+  {
+    TSpellingCase c = {place, country, 0, 0, "", 15, 7, 1980, 14, 0};
+    return Record(surname, c);
   }
 
   static std::string Record(const std::string& surname, const TSpellingCase& c)
@@ -233,17 +246,10 @@ TEST_F(ExchangeSpellingsTest, EveryUnplacedRecordAndEveryTwofoldCountryIsNamed)
 // place taken; a name that fits one place, or one and its districts, is not.
 TEST_F(ExchangeSpellingsTest, ARecordPlacedByAChoiceOfPlacesIsNamedWithThePlaceTaken)
 {
-  const TSpellingCase day = {"", "", 0, 0, "", 15, 7, 1980, 14, 0};
-  auto record = [&](const std::string& surname, const char* place, const char* country) {
-    TSpellingCase c = day;
-    c.place = place;
-    c.country = country;
-    return Record(surname, c);
-  };
-  const std::string text = record("Eins", "Frankfurt", "D") + record("Zwei", "Springfield", "USA") +
-                           record("Drei", "Bad", "D") + record("Vier", "Berlin", "D") +
-                           record("F\x81nf", "Springfield", "MA") + record("Sechs", "Z\x81rich", "CH") +
-                           record("Sieben", "New York", "USA");
+  const std::string text = DayRecord("Eins", "Frankfurt", "D") + DayRecord("Zwei", "Springfield", "USA") +
+                           DayRecord("Drei", "Bad", "D") + DayRecord("Vier", "Berlin", "D") +
+                           DayRecord("F\x81nf", "Springfield", "MA") + DayRecord("Sechs", "Z\x81rich", "CH") +
+                           DayRecord("Sieben", "New York", "USA");
   IFileWindow* file = OpenFile("bar.aaf", text, 7);
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(Dialogs->Messages.size(), 1u);
@@ -254,6 +260,62 @@ TEST_F(ExchangeSpellingsTest, ARecordPlacedByAChoiceOfPlacesIsNamedWithThePlaceT
             "1: Test Zwei: Springfield, USA \u2013 Springfield (Missouri, USA)\n"
             "2: Test Drei: Bad, D \u2013 Bad Salzuflen (D)");
   EXPECT_EQ(Dialogs->Messages[0].Type, mtWarning);
+}
+
+// A bare name without a country that fits more than one place is named
+// after the opening, with the place taken: another place of the name, one
+// of the name with a qualifier, or one whose name merely begins with it
+// (Saint Petersburg for Saint Peters). A name that fits one place alone is
+// not, nor one whose country leaves a single place of the name.
+TEST_F(ExchangeSpellingsTest, ARecordWithoutACountryIsNamedWhereItsNameFitsOtherPlaces)
+{
+  const std::string text = DayRecord("Eins", "Saint Peters", "") + DayRecord("Zwei", "Naples", "") +
+                           DayRecord("Drei", "Lemberg", "") + DayRecord("Vier", "Gelsenkirchen", "") +
+                           DayRecord("F\x81nf", "Wuppertal", "") + DayRecord("Sechs", "Saint Peters", "USA");
+  IFileWindow* file = OpenFile("ohneland.aaf", text, 6);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Bei diesen Horoskopen der Datei ohneland.aaf passt der Ortsname zu mehreren Orten oder nur zum Anfang "
+            "eines Ortsnamens; sie werden mit dem genannten Ort berechnet:\n"
+            "0: Test Eins: Saint Peters \u2013 Saint Peters (Missouri, USA)\n"
+            "1: Test Zwei: Naples \u2013 Naples (I)\n"
+            "2: Test Drei: Lemberg \u2013 Lemberg (UA)");
+}
+
+// "ß" and "ss" find the same place, whether the file writes "ß" in the OEM
+// code page or in UTF-8: the record is placed, read in the zone of its
+// place, and nothing is said after the opening. (The atlas has Gießen 1.7'
+// west of the town's centre.)
+TEST_F(ExchangeSpellingsTest, SharpSAndSsFindTheSamePlaceInOemAndUtf8Files)
+{
+  struct TSpelt {
+    const char* oem;
+    const char* utf8;
+    double longitude, latitude;  // of the town, by hand
+  };
+  const TSpelt spelt[] = {
+      {"Gie\xE1" "en", "Gie\xC3\x9F" "en", 8.678, 50.584},
+      {"Giessen", "Giessen", 8.678, 50.584},
+      {"Mei\xE1" "en", "Mei\xC3\x9F" "en", 13.478, 51.164},
+      {"Meissen", "Meissen", 13.478, 51.164},
+  };
+  const double moment = JulianDayAt("Europe/Berlin", 15, 7, 1980, 14, 0);
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "OEM");
+    std::string text;
+    for (const TSpelt& s : spelt)
+      text += std::string("#A93:Hessen,Greta,*,15.7.1980,14:00,") + (utf8 ? s.utf8 : s.oem) +
+              ",D\r\n#B93:*,*,*,*,*\r\n\r\n";
+    IFileWindow* file = OpenFile(utf8 ? "utf8.aaf" : "oem.aaf", text, int(std::size(spelt)));
+    ASSERT_NE(file, nullptr);
+    for (const TMessageLayout& m : Dialogs->Messages) ADD_FAILURE() << m.Message;
+    Dialogs->Messages.clear();
+    for (size_t n = 0; n < std::size(spelt); ++n) {
+      SCOPED_TRACE(spelt[n].utf8);
+      ExpectChartAt(file, int(n), spelt[n].longitude, spelt[n].latitude, moment, 2.0 / 60);
+    }
+  }
 }
 
 // A place of the user's own place file, which names no state, is the place
