@@ -102,7 +102,9 @@ const char* AtlasSpelling(char32_t c)
     case U'ł': case U'ŀ': return "l";
     case U'Ł': return "L";
     case U'đ': case U'ð': return "d";
-    case U'Đ': return "D";
+    // The capital eth stands in some sources for the D with stroke ("Ðà
+    // Lat"); the city file sorts it as D.
+    case U'Đ': case U'Ð': return "D";
     case U'ı': return "i";
     case U'œ': return "oe";
     case U'Œ': return "Oe";
