@@ -104,7 +104,7 @@ def _in_both(ch):
 OEM_CHARS = {cp850_char(b) for b in range(32, 256) if _in_both(cp850_char(b))}
 OEM_CHARS.update(chr(c) for c in range(32, 127))
 
-SPECIAL_FOLD = {"ł": "l", "Ł": "L", "đ": "d", "Đ": "D", "ı": "i", "œ": "oe", "Œ": "Oe",
+SPECIAL_FOLD = {"ł": "l", "Ł": "L", "đ": "d", "Đ": "D", "Ð": "D", "ı": "i", "œ": "oe", "Œ": "Oe",
                 "ŀ": "l", "ħ": "h", "Ħ": "H", "þ": "th", "Þ": "Th", "ð": "d", "ʻ": "'",
                 "ʼ": "'", "’": "'", "‘": "'", "`": "'", "´": "'", "–": "-", "—": "-",
                 "ŧ": "t", "ĸ": "k", "ŋ": "ng", "ə": "a", "Ə": "A", "ǝ": "e", "ơ": "o",
@@ -353,6 +353,7 @@ GERMAN_EXONYMS = [
     ("Allenstein", "Olsztyn", "PL"), ("Hermannstadt", "Sibiu", "RO"), ("Temeswar", "Timişoara", "RO"),
     ("Klausenburg", "Cluj-Napoca", "RO"), ("Czernowitz", "Chernivtsi", "UA"), ("Ödenburg", "Sopron", "HU"),
     ("Fünfkirchen", "Pécs", "HU"), ("Saloniki", "Thessaloníki", "GR"), ("Tiflis", "Tbilisi", "GE"),
+    ("Bromberg", "Bydgoszcz", "PL"), ("Löwen", "Leuven", "BE"), ("Saporischschja", "Zaporizhzhya", "UA"),
 ]
 
 
@@ -410,14 +411,14 @@ def zones_by_boundaries(places, zones, links):
         return iso in countries.get(z, set()) | countries.get(canonical(z), set())
 
     found = boundary_zones(sorted({arc_minutes(p) for p in places}))
-    reference = {}
+    reference = dict(found)
     overrides = []
     for p in places:
         at = arc_minutes(p)
         land = [z for z in found[at] if not z.startswith("Etc/")]
         if land and not any(of_country(z, p["iso"]) for z in land):
+            reference.pop(at, None)
             continue
-        reference[at] = found[at]
         land = [canonical(z) for z in land]
         if not land or p["tz"] in land:
             continue
@@ -450,7 +451,7 @@ def reference_text(entries, reference):
              "# (ODbL, through the npm package geo-tz): the zone in force at each coordinate of the atlas places.",
              "# Z <n> <zone>: the zones; P <longitude> <latitude> <n> [<n>...]: a coordinate in arc minutes and",
              "# the zone there (several where zones meet; \"Etc/...\" at sea). A coordinate that the boundaries put",
-             "# into another country than its place's (a town at a border, rounded to the arc minute) is left out."]
+             "# into another country than one of its places' (a town at a border, rounded to the arc minute) is left out."]
     lines += [f"Z {i} {z}" for i, z in enumerate(names)]
     lines += ["P %d %d %s" % (lon, lat, " ".join(str(number[z]) for z in reference[(lon, lat)]))
               for lon, lat in points]
@@ -463,9 +464,10 @@ def reference_text(entries, reference):
 # use for it: its English and German names, its local and current names.
 ALIAS_MIN = 100000
 # Another name of a place is left out where another place of GeoNames, of
-# whatever size, bears it as its own name: GeoNames lists historical and
-# foreign names ("Victoria" for Hong Kong, "Galle" for Halle (Saale), "Cham"
-# for Damascus, "Monaco" for München), and a place keeps its own name. The
+# whatever size, bears it too, as its own name or among its other names:
+# GeoNames lists historical and foreign names ("Victoria" for Hong Kong,
+# "Galle" for Halle (Saale), "Cham" for Damascus, "Monaco" for München,
+# "Bienne" for Wien), and a place keeps its own name. The
 # English and German names below are added whatever other places bear them,
 # the largest place of the name first ("Naples" is Napoli before Naples,
 # Florida).
@@ -481,19 +483,32 @@ ENGLISH_EXONYMS = [
     ("Krakow", "Kraków", "PL"), ("Gdansk", "Gdańsk", "PL"), ("Wroclaw", "Wrocław", "PL"),
     ("Lodz", "Łódź", "PL"), ("Bengaluru", "Bangalore", "IN"), ("Yangon", "Rangoon", "MM"),
     ("Puebla", "Puebla de Zaragoza", "MX"), ("Juárez", "Ciudad Juárez", "MX"),
-    ("Hanover", "Hannover", "DE"), ("Mexico", "Mexico City", "MX"),
+    ("Hanover", "Hannover", "DE"), ("Mexico", "Mexico City", "MX"), ("Padua", "Padova", "IT"),
+    ("Gothenburg", "Göteborg", "SE"), ("Calcutta", "Kolkata", "IN"), ("Madras", "Chennai", "IN"),
+    ("Brunswick", "Braunschweig", "DE"), ("Berne", "Bern", "CH"),
+    # current names that the source, older than the renamings, lacks
+    ("Dnipro", "Dnipropetrovsk", "UA"), ("Kropyvnytskyi", "Kirovohrad", "UA"),
+    ("Prayagraj", "Allahabad", "IN"), ("Gurugram", "Gurgaon", "IN"), ("Lviv", "L'viv", "UA"),
+    ("Zaporizhzhia", "Zaporizhzhya", "UA"), ("Vinnytsia", "Vinnytsya", "UA"),
+    ("Khmelnytskyi", "Khmel'nyts'kyy", "UA"), ("Ivano-Frankivsk", "Ivano-Frankivs'k", "UA"),
+    ("Mykolaiv", "Mykolayiv", "UA"),
 ]
 
 
-def latin_name(name):
-    """A name in the Latin script, written as a name: capital first, not a
-    code of capitals ("NAP"), no digits."""
+def written_name(name):
+    """A name as English and German write names: ASCII letters and umlauts,
+    capital first, not a code of capitals ("NAP", or GeoNames' "GJ" for the
+    Vietnamese Đ), no digits. Names in other Latin alphabets ("Pàdua",
+    "Åxhe") are the local names of other places, not of this one."""
     if len(name) < 3 or len(name) > NAME_MAX or not name[0].isupper() or name.isupper():
         return False
+    for a, b in zip(name, name[1:]):
+        if a.isupper() and b.isupper():
+            return False
     for ch in name:
         if ch in " -.'":
             continue
-        if not ch.isalpha() or "LATIN" not in unicodedata.name(ch, ""):
+        if not (ch.isascii() and ch.isalpha()) and ch not in "äöüÄÖÜß":
             return False
     return True
 
@@ -513,29 +528,48 @@ def alternate_names(places, all_rows):
     name in the atlas, at the place's coordinates and zone, unless another
     place bears the name; and the names of GERMAN_EXONYMS
     and ENGLISH_EXONYMS, which must all be added."""
+    # the names each place bears: its own, in each language of a name of two
+    # ("Biel/Bienne"), and its alternate names
     by_key = {}
     for r in all_rows:
-        for n in {r["name"], r["ascii"]}:
-            k = name_key(n)
+        names = {r["name"], r["ascii"], *r["name"].split("/"), *r["ascii"].split("/"), *r["alt"]}
+        for k in {name_key(n.strip()) for n in names}:
             if k:
                 by_key.setdefault(k, []).append(r)
+    # the atlas places by their own names
+    own_name = {}
+    for q in places:
+        for k in {name_key(n.strip()) for n in (q["name"], q["ascii"], *q["name"].split("/"))}:
+            if k:
+                own_name.setdefault(k, []).append(q)
     added = {}
     for p in places:
         if p["pop"] < ALIAS_MIN and p["feature"] != "PPLC":
             continue
         own = name_key(p["name"])
         for n in [p["ascii"]] + p["alt"]:
-            if not latin_name(n):
+            if not written_name(n):
                 continue
             k = name_key(n)
             if not k or k == own:
                 continue
-            # of the spellings of one key the one with its accents ("Brünn", not "Bruenn")
+            # of the spellings of one key the one with its umlauts ("Brünn", not "Bruenn")
             if (id(p), k) in added and (n.isascii() or not added[(id(p), k)]["name"].isascii()):
                 continue
             if any(r is not p for r in by_key.get(k, [])):
                 continue
             added[(id(p), k)] = dict(p, name=n, alias_of=p)
+    # "St. Gallen" for Sankt Gallen, "St. Peters" for Saint Peters: the short
+    # form of every place whose name begins with "Sankt" or "Saint"; "Biel"
+    # and "Bienne" for Biel/Bienne: each language's name of a place of two;
+    # unless another place of the atlas bears it as its own
+    for p in places:
+        forms = [part.strip() for part in p["name"].split("/")] if "/" in p["name"] else []
+        forms += ["St. " + p["name"][len(long):] for long in ("Sankt ", "Saint ") if p["name"].startswith(long)]
+        for n in forms:
+            k = name_key(n)
+            if k and k != name_key(p["name"]) and not any(q is not p for q in own_name.get(k, [])):
+                added[(id(p), k)] = dict(p, name=n, alias_of=p)
     missing = []
     for german, source_name, iso in GERMAN_EXONYMS + ENGLISH_EXONYMS:
         candidates = [p for p in places if p["iso"] == iso and
