@@ -356,6 +356,8 @@ bool COrtSet::LoadAtlas()
     m_block = nullptr;
     m_entry = -1;
     m_sizesRead = false;
+    m_entryBase.clear();
+    m_keys.clear();
   }
   m_lastBlock = m_ort.Size() / kBlockSize - 1;
   m_atlasExists = m_ort.Exists() && m_lastBlock >= 0;
@@ -405,14 +407,45 @@ std::string COrtSet::AtlasEntryCountry(int zoneRef)
   return code;
 }
 
-std::string COrtSet::AtlasKey()
+const std::vector<int64_t>& COrtSet::EntryBase()
 {
-  const AtlasEntry e = CurrentEntry();
-  std::string cc = AtlasEntryCountry(e.zoneRef);
-  const auto blank = cc.find(' ');
-  if (blank != std::string::npos)
-    cc.resize(blank);
-  return MakePlaceKey(e.name, OemToAnsiStr(cc));
+  // Each block's last byte gives the number of its last entry: the entries
+  // before each block, counted once for the atlas loaded.
+  if (m_entryBase.empty() && m_atlasExists)
+  {
+    m_entryBase.assign(1, 0);
+    for (int64_t b = 0; b <= m_lastBlock; ++b)
+      m_entryBase.push_back(m_entryBase.back() +
+                            std::min<int>(*m_ort.At(b * kBlockSize + kBlockSize - 1, 1), kMaxEntries - 1) + 1);
+  }
+  return m_entryBase;
+}
+
+const std::string& COrtSet::AtlasKey()
+{
+  const auto make = [this] {
+    const AtlasEntry e = CurrentEntry();
+    std::string cc = AtlasEntryCountry(e.zoneRef);
+    const auto blank = cc.find(' ');
+    if (blank != std::string::npos)
+      cc.resize(blank);
+    return MakePlaceKey(e.name, OemToAnsiStr(cc));
+  };
+  // The key of an entry is made once: a search compares the same entries
+  // (the first and last of the blocks its bisection reads, the places of
+  // the names typed most) again and again.
+  const std::vector<int64_t>& base = EntryBase();
+  if (!m_block || m_entry < 0 || base.empty())
+  {
+    m_keyOfNoEntry = make();
+    return m_keyOfNoEntry;
+  }
+  if (m_keys.empty())
+    m_keys.resize(static_cast<size_t>(base.back()));
+  std::string& key = m_keys[static_cast<size_t>(base[static_cast<size_t>(m_blockNo)] + m_entry)];
+  if (key.empty())
+    key = make();
+  return key;
 }
 
 bool COrtSet::AtlasNext()
@@ -548,21 +581,16 @@ std::string SizesPathBeside(const std::string& atlasPath)
 
 int COrtSet::CurrentSize()
 {
+  const std::vector<int64_t>& base = EntryBase();
   if (!m_sizesRead)
   {
-    // Read once with the atlas: each block's last byte gives the number of
-    // its last entry, so the entries before a block are counted here.
+    // Read once with the atlas, one byte for each of its entries.
     m_sizesRead = true;
-    m_firstOfBlock.assign(1, 0);
-    for (int64_t b = 0; b <= m_lastBlock; ++b)
-      m_firstOfBlock.push_back(m_firstOfBlock.back() +
-                               std::min<int>(*m_ort.At(b * kBlockSize + kBlockSize - 1, 1), kMaxEntries - 1) + 1);
-    if (!m_sizes.Load(SizesPathBeside(PathOf(kFileAtlas))) || m_sizes.Size() != m_firstOfBlock.back())
-      m_firstOfBlock.clear();
+    m_sizesMatch = !base.empty() && m_sizes.Load(SizesPathBeside(PathOf(kFileAtlas))) && m_sizes.Size() == base.back();
   }
-  if (m_firstOfBlock.empty() || !m_block || m_entry < 0)
+  if (!m_sizesMatch || !m_block || m_entry < 0)
     return 255;
-  return *m_sizes.At(m_firstOfBlock[static_cast<size_t>(m_blockNo)] + m_entry, 1);
+  return *m_sizes.At(base[static_cast<size_t>(m_blockNo)] + m_entry, 1);
 }
 
 void COrtSet::SeekLargestOfName(const std::string& key)
@@ -579,7 +607,7 @@ void COrtSet::SeekLargestOfName(const std::string& key)
     return k.compare(0, asked.size(), asked) == 0 &&
            (k.size() == asked.size() || static_cast<unsigned char>(k[asked.size()]) <= '/');
   };
-  const auto nameKey = [this] { return MakePlaceKey(CurrentEntry().name, {}).substr(0, 20); };
+  const auto nameKey = [this] { return AtlasKey().substr(0, 20); };
   int64_t bestBlock = m_blockNo;
   int bestEntry = m_entry;
   int bestSize = -1;

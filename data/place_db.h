@@ -184,7 +184,10 @@ private:
   AtlasEntry EntryAt(int entry) const;
   AtlasEntry CurrentEntry() const { return EntryAt(m_entry); }
   std::string AtlasEntryCountry(int zoneRef);
-  std::string AtlasKey();
+  // The entries of the atlas before each of its blocks, and one more: the
+  // count of all.
+  const std::vector<int64_t>& EntryBase();
+  const std::string& AtlasKey();
   bool AtlasNext();
   bool AtlasPrev();
   void SeekAtlas(const std::string& key);
@@ -224,8 +227,12 @@ private:
   // The size codes beside the atlas, one per entry in file order, read with
   // the atlas; the index of each block's first entry.
   TAtlasFile m_sizes;
-  std::vector<int64_t> m_firstOfBlock;
   bool m_sizesRead = false;
+  bool m_sizesMatch = false;
+  std::vector<int64_t> m_entryBase;
+  // the key of each atlas entry, made when first compared
+  std::vector<std::string> m_keys;
+  std::string m_keyOfNoEntry;
 
   TAtlasFile m_zon;
   TAtlasFile m_ttx;
