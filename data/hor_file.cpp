@@ -1507,6 +1507,17 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
     LogMsg(1, "Fehler bei \"TEditForm.Write_To\"; Datei :" + targetName);
     return false;
   };
+  // A target that another program holds is refused before anything is
+  // opened or made: the caller that asks for the cause says it once.
+  if (failure) {
+    TLockResult result = TLockResult::NotPossible;
+    TLockOwner owner;
+    const std::shared_ptr<THorFileLock> probe = LockHorFile(targetName, result, owner);
+    if (result == TLockResult::HeldByOther) {
+      *failure = HorFileInUseCause(owner);
+      return refused();
+    }
+  }
   if (!append) {
     // Made anew beside the target, which it replaces with its notes only
     // when whole: a copy that fails leaves the target as it was.
@@ -1529,6 +1540,10 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
     // offered first; taken, they stand in the target before the copies.
     std::unique_ptr<CHorDatei> target = OpenHorDateiToWrite(targetName);
     if (!target) return refused();
+    if (failure && target->IsWriteProtected()) {
+      *failure = target->GetFileTitle() + " ist schreibgeschützt";
+      return refused();
+    }
     if (target->RefuseIfWriteProtected()) return false;
   }
   // The copies go to the end of a copy of the target and its notes, which

@@ -404,8 +404,9 @@ std::string TRecoveryJournal::NameOf(const std::string& file) { return file + ".
 
 namespace {
 
-// Whether a whole entry stands anywhere in the bytes from `from` on.
-bool WholeEntryFollows(std::string_view bytes, size_t from)
+// Where the first whole entry stands in the bytes from `from` on; npos
+// when none does.
+size_t NextWholeEntry(std::string_view bytes, size_t from)
 {
   constexpr size_t kSmallest = 8 + 4 + 1 + 4 + 4;
   TEntryScan entry;
@@ -416,9 +417,9 @@ bool WholeEntryFollows(std::string_view bytes, size_t from)
     const uint32_t crc = r.Get<uint32_t>();
     const int64_t time = r.Get<int64_t>();
     if (n < kSmallest || n > bytes.size() - at - 8 || time < kEarliestEntry || time > kLatestEntry) continue;
-    if (Checksum(bytes.substr(at + 8, n)) == crc && ScanEntry(bytes, at + 8, n, entry, puts)) return true;
+    if (Checksum(bytes.substr(at + 8, n)) == crc && ScanEntry(bytes, at + 8, n, entry, puts)) return at;
   }
-  return false;
+  return std::string_view::npos;
 }
 
 // An entry whose length fits the journal: where its payload stands, and
@@ -431,8 +432,12 @@ struct TEntrySpan {
 
 // Merges the whole entries after the head; the length of the head and
 // them. damaged tells that the bytes after them are no cut-off last entry:
-// an entry that fails its checksum where whole entries follow, or one that
-// ends before the journal does with more than zeros after it.
+// an entry whose length fits the journal but whose checksum fails, or one
+// that runs past the journal's end where whole entries follow. Only an end
+// cut short (or left as zeros) is a torn append, passed over in silence.
+// An entry whose length alone was damaged is whole under the length its
+// successor (or the journal's end) gives it: it is read as such, and the
+// reading goes on behind it, still named damaged.
 size_t ReadEntries(const QByteArray& journal, TJournalContent& content, bool& damaged)
 {
   const std::string_view bytes(journal.constData(), static_cast<size_t>(journal.size()));
@@ -444,70 +449,86 @@ size_t ReadEntries(const QByteArray& journal, TJournalContent& content, bool& da
   written.reserve(bytes.size() / 512);
   std::pair<size_t, uint32_t> order, newSections, droppedSections;
   TEntryScan entry;
+  // What the whole entry just read says, merged.
+  const auto take = [&] {
+    // A later change makes the file a save put in place an old one.
+    content.SavedSize = entry.SavedSize;
+    content.SavedHash = entry.SavedHash;
+    // The entry of a save changes nothing.
+    if (entry.SavedSize >= 0 && entry.Empty()) return;
+    content.Time = entry.Time;
+    content.LastId = entry.LastId;
+    if (entry.Deleted.second > 0) {
+      const std::vector<int32_t> deleted = IdsAt(bytes, entry.Deleted);
+      content.Deleted.insert(content.Deleted.end(), deleted.begin(), deleted.end());
+    }
+    if (entry.HasOrder) {
+      content.HasOrder = true;
+      order = entry.Order;
+    }
+    if (entry.HasNotes) {
+      content.HasNotes = true;
+      newSections = entry.NewSections;
+      droppedSections = entry.DroppedSections;
+    }
+  };
   size_t end = kHeadSize;
-  // Eight entries at a time, by their lengths, then their checksums side
-  // by side, then what they say, while their bytes are at hand.
-  for (bool whole = true; whole;) {
-    TEntrySpan spans[8];
-    size_t count = 0;
-    for (size_t at = end; count < 8 && bytes.size() - at >= 8; ++count) {
-      TReader r{bytes.substr(at, 8)};
-      const uint32_t n = r.Get<uint32_t>();
-      const uint32_t crc = r.Get<uint32_t>();
-      if (n > kMaxEntry || bytes.size() - at - 8 < n) break;
-      spans[count] = {at + 8, n, crc};
-      at += 8 + n;
-    }
-    uint32_t sums[8] = {};
-    std::string_view payloads[8];
-    for (size_t i = 0; i < count; ++i) payloads[i] = bytes.substr(spans[i].At, spans[i].Size);
-    size_t summed = 0;
-    if (count == 8) {
-      Checksums8(payloads, sums);
-      summed = 8;
-    } else if (count >= 4) {
-      Checksums4(payloads, sums);
-      summed = 4;
-    }
-    for (size_t i = summed; i < count; ++i) sums[i] = Checksum(payloads[i]);
-    whole = count == 8;
-    for (size_t i = 0; i < count; ++i) {
-      if (sums[i] != spans[i].Checksum || !ScanEntry(bytes, spans[i].At, spans[i].Size, entry, written)) {
-        whole = false;
-        break;
+  for (;;) {
+    // Eight entries at a time, by their lengths, then their checksums side
+    // by side, then what they say, while their bytes are at hand.
+    for (bool whole = true; whole;) {
+      TEntrySpan spans[8];
+      size_t count = 0;
+      for (size_t at = end; count < 8 && bytes.size() - at >= 8; ++count) {
+        TReader r{bytes.substr(at, 8)};
+        const uint32_t n = r.Get<uint32_t>();
+        const uint32_t crc = r.Get<uint32_t>();
+        if (n > kMaxEntry || bytes.size() - at - 8 < n) break;
+        spans[count] = {at + 8, n, crc};
+        at += 8 + n;
       }
-      end = spans[i].At + spans[i].Size;
-      // A later change makes the file a save put in place an old one.
-      content.SavedSize = entry.SavedSize;
-      content.SavedHash = entry.SavedHash;
-      // The entry of a save changes nothing.
-      if (entry.SavedSize >= 0 && entry.Empty()) continue;
-      content.Time = entry.Time;
-      content.LastId = entry.LastId;
-      if (entry.Deleted.second > 0) {
-        const std::vector<int32_t> deleted = IdsAt(bytes, entry.Deleted);
-        content.Deleted.insert(content.Deleted.end(), deleted.begin(), deleted.end());
+      uint32_t sums[8] = {};
+      std::string_view payloads[8];
+      for (size_t i = 0; i < count; ++i) payloads[i] = bytes.substr(spans[i].At, spans[i].Size);
+      size_t summed = 0;
+      if (count == 8) {
+        Checksums8(payloads, sums);
+        summed = 8;
+      } else if (count >= 4) {
+        Checksums4(payloads, sums);
+        summed = 4;
       }
-      if (entry.HasOrder) {
-        content.HasOrder = true;
-        order = entry.Order;
-      }
-      if (entry.HasNotes) {
-        content.HasNotes = true;
-        newSections = entry.NewSections;
-        droppedSections = entry.DroppedSections;
+      for (size_t i = summed; i < count; ++i) sums[i] = Checksum(payloads[i]);
+      whole = count == 8;
+      for (size_t i = 0; i < count; ++i) {
+        if (sums[i] != spans[i].Checksum || !ScanEntry(bytes, spans[i].At, spans[i].Size, entry, written)) {
+          whole = false;
+          break;
+        }
+        end = spans[i].At + spans[i].Size;
+        take();
       }
     }
-  }
-  if (bytes.size() - end >= 8) {
-    // The entry there is not whole.
+    // The entry at the end is not whole: cut short, or damaged.
+    if (bytes.size() - end < 8 ||
+        std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end(), [](char c) { return c == 0; }))
+      break;
     TReader r{bytes.substr(end, 8)};
     const uint32_t n = r.Get<uint32_t>();
+    const uint32_t crc = r.Get<uint32_t>();
     const bool fits = n <= kMaxEntry && bytes.size() - end - 8 >= n;
-    const size_t after = fits ? end + 8 + n : bytes.size();
-    damaged = std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(after), bytes.end(),
-                          [](char c) { return c != 0; }) ||
-              WholeEntryFollows(bytes, end + 1);
+    const size_t next = NextWholeEntry(bytes, end + 8);
+    const size_t size = (next == std::string_view::npos ? bytes.size() : next) - end - 8;
+    if (size <= kMaxEntry && Checksum(bytes.substr(end + 8, size)) == crc &&
+        ScanEntry(bytes, end + 8, size, entry, written)) {
+      // Whole under the length its place gives it: only its length was hit.
+      damaged = true;
+      end += 8 + size;
+      take();
+      continue;
+    }
+    damaged = fits || next != std::string_view::npos;
+    break;
   }
 
   // The last record of each id, by id: records written in the order of
@@ -954,8 +975,10 @@ std::string CHorDatei::RecoveryQuestion(const TJournalContent& state, const std:
   const std::string when = EntryTimeText(state.Time);
   return "Für " + GetFileTitle() + " gibt es Änderungen vom " + when +
          ", die nicht gespeichert wurden, weil das Programm nicht ordnungsgemäß beendet wurde: " + list + ". " +
-         (damage.empty() ? std::string() : damage + " ") + "Sollen sie wiederhergestellt werden? Mit \"Nein\" werden sie verworfen, und die Datei bleibt, wie sie "
-         "zuletzt gespeichert wurde.";
+         (damage.empty() ? std::string() : damage + " ") + "Sollen sie wiederhergestellt werden? Mit \"Nein\" werden sie verworfen, " +
+         // A new file that never had a save goes with them.
+         (GetSavedName().empty() ? "und mit ihnen die ganze Datei: sie wurde nie gespeichert."
+                                 : "und die Datei bleibt, wie sie zuletzt gespeichert wurde.");
 }
 
 void CHorDatei::ApplyRecovery(TJournalContent& state)
@@ -1148,9 +1171,13 @@ bool CHorDatei::OfferRecovery()
       ReportUnreadableRecovery("die Aufzeichnung ist beschädigt", state.Time);
       return false;
     }
-    damage = "Ihre Aufzeichnung ist beschädigt: nur die ersten " + std::to_string(found.Length) + " von " +
-             std::to_string(found.Size) + " Bytes sind lesbar, die Änderungen danach nicht. Sie bleibt ganz neben der "
-             "Datei in " + QFileInfo(Q(aside)).fileName().toStdString() + " erhalten.";
+    const std::string keptAt = QFileInfo(Q(aside)).fileName().toStdString();
+    damage = found.Length == found.Size
+                 ? "Ihre Aufzeichnung war beschädigt, ließ sich aber ganz lesen. Sie bleibt, wie sie war, neben der "
+                   "Datei in " + keptAt + " erhalten."
+                 : "Ihre Aufzeichnung ist beschädigt: nur die ersten " + std::to_string(found.Length) + " von " +
+                       std::to_string(found.Size) + " Bytes sind lesbar, die Änderungen danach nicht. Sie bleibt "
+                       "ganz neben der Datei in " + keptAt + " erhalten.";
   }
   const std::string question = RecoveryQuestion(state, damage);
   // One that changes nothing goes without a word.

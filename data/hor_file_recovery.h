@@ -11,9 +11,10 @@
 // disk); a save makes a new data file, and a journal of another content is
 // never applied. After the head come entries, each with its length and a
 // checksum, each written in one piece and flushed to the disk: an entry
-// that a dying program left torn fails its checksum and is left out. An
-// entry that fails its checksum while whole entries follow it is damage,
-// not a cut: the journal is then kept as it is, and the user told. An
+// that a dying program left torn runs past the journal's end and is left
+// out. An entry whose length fits but whose checksum fails, or one that
+// runs past the end while whole entries follow it, is damage, not a cut:
+// the journal is then kept as it is, and the user told. An
 // entry holds what one command changed: records in their stored form (by
 // record id), deleted records, the new order of all records, and the note
 // sections written since the save and those that go with it. Later entries

@@ -209,11 +209,22 @@ std::string HorBackupNameOf(const std::string& file)
   return BackupName(p ? p->Folders[dfBackupDateien] : std::string(), file);
 }
 
-void ReportHorFileInUse(const std::string& title, const TLockOwner& owner, bool overwrite)
+namespace {
+
+// "Rechner …, Prozess …", as far as the lock file names its holder.
+std::string LockHolder(const TLockOwner& owner)
 {
   std::string who;
   if (!owner.Host.empty()) who = "Rechner " + owner.Host;
   if (owner.Pid > 0) who += (who.empty() ? "" : ", ") + std::string("Prozess ") + std::to_string(owner.Pid);
+  return who;
+}
+
+}  // namespace
+
+void ReportHorFileInUse(const std::string& title, const TLockOwner& owner, bool overwrite)
+{
+  const std::string who = LockHolder(owner);
   std::string text = "Die Datei " + title + " wird von einem anderen Programm benutzt" +
                      (who.empty() ? std::string() : " (" + who + ")") +
                      (overwrite ? ". Sie wird nicht überschrieben." : ". Sie wird schreibgeschützt geöffnet.");
@@ -224,6 +235,25 @@ void ReportHorFileInUse(const std::string& title, const TLockOwner& owner, bool 
   else if (!overwrite)
     text += " Hat das andere Programm sie geschlossen, öffnen Sie sie erneut, um sie zu bearbeiten.";
   ConfirmBox(text, mtWarning, mbOK);
+}
+
+std::string HorFileInUseCause(const TLockOwner& owner)
+{
+  const std::string who = LockHolder(owner);
+  return "die Datei wird von einem anderen Programm benutzt" + (who.empty() ? std::string() : " (" + who + ")");
+}
+
+void RemoveScratchLeftBeside(const std::string& file)
+{
+  const auto removeWithUndo = [](const std::string& name) {
+    QFile::remove(Q(name));
+    QFile::remove(Q(TSectionFile::UndoFileName(name)));
+  };
+  for (const std::string& left : LeftoverTempsOf(file)) QFile::remove(Q(left));
+  // The notes a replace made beside its scratch file (".NAME.~XXXXXX.NTZ").
+  if (HorFileKindOf(file) == 1)
+    for (const std::string& left : LeftoverTempsOf(NotesNameOf(file))) removeWithUndo(left);
+  QFile::remove(Q(TRecoveryJournal::NameOf(file) + ".neu"));
 }
 
 void ReportHorFileNoLock(const std::string& title, const std::string& reason, bool overwrite, bool exists)

@@ -45,6 +45,16 @@ std::string HorBackupNameOf(const std::string& file);
 // lock tells, and what becomes of this program's wish: overwrite (the file
 // is not overwritten) or open (it opens write-protected).
 void ReportHorFileInUse(const std::string& title, const TLockOwner& owner, bool overwrite);
+// Why a file another program holds cannot be written ("die Datei wird von
+// einem anderen Programm benutzt (Rechner …, Prozess …)"), for a message
+// that says what did not happen.
+std::string HorFileInUseCause(const TLockOwner& owner);
+// Removes the scratch files a save or a copy into the file left when it
+// was cut before its rename (".NAME.~XXXXXX", with its notes), and the
+// unfinished new journal of the file. Only for a caller that holds the
+// file's lock alone: no other program, nor another object of this one,
+// can be writing them then.
+void RemoveScratchLeftBeside(const std::string& file);
 // Tells that no lock can be made beside the file, and why: without one,
 // another program could write into the file at the same time. With
 // overwrite the file is not written (not made, when it does not exist);

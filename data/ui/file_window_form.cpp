@@ -986,6 +986,10 @@ void TEditForm::InDatei(bool toFile, const std::string& givenTarget)
   if (!File_) return;
   const bool single = File_->MarkedCount() == 0;
   if (single && (current < 0 || current > File_->LastPosition())) return;
+  // A file that cannot be saved keeps its entries: a deletion would stand
+  // only in this window. Löschen says so before it asks; a copy goes on,
+  // and its originals stay without a question.
+  if (!toFile && File_->RefuseIfWriteProtected()) return;
   std::string target = givenTarget;
   const std::string currentName = single ? File_->GetFullName(current) : std::string();
   int copied = single ? 1 : File_->MarkedCount();
@@ -1018,7 +1022,11 @@ void TEditForm::InDatei(bool toFile, const std::string& givenTarget)
       // Nothing is deleted and the marks stay, so that the user can try
       // again; a target that was to be overwritten stands as it was.
       if (single) File_->SetState(current, hsMarked, ssClear);
-      ConfirmBox(FillText("Die Horoskope konnten nicht vollständig nach '%s' geschrieben werden", target) +
+      // A copy refused with a cause wrote nothing; one without may have
+      // left horoscopes out.
+      ConfirmBox(FillText(failure.empty() ? "Die Horoskope konnten nicht vollständig nach '%s' geschrieben werden"
+                                          : "Die Horoskope konnten nicht nach '%s' geschrieben werden",
+                          target) +
                      (failure.empty() ? std::string() : " (" + failure + ")") + ". Es wird nichts gelöscht.",
                  mtWarning, mbOK);
       List_->viewport()->update();
@@ -1029,11 +1037,10 @@ void TEditForm::InDatei(bool toFile, const std::string& givenTarget)
   const std::string question =
       single ? FillText("%s löschen ?", currentName)
              : FillText("Markierte Horoskope (%d) aus %s löschen ?", std::to_string(copied), File_->GetFileTitle());
-  const int answer = ConfirmBox(question, mtConfirmation, mbYes | mbNo, 0, "", toFile ? 2 : 1);
+  const int answer =
+      File_->IsWriteProtected() ? mrNo : ConfirmBox(question, mtConfirmation, mbYes | mbNo, 0, "", toFile ? 2 : 1);
   std::string word;
-  // A file that cannot be saved keeps its entries: a deletion would stand
-  // only in this window.
-  if (answer == mrYes && !File_->RefuseIfWriteProtected()) {
+  if (answer == mrYes) {
     if (single) File_->SetState(current, hsMarked, ssSet);
     StoreDetailsNotes();
     CHorDatei::TChangeBatch batch(*File_);

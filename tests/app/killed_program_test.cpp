@@ -640,6 +640,11 @@ TEST(KilledProgram, ANewFileThatHasNoNameYetGivesItsClientsBackAtTheNextStart)
         EXPECT_EQ(dialogs->Messages[0].Message.rfind("Für DATEN_", 0), 0u) << dialogs->Messages[0].Message;
         EXPECT_NE(dialogs->Messages[0].Message.find(" gibt es Änderungen vom "), std::string::npos)
             << dialogs->Messages[0].Message;
+        // "Nein" keeps no saved version: the file was never saved.
+        const std::string no = "Mit \"Nein\" werden sie verworfen, und mit ihnen die ganze Datei: sie wurde nie "
+                               "gespeichert.";
+        EXPECT_EQ(dialogs->Messages[0].Message.substr(dialogs->Messages[0].Message.size() - std::min(no.size(), dialogs->Messages[0].Message.size())), no)
+            << dialogs->Messages[0].Message;
         EXPECT_FALSE(window->Datei()->IsNamed()) << window->Datei()->GetFileName();
         EXPECT_TRUE(window->isWindowModified()) << "the work waits for its save";
         EXPECT_EQ(Describe(Shown(main)), Describe(model.back()));

@@ -648,6 +648,26 @@ TEST_F(HorFileRecoveryTest, AJournalThatCannotBeReadWhollyIsToldAndKeptAndOneOfA
   damagedSecond[after[0].size() + 20] ^= 0x10;
   std::string damagedFirst = whole;
   damagedFirst[after[0].size() - 30] ^= 0x01;
+  // The last whole entry damaged is damage as well, not a cut-off end.
+  std::string damagedLast = whole;
+  damagedLast[after[1].size() + 20] ^= 0x04;
+  std::string damagedOnly = after[0];
+  damagedOnly[after[0].size() - 30] ^= 0x01;
+  const std::vector<TRecord> two = {saved[0], saved[1], {3, "Caesar", 300, ""}, {4, "Dora", 400, ""}};
+  // Where each entry starts: each begins with the length of the rest of it
+  // (four bytes, lowest first), and the first is the one whose length
+  // reaches the end of the first journal.
+  const auto lengthAt = [](const std::string& bytes, size_t at) {
+    uint32_t n = 0;
+    for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    return n;
+  };
+  size_t firstEntry = 0;
+  while (firstEntry + 8 < after[0].size() && lengthAt(after[0], firstEntry) != after[0].size() - firstEntry - 8)
+    ++firstEntry;
+  ASSERT_LT(firstEntry + 8, after[0].size());
+  const size_t entryStarts[3] = {firstEntry, after[0].size(), after[1].size()};
+  ASSERT_EQ(lengthAt(whole, after[0].size()), after[1].size() - after[0].size() - 8);
   // Another file of the same size, written over this one, with its time put
   // back (as "cp -p" or "touch -r" do).
   const std::string other = Home.File("andere.DAT");
@@ -663,7 +683,7 @@ TEST_F(HorFileRecoveryTest, AJournalThatCannotBeReadWhollyIsToldAndKeptAndOneOfA
   const bool permissionsHold = dalvos_test::HoldFilePermissions(Home.File(""));
 
   struct TFault {
-    const char* What;
+    std::string What;
     std::string Journal;
     std::function<void()> Spoil;
     int Answer;
@@ -674,7 +694,7 @@ TEST_F(HorFileRecoveryTest, AJournalThatCannotBeReadWhollyIsToldAndKeptAndOneOfA
     bool JournalStays;  // under its name, for the changes taken
     bool KeptAside;     // the whole journal as it was, under a name of its own
   };
-  const std::vector<TFault> faults = {
+  std::vector<TFault> faults = {
       {"a journal the program may not read", whole,
        [&] { QFile::setPermissions(QString::fromStdString(journal), QFileDevice::WriteOwner); }, mrYes,
        "Die nicht gespeicherten Änderungen an fehler.DAT " + readError + " (", " aufbewahrt.", &saved, false,
@@ -696,7 +716,30 @@ TEST_F(HorFileRecoveryTest, AJournalThatCannotBeReadWhollyIsToldAndKeptAndOneOfA
        [&] { QFile::setPermissions(QString::fromStdString(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner); },
        mrYes, "Für fehler.DAT gibt es Änderungen vom ", ": 3 Horoskope gespeichert (3 neu). Sollen", &three, true,
        false},
+      {"a damaged byte in the last of three entries", damagedLast, [] {}, mrYes,
+       "Für fehler.DAT gibt es Änderungen vom " + when + ", die nicht gespeichert wurden",
+       ": 2 Horoskope gespeichert (2 neu). Ihre Aufzeichnung ist beschädigt: nur die ersten " +
+           std::to_string(after[1].size()) + " von " + std::to_string(whole.size()) + " Bytes sind lesbar",
+       &two, true, true},
+      {"a damaged byte in the only entry", damagedOnly, [] {}, mrYes,
+       "Die nicht gespeicherten Änderungen an fehler.DAT " + readError + " (die Aufzeichnung ist beschädigt)",
+       " aufbewahrt.", &saved, false, true},
   };
+  // A damaged length of an entry, raised past the journal's end or within
+  // it, lowered, or beyond any entry: the entries stand whole all the same,
+  // and every one of them is offered, with a word of the damage.
+  const std::pair<size_t, uint8_t> lengthFlips[] = {{0, 0x01}, {0, 0x40}, {1, 0x10}, {1, 0x01}, {2, 0x04}, {3, 0x80}};
+  for (int entry = 0; entry < 3; ++entry)
+    for (const auto& [byte, mask] : lengthFlips) {
+      std::string damaged = whole;
+      damaged[entryStarts[entry] + byte] = static_cast<char>(damaged[entryStarts[entry] + byte] ^ mask);
+      faults.push_back({"length byte " + std::to_string(byte) + " of entry " + std::to_string(entry + 1) +
+                            " flipped by " + std::to_string(mask),
+                        damaged, [] {}, mrYes, "Für fehler.DAT gibt es Änderungen vom ",
+                        ": 3 Horoskope gespeichert (3 neu). Ihre Aufzeichnung war beschädigt, ließ sich aber ganz "
+                        "lesen.",
+                        &three, true, true});
+    }
   for (const TFault& fault : faults) {
     SCOPED_TRACE(fault.What);
     if (&fault == &faults[0] && !permissionsHold) continue;

@@ -76,8 +76,8 @@ TEST_F(FileWindowLockTest, AFileInUseElsewhereOpensWriteProtectedAndKeepsEveryBy
   QAction* erase = MenuItem(w, QStringLiteral("&Löschen"));
   ASSERT_NE(erase, nullptr);
   erase->trigger();
-  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{w->Datei()->GetFullName(1) + " löschen ?",
-                                                      "geteilt.DAT ist schreibgeschützt!"}));
+  // Said before anything is asked: the file cannot take the deletion.
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"geteilt.DAT ist schreibgeschützt!"});
   EXPECT_EQ(w->List()->model()->rowCount(), 3);
   EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Name0", "Name1", "Name2"}));
 
@@ -97,6 +97,75 @@ TEST_F(FileWindowLockTest, AFileInUseElsewhereOpensWriteProtectedAndKeepsEveryBy
   TakeMessages();
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_EQ(ReadBytes(notes), notesBefore);
+}
+
+// Clients copied (In-Datei) into a file that another program holds: after
+// the question how, one message says that nothing was written and why; the
+// target keeps every byte, no lock or scratch file of this program stays,
+// the originals and their marks stay. From a file that is itself held
+// elsewhere, the copy goes, and no deletion is offered that the file could
+// not take.
+TEST_F(FileWindowLockTest, ACopyIntoAFileInUseElsewhereSaysOnceThatNothingWasWritten)
+{
+  const std::string target = MakeDat("ziel.DAT", Numbered(2));
+  const std::string targetBytes = ReadBytes(target);
+  TSecondProgram other;
+  ASSERT_EQ(other.Hold(target), 'o');
+  const std::string refused = "Die Horoskope konnten nicht nach '" + target +
+                              "' geschrieben werden (die Datei wird von einem anderen Programm benutzt (Rechner " +
+                              QSysInfo::machineHostName().toStdString() + ", Prozess " +
+                              std::to_string(other.Pid()) + ")). Es wird nichts gelöscht.";
+  TEditForm* w = OpenThroughTheMenu(MakeDat("quelle.DAT", Numbered(4)));
+  ASSERT_NE(w, nullptr);
+  TakeMessages();
+  const QStringList before = QDir(QString::fromStdString(Home.Path())).entryList(QDir::Files | QDir::Hidden);
+  struct TCase {
+    const char* What;
+    std::vector<int> Marked;  // none: the current entry
+    int How;                  // "&Anhängen" (Yes) or "Ü&berschreiben" (No)
+  } const cases[] = {
+      {"marked clients appended", {1, 3}, mrYes},
+      {"marked clients written over the target", {0, 2}, mrNo},
+      {"the current client appended", {}, mrYes},
+      {"the current client written over the target", {}, mrNo},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    w->SetItemIndex(2);
+    for (int n : c.Marked) w->Datei()->SetState(n, hsMarked, ssSet);
+    Commands.CopyTarget = target;
+    Dialogs->Answers = {c.How, mrYes, mrYes};
+    QAction* copy = MenuItem(w, QStringLiteral("In-Datei"));
+    ASSERT_NE(copy, nullptr);
+    copy->trigger();
+    EXPECT_EQ(TakeMessages(), (std::vector<std::string>{target + " existiert !", refused}));
+    EXPECT_EQ(ReadBytes(target), targetBytes);
+    EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Name0", "Name1", "Name2", "Name3"}));
+    EXPECT_EQ(Marked(*w->Datei()), c.Marked);
+    EXPECT_EQ(QDir(QString::fromStdString(Home.Path())).entryList(QDir::Files | QDir::Hidden), before);
+    for (int n : c.Marked) w->Datei()->SetState(n, hsMarked, ssClear);
+  }
+
+  // Copied from a file that is held elsewhere, into a new one.
+  other.Stop();
+  const std::string held = MakeDat("geteilt.DAT", Numbered(3));
+  ASSERT_EQ(other.Hold(held), 'o');
+  w = OpenThroughTheMenu(held);
+  ASSERT_NE(w, nullptr);
+  TakeMessages();
+  ASSERT_TRUE(w->Datei()->IsWriteProtected());
+  w->SetItemIndex(1);
+  const std::string fresh = Home.File("neu.DAT");
+  Commands.CopyTarget = fresh;
+  Dialogs->Answers = {mrYes, mrNo};  // create it, do not open it
+  w->InDatei(true);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Datei " + fresh + " neu anlegen ?",
+                                                      w->Datei()->GetFullName(1) + " wurde nach '" + fresh +
+                                                          "' kopiert. Datei '" + fresh + "' öffnen?"}));
+  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Name0", "Name1", "Name2"}));
+  auto copied = OpenHorDatei(fresh, omReadOnly);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(Surnames(*copied), std::vector<std::string>{"Name1"});
 }
 
 // The file window's file is locked while the window has it open: another
