@@ -243,7 +243,8 @@ std::unique_ptr<CHorDatei> OpenForTheWindow(const std::string& path)
 }
 
 // A horoscope stored over a record of the file (each time another one),
-// its journal entry written and flushed to the disk.
+// with a note of its own: the note reaches the disk, then the journal entry
+// that names it is written and flushed to the disk.
 void BM_StoreWithItsJournalEntry(benchmark::State& state)
 {
   QTemporaryDir dir;
@@ -257,6 +258,8 @@ void BM_StoreWithItsJournalEntry(benchmark::State& state)
   int n = 0;
   for (auto _ : state) {
     h->SetNames("Geaendert", "Name" + std::to_string(n));
+    h->NoteNumber = 0;
+    h->LongNote = "Beratung am 3. Mai: Umzug nach Graz besprochen, Rueckruf erbeten (" + std::to_string(n) + ")";
     if (!f->Replace(*h, n)) state.SkipWithError("not stored");
     n = (n + 37) % kRecords;
   }

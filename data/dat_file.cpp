@@ -10,6 +10,7 @@
 #include "core/file_services.h"
 #include "core/log.h"
 #include "core/parameter.h"
+#include "data/hor_file_durability.h"
 #include "data/hor_file_recovery.h"
 #include "data/hor_file_replace.h"
 
@@ -209,6 +210,9 @@ bool CDatDatei::Open(const std::string& name, int mode)
     return false;
   }
   notes_->SetJournalFile(NotesJournal());
+  notes_->ReportWritesTo(durability_.get());
+  notes_->SetNumbersInUse([this](int32_t n) { return SectionNamed(n); });
+  namedKnown_ = false;
   if (!RegisterAll(static_cast<int32_t>(file_.size() / static_cast<qint64>(kARecSize)))) {
     file_.close();
     ClearIndex();
@@ -347,6 +351,7 @@ bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
   // A put reaches the journal once the record stands in the cache.
   TChangeBatch batch(*this);
   if (lastPosition_ < 0 || n < 0 || n > lastPosition_) return false;
+  if (put && namedKnown_) namedSections_.insert(ArecGetUInt16(record, kArecNoteNumber));
   const int slot = Locate(n);
   const int32_t id = IdAt(slot);
   if (StateAt(slot) & hsCached) {
@@ -911,8 +916,31 @@ void CDatDatei::NotesForRecovery(TRecoveryState& entry)
   entry.DroppedSections = pendingNoteDeletions_;
 }
 
+bool CDatDatei::SectionNamed(int32_t number)
+{
+  if (!namedKnown_) {
+    namedSections_.clear();
+    TARec rec;
+    for (int32_t id = 0; id < savedCount_; ++id)
+      if (ReadStoredRecord(id, rec)) namedSections_.insert(ArecGetUInt16(rec, kArecNoteNumber));
+    for (const auto& item : cache_.Items) namedSections_.insert(ArecGetUInt16(item->Rec, kArecNoteNumber));
+    if (held_)
+      for (const TJournalRecord& put : held_->Puts) {
+        const std::string_view bytes = held_->BytesOf(put);
+        if (put.Taken || bytes.size() != kARecSize) continue;
+        std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(rec.Bytes.data()));
+        namedSections_.insert(ArecGetUInt16(rec, kArecNoteNumber));
+      }
+    namedSections_.insert(unsavedSections_.begin(), unsavedSections_.end());
+    namedSections_.insert(pendingNoteDeletions_.begin(), pendingNoteDeletions_.end());
+    namedKnown_ = true;
+  }
+  return number > 0 && namedSections_.count(number) != 0;
+}
+
 void CDatDatei::RestoreNotes(const TJournalContent& state)
 {
+  namedKnown_ = false;
   unsavedSections_ = std::set<int32_t>(state.NewSections.begin(), state.NewSections.end());
   pendingNoteDeletions_ = state.DroppedSections;
 }

@@ -145,4 +145,11 @@ private:
   // Note sections written since the file was last saved (or opened): no
   // record on the disk refers to them.
   std::set<int32_t> unsavedSections_;
+  // Whether a record (on the disk, in memory or in a journal taken) or the
+  // journal names the note number: its section may be lost, but the number
+  // stays theirs. Gathered at the first new section after an open, then
+  // kept up to date by every record put.
+  bool SectionNamed(int32_t number);
+  std::set<int32_t> namedSections_;
+  bool namedKnown_ = false;
 };

@@ -18,6 +18,7 @@
 #include "core/section_file.h"
 #include "core/text_services.h"
 #include "data/dat_file.h"
+#include "data/hor_file_durability.h"
 #include "data/hor_file_lock.h"
 #include "data/hor_file_recovery.h"
 #include "data/hor_file_replace.h"
@@ -220,7 +221,10 @@ void TRamList::MoveToFront(int i)
 
 // --- the class -------------------------------------------------------------------
 
-CHorDatei::CHorDatei() : savedStamp_(std::make_unique<TContentStamp>()) {}
+CHorDatei::CHorDatei()
+    : durability_(std::make_unique<THorFileDurability>()), savedStamp_(std::make_unique<TContentStamp>())
+{
+}
 CHorDatei::~CHorDatei() = default;
 
 std::string CHorDatei::GetFilePath() const
@@ -857,6 +861,10 @@ bool CHorDatei::Save()
     std::string why;
     recovery_->Append(mark, why);
   }
+  // The notes changed in place are on the disk before the records that name
+  // them take the name, and before the journal that holds them goes.
+  if (std::string why; !durability_->MakeDurable(why))
+    return replace.Fail("die Notizen können nicht auf die Platte geschrieben werden: " + why);
   // The open file keeps reading the old version until the new one has the
   // name, so a failure leaves this object as it was.
   if (!replace.Commit()) return false;
@@ -887,6 +895,7 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
   // own.
   if ((kind == 1 || kind == 2) && kind != cache_.Kind) {
     THorFileReplace replace(name, kind, THorFileReplace::rmWhole);
+    replace.BeforeRename = [this, &name](const std::string& scratch) { MarkRecoverySavedAs(name, scratch); };
     if (!replace.Begin()) return false;
     std::unique_ptr<CHorDatei> target = replace.OpenScratch();
     if (!target) return false;
@@ -937,6 +946,7 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
   // the notes of the saved records and those written since: the new file
   // takes a copy, without the notes that only the saved records name.
   THorFileReplace replace(name, cache_.Kind, THorFileReplace::rmWhole);
+  replace.BeforeRename = [this, &name](const std::string& scratch) { MarkRecoverySavedAs(name, scratch); };
   if (!replace.Begin() || !replace.CopyFrom(fileName_)) return false;
   {
     QFile out(Q(replace.Scratch()));
@@ -1192,8 +1202,10 @@ std::unique_ptr<CHorDatei> OpenNewFileLeftUnsaved()
       const std::string name = folder + "DATEN_" + std::to_string(i) + "." + probe->ClassExtension();
       const QFileInfo info(Q(name));
       // A new file holds no record on the disk before it is saved under a
-      // name of the user's.
-      if (!info.isFile() || info.isSymLink() || info.size() != 0) continue;
+      // name of the user's. It is found by its journal: a power cut may
+      // have kept the journal and lost the empty file's name.
+      const bool journal = QFileInfo(Q(TRecoveryJournal::NameOf(name))).isFile();
+      if (info.isSymLink() || (info.exists() ? !info.isFile() || info.size() != 0 : !journal)) continue;
       TLockResult result = TLockResult::NotPossible;
       TLockOwner owner;
       std::shared_ptr<THorFileLock> lock = LockHorFile(name, result, owner);

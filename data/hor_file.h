@@ -33,6 +33,7 @@ struct TJournalFound;
 struct TContentStamp;
 class THorBasis;
 class THorFileLock;
+class THorFileDurability;
 
 // Modes of Open and OpenHorDatei.
 enum : int {
@@ -360,6 +361,11 @@ protected:
   void FlushRecovery();
   // The changes are saved or dropped: the journal goes.
   void DiscardRecovery();
+  // The changes are about to be saved into the file of that name, whose new
+  // version (the scratch file, whole and on the disk) takes the name next:
+  // the journal says so first, and a journal left by a program that dies
+  // after the rename is then removed without an offer.
+  void MarkRecoverySavedAs(const std::string& name, const std::string& scratch);
   bool RecoveryWanted() const;
   // The stored form of a changed record for the journal, and the way back
   // into the cache as a changed record; false when there is none, or the
@@ -442,6 +448,9 @@ protected:
   // A journal that could not be read nor set aside stays under its name:
   // none of this object's is written over it.
   bool journalKept_ = false;
+  // What this file wrote beside its records (its notes), which reaches the
+  // disk before the journal or a save relies on it.
+  std::unique_ptr<THorFileDurability> durability_;
   // The checksum of the saved file's content, which ties the journal to it.
   std::unique_ptr<TContentStamp> savedStamp_;
   // The changed records of a journal taken that have not been used yet, in

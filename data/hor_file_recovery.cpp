@@ -3,8 +3,10 @@
 #include "calc/horoscope_list.h"
 #include "core/dialogs.h"
 #include "core/file_services.h"
+#include "core/log.h"
 #include "data/dat_file.h"
 #include "data/hor_file.h"
+#include "data/hor_file_durability.h"
 #include "data/hor_file_lock.h"
 #include "data/hor_file_replace.h"
 
@@ -31,7 +33,7 @@ constexpr size_t kHeadSize = sizeof(kMagic) + 1 + 8 + 8 + 8 + 8 + 8;
 constexpr size_t kHeadHashAt = kHeadSize - 8;
 // An entry larger than this is a torn length, not an entry.
 constexpr uint32_t kMaxEntry = 256u * 1024u * 1024u;
-enum : uint8_t { kHasOrder = 1, kHasNotes = 2, kSavedAs = 4 };
+enum : uint8_t { kHasOrder = 1, kHasNotes = 2, kSavedAs = 4, kSavedElsewhere = 8 };
 // The first and last moment an entry can be made at (2000 to 2100): a
 // damaged journal is searched for whole entries behind the damage by it.
 constexpr int64_t kEarliestEntry = 946684800000;
@@ -196,7 +198,8 @@ std::string Encode(const TRecoveryState& e)
   Put<int64_t>(payload, e.Time);
   Put<int32_t>(payload, e.LastId);
   Put<uint8_t>(payload, static_cast<uint8_t>((e.HasOrder ? kHasOrder : 0) | (e.HasNotes ? kHasNotes : 0) |
-                                             (e.SavedSize >= 0 ? kSavedAs : 0)));
+                                             (e.SavedSize >= 0 ? kSavedAs : 0) |
+                                             (e.SavedSize >= 0 && !e.SavedAs.empty() ? kSavedElsewhere : 0)));
   Put<uint32_t>(payload, static_cast<uint32_t>(e.Puts.size()));
   for (const auto& [id, bytes] : e.Puts) {
     Put<int32_t>(payload, id);
@@ -213,6 +216,10 @@ std::string Encode(const TRecoveryState& e)
   if (e.SavedSize >= 0) {
     Put<int64_t>(payload, e.SavedSize);
     Put<uint64_t>(payload, e.SavedHash);
+    if (!e.SavedAs.empty()) {
+      Put<uint32_t>(payload, static_cast<uint32_t>(e.SavedAs.size()));
+      payload += e.SavedAs;
+    }
   }
   std::string entry;
   Put<uint32_t>(entry, static_cast<uint32_t>(payload.size()));
@@ -231,6 +238,7 @@ struct TEntryScan {
   std::pair<size_t, uint32_t> Deleted, Order, NewSections, DroppedSections;
   int64_t SavedSize = -1;
   uint64_t SavedHash = 0;
+  std::string SavedAs;
   bool Empty() const { return PutCount == 0 && Deleted.second == 0 && !HasOrder && !HasNotes; }
 };
 
@@ -266,6 +274,12 @@ bool ScanEntry(std::string_view bytes, size_t at, size_t size, TEntryScan& e, st
   if (flags & kSavedAs) {
     e.SavedSize = r.Get<int64_t>();
     e.SavedHash = r.Get<uint64_t>();
+    if (flags & kSavedElsewhere) {
+      const uint32_t n = r.Get<uint32_t>();
+      const size_t from = r.At;
+      r.Skip(n);
+      if (r.Ok) e.SavedAs.assign(bytes.substr(at + from, n));
+    }
   }
   // The lists where they stand in the journal.
   for (auto* list : {&e.Deleted, &e.Order, &e.NewSections, &e.DroppedSections}) list->first += at;
@@ -278,7 +292,7 @@ bool ScanEntry(std::string_view bytes, size_t at, size_t size, TEntryScan& e, st
 bool FlushToDisk(QFile& f)
 {
   if (!FlushFile(f)) return false;
-  return ::fdatasync(f.handle()) == 0;
+  return DiskSteps().SyncOpenFile(f.handle(), f.fileName().toStdString());
 }
 
 std::string Cause(const QFile& f) { return CauseForUser(FileErrorText(f)); }
@@ -454,6 +468,7 @@ size_t ReadEntries(const QByteArray& journal, TJournalContent& content, bool& da
     // A later change makes the file a save put in place an old one.
     content.SavedSize = entry.SavedSize;
     content.SavedHash = entry.SavedHash;
+    content.SavedAs = entry.SavedAs;
     // The entry of a save changes nothing.
     if (entry.SavedSize >= 0 && entry.Empty()) return;
     content.Time = entry.Time;
@@ -624,6 +639,17 @@ TJournalFound TRecoveryJournal::Inspect(const std::string& file, int kind, TCont
   std::memcpy(&made, bytes.data() + kHeadHashAt, sizeof(made));
   const TSavedIdentity now = SavedIdentityOf(file);
   uint64_t hash = 0;
+  // Changes saved into another file (Speichern unter, the first save of a
+  // new file) whose new version took its name before the program died:
+  // they are that file's now, and offered again they would stand twice.
+  if (!found.State.SavedAs.empty() && found.State.SavedSize >= 0) {
+    TContentStamp other;
+    if (SavedIdentityOf(found.State.SavedAs).Size == found.State.SavedSize &&
+        ContentHashOf(found.State.SavedAs, other, hash) && hash == found.State.SavedHash) {
+      found.Kind = TJournalFound::jfSaved;
+      return found;
+    }
+  }
   // The head names the file as it stood; where the system's own marks of
   // it have changed, its content decides.
   const std::string_view head = bytes.substr(0, kHeadHashAt);
@@ -634,7 +660,8 @@ TJournalFound TRecoveryJournal::Inspect(const std::string& file, int kind, TCont
     return found;
   }
   found.Kind = TJournalFound::jfOtherState;
-  if (found.State.SavedSize >= 0 && found.State.SavedSize == now.Size && ContentHashOf(file, stamp, hash) &&
+  if (found.State.SavedAs.empty() && found.State.SavedSize >= 0 && found.State.SavedSize == now.Size &&
+      ContentHashOf(file, stamp, hash) &&
       hash == found.State.SavedHash)
     found.Kind = TJournalFound::jfSaved;
   return found;
@@ -861,7 +888,11 @@ void CHorDatei::FlushRecovery()
   entry.Time = QDateTime::currentMSecsSinceEpoch();
   why.clear();
   bool written = false;
-  if (whole) {
+  if (!durability_->MakeDurable(why)) {
+    // No entry names a note that the disk may not hold: a power cut would
+    // offer the note and give its header or nothing.
+    why = "die Notizen können nicht auf die Platte geschrieben werden: " + why;
+  } else if (whole) {
     if (!recovery_) recovery_ = std::make_unique<TRecoveryJournal>(fileName_, cache_.Kind);
     uint64_t hash = 0;
     if (ContentHashOf(fileName_, *savedStamp_, hash))
@@ -897,6 +928,25 @@ void CHorDatei::DiscardRecovery()
   if (!recovery_) return;
   recovery_.reset();
   TRecoveryJournal::Remove(fileName_);
+}
+
+void CHorDatei::MarkRecoverySavedAs(const std::string& name, const std::string& scratch)
+{
+  if (!recovery_ || !recovery_->IsOpen() || recoveryBroken_) return;
+  TContentStamp stamp;
+  uint64_t hash = 0;
+  const int64_t size = SavedIdentityOf(scratch).Size;
+  if (size < 0 || !ContentHashOf(scratch, stamp, hash)) return;
+  TRecoveryState mark;
+  mark.Time = QDateTime::currentMSecsSinceEpoch();
+  mark.LastId = lastRecordId_;
+  mark.SavedSize = size;
+  mark.SavedHash = hash;
+  mark.SavedAs = name;
+  std::string why;
+  // Without the mark the journal is offered again after a power cut, as
+  // it would be without this save.
+  if (!recovery_->Append(mark, why)) LogMsg(1, "Aufzeichnung von " + GetFileTitle() + ": " + why);
 }
 
 bool CHorDatei::RecoveryFits(const TJournalContent& state) const

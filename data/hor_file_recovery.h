@@ -50,6 +50,9 @@ struct TJournalLists {
   // (its size, -1 for none, and checksum), when that is the last entry.
   int64_t SavedSize = -1;
   uint64_t SavedHash = 0;
+  // Not empty: that content is another file's, this one's changes saved
+  // into it under its name.
+  std::string SavedAs;
 };
 
 // One entry as it is written.

@@ -180,6 +180,11 @@ void ReportHoroscopesLeftOut(const std::vector<std::string>& names, const std::s
 
 bool IDiskSteps::SyncFile(const std::string& path) { return SyncPath(path, 0); }
 
+bool IDiskSteps::SyncOpenFile(int fd, const std::string& /*path*/)
+{
+  return ::fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS;
+}
+
 bool IDiskSteps::SyncFolderOf(const std::string& path)
 {
   const auto slash = path.find_last_of('/');
@@ -444,10 +449,15 @@ bool THorFileReplace::Commit()
         return Fail("die neuen Notizen können nicht bereitgelegt werden: " + FileErrorText(none));
     }
     if (QFileInfo::exists(Q(notes))) QFile::setPermissions(Q(ready_), QFileInfo(Q(notes)).permissions());
+    // The ready notes' name reaches the disk before the data file's rename
+    // does: the new records must never stand under the name without them.
+    if (!DiskSteps().SyncFolderOf(ready_))
+      return Fail("die neuen Notizen können nicht bereitgelegt werden: " + ErrnoText(errno));
   }
   // Step 2: the new version takes the name in one rename.
   QFile::setPermissions(Q(scratch_), QFileDevice::Permissions(permissions_));
   if (SaveStepFaulted(svRename)) return Fail("die neue Datei kann nicht umbenannt werden");
+  if (BeforeRename) BeforeRename(scratch_);
   if (!DiskSteps().Rename(scratch_, name_))
     return Fail("die neue Datei kann nicht umbenannt werden: " + ErrnoText(errno));
   committed_ = true;

@@ -94,6 +94,8 @@ class IDiskSteps {
 public:
   virtual ~IDiskSteps() = default;
   virtual bool SyncFile(const std::string& path);
+  // The same for a file held open (the journal), by its handle.
+  virtual bool SyncOpenFile(int fd, const std::string& path);
   virtual bool SyncFolderOf(const std::string& path);
   virtual bool Rename(const std::string& from, const std::string& to);
   // True when the file is gone (or was not there).
@@ -154,6 +156,10 @@ public:
   // konnte nicht geschrieben werden (...)". A caller that tells the user in
   // its own words replaces it.
   std::function<void(const std::string& why)> Report;
+  // Called with the scratch file, whole and on the disk, just before it
+  // takes the name (a journal of unsaved changes is marked with the file
+  // its changes are about to be in).
+  std::function<void(const std::string& scratch)> BeforeRename;
   // What the command did before the replace, told after its failure by the
   // default message (a sentence; empty: nothing).
   std::string AlsoDone;

@@ -3,9 +3,11 @@
 #include "core/codepage.h"
 #include "core/exceptions.h"
 #include "core/file_services.h"
+#include "data/hor_file_durability.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -214,6 +216,7 @@ void TNotizFile::WriteSection(int32_t& number, std::string_view text)
   if (m_readOnly) throw EInOutError("Die Notizdatei " + GetFileName() + " ist schreibgeschützt.", 5);
   // Another reader of the file may have given it its final line break.
   RefreshSize();
+  const bool existed = m_durability && QFileInfo::exists(QString::fromStdString(GetFileName()));
   std::string win = EscapeHeaderLines(TrimEndBreaks(Utf8ToWin1252(text)));
   if (!win.empty()) win += "\r\n";
   const int64_t a = static_cast<int64_t>(win.size());
@@ -238,6 +241,7 @@ void TNotizFile::WriteSection(int32_t& number, std::string_view text)
     // A file that now ends in a lone CR gets its LF here, not from the next
     // reader: the kept table follows it.
     EnsureFinalLineBreak();
+    Reported(existed);
     WriteNotesJournal("LOESCH ", deleted, {});
     return;
   }
@@ -267,6 +271,7 @@ void TNotizFile::WriteSection(int32_t& number, std::string_view text)
         m_table[j].FirstPos += diff;
         m_table[j].LastPos += diff;
       }
+      Reported(existed);
       WriteNotesJournal("AENDER ", number, win);
       return;
     }
@@ -274,8 +279,8 @@ void TNotizFile::WriteSection(int32_t& number, std::string_view text)
   }
 
   int32_t n = 1;
-  while (FindEntry(n) >= 0 && n < kMaxSectionNumber) ++n;
-  if (FindEntry(n) >= 0) throw EInOutError("Notizdatei " + GetFileName() + ": keine freie Notiznummer");
+  while (NumberTaken(n) && n < kMaxSectionNumber) ++n;
+  if (NumberTaken(n)) throw EInOutError("Notizdatei " + GetFileName() + ": keine freie Notiznummer");
   // The header begins a line of its own.
   std::string head;
   if (FileSize() > 0) {
@@ -292,7 +297,15 @@ void TNotizFile::WriteSection(int32_t& number, std::string_view text)
   entry.LastPos = FileSize() - 3;
   m_table.push_back(entry);
   number = n;
+  Reported(existed);
   WriteNotesJournal("NEU    ", n, win);
+}
+
+bool TNotizFile::NumberTaken(int32_t n) const { return FindEntry(n) >= 0 || (m_inUse && m_inUse(n)); }
+
+void TNotizFile::Reported(bool existed)
+{
+  if (m_durability) m_durability->Wrote(GetFileName(), !existed);
 }
 
 void TNotizFile::StoreNote(int32_t& number, const std::vector<std::string>& dataLines, std::string_view text)

@@ -13,6 +13,7 @@
 #include "core/section_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ class ENotesJournalError : public EInOutError
 public:
   using EInOutError::EInOutError;
 };
+
+class THorFileDurability;
 
 struct TIndex {
   int32_t Number = 0;
@@ -53,6 +56,14 @@ public:
   void SetJournalFile(std::string path) { m_journalFile = std::move(path); }
 
   const std::vector<TIndex>& Sections() const { return m_table; }
+
+  // Where every change of the file is reported, so that it reaches the disk
+  // before anything that names its sections does; nullptr for nowhere.
+  void ReportWritesTo(THorFileDurability* durability) { m_durability = durability; }
+  // Numbers that a new section never takes although the file has no section
+  // of them: those that records or a journal of unsaved changes still name
+  // (the section was lost), lest another note show under their horoscopes.
+  void SetNumbersInUse(std::function<bool(int32_t)> inUse) { m_inUse = std::move(inUse); }
 
   // The text of section `number`; false, an empty text and number 0 when
   // there is no such section.
@@ -84,8 +95,13 @@ private:
   void WriteNotesJournal(const char* kind, int32_t number, std::string_view winText);
 
   std::vector<TIndex> m_table;
+  bool NumberTaken(int32_t n) const;
+  void Reported(bool existed);
+
   std::string m_journalFile;
   bool m_readOnly = false;
+  THorFileDurability* m_durability = nullptr;
+  std::function<bool(int32_t)> m_inUse;
 };
 
 // The note without its header: the text after the first line made only of

@@ -53,23 +53,6 @@ protected:
     Dialogs->Answers.clear();
   }
 
-  // Texte -> Notizen on an entry of the file window, the text typed over
-  // what stands there, then back to the file window.
-  void TypeNotes(int row, const std::string& text)
-  {
-    Activate(Window());
-    Window()->SetItemIndex(row);
-    Main->Action("menNotizen")->trigger();
-    QApplication::processEvents();
-    TTextForm* d = Details();
-    ASSERT_NE(d, nullptr);
-    Activate(d);
-    d->NotesMemo()->setFocus();
-    d->NotesMemo()->selectAll();
-    TypeText(d->NotesMemo(), QString::fromStdString(text));
-    Activate(Window());
-  }
-
   // The warnings and errors shown so far (no question), and forgets every message.
   std::vector<std::string> Notices()
   {

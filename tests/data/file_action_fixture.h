@@ -160,6 +160,26 @@ protected:
     return shown;
   }
 
+  // Texte -> Notizen on an entry of the file window, the text typed over
+  // what stands there, then (after a pause of pauseMs, in which the notes
+  // page stores what was typed) back to the file window.
+  void TypeNotes(int row, const std::string& text, int pauseMs = 0)
+  {
+    Activate(Window());
+    Window()->SetItemIndex(row);
+    Main->Action("menNotizen")->trigger();
+    QApplication::processEvents();
+    TTextForm* d = Details();
+    ASSERT_NE(d, nullptr);
+    Activate(d);
+    d->NotesMemo()->setFocus();
+    d->NotesMemo()->selectAll();
+    TypeText(d->NotesMemo(), QString::fromStdString(text));
+    if (pauseMs > 0) QTest::qWait(pauseMs);
+    Activate(Window());
+    QApplication::processEvents();
+  }
+
   // The marks of the entries, set with F7.
   void MarkWithF7(const std::vector<int>& rows)
   {
