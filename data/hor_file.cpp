@@ -646,6 +646,9 @@ bool CHorDatei::TakeLock(int mode)
   lock_ = LockHorFile(fileName_, result, owner);
   if (lock_) {
     lockedName_ = fileName_;
+    // Held by no one else, the file has no save or copy under way: the
+    // scratch files of one that was cut short are left over.
+    if (lock_.use_count() == 1) RemoveScratchLeftBeside(fileName_);
     return true;
   }
   const QFileInfo info(Q(fileName_));

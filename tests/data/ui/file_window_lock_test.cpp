@@ -168,6 +168,64 @@ TEST_F(FileWindowLockTest, ACopyIntoAFileInUseElsewhereSaysOnceThatNothingWasWri
   EXPECT_EQ(Surnames(*copied), std::vector<std::string>{"Name1"});
 }
 
+// A save or a copy cut short before its rename leaves its scratch files
+// beside the file, and a journal written anew its unfinished new one. The
+// next open of that file through the menu removes them: only the file's
+// own, never those of another file, nor those of a file that another
+// program (or another file object of this one) has open, whose save may be
+// writing them.
+TEST_F(FileWindowLockTest, OpeningAFileRemovesWhatItsOwnCutSaveLeftAndNothingElse)
+{
+  const std::string own = MakeDat("kunden.DAT", Numbered(3));
+  const std::string held = MakeDat("geteilt.DAT", Numbered(2));
+  const std::string bytes = ReadBytes(own);
+  struct TLeft {
+    std::string Name;
+    bool Goes;
+  } const left[] = {
+      {".kunden.DAT.~a1B2c3", true},           // a save's new version
+      {".kunden.~Z9y8X7.DAT", true},           // a copy's or Speichern unter's
+      {".kunden.~Z9y8X7.NTZ", true},           // with its notes
+      {".kunden.~Z9y8X7.NTZ~undo", true},      // and their undo
+      {"kunden.DAT.ungespeichert.neu", true},  // a journal written anew
+      {".andere.DAT.~a1B2c3", false},
+      {".kunden.AAF.~a1B2c3", false},
+      {".kunden.DAT.~a1B2c", false},
+      {".kunden.DAT.~a1B2c3.bak", false},
+      {"kunden.DAT.ungespeichert-veraltet-20261217-090500", false},
+      {".geteilt.DAT.~q1w2e3", false},
+      {"geteilt.DAT.ungespeichert.neu", false},
+  };
+  const auto leave = [&] {
+    for (const TLeft& l : left) WriteBytes(Home.File(l.Name), "left over");
+  };
+  const auto there = [&](const std::string& name) { return QFileInfo::exists(QString::fromStdString(Home.File(name))); };
+
+  // Another program has geteilt.DAT open: what stands beside it may be its
+  // own save's. This program has kunden.DAT open already in a file object
+  // of its own.
+  TSecondProgram other;
+  ASSERT_EQ(other.Hold(held), 'o');
+  {
+    std::unique_ptr<CHorDatei> first = OpenHorDatei(own, omOpen);
+    ASSERT_NE(first, nullptr);
+    leave();
+    ASSERT_NE(OpenThroughTheMenu(held), nullptr);
+    TakeMessages();
+    std::unique_ptr<CHorDatei> second = OpenHorDatei(own, omOpen);
+    ASSERT_NE(second, nullptr);
+    for (const TLeft& l : left) EXPECT_TRUE(there(l.Name)) << l.Name << " while the file is open elsewhere";
+  }
+  leave();
+
+  TEditForm* w = OpenThroughTheMenu(own);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+  EXPECT_EQ(Surnames(*w->Datei()), (std::vector<std::string>{"Name0", "Name1", "Name2"}));
+  for (const TLeft& l : left) EXPECT_EQ(there(l.Name), !l.Goes) << l.Name;
+  EXPECT_EQ(ReadBytes(own), bytes);
+}
+
 // The file window's file is locked while the window has it open: another
 // program finds it in use. Closing the window, opening another file and
 // ending the program each let go of the lock.
