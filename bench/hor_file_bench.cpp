@@ -243,8 +243,9 @@ std::unique_ptr<CHorDatei> OpenForTheWindow(const std::string& path)
 }
 
 // A horoscope stored over a record of the file (each time another one),
-// with a note of its own: the note reaches the disk, then the journal entry
-// that names it is written and flushed to the disk.
+// its journal entry written and flushed to the disk; with 1, the horoscope
+// carries a note of its own, which reaches the disk before the entry that
+// names it.
 void BM_StoreWithItsJournalEntry(benchmark::State& state)
 {
   QTemporaryDir dir;
@@ -259,13 +260,14 @@ void BM_StoreWithItsJournalEntry(benchmark::State& state)
   for (auto _ : state) {
     h->SetNames("Geaendert", "Name" + std::to_string(n));
     h->NoteNumber = 0;
-    h->LongNote = "Beratung am 3. Mai: Umzug nach Graz besprochen, Rueckruf erbeten (" + std::to_string(n) + ")";
+    if (state.range(0) != 0)
+      h->LongNote = "Beratung am 3. Mai: Umzug nach Graz besprochen, Rueckruf erbeten (" + std::to_string(n) + ")";
     if (!f->Replace(*h, n)) state.SkipWithError("not stored");
     n = (n + 37) % kRecords;
   }
   h->SetStored(1);
 }
-BENCHMARK(BM_StoreWithItsJournalEntry)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoreWithItsJournalEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Opening the file for the file window: without a journal beside it (0),
 // with one of 20 stores, 10 new horoscopes, 5 deletions and a sort (1), and
