@@ -67,6 +67,7 @@ public:
   struct TStep {
     enum TKind { SyncFile, SyncFolder, Rename, Remove } Kind;
     std::string Name;  // the file's name in the folder
+    std::string To;    // a rename's new name
     TFolderNow Before;
   };
   TPowerCutRecorder(std::string folder, QRegularExpression ours)
@@ -100,6 +101,7 @@ public:
   bool Rename(const std::string& from, const std::string& to) override
   {
     Note(TStep::Rename, from);
+    steps_.back().To = to.substr(to.find_last_of('/') + 1);
     return IDiskSteps::Rename(from, to);
   }
   bool Remove(const std::string& path) override
@@ -120,6 +122,7 @@ public:
     std::map<std::string, TFileNow> seen;        // file id -> the file as last seen
     for (const auto& [name, f] : start_) durable[f.Id] = f.Bytes;
     TFolderNow names = start_;  // the names as the folder was last synced
+    const TStep* lastRename = nullptr;  // the last rename since
     const auto see = [&](const TFolderNow& now) {
       for (const auto& [name, f] : now) seen[f.Id] = f;
     };
@@ -131,6 +134,9 @@ public:
         if (auto it = s.Before.find(s.Name); it != s.Before.end()) durable[it->second.Id] = it->second.Bytes;
       } else if (s.Kind == TStep::SyncFolder) {
         names = s.Before;
+        lastRename = nullptr;
+      } else if (s.Kind == TStep::Rename) {
+        lastRename = &s;
       }
     }
     see(latest);
@@ -144,8 +150,17 @@ public:
       if (now.compare(0, before.size(), before) == 0) return now.substr(0, before.size() + (now.size() - before.size()) / 2);
       return now.substr(0, now.size() / 2);
     };
+    // The names as last synced, but the last rename since on the disk
+    // already, the ones before it not.
+    TFolderNow renamedLast = names;
+    if (lastRename)
+      if (const auto it = lastRename->Before.find(lastRename->Name); it != lastRename->Before.end()) {
+        for (auto n = renamedLast.begin(); n != renamedLast.end();)
+          n = n->second.Id == it->second.Id ? renamedLast.erase(n) : std::next(n);
+        renamedLast[lastRename->To] = it->second;
+      }
     std::vector<TFolderNow> states;
-    for (const TFolderNow* layout : std::initializer_list<const TFolderNow*>{&names, &latest})
+    for (const TFolderNow* layout : std::initializer_list<const TFolderNow*>{&names, &renamedLast, &latest})
       for (int bytes = 0; bytes < 3; ++bytes) {
         TFolderNow state;
         for (const auto& [name, f] : *layout) {
@@ -171,7 +186,7 @@ private:
   void Note(TStep::TKind kind, const std::string& path)
   {
     const auto slash = path.find_last_of('/');
-    steps_.push_back({kind, slash == std::string::npos ? path : path.substr(slash + 1), LookAt(folder_, ours_)});
+    steps_.push_back({kind, slash == std::string::npos ? path : path.substr(slash + 1), {}, LookAt(folder_, ours_)});
   }
 
   std::string folder_;
