@@ -243,7 +243,7 @@ void CDatDatei::Close(bool deleteIfUnnamed)
 void CDatDatei::DeleteIfUnnamed()
 {
   if (fileName_.empty()) return;
-  const bool unnamed = GetSavedName().empty() || !named_;
+  const bool unnamed = GetSavedName().empty() || (!named_ && !savedUnnamed_);
   CHorDatei::DeleteIfUnnamed();
   if (unnamed) QFile::remove(Q(NotesFileName(fileName_)));
 }

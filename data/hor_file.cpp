@@ -604,12 +604,15 @@ void CHorDatei::Close(bool deleteIfUnnamed)
 void CHorDatei::DeleteIfUnnamed()
 {
   if (fileName_.empty()) return;
-  if (GetSavedName().empty() || !named_) QFile::remove(Q(fileName_));
+  // Saved under its generated name (the save question of a search does
+  // that), a file without a name of the user's holds the user's records.
+  if (GetSavedName().empty() || (!named_ && !savedUnnamed_)) QFile::remove(Q(fileName_));
 }
 
 bool CHorDatei::OpenBase(const std::string& name, int mode)
 {
   named_ = !name.empty();
+  if (!saving_) savedUnnamed_ = false;
   readOnly_ = mode == omReadOnly;
   journalKept_ = false;
   lockedByOther_ = false;
@@ -745,6 +748,8 @@ int CHorDatei::QuerySave(bool now)
     else Horoskope().FileSaved(fileName_);
   }
   if (!ok) return mrCancel;
+  // The user's "Ja" keeps the records under the generated name.
+  if (!now && !named_) savedUnnamed_ = true;
   return now ? 1 : mrYes;
 }
 

@@ -417,6 +417,9 @@ protected:
   std::unique_ptr<TBucket> buckets_[kBucketCount];
   TRamList cache_;
   bool named_ = false;
+  // Saved by the user (a save question answered "Ja") while it had no name
+  // of the user's: its generated name holds the user's records now.
+  bool savedUnnamed_ = false;
   std::string classExtension_;
   bool structureChanged_ = false;
   // Set while Save closes and reopens the file.
