@@ -268,12 +268,16 @@ void THorBasis::InitFromArec(const TARec& rec) {
 
 namespace {
 
+// The texts a write had to change, while a TAafCommaWatch lives.
+std::vector<std::string>* g_commaWatch = nullptr;
+
 // A value of a value line must not hold the separator: a comma inside a name
 // or a code would shift every value after it and make the record unreadable.
 std::string AafValueText(const std::string& text) {
   std::string out = text;
   for (char& c : out)
     if (c == ',') c = ';';
+  if (g_commaWatch && out != text) g_commaWatch->push_back(text);
   return out;
 }
 
@@ -346,6 +350,38 @@ void THorBasis::RecomputeIfLeftOutByTheRecord(CPlanBasis& point) {
 void THorBasis::RecomputePointsLeftOutByTheRecord() {
   for (int p = 0; p < PointCount(); ++p)
     if (CPlanBasis* point = PlanetObject(p)) RecomputeIfLeftOutByTheRecord(*point);
+}
+
+TAafCommaWatch::TAafCommaWatch() : outer_(g_commaWatch) { g_commaWatch = &changed_; }
+
+TAafCommaWatch::~TAafCommaWatch() {
+  if (outer_) outer_->insert(outer_->end(), changed_.begin(), changed_.end());
+  g_commaWatch = outer_;
+}
+
+TAafDate ReadAafDate(const std::string& text) {
+  TAafDate date;
+  std::int32_t error = 0;
+  bool twoDigitYear = false, gregorianChosen = false;
+  int day = 0, month = 0, year = 0;
+  std::uint8_t calendar = 0;
+  ParseDateText(text, day, month, year, calendar, error, twoDigitYear, gregorianChosen, kStoredText);
+  if (error != 0) return date;
+  date.Read = true;
+  date.Day = day;
+  date.Month = month;
+  date.Year = year;
+  date.Calendar = calendar;
+  if (year != 0 && day <= DaysInMonth(month, year, calendar)) return date;
+  // The day the date counts to, in its own calendar.
+  int d = day, m = month, y = year;
+  if (JDToDate(DateToJD(day, month, year, calendar), calendar, d, m, y)) {
+    date.Day = d;
+    date.Month = m;
+    date.Year = y;
+  }
+  date.Impossible = TrimBlanks(text);
+  return date;
 }
 
 void SetAafValueOrStar(TChunk& chunk, int n, const std::string& text) {
@@ -505,14 +541,9 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
 
   CEphTime& time = GetTime();
   {
-    int day = 1, month = 1, year = 1900;
-    std::uint8_t calendar = 0;
-    std::int32_t error = 0;
-    bool twoDigitYear = false, gregorianChosen = false;
-    ParseDateText(effective->GetValue(4), day, month, year, calendar, error, twoDigitYear, gregorianChosen,
-                  kStoredText);
-    time.SetDate(day, month, year);
-    time.SetCalendar(calendar);
+    const TAafDate date = ReadAafDate(effective->GetValue(4));
+    time.SetDate(date.Day, date.Month, date.Year);
+    time.SetCalendar(date.Calendar);
   }
   const TAafValue hour = GetAafB93Value(&head, 1);
   if (hour.Ok()) {
@@ -566,20 +597,20 @@ void THorBasis::InitFromAaf(TChunkHead& head) {
   const TAafValue jd = GetAafB93Value(&head, 2);
   double offset = 0.0;
   const bool zoneGiven = AafZoneOffset(head, offset);
-  if (kind_ != hkSekundaer) {
-    if (jd.Ok()) {
-      // The day number is written to five decimals (0.43 s), the clock time
-      // to the second: where clock time, date and zone give the day number
-      // within its rounding, they give the moment, and a chart that goes
-      // through the file keeps its axes to the second of arc.
-      SetAafMoment(time, hour.Ok(), jd, zoneGiven, offset);
-    } else if (zoneGiven) {
-      // Many programs write the moment only as clock time and zone. The
-      // zone's name goes with it where it names this offset.
-      if (std::fabs(time.GetZoneOffset() - offset) > 1e-9 || time.IsLocalMeanTime())
-        time.SetZoneName(AafValueOrEmpty(head.GetZoneText()));
-      time.SetZoneOffset(offset);
-    }
+  // The day number of a secondary progression is taken by the kind itself;
+  // its zone, where the record gives no day number, counts as every kind's.
+  if (jd.Ok()) {
+    // The day number is written to five decimals (0.43 s), the clock time
+    // to the second: where clock time, date and zone give the day number
+    // within its rounding, they give the moment, and a chart that goes
+    // through the file keeps its axes to the second of arc.
+    if (kind_ != hkSekundaer) SetAafMoment(time, hour.Ok(), jd, zoneGiven, offset);
+  } else if (zoneGiven) {
+    // Many programs write the moment only as clock time and zone. The
+    // zone's name goes with it where it names this offset.
+    if (std::fabs(time.GetZoneOffset() - offset) > 1e-9 || time.IsLocalMeanTime())
+      time.SetZoneName(AafValueOrEmpty(head.GetZoneText()));
+    time.SetZoneOffset(offset);
   }
   // Coordinates without a zone: the clock time was kept in the zone of the
   // place on that date. Where nobody knows that zone, the clock time stands

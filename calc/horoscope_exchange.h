@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calc/aaf_format.h"
 #include "core/place_value.h"
@@ -113,3 +114,34 @@ void SetAafPlaceLookup(IAafPlaceLookup* lookup);
 // name where that zone has this offset. Nothing changes where the atlas
 // knows no zone there.
 void TakeBirthZoneOfPlace(CEphTime& birth, const COrt& place, bool offsetKnown);
+
+// The date of a data line of an exchange record as the chart takes it. A
+// date the calendar does not have (29.2.1900, 31.4., the year 0, which the
+// historical count lacks) is read as the day it counts to (1.3.1900, 1.5.,
+// the year -1): the chart shows the day it is computed for, and the opening
+// of the file names the record with both dates.
+struct TAafDate {
+  bool Read = false;  // the text is a date; the fields below hold it
+  int Day = 1, Month = 1, Year = 1900;
+  std::uint8_t Calendar = 0;
+  // The text as written, when it names a day the calendar lacks.
+  std::string Impossible;
+};
+TAafDate ReadAafDate(const std::string& text);
+
+// Collects, while it lives, every value of a value line that a write of an
+// exchange record had to change: a comma inside a name, a place, a country
+// or an index code would part the value in two, and is written as ";". The
+// texts as written, in the order met.
+class TAafCommaWatch {
+ public:
+  TAafCommaWatch();
+  ~TAafCommaWatch();
+  TAafCommaWatch(const TAafCommaWatch&) = delete;
+  TAafCommaWatch& operator=(const TAafCommaWatch&) = delete;
+  const std::vector<std::string>& Changed() const { return changed_; }
+
+ private:
+  std::vector<std::string> changed_;
+  std::vector<std::string>* outer_;
+};

@@ -122,6 +122,27 @@ std::string SlashDateReadings(TChunkHead& record)
   return text + " \u2013 " + date(day, month) + ", nicht " + date(month, day);
 }
 
+// Each date of the record's data lines (the birth, the event, the members
+// of a pair) that the calendar does not have, followed by the day it is
+// read as ("29.2.1900 - 1.3.1900"); empty when every date is one.
+std::string ImpossibleDates(TChunkHead& record)
+{
+  std::string text;
+  std::function<void(TChunkHead*)> visit = [&](TChunkHead* head) {
+    for (; head; head = head->NextSibling()) {
+      if (const TAafDate date = ReadAafDate(head->GetValue(4)); !date.Impossible.empty()) {
+        if (!text.empty()) text += ", ";
+        text += date.Impossible + " \u2013 " + std::to_string(date.Day) + "." + std::to_string(date.Month) + "." +
+                std::to_string(date.Year);
+      }
+      visit(head->FirstChild());
+    }
+  };
+  record.GetHorKind();  // builds the record's tree
+  visit(&record);
+  return text;
+}
+
 std::string Section(const std::string& head, const std::vector<std::pair<int, std::string>>& entries)
 {
   std::string text = head;
@@ -161,6 +182,8 @@ TAafImportFindings FindUnsettledRecords(CAafDatei& file)
     if (ZoneFromThePlace(*record)) FindZoneOfPlace(horoscope(), n, name, findings);
     if (const std::string readings = SlashDateReadings(*record); !readings.empty())
       findings.SlashDate.emplace_back(n, name + ": " + readings);
+    if (const std::string dates = ImpossibleDates(*record); !dates.empty())
+      findings.ImpossibleDate.emplace_back(n, name + ": " + dates);
   }
   return findings;
 }
@@ -212,6 +235,10 @@ std::string UnsettledRecordsMessage(const TAafImportFindings& findings, const st
                     " lässt sich das Datum mit Schrägstrichen als Tag/Monat und als Monat/Tag lesen; es gilt "
                     "Tag/Monat:",
                 findings.SlashDate));
+  if (!findings.ImpossibleDate.empty())
+    add(Section("Bei diesen Horoskopen der Datei " + fileTitle +
+                    " steht ein Datum, das es im Kalender nicht gibt; es gilt der Tag, auf den es fällt:",
+                findings.ImpossibleDate));
   return text;
 }
 

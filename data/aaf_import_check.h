@@ -35,6 +35,9 @@ struct TAafImportFindings {
   // A date with slashes that reads as a valid date either way ("7/4/1980"):
   // read day first. The name followed by the date and both readings.
   std::vector<std::pair<int, std::string>> SlashDate;
+  // A date the calendar does not have (29.2.1900, the year 0): read as the
+  // day it counts to. The name followed by each such date and that day.
+  std::vector<std::pair<int, std::string>> ImpossibleDate;
 };
 
 // Reads every record of the file once, past the record cache; deleted and

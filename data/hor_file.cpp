@@ -3,6 +3,7 @@
 #include "calc/aaf_format.h"
 #include "calc/global_data.h"
 #include "calc/horoscope.h"
+#include "calc/horoscope_exchange.h"
 #include "calc/horoscope_list.h"
 #include "calc/horoscope_services.h"
 #include "calc/kinds/pairs.h"
@@ -169,6 +170,29 @@ void ReportNamesCut(const std::vector<std::string>& lines, const std::string& ta
   if (lines.empty()) return;
   ConfirmBox("Die Datei " + target + " kann die Namen dieser Horoskope nicht ganz aufnehmen; sie werden gekürzt "
                  "gespeichert:" + ListedLines(lines),
+             mtWarning, mbOK);
+}
+
+// The line that names a horoscope whose values an exchange file could not
+// take as they are, with those values as it keeps them (a comma inside a
+// name, a place, a country or an index code would part the value, and
+// stands there as ";"); empty when it took every value whole.
+std::string CommasReplacedIn(const TAafCommaWatch& watch, THorBasis& horoscope)
+{
+  std::string kept;
+  for (const std::string& value : watch.Changed()) {
+    std::string stored = value;
+    std::replace(stored.begin(), stored.end(), ',', ';');
+    kept += (kept.empty() ? "" : " / ") + stored;
+  }
+  return kept.empty() ? std::string() : horoscope.DisplayName() + " (" + kept + ")";
+}
+
+void ReportCommasReplaced(const std::vector<std::string>& lines, const std::string& target)
+{
+  if (lines.empty()) return;
+  ConfirmBox("Die Datei " + target + " kann kein Komma in Namen, Orten, Ländern und Kennungen aufnehmen; bei "
+                 "diesen Horoskopen steht dort ein Semikolon:" + ListedLines(lines),
              mtWarning, mbOK);
 }
 
@@ -914,15 +938,17 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     Bulk = true;
     // A horoscope that the other format cannot hold is left out; the others
     // are copied all the same. A failing disk stops the copy.
-    std::vector<std::string> foreign, partners, cut;
+    std::vector<std::string> foreign, partners, cut, semicolons;
     for (int n = 0; n <= lastPosition_ && target->WriteFailure().empty(); ++n) {
       std::unique_ptr<THorBasis> h;
       LoadHoroscope(n, h);
       if (h) {
+        TAafCommaWatch commas;
         if (AppendOrLeaveOut(*target, *h, replace.LeftOut)) {
           if (HoldsForeignLines(n)) foreign.push_back(h->DisplayName());
           if (std::string lost = PartnersLostIn(*target, *h); !lost.empty()) partners.push_back(lost);
           if (std::string names = NamesCutIn(*target, *h); !names.empty()) cut.push_back(names);
+          if (std::string kept = CommasReplacedIn(commas, *h); !kept.empty()) semicolons.push_back(kept);
         }
         h->SetStored(1);
       }
@@ -932,6 +958,7 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     if (!replace.CommitFile(*target, true)) return false;
     ReportPartnersLost(partners, target->GetFileTitle());
     ReportNamesCut(cut, target->GetFileTitle());
+    ReportCommasReplaced(semicolons, target->GetFileTitle());
     // What the copies cannot keep stays where it was, and the user hears which.
     if (!foreign.empty()) {
       ConfirmBox("Diese Horoskope enthalten Zeilen anderer Programme, die " + target->GetFileTitle() +
@@ -1459,15 +1486,18 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
     return false;
   };
   // A pair stored into a data file without its partners' birth data says so.
-  const auto tellPartnersLost = [&](CHorDatei& file) {
+  const auto tellPartnersLost = [&](CHorDatei& file, const TAafCommaWatch& commas) {
     if (std::string lost = PartnersLostIn(file, horoscope); !lost.empty())
       ReportPartnersLost({lost}, file.GetFileTitle());
     if (std::string cut = NamesCutIn(file, horoscope); !cut.empty()) ReportNamesCut({cut}, file.GetFileTitle());
+    if (std::string kept = CommasReplacedIn(commas, horoscope); !kept.empty())
+      ReportCommasReplaced({kept}, file.GetFileTitle());
   };
   if (intoOpenFile) {
     try {
+      TAafCommaWatch commas;
       const bool ok = StoreInto(*openFile, horoscope, position);
-      if (ok) tellPartnersLost(*openFile);
+      if (ok) tellPartnersLost(*openFile, commas);
       return ok;
     } catch (const Exception& e) {
       return refused(*openFile, e);
@@ -1481,9 +1511,10 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
   }
   bool ok = false;
   try {
+    TAafCommaWatch commas;
     ok = StoreInto(*file, horoscope, position);
     if (ok) ok = file->QuerySave(true) == 1;
-    if (ok) tellPartnersLost(*file);
+    if (ok) tellPartnersLost(*file, commas);
   } catch (const Exception& e) {
     ok = refused(*file, e);
   }
@@ -1500,7 +1531,8 @@ namespace {
 // Appends the marked records of a file, with their notes, to another file;
 // false when any could not be copied. A failing disk ends the copy.
 bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>& leftOut,
-                  std::vector<std::string>& partnersLost, std::vector<std::string>& namesCut)
+                  std::vector<std::string>& partnersLost, std::vector<std::string>& namesCut,
+                  std::vector<std::string>& semicolons)
 {
   source.Bulk = true;
   bool ok = true;
@@ -1508,10 +1540,12 @@ bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>
     if (!source.TestState(n, hsMarked)) continue;
     std::unique_ptr<THorBasis> h;
     source.LoadHoroscope(n, h);
+    TAafCommaWatch commas;
     if (!h || !AppendOrLeaveOut(target, *h, leftOut)) ok = false;
     else {
       if (std::string lost = PartnersLostIn(target, *h); !lost.empty()) partnersLost.push_back(lost);
       if (std::string cut = NamesCutIn(target, *h); !cut.empty()) namesCut.push_back(cut);
+      if (std::string kept = CommasReplacedIn(commas, *h); !kept.empty()) semicolons.push_back(kept);
     }
     if (h) h->SetStored(1);
   }
@@ -1546,11 +1580,12 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
     if (!replace.Begin()) return refused();
     std::unique_ptr<CHorDatei> target = replace.OpenScratch();
     if (!target) return refused();
-    std::vector<std::string> partners, cut;
-    const bool ok = AppendMarked(source, *target, replace.LeftOut, partners, cut);
+    std::vector<std::string> partners, cut, semicolons;
+    const bool ok = AppendMarked(source, *target, replace.LeftOut, partners, cut, semicolons);
     if (!replace.CommitFile(*target, false)) return false;
     ReportPartnersLost(partners, TitleOf(targetName));
     ReportNamesCut(cut, TitleOf(targetName));
+    ReportCommasReplaced(semicolons, TitleOf(targetName));
     return ok;
   }
   {
@@ -1575,11 +1610,12 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
   if (QFileInfo::exists(Q(targetName)) && !replace.CopyFrom(targetName)) return refused();
   std::unique_ptr<CHorDatei> target = replace.OpenScratch();
   if (!target) return refused();
-  std::vector<std::string> partners, cut;
-  const bool ok = AppendMarked(source, *target, replace.LeftOut, partners, cut);
+  std::vector<std::string> partners, cut, semicolons;
+  const bool ok = AppendMarked(source, *target, replace.LeftOut, partners, cut, semicolons);
   if (!replace.CommitFile(*target, false)) return false;
   ReportPartnersLost(partners, TitleOf(targetName));
   ReportNamesCut(cut, TitleOf(targetName));
+  ReportCommasReplaced(semicolons, TitleOf(targetName));
   return ok;
 }
 

@@ -145,14 +145,9 @@ void THorErgBasis::InitFromAaf(TChunkHead& head) {
   // The record head holds the birth; the base read the event from the
   // sub-record.
   CEphTime& birth = *birthTime_;
-  int day = 0, month = 0, year = 0;
-  std::uint8_t calendar = 0;
-  std::int32_t error = 0;
-  bool twoDigitYear = false, gregorianChosen = false;
-  ParseDateText(head.GetValue(4), day, month, year, calendar, error, twoDigitYear, gregorianChosen, kStoredText);
-  if (error == 0) {
-    birth.SetDate(day, month, year);
-    birth.SetCalendar(calendar);
+  if (const TAafDate date = ReadAafDate(head.GetValue(4)); date.Read) {
+    birth.SetDate(date.Day, date.Month, date.Year);
+    birth.SetCalendar(date.Calendar);
   }
   const TAafValue hour = GetAafB93Value(&head, 8);
   if (hour.Ok()) birth.SetLocalHour(hour.Value);
