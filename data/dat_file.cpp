@@ -598,6 +598,8 @@ void CDatDatei::TakeBackFiledNote(THorBasis& horoscope, uint16_t before)
   if (horoscope.NoteNumber != before && horoscope.NoteNumber != 0 && notes_) {
     int32_t filed = horoscope.NoteNumber;
     unsavedSections_.erase(filed);
+    // No record names it: it was free when the note was filed.
+    namedSections_.erase(filed);
     try {
       notes_->DeleteSection(filed);
     } catch (const EInOutError& e) {
