@@ -14,6 +14,7 @@
 #include "core/markup.h"
 #include "core/notice_once.h"
 #include "core/parameter.h"
+#include "core/parse.h"
 #include "core/settings_display.h"
 #include "core/text_services.h"
 
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -84,6 +87,44 @@ std::string SetFilePath(const std::string& pattern, const std::string& name)
   // Names are looked up without regard to case and created as spelt.
   return PathNoCase(AdjustPathBackslash(info.absolutePath().toStdString(), 1),
                     info.fileName().toStdString());
+}
+
+// What a set shipped with the program holds for a key: the value an orb or
+// weight of the user's set that cannot be read falls back to, so that a
+// damaged number does not switch its aspect off. A set of a name not shipped
+// takes the radix set's; nothing when neither holds the key.
+class TShippedSets {
+public:
+  explicit TShippedSets(const std::string& setName) : Names_{setName, "KLASSIK"} {}
+  // The text of the key in the first of the two sets that holds it.
+  std::string Text(const std::string& section, const std::string& key)
+  {
+    if (Files_.empty()) {
+      const std::string folder = ResourceFolder() + "orbs";
+      for (const std::string& name : Names_) {
+        const std::string path = FindFileNoCase(folder, name + ".INI");
+        if (!path.empty()) Files_.push_back(std::make_unique<TIniFile>(path));
+      }
+    }
+    for (const auto& file : Files_) {
+      std::string text = TrimBlanks(file->ReadString(section, key, ""));
+      if (!text.empty()) return text;
+    }
+    return {};
+  }
+
+private:
+  std::string Names_[2];
+  std::vector<std::unique_ptr<TIniFile>> Files_;
+};
+
+// A share as the orb files write it ("90%"); nothing for another text.
+std::optional<double> Share(const std::string& text)
+{
+  double v = 0;
+  int32_t error = 1;
+  if (!text.empty()) StrToFraction(text, v, error);
+  return error == 0 && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
 double NormDiff(double d, double low, double high) { return NormRange(d, low, high); }
@@ -227,11 +268,37 @@ bool CAspekte::LoadAspektSet(const std::string& rawName, uint8_t mode)
     value = value > high ? high : 0;
     outside += "\n[" + ini.Section + "] " + key + ": " + read + " wird zu " + FormatEngineering(value * shown) + unit;
   };
+  // A value that is no number keeps what the shipped set of the name gives
+  // (the aspect stays on), and is named; a missing one is 0, the aspect off.
+  std::string unreadable;
+  TShippedSets shipped(Normalized(name));
+  // The value noted since `before` by the exchange call, named with the one
+  // that takes its place.
+  const auto named = [&](size_t before, const std::string& used) {
+    if (ini.SetAside.size() == before) return false;
+    const TMyIniFile::TSetAside noted = ini.SetAside.back();
+    ini.SetAside.resize(before);
+    unreadable += "\n[" + noted.Section + "] " + noted.Key + ": " + noted.Written + " wird zu " + used;
+    return true;
+  };
   ini.Section = "AspektOrben";
   const double maxOrb = Normalized(name) == "#FREIASP" ? kMaxFreeAspectOrb : kMaxAspectOrb;
   for (size_t i = 1; i < List_.size(); ++i) {
-    ini.ExchangeDouble(List_[i].Name, List_[i].Orb, 0);
-    within(List_[i].Name, List_[i].Orb, maxOrb, 1, "");
+    double& orb = List_[i].Orb;
+    // Orbs typed with a decimal comma, as German users write them.
+    const std::optional<double> typed =
+        mode == kIniRead ? ReadDecimalText(ini.ReadString(ini.Section, List_[i].Name, "")) : std::nullopt;
+    if (typed) {
+      orb = *typed;
+    } else {
+      const size_t before = ini.SetAside.size();
+      ini.ExchangeDouble(List_[i].Name, orb, 0);
+      if (ini.SetAside.size() != before) {
+        if (std::optional<double> v = ReadDecimalText(shipped.Text(ini.Section, List_[i].Name))) orb = *v;
+        named(before, FormatEngineering(orb));
+      }
+    }
+    within(List_[i].Name, orb, maxOrb, 1, "");
   }
   ComputeSpacing();
 
@@ -241,17 +308,38 @@ bool CAspekte::LoadAspektSet(const std::string& rawName, uint8_t mode)
     std::string key = PlanetName(settings.PointAtPosition(p));
     double& w1 = Weight1[static_cast<size_t>(p)];
     double& w2 = Weight2[static_cast<size_t>(p)];
+    const size_t before = ini.SetAside.size();
     if (Type == 2) {
       ini.ExchangePercentPair(key, w1, w2, 0.5, 0.5);
+      if (ini.SetAside.size() != before) {
+        const std::string text = shipped.Text(ini.Section, key);
+        const size_t comma = text.find(',');
+        const std::optional<double> a = Share(text.substr(0, comma));
+        const std::optional<double> b = comma == std::string::npos ? std::nullopt : Share(text.substr(comma + 1));
+        if (a && b) {
+          w1 = *a;
+          w2 = *b;
+        }
+        named(before, FormatEngineering(w1 * 100) + "%," + FormatEngineering(w2 * 100) + "%");
+      }
       within(key, w1, kMaxPointWeight, 100, "%");
       within(key, w2, kMaxPointWeight, 100, "%");
     } else {
       ini.ExchangePercent(key, w1, 0.5);
+      if (ini.SetAside.size() != before) {
+        if (std::optional<double> v = Share(shipped.Text(ini.Section, key))) w1 = *v;
+        named(before, FormatEngineering(w1 * 100) + "%");
+      }
       within(key, w1, kMaxPointWeight, 100, "%");
       w2 = w1;
     }
   }
   SetWeight2_ = Weight2;
+  if (!unreadable.empty())
+    NoticeOnce("Die Aspektorbendatei \"" + path +
+                   "\" enthält Werte, die keine Zahlen sind; sie gelten mit dem Wert der mitgelieferten Datei:" +
+                   unreadable,
+               mtWarning);
   if (!outside.empty())
     NoticeOnce("Die Aspektorbendatei \"" + path +
                    "\" enthält Werte, die die Aspektorben nicht annehmen; sie gelten mit der nächsten Grenze:" + outside,

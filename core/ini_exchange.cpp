@@ -59,6 +59,25 @@ TMyIniFile::TMyIniFile(const std::string& fileName, uint8_t mode)
   ReadOnly = !created || !CanWrite(fileName);
 }
 
+void TMyIniFile::NoteSetAside(const std::string& key, const std::string& used)
+{
+  if (Mode != kIniRead) return;
+  const std::string written = Trim(ReadString(Section, key, ""));
+  if (written.empty()) return;
+  // A file read again and again (window states) notes each value once.
+  for (const TSetAside& v : SetAside)
+    if (v.Section == Section && v.Key == key && v.Written == written) return;
+  SetAside.push_back({Section, key, written, used});
+}
+
+std::string TMyIniFile::SetAsideLines(const std::vector<TSetAside>& values)
+{
+  std::string lines;
+  for (const TSetAside& v : values)
+    lines += "\n[" + v.Section + "] " + v.Key + ": " + v.Written + " wird zu " + v.Used;
+  return lines;
+}
+
 bool TMyIniFile::WriteAllowed()
 {
   if (Mode != kIniWrite) return false;
@@ -138,7 +157,9 @@ int32_t TMyIniFile::ExchangeInteger(const std::string& key, int32_t value, int32
   switch (Mode) {
   case kIniRead: {
     int32_t v;
-    return ParseIntRange(ReadString(Section, key, ""), min, max, v) ? v : def;
+    if (ParseIntRange(ReadString(Section, key, ""), min, max, v)) return v;
+    NoteSetAside(key, std::to_string(def));
+    return def;
   }
   case kIniWrite:
     if (WriteAllowed()) WriteInteger(Section, key, value);
@@ -188,7 +209,12 @@ void TMyIniFile::ExchangeDouble(const std::string& key, double& value, double de
   switch (Mode) {
   case kIniRead: {
     double v;
-    value = ParseDouble(ReadString(Section, key, ""), v) ? v : def;
+    if (ParseDouble(ReadString(Section, key, ""), v)) {
+      value = v;
+    } else {
+      value = def;
+      NoteSetAside(key, FormatEng(def));
+    }
     break;
   }
   case kIniWrite:
@@ -202,7 +228,10 @@ void TMyIniFile::ExchangeDouble(const std::string& key, double& value, double de
                                 double max)
 {
   ExchangeDouble(key, value, def);
-  if (Mode == kIniRead && !(value >= min && value <= max)) value = def;
+  if (Mode == kIniRead && !(value >= min && value <= max)) {
+    value = def;
+    NoteSetAside(key, FormatEng(def));
+  }
 }
 
 namespace {
@@ -220,7 +249,12 @@ void TMyIniFile::ExchangePercent(const std::string& key, double& value, double d
       break;
     }
     double v;
-    value = ParseFraction(ReadString(Section, key, ""), v) ? v : def;
+    if (ParseFraction(ReadString(Section, key, ""), v)) {
+      value = v;
+    } else {
+      value = def;
+      NoteSetAside(key, PercentText(def));
+    }
     break;
   }
   case kIniWrite:
@@ -240,11 +274,13 @@ void TMyIniFile::ExchangePercentPair(const std::string& key, double& a, double& 
     if (!ValueExists(Section, key)) break;
     std::string t = ReadString(Section, key, "");
     size_t comma = t.find(',');
-    if (comma == std::string::npos) break;
     double x, y;
-    if (ParseFraction(t.substr(0, comma), x) && ParseFraction(t.substr(comma + 1), y)) {
+    if (comma != std::string::npos && ParseFraction(t.substr(0, comma), x) &&
+        ParseFraction(t.substr(comma + 1), y)) {
       a = x;
       b = y;
+    } else {
+      NoteSetAside(key, PercentText(defA) + "," + PercentText(defB));
     }
     break;
   }
@@ -288,10 +324,18 @@ void TMyIniFile::ExchangeIntPair(const std::string& key, int32_t& a, int32_t& b,
     if (!ParseIntRange(t.substr(0, comma), min, max, x)) {
       a = defA;
       b = defB;
+      NoteSetAside(key, std::to_string(defA) + "," + std::to_string(defB));
       break;
     }
     a = x;
-    b = (comma != std::string::npos && ParseIntRange(t.substr(comma + 1), min, max, y)) ? y : defB;
+    // The second part may be left out; one written must be a number in range.
+    const std::string second = comma == std::string::npos ? std::string() : t.substr(comma + 1);
+    if (second.empty() || !ParseIntRange(second, min, max, y)) {
+      b = defB;
+      if (!second.empty()) NoteSetAside(key, std::to_string(a) + "," + std::to_string(defB));
+    } else {
+      b = y;
+    }
     break;
   }
   case kIniWrite:

@@ -146,6 +146,18 @@ public:
   std::string Section;
 
   bool IsWriteBlocked() const { return Mode == kIniWrite && ReadOnly; }
+
+  // A value of the file that reading could not take as written (no number,
+  // or outside what its key allows), with the value that took its place.
+  struct TSetAside {
+    std::string Section, Key, Written, Used;
+  };
+  // Read mode: every such value of the numeric exchange calls, in reading
+  // order, for the owner of the file to name to the user; a missing or
+  // empty key is no fault.
+  std::vector<TSetAside> SetAside;
+  // "[section] key: written wird zu used", one line each.
+  static std::string SetAsideLines(const std::vector<TSetAside>& values);
   // True once a write-mode call was refused because the file is read-only, so
   // that the owner can tell the user that the settings were not saved.
   bool WriteWasBlocked() const { return WriteWasBlocked_; }
@@ -231,5 +243,7 @@ public:
 
 private:
   bool WriteAllowed();
+  // Read mode: notes the value of key when the file holds one.
+  void NoteSetAside(const std::string& key, const std::string& used);
   bool WriteWasBlocked_ = false;
 };

@@ -12,6 +12,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -139,12 +140,133 @@ TEST_F(AspectSetTest, AnOrbBeyondTheDialogsLimitsIsTakenAtTheNearestLimit)
   Write("WEIT.INI", aspects);
   ASSERT_TRUE(Set.LoadAspektSet("weit", 0));
   ASSERT_EQ(Set.Count(), 6);
-  const double expected[] = {30, 0, 0, 30, 30, 30};
+  // "nan" is no number: the shipped radix set's square orb.
+  const double expected[] = {30, 0, 8, 30, 30, 30};
   for (int i = 1; i <= 6; ++i) EXPECT_DOUBLE_EQ(Set.GetSetOrb(i), expected[i - 1]) << i;
   Write("#FREIASP.INI", "[Aspekte]\nDummy=Dum,45\nWeit=Wei,90\n[AspektOrben]\nDummy=45\nWeit=200\n");
   ASSERT_TRUE(Set.LoadAspektSet("#FREIASP", 0));
   EXPECT_DOUBLE_EQ(Set.GetSetOrb(1), 45);
   EXPECT_DOUBLE_EQ(Set.GetSetOrb(2), 180);
+}
+
+// Orbs as users write them: with a decimal point or a German decimal comma,
+// a sign, an exponent, blanks around. Each spelling is read to the value an
+// independent reading of its digits gives (then held to 0..30 as the orb
+// dialog holds it); a text that is no number keeps the orb of the shipped
+// radix set, never 0, whatever the spelling.
+TEST_F(AspectSetTest, OrbsAreReadInEverySpellingOfANumberAndTextKeepsTheShippedOrb)
+{
+  // The radix set shipped with the program, in the order of the default aspects.
+  const double shipped[19] = {10, 8, 10, 8, 6, 2, 3, 2, 2, 1.5, 1.5, 0, 0, 0, 0, 0, 0, 0, 0};
+  const char* const names[19] = {"Konjunktion", "Quadrat",    "Opposition", "Trigon",        "Sextil",
+                                 "Semisextil",  "Quinkunx",   "Semiquadrat", "Sesquiquadrat", "Quintil",
+                                 "Biquintil",   "Septil",     "BiSeptil",   "TriSeptil",     "Nonil",
+                                 "BiNonil",     "Decil",      "TriDecil",   "Spiegelpunkt"};
+  std::mt19937 random(104);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const auto digits = [&](int n) {
+    std::string d;
+    for (int i = 0; i < n; ++i) d += static_cast<char>('0' + pick(10));
+    return d;
+  };
+  struct TSpelling {
+    std::string Text;
+    bool Number;
+    long double Value;
+  };
+  const auto spell = [&]() -> TSpelling {
+    const std::string blanks[] = {"", " ", "\t", "  "};
+    const int sign = pick(4) == 0 ? -1 : 1;
+    const std::string whole = digits(pick(3) + (pick(5) == 0 ? 0 : 1));
+    const std::string fraction = pick(2) ? digits(pick(4) + 1) : "";
+    const bool withPoint = !fraction.empty() || (pick(6) == 0 && !whole.empty());
+    const int exponent = pick(5) == 0 ? pick(9) - 4 : 0;
+    const bool withExponent = exponent != 0 || pick(10) == 0;
+    std::string text = blanks[pick(4)] + (sign < 0 ? "-" : pick(8) == 0 ? "+" : "") + whole;
+    if (withPoint) text += (pick(2) ? "," : ".") + fraction;
+    if (withExponent) text += (pick(2) ? "e" : "E") + std::to_string(exponent);
+    text += blanks[pick(4)];
+    long double v = 0;
+    for (char c : whole) v = v * 10 + (c - '0');
+    long double scale = 1;
+    for (char c : fraction) v += (c - '0') * (scale /= 10);
+    for (int e = 0; e < exponent; ++e) v *= 10;
+    for (int e = 0; e > exponent; --e) v /= 10;
+    const bool number = !(whole.empty() && fraction.empty());
+    TSpelling s{text, number, sign * v};
+    // Texts that are no number: a unit, a word, a second separator, a
+    // value beyond every double, an exponent without digits.
+    switch (number ? pick(3) == 0 ? pick(8) : -1 : -1) {
+    case 0: s = {text + "°", false, 0}; break;
+    case 1: s = {"zehn", false, 0}; break;
+    case 2: s = {whole + ",5,3", false, 0}; break;
+    case 3: s = {"1e999", false, 0}; break;
+    case 4: s = {pick(2) ? "NaN" : "inf", false, 0}; break;
+    case 5: s = {whole + "e", false, 0}; break;
+    case 6: s = {"--" + whole, false, 0}; break;
+    case 7: s = {"1" + whole + " " + digits(1), false, 0}; break;
+    default: break;
+    }
+    // Blanks alone are no value at all: the key's default, the aspect off.
+    if (s.Text.find_first_not_of(" \t") == std::string::npos) s = {s.Text, true, 0};
+    return s;
+  };
+  int numbers = 0, texts = 0;
+  for (int file = 0; file < 60; ++file) {
+    std::vector<TSpelling> spellings;
+    std::string text = "[Global]\nTyp=Standard-1\n[AspektOrben]\n";
+    for (const char* name : names) {
+      spellings.push_back(spell());
+      text += std::string(name) + "=" + spellings.back().Text + "\n";
+    }
+    Write("SWEEP.INI", text);
+    ASSERT_TRUE(Set.LoadAspektSet("sweep", 0));
+    ASSERT_EQ(Set.Count(), 19);
+    for (int i = 0; i < 19; ++i) {
+      const TSpelling& s = spellings[static_cast<size_t>(i)];
+      const double expected = s.Number ? std::clamp(static_cast<double>(s.Value), 0.0, 30.0) : shipped[i];
+      EXPECT_NEAR(Set.GetSetOrb(i + 1), expected, 1e-12 * std::max(1.0, std::fabs(expected)))
+          << names[i] << "=\"" << s.Text << "\"";
+      (s.Number ? numbers : texts) += 1;
+    }
+  }
+  EXPECT_GT(numbers, 500);
+  EXPECT_GT(texts, 100);
+}
+
+// A point weight that is no share keeps the weight the shipped set of the
+// name gives (the radix set's for a set not shipped), both weights of a
+// two-sided set together; a missing weight is the usual 50 %.
+TEST_F(AspectSetTest, AWeightThatIsNoShareKeepsTheShippedWeight)
+{
+  struct TCase {
+    const char* Set;
+    const char* Type;
+    const char* Line;  // under "Planetengewichtung"
+    int Position;
+    double First, Second;
+  };
+  const TCase cases[] = {
+      {"KLASSIK", "Standard-1", "Sonne=abc%", 1, 1.0, 1.0},
+      {"KLASSIK", "Standard-1", "Merkur=neunzig", 3, 0.9, 0.9},
+      {"KLASSIK", "Standard-1", "Jupiter=80 %%", 6, 0.8, 0.8},
+      {"KLASSIK", "Standard-1", "Mond=", 2, 0.5, 0.5},
+      {"KLASSIK", "Standard-1", "Venus=45%", 4, 0.45, 0.45},
+      {"EIGEN", "Standard-1", "Saturn=x%", 7, 0.8, 0.8},
+      {"PAAR_ASP", "Standard-2", "Sonne=abc%,50%", 1, 1.0, 1.0},
+      {"PAAR_ASP", "Standard-2", "Mars=80%,x", 5, 0.9, 0.9},
+      {"PAAR_ASP", "Standard-2", "Uranus=70%", 8, 0.7, 0.7},
+      {"PAAR_ASP", "Standard-2", "Neptun=45%,55%", 9, 0.45, 0.55},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Set) + ": " + c.Line);
+    Write(std::string(c.Set) + ".INI", std::string("[Global]\nTyp=") + c.Type + "\n[Planetengewichtung]\n" + c.Line + "\n");
+    CAspekte set;
+    set.FilePattern = Set.FilePattern;
+    ASSERT_TRUE(set.LoadAspektSet(c.Set, 0));
+    EXPECT_DOUBLE_EQ(set.Weight1[static_cast<size_t>(c.Position)], c.First);
+    EXPECT_DOUBLE_EQ(set.Weight2[static_cast<size_t>(c.Position)], c.Second);
+  }
 }
 
 TEST_F(AspectSetTest, NeighbouringOrbsAreScaledSoThatTheyNeverOverlap)
