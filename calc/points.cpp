@@ -283,6 +283,15 @@ struct TBusyGuard {
   explicit TBusyGuard(bool& flag) : busy(flag) { busy = true; }
   ~TBusyGuard() { busy = false; }
 };
+
+// A point read again while the pass its first read started is running: the
+// houses of that pass read it (the Sun of the Sun houses, a body or an axis
+// in the start formula of equal houses) before the pass came to it. It is
+// computed on its own now, or they would take its old value.
+void ComputeDuringOwnPass(CPlanBasis& point) {
+  if (!point.IsDirty()) return;
+  if (auto* horoscope = dynamic_cast<THorBasis*>(point.Owner())) horoscope->ComputePoint(point);
+}
 }  // namespace
 
 void CPlanBasis::ComputeViaOwner() {
@@ -290,7 +299,10 @@ void CPlanBasis::ComputeViaOwner() {
     MarkUnavailable(*this);
     return;
   }
-  if (busy_) return;
+  if (busy_) {
+    ComputeDuringOwnPass(*this);
+    return;
+  }
   TBusyGuard guard(busy_);
   owner_->ComputeAll(0, true);
 }
@@ -300,7 +312,10 @@ void CPlanBasis::ComputeFastViaOwner() {
     MarkUnavailable(*this);
     return;
   }
-  if (busy_) return;
+  if (busy_) {
+    ComputeDuringOwnPass(*this);
+    return;
+  }
   {
     TBusyGuard guard(busy_);
     owner_->ComputeFromDailyFile(0, true);

@@ -504,6 +504,50 @@ INSTANTIATE_TEST_SUITE_P(EverySystem, HouseSystemDirection,
                            return "Kind" + std::to_string(info.param.kind);
                          });
 
+// Campanus counts a body's place in the houses on the prime vertical: the
+// circle through the north and south points of the horizon that holds the
+// body meets it at the angle atan2(west, up) from the zenith. Regiomontanus
+// counts the same circle where it meets the equator; a point that keeps its
+// circle keeps its place in both systems, so that the two directions give
+// one chart.
+TEST_F(SystemDirectionTest, PrimaryCampanusKeepsEveryPointsPlaceOnThePrimeVertical) {
+  auto primeVertical = [](const mundane::TEquatorial& e, double phi, double ramc) {
+    const double h = mundane::Rad(mundane::HourAngle(e, ramc)), d = mundane::Rad(e.decl), f = mundane::Rad(phi);
+    const double west = std::cos(d) * std::sin(h);
+    const double up = std::sin(f) * std::sin(d) + std::cos(f) * std::cos(d) * std::cos(h);
+    return mundane::Deg(std::atan2(west, up));
+  };
+  for (const TSystemBirth& b : kSystemBirths) {
+    auto radix = Radix(b.julianDay, b.longitude, b.latitude, hsCampanus);
+    const double ramc = radix->GetTime().LocalSiderealTime(b.longitude);
+    const double t = radix->GetTime().GetCenturies();
+    for (const double age : {20.0, 47.5}) {
+      SCOPED_TRACE(std::string(b.name) + " at " + std::to_string(age));
+      auto campanus = Make(35, b, age, 1, 2, hsCampanus);
+      auto regiomontanus = Make(33, b, age, 1, 2, hsCampanus);
+      ASSERT_NE(campanus, nullptr);
+      ASSERT_NE(regiomontanus, nullptr);
+      auto keeps = [&](double natalLongitude, double natalLatitude, double directed) {
+        const double natal = primeVertical(mundane::Equatorial(natalLongitude, natalLatitude, t), b.latitude, ramc);
+        const double turned = primeVertical(mundane::Equatorial(directed, 0, t), b.latitude, ramc + age);
+        return std::fabs(Diff(turned, natal));
+      };
+      for (int p = 1; p < 40; ++p) {
+        if (!DirectedByItsPosition(radix->PlanetObject(p))) continue;
+        EXPECT_LT(keeps(radix->PlanetLongitude(p), radix->GetLatitude(p), campanus->PlanetLongitude(p)), 1e-6)
+            << "point " << p;
+        EXPECT_NEAR(Diff(campanus->PlanetLongitude(p), regiomontanus->PlanetLongitude(p)), 0.0, 1e-8) << "point " << p;
+      }
+      // The Campanus cusps of the birth are those of the turned sky.
+      for (int cusp = 1; cusp <= 12; ++cusp) {
+        if (cusp != 1 && cusp != 4 && cusp != 7 && cusp != 10)
+          EXPECT_LT(keeps(radix->HouseCusp(cusp), 0, campanus->HouseCusp(cusp)), 1e-6) << "cusp " << cusp;
+        EXPECT_NEAR(Diff(campanus->HouseCusp(cusp), regiomontanus->HouseCusp(cusp)), 0.0, 1e-8) << "cusp " << cusp;
+      }
+    }
+  }
+}
+
 // The houses of a place and a sidereal angle, as the chart of that moment has them.
 class TTurnedSky : public CHausOwner {
  public:

@@ -4,7 +4,9 @@
 // factory, as at program start.
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,11 @@
 #include "calc/kinds/kind_factory.h"
 #include "calc/kinds/pairs.h"
 #include "calc/points.h"
+#include "calc/astro/house_formula_hook.h"
+#include "calc/astro/house_systems.h"
 #include "core/astro_math.h"
+#include "formula/formula_services.h"
+#include "tests/calc/astro/house_reference.h"
 #include "tests/calc/horoscope_fixture.h"
 
 namespace {
@@ -299,6 +305,110 @@ TEST_F(PointReading, LifeTimePointStartsFromTheCurrentAc) {
   ASSERT_NE(point, nullptr);
   EXPECT_FALSE(point->IsAvailable());
   h->SetStored(1);
+}
+
+// The Sun's apparent longitude after the low-precision formula of the
+// astronomical almanacs (within 0.01 degree from 1900 to 2100).
+double AlmanacSun(double jdUt) {
+  const double t = (jdUt - 2451545.0) / 36525.0;
+  const double l0 = 280.46646 + 36000.76983 * t + 0.0003032 * t * t;
+  const double m = (357.52911 + 35999.05029 * t - 0.0001537 * t * t) * M_PI / 180;
+  const double c = (1.914602 - 0.004817 * t - 0.000014 * t * t) * std::sin(m) +
+                   (0.019993 - 0.000101 * t) * std::sin(2 * m) + 0.000289 * std::sin(3 * m);
+  const double omega = (125.04 - 1934.136 * t) * M_PI / 180;
+  return Norm360(l0 + c - 0.00569 - 0.00478 * std::sin(omega));
+}
+
+// A chart is one chart whatever a window, a list, a formula or a record
+// reads of it first: a cusp, a body, an axis, a latitude, a point by code, a
+// derived point. Houses that start from a body (the Sun, Moon and node
+// houses, Vehlow from the Sun, equal houses from a formula) read it while
+// they are computed, also when that body's own read started the
+// computation. Every house system, seeded births and places, radix and
+// derived kinds; the houses that start from the Sun or the AC against the
+// almanac's Sun and the spherical AC.
+TEST_F(PointReading, EveryHouseSystemGivesOneChartWhateverIsReadFirst) {
+  InstallFormulaServices();
+  SetHoroscopeEnvironment(&env_);
+  struct TFirstRead {
+    const char* Name;
+    std::function<void(THorBasis&)> Read;
+  };
+  const TFirstRead firsts[] = {
+      {"cusp 1", [](THorBasis& h) { h.HouseCusp(1); }},
+      {"the Sun", [](THorBasis& h) { h.PlanetLongitude(1); }},
+      {"the Sun's latitude", [](THorBasis& h) { h.GetLatitude(1); }},
+      {"the Sun by code", [](THorBasis& h) { h.GetPointValue(1, 0); }},
+      {"the Moon", [](THorBasis& h) { h.PlanetLongitude(2); }},
+      {"the node", [&](THorBasis& h) { h.GetPointValue(settings_.LunarNodeCode(), 0); }},
+      {"the AC", [](THorBasis& h) { h.PlanetLongitude(12); }},
+      {"the MC by code", [](THorBasis& h) { h.GetPointValue(13, 0); }},
+      {"the second cusp's point", [](THorBasis& h) { h.PlanetLongitude(26); }},
+      {"the Fortune", [](THorBasis& h) { h.PlanetLongitude(39); }},
+  };
+  // Equal houses from a start formula: the Sun, the AC.
+  const char* const formulas[] = {"So", "AC"};
+  struct TSystem {
+    int Code;
+    const char* Formula;
+  };
+  std::vector<TSystem> systems;
+  for (int code = 0; code <= kLastHouseSystem; ++code)
+    if (code != hsEqualdef) systems.push_back({code, nullptr});
+  for (const char* formula : formulas) systems.push_back({hsEqualdef, formula});
+
+  std::mt19937 random(104);
+  std::uniform_real_distribution<double> jd(2415020.5, 2488069.5), lon(-180, 180), lat(-60, 60);
+  for (int birth = 0; birth < 3; ++birth) {
+    const double birthJd = jd(random), birthLon = lon(random), birthLat = lat(random);
+    for (int kind : {0, 1, 6, 10}) {
+      for (const TSystem& system : systems) {
+        auto make = [&] {
+          std::unique_ptr<THorBasis> radix = Person(birthJd, birthLon, birthLat);
+          std::unique_ptr<THorBasis> h = MakeHoroscope(kind);
+          h->TakeOverBase(*radix);
+          if (h->DerivedKind) h->SetTime(EventTime());
+          h->SetHouseSystem(system.Code);
+          if (system.Formula != nullptr) {
+            auto* equal = dynamic_cast<CHausEqual*>(&h->Houses());
+            EXPECT_NE(equal, nullptr);
+            if (equal != nullptr) equal->SetFormulaText(system.Formula);
+          }
+          h->RecomputePlanets(cwEverything);
+          h->SetStored(1);
+          return h;
+        };
+        const std::string chart = "birth " + std::to_string(birth) + ", kind " + std::to_string(kind) +
+                                  ", house system " + std::to_string(system.Code) +
+                                  (system.Formula ? std::string(" from ") + system.Formula : std::string());
+        std::unique_ptr<THorBasis> reference = make();
+        firsts[0].Read(*reference);
+        const TAllReadings expected = ReadAll(*reference, false);
+        for (const TFirstRead& first : firsts) {
+          std::unique_ptr<THorBasis> h = make();
+          first.Read(*h);
+          ExpectSame(ReadAll(*h, false), expected, chart + ", " + first.Name + " read first");
+          if (kind != 0) continue;
+          // The start of the houses against the almanac's Sun and the AC.
+          house_reference::Sky sky = house_reference::SkyAtBirth(birthJd, birthLat, birthLon);
+          sky.sun = AlmanacSun(birthJd);
+          const bool fromSun = system.Code == hsSonnenHaeuser || system.Code == hsVehlowSo ||
+                               (system.Formula != nullptr && std::string(system.Formula) == "So");
+          const bool fromAc = system.Code == hsACHaeuser || system.Code == hsVehlowAC ||
+                              (system.Formula != nullptr && std::string(system.Formula) == "AC");
+          if (!fromSun && !fromAc) continue;
+          const house_reference::Cusps cusps =
+              system.Formula != nullptr
+                  ? house_reference::Equal(fromSun ? sky.sun : sphere::Ascendant(sky.ramc, sky.phi, sky.eps))
+                  : house_reference::Reference(system.Code, sky);
+          for (int c = 1; c <= 12; ++c)
+            EXPECT_NEAR(NormRange(h->HouseCusp(c) - cusps[static_cast<std::size_t>(c)], -180, 180), 0.0, 0.01)
+                << chart << ", " << first.Name << " read first: cusp " << c;
+        }
+      }
+    }
+  }
+  SetHouseFormulaHook(nullptr);
 }
 
 // The progressed points (97 to 109) of a derived chart belong to its own
