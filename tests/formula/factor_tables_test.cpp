@@ -13,6 +13,7 @@
 #include "calc/kinds/kind_factory.h"
 #include "core/astro_math.h"
 #include "core/exceptions.h"
+#include "core/texts.h"
 #include "formula/factor_table.h"
 #include "formula/formula_entry.h"
 #include "formula/formula_evaluator_support.h"
@@ -315,6 +316,38 @@ TEST_F(FactorTablesTest, ANewDerivedListKeepsEveryFactorOnItsOwnKind)
   EXPECT_EQ(F->DerivedHoroscope(mainSlot)->GetKind(), 1);
   EXPECT_NEAR(FormelGlobals().MainFactors->Entry(1)->Value, solarSun, 1e-6);
   EXPECT_NEAR(FormelGlobals().EventFactors->Entry(1)->Value, AtClock(1), 1e-6);
+}
+
+// The points of the main horoscope that follow the time (the life-time
+// point here, which the user put into the planet table) are read anew for
+// every moment an event table is computed for, not kept from the first.
+TEST_F(FactorTablesTest, EventTableFollowsTheClockWithTheTimeFollowingPoints)
+{
+  // The program's settings read the current time from the formulas' clock.
+  struct TClockSettings : TDefaultHoroscopeSettings {
+    const CEphTime& ClockTime() const override { return FormelClock(); }
+  } clockSettings;
+  clockSettings.Selection.fill(true);
+  clockSettings.PointTable[20] = 92;
+  SetHoroscopeSettings(&clockSettings);
+  Radix = MakeRadix(kJd2000);
+  const std::string name = PlanetShort(92);
+  ASSERT_TRUE(F->LoadFactorTable(P("E.XRC"), TFactorTableKind::Event,
+                                 FileWithCodes("E.XRC", CodesOf(name), rtEventFactors)));
+  F->SetHoroscopes(Radix.get());
+  // AC + 52.115337828 ln(b / 280), b the days from conception (280 before
+  // the birth) to the moment.
+  const double ac = Radix->PlanetLongitude(12);
+  for (const double clock : {kClock, kClock + 400.0, kClock + 4000.0, kClock + 1.0}) {
+    FormelClock().SetJulianDay(clock);
+    ASSERT_TRUE(F->ComputeEventFactorTable());
+    const double b = clock - kJd2000 + 280.0;
+    EXPECT_NEAR(NormRange(FormelGlobals().EventFactors->Entry(1)->Value - Norm360(ac + 52.115337828 * std::log(b / 280.0)),
+                          -180, 180),
+                0.0, 1e-6)
+        << name << " at " << clock;
+  }
+  SetHoroscopeSettings(&Settings);
 }
 
 TEST_F(FactorTablesTest, MissingBaseHoroscopeIsErrorFifteenWithItsNumber)
