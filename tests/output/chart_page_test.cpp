@@ -292,6 +292,23 @@ TEST_F(ChartPageTest, FullChartPageWithStaircaseAndPositions)
   EXPECT_LT(left, 200) << "the box starts at the left";
 }
 
+// A page of the mundane layout computes its staircase with the mundane
+// aspects; the horoscope printed stays zodiacal for everything after: the
+// positions beside the staircase and every later read of it.
+TEST_F(ChartPageTest, MundaneStaircaseLeavesTheHoroscopeZodiacal)
+{
+  Page().PositionBox = 1;
+  const double sun = Person->PlanetLongitude(1);
+  Layout(7);
+  PrintPages(1);
+  EXPECT_EQ(Person->Mundane, 0);
+  EXPECT_NEAR(Person->PlanetLongitude(1), sun, 1e-9);
+  // The Sun at 4°01' Taurus and Venus at 18°13' Pisces (see above).
+  const std::vector<TPdfWord> words = Words();
+  for (const QString& p : {QStringLiteral("4°01'♉"), QStringLiteral(":18°13'♓")})
+    EXPECT_EQ(Find(words, p).size(), 1u) << p.toStdString();
+}
+
 TEST(ChartPageParts, CornerTestMovesTheCentreUpUntilTheCornerIsOutside)
 {
   PageFrame f;
