@@ -1107,16 +1107,21 @@ namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-// Whether the bytes are valid UTF-8; beyondAscii is set when they hold a
-// character past ASCII.
-bool ValidUtf8(std::string_view bytes, bool& beyondAscii)
+bool BeyondAscii(std::string_view bytes)
+{
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// Whether the bytes are valid UTF-8 (ASCII alone is).
+bool ValidUtf8(std::string_view bytes)
 {
   for (size_t pos = 0; pos < bytes.size();) {
     if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
       ++pos;
       continue;
     }
-    beyondAscii = true;
     const size_t at = pos;
     // The decoder reads a malformed byte as U+FFFD, one byte long; the
     // character itself is three.
@@ -1125,18 +1130,122 @@ bool ValidUtf8(std::string_view bytes, bool& beyondAscii)
   return true;
 }
 
+enum class TUtf8Class : uint8_t { NoText, Latin, OtherScript };
+
+// The class of a character past ASCII, for Utf8TextLine.
+TUtf8Class Utf8ClassOf(char32_t c)
+{
+  struct TRange {
+    char32_t from, to;
+    TUtf8Class kind;
+  };
+  static constexpr TRange kRanges[] = {
+      // Latin letters and the signs of Western text; modifier letters
+      // (the okina) and the accents of decomposed letters.
+      {0x00A0, 0x024F, TUtf8Class::Latin},
+      {0x02B0, 0x036F, TUtf8Class::Latin},
+      {0x1E00, 0x1EFF, TUtf8Class::Latin},
+      {0x2000, 0x206F, TUtf8Class::Latin},
+      {0x20A0, 0x20CF, TUtf8Class::Latin},
+      {0x2100, 0x214F, TUtf8Class::Latin},
+      {0xFF00, 0xFFEF, TUtf8Class::Latin},
+      {0xFFFD, 0xFFFD, TUtf8Class::Latin},
+      // The letters of other scripts.
+      {0x0370, 0x03FF, TUtf8Class::OtherScript},  // Greek
+      {0x0400, 0x052F, TUtf8Class::OtherScript},  // Cyrillic
+      {0x0531, 0x0587, TUtf8Class::OtherScript},  // Armenian
+      {0x05D0, 0x05F2, TUtf8Class::OtherScript},  // Hebrew letters
+      {0x0620, 0x06FF, TUtf8Class::OtherScript},  // Arabic
+      {0x0900, 0x0DFF, TUtf8Class::OtherScript},  // the scripts of India and Sri Lanka
+      {0x0E00, 0x0E7F, TUtf8Class::OtherScript},  // Thai
+      {0x10A0, 0x10FF, TUtf8Class::OtherScript},  // Georgian
+      {0x1F00, 0x1FFF, TUtf8Class::OtherScript},  // Greek with accents
+      {0x3000, 0x30FF, TUtf8Class::OtherScript},  // CJK signs, kana
+      {0x3400, 0x4DBF, TUtf8Class::OtherScript},
+      {0x4E00, 0x9FFF, TUtf8Class::OtherScript},
+      {0xAC00, 0xD7A3, TUtf8Class::OtherScript},  // Hangul
+      {0x20000, 0x2FFFF, TUtf8Class::OtherScript},
+  };
+  for (const TRange& r : kRanges)
+    if (c >= r.from && c <= r.to) return r.kind;
+  return TUtf8Class::NoText;
+}
+
+// Whether a valid UTF-8 line reads as text: every character past ASCII of
+// the scripts, marks and signs that names and notes are written in, and no
+// letter of a script other than Latin right beside a Latin letter of ASCII.
+// The bytes of a single-byte code page seldom form UTF-8, and where they do
+// they read as no such text: the OEM "Íñigo" is 0xD6 0xA4 "igo", the Hebrew
+// accent U+05A4 glued to "igo".
+bool Utf8TextLine(std::string_view line)
+{
+  // Whether the character before was a Latin letter of ASCII, or a letter
+  // of another script.
+  bool asciiLetter = false, otherScript = false;
+  for (size_t pos = 0; pos < line.size();) {
+    const auto b = static_cast<unsigned char>(line[pos]);
+    if (b < 0x80) {
+      const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+      if (letter && otherScript) return false;
+      asciiLetter = letter;
+      otherScript = false;
+      ++pos;
+      continue;
+    }
+    const TUtf8Class kind = Utf8ClassOf(Utf8Decode(line, pos));
+    if (kind == TUtf8Class::NoText || (kind == TUtf8Class::OtherScript && asciiLetter)) return false;
+    otherScript = kind == TUtf8Class::OtherScript;
+    asciiLetter = false;
+  }
+  return true;
+}
+
+// What a line of a file holds, for the code page it is read in.
+enum TLineText : uint8_t {
+  ltAscii = 0,
+  ltUtf8Text = 1,  // UTF-8 that reads as text
+  ltUtf8 = 2,      // valid UTF-8 past ASCII that does not
+  ltSingleByte = 4,
+};
+
+TLineText LineText(std::string_view line)
+{
+  if (!BeyondAscii(line)) return ltAscii;
+  if (!ValidUtf8(line)) return ltSingleByte;
+  return Utf8TextLine(line) ? ltUtf8Text : ltUtf8;
+}
+
 }  // namespace
+
+bool TAafFile::ReadsAsUtf8(std::string_view line) const
+{
+  const TLineText kind = LineText(line);
+  return kind == ltUtf8Text || (m_utf8 && kind == ltUtf8);
+}
 
 std::string TAafFile::ToFileText(std::string_view text) const
 {
   if (m_utf8) return std::string(text);
-  return m_win1252 ? Utf8ToWin1252(text) : Utf8ToOem850(text);
+  std::string bytes = m_win1252 ? Utf8ToWin1252(text) : Utf8ToOem850(text);
+  if (!m_otherCodePage.empty() && BeyondAscii(text) && FromFileText(bytes) != text) return std::string(text);
+  return bytes;
 }
 
 std::string TAafFile::FromFileText(std::string_view bytes) const
 {
-  if (m_utf8) return std::string(bytes);
-  return m_win1252 ? Win1252ToUtf8(bytes) : Oem850ToUtf8(bytes);
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    size_t j = i;
+    while (j < bytes.size() && bytes[j] != '\r' && bytes[j] != '\n') ++j;
+    const std::string_view line = bytes.substr(i, j - i);
+    if (ReadsAsUtf8(line))
+      out += line;
+    else
+      out += m_win1252 ? Win1252ToUtf8(line) : Oem850ToUtf8(line);
+    while (j < bytes.size() && (bytes[j] == '\r' || bytes[j] == '\n')) out += bytes[j++];
+    i = j;
+  }
+  return out;
 }
 
 void TAafFile::BuildIndex()
@@ -1154,8 +1263,13 @@ void TAafFile::BuildIndex()
   // The byte-order mark of a UTF-8 file belongs to no record: the first
   // line begins behind it.
   const bool marked = GetRangeText(0, static_cast<int64_t>(kUtf8Mark.size()) - 1) == kUtf8Mark;
-  bool validUtf8 = true, beyondAscii = false;
-  TCodePageGuess codePage;
+  // The lines of each kind, and the kinds of line of each record. Which
+  // single-byte code page a line is in is weighed over the lines that are
+  // read in it: those not valid UTF-8, and in a file not written in UTF-8
+  // also those that are valid UTF-8 but read as no text.
+  long utf8Lines = 0, singleByteLines = 0;
+  std::vector<uint8_t> recordLines;
+  TCodePageGuess codePage, codePageWithUtf8;
   LoadWindow(0);
   while (!AtEnd()) {
     ReadLine(line, start, end);
@@ -1163,8 +1277,13 @@ void TAafFile::BuildIndex()
       line.erase(0, kUtf8Mark.size());
       start += static_cast<int64_t>(kUtf8Mark.size());
     }
-    if (validUtf8) validUtf8 = ValidUtf8(line, beyondAscii);
-    codePage.Add(line);
+    const TLineText kind = LineText(line);
+    if (kind == ltUtf8Text) ++utf8Lines;
+    if (kind == ltSingleByte) {
+      ++singleByteLines;
+      codePage.Add(line);
+    }
+    if (kind == ltSingleByte || kind == ltUtf8) codePageWithUtf8.Add(line);
     size_t colon = 0;
     if (LineKey(line, key, colon)) {
       if (Upper(key) == "A93") {
@@ -1178,7 +1297,11 @@ void TAafFile::BuildIndex()
         open = false;
       }
     }
-    if (open) m_table.back().Last = ReadPosition();
+    if (open) {
+      m_table.back().Last = ReadPosition();
+      recordLines.resize(m_table.size());
+      recordLines.back() |= kind;
+    }
     if (m_progress && FileSize() > 0) {
       const int p = static_cast<int>(ReadPosition() * 100 / FileSize());
       if (p > percent) {
@@ -1187,8 +1310,12 @@ void TAafFile::BuildIndex()
       }
     }
   }
-  m_utf8 = validUtf8 && (marked || beyondAscii);
-  m_win1252 = !m_utf8 && codePage.IsWin1252();
+  // Where the lines come out even, UTF-8, which holds every letter.
+  m_utf8 = marked || (utf8Lines > 0 && utf8Lines >= singleByteLines);
+  m_win1252 = m_utf8 ? codePage.IsWin1252() : codePageWithUtf8.IsWin1252();
+  m_otherCodePage.clear();
+  for (size_t n = 0; n < recordLines.size(); ++n)
+    if (recordLines[n] & (m_utf8 ? ltSingleByte : ltUtf8Text)) m_otherCodePage.push_back(static_cast<int>(n));
   if (m_progress) m_progress(0, {}, 100);
   if (overflow)
     throw EAafOverSizeError("Datei \"" + base + "\" enthält mehr als " + std::to_string(kAafMaxRecords - 1) +

@@ -278,21 +278,36 @@ public:
   // Replaces record n, or appends it when n equals the record count.
   void WriteRecord(int n, TChunkHead& head);
 
-  // Whether the file is read and written in UTF-8: it begins with the UTF-8
-  // byte-order mark, or holds characters beyond ASCII and is valid UTF-8 as
-  // a whole. Otherwise it is in the OEM code page, as every file the
-  // program makes, or in Windows-1252, where its bytes read as names in
-  // that code page and not in OEM (TCodePageGuess).
+  // Each line of the file is read in its own code page: a line in UTF-8 in
+  // UTF-8, every other line in the single-byte code page that the file's
+  // other such lines show, the OEM code page of the format or Windows-1252,
+  // in which programs for Windows often write (TCodePageGuess).
+  //
+  // The file is written in UTF-8 when it begins with the UTF-8 byte-order
+  // mark or holds at least as many lines in UTF-8 as in a single-byte code
+  // page; otherwise in that code page, OEM for a new file or one of ASCII
+  // alone. In a file of UTF-8 every line that is valid UTF-8 is read as
+  // such; in a file of a single-byte code page only a line that reads as
+  // UTF-8 text.
   bool IsUtf8() const { return m_utf8; }
+  // The code page of the lines not read in UTF-8.
   bool IsWin1252() const { return m_win1252; }
-  // Program text as the file stores it, and back.
+  // The records (numbers from 0) that hold a line read in another code page
+  // than the one the file is written in.
+  const std::vector<int>& RecordsInOtherCodePage() const { return m_otherCodePage; }
+  // Program text as the file stores it, and back (line by line). A file
+  // that holds lines in UTF-8 among its single-byte ones takes a text its
+  // code page cannot hold in UTF-8 as well.
   std::string ToFileText(std::string_view text) const;
   std::string FromFileText(std::string_view bytes) const;
 
 private:
   void BuildIndex();
+  // Whether a line is read in UTF-8.
+  bool ReadsAsUtf8(std::string_view line) const;
   bool m_utf8 = false;
   bool m_win1252 = false;
+  std::vector<int> m_otherCodePage;
   TAafProgress m_progress;
   std::vector<TAafIndex> m_table;
 };

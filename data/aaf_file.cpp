@@ -185,16 +185,36 @@ bool WriteUnownedBytes(QFile& target, std::string bytes)
   return WriteToFile(target, bytes);
 }
 
-// The text of a file that begins with the byte-order mark of UTF-16 or
-// UTF-32, in UTF-8 behind the UTF-8 mark (which makes the reader take it as
-// UTF-8 whatever it holds); nothing for every other file. why tells what
-// kept a marked file from being decoded.
+// The byte order of a text in UTF-16 that lacks the byte-order mark, told by
+// its zero bytes: an exchange file is mostly ASCII (its keys, dates and
+// commas), whose characters have a zero high byte, while a text in a
+// single-byte code page or UTF-8 holds no zero byte at all. Nothing when
+// the zero bytes show no such pattern (none, or as many in either place).
+std::optional<QStringConverter::Encoding> Utf16ByItsZeros(const QByteArray& bytes)
+{
+  const qsizetype units = bytes.size() / 2;
+  qsizetype lowZero = 0, highZero = 0;  // in the first byte of a unit, in the second
+  for (qsizetype i = 0; i < units * 2; ++i)
+    if (bytes[i] == 0) ++(i % 2 ? highZero : lowZero);
+  if (units == 0) return std::nullopt;
+  if (highZero * 4 >= units && lowZero * 8 <= highZero) return QStringConverter::Utf16LE;
+  if (lowZero * 4 >= units && highZero * 8 <= lowZero) return QStringConverter::Utf16BE;
+  return std::nullopt;
+}
+
+// The text of a file in UTF-16 or UTF-32, in UTF-8 behind the UTF-8 mark
+// (which makes the reader take it as UTF-8 whatever it holds): a file that
+// begins with the byte-order mark of either, or whose zero bytes show
+// UTF-16 without it; nothing for every other file. why tells what kept
+// such a file from being decoded.
 std::optional<QByteArray> WideTextAsUtf8(const std::string& path, std::string& why)
 {
   QFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(f.peek(4));
-  if (!encoding || *encoding == QStringConverter::Utf8) return std::nullopt;
+  std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(f.peek(4));
+  if (encoding && *encoding == QStringConverter::Utf8) return std::nullopt;
+  if (!encoding) encoding = Utf16ByItsZeros(f.peek(64 * 1024));
+  if (!encoding) return std::nullopt;
   // Stateless: a character cut off at the end is an error, not one that
   // waits for more bytes.
   QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);

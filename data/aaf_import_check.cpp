@@ -14,6 +14,7 @@
 #include "data/country_codes.h"
 #include "data/place_db.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -244,11 +245,34 @@ std::string UnsettledRecordsMessage(const TAafImportFindings& findings, const st
 
 void ReportCodePage(CAafDatei& file)
 {
-  if (!file.File() || !file.File()->IsWin1252()) return;
-  ConfirmBox("Die Datei " + file.GetFileTitle() + " ist in Windows-1252 geschrieben, nicht im OEM-Zeichensatz der "
-                 "AAF-Dateien. Sie wird so gelesen, und was in ihr gespeichert wird, wird ebenfalls in "
-                 "Windows-1252 geschrieben.",
-             mtInformation, mbOK);
+  TAafFile* aaf = file.File();
+  if (!aaf) return;
+  std::string text;
+  if (!aaf->IsUtf8() && aaf->IsWin1252())
+    text = "Die Datei " + file.GetFileTitle() + " ist in Windows-1252 geschrieben, nicht im OEM-Zeichensatz der "
+           "AAF-Dateien. Sie wird so gelesen, und was in ihr gespeichert wird, wird ebenfalls in Windows-1252 "
+           "geschrieben.";
+  const std::vector<int>& other = aaf->RecordsInOtherCodePage();
+  if (!other.empty()) {
+    // The records as the list shows them.
+    std::string list;
+    for (int n = 0; n <= file.LastPosition(); ++n) {
+      const int32_t id = file.GetRecordId(n);
+      if (!std::binary_search(other.begin(), other.end(), id)) continue;
+      std::unique_ptr<TChunkHead> record = aaf->ReadRecord(id);
+      if (!record) continue;
+      CheckAafRecordContent(*record);
+      const std::string first = record->GetAafVorname();
+      const std::string surname = record->GetAafName();
+      list += "\n" + std::to_string(n) + ": " + (first.empty() ? surname : first + " " + surname);
+    }
+    const std::string page = aaf->IsWin1252() ? "in Windows-1252" : "im OEM-Zeichensatz";
+    text += (text.empty() ? "" : "\n\n") + ("In der Datei " + file.GetFileTitle() + " sind diese Horoskope ") +
+            (aaf->IsUtf8() ? "nicht in UTF-8 geschrieben wie die übrigen, sondern " + page
+                           : "in UTF-8 geschrieben, die übrigen " + page) +
+            "; sie werden so gelesen:" + list;
+  }
+  if (!text.empty()) ConfirmBox(text, mtInformation, mbOK);
 }
 
 void ReportUnsettledRecords(CAafDatei& file)

@@ -52,7 +52,9 @@ std::string UnsettledRecordsMessage(const TAafImportFindings& findings, const st
 void ReportUnsettledRecords(CAafDatei& file);
 
 // Says that the file is read in Windows-1252 and not in the OEM code page of
-// its format (and so written, where something is stored into it); nothing
-// for another file. Once, after the user opened it: a copy or a save that
-// opens it again says nothing.
+// its format (and so written, where something is stored into it), and names
+// the records that hold lines in another code page than the rest of the
+// file (UTF-8 among single-byte lines, or the reverse); nothing for another
+// file. Once, after the user opened it: a copy or a save that opens it
+// again says nothing.
 void ReportCodePage(CAafDatei& file);

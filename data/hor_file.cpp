@@ -18,6 +18,7 @@
 #include "core/parameter.h"
 #include "core/section_file.h"
 #include "core/text_services.h"
+#include "data/aaf_file.h"
 #include "data/dat_file.h"
 #include "data/hor_file_durability.h"
 #include "data/hor_file_lock.h"
@@ -145,6 +146,48 @@ std::string NamesCutIn(const CHorDatei& target, THorBasis& horoscope)
   return horoscope.DisplayName() + " (" + keptName + ")";
 }
 
+// A text as the target gives it back once it holds it: a letter its code
+// page lacks comes back as "?". A data file keeps its records in OEM and
+// the notes beside them in Windows-1252 (notes), an exchange file both in
+// the code page it is written in.
+std::string TextAsStored(CHorDatei& target, const std::string& text, bool notes)
+{
+  if (dynamic_cast<const CDatDatei*>(&target))
+    return notes ? Win1252ToUtf8(Utf8ToWin1252(text)) : Oem850ToUtf8(Utf8ToOem850(text));
+  if (auto* exchange = dynamic_cast<CAafDatei*>(&target); exchange && exchange->File())
+    return exchange->File()->FromFileText(exchange->File()->ToFileText(text));
+  return text;
+}
+
+// The line that names a horoscope whose names, note, source, place or
+// index codes hold letters that the target's code page lacks ("?" takes
+// their place there), with the names the target keeps where they lose
+// letters and a word for every other field that does; empty when the
+// target keeps every letter.
+std::string LettersLostIn(CHorDatei& target, THorBasis& horoscope)
+{
+  const auto kept = [&target](const std::string& text, bool notes) { return TextAsStored(target, text, notes); };
+  const auto lost = [&kept](const std::string& text, bool notes) { return kept(text, notes) != text; };
+  std::vector<std::string> what;
+  const std::string first = horoscope.GetVorname(), surname = horoscope.GetNachname();
+  if (lost(first, false) || lost(surname, false)) {
+    const std::string keptFirst = kept(first, false), keptSurname = kept(surname, false);
+    what.push_back(keptFirst.empty() ? keptSurname : keptSurname.empty() ? keptFirst : keptFirst + " " + keptSurname);
+  }
+  if (lost(horoscope.GetNotiz(), false) || lost(horoscope.LongNote, true)) what.push_back("Notiz");
+  if (lost(horoscope.GetSource(), false)) what.push_back("Quelle");
+  if (lost(horoscope.GetOrt().GetName(), false)) what.push_back("Ort");
+  for (int i = 1; i <= 6; ++i)
+    if (lost(horoscope.GetCode(i), false)) {
+      what.push_back("Index");
+      break;
+    }
+  if (what.empty()) return {};
+  std::string line = horoscope.DisplayName() + " (";
+  for (size_t i = 0; i < what.size(); ++i) line += (i ? ", " : "") + what[i];
+  return line + ")";
+}
+
 // Up to 20 lines of a message's list, each on a line of its own.
 std::string ListedLines(const std::vector<std::string>& lines)
 {
@@ -170,6 +213,14 @@ void ReportNamesCut(const std::vector<std::string>& lines, const std::string& ta
   if (lines.empty()) return;
   ConfirmBox("Die Datei " + target + " kann die Namen dieser Horoskope nicht ganz aufnehmen; sie werden gekürzt "
                  "gespeichert:" + ListedLines(lines),
+             mtWarning, mbOK);
+}
+
+void ReportLettersLost(const std::vector<std::string>& lines, const std::string& target)
+{
+  if (lines.empty()) return;
+  ConfirmBox("Die Datei " + target + " kann nicht alle Zeichen dieser Horoskope aufnehmen; an ihrer Stelle steht "
+                 "\"?\":" + ListedLines(lines),
              mtWarning, mbOK);
 }
 
@@ -938,7 +989,7 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     Bulk = true;
     // A horoscope that the other format cannot hold is left out; the others
     // are copied all the same. A failing disk stops the copy.
-    std::vector<std::string> foreign, partners, cut, semicolons;
+    std::vector<std::string> foreign, partners, cut, semicolons, letters;
     for (int n = 0; n <= lastPosition_ && target->WriteFailure().empty(); ++n) {
       std::unique_ptr<THorBasis> h;
       LoadHoroscope(n, h);
@@ -948,6 +999,7 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
           if (HoldsForeignLines(n)) foreign.push_back(h->DisplayName());
           if (std::string lost = PartnersLostIn(*target, *h); !lost.empty()) partners.push_back(lost);
           if (std::string names = NamesCutIn(*target, *h); !names.empty()) cut.push_back(names);
+          if (std::string lost = LettersLostIn(*target, *h); !lost.empty()) letters.push_back(lost);
           if (std::string kept = CommasReplacedIn(commas, *h); !kept.empty()) semicolons.push_back(kept);
         }
         h->SetStored(1);
@@ -958,6 +1010,7 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     if (!replace.CommitFile(*target, true)) return false;
     ReportPartnersLost(partners, target->GetFileTitle());
     ReportNamesCut(cut, target->GetFileTitle());
+    ReportLettersLost(letters, target->GetFileTitle());
     ReportCommasReplaced(semicolons, target->GetFileTitle());
     // What the copies cannot keep stays where it was, and the user hears which.
     if (!foreign.empty()) {
@@ -1490,6 +1543,7 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
     if (std::string lost = PartnersLostIn(file, horoscope); !lost.empty())
       ReportPartnersLost({lost}, file.GetFileTitle());
     if (std::string cut = NamesCutIn(file, horoscope); !cut.empty()) ReportNamesCut({cut}, file.GetFileTitle());
+    if (std::string lost = LettersLostIn(file, horoscope); !lost.empty()) ReportLettersLost({lost}, file.GetFileTitle());
     if (std::string kept = CommasReplacedIn(commas, horoscope); !kept.empty())
       ReportCommasReplaced({kept}, file.GetFileTitle());
   };
@@ -1532,7 +1586,7 @@ namespace {
 // false when any could not be copied. A failing disk ends the copy.
 bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>& leftOut,
                   std::vector<std::string>& partnersLost, std::vector<std::string>& namesCut,
-                  std::vector<std::string>& semicolons)
+                  std::vector<std::string>& semicolons, std::vector<std::string>& lettersLost)
 {
   source.Bulk = true;
   bool ok = true;
@@ -1545,6 +1599,7 @@ bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>
     else {
       if (std::string lost = PartnersLostIn(target, *h); !lost.empty()) partnersLost.push_back(lost);
       if (std::string cut = NamesCutIn(target, *h); !cut.empty()) namesCut.push_back(cut);
+      if (std::string lost = LettersLostIn(target, *h); !lost.empty()) lettersLost.push_back(lost);
       if (std::string kept = CommasReplacedIn(commas, *h); !kept.empty()) semicolons.push_back(kept);
     }
     if (h) h->SetStored(1);
@@ -1580,11 +1635,12 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
     if (!replace.Begin()) return refused();
     std::unique_ptr<CHorDatei> target = replace.OpenScratch();
     if (!target) return refused();
-    std::vector<std::string> partners, cut, semicolons;
-    const bool ok = AppendMarked(source, *target, replace.LeftOut, partners, cut, semicolons);
+    std::vector<std::string> partners, cut, semicolons, letters;
+    const bool ok = AppendMarked(source, *target, replace.LeftOut, partners, cut, semicolons, letters);
     if (!replace.CommitFile(*target, false)) return false;
     ReportPartnersLost(partners, TitleOf(targetName));
     ReportNamesCut(cut, TitleOf(targetName));
+    ReportLettersLost(letters, TitleOf(targetName));
     ReportCommasReplaced(semicolons, TitleOf(targetName));
     return ok;
   }
@@ -1610,11 +1666,12 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
   if (QFileInfo::exists(Q(targetName)) && !replace.CopyFrom(targetName)) return refused();
   std::unique_ptr<CHorDatei> target = replace.OpenScratch();
   if (!target) return refused();
-  std::vector<std::string> partners, cut, semicolons;
-  const bool ok = AppendMarked(source, *target, replace.LeftOut, partners, cut, semicolons);
+  std::vector<std::string> partners, cut, semicolons, letters;
+  const bool ok = AppendMarked(source, *target, replace.LeftOut, partners, cut, semicolons, letters);
   if (!replace.CommitFile(*target, false)) return false;
   ReportPartnersLost(partners, TitleOf(targetName));
   ReportNamesCut(cut, TitleOf(targetName));
+  ReportLettersLost(letters, TitleOf(targetName));
   ReportCommasReplaced(semicolons, TitleOf(targetName));
   return ok;
 }

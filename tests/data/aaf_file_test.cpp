@@ -6,6 +6,7 @@
 #include "calc/kinds/kind_factory.h"
 #include "core/codepage.h"
 #include "core/exceptions.h"
+#include "data/aaf_import_check.h"
 #include "disk_full.h"
 #include "hor_file_fixture.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -761,11 +763,12 @@ TEST_F(AafFileTest, AccessDuringAnotherAccessIsRefused)
 
 }  // namespace
 
-// A file is read in UTF-8 when it begins with the byte-order mark or is
-// valid UTF-8 as a whole with characters past ASCII, and stays so: saved
-// untouched it keeps every byte, its mark included, and a changed record is
-// written in UTF-8 beside the others. Every other file is OEM and is
-// written in OEM, a file of ASCII alone too.
+// A file is written in UTF-8 when it begins with the byte-order mark or
+// holds at least as many lines in UTF-8 as in another code page, and stays
+// so: saved untouched it keeps every byte, its mark included, and a changed
+// record is written in UTF-8 beside the others. Every line in UTF-8 is read
+// in UTF-8, every other one in the code page of the file's other lines.
+// Every other file is OEM and is written in OEM, a file of ASCII alone too.
 TEST_F(AafFileTest, Utf8FilesAreReadAndWrittenInUtf8AndOemFilesInOem)
 {
   const std::string mark = "\xEF\xBB\xBF";
@@ -790,9 +793,10 @@ TEST_F(AafFileTest, Utf8FilesAreReadAndWrittenInUtf8AndOemFilesInOem)
        ascii + Win1252ToOem850("#A93:\xD6z,J\xFCrgen,*,1.2.1960,12:30,K\xF6ln,D\r\n") + "#B93:*,*,*,*,*\r\n\r\n"},
       {"asciiOnly", ascii + ascii, {"Anna Meier", "Anna Meier"},
        ascii + "#A93:\x99z,Anna,*,1.2.1960,12:30,Ort,D\r\n#B93:*,*,*,*,*\r\n\r\n"},
-      // One byte that is not UTF-8 makes the whole file OEM.
-      {"mixed", utf8 + oem, {"J\u251c\u255drgen M\u251c\u255dller", "Jürgen Müller"},
-       utf8 + Win1252ToOem850("#A93:\xD6z,J\xFCrgen,*,1.2.1960,12:30,K\xF6ln,D\r\n") + "#B93:*,*,*,*,*\r\n\r\n"},
+      // A line in OEM does not turn the UTF-8 of the others into OEM.
+      {"mixed", utf8 + oem, {"Jürgen Müller", "Jürgen Müller"}, utf8 + changed("J\xC3\xBCrgen", "K\xC3\xB6ln")},
+      {"markAndOem", mark + ascii + oem, {"Anna Meier", "Jürgen Müller"},
+       mark + ascii + changed("J\xC3\xBCrgen", "K\xC3\xB6ln")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -814,9 +818,9 @@ TEST_F(AafFileTest, Utf8FilesAreReadAndWrittenInUtf8AndOemFilesInOem)
 }
 
 // A file that another program wrote in UTF-16 (or UTF-32), with the
-// byte-order mark that says so, shows its records with every character, is
-// write-protected and says so once; a change and a save leave every byte of
-// it. One whose bytes are no such text is refused with a message, and left
+// byte-order mark that says so or, in UTF-16, without it, shows its records
+// with every character, is write-protected and says so once; a change and a
+// save leave every byte of it. One whose bytes are no such text is refused with a message, and left
 // as it was.
 TEST_F(AafFileTest, WideTextFilesAreReadAndNeverWritten)
 {
@@ -843,6 +847,9 @@ TEST_F(AafFileTest, WideTextFilesAreReadAndNeverWritten)
       {"utf16le", std::string("\xFF\xFE", 2) + units(false, 2), true},
       {"utf16be", std::string("\xFE\xFF", 2) + units(true, 2), true},
       {"utf32le", std::string("\xFF\xFE\0\0", 4) + units(false, 4), true},
+      // Without the mark: its zero bytes tell the byte order.
+      {"utf16leWithoutMark", units(false, 2), true},
+      {"utf16beWithoutMark", units(true, 2), true},
       // An odd byte at the end, and a lone high surrogate.
       {"utf16leCut", std::string("\xFF\xFE", 2) + units(false, 2) + "#", false},
       {"utf16leSurrogate", std::string("\xFF\xFE", 2) + units(false, 2) + std::string("\x00\xD8#\x00", 4), false},
@@ -885,5 +892,314 @@ TEST_F(AafFileTest, WideTextFilesAreReadAndNeverWritten)
     f->Save();
     f->Close(true);
     EXPECT_EQ(Read(path), c.bytes);
+  }
+}
+
+// --- code pages of exchange files ---------------------------------------------------
+
+namespace {
+
+std::string ExchangeRecord(const std::string& surname, const std::string& first)
+{
+  return "#A93:" + surname + "," + first + ",*,3.5.1970,10:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,0\r\n\r\n";
+}
+
+// The word after opening about the file's code pages, as the file window
+// says it; empty when it says nothing.
+std::string CodePageMessage(CAafDatei& file, TScriptedDialogs& dialogs)
+{
+  dialogs.Messages.clear();
+  ReportCodePage(file);
+  std::string told;
+  for (const TMessageLayout& m : dialogs.Messages) told += (told.empty() ? "" : " | ") + m.Message;
+  dialogs.Messages.clear();
+  return told;
+}
+
+}  // namespace
+
+// A file of lines in UTF-8 and lines in another code page reads each line
+// in its own: the lines in UTF-8 as UTF-8, the others by the code page
+// their letters show, and the records of the fewer kind are named once
+// after opening. A byte-order mark makes the file UTF-8 however many lines
+// are not. Lines in OEM whose bytes happen to be UTF-8 too (Í ñ of Íñigo,
+// 0xD6 0xA4) but read as no text stay OEM.
+TEST_F(AafFileTest, LinesInAnotherCodePageAreReadInTheirOwnAndNamedAfterOpening)
+{
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string five = ExchangeRecord("M\xC3\xBCller", "J\xC3\xBCrgen") +
+                           ExchangeRecord("\xC5\x9E" "ahin", "Ay\xC5\x9F" "e") +
+                           ExchangeRecord("Dvo\xC5\x99\xC3\xA1k", "Anton\xC3\xADn") +
+                           ExchangeRecord("Bront\xEB", "Zo\xEB") + ExchangeRecord("G\xC3\xB6the", "Jos\xC3\xA9");
+  const std::vector<std::string> fiveNames = {"Jürgen Müller", "Ayşe Şahin", "Antonín Dvořák", "Zoë Brontë",
+                                              "José Göthe"};
+  const std::string oemThree = ExchangeRecord("M\x81ller", "J\x81rgen") + ExchangeRecord("K\x94nig", "S\x94ren") +
+                               ExchangeRecord("Stra\xE1" "er", "J\x94rg");
+  const std::string cyrillic =
+      ExchangeRecord("\xD0\xA7\xD0\xB0\xD0\xB9\xD0\xBA\xD0\xBE\xD0\xB2\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9",
+                     "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80");
+  struct TCase {
+    const char* file;
+    std::string bytes;
+    std::vector<std::string> names;
+    std::string told;
+  };
+  const auto notUtf8 = [](const std::string& file, const std::string& page, const std::string& list) {
+    return "In der Datei " + file + " sind diese Horoskope nicht in UTF-8 geschrieben wie die übrigen, sondern " +
+           page + "; sie werden so gelesen:" + list;
+  };
+  const TCase cases[] = {
+      {"fuenf.AAF", five, fiveNames, notUtf8("fuenf.AAF", "in Windows-1252", "\n3: Zoë Brontë")},
+      {"marke.AAF", mark + five, fiveNames, notUtf8("marke.AAF", "in Windows-1252", "\n3: Zoë Brontë")},
+      {"markeOem.AAF", mark + cyrillic + oemThree, {"Пётр Чайковский", "Jürgen Müller", "Sören König", "Jörg Straßer"},
+       notUtf8("markeOem.AAF", "im OEM-Zeichensatz", "\n1: Jürgen Müller\n2: Sören König\n3: Jörg Straßer")},
+      {"oemUtf8.AAF", oemThree + cyrillic, {"Jürgen Müller", "Sören König", "Jörg Straßer", "Пётр Чайковский"},
+       "In der Datei oemUtf8.AAF sind diese Horoskope in UTF-8 geschrieben, die übrigen im OEM-Zeichensatz; sie "
+       "werden so gelesen:\n3: Пётр Чайковский"},
+      {"inigo.AAF", oemThree + ExchangeRecord("P\x82rez", "\xD6\xA4igo") + ExchangeRecord("\xD6\xA4iguez", "Ana"),
+       {"Jürgen Müller", "Sören König", "Jörg Straßer", "Íñigo Pérez", "Ana Íñiguez"}, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = P(c.file);
+    Write(path, c.bytes);
+    auto f = OpenAaf(path);
+    ASSERT_EQ(f->Count(), static_cast<int>(c.names.size()));
+    EXPECT_EQ(CodePageMessage(*f, *dialogs_), c.told);
+    for (int n = 0; n < f->Count(); ++n) {
+      EXPECT_EQ(f->GetFullName(n), c.names[size_t(n)]) << n;
+      std::unique_ptr<THorBasis> h = f->GetHoroscope(n);
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(h->DisplayName(), c.names[size_t(n)]);
+      h->SetStored(1);
+    }
+    // Unchanged, the file keeps every byte.
+    ASSERT_TRUE(f->Save());
+    EXPECT_EQ(Read(path), c.bytes);
+  }
+}
+
+namespace {
+
+// The characters of a UTF-8 text, each as its own text.
+std::vector<std::string> Letters(std::string_view utf8)
+{
+  std::vector<std::string> out;
+  for (size_t pos = 0; pos < utf8.size();) {
+    const size_t at = pos;
+    Utf8Decode(utf8, pos);
+    out.emplace_back(utf8.substr(at, pos - at));
+  }
+  return out;
+}
+
+enum class TPage { Utf8, Oem, Win1252 };
+
+// Names as people of many countries bear them, drawn from a seed. In a
+// single-byte code page a letter past ASCII stands between letters of
+// ASCII, as in most European names: such a line is never UTF-8 as well.
+class TNameDraw {
+public:
+  explicit TNameDraw(unsigned seed) : rng_(seed) {}
+
+  std::string Word(TPage page)
+  {
+    if (page != TPage::Utf8) return SingleByteWord(page);
+    switch (Pick(5)) {
+    case 0: return CasedWord(kCyrillicCapitals, kCyrillicSmalls);
+    case 1: return CasedWord(kGreekCapitals, kGreekSmalls);
+    case 2: {
+      std::string w;
+      for (int i = 0, n = 2 + Pick(2); i < n; ++i) w += Any(kHan);
+      return w;
+    }
+    default: return CasedWord(kSharedCapitals + kCentralCapitals, kAscii + kSharedSmalls + kCentralSmalls);
+    }
+  }
+
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+private:
+  std::string Any(const std::string& letters)
+  {
+    const std::vector<std::string> all = Letters(letters);
+    return all[size_t(Pick(int(all.size())))];
+  }
+  // A letter past ASCII at least.
+  std::string CasedWord(const std::string& capitals, const std::string& smalls)
+  {
+    std::string w;
+    do {
+      w = Any(capitals);
+      for (int i = 0, n = 3 + Pick(5); i < n; ++i) w += Any(smalls);
+    } while (std::all_of(w.begin(), w.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    return w;
+  }
+  std::string SingleByteWord(TPage page)
+  {
+    std::string smalls = kSharedSmalls + (page == TPage::Win1252 ? std::string("šžœ") : std::string("ı"));
+    const std::string capitals = kSharedCapitals + (page == TPage::Win1252 ? std::string("ŠŽŒ") : std::string());
+    std::string w = Any(capitals);
+    bool lastAscii = static_cast<unsigned char>(w[0]) < 0x80;
+    bool beyond = !lastAscii;
+    const int n = 4 + Pick(4);
+    for (int i = 0; i < n; ++i) {
+      // One letter past ASCII at least, never two side by side.
+      const bool wide = lastAscii && i + 1 < n && (Pick(3) == 0 || (!beyond && i + 2 >= n));
+      w += wide ? Any(smalls) : Any(kAscii);
+      lastAscii = !wide;
+      beyond = beyond || wide;
+    }
+    return w;
+  }
+
+  static inline const std::string kAscii = "abcdefghiklmnoprstuvwz";
+  static inline const std::string kSharedCapitals = "ABDEFGHKLMNPRSTWÄÖÜÉÅØÇÓÁÚ";
+  static inline const std::string kSharedSmalls = "àáâäåçèéêëìíîïñòóôöøùúûüß";
+  static inline const std::string kCentralCapitals = "ŁŚŻŹĆŘČŠŽĞŞİ";
+  static inline const std::string kCentralSmalls = "łęąśżźćńřěčůďťňğşı";
+  static inline const std::string kCyrillicCapitals = "АБВГДЕЖЗИКЛМНОПРСТУФХЦЧШЭЮЯ";
+  static inline const std::string kCyrillicSmalls = "абвгдежзийклмнопрстуфхцчшщыэюяё";
+  static inline const std::string kGreekCapitals = "ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ";
+  static inline const std::string kGreekSmalls = "αβγδεζηθικλμνξοπρστυφχψω";
+  static inline const std::string kHan = "王李张刘陈杨黄赵吴周";
+  std::mt19937 rng_;
+};
+
+std::string InPage(TPage page, const std::string& utf8)
+{
+  return page == TPage::Oem ? Utf8ToOem850(utf8) : page == TPage::Win1252 ? Utf8ToWin1252(utf8) : utf8;
+}
+
+std::string Utf16Without(const std::string& utf8, bool bigEndian)
+{
+  std::string out;
+  for (const char16_t unit : QString::fromStdString(utf8).toStdU16String()) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return out;
+}
+
+std::string Trimmed(std::string text)
+{
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+// Seeded random names of many scripts and letters, in files of every code
+// page the reader takes: UTF-8 with and without its mark, OEM, Windows-1252,
+// UTF-16 of either byte order without the mark, and UTF-8 and single-byte
+// lines in one file. Every name and note reads as written, and the records
+// in the code page of the fewer lines are named after opening. Each file
+// then goes by "Speichern unter" into a data file and by its marks into a
+// new exchange file (OEM): every record that either of them cannot hold
+// letter for letter, in its names or its note, is named by the save, and no
+// other.
+TEST_F(AafFileTest, RandomNamesOfEveryScriptReadAsWrittenAndEveryLetterLostIsNamed)
+{
+  struct TShape {
+    const char* label;
+    TPage most, fewer;
+    bool mark = false;
+    int utf16 = 0;  // 1 little-endian, 2 big-endian
+  };
+  const TShape shapes[] = {
+      {"utf8", TPage::Utf8, TPage::Utf8},
+      {"utf8Mark", TPage::Utf8, TPage::Oem, true},
+      {"oem", TPage::Oem, TPage::Oem},
+      {"win1252", TPage::Win1252, TPage::Win1252},
+      {"utf16le", TPage::Utf8, TPage::Utf8, false, 1},
+      {"utf16be", TPage::Utf8, TPage::Utf8, false, 2},
+      {"utf8AndWin1252", TPage::Utf8, TPage::Win1252},
+      {"utf8AndOem", TPage::Utf8, TPage::Oem},
+      {"oemAndUtf8", TPage::Oem, TPage::Utf8},
+      {"win1252AndUtf8", TPage::Win1252, TPage::Utf8},
+  };
+  TNameDraw draw(1040);
+  int file = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const TShape& shape : shapes) {
+      const std::string title = std::string(shape.label) + std::to_string(++file);
+      SCOPED_TRACE(title);
+      // Four to six records; one or two of the fewer kind, never the first.
+      const int count = 4 + draw.Pick(3);
+      std::vector<TPage> pages(size_t(count), shape.most);
+      if (shape.fewer != shape.most)
+        for (int k = 0, m = 1 + draw.Pick(2); k < m; ++k) pages[size_t(1 + draw.Pick(count - 1))] = shape.fewer;
+      std::vector<std::string> names, notes;
+      std::string text = shape.mark ? "\xEF\xBB\xBF" : "";
+      // Lines in UTF-8 and in a single-byte code page: the file is written
+      // in the code page of the more (UTF-8 where they are even).
+      int utf8Lines = 0, singleByteLines = 0;
+      for (int n = 0; n < count; ++n) {
+        const TPage page = pages[size_t(n)];
+        const std::string first = draw.Word(page), surname = draw.Word(page);
+        names.push_back(first + " " + surname);
+        std::string note;
+        if (draw.Pick(2) == 0) note = draw.Word(page) + (draw.Pick(2) ? "\r\n" + draw.Word(page) : "");
+        notes.push_back(note);
+        std::string record = ExchangeRecord(surname, first);
+        if (!note.empty()) record.insert(record.size() - 2, "#COM:" + note + "\r\n");
+        text += InPage(page, record);
+        const int lines = 1 + (note.empty() ? 0 : note.find('\n') == std::string::npos ? 1 : 2);
+        (page == TPage::Utf8 ? utf8Lines : singleByteLines) += lines;
+      }
+      const std::string path = P(title + ".AAF");
+      Write(path, shape.utf16 ? Utf16Without(text, shape.utf16 == 2) : text);
+      dialogs_->Messages.clear();
+      dialogs_->Answers = {mrOk, mrOk, mrOk, mrOk};
+      auto f = OpenAaf(path);
+      ASSERT_EQ(f->Count(), count);
+      if (shape.utf16) {
+        ASSERT_EQ(dialogs_->Messages.size(), 1u);
+        EXPECT_NE(dialogs_->Messages[0].Message.find("UTF-16"), std::string::npos);
+      }
+      const std::string told = CodePageMessage(*f, *dialogs_);
+      std::string named;
+      const bool utf8File = shape.mark || (utf8Lines > 0 && utf8Lines >= singleByteLines);
+      for (int n = 0; n < count; ++n) {
+        EXPECT_EQ(f->GetFullName(n), names[size_t(n)]) << n;
+        std::string memo;
+        f->LoadNotes(n, memo);
+        EXPECT_EQ(Trimmed(memo), notes[size_t(n)]) << n;
+        if ((pages[size_t(n)] == TPage::Utf8) != utf8File) named += "\n" + std::to_string(n) + ": " + names[size_t(n)];
+      }
+      const std::string head = "; sie werden so gelesen:";
+      const size_t list = told.find(head);
+      if (named.empty())
+        EXPECT_EQ(list, std::string::npos) << told;
+      else
+        EXPECT_EQ(list == std::string::npos ? told : told.substr(list + head.size()), named) << told;
+
+      // Into a data file, and the marked records into a new exchange file.
+      for (const bool data : {true, false}) {
+        SCOPED_TRACE(data ? "data file" : "exchange file");
+        const std::string target = P(title + (data ? "-kopie.DAT" : "-kopie.AAF"));
+        dialogs_->Messages.clear();
+        dialogs_->Answers = {mrOk, mrOk, mrOk, mrOk};
+        if (data) {
+          std::unique_ptr<CHorDatei> created;
+          ASSERT_TRUE(f->SaveAsKind(target, 1, created));
+        } else {
+          for (int n = 0; n < count; ++n) f->SetState(n, hsMarked, ssSet);
+          ASSERT_TRUE(WriteMarkedTo(*f, target, false));
+        }
+        std::string saveTold;
+        for (const TMessageLayout& m : dialogs_->Messages) saveTold += m.Message + "\n";
+        dialogs_->Messages.clear();
+        std::unique_ptr<CHorDatei> copy = OpenHorDatei(target, 0);
+        ASSERT_TRUE(copy && copy->Count() == count);
+        for (int n = 0; n < count; ++n) {
+          std::string memo;
+          copy->LoadNotes(n, memo);
+          const bool kept = copy->GetFullName(n) == names[size_t(n)] && Trimmed(memo) == notes[size_t(n)];
+          const bool isNamed = saveTold.find("\n" + names[size_t(n)] + " (") != std::string::npos;
+          EXPECT_EQ(isNamed, !kept) << n << ": " << copy->GetFullName(n) << " / " << memo << "\n" << saveTold;
+        }
+      }
+    }
   }
 }
