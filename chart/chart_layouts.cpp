@@ -5,12 +5,14 @@
 #include "core/file_services.h"
 #include "core/ini_file.h"
 #include "core/parameter.h"
+#include "core/text_services.h"
 #include "core/texts.h"
 
 #include <QDir>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -77,25 +79,49 @@ public:
   {
     if (Ini_) Ini_->Section = T(text);
   }
-  int32_t Small(const std::string& key, int32_t def)
+  // The range of a measure: radii, pen widths and symbol sizes from 0, text
+  // positions either side of the centre; the file's other numbers are small
+  // integers or bytes.
+  struct TRange {
+    int32_t Low, High;
+  };
+  static constexpr TRange kSizes{0, kLayoutMeasureMax}, kPositions{-kLayoutMeasureMax, kLayoutMeasureMax},
+      kSmall{-32768, 32767}, kByte{0, 255};
+
+  // A single number of an element.
+  int32_t Small(const std::string& key, int32_t def, TRange range = kSmall)
   {
     if (!Ini_) return def;
-    int32_t v = def;
-    Ini_->ExchangeSmallInt(key, v, def);
+    const size_t before = Ini_->SetAside.size();
+    const int32_t v = Ini_->ExchangeInteger(key, def, INT32_MIN, INT32_MAX, def);
+    Unreadable(before);
+    Check(key, v, range);
     return v;
   }
-  int32_t Byte(const std::string& key, int32_t def)
+  // A single radius.
+  int32_t Radius(const std::string& key, int32_t def) { return Small(key, def, kSizes); }
+  // The count of a section, not part of an element: a fault of its own.
+  int32_t Count(const std::string& key, int32_t def)
   {
-    if (!Ini_) return def;
-    uint8_t v = 0;
-    Ini_->ExchangeByte(key, v, static_cast<uint8_t>(def));
-    return v;
+    const int32_t v = Small(key, def, kByte);
+    Made(true, false);
+    return v >= kByte.Low && v <= kByte.High ? v : def;
   }
-  void Pair(const std::string& key, int32_t& a, int32_t& b, int32_t defA, int32_t defB)
+  void Pair(const std::string& key, int32_t& a, int32_t& b, int32_t defA, int32_t defB, TRange range = kSmall)
   {
     a = defA;
     b = defB;
-    if (Ini_) Ini_->ExchangeIntPair(key, a, b, defA, defB);
+    if (!Ini_) return;
+    const size_t before = Ini_->SetAside.size();
+    Ini_->ExchangeIntPair(key, a, b, defA, defB);
+    Unreadable(before);
+    Check(key, a, range);
+    Check(key, b, range);
+  }
+  // A pair of measures.
+  void Measures(const std::string& key, int32_t& a, int32_t& b, int32_t defA, int32_t defB, TRange range = kSizes)
+  {
+    Pair(key, a, b, defA, defB, range);
   }
   uint16_t Flags(const std::string& key, uint16_t names, int32_t def)
   {
@@ -107,54 +133,66 @@ public:
   {
     return Ini_ ? Ini_->ExchangeString(key, {}, {}, maxLength) : std::string();
   }
-  // The range of a measure: radii, pen widths and symbol sizes from 0, text
-  // positions either side of the centre.
-  struct TRange {
-    int32_t Low, High;
-  };
-  static constexpr TRange kSizes{0, kLayoutMeasureMax}, kPositions{-kLayoutMeasureMax, kLayoutMeasureMax};
-  // A pair of measures. A value outside its range is noted with its key and
-  // section (the defaults lie inside: only the file goes beyond).
-  void Measures(const std::string& key, int32_t& a, int32_t& b, int32_t defA, int32_t defB, TRange range = kSizes)
+  // Whether the element just read is made. A value of an element the file
+  // counts that is no number or outside its range is the file's fault, also
+  // where it would leave the element out (a radius of -1 beside a pen of 1
+  // adds up to nothing); the keys of elements beyond the count are not read
+  // as the file's.
+  bool Made(bool counted, bool made)
   {
-    Pair(key, a, b, defA, defB);
-    Check(key, a, range);
-    Check(key, b, range);
-  }
-  // A single radius; beyond the file's numbers it takes its default, as every
-  // single number does.
-  int32_t Radius(const std::string& key, int32_t def)
-  {
-    const int32_t v = Small(key, def);
-    Check(key, v, kSizes);
-    return v;
-  }
-  // Whether the element just read is made. The first pair beyond the range
-  // in an element that is made is the file's fault.
-  bool Made(bool made)
-  {
-    if (made && Beyond.empty()) Beyond = Noted_;
+    if (counted) Faults.insert(Faults.end(), Noted_.begin(), Noted_.end());
     Noted_.clear();
     return made;
   }
+  void Fault(const std::string& text) { Faults.push_back(text); }
 
-  // The key and section of the file's fault with the range it left; empty
-  // when there is none.
-  std::string Beyond;
+  // The file's faults, one line each, in reading order.
+  std::vector<std::string> Faults;
 
 private:
+  std::string Where(const std::string& key) const { return key + " im Abschnitt [" + Ini_->Section + "]: "; }
+  std::string Written(const std::string& key) const { return TrimBlanks(Ini_->ReadString(Ini_->Section, key, "")); }
   void Check(const std::string& key, int32_t v, TRange range)
   {
-    if (Ini_ && Noted_.empty() && (v < range.Low || v > range.High))
-      Noted_ = key + " im Abschnitt [" + Ini_->Section + "] liegt außerhalb von " + std::to_string(range.Low) +
-               " bis " + std::to_string(range.High);
+    if (!Ini_ || (v >= range.Low && v <= range.High)) return;
+    const std::string line = Where(key) + Written(key) + " liegt außerhalb von " + std::to_string(range.Low) +
+                             " bis " + std::to_string(range.High);
+    if (std::find(Noted_.begin(), Noted_.end(), line) == Noted_.end()) Noted_.push_back(line);
+  }
+  // A value the settings file could not read as a whole number (text, or
+  // beyond 32 bits).
+  void Unreadable(size_t before)
+  {
+    for (size_t i = before; i < Ini_->SetAside.size(); ++i)
+      Noted_.push_back(Where(Ini_->SetAside[i].Key) + Ini_->SetAside[i].Written + " ist keine ganze Zahl");
+    Ini_->SetAside.resize(before);
   }
 
   TMyIniFile* Ini_;
   std::string_view Defaults_;
   size_t Pos_ = 0;
-  std::string Noted_;
+  std::vector<std::string> Noted_;
 };
+
+// Sections that stand more than once in a layout file: only the keys of
+// their first block would be read.
+std::vector<std::string> DoubledSections(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> seen, doubled;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string t = TrimBlanks(line.substr(0, line.find('\r')));
+    if (t.size() < 2 || t.front() != '[') continue;
+    const std::string name = TrimBlanks(t.substr(1, t.find(']') == std::string::npos ? std::string::npos : t.find(']') - 1));
+    const std::string folded = UpperAscii(name);
+    if (std::find(seen.begin(), seen.end(), folded) == seen.end())
+      seen.push_back(folded);
+    else if (std::find(doubled.begin(), doubled.end(), name) == doubled.end())
+      doubled.push_back(name);
+  }
+  return doubled;
+}
 
 // The file of a layout name, whatever the case of its letters; empty when none.
 std::string LayoutPath(const std::string& folder, const std::string& name)
@@ -283,21 +321,25 @@ bool CGdfLayout::ReadLayoutFile(const std::string& folder, const std::string& na
   FileDate = path.empty() ? 0 : FileDateOf(path);
   std::unique_ptr<TMyIniFile> ini;
   if (!path.empty()) ini = std::make_unique<TMyIniFile>(path, kIniRead);
-  const std::string beyond = ReadElements(ini.get(), defaultBytes);
-  if (!beyond.empty()) {
+  std::vector<std::string> faults = ReadElements(ini.get(), defaultBytes);
+  if (!path.empty())
+    for (const std::string& section : DoubledSections(path))
+      faults.push_back("der Abschnitt [" + section + "] steht mehrmals in der Datei; nur sein erster wird gelesen");
+  if (!faults.empty()) {
     // A file edited by hand or damaged: it stays as it is, and the chart is
     // drawn after the built-in layout of the number.
     Clear();
     ReadElements(nullptr, defaultBytes);
-    Fault = "Die Grafikdefinition \"" + path + "\" ist fehlerhaft: ein Wert von " + beyond +
-            ". Die Datei wird nicht verwendet; die Grafik folgt der eingebauten Grafikdefinition.";
+    Fault = "Die Grafikdefinition \"" + path + "\" ist fehlerhaft:";
+    for (const std::string& f : faults) Fault += "\n" + f;
+    Fault += "\nDie Datei wird nicht verwendet; die Grafik folgt der eingebauten Grafikdefinition.";
   }
   ReadInnerCircle_ = InnerCircleRadius;
   for (const auto& e : Elements_) Read_.push_back(e->Clone());
   return ini != nullptr && Fault.empty();
 }
 
-std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& defaultBytes)
+std::vector<std::string> CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& defaultBytes)
 {
   TLayoutReader r(ini, defaultBytes);
 
@@ -311,7 +353,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
   {
     auto f = std::make_unique<CFunktionDef>();
     r.Measures(T(txFunktionen), f->A, f->B, defA, defB);
-    if (r.Made(static_cast<int64_t>(f->A) + f->B != 0)) Append(std::move(f));
+    if (r.Made(true, static_cast<int64_t>(f->A) + f->B != 0)) Append(std::move(f));
   }
 
   // Each section: its default count, then per element its keys; defaults
@@ -319,7 +361,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
   auto section = [&](uint16_t word, auto readElement) {
     r.Section(word);
     const int32_t d = r.Next();
-    const int32_t f = r.Byte(T(txAnzahl), d);
+    const int32_t f = r.Count(T(txAnzahl), d);
     for (int32_t n = 1; n <= std::max(f, d); ++n) readElement(std::to_string(n), n <= d, n <= f);
   };
   const std::string attribute = T(txAttribute), striche = T(txStriche), symbol = T(txSymbol);
@@ -332,7 +374,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     const int32_t dd = r.NextIf(def), ee = r.NextIf(def);
     r.Measures(T(txFontSizeXY) + n, e->D, e->E, dd, ee);
     e->Flags = r.Flags(attribute + n, txZodiacFlags, BuiltInZodiacFlags(r.NextIf(def)));
-    if (r.Made(make && Sum({e->A, e->B, e->C, e->D, e->E, e->Flags}) != 0)) Append(std::move(e));
+    if (r.Made(make, make && Sum({e->A, e->B, e->C, e->D, e->E, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txGradKreise, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CGradkreisDef>();
@@ -341,12 +383,12 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     e->C = r.Radius(T(txLabelKey) + n, r.NextIf(def));
     const int32_t lo = r.NextIf(def), hi = r.NextIf(def);
     int32_t x = lo, y = hi;
-    r.Pair(T(txAnzMinMax) + n, x, y, lo, hi);
+    r.Pair(T(txAnzMinMax) + n, x, y, lo, hi, TLayoutReader::kByte);
     const uint8_t bx = Bound(x, lo), by = Bound(y, hi);
     e->Lower = std::min(bx, by);
     e->Upper = std::max(bx, by);
     e->Flags = r.Flags(attribute + n, txDegreeFlags, BuiltInDegreeFlags(r.NextIf(def)));
-    if (r.Made(make && Sum({e->A, e->B, e->C, e->Lower, e->Upper, e->Flags}) != 0)) Append(std::move(e));
+    if (r.Made(make, make && Sum({e->A, e->B, e->C, e->Lower, e->Upper, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txPlanetenSaetze, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CPlanetDef>();
@@ -354,7 +396,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     r.Measures(striche + n, e->A, e->B, a, b);
     e->C = r.Radius(symbol + n, r.NextIf(def));
     e->Flags = r.Flags(attribute + n, txPlanetFlags, BuiltInPlanetFlags(r.NextIf(def)));
-    if (r.Made(make && Sum({e->A, e->B, e->C, e->Flags}) != 0)) Append(std::move(e));
+    if (r.Made(make, make && Sum({e->A, e->B, e->C, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txFixsternKreise, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CFixDef>();
@@ -362,7 +404,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     r.Measures(striche + n, e->A, e->B, a, b);
     r.Measures(T(txLabelKey) + n, e->C, e->D, r.NextIf(def), e->B);
     e->Flags = r.Flags(attribute + n, txStarFlags, r.NextIf(def));
-    if (r.Made(make && Sum({e->A, e->B, e->C, e->D, e->Flags}) != 0)) Append(std::move(e));
+    if (r.Made(make, make && Sum({e->A, e->B, e->C, e->D, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txHaeuserSysteme, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CHausDef>();
@@ -370,14 +412,14 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     r.Measures(striche + n, e->A, e->B, a, b);
     e->C = r.Radius(T(txLabelKey) + n, r.NextIf(def));
     e->Flags = r.Flags(attribute + n, txHouseFlags, r.NextIf(def));
-    if (r.Made(make && Sum({e->A, e->B, e->C, e->Flags}) != 0)) Append(std::move(e));
+    if (r.Made(make, make && Sum({e->A, e->B, e->C, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txAchsenSaetze, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CAchsenDef>();
     const int32_t a = r.NextIf(def), b = r.NextIf(def);
     r.Measures(striche + n, e->A, e->B, a, b);
     e->Flags = r.Flags(attribute + n, txAxisFlags, r.NextIf(def));
-    if (r.Made(make && Sum({e->A, e->B, e->Flags}) != 0)) Append(std::move(e));
+    if (r.Made(make, make && Sum({e->A, e->B, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txGradStrichKreise, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CGradStrichDef>();
@@ -385,13 +427,13 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     r.Measures(striche + n, e->A, e->B, a, b);
     e->C = r.Small(T(txAbstand) + n, r.NextIf(def));
     e->Flags = r.Flags(attribute + n, txTickFlags, r.NextIf(def));
-    if (r.Made(make && Sum({e->A, e->B, e->C, e->Flags}) != 0)) Append(std::move(e));
+    if (r.Made(make, make && Sum({e->A, e->B, e->C, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txKreise, [&](const std::string& n, bool def, bool make) {
     auto e = std::make_unique<CKreisDef>();
     r.Measures(T(txKreis) + n, e->A, e->B, r.NextIf(def), 1);
     e->Flags = r.Flags(attribute + n, txCircleFlags, 0);
-    if (r.Made(make && Sum({e->A, e->B, e->Flags}) != 0)) Append(std::move(e));
+    if (r.Made(make, make && Sum({e->A, e->B, e->Flags}) != 0)) Append(std::move(e));
   });
   section(txBeschriftung, [&](const std::string& n, bool, bool make) {
     auto e = std::make_unique<CBeschriftungDef>();
@@ -399,7 +441,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     e->D = r.Small(T(txOrientierung) + n, -1);
     e->Flags = r.Flags(attribute + n, txLabelFlags, 0);
     const std::string link = r.Text("Bezug" + n, 40);
-    make = r.Made(make && Sum({e->A, e->D, e->Flags}) != 0);
+    make = r.Made(make, make && Sum({e->A, e->D, e->Flags}) != 0);
     // The ring named gets the number this label ring will have among the
     // label rings made, so a label ring left out moves no link.
     if (make) {
@@ -416,7 +458,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     r.Measures(T(txPosition) + n, e->A, e->B, 0, 0, TLayoutReader::kPositions);
     e->Text = r.Text(T(txText) + n, 255);
     e->Flags = r.Flags(attribute + n, txTextFlags, 0);
-    if (r.Made(make && Sum({e->A, e->B, e->Flags}) != 0)) Append(std::move(e));
+    if (r.Made(make, make && Sum({e->A, e->B, e->Flags}) != 0)) Append(std::move(e));
   });
 
   if (Count(lkCircle) > 0 && Count(lkFunction) > 0) {
@@ -424,7 +466,7 @@ std::string CGdfLayout::ReadElements(TMyIniFile* ini, const std::string& default
     const int32_t last = GetCircleRadius(Count(lkCircle)), first = GetCircleRadius(1);
     InnerCircleRadius = last < f ? last : first < f ? first : 0;
   }
-  return r.Beyond;
+  return r.Faults;
 }
 
 bool CGdfLayout::ReadLayoutFlags(const std::string& folder, const std::string& name)

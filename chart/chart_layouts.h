@@ -25,11 +25,14 @@
 class TMyIniFile;
 
 // What a layout file's measures may be: radii, pen widths and symbol sizes
-// from 0 to the chart's own radius (a radius below 0 draws its ring opposite
-// its places, one far beyond the others shrinks the wheel to a dot), text
-// positions as far on either side of the centre. A file with a measure
-// outside is left (CGdfLayout::Fault).
-inline constexpr int32_t kLayoutMeasureMax = 2400;
+// from 0, text positions as far on either side of the centre. The built-in
+// layouts' radii lie below 240 and every layout is scaled to the chart's
+// radius by its largest one: a radius below 0 draws its ring opposite its
+// places, one far beyond the others shrinks the rest of the wheel to a dot
+// (2400 beside 239 to a tenth). Up to about four times the built-in largest
+// the wheel keeps a quarter of its size or more. A file with a measure
+// outside, or with a number it cannot read, is left (CGdfLayout::Fault).
+inline constexpr int32_t kLayoutMeasureMax = 1000;
 
 // Layout flags of section "Global", bit by bit.
 enum : uint16_t {
@@ -72,8 +75,9 @@ public:
 
   // folder + name + ".gdf", the name found without regard to case. A missing
   // file is read as empty and not created; a file with a measure outside what
-  // the chart can draw (kLayoutMeasureMax) is left, and read as missing, with
-  // the Fault that names it. True when a file was read.
+  // the chart can draw (kLayoutMeasureMax), a number outside its range or
+  // none where one belongs, or a section twice, is left, and read as
+  // missing, with the Fault that names each. True when a file was read.
   bool ReadLayoutFile(const std::string& folder, const std::string& name,
                       const std::string& defaultBytes) override;
   // Only the layout flags of section "Global"; keeps the name.
@@ -127,7 +131,7 @@ private:
   void Append(std::unique_ptr<CBasisDef> element);
   // The elements and the inner circle from the file (null: none) over the
   // default bytes; the key and section of a value beyond the range, if any.
-  std::string ReadElements(TMyIniFile* ini, const std::string& defaultBytes);
+  std::vector<std::string> ReadElements(TMyIniFile* ini, const std::string& defaultBytes);
 
   std::vector<std::unique_ptr<CBasisDef>> Elements_;
   // The elements as read, to scale from again.

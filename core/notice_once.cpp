@@ -1,6 +1,7 @@
 #include "core/notice_once.h"
 
 #include "core/dialogs.h"
+#include "core/ini_file.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -20,4 +21,15 @@ void NoticeOnce(const std::string& message, uint8_t type)
     QMetaObject::invokeMethod(app, [message, type] { ConfirmBox(message, type, mbOK); }, Qt::QueuedConnection);
   else
     ConfirmBox(message, type, mbOK);
+}
+
+void NoticeSetAside(TMyIniFile& ini)
+{
+  if (ini.SetAside.empty()) return;
+  const std::string lines = TMyIniFile::SetAsideLines(ini.SetAside);
+  ini.SetAside.clear();
+  NoticeOnce("Die Einstellungsdatei \"" + ini.FileName() +
+                 "\" enthält Werte, die nicht gelesen werden können oder außerhalb ihres Bereichs liegen; "
+                 "an ihrer Stelle gilt der Standardwert:" + lines,
+             mtWarning);
 }

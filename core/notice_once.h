@@ -6,3 +6,10 @@
 #include <string>
 
 void NoticeOnce(const std::string& message, uint8_t type);
+
+class TMyIniFile;
+
+// Names once the values of a settings file that reading set aside (no
+// number, or outside what the key allows), with the values that took their
+// place, and forgets them.
+void NoticeSetAside(TMyIniFile& ini);

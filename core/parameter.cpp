@@ -1,4 +1,5 @@
 #include "core/parameter.h"
+#include "core/notice_once.h"
 
 #include "core/dialogs.h"
 #include "core/file_services.h"
@@ -113,6 +114,7 @@ void CParameter::Load()
   if (Hooks().DisplaySettings) Hooks().DisplaySettings(*this, kIniRead);
   ExchangeAyanamsas(kIniRead, "Ayanamsa", nullptr);
   ExchangeMainSettings(*IniFile, kIniRead, Main, Services);
+  NoticeSetAside(*IniFile);
   if (Hooks().SelectAspectGroup) Hooks().SelectAspectGroup(*this);
   ClockTime.SetNow();
   ClockTime.SetUniversalTime(ClockTime.GetJulianDay());

@@ -1,6 +1,7 @@
 #include "core/settings_display.h"
 
 #include "core/data_dirs.h"
+#include "core/notice_once.h"
 #include "core/parameter.h"
 
 namespace {
@@ -63,6 +64,7 @@ void InstallDisplaySettingsHooks()
     {
       TMyIniFile grafik(DataFilePath(441), mode);
       ExchangePlanetColours(grafik, *p.IniFile, mode, true, table, s->Colours, s->Weights);
+      NoticeSetAside(grafik);
     }
     p.PlanetTable = table.Codes;
   };
@@ -71,6 +73,7 @@ void InstallDisplaySettingsHooks()
     if (!s) return;
     TMyIniFile grafik(DataFilePath(441), mode);
     ExchangeDisplaySettings(grafik, mode, TableOf(p), s->Colours, s->Display, {});
+    NoticeSetAside(grafik);
     if (mode == kIniRead) p.XorColours = s->Display.XorColours;
   };
   h.AspectColours = [](CParameter& p, uint8_t mode) {

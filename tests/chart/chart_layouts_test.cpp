@@ -294,18 +294,38 @@ TEST_F(ChartLayoutTest, FileValuesOverTheDefaults)
   EXPECT_EQ(AllOf(*d, lkPlanetRing), (std::vector<TValues>{{100, 110, 90, 0x22}}));
   EXPECT_EQ(AllOf(*d, lkHouseRing), (std::vector<TValues>{{70, 195, 92, 0}}));
 
-  // Values that are no numbers, or outside their range, take their defaults.
+  // A part left out takes its default.
   Write("range.gdf",
-        "[Global]\nAttribute=[Klassik,Fixstern]\nFunktionen=50,x\n"
-        "[TierKreise]\nAnzahl=300\nStriche1=150,x\nSymbol1=40000\nFontSizeXY=1,2\nFontSizeXY1=70\n"
+        "[Global]\nAttribute=[Klassik,Fixstern]\nFunktionen=50\n"
         "[GradKreise]\nAnzahl=1\nStriche1=10,20\nAnzMinMax1=30,4\n[Kreise]\nAnzahl=2\nKreis2=55\n");
   d = Read(1, "range");
+  EXPECT_EQ(d->Fault, "");
   EXPECT_EQ(d->Flags, kLayoutKlassik | kLayoutFixstern);
   EXPECT_EQ(ValuesOf(*d, lkFunction, 1), (TValues{50, 0}));
-  EXPECT_EQ(AllOf(*d, lkZodiac), (std::vector<TValues>{{150, 238, 220, 70, 80, 0}}));
   EXPECT_EQ(AllOf(*d, lkDegreeRing), (std::vector<TValues>{{10, 20, 0, 4, 30, 0}}));
   EXPECT_EQ(AllOf(*d, lkCircle), (std::vector<TValues>{{239}, {55}}));
   EXPECT_EQ(d->GetElementValue(lkCircle, 2, laPenWidth), 1);
+
+  // Values that are no numbers, or outside their range, are each named in
+  // reading order, and the file is set aside; a key no element has is none
+  // of the file's values.
+  Write("range.gdf",
+        "[Global]\nAttribute=[Klassik,Fixstern]\nFunktionen=50,x\n"
+        "[TierKreise]\nAnzahl=300\nStriche1=150,x\nSymbol1=40000\nFontSizeXY=1,2\nFontSizeXY1=70\n"
+        "[GradKreise]\nAnzahl=1\nStriche1=10,20\nAnzMinMax1=30,400\n[Kreise]\nAnzahl=2\nKreis2=55\n");
+  d = Read(1, "range");
+  size_t at = 0;
+  for (const char* named : {"Funktionen im Abschnitt [Global]: 50,x ist keine ganze Zahl",
+                            "Anzahl im Abschnitt [TierKreise]: 300 liegt außerhalb von 0 bis 255",
+                            "Striche1 im Abschnitt [TierKreise]: 150,x ist keine ganze Zahl",
+                            "Symbol1 im Abschnitt [TierKreise]: 40000 liegt außerhalb von 0 bis 1000",
+                            "AnzMinMax1 im Abschnitt [GradKreise]: 30,400 liegt außerhalb von 0 bis 255"}) {
+    const size_t next = d->Fault.find(std::string("\n") + named + "\n", at);
+    EXPECT_NE(next, std::string::npos) << named << " in order in: " << d->Fault;
+    if (next != std::string::npos) at = next;
+  }
+  EXPECT_EQ(d->Fault.find("FontSizeXY "), std::string::npos) << d->Fault;
+  EXPECT_EQ(AllOf(*d, lkCircle), AllOf(*Read(1), lkCircle)) << "the built-in layout";
 
   // A file found whatever the case of its name, and its date kept.
   Write("UPPER.GDF", "[Kreise]\nAnzahl=1\nKreis1=123,3\n");
@@ -320,9 +340,9 @@ TEST_F(ChartLayoutTest, FileValuesOverTheDefaults)
 // centre: a radius below 0 would draw its ring's symbols opposite their
 // places, one far beyond the others shrinks the wheel to a dot. A value
 // outside leaves the file as it stands: the layout is the built-in one of its
-// number, and the fault names the file, the section and the key. A single
-// number beyond the range of the file's numbers, -32768 to 32767, takes its
-// default, as every single number does; the tick step is no measure.
+// number, and the fault names the file, the section and the key. The tick
+// step is no measure: it leaves the file outside the file's small integers,
+// -32768 to 32767.
 TEST_F(ChartLayoutTest, MeasuresOutsideWhatTheChartCanDrawLeaveTheFile)
 {
   struct TField {
@@ -350,7 +370,7 @@ TEST_F(ChartLayoutTest, MeasuresOutsideWhatTheChartCanDrawLeaveTheFile)
   const auto star = element(lkStarRing);
   const auto circle = element(lkCircle);
   constexpr int32_t kPair = INT32_MIN;  // no default: the value belongs to a pair
-  constexpr int32_t R = 2400, kNoLimit = INT32_MAX;
+  constexpr int32_t R = kLayoutMeasureMax;
   // Flags where a value could make the element's sum 0, which makes no element.
   const std::vector<TField> fields = {
       {"Global", "Funktionen=", ",100", a(lkFunction), kPair, 0, R},
@@ -387,13 +407,14 @@ TEST_F(ChartLayoutTest, MeasuresOutsideWhatTheChartCanDrawLeaveTheFile)
       {"HaeuserSysteme", "Beschriftung1=", "", c(lkHouseRing), 92, 0, R},
       {"GradStrichKreise", "Abstand1=", "",
        [get = element(lkTicks)](const CGdfLayout& d) { return dynamic_cast<const CGradStrichDef&>(get(d)).C; }, 5,
-       -kNoLimit, kNoLimit},
+       -32768, 32767},
       {"Beschriftung", "Position1=", "\nAttribute1=[Achse]", a(lkLabels), 0, 0, R},
   };
   const auto builtIn = Read(1);
   for (const TField& f : fields)
     for (const int64_t value : {int64_t{INT32_MIN}, int64_t{-32769}, int64_t{-32768}, int64_t{-2401}, int64_t{-2400},
-                                int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{239}, int64_t{2400}, int64_t{2401},
+                                int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{239}, int64_t{1000}, int64_t{1001},
+                                int64_t{2400}, int64_t{2401},
                                 int64_t{30000}, int64_t{32767}, int64_t{32768}, int64_t{INT32_MAX}}) {
       const std::string text = std::string("[") + f.Section + "]\n" +
                                (std::string(f.Section) == "Global" ? "" : "Anzahl=1\n") + f.Before +
@@ -401,14 +422,7 @@ TEST_F(ChartLayoutTest, MeasuresOutsideWhatTheChartCanDrawLeaveTheFile)
       SCOPED_TRACE(text);
       Write("kaputt.gdf", text);
       const auto d = Read(1, "kaputt");
-      const bool single = f.Default != kPair;
-      const bool number = value >= -32768 && value <= 32767;
       const bool drawn = value >= f.Low && value <= f.High;
-      if (single && !number) {
-        EXPECT_EQ(d->Fault, "");
-        EXPECT_EQ(f.Read(*d), f.Default);
-        continue;
-      }
       if (drawn) {
         EXPECT_EQ(d->Fault, "");
         // An element of all zeros is not made.

@@ -4,6 +4,7 @@
 #include "core/data_dirs.h"
 #include "core/format.h"
 #include "core/parameter.h"
+#include "core/text_services.h"
 #include "data/ui/settings_dialogs.h"
 #include "formula/ui/script_prompts.h"
 #include "shell/aspect_orb_dialog.h"
@@ -46,6 +47,25 @@ protected:
   {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  // Each "Aspekt-&Orben..." from here on chooses the radix group once and
+  // keeps the cells its dialog shows: the orbs, then the first weights.
+  void ReadOrbDialogCells(std::vector<std::string>& orbs, std::vector<std::string>& weights)
+  {
+    Dialogs->DialogHandlers["TdlgAuswahl"] = [round = 0](QObject* d) mutable {
+      if (round++ > 0) return static_cast<int>(mrCancel);
+      qobject_cast<TdlgAuswahl*>(d)->Select(1);
+      return static_cast<int>(mrOk);
+    };
+    Dialogs->DialogHandlers["TdlgAspektOrben"] = [this, &orbs, &weights](QObject* o) {
+      auto& d = *qobject_cast<TdlgAspektOrben*>(o);
+      Show(d);
+      for (int r = 0; r < d.sgAspektOrben->rowCount(); ++r) orbs.push_back(d.sgAspektOrben->item(r, 1)->text().toStdString());
+      for (int r = 0; r < 39; ++r) weights.push_back(d.sgGewicht1->item(r, 1)->text().toStdString());
+      d.btClose->click();
+      return d.result();
+    };
   }
 
   // The dialog shown without its own event loop, as a user sees it.
@@ -599,20 +619,7 @@ TEST_F(AspectOrbDialogTest, ValuesBeyondWhatTheDialogTakesAreNamedOnceAndTakenAt
   chart->RefreshViews();
   QApplication::processEvents();
   std::vector<std::string> shownOrbs, shownWeights;
-  Dialogs->DialogHandlers["TdlgAuswahl"] = [round = 0](QObject* d) mutable {
-    if (round++ > 0) return static_cast<int>(mrCancel);
-    qobject_cast<TdlgAuswahl*>(d)->Select(1);
-    return static_cast<int>(mrOk);
-  };
-  Dialogs->DialogHandlers["TdlgAspektOrben"] = [&](QObject* o) {
-    auto& d = *qobject_cast<TdlgAspektOrben*>(o);
-    Show(d);
-    for (int r = 0; r < d.sgAspektOrben->rowCount(); ++r)
-      shownOrbs.push_back(d.sgAspektOrben->item(r, 1)->text().toStdString());
-    for (int r = 0; r < 39; ++r) shownWeights.push_back(d.sgGewicht1->item(r, 1)->text().toStdString());
-    d.btClose->click();
-    return d.result();
-  };
+  ReadOrbDialogCells(shownOrbs, shownWeights);
   Main->Action("menAspektOrben")->trigger();
   QApplication::processEvents();
   chart->RefreshViews();
@@ -635,3 +642,98 @@ TEST_F(AspectOrbDialogTest, ValuesBeyondWhatTheDialogTakesAreNamedOnceAndTakenAt
   EXPECT_DOUBLE_EQ(Set().GetSetOrb(1), 30) << "the conjunctions are found";
   EXPECT_EQ(Bytes(path), written) << "reading leaves the file as it is";
 }
+
+namespace {
+
+// An orb file edited by hand whose values are no numbers the program reads:
+// an orb typed with a German decimal comma is read as meant; text, NaN and a
+// number beyond every double keep the value the shipped set gives, so no
+// aspect is switched off, and each is named once (file, section, key). The
+// chart draws the aspects as it does from a file with those values.
+TEST_F(AspectOrbDialogTest, AnOrbOrWeightThatIsNoNumberKeepsTheShippedValueAndIsNamedOnce)
+{
+  struct TCase {
+    const char* Section;
+    const char* Key;
+    const char* Written;
+    const char* Sound;  // the value the set takes, written as the file would hold it
+    int Row;            // in the dialog's orb grid, or -1 - the row of the weight grid
+    const char* Shown;
+    bool Named;
+  };
+  const TCase cases[] = {
+      {"AspektOrben", "Konjunktion", "10,5", "10.5", 0, "10.5", false},
+      {"AspektOrben", "Quadrat", "NaN", "8", 1, "8", true},
+      {"AspektOrben", "Opposition", "zehn", "10", 2, "10", true},
+      {"AspektOrben", "Trigon", "1e999", "8", 3, "8", true},
+      {"AspektOrben", "Sextil", " 6,5 ", "6.5", 4, "6.5", false},
+      {"AspektOrben", "Quinkunx", "3 Grad", "3", 6, "3", true},
+      {"Planetengewichtung", "Sonne", "abc%", "100%", -1, "100", true},
+      {"Planetengewichtung", "Merkur", "9O%", "90%", -3, "90", true},
+  };
+  const QString path = OrbFile("KLASSIK");
+  const QByteArray shipped = Bytes(path);
+  ASSERT_FALSE(shipped.isEmpty());
+  const auto with = [&](bool damaged) {
+    QByteArray text = shipped;
+    for (const TCase& c : cases) {
+      const QByteArray key = QByteArray("\n") + c.Key + "=";
+      const qsizetype at = text.indexOf(key, text.indexOf(QByteArray("[") + c.Section + "]"));
+      EXPECT_GE(at, 0) << c.Key;
+      const qsizetype end = text.indexOf('\n', at + 1);
+      text.replace(at + key.size(), end - at - key.size() - (text[end - 1] == '\r' ? 1 : 0),
+                   damaged ? c.Written : c.Sound);
+    }
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    return text;
+  };
+
+  Main->ShowChartWindow(Person("Anna", "Muster"), nullptr);
+  QApplication::processEvents();
+  auto* chart = dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart));
+  ASSERT_NE(chart, nullptr);
+  if (!chart->ToolButton("sbAspekte")->isChecked()) chart->ToolButton("sbAspekte")->click();
+  const auto drawn = [&] {
+    Set().CurrentGroup = 0;  // the next use reads the file
+    chart->RefreshViews();
+    QApplication::processEvents();
+    return chart->Picture();
+  };
+  with(false);
+  const QImage sound = drawn();
+  Dialogs->Messages.clear();
+  const QByteArray written = with(true);
+  const QImage damaged = drawn();
+  EXPECT_TRUE(damaged == sound) << "the chart draws every aspect as from the sound file";
+
+  std::vector<std::string> shownOrbs, shownWeights;
+  ReadOrbDialogCells(shownOrbs, shownWeights);
+  Main->Action("menAspektOrben")->trigger();
+  QApplication::processEvents();
+  drawn();
+  QApplication::processEvents();
+
+  ASSERT_EQ(Dialogs->Messages.size(), 1u) << "one message for the file, also after the next uses";
+  const std::string& message = Dialogs->Messages[0].Message;
+  EXPECT_NE(message.find(path.toStdString()), std::string::npos) << message;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Key) + "=" + c.Written);
+    const std::string line = std::string("[") + c.Section + "] " + c.Key + ": ";
+    EXPECT_EQ(message.find(line) != std::string::npos, c.Named) << message;
+    if (c.Named) {
+      EXPECT_NE(message.find(line + TrimBlanks(c.Written) + " wird zu " + c.Shown), std::string::npos) << message;
+    }
+    if (c.Row >= 0) {
+      ASSERT_GT(shownOrbs.size(), static_cast<size_t>(c.Row));
+      EXPECT_EQ(shownOrbs[static_cast<size_t>(c.Row)], c.Shown);
+    } else {
+      ASSERT_GT(shownWeights.size(), static_cast<size_t>(-1 - c.Row));
+      EXPECT_EQ(shownWeights[static_cast<size_t>(-1 - c.Row)], c.Shown);
+    }
+  }
+  EXPECT_EQ(Bytes(path), written) << "reading leaves the file as it is";
+}
+
+}  // namespace

@@ -23,6 +23,21 @@ protected:
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text.data(), static_cast<qint64>(text.size()));
   }
+  static std::string& ClassicLayoutFile() { return Parameter()->Main.Layouts.Files[0]; }
+  // A radix in the classic layout, drawn after the built-in layout (its file
+  // named one that is missing) into builtIn.
+  TGrafForm* OpenClassicChart(QImage& builtIn)
+  {
+    Display().Layout = 1;
+    Display().Function = 0;
+    TGrafForm* chart = Open(Person("Anna", "Muster"));
+    if (!chart) return nullptr;
+    ClassicLayoutFile() = "fehlt";
+    chart->RefreshViews();
+    QApplication::processEvents();
+    builtIn = chart->Picture();
+    return chart;
+  }
   // Alt+Enter, the layout file of that caption on page "Grafikdefinition", OK.
   void ChooseLayoutFile(TGrafForm* chart, const QString& caption)
   {
@@ -62,15 +77,10 @@ TEST_F(ChartLayoutFileTest, ARadiusTheChartCannotDrawSetsTheFileAsideWithOneMess
       {"Kreise", "Kreis1", "30000,1"},            {"HaeuserSysteme", "Striche1", "70,2401"},
       {"Kreise", "Kreis1", "239,-3"},             {"Texte", "Position1", "-2401,0"},
   };
-  Display().Layout = 1;
-  Display().Function = 0;
-  TGrafForm* chart = Open(Person("Anna", "Muster"));
+  QImage builtIn;
+  TGrafForm* chart = OpenClassicChart(builtIn);
   ASSERT_NE(chart, nullptr);
-  std::string& file = Parameter()->Main.Layouts.Files[0];
-  file = "fehlt";
-  chart->RefreshViews();
-  QApplication::processEvents();
-  const QImage builtIn = chart->Picture();
+  std::string& file = ClassicLayoutFile();
   int n = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Section) + " " + c.Key + "=" + c.Value);
@@ -95,6 +105,73 @@ TEST_F(ChartLayoutFileTest, ARadiusTheChartCannotDrawSetsTheFileAsideWithOneMess
     EXPECT_TRUE(chart->Picture() == builtIn) << "the built-in layout, every symbol at its place";
     if (n == 1) Save(chart->Picture(), "layout_file_set_aside.png");
     // Back to the built-in layout for the next file.
+    file = "fehlt";
+    chart->RefreshViews();
+    QApplication::processEvents();
+  }
+}
+
+// A layout file with a value the chart cannot take as written: a radius far
+// beyond the built-in layouts' largest (which would shrink the wheel to a
+// dot), one below 0 (which left its circle out without a word), a number
+// beyond 32 bits or a text where a number belongs, a count or bound beyond a
+// byte, a section written twice. Each is named once with its file, section
+// and key, the file is set aside, and the chart is the built-in one.
+TEST_F(ChartLayoutFileTest, EachValueTheFileCannotHoldIsNamedAndTheFileSetAside)
+{
+  struct TCase {
+    const char* Body;   // after the section "Global"
+    const char* Named;  // in the message
+  };
+  const TCase cases[] = {
+      {"[Kreise]\nAnzahl=1\nKreis1=2400,1\n", "Kreis1 im Abschnitt [Kreise]: 2400,1 liegt außerhalb von 0 bis 1000"},
+      {"[Kreise]\nAnzahl=1\nKreis1=-1,1\n", "Kreis1 im Abschnitt [Kreise]: -1,1 liegt außerhalb von 0 bis 1000"},
+      {"[Kreise]\nAnzahl=1\nKreis1=4294967535,1\n", "Kreis1 im Abschnitt [Kreise]: 4294967535,1 ist keine ganze Zahl"},
+      {"[Kreise]\nAnzahl=1\nKreis1=239,eins\n", "Kreis1 im Abschnitt [Kreise]: 239,eins ist keine ganze Zahl"},
+      {"[TierKreise]\nAnzahl=1\nSymbol1=40000\n", "Symbol1 im Abschnitt [TierKreise]: 40000 liegt außerhalb von 0 bis 1000"},
+      {"[PlanetenSaetze]\nAnzahl=300\n", "Anzahl im Abschnitt [PlanetenSaetze]: 300 liegt außerhalb von 0 bis 255"},
+      {"[Kreise]\nAnzahl=1\nKreis1=239,1\n[Kreise]\nKreis2=200,1\n", "der Abschnitt [Kreise] steht mehrmals"},
+      {"[GradStrichKreise]\nAnzahl=1\nStriche1=195,200\nAbstand1=fuenf\n",
+       "Abstand1 im Abschnitt [GradStrichKreise]: fuenf ist keine ganze Zahl"},
+      {"[GradKreise]\nAnzahl=1\nStriche1=239,200\nAnzMinMax1=3,300\n",
+       "AnzMinMax1 im Abschnitt [GradKreise]: 3,300 liegt außerhalb von 0 bis 255"},
+      {"[HaeuserSysteme]\nAnzahl=1\nStriche1=70,195\nBeschriftung1=92,5\n",
+       "Beschriftung1 im Abschnitt [HaeuserSysteme]: 92,5 ist keine ganze Zahl"},
+      {"[Texte]\nAnzahl=1\nPosition1=0,1001\nText1=x\n", "Position1 im Abschnitt [Texte]: 0,1001 liegt außerhalb von -1000 bis 1000"},
+      {"[Beschriftung]\nAnzahl=1\nPosition1=100\nOrientierung1=99999\n",
+       "Orientierung1 im Abschnitt [Beschriftung]: 99999 liegt außerhalb von -32768 bis 32767"},
+      // At the limit the file is drawn as written: no message.
+      {"[Kreise]\nAnzahl=2\nKreis1=1000,1\nKreis2=239,1\n", nullptr},
+  };
+  QImage builtIn;
+  TGrafForm* chart = OpenClassicChart(builtIn);
+  ASSERT_NE(chart, nullptr);
+  std::string& file = ClassicLayoutFile();
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Body);
+    const std::string name = "schad" + std::to_string(n++);
+    WriteLayout(name + ".gdf", std::string("[Global]\nAttribute=[Klassik]\n") + c.Body);
+    Dialogs->Messages.clear();
+    ChooseLayoutFile(chart, QString::fromStdString(name).toUpper());
+    chart->resize(chart->size() + QSize(1, 0));
+    chart->RefreshViews();
+    QApplication::processEvents();
+    chart->resize(chart->size() - QSize(1, 0));
+    chart->RefreshViews();
+    QApplication::processEvents();
+    if (n == 1) Save(chart->Picture(), "layout_radius_2400.png");
+    if (!c.Named) {
+      EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages[0].Message;
+      EXPECT_FALSE(chart->Picture() == builtIn) << "the file's own layout";
+    } else {
+      ASSERT_EQ(Dialogs->Messages.size(), 1u) << "one message, also after the next drawing";
+      const std::string& message = Dialogs->Messages[0].Message;
+      EXPECT_NE(message.find(name + ".gdf"), std::string::npos) << message;
+      EXPECT_NE(message.find(c.Named), std::string::npos) << message;
+      EXPECT_NE(message.find("Die Datei wird nicht verwendet"), std::string::npos) << message;
+      EXPECT_TRUE(chart->Picture() == builtIn) << "the built-in layout, every symbol at its place";
+    }
     file = "fehlt";
     chart->RefreshViews();
     QApplication::processEvents();

@@ -67,6 +67,17 @@ const std::vector<TCase>& Cases()
 
 class HostileSettingsChart : public ::testing::TestWithParam<size_t> {};
 
+// The values written into a fresh home's settings files, before the start.
+void WriteSettings(const TempHome& home, const std::vector<TValue>& values)
+{
+  SetProgramArguments({});
+  const std::string mainIni = home.Path() + "/config/DALVOS/DALVOS.ini";
+  const std::string grafik = home.Path() + "/data/DALVOS/WPARAM/GRAFIK.INI";
+  for (const std::string& f : {mainIni, grafik}) QDir().mkpath(QFileInfo(QString::fromStdString(f)).absolutePath());
+  TIniFile main(mainIni), graphics(grafik);
+  for (const TValue& v : values) (v.File == kMain ? main : graphics).WriteString(v.Section, v.Key, v.Text);
+}
+
 // Pixels of a picture that are not the chart background.
 int Drawn(const QImage& picture, QRgb background)
 {
@@ -98,14 +109,7 @@ TEST_P(HostileSettingsChart, TheSampleChartIsDrawnAndRedrawnAfterAResize)
   const TCase& c = Cases()[GetParam()];
   SCOPED_TRACE(c.Name);
   TempHome home;
-  SetProgramArguments({});
-  const std::string mainIni = home.Path() + "/config/DALVOS/DALVOS.ini";
-  const std::string grafik = home.Path() + "/data/DALVOS/WPARAM/GRAFIK.INI";
-  for (const std::string& f : {mainIni, grafik}) QDir().mkpath(QFileInfo(QString::fromStdString(f)).absolutePath());
-  {
-    TIniFile main(mainIni), graphics(grafik);
-    for (const TValue& v : c.Values) (v.File == kMain ? main : graphics).WriteString(v.Section, v.Key, v.Text);
-  }
+  WriteSettings(home, c.Values);
   TScriptedDialogScope dialogs;
   auto form = std::make_unique<TMainForm>();
   TGrafForm* chart = OpenSampleChart(*form);
@@ -126,8 +130,80 @@ TEST_P(HostileSettingsChart, TheSampleChartIsDrawnAndRedrawnAfterAResize)
   }
   if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
     chart->Picture().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("hostile-%1.png").arg(GetParam())));
-  EXPECT_EQ(dialogs->Messages.size(), 0u);
+  // Nothing is said but the values of the files that no key takes as written.
+  for (const auto& m : dialogs->Messages) {
+    EXPECT_EQ(m.Message.rfind("Die Einstellungsdatei \"", 0), 0u) << m.Message;
+    const QStringList lines = QString::fromStdString(m.Message).split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      bool ofTheCase = false;
+      for (const TValue& v : c.Values)
+        ofTheCase |= lines[i].startsWith(QString::fromStdString(std::string("[") + v.Section + "] " + v.Key + ": " + v.Text));
+      EXPECT_TRUE(ofTheCase) << lines[i].toStdString();
+    }
+  }
   form.reset();
+}
+
+// Values of the settings files that their keys cannot take as written (no
+// number, or outside what the key allows) were replaced without a word: each
+// is named once at the start, in one message per file, with the value that
+// took its place; the chart is drawn with those.
+TEST(HostileSettingsStart, EachValueSetAsideIsNamedOnceWithWhatTookItsPlace)
+{
+  struct TRow {
+    TFile File;
+    const char* Section;
+    const char* Key;
+    const char* Text;
+    const char* Used;
+  };
+  const TRow rows[] = {
+      {kGrafik, "Optionen", "Harmonic", "0", "1"},
+      {kGrafik, "Optionen", "XXGradTeiler", "100000", "1"},
+      {kGrafik, "Darstellung", "PlanSize-0", "99999", "5"},
+      {kGrafik, "Darstellung", "w0-2", "abc", "0"},
+      {kGrafik, "Darstellung", "b0-1", "256", "0"},
+      {kGrafik, "Funktionen", "RhythmusZahl", "zehn", "7"},
+      {kGrafik, "Funktionen", "SchrittEreignis", "1,5", "1"},
+      {kGrafik, "Farben", "Wid", "rot", "255"},
+      {kMain, "Fonts", "Größe1", "99999", "10"},
+      {kMain, "Fonts", "Größe2", "8pt", "8"},
+  };
+  TempHome home;
+  std::vector<TValue> values;
+  for (const TRow& r : rows) values.push_back({r.File, r.Section, r.Key, r.Text});
+  WriteSettings(home, values);
+  TScriptedDialogScope dialogs;
+  auto form = std::make_unique<TMainForm>();
+  TGrafForm* chart = OpenSampleChart(*form);
+  ASSERT_NE(chart, nullptr);
+  chart->resize(800, 600);
+  QApplication::processEvents();
+  EXPECT_GT(chart->HitList().Count(), 10) << "the chart is drawn";
+
+  ASSERT_EQ(dialogs->Messages.size(), 2u) << "one message per file";
+  for (const TRow& r : rows) {
+    const std::string line = std::string("\n[") + r.Section + "] " + r.Key + ": " + r.Text + " wird zu " + r.Used;
+    int found = 0;
+    for (const auto& m : dialogs->Messages)
+      if (m.Message.find(line) != std::string::npos) {
+        ++found;
+        EXPECT_NE(m.Message.find(r.File == kMain ? "DALVOS.ini" : "GRAFIK.INI"), std::string::npos) << m.Message;
+        EXPECT_EQ(m.Type, mtWarning);
+      }
+    EXPECT_EQ(found, 1) << line;
+  }
+  const TDisplaySettings& display = DisplayStateOf(*Parameter())->Display;
+  EXPECT_EQ(display.HarmonicDivisor, 1);
+  EXPECT_EQ(display.DegreeDivisor, 1);
+  EXPECT_EQ(display.SymbolSize[0], 5);
+  form.reset();
+
+  // The settings are stored as they were used, so the next start has
+  // nothing to say.
+  TIniFile main(home.Path() + "/config/DALVOS/DALVOS.ini"), graphics(home.Path() + "/data/DALVOS/WPARAM/GRAFIK.INI");
+  for (const TRow& r : rows)
+    EXPECT_EQ((r.File == kMain ? main : graphics).ReadString(r.Section, r.Key, ""), r.Used) << r.Key;
 }
 
 // A chart whose painting fails (here a harmonic chart of a divisor no
