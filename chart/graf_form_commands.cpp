@@ -412,6 +412,10 @@ void TGrafForm::sbTauschClick()
 {
   if (!Slots_[1]) return;
   std::swap(Slots_[0], Slots_[1]);
+  // Each horoscope shows the points of the ring it moved to, as it would had
+  // it been handed to that ring.
+  ApplyRingSelection(0, *Slots_[0]);
+  ApplyRingSelection(1, *Slots_[1]);
   MainWindow().UpdateMenuState(meCurrentHoroscope, Slots_[0].get());
   MainWindow().UpdateMenuState(meSecondHoroscope, Slots_[1].get());
   RefreshViews();

@@ -224,9 +224,43 @@ TEST_F(RingSelectionsTest, PagingAPairKeepsEachRingsSelection)
   Display().Chart2Points = outerAtStart;
 }
 
-// Clara and David exchanged with Alt+F8, David's ring showing the outer
-// selection; a double-click on David hands him to the inner ring, which
-// already holds him: he shows the inner selection there.
+// Clara's chart with her solar return (Ctrl+O), the rings exchanged with
+// Alt+F8: each horoscope takes the selection of the ring it moves to, and
+// keeps it when the inner ring is paged (Ctrl+Left) or the outer
+// one gets a transit (Ctrl+T).
+TEST_F(RingSelectionsTest, ExchangedRingsShowTheirOwnSelections)
+{
+  IFileWindow* file = nullptr;
+  TGrafForm* chart = ChartFromSample(file, kClara);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NE(Selected(Display().Chart1Points), Selected(Display().Chart2Points));
+  Activate(chart);
+  Key(chart, Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(chart->HoroscopeCount(), 2);
+  ASSERT_EQ(chart->GetChartHoroscope(1)->GetKind(), 1);
+  Activate(chart);
+  Key(chart, Qt::Key_F8, Qt::AltModifier);
+  ASSERT_EQ(chart->GetChartHoroscope(0)->GetKind(), 1) << "the solar return is inside";
+  EXPECT_EQ(Text(Drawn(*chart, 1)), Text(Selected(Display().Chart1Points))) << "the solar return inside";
+  EXPECT_EQ(Text(Drawn(*chart, 2)), Text(Selected(Display().Chart2Points))) << "Clara outside";
+  ExpectFreshPair(*chart, "Alt+F8");
+  const struct {
+    int Key;
+    const char* Name;
+  } keys[] = {{Qt::Key_Left, "Ctrl+Left"}, {Qt::Key_T, "Ctrl+T"}};
+  for (const auto& key : keys) {
+    Activate(chart);
+    Key(chart, key.Key, Qt::ControlModifier);
+    ASSERT_EQ(chart->HoroscopeCount(), 2) << key.Name;
+    EXPECT_EQ(Text(Drawn(*chart, 1)), Text(Selected(Display().Chart1Points))) << key.Name;
+    EXPECT_EQ(Text(Drawn(*chart, 2)), Text(Selected(Display().Chart2Points))) << key.Name;
+    ExpectFreshPair(*chart, key.Name);
+  }
+}
+
+// Clara and David exchanged with Alt+F8; a double-click on David hands him
+// to the inner ring, which already holds him: he shows the inner selection
+// there.
 TEST_F(RingSelectionsTest, AHoroscopeHandedToTheRingHoldingItTakesThatRingsSelection)
 {
   IFileWindow* file = SampleFile();
