@@ -73,6 +73,11 @@ void ExchangeWindowSettings(TMyIniFile& ini, TWindowSettings& s, const TSettings
   ini.ExchangeText("LetzteDatei", s.LastFile,
                    s.ReopenLastFile ? services.HoroscopeFolder + "BEISPIEL.DAT" : std::string());
   ExchangeRange(ini, "DateiPosition", s.LastFilePosition, 0, 32767, 0);
+  // The file window keeps its frame under the same key ("Datei" and
+  // "Position"): a rectangle there is the window's place, no damaged number.
+  if (!ini.SetAside.empty() && ini.SetAside.back().Key == "DateiPosition" &&
+      ini.SetAside.back().Written.find(',') != std::string::npos)
+    ini.SetAside.pop_back();
 }
 
 namespace {

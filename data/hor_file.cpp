@@ -174,7 +174,11 @@ std::string LettersLostIn(CHorDatei& target, THorBasis& horoscope)
     const std::string keptFirst = kept(first, false), keptSurname = kept(surname, false);
     what.push_back(keptFirst.empty() ? keptSurname : keptSurname.empty() ? keptFirst : keptFirst + " " + keptSurname);
   }
-  if (lost(horoscope.GetNotiz(), false) || lost(horoscope.LongNote, true)) what.push_back("Notiz");
+  // A note of its own is shown from the notes file; the record's short copy
+  // of it only stands in where there is none.
+  const bool noteLost =
+      horoscope.LongNote.empty() ? lost(horoscope.GetNotiz(), false) : lost(horoscope.LongNote, true);
+  if (noteLost) what.push_back("Notiz");
   if (lost(horoscope.GetSource(), false)) what.push_back("Quelle");
   if (lost(horoscope.GetOrt().GetName(), false)) what.push_back("Ort");
   for (int i = 1; i <= 6; ++i)

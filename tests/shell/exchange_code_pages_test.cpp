@@ -175,6 +175,11 @@ TEST_F(ExchangeCodePagesTest, LettersADataFileCannotHoldAreNamedWhenSaved)
   // The note of the first: its one line in the record.
   EXPECT_EQ(bytes.substr(21, 7), std::string("\x06??????", 7));
 
+  // "Speichern unter" leaves the window on namen.DAT: the exchange file is
+  // opened again for the chart stored from it.
+  file = OpenWritten("namen2.aaf", utf8);
+  ASSERT_NE(file, nullptr);
+  TakeMessages();
   StoreChartOfEntry(file, 2, Home.File("chart.DAT"));
   const std::vector<std::string> stored = TakeMessages("Zeichen");
   ASSERT_EQ(stored.size(), 1u);
