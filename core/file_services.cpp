@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -299,6 +299,27 @@ std::string TempFileBeside(std::string_view target, bool keepExtension, std::str
   return made;
 }
 
+namespace {
+
+// ".~" and six letters or digits: the tag TempFileBeside puts in a name.
+bool IsScratchTag(std::string_view s) {
+  if (s.size() != 8 || s[0] != '.' || s[1] != '~') return false;
+  return std::all_of(s.begin() + 2, s.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
+// entry is "." + stem + tag + tail.
+bool IsScratchName(std::string_view entry, std::string_view stem, std::string_view tail) {
+  if (entry.size() != 1 + stem.size() + 8 + tail.size() || entry[0] != '.') return false;
+  entry.remove_prefix(1);
+  if (entry.substr(0, stem.size()) != stem) return false;
+  entry.remove_prefix(stem.size());
+  return IsScratchTag(entry.substr(0, 8)) && entry.substr(8) == tail;
+}
+
+}  // namespace
+
 std::vector<std::string> LeftoverTempsOf(std::string_view target) {
   const std::string t = PathFromStored(target);
   std::string dir;
@@ -307,16 +328,31 @@ std::vector<std::string> LeftoverTempsOf(std::string_view target) {
   std::string base;
   std::string ext;
   SplitExtension(name, base, ext);
-  const QString tag = QStringLiteral("\\.~[A-Za-z0-9]{6}");
-  const QRegularExpression beside(QStringLiteral("^\\.") + QRegularExpression::escape(Q(name)) + tag + "$");
-  const QRegularExpression withExt(QStringLiteral("^\\.") + QRegularExpression::escape(Q(base)) + tag +
-                                   QRegularExpression::escape(Q(ext)) + "$");
-  const QDir qdir(dir.empty() ? QStringLiteral(".") : Q(dir));
   std::vector<std::string> found;
-  for (const QString& e : qdir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    if (beside.match(e).hasMatch() || (!ext.empty() && withExt.match(e).hasMatch()))
-      found.push_back(dir.empty() ? S(e) : JoinPath(dir, S(e)));
+  // Opened on every file's opening: one pass over the folder's names, and a
+  // look at a file's kind only for the few names that match.
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return found;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view entry(e->d_name);
+    if (entry.empty() || entry[0] != '.') continue;
+    if (!IsScratchName(entry, name, {}) && (ext.empty() || !IsScratchName(entry, base, ext))) continue;
+    std::string path = dir.empty() ? std::string(entry) : JoinPath(dir, std::string(entry));
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) != 0) continue;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    }
+    if (type == DT_DIR) continue;
+    if (type == DT_LNK) {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    }
+    found.push_back(std::move(path));
   }
+  ::closedir(d);
+  std::sort(found.begin(), found.end());
   return found;
 }
 
