@@ -287,9 +287,10 @@ TEST_F(RingSelectionsTest, AHoroscopeHandedToTheRingHoldingItTakesThatRingsSelec
 
 // Seeded sequences of what a user does with one chart window: a point of
 // either ring switched in "Planeten", persons to the pair memories, a
-// double-click in the file window, Ctrl+F9, a derived-chart button, the
-// entry dialog's solar return with "Grafik", paging. After every step ring
-// k draws exactly the points of selection k.
+// double-click in the file window, Ctrl+F9, a derived-chart button or its
+// key, the entry dialog's solar return with "Grafik", paging, the rings
+// exchanged with Alt+F8. After every step ring k draws exactly the points of
+// selection k.
 TEST_F(RingSelectionsTest, EachRingDrawsItsOwnSelectionWhateverTheUserDoes)
 {
   const std::vector<uint8_t> innerAtStart = Display().Chart1Points, outerAtStart = Display().Chart2Points;
@@ -309,7 +310,7 @@ TEST_F(RingSelectionsTest, EachRingDrawsItsOwnSelectionWhateverTheUserDoes)
     ASSERT_EQ(ChartWindow(), chart);
     for (int step = 0; step < 20; ++step) {
       std::string path = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
-      switch (pick(8)) {
+      switch (pick(10)) {
         case 0:
         case 1: {
           const int page = chart->HoroscopeCount() == 2 ? pick(2) : 0;
@@ -348,6 +349,22 @@ TEST_F(RingSelectionsTest, EachRingDrawsItsOwnSelectionWhateverTheUserDoes)
         case 6:
           Trigger(chart, "menSolar");
           path += "Solar… Grafik";
+          break;
+        case 7: {
+          const struct {
+            int Key;
+            const char* Name;
+          } keys[] = {{Qt::Key_T, "Ctrl+T"}, {Qt::Key_O, "Ctrl+O"}, {Qt::Key_2, "Ctrl+2"}};
+          const auto& key = keys[pick(3)];
+          Activate(chart);
+          Key(chart, key.Key, Qt::ControlModifier);
+          path += key.Name;
+          break;
+        }
+        case 8:
+          Activate(chart);
+          Key(chart, Qt::Key_F8, Qt::AltModifier);
+          path += "Alt+F8";
           break;
         default: {
           const bool next = pick(2) == 0;
