@@ -9,6 +9,7 @@
 #include "calc/kinds/kind_factory.h"
 #include "core/data_dirs.h"
 #include "core/dialogs.h"
+#include "core/keep_picture.h"
 #include "core/parameter.h"
 #include "core/ui/mru_file_list.h"
 #include "data/dat_file.h"
@@ -640,6 +641,7 @@ TEST(KilledProgram, ANewFileThatHasNoNameYetGivesItsClientsBackAtTheNextStart)
         EXPECT_EQ(dialogs->Messages[0].Message.rfind("Für DATEN_", 0), 0u) << dialogs->Messages[0].Message;
         EXPECT_NE(dialogs->Messages[0].Message.find(" gibt es Änderungen vom "), std::string::npos)
             << dialogs->Messages[0].Message;
+        KeepPicture(dialogs->Messages[0], "never_saved_offered");
         // "Nein" keeps no saved version: the file was never saved.
         const std::string no = "Mit \"Nein\" werden sie verworfen, und mit ihnen die ganze Datei: sie wurde nie "
                                "gespeichert.";

@@ -7,6 +7,7 @@
 #include "child_process.h"
 #include "disk_full.h"
 #include "file_permissions.h"
+#include "core/keep_picture.h"
 #include "data/hor_file_replace.h"
 #include "data/ui/date_edit.h"
 
@@ -191,6 +192,7 @@ TEST_F(HorFileRecoveryTest, AProgramKilledBeforeTheSaveLeavesItsChangesToBeOffer
   Dialogs->Answers = {mrYes};
   OpenThroughMenu(clients);
   ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  KeepPicture(Dialogs->Messages[0], "unsaved_changes_offered");
   EXPECT_EQ(Dialogs->Messages[0].Message,
             "Für KUNDEN.DAT gibt es Änderungen vom " + when.toStdString() +
                 ", die nicht gespeichert wurden, weil das Programm nicht ordnungsgemäß beendet wurde: 3 Horoskope "
@@ -761,6 +763,7 @@ TEST_F(HorFileRecoveryTest, AJournalThatCannotBeReadWhollyIsToldAndKeptAndOneOfA
     OpenThroughMenu(name);
     EXPECT_EQ(Dialogs->Messages.size(), 1u);
     if (Dialogs->Messages.size() != 1u) continue;
+    KeepPicture(Dialogs->Messages[0], QString::fromStdString("journal_fault_" + std::to_string(&fault - faults.data())));
     const std::string told = Dialogs->Messages[0].Message;
     EXPECT_EQ(told.rfind(fault.Starts, 0), 0u) << told;
     EXPECT_NE(told.find(fault.Says), std::string::npos) << told;

@@ -128,7 +128,7 @@ TEST_F(ExchangeCodePagesTest, ARecordInWindows1252AmongUtf8RecordsIsReadInItsOwn
     const std::string name = mark.empty() ? "gemischt.aaf" : "gemischt_marke.aaf";
     IFileWindow* file = OpenWritten(name, mark + five);
     ASSERT_NE(file, nullptr);
-    const std::vector<std::string> told = TakeMessages();
+    const std::vector<std::string> told = TakeMessages("", QString::fromStdString("opened_" + name));
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], "In der Datei " + name + " sind diese Horoskope nicht in UTF-8 geschrieben wie die übrigen, "
                        "sondern in Windows-1252; sie werden so gelesen:\n3: Zoë Brontë");

@@ -5,6 +5,7 @@
 #include "calc/horoscope_record.h"
 #include "core/julian.h"
 #include "core/parameter.h"
+#include "core/keep_picture.h"
 #include "core/ui/hot_keys.h"
 #include "data/aaf_file.h"
 #include "data/ui/file_commands.h"
@@ -243,11 +244,18 @@ protected:
     return out;
   }
 
-  // The messages shown so far, and forgets them.
+  int MessagesKept_ = 0;
+
+  // The messages shown so far, and forgets them. With DALVOS_PICTURES each
+  // is kept as a picture, named after the test.
   std::vector<std::string> TakeMessages()
   {
     std::vector<std::string> out;
-    for (const TMessageLayout& m : Dialogs->Messages) out.push_back(m.Message);
+    for (const TMessageLayout& m : Dialogs->Messages) {
+      out.push_back(m.Message);
+      KeepPicture(m, QStringLiteral("%1-%2").arg(testing::UnitTest::GetInstance()->current_test_info()->name())
+                         .arg(++MessagesKept_));
+    }
     Dialogs->Messages.clear();
     return out;
   }
