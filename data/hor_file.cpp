@@ -256,6 +256,30 @@ bool g_openRefusalShown = false;
 
 }  // namespace
 
+bool TStoreLosses::Store(CHorDatei& target, THorBasis& horoscope, const std::function<bool()>& store)
+{
+  TAafCommaWatch commas;
+  if (!store()) return false;
+  if (std::string lost = PartnersLostIn(target, horoscope); !lost.empty()) partners_.push_back(lost);
+  if (std::string names = NamesCutIn(target, horoscope); !names.empty()) cut_.push_back(names);
+  if (std::string lost = LettersLostIn(target, horoscope); !lost.empty()) letters_.push_back(lost);
+  if (std::string kept = CommasReplacedIn(commas, horoscope); !kept.empty()) semicolons_.push_back(kept);
+  return true;
+}
+
+bool TStoreLosses::Append(CHorDatei& target, THorBasis& horoscope, std::vector<std::string>& leftOut)
+{
+  return Store(target, horoscope, [&] { return AppendOrLeaveOut(target, horoscope, leftOut); });
+}
+
+void TStoreLosses::Report(const std::string& title) const
+{
+  ReportPartnersLost(partners_, title);
+  ReportNamesCut(cut_, title);
+  ReportLettersLost(letters_, title);
+  ReportCommasReplaced(semicolons_, title);
+}
+
 IHorFileHost& HorFileHost() { return g_host ? *g_host : g_standInHost; }
 void SetHorFileHost(IHorFileHost* host) { g_host = host; }
 void SetAafDateiMaker(THorDateiMaker maker) { g_aafMaker = maker; }
@@ -993,29 +1017,20 @@ bool CHorDatei::SaveAsKind(const std::string& name, int kind, std::unique_ptr<CH
     Bulk = true;
     // A horoscope that the other format cannot hold is left out; the others
     // are copied all the same. A failing disk stops the copy.
-    std::vector<std::string> foreign, partners, cut, semicolons, letters;
+    std::vector<std::string> foreign;
+    TStoreLosses losses;
     for (int n = 0; n <= lastPosition_ && target->WriteFailure().empty(); ++n) {
       std::unique_ptr<THorBasis> h;
       LoadHoroscope(n, h);
       if (h) {
-        TAafCommaWatch commas;
-        if (AppendOrLeaveOut(*target, *h, replace.LeftOut)) {
-          if (HoldsForeignLines(n)) foreign.push_back(h->DisplayName());
-          if (std::string lost = PartnersLostIn(*target, *h); !lost.empty()) partners.push_back(lost);
-          if (std::string names = NamesCutIn(*target, *h); !names.empty()) cut.push_back(names);
-          if (std::string lost = LettersLostIn(*target, *h); !lost.empty()) letters.push_back(lost);
-          if (std::string kept = CommasReplacedIn(commas, *h); !kept.empty()) semicolons.push_back(kept);
-        }
+        if (losses.Append(*target, *h, replace.LeftOut) && HoldsForeignLines(n)) foreign.push_back(h->DisplayName());
         h->SetStored(1);
       }
     }
     target->Bulk = false;
     Bulk = wasBulk;
     if (!replace.CommitFile(*target, true)) return false;
-    ReportPartnersLost(partners, target->GetFileTitle());
-    ReportNamesCut(cut, target->GetFileTitle());
-    ReportLettersLost(letters, target->GetFileTitle());
-    ReportCommasReplaced(semicolons, target->GetFileTitle());
+    losses.Report(target->GetFileTitle());
     // What the copies cannot keep stays where it was, and the user hears which.
     if (!foreign.empty()) {
       ConfirmBox("Diese Horoskope enthalten Zeilen anderer Programme, die " + target->GetFileTitle() +
@@ -1542,20 +1557,13 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
                mbOK);
     return false;
   };
-  // A pair stored into a data file without its partners' birth data says so.
-  const auto tellPartnersLost = [&](CHorDatei& file, const TAafCommaWatch& commas) {
-    if (std::string lost = PartnersLostIn(file, horoscope); !lost.empty())
-      ReportPartnersLost({lost}, file.GetFileTitle());
-    if (std::string cut = NamesCutIn(file, horoscope); !cut.empty()) ReportNamesCut({cut}, file.GetFileTitle());
-    if (std::string lost = LettersLostIn(file, horoscope); !lost.empty()) ReportLettersLost({lost}, file.GetFileTitle());
-    if (std::string kept = CommasReplacedIn(commas, horoscope); !kept.empty())
-      ReportCommasReplaced({kept}, file.GetFileTitle());
-  };
+  // What the file could not keep of the horoscope (a pair's partners'
+  // birth data, letters, ...) is told once it is stored.
+  TStoreLosses losses;
   if (intoOpenFile) {
     try {
-      TAafCommaWatch commas;
-      const bool ok = StoreInto(*openFile, horoscope, position);
-      if (ok) tellPartnersLost(*openFile, commas);
+      const bool ok = losses.Store(*openFile, horoscope, [&] { return StoreInto(*openFile, horoscope, position); });
+      if (ok) losses.Report(openFile->GetFileTitle());
       return ok;
     } catch (const Exception& e) {
       return refused(*openFile, e);
@@ -1569,10 +1577,9 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
   }
   bool ok = false;
   try {
-    TAafCommaWatch commas;
-    ok = StoreInto(*file, horoscope, position);
+    ok = losses.Store(*file, horoscope, [&] { return StoreInto(*file, horoscope, position); });
     if (ok) ok = file->QuerySave(true) == 1;
-    if (ok) tellPartnersLost(*file, commas);
+    if (ok) losses.Report(file->GetFileTitle());
   } catch (const Exception& e) {
     ok = refused(*file, e);
   }
@@ -1588,9 +1595,7 @@ namespace {
 
 // Appends the marked records of a file, with their notes, to another file;
 // false when any could not be copied. A failing disk ends the copy.
-bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>& leftOut,
-                  std::vector<std::string>& partnersLost, std::vector<std::string>& namesCut,
-                  std::vector<std::string>& semicolons, std::vector<std::string>& lettersLost)
+bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>& leftOut, TStoreLosses& losses)
 {
   source.Bulk = true;
   bool ok = true;
@@ -1598,14 +1603,7 @@ bool AppendMarked(CHorDatei& source, CHorDatei& target, std::vector<std::string>
     if (!source.TestState(n, hsMarked)) continue;
     std::unique_ptr<THorBasis> h;
     source.LoadHoroscope(n, h);
-    TAafCommaWatch commas;
-    if (!h || !AppendOrLeaveOut(target, *h, leftOut)) ok = false;
-    else {
-      if (std::string lost = PartnersLostIn(target, *h); !lost.empty()) partnersLost.push_back(lost);
-      if (std::string cut = NamesCutIn(target, *h); !cut.empty()) namesCut.push_back(cut);
-      if (std::string lost = LettersLostIn(target, *h); !lost.empty()) lettersLost.push_back(lost);
-      if (std::string kept = CommasReplacedIn(commas, *h); !kept.empty()) semicolons.push_back(kept);
-    }
+    if (!h || !losses.Append(target, *h, leftOut)) ok = false;
     if (h) h->SetStored(1);
   }
   source.Bulk = false;
@@ -1639,13 +1637,10 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
     if (!replace.Begin()) return refused();
     std::unique_ptr<CHorDatei> target = replace.OpenScratch();
     if (!target) return refused();
-    std::vector<std::string> partners, cut, semicolons, letters;
-    const bool ok = AppendMarked(source, *target, replace.LeftOut, partners, cut, semicolons, letters);
+    TStoreLosses losses;
+    const bool ok = AppendMarked(source, *target, replace.LeftOut, losses);
     if (!replace.CommitFile(*target, false)) return false;
-    ReportPartnersLost(partners, TitleOf(targetName));
-    ReportNamesCut(cut, TitleOf(targetName));
-    ReportLettersLost(letters, TitleOf(targetName));
-    ReportCommasReplaced(semicolons, TitleOf(targetName));
+    losses.Report(TitleOf(targetName));
     return ok;
   }
   {
@@ -1670,13 +1665,10 @@ bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append
   if (QFileInfo::exists(Q(targetName)) && !replace.CopyFrom(targetName)) return refused();
   std::unique_ptr<CHorDatei> target = replace.OpenScratch();
   if (!target) return refused();
-  std::vector<std::string> partners, cut, semicolons, letters;
-  const bool ok = AppendMarked(source, *target, replace.LeftOut, partners, cut, semicolons, letters);
+  TStoreLosses losses;
+  const bool ok = AppendMarked(source, *target, replace.LeftOut, losses);
   if (!replace.CommitFile(*target, false)) return false;
-  ReportPartnersLost(partners, TitleOf(targetName));
-  ReportNamesCut(cut, TitleOf(targetName));
-  ReportLettersLost(letters, TitleOf(targetName));
-  ReportCommasReplaced(semicolons, TitleOf(targetName));
+  losses.Report(TitleOf(targetName));
   return ok;
 }
 

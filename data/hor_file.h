@@ -526,6 +526,25 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
 bool WriteMarkedTo(CHorDatei& source, const std::string& targetName, bool append,
                    std::string* failure = nullptr);
 
+// What horoscopes lose on their way into a file that cannot hold all of
+// them: a pair's partners' birth data, the end of long names, letters the
+// file's code page lacks, commas an exchange file cannot keep. Gathered
+// while they go in, told after, one message for each kind.
+class TStoreLosses {
+public:
+  // Runs store, which puts the horoscope into target, and notes what the
+  // target kept of it when it did; store's answer.
+  bool Store(CHorDatei& target, THorBasis& horoscope, const std::function<bool()>& store);
+  // Appends the horoscope to target; false, with the horoscope named in
+  // leftOut, when the target did not take it (a date beyond the ephemeris).
+  bool Append(CHorDatei& target, THorBasis& horoscope, std::vector<std::string>& leftOut);
+  // The messages, for a target of this title.
+  void Report(const std::string& title) const;
+
+private:
+  std::vector<std::string> partners_, cut_, letters_, semicolons_;
+};
+
 // Gives a horoscope the notes that its record in the file it came from
 // holds now (a data file's notes as their text); one whose record is no
 // longer there loses the notes it carried. A horoscope of no file keeps its own.

@@ -272,6 +272,7 @@ void TAuslForm::SaveCalendarAs(const std::string& fileName)
       target = ownFile.get();
     }
     TObjectList& lines = Engine.Result(ltCalendar);
+    TStoreLosses losses;
     for (int i = 0; i < lines.GetCount(); ++i) {
       const auto* e = dynamic_cast<const TEvent*>(lines.GetObject(i));
       if (!e) continue;
@@ -283,15 +284,17 @@ void TAuslForm::SaveCalendarAs(const std::string& fileName)
         text->WriteLine(PlotLine(*e));
       } else {
         chart->SetNachname(chart->GetNachname() + " (" + FormatZodiacPos(0, 0, e->Pos1) + ")");
-        if (!target->Append(*chart)) break;
+        if (!losses.Store(*target, *chart, [&] { return target->Append(*chart); })) break;
       }
       THorBasis0::SetStoredSafe(chart.get(), 1);
     }
     if (text) text->Close();
+    bool written = true;
     if (replace)
-      replace->CommitFile(*ownFile, false);
+      written = replace->CommitFile(*ownFile, false);
     else if (ownFile)
       ownFile->Close(false);
+    if (written) losses.Report(TitleOf(fileName));
   } catch (const EInOutError& error) {
     ShowMessageForm("", error.what(), mtError, false, 0, "", 0, mbOK);
   }

@@ -158,7 +158,7 @@ public:
     file.LoadHoroscope(n, h);
     file.Bulk = false;
     if (h) {
-      Hits_->Append(*h);
+      Losses_.Store(*Hits_, *h, [&] { return Hits_->Append(*h); });
       THorBasis0::SetStoredSafe(h.get(), 1);
     }
   }
@@ -260,6 +260,7 @@ public:
     Replace_.reset();
     // A failure was told with its cause.
     if (!written) return;
+    Losses_.Report(TitleOf(HitsName_));
     if (count == 0) {
       ConfirmBox("Es wurden keine Treffer gefunden!", mtInformation, mbOK);
       return;
@@ -280,6 +281,7 @@ private:
   std::unique_ptr<THorFileReplace> Replace_;
   std::unique_ptr<CHorDatei> Hits_;
   std::string HitsName_;
+  TStoreLosses Losses_;  // what the hits file could not keep of the hits
 };
 
 }  // namespace

@@ -886,3 +886,46 @@ TEST_F(ListOutputTest, EveryListsRtfShowsEachLineOnOneLine)
 }
 
 #include "list_output_test.moc"
+
+// The calendar's charts stand at the clock's place. A place with letters
+// the code page of a data file or of a new exchange file (OEM 850) lacks
+// ("Łódź") is kept there with "?": the save into a new file, and the append
+// to it, name every chart concerned (up to twenty, then "...").
+TEST_F(ListOutputTest, CalendarChartsWhosePlaceTheFileCannotHoldAreNamed)
+{
+  Parameter()->ClockPlace.SetName("Łódź");
+  TAuslForm* form = CalendarList();
+  const std::vector<const TEvent*> events = CalendarEvents(*form);
+  ASSERT_FALSE(events.empty());
+  for (const std::string title : {"kalender.DAT", "kalender.aaf"}) {
+    SCOPED_TRACE(title);
+    const auto expectNamed = [&](const TMessageLayout& m) {
+      const QStringList lines = QString::fromStdString(m.Message).split('\n');
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines[0].toStdString(), "Die Datei " + title +
+                                            " kann nicht alle Zeichen dieser Horoskope aufnehmen; an ihrer Stelle "
+                                            "steht \"?\":");
+      const qsizetype listed = std::min<qsizetype>(static_cast<qsizetype>(events.size()), 20);
+      ASSERT_EQ(lines.size(), 1 + listed + (events.size() > 20 ? 1 : 0)) << m.Message;
+      for (qsizetype i = 1; i <= listed; ++i) EXPECT_TRUE(lines[i].endsWith(" (Ort)")) << lines[i].toStdString();
+      if (events.size() > 20) EXPECT_EQ(lines.back(), QStringLiteral("..."));
+    };
+    SaveAs = Home.File(title);
+    Dialogs->Messages.clear();
+    form->sbSaveAsClick();
+    ASSERT_EQ(Dialogs->Messages.size(), 1u);
+    expectNamed(Dialogs->Messages[0]);
+    std::unique_ptr<CHorDatei> made = OpenHorDatei(SaveAs, omReadOnly);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->LastPosition(), static_cast<int>(events.size()) - 1);
+    EXPECT_EQ(made->GetHoroscope(0)->GetOrt().GetName(), "?ód?");
+    made.reset();
+
+    Dialogs->Messages.clear();
+    Dialogs->Answers = {mrYes};  // "Anhängen"
+    form->sbSaveAsClick();
+    ASSERT_EQ(Dialogs->Messages.size(), 2u);
+    EXPECT_EQ(Dialogs->Messages[0].Message, SaveAs + " existiert !");
+    expectNamed(Dialogs->Messages[1]);
+  }
+}

@@ -618,3 +618,60 @@ TEST_F(FileSearchTest, AKilledConversionsScratchFileIsNeitherListedNorSearched)
 }
 
 }  // namespace
+
+// Hits copied into a file that cannot hold all they carry: the letters a
+// data file's code page lacks (from an exchange file another program wrote
+// in UTF-8), the commas of an exchange file's values. Whether the hits file
+// is made anew or the hits appended to it, one message names every hit
+// concerned with what the file keeps, before the count of the hits; a hit
+// the file keeps whole is not named.
+TEST_F(FileSearchTest, HitsThatTheHitsFileCannotHoldWholeAreNamed)
+{
+  const auto record = [](const std::string& surname, const std::string& first) {
+    return "#A93:" + surname + "," + first + ",*,3.5.1970,10:00,Berlin,D\r\n#B93:*,52n31,13e24,1hE00,0\r\n";
+  };
+  const std::string exchange = Home.File("fremd.aaf");
+  WriteBytes(exchange, record("Чайковский", "Пётр") + record("Müller", "Jürgen") + record("Wałęsa", "Łukasz"));
+  std::vector<TPerson> people = People();
+  people[4].Place = "Wien, Innere Stadt";
+  const std::string data = MakeDat("test.DAT", people);
+  struct TCase {
+    const char* What;
+    std::string Source;
+    int Field;
+    std::string Text;
+    std::string Hits;
+    std::vector<std::string> Told;  // between the question and the count
+    int Count;
+  } const cases[] = {
+      {"letters into a data file", exchange, TdlgRecherche::sfOrt, "Berlin", "treffer.DAT",
+       {"Die Datei treffer.DAT kann nicht alle Zeichen dieser Horoskope aufnehmen; an ihrer Stelle steht \"?\":\n"
+        "Пётр Чайковский (???? ??????????)\nŁukasz Wałęsa (?ukasz Wa??sa)"},
+       3},
+      {"commas into an exchange file", data, TdlgRecherche::sfOrt, "Wien", "treffer.aaf",
+       {"Die Datei treffer.aaf kann kein Komma in Namen, Orten, Ländern und Kennungen aufnehmen; bei diesen "
+        "Horoskopen steht dort ein Semikolon:\nDora Kurz (Wien; Innere Stadt)"},
+       6},  // every entry but those of Müllerdorf and Müllerhausen
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TEditForm* w = OpenWindow(c.Source);
+    TakeMessages();
+    const std::string hits = Home.File(c.Hits);
+    Commands.HitsTarget = hits;
+    Script({0, c.Field, c.Text, false, 0, 2});
+    Dialogs->Answers = {mrYes, mrOk, mrCancel};  // create it; do not open it
+    Key(w, Qt::Key_F4);
+    std::vector<std::string> told = {"Datei " + hits + " neu anlegen ?"};
+    told.insert(told.end(), c.Told.begin(), c.Told.end());
+    told.push_back("Es wurden " + std::to_string(c.Count) + " Treffer in Datei \"" + hits + "\" geschrieben.");
+    EXPECT_EQ(TakeMessages(), told);
+    // Appended to the hits file of the first search.
+    Dialogs->Answers = {mrYes, mrOk, mrCancel};  // "Anhängen"; do not open it
+    Key(w, Qt::Key_F4);
+    told.front() = hits + " existiert !";
+    told.back() = "Es wurden " + std::to_string(2 * c.Count) + " Treffer in Datei \"" + hits + "\" geschrieben.";
+    EXPECT_EQ(TakeMessages(), told);
+    for (QMdiSubWindow* sub : Area().subWindowList()) delete sub;
+  }
+}
