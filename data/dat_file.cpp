@@ -154,7 +154,7 @@ bool CDatDatei::Open(const std::string& name, int mode)
   writeProtected_ = IsWriteProtected();
   const bool mayWrite = !writeProtected_ && lock_ && !IsLockedByOther();
   // Another program that holds the lock may write records in place.
-  readAheadAllowed_ = lock_ && !IsLockedByOther();
+  keepRecordsRead_ = lock_ && !IsLockedByOther();
   readAhead_ = {};
   lastReadId_ = -2;
   const std::string ownNotes = NotesFileName(fileName_);
@@ -273,7 +273,7 @@ bool CDatDatei::ReadStoredRecord(int32_t id, TARec& rec)
   auto* bytes = reinterpret_cast<char*>(stored.Bytes.data());
   const uint64_t writes = g_dataFileWrites.load(std::memory_order_relaxed);
   const bool ahead = readAhead_.Holds(id, writes);
-  if (!ahead && readAheadAllowed_ && id == lastReadId_ + 1) {
+  if (!ahead && keepRecordsRead_ && id == lastReadId_ + 1) {
     // A run through the file (a search, the list being painted): the next
     // records come with this one. Only this program writes the file while
     // it holds its lock, and every write of it drops what was read ahead.
@@ -385,6 +385,9 @@ bool CDatDatei::AccessRecord(int n, bool put, TARec& record)
     StateAt(slot) &= static_cast<uint8_t>(~hsChecked);
   }
   if (!(StateAt(slot) & hsChecked)) CheckRecord(record, n, slot);
+  // Where another program may have written the record since, it is read
+  // from the disk again the next time it is asked for.
+  if (!put && !keepRecordsRead_) return true;
 
   // A record written through takes the place of the entry used least
   // recently; so does any record while the cache is full.

@@ -137,7 +137,10 @@ private:
     }
   };
   TReadAhead readAhead_;
-  bool readAheadAllowed_ = false;
+  // Whether records read are kept in memory (read ahead, or in the cache)
+  // and given again from there: only while this program holds the file's
+  // lock. Another program that holds it may write records in place.
+  bool keepRecordsRead_ = false;
   int32_t lastReadId_ = -2;
   // Note sections of deleted records, deleted once the save has dropped the
   // records from the file.

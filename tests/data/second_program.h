@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,23 @@ public:
     return answer;
   }
 
+  // Gives record n of the file it holds the surname, written in its place
+  // on the disk at once, as another program does that stores a horoscope
+  // over its record; true when the record was written.
+  bool StoreSurname(int n, const std::string& surname)
+  {
+    if (Pid_ <= 0 || Up_ < 0 || surname.size() > 255) return false;
+    std::string command = "p";
+    const int32_t number = n;
+    command.append(reinterpret_cast<const char*>(&number), sizeof number);
+    command += static_cast<char>(surname.size());
+    command += surname;
+    if (::write(Down_, command.data(), command.size()) != static_cast<ssize_t>(command.size())) return false;
+    pollfd p{Up_, POLLIN, 0};
+    char answer = 0;
+    return ::poll(&p, 1, kWaitMs) == 1 && ::read(Up_, &answer, 1) == 1 && answer == '1';
+  }
+
   // Closes the file and ends.
   void Stop()
   {
@@ -82,9 +100,21 @@ private:
       std::unique_ptr<CHorDatei> file;
       const char answer = OpenAsAnotherProgram(path, file);
       (void)!::write(up[1], &answer, 1);
-      if (hold) {
-        char c = 0;
-        (void)!::read(down[0], &c, 1);
+      char c = 0;
+      while (hold && ::read(down[0], &c, 1) == 1 && c == 'p') {
+        int32_t n = 0;
+        uint8_t length = 0;
+        std::string surname;
+        bool read = ReadAll(down[0], &n, sizeof n) && ReadAll(down[0], &length, 1);
+        surname.resize(length);
+        read = read && ReadAll(down[0], surname.data(), length);
+        bool written = false;
+        if (read && file && !file->IsWriteProtected()) {
+          file->SetName(n, surname);
+          written = file->FlushModified() && file->GetName(n) == surname;
+        }
+        const char done = written ? '1' : '0';
+        (void)!::write(up[1], &done, 1);
       }
       file.reset();
       ::_exit(0);
@@ -101,8 +131,22 @@ private:
     pollfd p{up[0], POLLIN, 0};
     char answer = 0;
     if (::poll(&p, 1, kWaitMs) != 1 || ::read(up[0], &answer, 1) != 1) answer = 0;
-    ::close(up[0]);
+    if (hold)
+      Up_ = up[0];
+    else
+      ::close(up[0]);
     return answer;
+  }
+
+  static bool ReadAll(int fd, void* to, size_t length)
+  {
+    auto* bytes = static_cast<char*>(to);
+    for (size_t got = 0; got < length;) {
+      const ssize_t n = ::read(fd, bytes + got, length - got);
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+    }
+    return true;
   }
 
   void Wait()
@@ -118,6 +162,8 @@ private:
       }
     }
     ::close(Down_);
+    if (Up_ >= 0) ::close(Up_);
+    Up_ = -1;
     Pid_ = 0;
   }
 
@@ -125,4 +171,5 @@ private:
   pid_t Pid_ = 0;
   pid_t LastPid_ = 0;
   int Down_ = -1;
+  int Up_ = -1;
 };

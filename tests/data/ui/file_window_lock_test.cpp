@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QSysInfo>
 
+#include <set>
+
 namespace {
 
 class FileWindowLockTest : public FileWindowTest {
@@ -97,6 +99,44 @@ TEST_F(FileWindowLockTest, AFileInUseElsewhereOpensWriteProtectedAndKeepsEveryBy
   TakeMessages();
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_EQ(ReadBytes(notes), notesBefore);
+}
+
+// While another program holds the file it may write records in their
+// places. Wherever the user goes next, by line or by page, the entry shows
+// its record as the disk holds it then: one the list drew, the one the user
+// stood on, and those further down that this program had not shown yet.
+TEST_F(FileWindowLockTest, RecordsThatTheProgramHoldingTheFileWritesShowAsWritten)
+{
+  const int count = 60;
+  const std::string path = MakeDat("geteilt.DAT", Numbered(count));
+  TSecondProgram other;
+  ASSERT_EQ(other.Hold(path), 'o');
+  auto* details = Add<TNotesDetails>("Details");
+  TEditForm* w = OpenThroughTheMenu(path);
+  ASSERT_NE(w, nullptr);
+  TakeMessages();
+  ASSERT_TRUE(w->Datei()->IsWriteProtected());
+  // The list drawn, and read down a few entries.
+  w->SetItemIndex(0);
+  for (int n = 1; n <= 3; ++n) Key(w, Qt::Key_Down);
+  ASSERT_NE(details->H, nullptr);
+  ASSERT_EQ(details->H->GetNachname(), "Name3");
+
+  for (int n = 0; n < count; ++n) ASSERT_TRUE(other.StoreSurname(n, "Neu" + std::to_string(n)));
+  std::set<int> visited;
+  for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home, Qt::Key_Down, Qt::Key_Down,
+                            Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Up}) {
+    Key(w, key);
+    const int n = w->GetItemIndex();
+    SCOPED_TRACE(n);
+    visited.insert(n);
+    EXPECT_EQ(details->H->GetNachname(), "Neu" + std::to_string(n));
+    // As the list draws the entry.
+    EXPECT_EQ(w->Datei()->GetFullName(n), "Vorname" + std::to_string(n) + " Neu" + std::to_string(n));
+  }
+  EXPECT_GE(visited.size(), 7u);
+  EXPECT_TRUE(visited.count(3) && visited.count(count - 1));
+  other.Stop();
 }
 
 // Clients copied (In-Datei) into a file that another program holds: after
