@@ -340,6 +340,82 @@ TEST_F(ExchangeSpellingsTest, APlaceOfTheUsersOwnFileIsFoundWithItsZone)
   ExpectChartAt(file, 0, c.longitude, c.latitude, JulianDayAt(c.zone, c.day, c.month, c.year, c.hour, c.minute));
 }
 
+// Entries of one name are one place only within 10' of each other, the
+// two coordinates taken together: namesakes on one meridian but far apart
+// along it (Elze, 0' east and 28' north of each other; Reichelsheim, 2' and
+// 38'), on one parallel but far apart along it (Selters, 32' and 1'), and
+// namesakes just beyond 10' (Krasnodon, 10' and 1') are places to choose
+// from, and the record is named after the opening with the place taken,
+// the larger; two entries just within it (Cartoceto, 4' and 9') are one
+// place, and nothing is said of it. The arc minutes are those of the atlas.
+TEST_F(ExchangeSpellingsTest, NamesakesAreOnePlaceOnlyWithinTenArcMinutes)
+{
+  struct TNamesakes {
+    const char* place;
+    const char* country;
+    int lonMin, latMin;  // of the larger entry, in the atlas
+    const char* zone;
+    bool named;
+  };
+  const TNamesakes cases[] = {
+      {"Elze", "D", 584, 3127, "Europe/Berlin", true},
+      {"Reichelsheim", "D", 530, 2983, "Europe/Berlin", true},
+      {"Selters", "D", 497, 3031, "Europe/Berlin", true},
+      {"Krasnodon", "UA", 2384, 2898, "Europe/Kiev", true},
+      {"Cartoceto", "I", 769, 2617, "Europe/Rome", false},
+  };
+  std::string text;
+  std::string named;
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const TNamesakes& c = cases[n];
+    text += DayRecord("Fall" + std::to_string(n), c.place, c.country);
+    if (c.named)
+      named += "\n" + std::to_string(n) + ": Test Fall" + std::to_string(n) + ": " + c.place + ", " + c.country +
+               " \u2013 " + c.place + " (" + c.country + ")";
+  }
+  IFileWindow* file = OpenFile("namensvettern.aaf", text, int(std::size(cases)));
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Dialogs->Messages.size(), 1u);
+  EXPECT_EQ(Dialogs->Messages[0].Message,
+            "Bei diesen Horoskopen der Datei namensvettern.aaf passt der Ortsname zu mehreren Orten oder nur zum "
+            "Anfang eines Ortsnamens; sie werden mit dem genannten Ort berechnet:" +
+                named);
+  Dialogs->Messages.clear();
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const TNamesakes& c = cases[n];
+    SCOPED_TRACE(c.place);
+    ExpectChartAt(file, int(n), c.lonMin / 60.0, c.latMin / 60.0, JulianDayAt(c.zone, 15, 7, 1980, 14, 0),
+                  0.1 / 60);
+  }
+}
+
+// A place of the user's own file that lies within 10' of an atlas place
+// whose name begins as its own (the first ten letters) keeps the clocks of
+// that place, even where the atlas's place nearest to it kept others: the
+// user's "Puerto Vallarta Nord" by the airport lies in Jalisco on the
+// city's Central time, 4' from the atlas's Puerto Vallarta but only 1.4'
+// from Las Jarretaderas across the river, in Nayarit, which kept Mountain
+// time until 2010.
+TEST_F(ExchangeSpellingsTest, AUserPlaceNamedAfterAnAtlasPlaceBesideItKeepsThatPlacesClocks)
+{
+  const double longitude = -(105 + 15 / 60.0), latitude = 20 + 41 / 60.0;
+  {
+    COrtSet places;
+    COrt place;
+    place.SetName("Puerto Vallarta Nord");
+    place.CountryCode = "MEX";
+    place.SetLongitude(longitude);
+    place.SetLatitude(latitude);
+    place.SizeCode = 255;
+    places.InsertUserPlace(place);
+  }
+  const TSpellingCase c = {"Puerto Vallarta Nord", "MEX", longitude, latitude, "America/Mexico_City", 15, 7, 2005, 14, 0};
+  IFileWindow* file = OpenFile("vallarta.aaf", Record("Flug", c), 1);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(Dialogs->Messages.empty()) << Dialogs->Messages.front().Message;
+  ExpectChartAt(file, 0, c.longitude, c.latitude, JulianDayAt(c.zone, c.day, c.month, c.year, c.hour, c.minute));
+}
+
 // What the record itself settles is not asked about: a Julian day without a
 // zone may lie up to 14 hours further from the clock time than one with a
 // zone, and coordinates settle a country field that reads two ways.
