@@ -335,14 +335,14 @@ TEST_F(ChartLayoutTest, FileValuesOverTheDefaults)
   EXPECT_NE(d->FileDate, 0u);
 }
 
-// Radii, pen widths and symbol sizes of a layout file lie between 0 and the
-// chart's own radius, 2400, and text positions as far on either side of the
-// centre: a radius below 0 would draw its ring's symbols opposite their
-// places, one far beyond the others shrinks the wheel to a dot. A value
-// outside leaves the file as it stands: the layout is the built-in one of its
-// number, and the fault names the file, the section and the key. The tick
-// step is no measure: it leaves the file outside the file's small integers,
-// -32768 to 32767.
+// Radii, pen widths and symbol sizes of a layout file lie between 0 and 1000,
+// about four times the built-in layouts' largest radius (239), and text
+// positions as far on either side of the centre: a radius below 0 would draw
+// its ring's symbols opposite their places, one far beyond the others shrinks
+// the wheel to a dot (2400 beside 239 to a tenth). A value outside leaves the
+// file as it stands: the layout is the built-in one of its number, and the
+// fault names the file, the section and the key. The tick step is no measure:
+// it leaves the file outside the file's small integers, -32768 to 32767.
 TEST_F(ChartLayoutTest, MeasuresOutsideWhatTheChartCanDrawLeaveTheFile)
 {
   struct TField {
@@ -370,7 +370,8 @@ TEST_F(ChartLayoutTest, MeasuresOutsideWhatTheChartCanDrawLeaveTheFile)
   const auto star = element(lkStarRing);
   const auto circle = element(lkCircle);
   constexpr int32_t kPair = INT32_MIN;  // no default: the value belongs to a pair
-  constexpr int32_t R = kLayoutMeasureMax;
+  // The limit as a user reads it in the message, not the program's constant.
+  constexpr int32_t R = 1000;
   // Flags where a value could make the element's sum 0, which makes no element.
   const std::vector<TField> fields = {
       {"Global", "Funktionen=", ",100", a(lkFunction), kPair, 0, R},

@@ -140,8 +140,10 @@ TEST_F(ChartLayoutFileTest, EachValueTheFileCannotHoldIsNamedAndTheFileSetAside)
       {"[Texte]\nAnzahl=1\nPosition1=0,1001\nText1=x\n", "Position1 im Abschnitt [Texte]: 0,1001 liegt außerhalb von -1000 bis 1000"},
       {"[Beschriftung]\nAnzahl=1\nPosition1=100\nOrientierung1=99999\n",
        "Orientierung1 im Abschnitt [Beschriftung]: 99999 liegt außerhalb von -32768 bis 32767"},
-      // At the limit the file is drawn as written: no message.
+      // At the limit the file is drawn as written: no message; one beyond, it
+      // is set aside.
       {"[Kreise]\nAnzahl=2\nKreis1=1000,1\nKreis2=239,1\n", nullptr},
+      {"[Kreise]\nAnzahl=2\nKreis1=1001,1\nKreis2=239,1\n", "Kreis1 im Abschnitt [Kreise]: 1001,1 liegt außerhalb von 0 bis 1000"},
   };
   QImage builtIn;
   TGrafForm* chart = OpenClassicChart(builtIn);

@@ -23,7 +23,11 @@ struct TValue {
   const char* Section;
   const char* Key;
   const char* Text;
+  // A number its key cannot take as written, which the start names; a switch
+  // beside it that chooses what is drawn is sound.
+  bool SetAside = false;
 };
+constexpr bool kNamed = true;
 
 struct TCase {
   const char* Name;
@@ -34,33 +38,36 @@ const std::vector<TCase>& Cases()
 {
   static const std::vector<TCase> cases = {
       {"rhythm ring of two billion units a house",
-       {{kGrafik, "Funktionen", "RhythmusZahl", "2114695808"}, {kGrafik, "Optionen", "Rhythmusanzeige", "1"}}},
+       {{kGrafik, "Funktionen", "RhythmusZahl", "2114695808", kNamed}, {kGrafik, "Optionen", "Rhythmusanzeige", "1"}}},
       {"rhythm ring with dates of a cycle far away",
-       {{kGrafik, "Funktionen", "RhythmusZahl", "1e300"},
+       {{kGrafik, "Funktionen", "RhythmusZahl", "1e300", kNamed},
         {kGrafik, "Optionen", "Rhythmusanzeige", "2"},
-        {kGrafik, "Optionen", "Rhythmus-Startzyklus", "32767"}}},
+        {kGrafik, "Optionen", "Rhythmus-Startzyklus", "32767", kNamed}}},
       {"rhythm ring with dates from a start beyond every calendar",
-       {{kGrafik, "Optionen", "Rhythmusanzeige", "2"}, {kGrafik, "Optionen", "Rhythmus-Startdatum", "1e300"}}},
-      {"symbol size of a billion", {{kGrafik, "Darstellung", "PlanSize-0", "1e9"}}},
-      {"negative symbol size", {{kGrafik, "Darstellung", "PlanSize-0", "-1e9"}}},
-      {"clock zone of two billion hours", {{kMain, "Uhrparameter", "ZonenZeit", "2100115012"}}},
-      {"harmonic of minus 1e308", {{kGrafik, "Optionen", "Harmonic", "-1e308"}}},
+       {{kGrafik, "Optionen", "Rhythmusanzeige", "2"}, {kGrafik, "Optionen", "Rhythmus-Startdatum", "1e300", kNamed}}},
+      {"symbol size of a billion", {{kGrafik, "Darstellung", "PlanSize-0", "1e9", kNamed}}},
+      {"negative symbol size", {{kGrafik, "Darstellung", "PlanSize-0", "-1e9", kNamed}}},
+      {"clock zone of two billion hours", {{kMain, "Uhrparameter", "ZonenZeit", "2100115012", kNamed}}},
+      {"harmonic of minus 1e308", {{kGrafik, "Optionen", "Harmonic", "-1e308", kNamed}}},
       {"harmonic of 1e308 in both keys",
-       {{kGrafik, "Funktionen", "TeilerG", "1e308"}, {kGrafik, "Optionen", "Harmonic", "1e308"}}},
-      {"rotation of two billion degrees", {{kGrafik, "Darstellung", "w0-0", "2114695808"}}},
-      {"chart fonts of 32767 points", {{kMain, "Fonts", "Größe1", "32767"}, {kMain, "Fonts", "Größe2", "32767"}}},
+       {{kGrafik, "Funktionen", "TeilerG", "1e308", kNamed}, {kGrafik, "Optionen", "Harmonic", "1e308", kNamed}}},
+      {"rotation of two billion degrees", {{kGrafik, "Darstellung", "w0-0", "2114695808", kNamed}}},
+      {"chart fonts of 32767 points",
+       {{kMain, "Fonts", "Größe1", "32767", kNamed}, {kMain, "Fonts", "Größe2", "32767", kNamed}}},
       {"dial of 32767 parts",
-       {{kGrafik, "Optionen", "Darstellung", "13"}, {kGrafik, "Optionen", "XXGradTeiler", "32767"}}},
+       {{kGrafik, "Optionen", "Darstellung", "13"}, {kGrafik, "Optionen", "XXGradTeiler", "32767", kNamed}}},
       {"midpoint tree of two billion axes",
-       {{kGrafik, "Optionen", "Funktion", "2"}, {kMain, "Halbsummen", "Achsen", "2114695808"}}},
-      {"midpoint tree of 1e308 axes", {{kGrafik, "Optionen", "Funktion", "2"}, {kMain, "Halbsummen", "Achsen", "1e308"}}},
+       {{kGrafik, "Optionen", "Funktion", "2"}, {kMain, "Halbsummen", "Achsen", "2114695808", kNamed}}},
+      {"midpoint tree of 1e308 axes",
+       {{kGrafik, "Optionen", "Funktion", "2"}, {kMain, "Halbsummen", "Achsen", "1e308", kNamed}}},
+      // A window place is fitted to the screen, not set aside.
       {"chart window two billion pixels wide", {{kMain, "Fenster", "GrafikPosition", "0,0,2000000000,2000000000"}}},
       {"texts for numbers",
-       {{kGrafik, "Funktionen", "RhythmusZahl", "sieben"},
-        {kGrafik, "Optionen", "Rhythmusanzeige", "nan"},
-        {kGrafik, "Optionen", "Harmonic", "inf"},
-        {kGrafik, "Darstellung", "PlanSize-0", "-inf"},
-        {kMain, "Uhrparameter", "ZonenZeit", "nan"}}},
+       {{kGrafik, "Funktionen", "RhythmusZahl", "sieben", kNamed},
+        {kGrafik, "Optionen", "Rhythmusanzeige", "nan", kNamed},
+        {kGrafik, "Optionen", "Harmonic", "inf", kNamed},
+        {kGrafik, "Darstellung", "PlanSize-0", "-inf", kNamed},
+        {kMain, "Uhrparameter", "ZonenZeit", "nan", kNamed}}},
   };
   return cases;
 }
@@ -130,7 +137,19 @@ TEST_P(HostileSettingsChart, TheSampleChartIsDrawnAndRedrawnAfterAResize)
   }
   if (const QByteArray dir = qgetenv("DALVOS_PICTURES"); !dir.isEmpty())
     chart->Picture().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("hostile-%1.png").arg(GetParam())));
-  // Nothing is said but the values of the files that no key takes as written.
+  // Each value its key cannot take is named once, in the message of its own
+  // file, also after the resizes; nothing else is said.
+  for (const TValue& v : c.Values) {
+    if (!v.SetAside) continue;
+    const std::string line = std::string("\n[") + v.Section + "] " + v.Key + ": " + v.Text + " wird zu ";
+    int found = 0;
+    for (const auto& m : dialogs->Messages)
+      if (m.Message.find(line) != std::string::npos) {
+        ++found;
+        EXPECT_NE(m.Message.find(v.File == kMain ? "/DALVOS.ini\"" : "/GRAFIK.INI\""), std::string::npos) << m.Message;
+      }
+    EXPECT_EQ(found, 1) << line;
+  }
   for (const auto& m : dialogs->Messages) {
     EXPECT_EQ(m.Message.rfind("Die Einstellungsdatei \"", 0), 0u) << m.Message;
     const QStringList lines = QString::fromStdString(m.Message).split('\n');
