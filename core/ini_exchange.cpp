@@ -136,7 +136,21 @@ void TMyIniFile::ExchangeTrimmedText(const std::string& key, std::string& text,
 void TMyIniFile::ExchangeBool(const std::string& key, bool& flag, bool def)
 {
   switch (Mode) {
-  case kIniRead: flag = ReadBool(Section, key, def); break;
+  case kIniRead: {
+    // A switch is written as a number; any other text takes the default
+    // and is named with the values set aside.
+    const std::string text = ReadString(Section, key, "");
+    int32_t v = 0;
+    if (text.empty()) {
+      flag = def;
+    } else if (ParseInt32(text, v)) {
+      flag = v != 0;
+    } else {
+      flag = def;
+      NoteSetAside(key, def ? "1" : "0");
+    }
+    break;
+  }
   case kIniWrite:
     if (WriteAllowed()) WriteBool(Section, key, flag);
     break;

@@ -427,7 +427,9 @@ TEST_F(ChartLayoutTest, MeasuresOutsideWhatTheChartCanDrawLeaveTheFile)
       if (drawn) {
         EXPECT_EQ(d->Fault, "");
         // An element of all zeros is not made.
-        if (value != 0) EXPECT_EQ(f.Read(*d), value);
+        if (value != 0) {
+          EXPECT_EQ(f.Read(*d), value);
+        }
         continue;
       }
       EXPECT_NE(d->Fault.find(Folder() + "kaputt.gdf"), std::string::npos) << d->Fault;

@@ -187,6 +187,7 @@ TEST(HostileSettingsStart, EachValueSetAsideIsNamedOnceWithWhatTookItsPlace)
       {kGrafik, "Farben", "Wid", "rot", "255"},
       {kMain, "Fonts", "Größe1", "99999", "10"},
       {kMain, "Fonts", "Größe2", "8pt", "8"},
+      {kMain, "Uhrparameter", "StatuszeilenUhr", "ja", "1"},  // a switch is 0 or 1
   };
   TempHome home;
   std::vector<TValue> values;
