@@ -1575,6 +1575,12 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
     if (!OpenRefusalShown()) ConfirmBox("Die Datei " + fileName + " kann nicht geöffnet werden.", mtError, mbOK);
     return false;
   }
+  // Kept in memory and saved whole, as in a file window: the save makes the
+  // record and its note durable before the horoscope counts as stored. The
+  // change needs no journal of its own: it is saved at once, or dropped
+  // with the message that says why.
+  file->KeepChangesUntilSave(true);
+  CHorDatei::TChangeBatch noJournal(*file);
   bool ok = false;
   try {
     ok = losses.Store(*file, horoscope, [&] { return StoreInto(*file, horoscope, position); });
@@ -1587,7 +1593,10 @@ bool SaveHoroscopeToFile(THorBasis& horoscope, std::string& fileName, int positi
   // A file made for this store that did not get it is none of the user's:
   // it goes as the object closes, with its notes.
   file->SetNamed(ok || existed);
-  if (!ok) horoscope.SetStored(0);
+  if (!ok) {
+    horoscope.SetStored(0);
+    file->Close(true);
+  }
   return ok;
 }
 

@@ -298,7 +298,8 @@ protected:
     int From = 0;                                    // from step k on, the client must be there
   };
   void CheckEveryState(const TPowerCutRecorder& rec, const QRegularExpression& ours,
-                       const std::vector<TClient>& clients, const std::function<std::vector<std::string>()>& open)
+                       const std::vector<TClient>& clients, const std::function<std::vector<std::string>()>& open,
+                       int leastStates = 10)
   {
     std::set<std::string> tried;
     int states = 0;
@@ -350,7 +351,7 @@ protected:
         if (HasFailure()) return;
       }
     }
-    EXPECT_GT(states, 10);
+    EXPECT_GT(states, leastStates);
   }
 };
 
@@ -395,6 +396,53 @@ TEST_F(HorFileDurabilityTest, TypedNotesAndTheSaveSurviveAPowerCutAtEveryStep)
                       if (!Window() || !Window()->Datei()) return {"(no file window)"};
                       return Clients(*Window()->Datei());
                     });
+  }
+}
+
+// Clara's chart, from a file open in the window (alt.DAT), stored with her
+// note into kunden.DAT, which no window holds ("Horoskop sichern", another
+// file named, "Notiz speichern"). Once the store is done, however the power
+// goes, kunden.DAT holds her once, with her note, beside Anna and Bernd.
+TEST_F(HorFileDurabilityTest, AChartStoredIntoAFileNoWindowHoldsSurvivesAPowerCutOnceStored)
+{
+  const std::string kunden = Folder() + "/kunden.DAT";
+  const std::string alt = Folder() + "/alt.DAT";
+  const std::string note = "Clara: Beratung zum Umzug, Solar 2026 besprochen, Rueckruf im Mai";
+  WriteRecords(kunden, {{1, "Anna", 100, ""}, {2, "Bernd", 200, ""}});
+  WriteRecords(alt, {{1, "Clara", 300, note}});
+  ASSERT_FALSE(HasFatalFailure());
+  const QRegularExpression ours(QStringLiteral("kunden"));
+  OpenName = alt;
+  Main->Action("menOpen")->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_NE(F9(0), nullptr);
+
+  int stored = 0;
+  {
+    TPowerCutRecorder rec(Folder(), ours);
+    RadixSpeichern(300, [&](TdlgHoroskopSpeichern* d) {
+      d->edFn->setText(QString::fromStdString(kunden));
+      d->ckSaveNotiz->setChecked(true);
+      d->btYes->click();
+    });
+    stored = rec.Milestone();
+    rec.Stop();
+    CloseAll();
+    {
+      std::unique_ptr<CHorDatei> saved = OpenHorDatei(kunden, omReadOnly);
+      ASSERT_NE(saved, nullptr);
+      ASSERT_EQ(Clients(*saved), (std::vector<std::string>{"Anna: ", "Bernd: ", "Clara: " + note}));
+    }
+    CheckEveryState(rec, ours, {{"Anna", {}, 0}, {"Bernd", {}, 0}, {"Clara", {{stored, note}}, stored}},
+                    [&]() -> std::vector<std::string> {
+                      OpenName = kunden;
+                      Main->Action("menOpen")->trigger();
+                      QApplication::processEvents();
+                      if (!Window() || !Window()->Datei()) return {"(no file window)"};
+                      return Clients(*Window()->Datei());
+                    },
+                    5);  // a save without a journal: fewer steps
   }
 }
 

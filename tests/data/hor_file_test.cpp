@@ -378,6 +378,8 @@ TEST_F(HorFileCopyTest, ARecordWhoseNoteIsLostIsStoredWithoutAnyNote)
 
 TEST_F(HorFileCopyTest, FailedStoreIsReportedAndTheHoroscopeStaysUnstored)
 {
+  // The store writes the file through its save: a write of the save that
+  // fails is the store's.
   enum Fault { None, FolderInTheWay, RecordWrite };
   for (Fault fault : {None, FolderInTheWay, RecordWrite}) {
     SCOPED_TRACE(static_cast<int>(fault));
@@ -385,13 +387,13 @@ TEST_F(HorFileCopyTest, FailedStoreIsReportedAndTheHoroscopeStaysUnstored)
     if (fault == FolderInTheWay) {
       ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path + "/x")));
     }
-    if (fault == RecordWrite) SetRecordWriteFaultHook([](int32_t) { return true; });
+    if (fault == RecordWrite) SetSaveFaultHook([](TSaveStep step) { return step == svWriteTemp; });
     std::unique_ptr<THorBasis> radix = Radix("Neu", "Mensch");
     THorBasis& h = *radix;
     std::string name = path;
     dialogs_->Messages.clear();
     const bool ok = SaveHoroscopeToFile(h, name, -1, nullptr, true);
-    SetRecordWriteFaultHook(nullptr);
+    SetSaveFaultHook(nullptr);
     EXPECT_EQ(ok, fault == None);
     EXPECT_EQ(h.IsStored(), fault == None ? 1 : 0);
     EXPECT_EQ(dialogs_->Messages.empty(), fault == None);
