@@ -289,6 +289,16 @@ protected:
     return out;
   }
 
+  // The clients of the file as "Öffnen" shows them.
+  std::vector<std::string> ClientsOpened(const std::string& name)
+  {
+    OpenName = name;
+    Main->Action("menOpen")->trigger();
+    QApplication::processEvents();
+    if (!Window() || !Window()->Datei()) return {"(no file window)"};
+    return Clients(*Window()->Datei());
+  }
+
   // Checks every state a power cut can leave, opened by open(), against
   // the clients that must be there at each step: each one's note is one
   // of those allowed, and from its milestone on the last of them.
@@ -389,13 +399,7 @@ TEST_F(HorFileDurabilityTest, TypedNotesAndTheSaveSurviveAPowerCutAtEveryStep)
     ASSERT_GT(saved, berndStored);
     CheckEveryState(rec, ours,
                     {{"Anna", {{annaStored, anna}}, 0}, {"Bernd", {{berndStored, bernd}}, 0}},
-                    [&]() -> std::vector<std::string> {
-                      OpenName = name;
-                      Main->Action("menOpen")->trigger();
-                      QApplication::processEvents();
-                      if (!Window() || !Window()->Datei()) return {"(no file window)"};
-                      return Clients(*Window()->Datei());
-                    });
+                    [&] { return ClientsOpened(name); });
   }
 }
 
@@ -435,13 +439,7 @@ TEST_F(HorFileDurabilityTest, AChartStoredIntoAFileNoWindowHoldsSurvivesAPowerCu
       ASSERT_EQ(Clients(*saved), (std::vector<std::string>{"Anna: ", "Bernd: ", "Clara: " + note}));
     }
     CheckEveryState(rec, ours, {{"Anna", {}, 0}, {"Bernd", {}, 0}, {"Clara", {{stored, note}}, stored}},
-                    [&]() -> std::vector<std::string> {
-                      OpenName = kunden;
-                      Main->Action("menOpen")->trigger();
-                      QApplication::processEvents();
-                      if (!Window() || !Window()->Datei()) return {"(no file window)"};
-                      return Clients(*Window()->Datei());
-                    },
+                    [&] { return ClientsOpened(kunden); },
                     5);  // a save without a journal: fewer steps
   }
 }
