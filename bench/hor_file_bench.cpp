@@ -8,7 +8,8 @@
 // stored into the file
 // the user works on, with its entry in the journal of the unsaved changes,
 // and opening that file for the file window with the journal's offer taken,
-// against opening it without one.
+// against opening it without one. A horoscope stored into the file while no
+// window holds it.
 #include <benchmark/benchmark.h>
 
 #include "calc/horoscope_record.h"
@@ -268,6 +269,31 @@ void BM_StoreWithItsJournalEntry(benchmark::State& state)
   h->SetStored(1);
 }
 BENCHMARK(BM_StoreWithItsJournalEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A horoscope stored with "Horoskop sichern" into the file of 16,000
+// horoscopes while no window holds it: the file opened, the horoscope
+// appended and the file saved, each time.
+void BM_StoreIntoAFileNoWindowHolds(benchmark::State& state)
+{
+  QTemporaryDir dir;
+  std::string path = MakeFile(dir);
+  std::unique_ptr<THorBasis> h;
+  {
+    CDatDatei f;
+    f.Open(path, omReadOnly);
+    h = f.GetHoroscope(0);
+  }
+  if (!h) {
+    state.SkipWithError("not read");
+    return;
+  }
+  for (auto _ : state) {
+    h->SetStored(0);
+    if (!SaveHoroscopeToFile(*h, path, -1, nullptr, true)) state.SkipWithError("not stored");
+  }
+  h->SetStored(1);
+}
+BENCHMARK(BM_StoreIntoAFileNoWindowHolds)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Opening the file for the file window: without a journal beside it (0),
 // with one of 20 stores, 10 new horoscopes, 5 deletions and a sort (1), and
