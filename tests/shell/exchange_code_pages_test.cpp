@@ -6,6 +6,7 @@
 #include "chart/graf_form.h"
 #include "tests/core/keep_picture.h"
 #include "tests/shell/chart_window_fixture.h"
+#include "tests/shell/exchange_roads_fixture.h"
 #include "core/codepage.h"
 #include "data/ui/save_horoscope_dialog.h"
 
@@ -23,7 +24,7 @@ std::string Record(const std::string& surname, const std::string& first, const s
          "\r\n";
 }
 
-class ExchangeCodePagesTest : public MainFormTest {
+class ExchangeCodePagesTest : public ExchangeRoadsTest {
 protected:
   ExchangeCodePagesTest()
   {
@@ -31,7 +32,6 @@ protected:
       return std::make_unique<TdlgHoroskopSpeichern>(owner);
     };
   }
-  TGrafForm* Chart() { return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart)); }
 
   // The file as another program wrote it, opened through "Öffnen".
   IFileWindow* OpenWritten(const std::string& name, const std::string& bytes)
@@ -66,44 +66,6 @@ protected:
       }
     Dialogs->Messages.clear();
     return told;
-  }
-  // "Speichern unter" of the file, the name chosen in the save dialog.
-  void SaveFileAs(IFileWindow* file, const std::string& path)
-  {
-    Dialogs->DialogHandlers["HorSaveDialog"] = [this, path](QObject*) {
-      Main->SaveDialog()->FileName = QString::fromStdString(path);
-      return 1;
-    };
-    Activate(file->MdiWindow());
-    Main->Action("menSpeichernunter")->trigger();
-    QApplication::processEvents();
-    Dialogs->DialogHandlers.clear();
-  }
-  // Entry n shown as a chart, changed, and stored into the file chosen by
-  // "Durchsuchen" of "Horoskop sichern" as its window closes.
-  void StoreChartOfEntry(IFileWindow* file, int n, const std::string& target)
-  {
-    ClickRow(file, n);
-    Main->Action("menHoroskop")->trigger();
-    QApplication::processEvents();
-    TGrafForm* chart = Chart();
-    ASSERT_NE(chart, nullptr);
-    chart->GetChartHoroscope(0)->SetStored(0);
-    Dialogs->DialogHandlers["HorOpenDialog"] = [this, target](QObject*) {
-      Main->OpenDialog()->FileName = QString::fromStdString(target);
-      return 1;
-    };
-    Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* object) {
-      auto* d = static_cast<TdlgHoroskopSpeichern*>(object);
-      d->btBrowse->click();
-      d->btYes->click();
-      return d->result();
-    };
-    Dialogs->Answers = {mrYes, mrOk, mrOk};
-    chart->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    Dialogs->DialogHandlers.clear();
   }
 };
 
@@ -180,7 +142,7 @@ TEST_F(ExchangeCodePagesTest, LettersADataFileCannotHoldAreNamedWhenSaved)
   file = OpenWritten("namen2.aaf", utf8);
   ASSERT_NE(file, nullptr);
   TakeMessages();
-  StoreChartOfEntry(file, 2, Home.File("chart.DAT"));
+  StoreChartOfEntry(file, 2, Home.File("chart.DAT"), {mrYes, mrOk, mrOk});
   const std::vector<std::string> stored = TakeMessages("Zeichen");
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0], "Die Datei chart.DAT kann nicht alle Zeichen dieser Horoskope aufnehmen; an ihrer Stelle "
@@ -211,7 +173,7 @@ TEST_F(ExchangeCodePagesTest, AUtf16FileWithoutItsMarkIsReadAndNeverWritten)
     EXPECT_NE(told[0].find("schreibgeschützt"), std::string::npos) << told[0];
     EXPECT_EQ(Rows(file), (std::vector<std::string>{"Jürgen Müller", "Пётр Чайковский"}));
 
-    StoreChartOfEntry(file, 0, Home.File(name));
+    StoreChartOfEntry(file, 0, Home.File(name), {mrYes, mrOk, mrOk});
     TakeMessages();
     Activate(file->MdiWindow());
     Main->Action("menSpeichern")->trigger();

@@ -8,6 +8,7 @@
 #include "tests/calc/astro/sphere_reference.h"
 #include "tests/core/keep_picture.h"
 #include "tests/shell/chart_window_fixture.h"
+#include "tests/shell/exchange_roads_fixture.h"
 #include "tests/data/zone_history_reference.h"
 #include "tests/shell/year300_reference.h"
 #include "calc/horoscope_exchange.h"
@@ -41,9 +42,8 @@ struct TMomentCase {
   double tolerance;  // of the coordinates: the atlas keeps arc minutes
 };
 
-class ExchangeRecordsTest : public MainFormTest {
+class ExchangeRecordsTest : public ExchangeRoadsTest {
 protected:
-  TGrafForm* Chart() { return dynamic_cast<TGrafForm*>(Main->FindChildWindow(fcActiveOrLast, ckChart)); }
 
   // Writes the records as another program does (code page 850, one empty
   // line after each; or in the code that encode gives the text) and opens
@@ -59,18 +59,6 @@ protected:
     IFileWindow* file = OpenFile(path);
     EXPECT_TRUE(file && file->Datei() && file->Datei()->Count() == static_cast<int>(records.size()));
     return file;
-  }
-
-  // "Speichern unter" of the file, the name chosen in the save dialog.
-  void SaveFileAs(IFileWindow* file, const std::string& path)
-  {
-    Dialogs->DialogHandlers["HorSaveDialog"] = [this, path](QObject*) {
-      Main->SaveDialog()->FileName = QString::fromStdString(path);
-      return 1;
-    };
-    Activate(file->MdiWindow());
-    Main->Action("menSpeichernunter")->trigger();
-    QApplication::processEvents();
   }
 
   // The one warning after opening, with the records of each of its three
@@ -689,45 +677,13 @@ protected:
     case TRoad::SaveAs:
       SaveFileAs(file, target);
       break;
-    case TRoad::CopyMarked: {
-      Dialogs->DialogHandlers["HorOpenDialog"] = [this, target](QObject*) {
-        Main->OpenDialog()->FileName = QString::fromStdString(target);
-        return 1;
-      };
-      ClickRow(file, 0);
-      auto* list = file->MdiWindow()->findChild<QListView*>("lbDaten");
-      list->setFocus();
-      for (size_t i = 0; i < count; ++i) QTest::keyClick(list, Qt::Key_F7);
-      // "neu anlegen", the warning, "löschen", the copy not opened.
-      Dialogs->Answers = {mrYes, mrOk, mrNo, mrNo};
-      QTest::keyClick(list, Qt::Key_F4, Qt::ShiftModifier);
-      QApplication::processEvents();
+    case TRoad::CopyMarked:
+      CopyMarkedInto(file, count, target);
       break;
-    }
-    case TRoad::SaveChart: {
-      ClickRow(file, 0);
-      Main->Action("menHoroskop")->trigger();
-      QApplication::processEvents();
-      TGrafForm* chart = Chart();
-      ASSERT_NE(chart, nullptr);
+    case TRoad::SaveChart:
       // A change of the chart, then the question as its window closes.
-      chart->GetChartHoroscope(0)->SetStored(0);
-      Dialogs->DialogHandlers["HorOpenDialog"] = [this, target](QObject*) {
-        Main->OpenDialog()->FileName = QString::fromStdString(target);
-        return 1;
-      };
-      Dialogs->DialogHandlers["dlgHoroskopSpeichern"] = [](QObject* object) {
-        auto* d = static_cast<TdlgHoroskopSpeichern*>(object);
-        d->btBrowse->click();
-        d->btYes->click();
-        return d->result();
-      };
-      Dialogs->Answers = {mrYes, mrOk};
-      chart->close();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      QApplication::processEvents();
+      StoreChartOfEntry(file, 0, target, {mrYes, mrOk});
       break;
-    }
     }
     Dialogs->DialogHandlers.clear();
   }

@@ -6,6 +6,7 @@
 // are.
 #include "chart/graf_form.h"
 #include "tests/shell/chart_window_fixture.h"
+#include "tests/shell/exchange_roads_fixture.h"
 #include "calc/astro/house_systems.h"
 #include "calc/kinds/kind_factory.h"
 #include "core/time_value.h"
@@ -88,7 +89,7 @@ std::string DateText(const TDay& d)
   return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year);
 }
 
-class ExchangeValuesTest : public MainFormTest {
+class ExchangeValuesTest : public ExchangeRoadsTest {
 protected:
   // The records written as another program writes them (one empty line
   // after each), opened through "Öffnen".
@@ -317,28 +318,10 @@ TEST_F(ExchangeValuesTest, CommasAnExchangeFileCannotHoldAreNamedAtTheStore)
     IFileWindow* file = OpenFile(source);
     ASSERT_TRUE(file && file->Datei() && file->Datei()->Count() == count);
     Dialogs->Messages.clear();
-    if (copy) {
-      Dialogs->DialogHandlers["HorOpenDialog"] = [this, target](QObject*) {
-        Main->OpenDialog()->FileName = QString::fromStdString(target);
-        return 1;
-      };
-      ClickRow(file, 0);
-      auto* list = file->MdiWindow()->findChild<QListView*>("lbDaten");
-      list->setFocus();
-      for (int i = 0; i < count; ++i) QTest::keyClick(list, Qt::Key_F7);
-      // "neu anlegen", the warning, "löschen", the copy not opened.
-      Dialogs->Answers = {mrYes, mrOk, mrNo, mrNo};
-      QTest::keyClick(list, Qt::Key_F4, Qt::ShiftModifier);
-    } else {
-      Dialogs->DialogHandlers["HorSaveDialog"] = [this, target](QObject*) {
-        Main->SaveDialog()->FileName = QString::fromStdString(target);
-        return 1;
-      };
-      Activate(file->MdiWindow());
-      Main->Action("menSpeichernunter")->trigger();
-    }
-    QApplication::processEvents();
-    Dialogs->DialogHandlers.clear();
+    if (copy)
+      CopyMarkedInto(file, static_cast<size_t>(count), target);
+    else
+      SaveFileAs(file, target);
     std::vector<std::string> warned;
     for (const TMessageLayout& m : Dialogs->Messages)
       if (m.Message.find("Komma") != std::string::npos) warned.push_back(m.Message);
