@@ -326,14 +326,21 @@ void TNotizFile::LoadIntoMemo(int32_t& number, std::string& memo, std::string& s
   }
 }
 
+bool TNotizFile::FitsShortNote(std::string_view memo)
+{
+  const std::vector<std::string> lines = SplitMemoLines(memo);
+  if (lines.empty()) return true;
+  if (lines.size() > 1 || Utf8Length(lines.front()) > kShortNoteLength) return false;
+  // A letter that the record's code page lacks would come back as "?".
+  return Oem850ToUtf8(Utf8ToOem850(lines.front())) == lines.front();
+}
+
 void TNotizFile::StoreFromMemo(int32_t& number, std::string_view memo, std::string& shortNote,
                                const std::vector<std::string>& dataLines)
 {
   const std::vector<std::string> lines = SplitMemoLines(memo);
   shortNote = lines.empty() ? std::string() : Utf8Left(lines.front(), kShortNoteLength);
-  const bool isNote =
-      !(lines.empty() || (lines.size() == 1 && Utf8Length(lines.front()) < kShortNoteLength + 1));
-  if (isNote) {
+  if (!FitsShortNote(memo)) {
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) {
       if (i) text += "\r\n";

@@ -83,6 +83,10 @@ public:
   void LoadIntoMemo(int32_t& number, std::string& memo, std::string& shortNote);
   void StoreFromMemo(int32_t& number, std::string_view memo, std::string& shortNote,
                      const std::vector<std::string>& dataLines);
+  // Whether a memo is kept by the record's short note alone: one line that
+  // the record holds whole, in its length and in its OEM letters. Any other
+  // goes into the notes file, with the record's short copy of its start.
+  static bool FitsShortNote(std::string_view memo);
 
   static std::string SectionHeader(int32_t n);
 

@@ -11,6 +11,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/tool_button_row.h"
 #include "data/hor_file.h"
+#include "data/typed_text.h"
 #include "data/ui/file_window_form.h"
 #include "details/detail_dialogs.h"
 #include "details/line_views.h"
@@ -60,6 +61,49 @@ TDetailDialogHooks& DetailDialogHooks()
 }
 
 namespace {
+
+// What a file could not take of a value as typed: the letters its code page
+// lacks, each once, and whether a comma had to give way.
+struct TTypedLosses {
+  QString Letters;
+  bool Commas = false;
+};
+
+// The typed text as the file keeps it, letter for letter; what it replaced
+// is added to losses.
+QString AsKept(CHorDatei& file, const QString& typed, TTypedField field, TTypedLosses& losses)
+{
+  const std::string text = typed.toStdString();
+  const QString stored = QString::fromStdString(TypedAsStored(file, text, field));
+  if (stored == typed) return typed;
+  const QList<uint> was = typed.toUcs4(), kept = stored.toUcs4();
+  if (was.size() != kept.size()) return stored;
+  for (qsizetype i = 0; i < was.size(); ++i) {
+    if (was[i] == kept[i]) continue;
+    if (was[i] == ',' && kept[i] == ';') {
+      losses.Commas = true;
+      continue;
+    }
+    const char32_t letter = was[i];
+    const QString shown = QString::fromUcs4(&letter, 1);
+    if (!losses.Letters.contains(shown)) losses.Letters += (losses.Letters.isEmpty() ? "" : " ") + shown;
+  }
+  return stored;
+}
+
+// Tells what the file did not take as typed; nothing when it took all.
+void ReportTypedLosses(CHorDatei& file, const TTypedLosses& losses)
+{
+  if (!losses.Letters.isEmpty())
+    ConfirmBox("Die Datei " + file.GetFileTitle() + " kann diese Zeichen nicht aufnehmen; an ihrer Stelle steht \"?\": " +
+                   losses.Letters.toStdString(),
+               mtInformation, mbOK);
+  if (losses.Commas)
+    ConfirmBox("Die Datei " + file.GetFileTitle() +
+                   " kann kein Komma in Namen, Orten, Ländern und Kennungen aufnehmen; an seiner Stelle steht ein "
+                   "Semikolon.",
+               mtInformation, mbOK);
+}
 
 const char* const kCaptions[kDetailPageCount + 1] = {
     "Daten",       "Notizen",          "Astr.Details", "Aspekte",   "Halbsummen",  "Elemente",
@@ -624,7 +668,21 @@ void TTextForm::EditChanged(int field)
   if (!WriteBack_ || !Horoscope_) return;
   TEditForm* file = FileWindow();
   if (!file || !FileWindowHasOwnFile()) return;
-  const std::string text = Edits_[static_cast<size_t>(field)]->text().toStdString();
+  // The field shows at once what the file keeps of the typing.
+  QLineEdit* edit = Edits_[static_cast<size_t>(field)];
+  TTypedLosses losses;
+  const QString typed = edit->text();
+  const QString kept = AsKept(*file->Datei(), typed, field <= 1 ? tfName : field == 2 ? tfSource : tfIndexCode, losses);
+  if (kept != typed) {
+    // The caret stays behind the same letter.
+    const qsizetype lettersBefore = typed.left(edit->cursorPosition()).toStdU32String().size();
+    const std::u32string letters = kept.toStdU32String();
+    edit->setText(kept);
+    edit->setCursorPosition(static_cast<int>(
+        QString::fromStdU32String(letters.substr(0, std::min<size_t>(static_cast<size_t>(lettersBefore), letters.size()))).size()));
+    ReportTypedLosses(*file->Datei(), losses);
+  }
+  const std::string text = edit->text().toStdString();
   // The horoscope's own record, which the file window need not have as its
   // current entry (the window shows a chart's horoscope).
   int32_t position = -1;
@@ -683,6 +741,7 @@ void TTextForm::StoreOwnNotes()
 void TTextForm::NotizChanged()
 {
   if (Filling_) return;
+  KeepTypedNoteAsStored();
   const int length = static_cast<int>(Notiz_->toPlainText().size());
   if (length > kNotesLimit) {
     ConfirmBox("Der eingegebene Text ist zu groß! Er wird jetzt gekürzt!", mtInformation, mbOK);
@@ -699,6 +758,44 @@ void TTextForm::NotizChanged()
   }
   NotesLength_ = static_cast<int>(Notiz_->toPlainText().size());
   if (IsNotesModified()) NotesPause_->start();
+}
+
+void TTextForm::KeepTypedNoteAsStored()
+{
+  if (Notiz_->isReadOnly() || !FileWindowHasOwnFile()) return;
+  auto* window = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
+  CHorDatei* file = window ? window->Datei() : nullptr;
+  if (!file) return;
+  TTypedLosses losses;
+  const QString typed = Notiz_->toPlainText();
+  const QString kept = AsKept(*file, typed, tfNote, losses);
+  if (kept == typed) return;
+  // Letter by letter, from the end, so that the caret and the undo steps
+  // stay with the text around them.
+  const QList<uint> was = typed.toUcs4(), now = kept.toUcs4();
+  if (was.size() != now.size()) return;
+  struct TSpan {
+    qsizetype Position, Length;  // in the memo's text
+    char32_t Kept;
+  };
+  std::vector<TSpan> spans;
+  qsizetype position = 0;
+  for (qsizetype i = 0; i < was.size(); ++i) {
+    const qsizetype length = was[i] > 0xFFFF ? 2 : 1;
+    if (was[i] != now[i]) spans.push_back({position, length, static_cast<char32_t>(now[i])});
+    position += length;
+  }
+  Filling_ = true;
+  QTextCursor cursor(Notiz_->document());
+  cursor.beginEditBlock();
+  for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+    cursor.setPosition(static_cast<int>(it->Position));
+    cursor.setPosition(static_cast<int>(it->Position + it->Length), QTextCursor::KeepAnchor);
+    cursor.insertText(QString::fromUcs4(&it->Kept, 1));
+  }
+  cursor.endEditBlock();
+  Filling_ = false;
+  ReportTypedLosses(*file, losses);
 }
 
 void TTextForm::SetHeaderTabs()

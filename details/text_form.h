@@ -169,6 +169,9 @@ private:
   void FillDaten();
   void EditChanged(int field);
   void NotizChanged();
+  // Shows a letter typed into the note that the file cannot hold as the
+  // file keeps it, and says so.
+  void KeepTypedNoteAsStored();
   // Tab stops of the header memo in pixels from the header-line entries.
   void SetHeaderTabs();
   void UpdateNotesEditable();

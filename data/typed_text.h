@@ -1,0 +1,16 @@
+#pragma once
+// What a record of a horoscope file keeps of a value the user types for it.
+#include <string>
+
+class CHorDatei;
+
+// Where a typed value goes in a record.
+enum TTypedField : int { tfName, tfSource, tfIndexCode, tfNote };
+
+// A value typed for a record of the file as the file keeps it, letter for
+// letter: a letter its code page lacks comes back as "?" (a data file keeps
+// its records in OEM and a note longer than the record's short one in its
+// notes file, in Windows-1252), and a comma in an exchange file's names and
+// index codes, where it would part the values, as ";". It has as many
+// letters as the value typed.
+std::string TypedAsStored(CHorDatei& file, const std::string& text, TTypedField field);
