@@ -1235,21 +1235,7 @@ std::string TAafFile::ToFileText(std::string_view text) const
   // read back as that text: such a record goes in UTF-8, as the records of
   // a mixed file do, with the letters the code page lacks as "?".
   const std::string ownPage = m_win1252 ? Win1252ToUtf8(bytes) : Oem850ToUtf8(bytes);
-  if (back == ownPage) return bytes;
-  if (FromFileText(ownPage) == ownPage) return ownPage;
-  // Neither form reads back (letters whose UTF-8 does not read as text):
-  // from the first on, the letters beyond ASCII give way to "?" until the
-  // bytes read back as their own code page.
-  std::string kept = ownPage;
-  for (size_t pos = 0; pos < kept.size();) {
-    const size_t at = pos;
-    Utf8Decode(kept, pos);
-    if (pos - at < 2) continue;
-    kept.replace(at, pos - at, "?");
-    pos = at + 1;
-    bytes = m_win1252 ? Utf8ToWin1252(kept) : Utf8ToOem850(kept);
-    if (FromFileText(bytes) == kept) break;
-  }
+  if (back != ownPage && FromFileText(ownPage) == ownPage) return ownPage;
   return bytes;
 }
 

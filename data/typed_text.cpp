@@ -21,3 +21,10 @@ std::string TypedAsStored(CHorDatei& file, const std::string& text, TTypedField 
   if (field == tfName || field == tfIndexCode) std::replace(kept.begin(), kept.end(), ',', ';');
   return kept;
 }
+
+int TypedFieldLength(CHorDatei& file, TTypedField field)
+{
+  // A data file's record has six index codes of three letters each.
+  constexpr int kDataIndexCodeLength = 3;
+  return field == tfIndexCode && dynamic_cast<const CDatDatei*>(&file) ? kDataIndexCodeLength : 0;
+}

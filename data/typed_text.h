@@ -14,3 +14,8 @@ enum TTypedField : int { tfName, tfSource, tfIndexCode, tfNote };
 // index codes, where it would part the values, as ";". It has as many
 // letters as the value typed.
 std::string TypedAsStored(CHorDatei& file, const std::string& text, TTypedField field);
+
+// How many letters the file keeps of a value typed for the field; 0 where it
+// keeps it whole (or a data file's name and source, whose end goes into the
+// note).
+int TypedFieldLength(CHorDatei& file, TTypedField field);

@@ -77,9 +77,10 @@ QString AsKept(CHorDatei& file, const QString& typed, TTypedField field, TTypedL
   const QString stored = QString::fromStdString(TypedAsStored(file, text, field));
   if (stored == typed) return typed;
   const QList<uint> was = typed.toUcs4(), kept = stored.toUcs4();
-  if (was.size() != kept.size()) return stored;
   for (qsizetype i = 0; i < was.size(); ++i) {
-    if (was[i] == kept[i]) continue;
+    // Where the file reads the letters back as others, every letter it
+    // does not give back is named.
+    if (was.size() == kept.size() ? was[i] == kept[i] : was[i] < 128 || kept.contains(was[i])) continue;
     if (was[i] == ',' && kept[i] == ';') {
       losses.Commas = true;
       continue;
@@ -654,6 +655,10 @@ void TTextForm::FillDaten()
                               : QString());
   const bool filed = Horoskope().HasFile(&h);
   for (QLineEdit* e : Edits_) e->setEnabled(filed);
+  // An index code takes no more letters than its file keeps.
+  auto* window = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
+  const int codeLength = window && window->Datei() && FileWindowHasOwnFile() ? TypedFieldLength(*window->Datei(), tfIndexCode) : 0;
+  for (size_t i = 3; i < Edits_.size(); ++i) Edits_[i]->setMaxLength(codeLength > 0 ? codeLength : 32767);
   WriteBack_ = true;
   PageLoaded_ = true;
 }
@@ -773,7 +778,15 @@ void TTextForm::KeepTypedNoteAsStored()
   // Letter by letter, from the end, so that the caret and the undo steps
   // stay with the text around them.
   const QList<uint> was = typed.toUcs4(), now = kept.toUcs4();
-  if (was.size() != now.size()) return;
+  if (was.size() != now.size()) {
+    Filling_ = true;
+    Notiz_->setPlainText(kept);
+    Notiz_->document()->setModified(true);
+    Notiz_->moveCursor(QTextCursor::End);
+    Filling_ = false;
+    ReportTypedLosses(*file, losses);
+    return;
+  }
   struct TSpan {
     qsizetype Position, Length;  // in the memo's text
     char32_t Kept;

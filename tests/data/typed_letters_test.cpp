@@ -4,6 +4,7 @@
 // exchange file parts its values) shows in the field as the file will keep
 // it the moment it is typed, and the user is told; after "Speichern" the
 // file, opened afresh, holds exactly what the window showed.
+#include "core/keep_picture.h"
 #include "data/file_action_fixture.h"
 
 #include <QTabBar>
@@ -115,11 +116,19 @@ protected:
     }
   }
 
-  static std::u32string Random(std::mt19937& random, size_t from, size_t to)
+  // Box drawing ("═") is left out of the exchange files of a single-byte
+  // code page: beside other letters its bytes can form UTF-8 of no text,
+  // which such a file cannot keep as it reads.
+  static std::u32string Random(std::mt19937& random, size_t from, size_t to, bool boxDrawing)
   {
     std::uniform_int_distribution<size_t> length(from, to), letter(0, std::size(kLetters) - 1);
     std::u32string text;
-    for (size_t n = length(random); n > 0; --n) text += kLetters[letter(random)];
+    for (size_t n = length(random); n > 0;) {
+      const char32_t cp = kLetters[letter(random)];
+      if (cp == U'═' && !boxDrawing) continue;
+      text += cp;
+      --n;
+    }
     // Blanks at either end are no part of a value a file keeps.
     while (!text.empty() && text.front() == U' ') text.front() = U'x';
     while (!text.empty() && text.back() == U' ') text.back() = U'y';
@@ -168,8 +177,9 @@ TEST_F(TypedLettersTest, WhatTheWindowShowsOfATypedValueIsWhatTheFileKeepsAndThe
       Dialogs->Answers.clear();
 
       // The fields: surname, first name, source, index code 1; the note.
-      const std::u32string typed[5] = {Random(random, 1, 8), Random(random, 1, 8), Random(random, 1, 15),
-                                       Random(random, 1, 3), Random(random, 2, 70)};
+      const bool box = !c.Exchange || c.RecordPage == pgUtf8;
+      const std::u32string typed[5] = {Random(random, 1, 8, box), Random(random, 1, 8, box), Random(random, 1, 15, box),
+                                       Random(random, 1, 6, box), Random(random, 2, 70, box)};
       TTextForm* d = DetailsOn(dpDaten);
       ASSERT_NE(d, nullptr);
       std::u32string replaced;
@@ -180,7 +190,9 @@ TEST_F(TypedLettersTest, WhatTheWindowShowsOfATypedValueIsWhatTheFileKeepsAndThe
         ASSERT_TRUE(d->DataEdit(edit)->isEnabled());
         TypeOver(d->DataEdit(edit), typed[f]);
         std::u32string lost;
-        expected[f] = Kept(typed[f], c.RecordPage, c.Exchange && f != 2, lost);
+        // A data file's index code holds three letters: the field takes no more.
+        const std::u32string taken = f == 3 && !c.Exchange ? typed[f].substr(0, 3) : typed[f];
+        expected[f] = Kept(taken, c.RecordPage, c.Exchange && f != 2, lost);
         for (char32_t cp : lost)
           if (replaced.find(cp) == std::u32string::npos) replaced += cp;
         shown[f] = d->DataEdit(edit)->text().toStdString();
@@ -223,6 +235,12 @@ TEST_F(TypedLettersTest, WhatTheWindowShowsOfATypedValueIsWhatTheFileKeepsAndThe
       // Told: every letter replaced is named in a message about this file.
       std::string messages;
       for (const TMessageLayout& m : Dialogs->Messages) messages += m.Message + "\n";
+      if (pass == 0) {
+        const QString picture = QStringLiteral("typed-letters-%1").arg(QString::fromLatin1(c.Name));
+        d = DetailsOn(dpDaten);
+        KeepPicture(*d, picture);
+        if (!Dialogs->Messages.empty()) KeepPicture(Dialogs->Messages.front(), picture + "-message");
+      }
       bool commas = false;
       for (int f : {0, 1, 3}) commas = commas || (c.Exchange && typed[f].find(U',') != std::u32string::npos);
       if (!replaced.empty() || commas) {
