@@ -77,14 +77,15 @@ QString AsKept(CHorDatei& file, const QString& typed, TTypedField field, TTypedL
   const QString stored = QString::fromStdString(TypedAsStored(file, text, field));
   if (stored == typed) return typed;
   const QList<uint> was = typed.toUcs4(), kept = stored.toUcs4();
+  const bool letterForLetter = was.size() == kept.size();
   for (qsizetype i = 0; i < was.size(); ++i) {
-    // Where the file reads the letters back as others, every letter it
-    // does not give back is named.
-    if (was.size() == kept.size() ? was[i] == kept[i] : was[i] < 128 || kept.contains(was[i])) continue;
-    if (was[i] == ',' && kept[i] == ';') {
+    if (letterForLetter && was[i] == ',' && kept[i] == ';') {
       losses.Commas = true;
       continue;
     }
+    // Where the file reads the letters back as others, every letter it
+    // does not give back is named.
+    if (letterForLetter ? was[i] == kept[i] : was[i] < 128 || kept.contains(was[i])) continue;
     const char32_t letter = was[i];
     const QString shown = QString::fromUcs4(&letter, 1);
     if (!losses.Letters.contains(shown)) losses.Letters += (losses.Letters.isEmpty() ? "" : " ") + shown;
@@ -656,8 +657,8 @@ void TTextForm::FillDaten()
   const bool filed = Horoskope().HasFile(&h);
   for (QLineEdit* e : Edits_) e->setEnabled(filed);
   // An index code takes no more letters than its file keeps.
-  auto* window = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
-  const int codeLength = window && window->Datei() && FileWindowHasOwnFile() ? TypedFieldLength(*window->Datei(), tfIndexCode) : 0;
+  CHorDatei* own = OwnFile();
+  const int codeLength = own ? TypedFieldLength(*own, tfIndexCode) : 0;
   for (size_t i = 3; i < Edits_.size(); ++i) Edits_[i]->setMaxLength(codeLength > 0 ? codeLength : 32767);
   WriteBack_ = true;
   PageLoaded_ = true;
@@ -707,17 +708,19 @@ void TTextForm::EditChanged(int field)
 
 // --- notes -------------------------------------------------------------------------------
 
-bool TTextForm::FileWindowHasOwnFile() const
+CHorDatei* TTextForm::OwnFile() const
 {
-  if (!Horoscope_) return false;
+  if (!Horoscope_) return nullptr;
   auto* window = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
   CHorDatei* file = window ? window->Datei() : nullptr;
-  if (!file) return false;
+  if (!file) return nullptr;
   int32_t position = -1;
   std::string name;
   Horoskope().GetFilePosition(Horoscope_.get(), position, name);
-  return position >= 0 && position <= file->LastPosition() && SameFileName(name, file->GetFileName());
+  return position >= 0 && position <= file->LastPosition() && SameFileName(name, file->GetFileName()) ? file : nullptr;
 }
+
+bool TTextForm::FileWindowHasOwnFile() const { return OwnFile() != nullptr; }
 
 bool TTextForm::NotesEditable() const { return FileWindowHasOwnFile(); }
 
@@ -731,9 +734,7 @@ void TTextForm::StoreOwnNotes()
 {
   NotesPause_->stop();
   if (!Horoscope_ || !IsNotesModified()) return;
-  auto* window = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
-  CHorDatei* file = window ? window->Datei() : nullptr;
-  if (file && FileWindowHasOwnFile()) {
+  if (CHorDatei* file = OwnFile()) {
     int32_t position = -1;
     std::string name;
     Horoskope().GetFilePosition(Horoscope_.get(), position, name);
@@ -767,9 +768,7 @@ void TTextForm::NotizChanged()
 
 void TTextForm::KeepTypedNoteAsStored()
 {
-  if (Notiz_->isReadOnly() || !FileWindowHasOwnFile()) return;
-  auto* window = dynamic_cast<IFileWindow*>(MainWindow().FindChildWindow(fcActiveOrLast, ckFile));
-  CHorDatei* file = window ? window->Datei() : nullptr;
+  CHorDatei* file = Notiz_->isReadOnly() ? nullptr : OwnFile();
   if (!file) return;
   TTypedLosses losses;
   const QString typed = Notiz_->toPlainText();

@@ -30,6 +30,7 @@ class TScrollKeyTarget;
 class QTimer;
 class TNotesSplitter;
 class TLineListView;
+class CHorDatei;
 class TEditForm;
 class TFixsternListe;
 
@@ -179,6 +180,9 @@ private:
   // file window has that file open.
   void StoreOwnNotes();
   TEditForm* FileWindow() const;
+  // The file window's file when it holds the record the horoscope came
+  // from; null otherwise.
+  CHorDatei* OwnFile() const;
   bool FileWindowHasOwnFile() const;
 
   void BuildAstroDetails();
